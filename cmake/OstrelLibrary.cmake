@@ -1,0 +1,16 @@
+# ostrel_library(<name> SOURCES <files...> PUBLIC <libs...>)
+# A static library of one src/ folder, or an interface library while the folder
+# has no source files yet, so a folder can grow without touching its users.
+function(ostrel_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;PUBLIC" ${ARGN})
+  list(FILTER L_SOURCES INCLUDE REGEX "\\.cpp$")
+  if(L_SOURCES)
+    add_library(${name} STATIC ${L_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ostrel_options)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${L_PUBLIC})
+  endif()
+endfunction()

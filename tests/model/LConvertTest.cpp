@@ -1,0 +1,66 @@
+#include "LConvert.h"
+
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+
+TEST(Convert, FrequencyIndex) {
+    struct Case {
+        double hz;
+        int index;
+    };
+    for (auto c : {Case{1000, 170}, Case{1001, 170}, Case{20, 1}, Case{20000, 300},
+                   Case{22000, 304}, Case{0, -132}}) {
+        EXPECT_EQ(FreqToIndex(c.hz), c.index) << c.hz;
+    }
+    EXPECT_NEAR(IndexToFreq(0), 19.69, 0.005);
+    EXPECT_NEAR(IndexToFreq(170), 1000.0, 1e-9);
+    EXPECT_NEAR(IndexToFreq(300), 20158.7, 0.05);
+    for (int i = 0; i <= 300; ++i) EXPECT_EQ(FreqToIndex(IndexToFreq(i)), i) << i;
+}
+
+TEST(Convert, GainCodeTruncatesTowardZero) {
+    EXPECT_EQ(GainToCode(-3.05), 90);
+    EXPECT_EQ(GainToCode(1.5), 135);
+    EXPECT_EQ(GainToCode(12), 240);
+    EXPECT_EQ(GainToCode(-12), 0);
+    EXPECT_EQ(GainToCode(-0.05), 120);
+    EXPECT_DOUBLE_EQ(CodeToGain(240), 12.0);
+    EXPECT_NEAR(CodeToGain(90), -3.0, 1e-12);
+}
+
+TEST(Convert, QIndexUsesTheTextRounding) {
+    struct Case {
+        double q;
+        int index;
+    };
+    for (auto c : {Case{64, 88}, Case{10, 56}, Case{1.0, 16}, Case{0.71, 10}, Case{0.5, 4},
+                   Case{128, 100}, Case{0.4, 0}}) {
+        EXPECT_EQ(QToIndex(c.q), c.index) << c.q;
+    }
+    EXPECT_LT(QToIndex(0.3), 0);  // not clamped
+}
+
+TEST(Convert, DelaySamples) {
+    EXPECT_EQ(DelayToSamples(1, kDelayMeter), 279);
+    EXPECT_EQ(DelayToSamples(1, kDelayFeet), 85);
+    EXPECT_EQ(DelayToSamples(680, kDelayMs), 65280);
+    EXPECT_EQ(DelayToSamples(5, 3), 0);
+}
+
+TEST(Convert, MixGainText) {
+    EXPECT_EQ(MixGainText(-201), "-20.5dB");
+    EXPECT_EQ(MixGainText(-1), "-0.1dB");
+    EXPECT_EQ(MixGainText(0), "+0.0dB");
+    EXPECT_EQ(MixGainText(120), "+12.0dB");
+    EXPECT_EQ(MixGainText(-200), "-20.0dB");
+    EXPECT_EQ(MixGainText(-280), "-60.0dB");
+}
+
+TEST(Convert, TextHelpers) {
+    EXPECT_TRUE(IsNumericText("1,5 "));
+    EXPECT_TRUE(IsNumericText(""));
+    EXPECT_FALSE(IsNumericText("1.5k"));
+    EXPECT_FALSE(IsNumericText("-3"));
+    EXPECT_EQ(RemoveSpaces(" 1 2 . 5 "), "12.5");
+}
