@@ -1,0 +1,580 @@
+#include "MyPEQBase.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <algorithm>
+#include <cmath>
+
+#include "LColor.h"
+#include "LConvert.h"
+#include "LPeqChildren.h"
+#include "LPeqEntry.h"
+#include "LPeqTables.h"
+#include "LShape.h"
+
+using namespace ostrel;
+
+namespace {
+
+// Values from the owner are doubles; positions are ints. Keeps the conversion
+// defined for any double (NaN reads as 0).
+int TruncToInt(double value) {
+    if (std::isnan(value)) return 0;
+    return static_cast<int>(std::clamp(value, -1.0e9, 1.0e9));
+}
+
+bool IsEnter(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+void SetTextColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+}  // namespace
+
+TMyPEQBase::TMyPEQBase(const PeqVariant& variant, QWidget* parent)
+    : QGroupBox(parent), variant_(variant), bypassText_(QString::fromLatin1(kPeqBypassText)) {
+    for (const char* text : variant_.typeTexts) typeTexts_.push_back(QString::fromLatin1(text));
+    resize(kPeqConstructWidth, kPeqConstructHeight);
+    for (int j = 0; j < 6; ++j) {
+        titles_[j] = new QLabel(QString::fromLatin1(kPeqTitleTexts[j]), this);
+        titles_[j]->setAlignment(Qt::AlignCenter);
+        titles_[j]->setVisible(false);
+        SetTextColour(titles_[j], QPalette::WindowText, labelColor_);
+    }
+    for (int r = 0; r < kPeqMaxRows; ++r) BuildRow(r);
+    // All rows at the construction size; the layout proper waits for the
+    // owner's size (RePaint).
+    LayoutGeometry((kPeqConstructWidth - 68) / 5,
+                   (kPeqConstructHeight - topBottomSpace_ - 16) / kPeqMaxRows, false);
+    // The lists get their texts now; entry 1 until the first layout or value.
+    for (int r = 0; r < ShownRows(); ++r) FillTypeList(r, 1);
+}
+
+TMyPEQBase::~TMyPEQBase() {
+    // The children outlive this part of the box while the base classes tear
+    // down (a focused value box still gets its focus-out): cut them loose.
+    for (Row& row : rows_) {
+        row.freq->Detach();
+        row.q->Detach();
+        row.gain->Detach();
+        row.type->Detach();
+    }
+    onChange_ = nullptr;
+    onEditMouseDown_ = nullptr;
+    onPeqTypeMouseWheel_ = nullptr;
+}
+
+void TMyPEQBase::BuildRow(int r) {
+    Row& row = rows_[r];
+    row.number = new QLabel(QString::number(r + 1), this);
+    QFont font = row.number->font();
+    font.setPointSize(kPeqRowNumberPointSize);
+    row.number->setFont(font);
+    row.number->setAlignment(Qt::AlignCenter);
+    SetTextColour(row.number, QPalette::WindowText, ToQColor(PeqBandColours[r % 14]));
+
+    row.freq = new PeqValueEdit(this, PeqValueEdit::kFreq, r);
+    row.q = new PeqValueEdit(this, PeqValueEdit::kQ, r);
+    row.gain = new PeqValueEdit(this, PeqValueEdit::kGain, r);
+    row.freq->setObjectName(QString("freq%1").arg(r));
+    row.q->setObjectName(QString("q%1").arg(r));
+    row.gain->setObjectName(QString("gain%1").arg(r));
+    // The owner overwrites these before use.
+    row.freq->setText(QString::number(r));
+    row.q->setText(QText(row.qIndex));
+    row.gain->setText(GainTextOfDb(0.0));
+
+    static constexpr std::array<std::array<int, 3>, 3> kSpinRanges = {{
+        {kPeqFreqPosMin, kPeqFreqPosMax, 0},
+        {0, kPeqQIndexMax, kPeqQStartIndex},
+        {-kPeqGainPosMax, kPeqGainPosMax, 0},
+    }};
+    for (int k = 0; k < 3; ++k) {
+        row.frame[k] = new LShape(this);  // first, so it lies under its spin button
+        row.frame[k]->SetPenColor(ToQColor(kPeqSpinFrameColour));
+        row.frame[k]->setVisible(false);
+        row.spin[k] =
+            new PeqUpDown(kSpinRanges[k][0], kSpinRanges[k][1], kSpinRanges[k][2], r, this);
+        row.spin[k]->setVisible(false);
+    }
+    connect(row.spin[0], &PeqUpDown::clicked, this,
+            [this, r] { FrequencyUpDownClick(rows_[r].spin[0]); });
+    connect(row.spin[1], &PeqUpDown::clicked, this,
+            [this, r] { QfactorUpDownClick(rows_[r].spin[1]); });
+    connect(row.spin[2], &PeqUpDown::clicked, this,
+            [this, r] { GainUpDownClick(rows_[r].spin[2]); });
+
+    row.type = new PeqTypeList(this, r);
+    row.type->setObjectName(QString("type%1").arg(r));
+    connect(row.type, &QComboBox::activated, this, [this, r] { PeqTypeChange(rows_[r].type); });
+
+    row.bypass = new QPushButton(bypassText_, this);
+    row.bypass->setObjectName(QString("bypass%1").arg(r));
+    connect(row.bypass, &QPushButton::clicked, this, [this, r] { ByPassClick(r); });
+}
+
+void TMyPEQBase::FillTypeList(int r, int select) {
+    PeqTypeList* list = rows_[r].type;
+    list->clear();
+    for (const QString& text : typeTexts_) list->addItem(text);
+    list->setCurrentIndex(select);
+}
+
+void TMyPEQBase::LayoutGeometry(int W, int H, bool fillTypes) {
+    const int title = titleVisable_ ? kPeqTitleHeight : 0;
+    const int h = std::max(H, 0);
+    for (int j = 0; j < 6; ++j) {
+        if (j == 0)
+            titles_[j]->setGeometry(12, topBottomSpace_, 20, h);
+        else
+            titles_[j]->setGeometry(8 * j + (j - 1) * W + 33, topBottomSpace_, W - 15, h);
+        titles_[j]->setVisible(titleVisable_);
+    }
+    const int boxWidth = updownVisable_ ? W - kPeqSpinWidth : W;
+    for (int r = 0; r < ShownRows(); ++r) {
+        Row& row = rows_[r];
+        const int y = topBottomSpace_ + title + H * r + 8;
+        const int boxHeight = row.gain->sizeHint().height();
+        row.number->setGeometry(12, y, 20, row.number->sizeHint().height());
+        PeqValueEdit* boxes[3] = {row.freq, row.q, row.gain};
+        const int lefts[3] = {40, 48 + W, 56 + 2 * W};
+        for (int k = 0; k < 3; ++k) {
+            boxes[k]->setGeometry(lefts[k], y - 1, boxWidth, boxHeight);
+            if (updownVisable_) {
+                const int spinLeft = lefts[k] + boxWidth;
+                row.spin[k]->setGeometry(spinLeft, y, kPeqSpinWidth, boxHeight - 2);
+                row.frame[k]->setGeometry(spinLeft - 1, y - 1, kPeqSpinFrameWidth, boxHeight);
+                row.spin[k]->setVisible(true);
+                row.frame[k]->setVisible(true);
+            }
+        }
+        // A list-only drop-down is as high as its font makes it, so the list
+        // lines up with the value boxes of its row.
+        row.type->setGeometry(64 + 3 * W, y - 1, W + 8, boxHeight);
+        if (fillTypes) FillTypeList(r, 0);
+        row.bypass->setGeometry(78 + 4 * W, y - 1, W - 14, boxHeight);
+        row.bypass->setText(bypassText_);
+        for (QWidget* w : {static_cast<QWidget*>(row.number), static_cast<QWidget*>(row.freq),
+                           static_cast<QWidget*>(row.q), static_cast<QWidget*>(row.gain),
+                           static_cast<QWidget*>(row.type), static_cast<QWidget*>(row.bypass)})
+            w->setVisible(true);
+    }
+    for (int r = ShownRows(); r < kPeqMaxRows; ++r) {
+        const Row& row = rows_[r];
+        for (QWidget* w : {static_cast<QWidget*>(row.number), static_cast<QWidget*>(row.freq),
+                           static_cast<QWidget*>(row.q), static_cast<QWidget*>(row.gain),
+                           static_cast<QWidget*>(row.spin[0]), static_cast<QWidget*>(row.spin[1]),
+                           static_cast<QWidget*>(row.spin[2]), static_cast<QWidget*>(row.frame[0]),
+                           static_cast<QWidget*>(row.frame[1]), static_cast<QWidget*>(row.frame[2]),
+                           static_cast<QWidget*>(row.type), static_cast<QWidget*>(row.bypass)}) {
+            w->setVisible(false);
+            w->move(w->x(), kPeqHiddenTop);
+        }
+    }
+}
+
+void TMyPEQBase::RePaint() {
+    if (width() == laidOutWidth_ && height() == laidOutHeight_) return;
+    const int title = titleVisable_ ? kPeqTitleHeight : 0;
+    laidOutWidth_ = width();
+    laidOutHeight_ = height();
+    const int W = (width() - 68) / 5;
+    const int H = (height() - topBottomSpace_ - title - 16) / channelNumber_;
+    LayoutGeometry(W, H, true);
+    if (variant_.sevenTypeForms) savedEditColor_ = rows_[0].freq->palette().color(QPalette::Text);
+}
+
+void TMyPEQBase::paintEvent(QPaintEvent* event) {
+    RePaint();
+    QGroupBox::paintEvent(event);
+}
+
+// ---- texts of the variant ----
+
+namespace {
+QString LocaleText(const std::string& text, bool useLocale) {
+    QString out = QString::fromStdString(text);
+    if (useLocale) out.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return out;
+}
+}  // namespace
+
+QString TMyPEQBase::QText(int qIndex) const {
+    const double q = PeqQAt(qIndex);
+    if (!variant_.sevenTypeForms) return QString::fromStdString(PeqQText(q));
+    return LocaleText(PeqQTextThreeDigits(q, '.'), true);
+}
+
+QString TMyPEQBase::GainTextOfDb(double db) const {
+    if (!variant_.sevenTypeForms) return QString::fromStdString(PeqGainText(db));
+    return LocaleText(PeqGainTextShortest(db, '.'), true);
+}
+
+QString TMyPEQBase::GainTextOfPosition(int position) const {
+    return GainTextOfDb(position / static_cast<double>(variant_.gainStepsPerDb));
+}
+
+int TMyPEQBase::FreqPositionOf(double hz) const {
+    return variant_.sevenTypeForms ? PeqFreqPositionThreeDigits(hz) : PeqFreqPosition(hz);
+}
+
+QColor TMyPEQBase::RestoreColour() const {
+    return variant_.sevenTypeForms ? savedEditColor_ : labelColor_;
+}
+
+// ---- stored values ----
+
+void TMyPEQBase::StoreFreq(int row, int position) {
+    rows_[row].freqPos = position;
+    rows_[row].spin[0]->SetPosition(position);
+}
+
+void TMyPEQBase::StoreQ(int row, int qIndex) {
+    rows_[row].qIndex = std::clamp(qIndex, 0, kPeqQIndexMax);
+    rows_[row].spin[1]->SetPosition(rows_[row].qIndex);
+    rows_[row].q->setText(QText(rows_[row].qIndex));
+}
+
+void TMyPEQBase::StoreGain(int row, int position) {
+    rows_[row].gainPos = position;
+    rows_[row].spin[2]->SetPosition(position);
+}
+
+double TMyPEQBase::GetFreqValue(int row) const {
+    return ValidRow(row) ? PeqPositionToFreq(rows_[row].freqPos) : 0.0;
+}
+
+double TMyPEQBase::GetQValue(int row) const {
+    return ValidRow(row) ? PeqQAt(rows_[row].qIndex) : 0.0;
+}
+
+double TMyPEQBase::GetGainValue(int row) const {
+    return ValidRow(row) ? rows_[row].gainPos * (1.0 / variant_.gainStepsPerDb) : 0.0;
+}
+
+int TMyPEQBase::GetTypeValue(int row) const {
+    return ValidRow(row) ? rows_[row].type->currentIndex() : -1;
+}
+
+bool TMyPEQBase::GetBypassValue(int row) const {
+    return ValidRow(row) && rows_[row].bypassed;
+}
+
+void TMyPEQBase::SetFreqValue(int row, double hz) {
+    if (!ValidRow(row)) return;
+    const int p = FreqPositionOf(hz);
+    StoreFreq(row, p);
+    rows_[row].freq->setText(QString::fromStdString(PeqFreqText(PeqPositionToFreq(p))));
+    Change();
+}
+
+void TMyPEQBase::SetQValue(int row, double qIndex) {
+    if (!ValidRow(row)) return;
+    StoreQ(row, TruncToInt(qIndex));
+    Change();
+}
+
+void TMyPEQBase::SetGainValue(int row, double db) {
+    if (!ValidRow(row)) return;
+    StoreGain(row, TruncToInt(db * variant_.gainStepsPerDb));
+    rows_[row].gain->setText(GainTextOfDb(db));
+    Change();
+}
+
+void TMyPEQBase::SetTypeValue(int row, int type) {
+    if (!ValidRow(row)) return;
+    rows_[row].type->setCurrentIndex(std::clamp(type, 0, static_cast<int>(typeTexts_.size()) - 1));
+    Change();
+}
+
+void TMyPEQBase::SetBypassValue(int row, bool bypass) {
+    if (!ValidRow(row)) return;
+    rows_[row].bypassed = bypass;
+    Change();
+}
+
+void TMyPEQBase::SetEqParamValue(int row, double hz, double qIndex, double db, int type,
+                                 bool bypass) {
+    if (!ValidRow(row)) return;
+    Row& r = rows_[row];
+    const int p = FreqPositionOf(hz);
+    StoreFreq(row, p);
+    r.freq->setText(QString::fromStdString(PeqFreqText(PeqPositionToFreq(p))));
+    int g;
+    if (variant_.sevenTypeForms) {
+        g = TruncToInt(db * variant_.gainStepsPerDb);
+    } else {
+        // Hundredths truncated, then tenths; a hundredths digit above 5 rounds
+        // up. The remainder keeps the sign, so only positive gains round:
+        // 3.56 -> 3.6 dB, -3.56 -> -3.5 dB.
+        const int a = TruncToInt(db * 100.0);
+        g = a / 10;
+        if (a % 10 > 5) ++g;
+    }
+    StoreGain(row, g);
+    r.gain->setText(GainTextOfDb(db));
+    r.type->setCurrentIndex(std::clamp(type, 0, static_cast<int>(typeTexts_.size()) - 1));
+    r.bypassed = bypass;
+    StoreQ(row, TruncToInt(qIndex));
+    Change();
+}
+
+void TMyPEQBase::Change() {
+    if (!onChange_) return;
+    for (int r = 0; r < ShownRows(); ++r)
+        SetFace(rows_[r].bypass,
+                rows_[r].bypassed ? ToQColor(kPeqBypassedFaceColour) : bypassBackColor_);
+    onChange_(this);
+}
+
+void TMyPEQBase::SetFace(QPushButton* button, const QColor& colour) {
+    SetTextColour(button, QPalette::Button, colour);
+}
+
+// ---- selection ----
+
+void TMyPEQBase::SetNowIndex(int row) {
+    if (row < -1 || row >= kPeqMaxRows) return;
+    const QColor restore = RestoreColour();
+    const QColor selected = ToQColor(kPeqSelectedRowColour);
+    if (row == -1) {
+        SetColor(nowIndex_, restore);
+    } else if (row != nowIndex_) {
+        SetColor(nowIndex_, restore);
+        nowIndex_ = row;
+        SetColor(row, selected);
+    } else if (prevIndex_ != nowIndex_) {
+        SetColor(prevIndex_, restore);
+        prevIndex_ = nowIndex_;
+        SetColor(nowIndex_, selected);
+    }
+}
+
+void TMyPEQBase::SetColor(int row, const QColor& colour) {
+    if (row < 0 || row >= ShownRows()) return;
+    for (QWidget* box :
+         {static_cast<QWidget*>(rows_[row].gain), static_cast<QWidget*>(rows_[row].q),
+          static_cast<QWidget*>(rows_[row].freq)})
+        SetTextColour(box, QPalette::Text, colour);
+}
+
+void TMyPEQBase::TakeRow(int row) {
+    prevIndex_ = nowIndex_;
+    nowIndex_ = row;
+}
+
+void TMyPEQBase::FinishEdit(int row) {
+    TakeRow(row);
+    Change();
+}
+
+// ---- texts and language ----
+
+void TMyPEQBase::SetEqTypeString(const QString& text, int type) {
+    if (type >= 0 && type < static_cast<int>(typeTexts_.size())) typeTexts_[type] = text;
+}
+
+void TMyPEQBase::SetBypassString(const QString& text) {
+    bypassText_ = text;
+}
+
+void TMyPEQBase::ChangeLanguage() {
+    for (int r = 0; r < ShownRows(); ++r) {
+        FillTypeList(r, rows_[r].type->currentIndex());
+        rows_[r].bypass->setText(bypassText_);
+    }
+}
+
+// ---- properties ----
+
+void TMyPEQBase::SetChannelNumber(int count) {
+    // The layout divides by the count: at least one row.
+    count = std::clamp(count, 1, kPeqMaxRows);
+    if (count == channelNumber_) return;
+    channelNumber_ = count;
+    Change();
+}
+
+void TMyPEQBase::SetTitleVisable(bool visible) {
+    if (visible == titleVisable_) return;
+    for (QLabel* title : titles_) title->setVisible(visible);
+    titleVisable_ = visible;
+    RePaint();
+}
+
+void TMyPEQBase::SetUpdownVisable(bool visible) {
+    if (visible == updownVisable_) return;
+    for (int r = 0; r < ShownRows(); ++r) {
+        for (int k = 0; k < 3; ++k) {
+            rows_[r].spin[k]->setVisible(visible);
+            rows_[r].frame[k]->setVisible(visible);
+        }
+    }
+    updownVisable_ = visible;
+    RePaint();
+}
+
+void TMyPEQBase::SetLabelColor(const QColor& colour) {
+    if (colour == labelColor_) return;
+    for (QLabel* title : titles_) SetTextColour(title, QPalette::WindowText, colour);
+    labelColor_ = colour;
+    RePaint();
+}
+
+void TMyPEQBase::SetEditBackColor(const QColor& colour) {
+    if (colour == editBackColor_) return;
+    editBackColor_ = colour;
+    for (int r = 0; r < ShownRows(); ++r) {
+        for (QWidget* w : {static_cast<QWidget*>(rows_[r].gain), static_cast<QWidget*>(rows_[r].q),
+                           static_cast<QWidget*>(rows_[r].freq)})
+            SetTextColour(w, QPalette::Base, colour);
+        SetTextColour(rows_[r].type, QPalette::Base, colour);
+        SetTextColour(rows_[r].type, QPalette::Button, colour);
+    }
+    RePaint();
+}
+
+void TMyPEQBase::SetBypassBackColor(const QColor& colour) {
+    if (colour == bypassBackColor_) return;
+    bypassBackColor_ = colour;
+    for (int r = 0; r < ShownRows(); ++r) SetFace(rows_[r].bypass, colour);
+    RePaint();
+}
+
+// ---- editing by the user ----
+
+namespace {
+// The seven-type editor writes the locale's decimal separator; it reads it
+// back as the decimal point, so that leaving a box unedited keeps its value.
+std::string TypedText(const QLineEdit* box, bool localeSeparator) {
+    QString text = box->text();
+    const QString point = QLocale().decimalPoint();
+    if (localeSeparator && point != QLatin1String(".")) text.replace(point, QLatin1String("."));
+    return text.toStdString();
+}
+}  // namespace
+
+void TMyPEQBase::RejectText(PeqValueEdit* box) {
+    const Row& row = rows_[box->Tag()];
+    switch (box->ValueKind()) {
+        case PeqValueEdit::kQ:
+            box->setText(QText(row.qIndex));
+            break;
+        case PeqValueEdit::kFreq:
+            box->setText(QString::fromStdString(PeqFreqText(IndexToFreq(row.freqPos + 170))));
+            break;
+        case PeqValueEdit::kGain:
+            box->setText(GainTextOfPosition(row.gainPos));
+            break;
+    }
+    // The caret goes to the end, as the End key puts it.
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_End, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &down);
+    QCoreApplication::sendEvent(box, &up);
+}
+
+void TMyPEQBase::QfactorKeyDown(PeqValueEdit* sender, int key) {
+    if (!IsEnter(key)) return;
+    const auto index = TypedQIndex(TypedText(sender, variant_.sevenTypeForms), false);
+    if (index)
+        StoreQ(sender->Tag(), *index);
+    else
+        RejectText(sender);
+    FinishEdit(sender->Tag());
+}
+
+void TMyPEQBase::QfactorExit(PeqValueEdit* sender) {
+    const auto index = TypedQIndex(TypedText(sender, variant_.sevenTypeForms), true);
+    if (index)
+        StoreQ(sender->Tag(), *index);
+    else
+        RejectText(sender);
+    FinishEdit(sender->Tag());
+}
+
+void TMyPEQBase::FrequencyKeyDown(PeqValueEdit* sender, int key) {
+    if (IsEnter(key)) FrequencyExit(sender);
+}
+
+void TMyPEQBase::FrequencyExit(PeqValueEdit* sender) {
+    const int row = sender->Tag();
+    if (const auto index = TypedFreqIndex(TypedText(sender, variant_.sevenTypeForms))) {
+        StoreFreq(row, *index - 170);
+        sender->setText(QString::fromStdString(PeqFreqText(IndexToFreq(*index))));
+    } else {
+        RejectText(sender);
+    }
+    FinishEdit(row);
+}
+
+void TMyPEQBase::GainKeyDown(PeqValueEdit* sender, int key) {
+    if (IsEnter(key)) GainExit(sender);
+}
+
+void TMyPEQBase::GainExit(PeqValueEdit* sender) {
+    const int row = sender->Tag();
+    const auto position = TypedGainPosition(TypedText(sender, variant_.sevenTypeForms),
+                                            variant_.gainStepsPerDb, variant_.typedGainLimitDb);
+    if (position) {
+        StoreGain(row, *position);
+        sender->setText(GainTextOfPosition(*position));
+    } else {
+        RejectText(sender);
+    }
+    FinishEdit(row);
+}
+
+void TMyPEQBase::EditMouseDown(PeqValueEdit* sender, Qt::MouseButton button,
+                               Qt::KeyboardModifiers shift, int x, int y) {
+    TakeRow(sender->Tag());
+    if (onEditMouseDown_) onEditMouseDown_(this, button, shift, x, y);
+}
+
+void TMyPEQBase::FrequencyUpDownClick(PeqUpDown* sender) {
+    const int row = sender->Tag();
+    rows_[row].freqPos = sender->Position();
+    rows_[row].freq->setText(
+        QString::fromStdString(PeqFreqText(PeqPositionToFreq(sender->Position()))));
+    FinishEdit(row);
+    if (sender->isVisible()) sender->setFocus();
+}
+
+void TMyPEQBase::QfactorUpDownClick(PeqUpDown* sender) {
+    const int row = sender->Tag();
+    StoreQ(row, sender->Position());
+    FinishEdit(row);
+    if (sender->isVisible()) sender->setFocus();
+}
+
+void TMyPEQBase::GainUpDownClick(PeqUpDown* sender) {
+    const int row = sender->Tag();
+    rows_[row].gainPos = sender->Position();
+    rows_[row].gain->setText(GainTextOfPosition(sender->Position()));
+    FinishEdit(row);
+    if (sender->isVisible()) sender->setFocus();
+}
+
+void TMyPEQBase::PeqTypeChange(PeqTypeList* sender) {
+    FinishEdit(sender->Tag());
+}
+
+void TMyPEQBase::PeqTypeMouseWheel(PeqTypeList* sender, Qt::KeyboardModifiers shift, int wheelDelta,
+                                   QPoint mousePos, bool& handled) {
+    if (onPeqTypeMouseWheel_) onPeqTypeMouseWheel_(sender, shift, wheelDelta, mousePos, handled);
+}
+
+void TMyPEQBase::ByPassClick(int row) {
+    TakeRow(row);
+    rows_[row].bypassed = !rows_[row].bypassed;
+    SetFace(rows_[row].bypass,
+            rows_[row].bypassed ? ToQColor(kPeqBypassedFaceColour) : bypassBackColor_);
+    Change();
+}

@@ -1,0 +1,195 @@
+#pragma once
+// The PEQ band editor box: one row per equaliser band with its number, value
+// boxes for frequency, Q and gain (with optional spin buttons), a type list
+// and a bypass button. TMyPEQType10 (eleven types) is the one the main window
+// places; TMyPEQType8 (nine types) and TMyPEQAllpass2Steps (seven types, 0.2 dB
+// gain steps, locale texts) are the same box with another PeqVariant.
+//
+// The box holds the band values itself and reports every change, from the user
+// or from the set operations, through OnChange; the owner finds the row of a
+// user edit with GetNowIndex.
+//
+// Layout: RePaint lays the rows out when the size differs from the last
+// layout (construction records 490 x 420); paintEvent runs it too. A layout
+// refills every type list and selects entry 0, so the owner sets the size and
+// the row count before it writes band values.
+
+#include <QGroupBox>
+#include <QPoint>
+#include <QString>
+#include <array>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "LPeqEditorTables.h"
+
+class QLabel;
+class QPushButton;
+class LShape;
+class PeqValueEdit;
+class PeqUpDown;
+class PeqTypeList;
+
+// What distinguishes the three editors.
+struct PeqVariant {
+    std::span<const char* const> typeTexts;
+    int gainStepsPerDb;    // 10: 0.1 dB per position; 5: 0.2 dB
+    int typedGainLimitDb;  // a typed gain is brought to -limit..limit
+    // Seven-type editor: Q and gain texts in the shortest / three-digit forms
+    // with the locale's decimal separator, frequency offsets rounded to three
+    // significant digits, rows restored to the saved edit colour, no gain
+    // remainder correction in SetEqParamValue.
+    bool sevenTypeForms;
+};
+
+class TMyPEQBase : public QGroupBox {
+    Q_OBJECT
+  public:
+    using NotifyEvent = std::function<void(QObject* sender)>;
+    using MouseEvent = std::function<void(QObject* sender, Qt::MouseButton button,
+                                          Qt::KeyboardModifiers shift, int x, int y)>;
+    using MouseWheelEvent = std::function<void(QObject* sender, Qt::KeyboardModifiers shift,
+                                               int wheelDelta, QPoint mousePos, bool& handled)>;
+
+    TMyPEQBase(const PeqVariant& variant, QWidget* parent);
+    ~TMyPEQBase() override;
+
+    // Band values (rows 0..49; a row outside that is ignored, getters give 0).
+    double GetFreqValue(int row) const;
+    double GetQValue(int row) const;
+    double GetGainValue(int row) const;
+    int GetTypeValue(int row) const;
+    bool GetBypassValue(int row) const;
+    void SetFreqValue(int row, double hz);
+    void SetQValue(int row, double qIndex);
+    void SetGainValue(int row, double db);
+    void SetTypeValue(int row, int type);
+    void SetBypassValue(int row, bool bypass);
+    void SetEqParamValue(int row, double hz, double qIndex, double db, int type, bool bypass);
+
+    virtual void Change();
+    void SetNowIndex(int row);
+    int GetPrevIndex() const { return prevIndex_; }
+    void SetColor(int row, const QColor& colour);
+    void ChangeLanguage();
+    void RePaint();
+
+    // Properties.
+    void SetOnChange(NotifyEvent handler) { onChange_ = std::move(handler); }
+    void SetOnEditMouseDown(MouseEvent handler) { onEditMouseDown_ = std::move(handler); }
+    void SetOnPeqTypeMouseWheel(MouseWheelEvent handler) {
+        onPeqTypeMouseWheel_ = std::move(handler);
+    }
+    bool GetUpdownVisable() const { return updownVisable_; }
+    void SetUpdownVisable(bool visible);
+    bool GetTitleVisable() const { return titleVisable_; }
+    void SetTitleVisable(bool visible);
+    int GetTopBottomSpace() const { return topBottomSpace_; }
+    void SetTopBottomSpace(int space) { topBottomSpace_ = space; }
+    int GetChannelNumber() const { return channelNumber_; }
+    void SetChannelNumber(int count);
+    QColor GetLabelColor() const { return labelColor_; }
+    void SetLabelColor(const QColor& colour);
+    QColor GetEditBackColor() const { return editBackColor_; }
+    void SetEditBackColor(const QColor& colour);
+    QColor GetBypassBackColor() const { return bypassBackColor_; }
+    void SetBypassBackColor(const QColor& colour);
+
+    // Child controls of a row (for the owner's layout work and for tests).
+    QLabel* RowLabel(int row) const { return rows_[row].number; }
+    PeqValueEdit* FreqEdit(int row) const { return rows_[row].freq; }
+    PeqValueEdit* QEdit(int row) const { return rows_[row].q; }
+    PeqValueEdit* GainEdit(int row) const { return rows_[row].gain; }
+    PeqUpDown* FreqUpDown(int row) const { return rows_[row].spin[0]; }
+    PeqUpDown* QUpDown(int row) const { return rows_[row].spin[1]; }
+    PeqUpDown* GainUpDown(int row) const { return rows_[row].spin[2]; }
+    LShape* SpinFrame(int row, int column) const { return rows_[row].frame[column]; }
+    PeqTypeList* TypeList(int row) const { return rows_[row].type; }
+    QPushButton* BypassButton(int row) const { return rows_[row].bypass; }
+    QLabel* TitleLabel(int column) const { return titles_[column]; }
+
+    // Event handlers of the child controls (the Sender is the child).
+    void FrequencyKeyDown(PeqValueEdit* sender, int key);
+    void FrequencyExit(PeqValueEdit* sender);
+    void QfactorKeyDown(PeqValueEdit* sender, int key);
+    void QfactorExit(PeqValueEdit* sender);
+    void GainKeyDown(PeqValueEdit* sender, int key);
+    void GainExit(PeqValueEdit* sender);
+    void EditMouseDown(PeqValueEdit* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                       int x, int y);
+    void FrequencyUpDownClick(PeqUpDown* sender);
+    void QfactorUpDownClick(PeqUpDown* sender);
+    void GainUpDownClick(PeqUpDown* sender);
+    void PeqTypeChange(PeqTypeList* sender);
+    void PeqTypeMouseWheel(PeqTypeList* sender, Qt::KeyboardModifiers shift, int wheelDelta,
+                           QPoint mousePos, bool& handled);
+    void ByPassClick(int row);
+
+  protected:
+    // Only the eleven-type editor offers these to its owner.
+    int GetNowIndex() const { return nowIndex_; }
+    void SetEqTypeString(const QString& text, int type);
+    void SetBypassString(const QString& text);
+
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    struct Row {
+        QLabel* number = nullptr;
+        PeqValueEdit* freq = nullptr;
+        PeqValueEdit* q = nullptr;
+        PeqValueEdit* gain = nullptr;
+        std::array<PeqUpDown*, 3> spin{};
+        std::array<LShape*, 3> frame{};
+        PeqTypeList* type = nullptr;
+        QPushButton* bypass = nullptr;
+        int freqPos = 0;
+        int qIndex = ostrel::kPeqQStartIndex;
+        int gainPos = 0;
+        bool bypassed = false;
+    };
+
+    void BuildRow(int r);
+    void FillTypeList(int r, int select);
+    void LayoutGeometry(int columnWidth, int rowHeight, bool fillTypes);
+    bool ValidRow(int row) const { return row >= 0 && row < ostrel::kPeqMaxRows; }
+    int ShownRows() const { return channelNumber_; }
+    void TakeRow(int row);
+    void FinishEdit(int row);
+    void SetFace(QPushButton* button, const QColor& colour);
+    void RejectText(PeqValueEdit* box);
+
+    // Texts of the variant.
+    QString QText(int qIndex) const;
+    QString GainTextOfDb(double db) const;
+    QString GainTextOfPosition(int position) const;
+    int FreqPositionOf(double hz) const;
+    QColor RestoreColour() const;
+
+    void StoreFreq(int row, int position);
+    void StoreQ(int row, int qIndex);
+    void StoreGain(int row, int position);
+
+    PeqVariant variant_;
+    std::array<Row, ostrel::kPeqMaxRows> rows_;
+    std::array<QLabel*, 6> titles_{};
+    std::vector<QString> typeTexts_;
+    QString bypassText_;
+    QColor savedEditColor_{Qt::black};
+
+    NotifyEvent onChange_;
+    MouseEvent onEditMouseDown_;
+    MouseWheelEvent onPeqTypeMouseWheel_;
+    bool updownVisable_ = false;
+    bool titleVisable_ = false;
+    int topBottomSpace_ = ostrel::kPeqDefaultTopBottomSpace;
+    int channelNumber_ = ostrel::kPeqMaxRows;
+    QColor labelColor_{Qt::black};
+    QColor editBackColor_{Qt::black};
+    QColor bypassBackColor_{Qt::black};
+    int nowIndex_ = 0;
+    int prevIndex_ = 0;
+    int laidOutWidth_ = ostrel::kPeqConstructWidth;
+    int laidOutHeight_ = ostrel::kPeqConstructHeight;
+};

@@ -1,0 +1,7 @@
+#include "MyPEQType10.h"
+
+namespace {
+const PeqVariant kType10{ostrel::kPeqType10Texts, 10, 12, false};
+}
+
+TMyPEQType10::TMyPEQType10(QWidget* parent) : TMyPEQBase(kType10, parent) {}

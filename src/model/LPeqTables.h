@@ -1,0 +1,49 @@
+#pragma once
+// Fixed PEQ tables shared by the band editors, the PEQ sliders and boxes, the
+// curve code and the model. Plain data, no Qt.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace ostrel {
+
+// Q of each Q index 0..100, twelve steps per octave down from 128 with two or
+// three significant digits. The device stores the index; these are the values
+// shown and used for the curves.
+inline constexpr std::array<double, 101> PeqQTable = {
+    0.4,  0.42, 0.45, 0.47, 0.5,  0.53, 0.56, 0.59, 0.63, 0.67,  // 0-9
+    0.71, 0.75, 0.79, 0.84, 0.89, 0.94, 1,    1.06, 1.12, 1.19,  // 10-19
+    1.26, 1.3,  1.4,  1.5,  1.6,  1.7,  1.8,  1.9,  2,    2.1,   // 20-29
+    2.2,  2.4,  2.5,  2.7,  2.8,  3,    3.2,  3.4,  3.6,  3.8,   // 30-39
+    4,    4.2,  4.5,  4.8,  5,    5.3,  5.7,  6,    6.3,  6.7,   // 40-49
+    7.1,  7.6,  8,    8.5,  9,    9.5,  10.1, 10.7, 11.3, 12,    // 50-59
+    12.7, 13.5, 14,   15,   16,   17,   18,   19,   20,   21,    // 60-69
+    23,   24,   25,   27,   29,   30,   32,   34,   36,   38,    // 70-79
+    40,   43,   45,   48,   51,   54,   57,   60,   64,   68,    // 80-89
+    72,   76,   81,   85,   91,   96,   102,  108,  114,  121,   // 90-99
+    128,                                                         // 100
+};
+inline constexpr int kPeqQIndexMax = 100;
+
+// Q of an index from the device or a file: out-of-range indexes are clamped
+// before they index the table.
+constexpr double PeqQAt(int index) {
+    return PeqQTable[std::clamp(index, 0, kPeqQIndexMax)];
+}
+
+// Filter code of the curve sections for each PEQ type index 0..10 (the type
+// index is what the editor shows, the model stores and the device receives).
+// 3/4 are first/second-order low pass, 5/6 first/second-order high pass.
+inline constexpr std::array<int, 11> PeqTypeCodes = {1, 2, 3, 8, 5, 9, 4, 7, 17, 6, 19};
+// A bypassed band is computed with this code (flat) and gain 0.
+inline constexpr int kPeqFlatCode = 10;
+
+// Band colours (platform colour values 0x00BBGGRR); band b uses entry b % 14.
+// Shared by the band blocks of the response plot and the band editor's row numbers.
+inline constexpr std::array<std::uint32_t, 14> PeqBandColours = {
+    0x0000FF, 0x00FFFF, 0xFF00FF, 0xFFFF00, 0x00FF00, 0xFF0000, 0xF0CAA6,
+    0x800080, 0x808000, 0x000080, 0xF0FBFF, 0x008080, 0x808080, 0x800000,
+};
+
+}  // namespace ostrel
