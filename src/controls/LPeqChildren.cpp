@@ -17,17 +17,21 @@ namespace {
 
 // The typing limit of a value box. QLineEdit::setMaxLength would also cut the
 // texts that the box writes itself ("20.16KHz" has 8 characters), so the limit
-// refuses only input that makes the text longer than 7 characters.
+// refuses only input that makes the text longer than 7 characters. The text
+// before the change is the one last reported by textChanged.
 class MaxCharsValidator : public QValidator {
   public:
-    explicit MaxCharsValidator(QLineEdit* edit) : QValidator(edit), edit_(edit) {}
+    explicit MaxCharsValidator(QLineEdit* edit) : QValidator(edit) {
+        connect(edit, &QLineEdit::textChanged, this,
+                [this](const QString& text) { length_ = text.size(); });
+    }
     State validate(QString& input, int&) const override {
-        const bool grows = input.size() > edit_->text().size();
+        const bool grows = input.size() > length_;
         return grows && input.size() > ostrel::kPeqValueMaxChars ? Invalid : Acceptable;
     }
 
   private:
-    QLineEdit* edit_;
+    qsizetype length_ = 0;
 };
 
 }  // namespace
