@@ -44,7 +44,7 @@ TMyPEQBase::TMyPEQBase(const PeqVariant& variant, QWidget* parent)
     resize(kPeqConstructWidth, kPeqConstructHeight);
     for (int j = 0; j < 6; ++j) {
         titles_[j] = new QLabel(QString::fromLatin1(kPeqTitleTexts[j]), this);
-        titles_[j]->setAlignment(Qt::AlignCenter);
+        titles_[j]->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         titles_[j]->setVisible(false);
         SetTextColour(titles_[j], QPalette::WindowText, labelColor_);
     }
@@ -77,7 +77,7 @@ void TMyPEQBase::BuildRow(int r) {
     QFont font = row.number->font();
     font.setPointSize(kPeqRowNumberPointSize);
     row.number->setFont(font);
-    row.number->setAlignment(Qt::AlignCenter);
+    row.number->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     SetTextColour(row.number, QPalette::WindowText, ToQColor(PeqBandColours[r % 14]));
 
     row.freq = new PeqValueEdit(this, PeqValueEdit::kFreq, r);
@@ -181,14 +181,19 @@ void TMyPEQBase::LayoutGeometry(int W, int H, bool fillTypes) {
 }
 
 void TMyPEQBase::RePaint() {
-    if (width() == laidOutWidth_ && height() == laidOutHeight_) return;
+    const bool resized = width() != laidOutWidth_ || height() != laidOutHeight_;
+    if (!resized && !geometryStale_) return;
+    geometryStale_ = false;
     const int title = titleVisable_ ? kPeqTitleHeight : 0;
     laidOutWidth_ = width();
     laidOutHeight_ = height();
     const int W = (width() - 68) / 5;
     const int H = (height() - topBottomSpace_ - title - 16) / channelNumber_;
-    LayoutGeometry(W, H, true);
-    if (variant_.sevenTypeForms) savedEditColor_ = rows_[0].freq->palette().color(QPalette::Text);
+    // Only a new size lays the rows out anew (lists refilled on entry 0); a
+    // title row or spin buttons switched on later just move the controls.
+    LayoutGeometry(W, H, resized);
+    if (resized && variant_.sevenTypeForms)
+        savedEditColor_ = rows_[0].freq->palette().color(QPalette::Text);
 }
 
 void TMyPEQBase::paintEvent(QPaintEvent* event) {
@@ -406,6 +411,7 @@ void TMyPEQBase::SetTitleVisable(bool visible) {
     if (visible == titleVisable_) return;
     for (QLabel* title : titles_) title->setVisible(visible);
     titleVisable_ = visible;
+    geometryStale_ = true;
     RePaint();
 }
 
@@ -418,6 +424,7 @@ void TMyPEQBase::SetUpdownVisable(bool visible) {
         }
     }
     updownVisable_ = visible;
+    geometryStale_ = true;
     RePaint();
 }
 

@@ -12,7 +12,8 @@
 // Layout: RePaint lays the rows out when the size differs from the last
 // layout (construction records 490 x 420); paintEvent runs it too. A layout
 // refills every type list and selects entry 0, so the owner sets the size and
-// the row count before it writes band values.
+// the row count before it writes band values. Switching the title row or the
+// spin buttons moves the controls at the next RePaint without that reset.
 
 #include <QGroupBox>
 #include <QPoint>
@@ -192,4 +193,5 @@ class TMyPEQBase : public QGroupBox {
     int prevIndex_ = 0;
     int laidOutWidth_ = ostrel::kPeqConstructWidth;
     int laidOutHeight_ = ostrel::kPeqConstructHeight;
+    bool geometryStale_ = false;  // title row or spin buttons switched since the layout
 };

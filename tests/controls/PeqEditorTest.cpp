@@ -223,6 +223,19 @@ TEST(TMyPEQType10, TitlesAndSpinButtonsTakeTheirPlaces) {
     EXPECT_EQ(spins->FreqUpDown(0)->Max(), 130);
     EXPECT_EQ(spins->QUpDown(0)->Position(), 20);
     EXPECT_EQ(spins->GainUpDown(0)->Max(), 120);
+
+    // Spin buttons switched on after the layout take their places too, and
+    // the bands keep their types.
+    QWidget window3;
+    auto* late = new TMyPEQType10(&window3);
+    late->resize(582, 270);
+    late->SetChannelNumber(8);
+    late->RePaint();
+    late->SetTypeValue(3, 5);
+    late->SetUpdownVisable(true);
+    EXPECT_EQ(late->GainEdit(3)->geometry(), gain);
+    EXPECT_EQ(late->GainUpDown(3)->geometry(), spins->GainUpDown(3)->geometry());
+    EXPECT_EQ(late->GetTypeValue(3), 5);
 }
 
 TEST(TMyPEQType10, ConstructionSizeIsNeverLaidOutAgain) {
