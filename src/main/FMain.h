@@ -5,7 +5,7 @@
 
 class TfmMain : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit TfmMain(QWidget* parent = nullptr);
     ~TfmMain() override;
 };
