@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "LCrossover.h"
 #include "LPlot.h"
 #include "LPlotSection.h"
 
@@ -110,28 +111,11 @@ void BM_IirSection(benchmark::State& state) {
 }
 BENCHMARK(BM_IirSection)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// One crossover filter of 8th order: four Butterworth stages summed into the target.
-void Crossover8(Plot& p, bool highPass, double f) {
-    static const double damping[4] = {0.3902, 1.1111, 1.6629, 1.9616};
-    const int code = highPass ? 15 : 12;
-    PlotSection& target = p.sections[highPass ? kHighPassSection : kLowPassSection];
-    for (int j = 0; j < 4; ++j) {
-        p.sections[kCrossoverStageFirst + j].SetPrototypeFilter(0, f, 0.71, code, damping[j], 0);
-    }
-    p.sections[kCrossoverStageFirst + 4].SetPrototypeFilter(0, 1000, 0.71, 10, 0, 0);
-    target.SetPrototypeFilter(0, f, 0.71, code, damping[3], 0);
-    for (int i = 0; i < kCurvePoints; ++i) {
-        double sum = 0;
-        for (int j = 0; j < 5; ++j) sum += p.sections[kCrossoverStageFirst + j].resp[i];
-        target.resp[i] = sum;
-    }
-}
-
 void OutputChannel(Plot& p, const std::vector<float>& fir) {
     for (int b = 0; b < 9; ++b) p.sections[b].SetFilter(3 - b, 40.0 * (b + 1) * (b + 1), 2, 1);
     p.sections[kOutputFirSection].SetFirCoefficients(fir.data(), static_cast<int>(fir.size()));
-    Crossover8(p, true, 80);
-    Crossover8(p, false, 12000);
+    CalcCrossoverCurve(p, true, 18, 80, 31);      // "BW -48" high-pass
+    CalcCrossoverCurve(p, false, 18, 12000, 31);  // "BW -48" low-pass
     p.DrawTotal(4);
 }
 
