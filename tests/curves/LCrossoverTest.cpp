@@ -44,10 +44,10 @@ TEST(Crossover, EverySlopeFallsAtSixDbPerOctavePerOrder) {
     // Slope code -> order; the filter is far into its stop band 5 octaves off.
     const int orders[21] = {0, 1, 1, 2, 2, 2, 3, 3, 4, 4, 4, 5, 5, 6, 6, 6, 7, 7, 8, 8, 8};
     for (bool highPass : {true, false}) {
+        Plot plot(nullptr);
         for (int slope = 0; slope <= 20; ++slope) {
             // Low-passes sit low enough for the bilinear warping to stay small.
             const double corner = highPass ? 1000 : 100;
-            Plot plot(nullptr);
             CalcCrossoverCurve(plot, highPass, slope, corner, 31);
             const PlotSection& t = plot.sections[highPass ? 31 : 32];
             const double far = highPass ? corner / 32 : corner * 32;

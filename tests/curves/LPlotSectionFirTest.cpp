@@ -190,7 +190,7 @@ TEST(FirDesign, BypassIsAUnitImpulseWhateverTheWindow) {
         for (bool phase : {false, true}) {
             PlotSection s;
             s.phase = phase;
-            s.SetFirDesign(firBypass, window, 100, 1000, 512);
+            s.SetFirDesign(firBypass, window, 100, 1000, 128);
             for (int i = 0; i < kCurvePoints; i += 97) EXPECT_NEAR(s.resp[i], 0, 1e-12);
         }
     }
