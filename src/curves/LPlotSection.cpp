@@ -66,8 +66,10 @@ double ComplexAbs(double re, double im) {
 }
 
 double MagnitudeToDb(double magnitude) {
-    constexpr double floor = 1e-15;                   // kCurveFloorDb
-    constexpr double ceiling = 1e15;                  // kCurveCeilingDb
+    // The magnitudes of the floor and the ceiling in dB.
+    constexpr double floor = 1e-15;
+    constexpr double ceiling = 1e15;
+    static_assert(kCurveFloorDb == -300 && kCurveCeilingDb == 300);
     if (!(magnitude >= floor)) return kCurveFloorDb;  // zero or not a number
     if (magnitude > ceiling) return kCurveCeilingDb;
     return 20 * std::log10(magnitude);
