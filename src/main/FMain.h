@@ -5,7 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
+#include "LConvert.h"
 #include "LLinkSend.h"
 #include "LMainServices.h"
 #include "LUnitControl.h"
@@ -35,6 +38,20 @@ class TfmMain : public QMainWindow, public LMainServices {
     int progressMode = 0;          // 0 none, 12 preset file being sent, 14 unit download FIR phase
     int currentPreset = 0;         // 0 factory, 1..30 user presets
     int transferLevel = 0;
+
+    // ---- Value codes (LConvert.h) under the main window's names ----
+    static int FreqToIndex(double hz) { return ostrel::FreqToIndex(hz); }
+    static double IndexToFreq(int index) { return ostrel::IndexToFreq(index); }
+    static int GainToCode(double db) { return ostrel::GainToCode(db); }
+    static double CodeToGain(int code) { return ostrel::CodeToGain(code); }
+    static int QToIndex(double q) { return ostrel::QToIndex(q); }
+    static int DelayToSamples(double value, int unit) {
+        return ostrel::DelayToSamples(value, unit);
+    }
+    static std::string MixGainText(int position) { return ostrel::MixGainText(position); }
+    static bool IsNumericText(std::string_view text) { return ostrel::IsNumericText(text); }
+    static std::string RemoveSpaces(std::string_view text) { return ostrel::RemoveSpaces(text); }
+    static std::string WideToAnsi(std::string_view text) { return ostrel::WideToAnsi(text); }
 
     // ---- What the model needs of the main window (FMainModel.cpp) ----
     bool IsLoading() const override { return loading; }

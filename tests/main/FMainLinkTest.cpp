@@ -118,3 +118,11 @@ TEST(MainWindowState, StartValues) {
     EXPECT_EQ(w.unitControl->image, LUnitControl::DefaultImage());
     EXPECT_EQ(w.RecallPresetList(), nullptr);
 }
+
+TEST(MainWindowState, ValueCodesUnderTheMainWindowsNames) {
+    EXPECT_EQ(TfmMain::FreqToIndex(1000), 170);
+    EXPECT_EQ(TfmMain::GainToCode(-3.05), 90);
+    EXPECT_EQ(TfmMain::QToIndex(64), 88);
+    EXPECT_EQ(TfmMain::DelayToSamples(680, 0), 65280);
+    EXPECT_EQ(TfmMain::MixGainText(-201), "-20.5dB");
+}

@@ -340,6 +340,14 @@ TEST(Setters, DeviceIdComesFromTheMainWindow) {
     EXPECT_EQ(u.image[1354], 2);
 }
 
+TEST(Packets, PresetNameAndDelayUnit) {
+    const unit::PresetName name{'L', 'i', 'v', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 0, 'Z'};
+    const CM_MCS_PRESETNAME p(3, name);
+    EXPECT_EQ(LCmd::BuildFrame(p, kFrameFull),
+              ExpectedFrame(0x26, BSTM(name.begin(), name.end()), 3));
+    EXPECT_EQ(LCmd::BuildFrame(CM_MCS_DELAYUNIT(1, 1), kFrameFull), ExpectedFrame(0x15, {1}));
+}
+
 TEST(Setters, GoldenGainFrameChangesOnlyOutputTwo) {
     FakeMain main;
     LUnitControl u(main);
