@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "LColor.h"
+#include "LColours.h"
 #include "LConvert.h"
 #include "LPeqChildren.h"
 #include "LPeqEntry.h"
@@ -78,7 +79,7 @@ void TMyPEQBase::BuildRow(int r) {
     font.setPointSize(kPeqRowNumberPointSize);
     row.number->setFont(font);
     row.number->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    SetTextColour(row.number, QPalette::WindowText, ToQColor(PeqBandColours[r % 14]));
+    SetTextColour(row.number, QPalette::WindowText, ToQColor(BandColour(r)));
 
     row.freq = new PeqValueEdit(this, PeqValueEdit::kFreq, r);
     row.q = new PeqValueEdit(this, PeqValueEdit::kQ, r);

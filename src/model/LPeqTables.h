@@ -1,10 +1,10 @@
 #pragma once
-// Fixed PEQ tables shared by the band editors, the PEQ sliders and boxes, the
-// curve code and the model. Plain data, no Qt.
+// The PEQ Q table, shared by the band editors, the PEQ sliders and boxes, the
+// curve code and the model. Plain data, no Qt. (The type-to-filter-code table
+// and the band colours live with the curves: LCurveTables.h, LColours.h.)
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 
 namespace ostrel {
 
@@ -31,19 +31,5 @@ inline constexpr int kPeqQIndexMax = 100;
 constexpr double PeqQAt(int index) {
     return PeqQTable[std::clamp(index, 0, kPeqQIndexMax)];
 }
-
-// Filter code of the curve sections for each PEQ type index 0..10 (the type
-// index is what the editor shows, the model stores and the device receives).
-// 3/4 are first/second-order low pass, 5/6 first/second-order high pass.
-inline constexpr std::array<int, 11> PeqTypeCodes = {1, 2, 3, 8, 5, 9, 4, 7, 17, 6, 19};
-// A bypassed band is computed with this code (flat) and gain 0.
-inline constexpr int kPeqFlatCode = 10;
-
-// Band colours (platform colour values 0x00BBGGRR); band b uses entry b % 14.
-// Shared by the band blocks of the response plot and the band editor's row numbers.
-inline constexpr std::array<std::uint32_t, 14> PeqBandColours = {
-    0x0000FF, 0x00FFFF, 0xFF00FF, 0xFFFF00, 0x00FF00, 0xFF0000, 0xF0CAA6,
-    0x800080, 0x808000, 0x000080, 0xF0FBFF, 0x008080, 0x808080, 0x800000,
-};
 
 }  // namespace ostrel
