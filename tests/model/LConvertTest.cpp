@@ -1,6 +1,6 @@
-#include "LConvert.h"
-
 #include <gtest/gtest.h>
+
+#include "LConvert.h"
 
 using namespace ostrel;
 

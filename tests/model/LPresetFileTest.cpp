@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "LPresetFile.h"
+
+using namespace ostrel;
+namespace fs = std::filesystem;
+
+namespace {
+
+BSTM Word(float v) {
+    const auto w = std::bit_cast<std::uint32_t>(v);
+    return {static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
+            static_cast<std::uint8_t>(w >> 16), static_cast<std::uint8_t>(w >> 24)};
+}
+
+BSTM Slot(int channel, std::vector<BSTM> words) {
+    BSTM slot;
+    for (auto& w : words) slot.insert(slot.end(), w.begin(), w.end());
+    slot.resize(channel < 4 ? 8192 : 4096, 0xFF);
+    return slot;
+}
+
+const BSTM kFF{0xFF, 0xFF, 0xFF, 0xFF};
+
+class FileIo : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string t = (fs::temp_directory_path() / "ostrel-file-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(t.data()), nullptr);
+        dir = t;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string Path(const char* name) const { return (dir / name).string(); }
+    static void Put(const std::string& path, const BSTM& bytes) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    static BSTM Get(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return BSTM(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::path dir;
+};
+
+}  // namespace
+
+TEST(PresetFileLayout, SizesAndPlaces) {
+    EXPECT_EQ(kPresetFileSize, 66902u);
+    EXPECT_EQ(kPresetBodySize, 66886u);
+    EXPECT_EQ(kUnitRecordSize, 66889u);
+    EXPECT_EQ(kUnitFileSize, 2006717u);
+    EXPECT_EQ(kFileMagic.size(), kMagicSize);
+    EXPECT_EQ(FirSlotOffset(1), 8192u);
+    EXPECT_EQ(FirSlotOffset(4), 32768u);
+    EXPECT_EQ(FirSlotOffset(11), 32768u + 7 * 4096);
+    EXPECT_EQ(FirFirstBlock(3), 6);
+    EXPECT_EQ(FirFirstBlock(4), 8);
+    EXPECT_EQ(FirFirstBlock(11), 15);
+}
+
+TEST(FirSlot, EncodesCoefficientsThenFF) {
+    std::vector<float> c(2048, 0.0f);
+    c[0] = 0.5f;
+    c[1] = 0.25f;
+    BSTM out;
+    AppendFirSlot(out, 0, c, 512, 512);
+    ASSERT_EQ(out.size(), 8192u);
+    EXPECT_EQ(BSTM(out.begin(), out.begin() + 4), Word(0.5f));
+    EXPECT_EQ(BSTM(out.begin() + 4, out.begin() + 8), Word(0.25f));
+    EXPECT_EQ(BSTM(out.begin() + 2044, out.begin() + 2048), Word(0.0f));
+    EXPECT_TRUE(std::all_of(out.begin() + 2048, out.end(), [](auto b) { return b == 0xFF; }));
+}
+
+TEST(FirSlot, IdentityIsAllFF) {
+    std::vector<float> c(1024, 0.0f);
+    c[0] = 1.0f;
+    BSTM out;
+    AppendFirSlot(out, 4, c, 512, 512);
+    ASSERT_EQ(out.size(), 4096u);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](auto b) { return b == 0xFF; }));
+    // The identity test looks at the first identityTaps coefficients only.
+    c[5] = 0.1f;
+    out.clear();
+    AppendFirSlot(out, 4, c, 64, 2);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](auto b) { return b == 0xFF; }));
+    out.clear();
+    AppendFirSlot(out, 4, c, 64, 64);
+    EXPECT_EQ(BSTM(out.begin() + 20, out.begin() + 24), Word(0.1f));
+}
+
+TEST(FirSlot, DamagedTapCountStaysInsideTheSlot) {
+    std::vector<float> c(1024, 0.5f);
+    BSTM out;
+    AppendFirSlot(out, 11, c, 65535, 65535);
+    EXPECT_EQ(out.size(), 4096u);
+    out.clear();
+    AppendFirSlot(out, 0, std::vector<float>(2048, 0.5f), 40000, 40000);
+    EXPECT_EQ(out.size(), 8192u);
+}
+
+TEST(FirSlot, DecodesAndRefuses) {
+    struct Case {
+        const char* what;
+        int channel;
+        std::vector<BSTM> words;
+        FirSlotResult result;
+        std::vector<float> head;  // expected first coefficients; the rest 0
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Case> cases = {
+        {"coefficients", 0, {Word(0.5f), Word(0.25f)}, FirSlotResult::Coefficients, {0.5f, 0.25f}},
+        {"FF inside reads 0",
+         5,
+         {Word(0.5f), kFF, Word(0.3f)},
+         FirSlotResult::Coefficients,
+         {0.5f, 0.0f, 0.3f}},
+        {"all FF", 0, {}, FirSlotResult::Empty, {1.0f}},
+        {"50.0 accepted", 4, {BSTM{0x00, 0x00, 0x48, 0x42}}, FirSlotResult::Coefficients, {50.0f}},
+        {"50.5 later",
+         4,
+         {Word(0.1f), BSTM{0x00, 0x00, 0x4A, 0x42}},
+         FirSlotResult::Refused,
+         {1.0f}},
+        {"50.5 first", 4, {BSTM{0x00, 0x00, 0x4A, 0x42}, Word(0.1f)}, FirSlotResult::Empty, {1.0f}},
+        {"infinity later", 1, {Word(0.1f), Word(inf)}, FirSlotResult::Refused, {1.0f}},
+        {"-infinity later", 1, {Word(0.1f), Word(-inf)}, FirSlotResult::Refused, {1.0f}},
+        {"NaN later", 6, {Word(0.1f), Word(nan)}, FirSlotResult::Refused, {1.0f}},
+        {"NaN first", 6, {Word(nan)}, FirSlotResult::Empty, {1.0f}},
+        {"-60 is not above 50", 6, {Word(-60.0f)}, FirSlotResult::Coefficients, {-60.0f}},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> coeffs(c.channel < 4 ? 2048 : 1024, 7.0f);  // stale values
+        const BSTM slot = Slot(c.channel, c.words);
+        EXPECT_EQ(DecodeFirSlot(c.channel, slot, coeffs), c.result) << c.what;
+        std::vector<float> expect(coeffs.size(), 0.0f);
+        std::copy(c.head.begin(), c.head.end(), expect.begin());
+        EXPECT_EQ(coeffs, expect) << c.what;
+    }
+}
+
+TEST(FirSlot, RoundTrip) {
+    std::vector<float> c(2048, 0.0f);
+    for (int k = 0; k < 300; ++k) c[k] = 0.001f * static_cast<float>(k) - 0.1f;
+    BSTM slot;
+    AppendFirSlot(slot, 2, c, 300, 300);
+    std::vector<float> back(2048, 9.0f);
+    EXPECT_EQ(DecodeFirSlot(2, slot, back), FirSlotResult::Coefficients);
+    EXPECT_EQ(back, c);
+}
+
+TEST(FileName, ExtensionRule) {
+    struct Case {
+        const char *chosen, *ext, *name;
+    };
+    for (auto c :
+         {Case{"live.PRS", "prs", "live.prs"}, Case{"live", "prs", "live.prs"},
+          Case{"live.Prs", "prs", "live.Prs.prs"}, Case{"live.prs", "prs", "live.prs"},
+          Case{"rig.UNT", "unt", "rig.unt"}, Case{"/home/a.prs/x", "prs", "/home/a.prs/x.prs"},
+          Case{"a.prs.old", "prs", "a.prs.old.prs"}, Case{"a.unt", "prs", "a.unt.prs"}}) {
+        EXPECT_EQ(FileNameWithExtension(c.chosen, c.ext), c.name) << c.chosen;
+    }
+}
+
+TEST_F(FileIo, ReadsOnlyFilesOfTheExactSize) {
+    Put(Path("ok"), BSTM(100, 7));
+    Put(Path("short"), BSTM(99, 7));
+    Put(Path("long"), BSTM(101, 7));
+    BSTM out{1, 2, 3};
+    EXPECT_EQ(ReadFileOfSize(Path("short"), 100, out), FileReadStatus::WrongSize);
+    EXPECT_EQ(ReadFileOfSize(Path("long"), 100, out), FileReadStatus::WrongSize);
+    EXPECT_EQ(ReadFileOfSize(Path("missing"), 100, out), FileReadStatus::CannotOpen);
+    EXPECT_EQ(ReadFileOfSize(dir.string(), 100, out), FileReadStatus::CannotOpen);
+    EXPECT_EQ(out, (BSTM{1, 2, 3}));  // untouched on failure
+    EXPECT_EQ(ReadFileOfSize(Path("ok"), 100, out), FileReadStatus::Ok);
+    EXPECT_EQ(out, BSTM(100, 7));
+}
+
+TEST_F(FileIo, SaveReplacesAndLeavesNoTemporaryFile) {
+    const std::string p = Path("a.prs");
+    Put(p, BSTM(10, 1));
+    ::chmod(p.c_str(), 0640);
+    std::string error;
+    ASSERT_TRUE(WriteFileReplacing(p, BSTM(20, 2), &error)) << error;
+    EXPECT_EQ(Get(p), BSTM(20, 2));
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);  // an existing file keeps its mode
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileIo, SaveFollowsASymbolicLink) {
+    fs::create_directory(dir / "real");
+    const std::string real = (dir / "real" / "b.prs").string();
+    Put(real, BSTM(3, 1));
+    fs::create_symlink(real, dir / "link.prs");
+    ASSERT_TRUE(WriteFileReplacing(Path("link.prs"), BSTM(4, 9)));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.prs"));
+    EXPECT_EQ(Get(real), BSTM(4, 9));
+}
+
+TEST_F(FileIo, FailedSaveKeepsTheOldFileAndSaysWhy) {
+    const std::string p = Path("keep.unt");
+    Put(p, BSTM(10, 5));
+    if (::geteuid() != 0) {
+        // A directory we may not write to: the temporary file cannot be made.
+        ::chmod(dir.c_str(), 0500);
+        std::string error;
+        EXPECT_FALSE(WriteFileReplacing(p, BSTM(20, 6), &error));
+        EXPECT_FALSE(error.empty());
+        ::chmod(dir.c_str(), 0700);
+        EXPECT_EQ(Get(p), BSTM(10, 5));
+    }
+    // The target is a directory: the rename fails after the data was written.
+    fs::create_directory(dir / "sub.unt");
+    Put((dir / "sub.unt" / "x").string(), BSTM(1, 1));
+    std::string error;
+    EXPECT_FALSE(WriteFileReplacing(Path("sub.unt"), BSTM(20, 6), &error));
+    EXPECT_NE(error.find("cannot replace"), std::string::npos) << error;
+    EXPECT_EQ(Get((dir / "sub.unt" / "x").string()), BSTM(1, 1));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+    EXPECT_FALSE(WriteFileReplacing(Path("nodir/x.prs"), BSTM(1, 1)));
+}
