@@ -120,6 +120,56 @@ FirSlotResult DecodeFirSlot(int channel, std::span<const std::uint8_t> slot,
     return FirSlotResult::Coefficients;
 }
 
+namespace {
+
+bool HasMagic(std::span<const std::uint8_t> file) {
+    return file.size() >= kMagicSize &&
+           std::equal(kFileMagic.begin(), kFileMagic.end(), file.begin(),
+                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+}  // namespace
+
+bool IsPresetFile(std::span<const std::uint8_t> file) {
+    return file.size() == kPresetFileSize && HasMagic(file);
+}
+
+bool IsUnitFile(std::span<const std::uint8_t> file) {
+    return file.size() == kUnitFileSize && HasMagic(file);
+}
+
+void AppendFileMagic(BSTM& out) {
+    out.insert(out.end(), kFileMagic.begin(), kFileMagic.end());
+}
+
+void AppendUnitRecord(BSTM& out, bool present, std::uint8_t index,
+                      std::span<const std::uint8_t> image, std::span<const std::uint8_t> fir) {
+    if (present && image.size() >= kUnitRecordImageSize && fir.size() >= kFirImageSize) {
+        out.push_back(index);
+        out.insert(out.end(), image.begin(), image.begin() + kUnitRecordImageSize);
+        out.insert(out.end(), fir.begin(), fir.begin() + kFirImageSize);
+    } else {
+        out.insert(out.end(), kUnitRecordFirOffset, kEmptyRecordByte);
+        out.insert(out.end(), kFirImageSize, 0xFF);
+    }
+    out.push_back(0x0D);
+    out.push_back(0x0A);
+}
+
+bool ParseUnitFile(std::span<const std::uint8_t> file, UnitFileContents& out) {
+    if (!IsUnitFile(file)) return false;
+    UnitFileContents c;
+    c.header.assign(file.begin() + kMagicSize, file.begin() + kUnitRecordsOffset);
+    c.records.reserve(kUnitPresets);
+    for (int p = 0; p < kUnitPresets; ++p) {
+        const auto first =
+            file.begin() + static_cast<std::ptrdiff_t>(kUnitRecordsOffset + p * kUnitRecordSize);
+        c.records.emplace_back(first, first + kUnitRecordSize);
+    }
+    out = std::move(c);
+    return true;
+}
+
 std::string FileNameWithExtension(std::string_view chosen, std::string_view ext) {
     std::string lower(ext), upper(ext);
     for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -26,6 +26,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "LBstm.h"
 
@@ -81,6 +82,31 @@ enum class FirSlotResult {
 // (the channel's whole array). Empty and Refused leave the unit impulse.
 FirSlotResult DecodeFirSlot(int channel, std::span<const std::uint8_t> slot,
                             std::span<float> coeffs);
+
+// True when the bytes are a whole preset file: the exact size and the magic.
+bool IsPresetFile(std::span<const std::uint8_t> file);
+
+// True when the bytes are a whole unit file: the exact size and the magic.
+bool IsUnitFile(std::span<const std::uint8_t> file);
+
+// Appends the magic.
+void AppendFileMagic(BSTM& out);
+
+// Appends one unit-file record. A present preset writes its index byte, image
+// bytes 0..1349 and its FIR image; an empty one 1351 bytes of 0x64 and an
+// all-FF FIR image, whatever `image` and `fir` hold. Then 0D 0A.
+void AppendUnitRecord(BSTM& out, bool present, std::uint8_t index,
+                      std::span<const std::uint8_t> image, std::span<const std::uint8_t> fir);
+
+// A unit file taken apart: the header and the 30 records, each
+// kUnitRecordSize bytes (index byte, image bytes 0..1349, FIR image, CR LF).
+struct UnitFileContents {
+    BSTM header;                // kUnitHeaderSize bytes
+    std::vector<BSTM> records;  // kUnitPresets records
+};
+
+// Splits a unit file; false (and `out` untouched) unless IsUnitFile.
+bool ParseUnitFile(std::span<const std::uint8_t> file, UnitFileContents& out);
 
 // The file name to write: a trailing ".ext" typed in lower or upper case is
 // dropped, then ".ext" (lower case) is appended. "live.PRS" -> "live.prs",

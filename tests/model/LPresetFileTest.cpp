@@ -230,3 +230,40 @@ TEST_F(FileIo, FailedSaveKeepsTheOldFileAndSaysWhy) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
     EXPECT_FALSE(WriteFileReplacing(Path("nodir/x.prs"), BSTM(1, 1)));
 }
+
+TEST(UnitFile, RecordsAndParse) {
+    BSTM file;
+    AppendFileMagic(file);
+    for (int i = 0; i < 31; ++i) file.push_back(static_cast<std::uint8_t>(i));
+    const BSTM image(1364, 0x21), fir(kFirImageSize, 0x42);
+    for (int p = 0; p < kUnitPresets; ++p)
+        AppendUnitRecord(file, p != 6, static_cast<std::uint8_t>(p + 1), image, fir);
+    ASSERT_EQ(file.size(), kUnitFileSize);
+    ASSERT_TRUE(IsUnitFile(file));
+    UnitFileContents c;
+    ASSERT_TRUE(ParseUnitFile(file, c));
+    EXPECT_EQ(c.header[30], 30);
+    ASSERT_EQ(c.records.size(), 30u);
+    EXPECT_EQ(c.records[2][0], 3);
+    EXPECT_EQ(c.records[2][1350], 0x21);
+    EXPECT_EQ(c.records[2][1351], 0x42);
+    // Preset 7 is empty: 1351 bytes of 0x64, then an all-FF FIR image, then CR LF.
+    const BSTM& empty = c.records[6];
+    EXPECT_TRUE(std::all_of(empty.begin(), empty.begin() + 1351, [](auto b) { return b == 0x64; }));
+    EXPECT_TRUE(
+        std::all_of(empty.begin() + 1351, empty.end() - 2, [](auto b) { return b == 0xFF; }));
+    EXPECT_EQ(empty[66887], 0x0D);
+    EXPECT_EQ(empty[66888], 0x0A);
+
+    // Short, long and foreign files are refused and leave the result alone.
+    BSTM shortFile(file.begin(), file.end() - 1), longFile(file), foreign(file);
+    longFile.push_back(0x0A);
+    foreign[3] = 'x';
+    for (const BSTM& bad : {shortFile, longFile, foreign}) {
+        UnitFileContents keep;
+        EXPECT_FALSE(IsUnitFile(bad));
+        EXPECT_FALSE(ParseUnitFile(bad, keep));
+        EXPECT_TRUE(keep.records.empty());
+    }
+    EXPECT_FALSE(IsPresetFile(file));
+}
