@@ -1,18 +1,16 @@
 #pragma once
-// Payloads of the two FIR coefficient packets. A channel's coefficients travel
-// 12 to a packet, chunk k carrying coefficients 12k onward; every chunk also
-// carries the channel's total tap count. Coefficients are IEEE 754 singles,
-// most significant byte first (1.0 = 3F 80 00 00) - the opposite of the FIR
-// image, which stores them least significant byte first.
-//
-//   0x4E 'N' CM_MCS_EXT_FIR:        channel, chunk, count lo, count hi, m floats
-//   0x5A 'Z' CM_MCS_FIR_EXT_EEPROM: preset 1..30, channel, chunk, count lo, count hi, m floats
-// with m = min(12, count - 12k).
+// Cutting a channel's coefficients into the two FIR coefficient packets
+// (LCmd.h): 0x4E 'N' CM_MCS_EXT_FIR for the running processor and 0x5A 'Z'
+// CM_MCS_FIR_EXT_EEPROM for one of its stored presets. Chunk k carries
+// coefficients 12k .. 12k + m - 1, m = min(12, count - 12k), and every chunk
+// carries the transfer's total count. The packets are sent urgent, so the send
+// queue never lets one chunk replace the one before it (same code).
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
-#include "LBstm.h"
+#include "LCmd.h"
 
 namespace ostrel {
 
@@ -24,11 +22,16 @@ int FirChunkCount(int count);
 // Coefficients in chunk k of a transfer of count taps: min(12, count - 12k), at least 0.
 int FirChunkSize(int count, int chunk);
 
-void AppendFloatBigEndian(BSTM& out, float value);
+// The 'N' packets that send coeffs[0 .. count - 1] in ascending chunk order.
+// count is first limited to the coefficients given (the channel's array), so
+// a damaged tap count can neither read past the array nor announce more taps
+// than are sent.
+std::vector<CM_MCS_EXT_FIR> BuildExtFirPackets(std::uint8_t deviceId, int channel,
+                                               std::span<const float> coeffs, int count);
 
-// Appends the chunk's tap count and coefficients: count lo, count hi, then
-// FirChunkSize(count, chunk) floats taken from the front of coeffs (never more
-// than coeffs holds).
-void AppendFirChunk(BSTM& out, int count, int chunk, std::span<const float> coeffs);
+// The 'Z' packets for stored preset `preset` (1..30), limited likewise.
+std::vector<CM_MCS_FIR_EXT_EEPROM> BuildEepromFirPackets(std::uint8_t deviceId, std::uint8_t preset,
+                                                         int channel, std::span<const float> coeffs,
+                                                         int count);
 
 }  // namespace ostrel

@@ -62,25 +62,60 @@ TEST(FirPackets, ChunkCountsAndLastChunkSizes) {
     EXPECT_EQ(FirChunkCount(-5), 0);
 }
 
-TEST(FirPackets, FloatsTravelMostSignificantByteFirst) {
-    BSTM out;
-    AppendFloatBigEndian(out, 1.0f);
-    AppendFloatBigEndian(out, -2.5f);
-    AppendFloatBigEndian(out, 0.0f);
-    EXPECT_EQ(out, (BSTM{0x3F, 0x80, 0x00, 0x00, 0xC0, 0x20, 0x00, 0x00, 0, 0, 0, 0}));
+TEST(FirPackets, ExtFirChunks) {
+    struct Case {
+        int channel, count;
+        std::size_t packets, lastPayload;
+    };
+    for (auto c : {Case{0, 2048, 171, 4 + 8 * 4}, Case{4, 1024, 86, 4 + 4 * 4},
+                   Case{7, 512, 43, 4 + 8 * 4}, Case{11, 0, 0, 0}}) {
+        std::vector<float> coeffs(c.channel < 4 ? 2048 : 1024, 0.0f);
+        coeffs[0] = 1.0f;
+        coeffs[12] = -2.5f;
+        const auto packets = BuildExtFirPackets(3, c.channel, coeffs, c.count);
+        ASSERT_EQ(packets.size(), c.packets) << c.count;
+        if (packets.empty()) continue;
+        for (std::size_t k = 0; k < packets.size(); ++k) {
+            const auto& p = packets[k];
+            EXPECT_EQ(p.code, 0x4E);
+            EXPECT_EQ(p.deviceId, 3);
+            EXPECT_EQ(p.data[0], c.channel);
+            EXPECT_EQ(p.data[1], k);
+            EXPECT_EQ(p.data[2], c.count & 0xFF);  // the same total in every chunk
+            EXPECT_EQ(p.data[3], c.count >> 8);
+            EXPECT_EQ(p.data.size(), k + 1 < packets.size() ? 52u : c.lastPayload);
+        }
+        EXPECT_EQ(BSTM(packets[0].data.begin() + 4, packets[0].data.begin() + 12),
+                  (BSTM{0x3F, 0x80, 0x00, 0x00, 0, 0, 0, 0}));
+        EXPECT_EQ(BSTM(packets[1].data.begin() + 4, packets[1].data.begin() + 8),
+                  (BSTM{0xC0, 0x20, 0x00, 0x00}));
+    }
 }
 
-TEST(FirPackets, ChunkCarriesTotalCountAndItsCoefficients) {
-    std::vector<float> c(2048, 0.0f);
-    c[2040] = 1.0f;
-    BSTM out;
-    AppendFirChunk(out, 2048, 170, std::span<const float>(c).subspan(2040));
-    ASSERT_EQ(out.size(), 2u + 8 * 4);  // payload 36 bytes with channel and chunk in front
-    EXPECT_EQ(out[0], 0x00);
-    EXPECT_EQ(out[1], 0x08);
-    EXPECT_EQ((BSTM(out.begin() + 2, out.begin() + 6)), (BSTM{0x3F, 0x80, 0, 0}));
-    // Never reads past the coefficients it was given.
-    BSTM shortOut;
-    AppendFirChunk(shortOut, 2048, 0, std::span<const float>(c).subspan(0, 5));
-    EXPECT_EQ(shortOut.size(), 2u + 5 * 4);
+TEST(FirPackets, EepromChunksCarryThePreset) {
+    std::vector<float> coeffs(2048, 0.0f);
+    coeffs[0] = 1.0f;
+    const auto packets = BuildEepromFirPackets(1, 7, 2, coeffs, 2048);
+    ASSERT_EQ(packets.size(), 171u);
+    for (const auto& p : packets) {
+        EXPECT_EQ(p.code, 0x5A);
+        EXPECT_EQ(p.data[0], 7);
+        EXPECT_EQ(p.data[1], 2);
+        EXPECT_EQ(p.data[3], 0x00);
+        EXPECT_EQ(p.data[4], 0x08);
+    }
+    EXPECT_EQ(packets[0].data.size(), 53u);
+    EXPECT_EQ(packets.back().data.size(), 5u + 8 * 4);
+    EXPECT_EQ(packets.back().data[2], 170);
+    EXPECT_EQ(BSTM(packets[0].data.begin() + 5, packets[0].data.begin() + 9),
+              (BSTM{0x3F, 0x80, 0x00, 0x00}));
+}
+
+TEST(FirPackets, CountIsLimitedToTheArray) {
+    std::vector<float> coeffs(1024, 0.5f);
+    const auto packets = BuildExtFirPackets(1, 4, coeffs, 65535);
+    ASSERT_EQ(packets.size(), 86u);
+    EXPECT_EQ(packets.back().data[2], 0x00);  // announces 1024, the taps actually sent
+    EXPECT_EQ(packets.back().data[3], 0x04);
+    EXPECT_TRUE(BuildEepromFirPackets(1, 1, 0, coeffs, -4).empty());
 }
