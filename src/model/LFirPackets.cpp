@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "LFirBudget.h"
+#include "LMainServices.h"
+
 namespace ostrel {
 
 int FirChunkCount(int count) {
@@ -45,6 +48,29 @@ std::vector<CM_MCS_FIR_EXT_EEPROM> BuildEepromFirPackets(std::uint8_t deviceId, 
                              static_cast<std::uint8_t>(k), static_cast<std::uint16_t>(count), part);
     });
     return packets;
+}
+
+namespace {
+
+std::span<const float> ChannelCoeffs(LMainServices& main, int channel) {
+    if (channel >= 0 && channel < 4) return main.InputFirCoeffs()[channel];
+    if (channel >= 4 && channel < 12) return main.OutputFirCoeffs()[channel - 4];
+    return {};
+}
+
+}  // namespace
+
+void SendFirCoefficients(LMainServices& main, int channel, int count) {
+    const auto packets = BuildExtFirPackets(
+        main.GetDeviceId(), channel, ChannelCoeffs(main, channel), ClampFirTaps(channel, count));
+    for (const auto& p : packets) main.SendCmd(p, true);
+}
+
+void SendFirCoefficientsToEeprom(LMainServices& main, std::uint8_t preset, int channel, int count) {
+    const auto packets =
+        BuildEepromFirPackets(main.GetDeviceId(), preset, channel, ChannelCoeffs(main, channel),
+                              ClampFirTaps(channel, count));
+    for (const auto& p : packets) main.SendCmd(p, true);
 }
 
 }  // namespace ostrel

@@ -12,6 +12,8 @@
 
 #include "LCmd.h"
 
+class LMainServices;
+
 namespace ostrel {
 
 inline constexpr int kFirCoeffsPerChunk = 12;
@@ -33,5 +35,15 @@ std::vector<CM_MCS_EXT_FIR> BuildExtFirPackets(std::uint8_t deviceId, int channe
 std::vector<CM_MCS_FIR_EXT_EEPROM> BuildEepromFirPackets(std::uint8_t deviceId, std::uint8_t preset,
                                                          int channel, std::span<const float> coeffs,
                                                          int count);
+
+// Sends coefficients 0..count - 1 of channel 0..11's array (the main window's
+// inputFirCoeffs / outputFirCoeffs) as 'N' packets, urgent. The count is held
+// to the channel's capacity; another channel number or a count of 0 sends
+// nothing. TfmMain::SendFirCoefficients.
+void SendFirCoefficients(LMainServices& main, int channel, int count);
+
+// The same as 'Z' packets for stored preset 1..30. The caller advances the
+// progress bar (TfmMain::SendFirCoefficientsToEeprom).
+void SendFirCoefficientsToEeprom(LMainServices& main, std::uint8_t preset, int channel, int count);
 
 }  // namespace ostrel

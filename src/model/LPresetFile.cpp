@@ -26,13 +26,6 @@ std::uint32_t WordAt(std::span<const std::uint8_t> bytes, std::size_t i) {
            static_cast<std::uint32_t>(bytes[i + 3]) << 24;
 }
 
-void AppendWord(BSTM& out, std::uint32_t w) {
-    out.push_back(static_cast<std::uint8_t>(w));
-    out.push_back(static_cast<std::uint8_t>(w >> 8));
-    out.push_back(static_cast<std::uint8_t>(w >> 16));
-    out.push_back(static_cast<std::uint8_t>(w >> 24));
-}
-
 void SetUnitImpulse(std::span<float> coeffs) {
     std::fill(coeffs.begin(), coeffs.end(), 0.0f);
     if (!coeffs.empty()) coeffs[0] = 1.0f;
@@ -80,20 +73,6 @@ int FirBlockCount(int channel) {
 
 bool IsAcceptableFirCoefficient(float value) {
     return std::isfinite(value) && value <= kMaxFirCoefficient;
-}
-
-void AppendFirSlot(BSTM& out, int channel, std::span<const float> coeffs, int taps,
-                   int identityTaps) {
-    const int capacity = std::min<int>(FirCapacity(channel), static_cast<int>(coeffs.size()));
-    taps = std::clamp(taps, 0, capacity);
-    identityTaps = std::clamp(identityTaps, 0, capacity);
-    bool identity = capacity > 0 && coeffs[0] == 1.0f;
-    for (int k = 1; identity && k < identityTaps; ++k) identity = coeffs[k] == 0.0f;
-    const int slotWords = FirCapacity(channel);
-    int k = 0;
-    if (!identity)
-        for (; k < taps; ++k) AppendWord(out, std::bit_cast<std::uint32_t>(coeffs[k]));
-    for (; k < slotWords; ++k) AppendWord(out, kEndWord);
 }
 
 FirSlotResult DecodeFirSlot(int channel, std::span<const std::uint8_t> slot,
@@ -144,14 +123,16 @@ void AppendFileMagic(BSTM& out) {
 
 void AppendUnitRecord(BSTM& out, bool present, std::uint8_t index,
                       std::span<const std::uint8_t> image, std::span<const std::uint8_t> fir) {
-    if (present && image.size() >= kUnitRecordImageSize && fir.size() >= kFirImageSize) {
+    if (present && image.size() >= kUnitRecordImageSize) {
         out.push_back(index);
         out.insert(out.end(), image.begin(), image.begin() + kUnitRecordImageSize);
-        out.insert(out.end(), fir.begin(), fir.begin() + kFirImageSize);
     } else {
         out.insert(out.end(), kUnitRecordFirOffset, kEmptyRecordByte);
-        out.insert(out.end(), kFirImageSize, 0xFF);
     }
+    if (fir.size() == kFirImageSize)
+        out.insert(out.end(), fir.begin(), fir.end());
+    else
+        out.insert(out.end(), kFirImageSize, 0xFF);
     out.push_back(0x0D);
     out.push_back(0x0A);
 }

@@ -64,14 +64,6 @@ int FirBlockCount(int channel);  // 2 for an input, 1 for an output
 // True for the values a FIR image may carry: finite and not above 50.0.
 bool IsAcceptableFirCoefficient(float value);
 
-// Appends one channel's slot (FirCapacity(channel) words, LSB first). The slot
-// is all FF when the filter is the identity over its first identityTaps
-// coefficients (coefficient 0 exactly 1.0, the next ones exactly 0.0);
-// otherwise it holds coefficients 0..taps - 1 followed by FF words. Both
-// counts are clamped to the channel's capacity; coeffs holds the capacity.
-void AppendFirSlot(BSTM& out, int channel, std::span<const float> coeffs, int taps,
-                   int identityTaps);
-
 enum class FirSlotResult {
     Coefficients,  // coefficients taken; FF words beyond them read as 0.0
     Empty,         // word 0 is FF FF FF FF or refused: the identity, no message
@@ -92,9 +84,9 @@ bool IsUnitFile(std::span<const std::uint8_t> file);
 // Appends the magic.
 void AppendFileMagic(BSTM& out);
 
-// Appends one unit-file record. A present preset writes its index byte, image
-// bytes 0..1349 and its FIR image; an empty one 1351 bytes of 0x64 and an
-// all-FF FIR image, whatever `image` and `fir` hold. Then 0D 0A.
+// Appends one unit-file record: for a present preset its index byte and image
+// bytes 0..1349, for an empty one 1351 bytes of 0x64; then the FIR image (all
+// FF when `fir` is not a whole image) and 0D 0A.
 void AppendUnitRecord(BSTM& out, bool present, std::uint8_t index,
                       std::span<const std::uint8_t> image, std::span<const std::uint8_t> fir);
 

@@ -67,46 +67,6 @@ TEST(PresetFileLayout, SizesAndPlaces) {
     EXPECT_EQ(FirFirstBlock(11), 15);
 }
 
-TEST(FirSlot, EncodesCoefficientsThenFF) {
-    std::vector<float> c(2048, 0.0f);
-    c[0] = 0.5f;
-    c[1] = 0.25f;
-    BSTM out;
-    AppendFirSlot(out, 0, c, 512, 512);
-    ASSERT_EQ(out.size(), 8192u);
-    EXPECT_EQ(BSTM(out.begin(), out.begin() + 4), Word(0.5f));
-    EXPECT_EQ(BSTM(out.begin() + 4, out.begin() + 8), Word(0.25f));
-    EXPECT_EQ(BSTM(out.begin() + 2044, out.begin() + 2048), Word(0.0f));
-    EXPECT_TRUE(std::all_of(out.begin() + 2048, out.end(), [](auto b) { return b == 0xFF; }));
-}
-
-TEST(FirSlot, IdentityIsAllFF) {
-    std::vector<float> c(1024, 0.0f);
-    c[0] = 1.0f;
-    BSTM out;
-    AppendFirSlot(out, 4, c, 512, 512);
-    ASSERT_EQ(out.size(), 4096u);
-    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](auto b) { return b == 0xFF; }));
-    // The identity test looks at the first identityTaps coefficients only.
-    c[5] = 0.1f;
-    out.clear();
-    AppendFirSlot(out, 4, c, 64, 2);
-    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](auto b) { return b == 0xFF; }));
-    out.clear();
-    AppendFirSlot(out, 4, c, 64, 64);
-    EXPECT_EQ(BSTM(out.begin() + 20, out.begin() + 24), Word(0.1f));
-}
-
-TEST(FirSlot, DamagedTapCountStaysInsideTheSlot) {
-    std::vector<float> c(1024, 0.5f);
-    BSTM out;
-    AppendFirSlot(out, 11, c, 65535, 65535);
-    EXPECT_EQ(out.size(), 4096u);
-    out.clear();
-    AppendFirSlot(out, 0, std::vector<float>(2048, 0.5f), 40000, 40000);
-    EXPECT_EQ(out.size(), 8192u);
-}
-
 TEST(FirSlot, DecodesAndRefuses) {
     struct Case {
         const char* what;
@@ -146,16 +106,6 @@ TEST(FirSlot, DecodesAndRefuses) {
         std::copy(c.head.begin(), c.head.end(), expect.begin());
         EXPECT_EQ(coeffs, expect) << c.what;
     }
-}
-
-TEST(FirSlot, RoundTrip) {
-    std::vector<float> c(2048, 0.0f);
-    for (int k = 0; k < 300; ++k) c[k] = 0.001f * static_cast<float>(k) - 0.1f;
-    BSTM slot;
-    AppendFirSlot(slot, 2, c, 300, 300);
-    std::vector<float> back(2048, 9.0f);
-    EXPECT_EQ(DecodeFirSlot(2, slot, back), FirSlotResult::Coefficients);
-    EXPECT_EQ(back, c);
 }
 
 TEST(FileName, ExtensionRule) {
@@ -237,7 +187,8 @@ TEST(UnitFile, RecordsAndParse) {
     for (int i = 0; i < 31; ++i) file.push_back(static_cast<std::uint8_t>(i));
     const BSTM image(1364, 0x21), fir(kFirImageSize, 0x42);
     for (int p = 0; p < kUnitPresets; ++p)
-        AppendUnitRecord(file, p != 6, static_cast<std::uint8_t>(p + 1), image, fir);
+        AppendUnitRecord(file, p != 6, static_cast<std::uint8_t>(p + 1), image,
+                         p != 6 ? fir : BSTM{});
     ASSERT_EQ(file.size(), kUnitFileSize);
     ASSERT_TRUE(IsUnitFile(file));
     UnitFileContents c;
