@@ -19,7 +19,15 @@ using OutputFirArrays = std::array<std::array<float, kOutputFirMaxTaps>, 8>;
 using InputFirTapCounts = std::array<int, 4>;
 using OutputFirTapCounts = std::array<int, 8>;
 
-// Every filter a unit impulse (1, 0, 0, ...): the state at start.
+// A unit impulse (1, 0, 0, ...): an identity filter.
+template <std::size_t N>
+std::array<float, N> UnitImpulse() {
+    std::array<float, N> a{};
+    a[0] = 1.0f;
+    return a;
+}
+
+// Every filter a unit impulse: the state at start.
 template <class Arrays>
 Arrays UnitImpulses() {
     Arrays a{};
