@@ -60,4 +60,12 @@ class LInformation {
     virtual void ShowInformation(std::string_view sidKey, std::string_view detail = {}) = 0;
 };
 
+// The progress window as the FIR senders see it: its bar moves on.
+class LProgress {
+  public:
+    virtual ~LProgress() = default;
+    // Position + steps; a position beyond the maximum is ignored by the bar.
+    virtual void Advance(int steps) = 0;
+};
+
 }  // namespace ostrel
