@@ -2,6 +2,11 @@
 // seen on a recording link.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -126,5 +131,36 @@ TEST(SaveClick, WritesThePresetFileWhereTheDialogSays) {
     dialogs.path = t + "/missing/live";
     EXPECT_FALSE(w.SavePresetFile());
     EXPECT_EQ(info.shown, std::vector<std::string>{"SID_INFO_ERROR_SAVE_FILE"});
+    fs::remove_all(t);
+}
+
+TEST(SaveClick, ThroughQtsOwnFileDialog) {
+    namespace fs = std::filesystem;
+    std::string t = (fs::temp_directory_path() / "ostrel-qtsave-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(t.data()), nullptr);
+    TfmMain w;
+    Info info;
+    w.information = &info;
+    QString seenFilter;
+    // Answer the modal dialog the way a user would: type a name, press Save.
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        answer.stop();
+        seenFilter = dialog->selectedNameFilter();
+        auto* edit = dialog->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        dialog->setDirectory(QString::fromStdString(t));
+        edit->setText(QStringLiteral("show.PRS"));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(edit, &press);
+    });
+    answer.start();
+    EXPECT_TRUE(w.SavePresetFile());
+    EXPECT_EQ(seenFilter, QStringLiteral("*.prs"));
+    EXPECT_EQ(fs::file_size(t + "/show.prs"), ostrel::kPresetFileSize);
+    EXPECT_TRUE(info.shown.empty());
     fs::remove_all(t);
 }
