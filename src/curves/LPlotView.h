@@ -13,7 +13,7 @@ using TColor = std::uint32_t;
 enum TMyPlotStyle { psLine = 0 };
 
 class LPlotView {
-public:
+  public:
     virtual ~LPlotView() = default;
 
     // Adds or replaces curve `id` (x of point i is i). True when the id existed.

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "LConvert.h"
+#include "LCurvePending.h"
 #include "LFileUi.h"
 #include "LLinkSend.h"
 #include "LMainServices.h"
@@ -68,9 +69,7 @@ class TfmMain : public QMainWindow, public LMainServices {
     bool loading = false;
     // Curve pending bits: bit c = channel c's curve changed since page p (or
     // the overview of its side) last copied it.
-    std::array<int, 12> overlayMasks{};
-    int inputOverviewMask = 0;
-    int outputOverviewMask = 0;
+    ostrel::CurvePendingBits curvePending;
     InputFirArrays inputFirCoeffs = UnitImpulses<InputFirArrays>();
     OutputFirArrays outputFirCoeffs = UnitImpulses<OutputFirArrays>();
     InputFirTapCounts inputFirTaps{kInputFirStartTaps, kInputFirStartTaps, kInputFirStartTaps,

@@ -9,7 +9,7 @@
 namespace platform {
 
 class Event {
-public:
+  public:
     Event() = default;
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
@@ -35,7 +35,7 @@ public:
         return WaitAny(std::span<Event* const>(events.begin(), events.size()), timeoutMs);
     }
 
-private:
+  private:
     bool signalled_ = false;  // guarded by the shared event mutex
 };
 

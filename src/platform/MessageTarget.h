@@ -16,13 +16,13 @@ namespace platform {
 // return at once, until Reset(). A call that the GUI thread has already started
 // is always waited for, so its arguments stay valid while it runs.
 class SendCanceller {
-public:
+  public:
     SendCanceller();
     void Cancel();
     void Reset();
     bool IsCancelled() const;
 
-private:
+  private:
     friend class MessageTarget;
     struct State {
         std::mutex mutex;
@@ -35,7 +35,7 @@ private:
 enum class SendResult { Delivered, Cancelled };
 
 class MessageTarget {
-public:
+  public:
     virtual ~MessageTarget() = default;
 
     // Queues fn to run on the GUI thread; returns at once. Calls run in the

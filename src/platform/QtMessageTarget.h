@@ -10,12 +10,12 @@
 namespace platform {
 
 class QtMessageTarget : public MessageTarget {
-public:
+  public:
     explicit QtMessageTarget(QObject* context);
     void Post(std::function<void()> fn) override;
     bool IsTargetThread() const override;
 
-private:
+  private:
     QPointer<QObject> context_;
 };
 

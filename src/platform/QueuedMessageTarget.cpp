@@ -12,7 +12,9 @@ void QueuedMessageTarget::Post(std::function<void()> fn) {
     cv_.notify_all();
 }
 
-bool QueuedMessageTarget::IsTargetThread() const { return std::this_thread::get_id() == owner_; }
+bool QueuedMessageTarget::IsTargetThread() const {
+    return std::this_thread::get_id() == owner_;
+}
 
 int QueuedMessageTarget::ProcessPending() {
     std::deque<std::function<void()>> batch;

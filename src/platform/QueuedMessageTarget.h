@@ -13,7 +13,7 @@
 namespace platform {
 
 class QueuedMessageTarget : public MessageTarget {
-public:
+  public:
     // The constructing thread is the target ("GUI") thread.
     QueuedMessageTarget();
 
@@ -27,7 +27,7 @@ public:
     // Runs calls until pred() holds or the time passes; returns pred().
     bool ProcessUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit);
 
-private:
+  private:
     bool RunUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit, int& ran);
 
     std::thread::id owner_;

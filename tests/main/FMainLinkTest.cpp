@@ -80,25 +80,25 @@ TEST(SendCmd, ModelSetterReachesTheLinkWithTheDeviceId) {
 
     // While loading the model changes but nothing leaves, and the curves are marked.
     w.SetLoading(true);
-    w.overlayMasks.fill(0);
+    w.curvePending.overlayMasks.fill(0);
     w.unitControl->SetPeqBand(2, 0, PEQ_PARAM{130, 100, 20, 0}, false);
     EXPECT_EQ(usb.frames.size(), 2u);
     EXPECT_EQ(w.unitControl->GetPeqBand(2, 0).gain, 130);
-    EXPECT_EQ(w.overlayMasks[0], 0x4);
+    EXPECT_EQ(w.curvePending.overlayMasks[0], 0x4);
     w.usbLink = nullptr;
 }
 
 TEST(CurvePending, MarksThePagesOfTheChannelsSide) {
     TfmMain w;
     EXPECT_EQ(w.SetCurvePending(1), 2);
-    for (int p = 0; p < 12; ++p) EXPECT_EQ(w.overlayMasks[p], p < 4 ? 0x2 : 0) << p;
-    EXPECT_EQ(w.inputOverviewMask, 0x2);
-    EXPECT_EQ(w.outputOverviewMask, 0);
+    for (int p = 0; p < 12; ++p) EXPECT_EQ(w.curvePending.overlayMasks[p], p < 4 ? 0x2 : 0) << p;
+    EXPECT_EQ(w.curvePending.inputOverviewMask, 0x2);
+    EXPECT_EQ(w.curvePending.outputOverviewMask, 0);
 
     EXPECT_EQ(w.SetCurvePending(5), 0x20);
-    for (int p = 4; p < 12; ++p) EXPECT_EQ(w.overlayMasks[p], 0x20) << p;
-    EXPECT_EQ(w.overlayMasks[0], 0x2);
-    EXPECT_EQ(w.outputOverviewMask, 0x20);
+    for (int p = 4; p < 12; ++p) EXPECT_EQ(w.curvePending.overlayMasks[p], 0x20) << p;
+    EXPECT_EQ(w.curvePending.overlayMasks[0], 0x2);
+    EXPECT_EQ(w.curvePending.outputOverviewMask, 0x20);
     EXPECT_EQ(w.SetCurvePending(12), 0);  // not a channel
 }
 

@@ -1,10 +1,10 @@
-#include "Event.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+#include "Event.h"
 
 using platform::Event;
 using namespace std::chrono_literals;

@@ -62,9 +62,8 @@ TEST(MessageTarget, CancelReleasesABlockedSenderAndTheCallNeverRuns) {
     SendCanceller canceller;
     std::atomic<bool> ran{false};
     std::atomic<int> result{-1};
-    std::thread worker([&] {
-        result = static_cast<int>(gui.Send([&] { ran = true; }, canceller));
-    });
+    std::thread worker(
+        [&] { result = static_cast<int>(gui.Send([&] { ran = true; }, canceller)); });
     std::this_thread::sleep_for(20ms);
     canceller.Cancel();
     worker.join();  // would hang without the cancel

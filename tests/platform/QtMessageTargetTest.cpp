@@ -1,5 +1,3 @@
-#include "QtMessageTarget.h"
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -7,6 +5,8 @@
 #include <QObject>
 #include <atomic>
 #include <thread>
+
+#include "QtMessageTarget.h"
 
 using platform::QtMessageTarget;
 using platform::SendCanceller;
