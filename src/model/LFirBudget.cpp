@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "LUnitControl.h"
+
 namespace ostrel {
 
 int FirCapacity(int channel) {
@@ -29,6 +31,24 @@ int OutputFirCost(int mode, int firType, int tapsField) {
 bool FirBudgetRefuses(int tapsInUse, int delta) {
     if (delta <= 0) return false;
     return static_cast<long long>(tapsInUse) + delta > kFirTapBudget;
+}
+
+int ChannelFirCost(const LUnitControl& model, int channel) {
+    if (unit::IsInput(channel)) {
+        const std::size_t r = unit::RecordOffset(channel);
+        return InputFirCost(model.Word(r + unit::kInFirTaps), model.Word(r + unit::kInFirBypass));
+    }
+    if (unit::IsOutput(channel)) {
+        const FIR_PARAM fir = model.GetFirParam(channel);
+        return OutputFirCost(fir.mode, fir.firType, fir.taps);
+    }
+    return 0;
+}
+
+int CountFirTapsInUse(const LUnitControl& model) {
+    int total = 0;
+    for (int c = 0; c < unit::kChannels; ++c) total += ChannelFirCost(model, c);
+    return total;
 }
 
 }  // namespace ostrel

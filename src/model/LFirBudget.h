@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class LUnitControl;
+
 namespace ostrel {
 
 inline constexpr int kInputFirCapacity = 2048;   // coefficients per input slot
@@ -23,7 +25,9 @@ int InputFirCost(int taps, int bypassWord);
 
 // Cost of an output from its FIR_PARAM fields: a designed filter (type 1..3)
 // costs index * 32 + 256 in every mode, IIR included; a file filter (type 4)
-// costs its count in mode FIR (1) or IIR + FIR (2); everything else is free.
+// costs its count in mode FIR (1) or IIR + FIR (2); type 0 and IIR mode are
+// free. A damaged type above 4 counts as a file filter, as the device runs
+// its coefficients.
 int OutputFirCost(int mode, int firType, int tapsField);
 
 // The budget test. A positive delta is refused when it would leave more than
@@ -32,5 +36,11 @@ int OutputFirCost(int mode, int firType, int tapsField);
 // since callers undo a refused change and a refused give-back would leave
 // them stuck above the budget.
 bool FirBudgetRefuses(int tapsInUse, int delta);
+
+// The cost of channel 0..11 in the model's current image (0 for another number).
+int ChannelFirCost(const LUnitControl& model, int channel);
+
+// The taps in use over all 12 channels: what the full refresh recounts.
+int CountFirTapsInUse(const LUnitControl& model);
 
 }  // namespace ostrel

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "FakeMain.h"
 #include "LFirBudget.h"
 #include "LFirPackets.h"
+#include "LUnitControl.h"
 
 using namespace ostrel;
 
@@ -35,6 +37,25 @@ TEST(FirBudget, TapCostTable) {
         EXPECT_EQ(OutputFirCost(c.mode, c.type, c.taps), c.cost)
             << c.mode << " " << c.type << " " << c.taps;
     }
+}
+
+TEST(FirBudget, RecountFromTheModel) {
+    FakeMain main;
+    LUnitControl m(main);
+    EXPECT_EQ(CountFirTapsInUse(m), 0);  // defaults: input FIRs bypassed, output type 0
+    m.SetWord(unit::RecordOffset(0) + unit::kInFirBypass, 0);
+    const auto setOutput = [&](int c, FIR_PARAM p) {
+        p.Write(std::span<std::uint8_t, 16>(m.image.data() + unit::RecordOffset(c) + 18, 16));
+    };
+    setOutput(4, FIR_PARAM{0, 0, 300, 0, 0, 1, 6, 110, 300, 8});    // designed, even in IIR
+    setOutput(5, FIR_PARAM{0, 0, 300, 0, 0, 4, 6, 110, 300, 700});  // file filter in IIR
+    setOutput(6, FIR_PARAM{1, 0, 300, 0, 0, 4, 6, 110, 300, 700});
+    EXPECT_EQ(ChannelFirCost(m, 0), 512);
+    EXPECT_EQ(ChannelFirCost(m, 4), 512);
+    EXPECT_EQ(ChannelFirCost(m, 5), 0);
+    EXPECT_EQ(ChannelFirCost(m, 6), 700);
+    EXPECT_EQ(ChannelFirCost(m, 12), 0);
+    EXPECT_EQ(CountFirTapsInUse(m), 512 + 512 + 700);
 }
 
 TEST(FirBudget, CapacityAndClamp) {
