@@ -168,7 +168,9 @@ std::string FileNameWithExtension(std::string_view chosen, std::string_view ext)
 }
 
 FileReadStatus ReadFileOfSize(const std::string& path, std::size_t size, BSTM& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a FIFO chosen by mistake cannot hang the open; it is
+    // then refused as not a regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return FileReadStatus::CannotOpen;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -208,6 +210,11 @@ bool WriteFileReplacing(const std::string& path, std::span<const std::uint8_t> b
         if (!ec) target = resolved;
     }
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    // A file the user may not write stays as it is, as an in-place write would.
+    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
+        if (error) *error = ErrnoText("cannot write", target.string());
+        return false;
+    }
     std::string tempName(".");  // hidden, beside the target, on the same file system
     tempName += target.filename().string();
     tempName += ".XXXXXX";

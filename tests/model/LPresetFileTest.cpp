@@ -130,6 +130,8 @@ TEST_F(FileIo, ReadsOnlyFilesOfTheExactSize) {
     EXPECT_EQ(ReadFileOfSize(Path("long"), 100, out), FileReadStatus::WrongSize);
     EXPECT_EQ(ReadFileOfSize(Path("missing"), 100, out), FileReadStatus::CannotOpen);
     EXPECT_EQ(ReadFileOfSize(dir.string(), 100, out), FileReadStatus::CannotOpen);
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(ReadFileOfSize(Path("fifo"), 100, out), FileReadStatus::CannotOpen);
     EXPECT_EQ(out, (BSTM{1, 2, 3}));  // untouched on failure
     EXPECT_EQ(ReadFileOfSize(Path("ok"), 100, out), FileReadStatus::Ok);
     EXPECT_EQ(out, BSTM(100, 7));
@@ -168,6 +170,11 @@ TEST_F(FileIo, FailedSaveKeepsTheOldFileAndSaysWhy) {
         EXPECT_FALSE(WriteFileReplacing(p, BSTM(20, 6), &error));
         EXPECT_FALSE(error.empty());
         ::chmod(dir.c_str(), 0700);
+        EXPECT_EQ(Get(p), BSTM(10, 5));
+        // A read-only file is not replaced behind its owner's back.
+        ::chmod(p.c_str(), 0400);
+        EXPECT_FALSE(WriteFileReplacing(p, BSTM(20, 6), &error));
+        ::chmod(p.c_str(), 0600);
         EXPECT_EQ(Get(p), BSTM(10, 5));
     }
     // The target is a directory: the rename fails after the data was written.
