@@ -39,12 +39,25 @@ class QtFileDialogs : public ostrel::LFileDialogs {
     QWidget* parent;
 };
 
+// The English texts of the messages the file commands show, for the
+// fallback box below (the language table owns the real, translated texts).
+QString EnglishText(std::string_view key) {
+    using namespace ostrel::sid;
+    if (key == InfoErrorFile) return QStringLiteral("Open File Error !!");
+    if (key == InfoConFirst) return QStringLiteral("You Must Connect First !!");
+    if (key == InfoErrorDownload) return QStringLiteral("Download File Error !!");
+    if (key == InfoErrorFirCoeff) return QStringLiteral("FIR Coefficient Error!!");
+    if (key == InfoErrorFirTaps) return QStringLiteral("Run Out of FIR Resource!!");
+    if (key == InfoErrorSaveFile) return QStringLiteral("Save File Error !!");
+    return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+}
+
 // Without an information box the failure still reaches the user.
 class FallbackInformation : public ostrel::LInformation {
   public:
     explicit FallbackInformation(QWidget* parent) : parent(parent) {}
     void ShowInformation(std::string_view key, std::string_view detail) override {
-        QString text = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+        QString text = EnglishText(key);
         if (!detail.empty())
             text += '\n' + QString::fromUtf8(detail.data(), static_cast<qsizetype>(detail.size()));
         QMessageBox::information(parent, QString(), text);
