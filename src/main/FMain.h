@@ -10,6 +10,7 @@
 
 #include "LConvert.h"
 #include "LCurvePending.h"
+#include "LFileUi.h"
 #include "LLinkSend.h"
 #include "LMainServices.h"
 #include "LUnitControl.h"
@@ -81,6 +82,29 @@ class TfmMain : public QMainWindow, public LMainServices {
     // The preset lists of the recall and store dialogs, set when they are created.
     LPresetNameList* recallPresetList = nullptr;
     LPresetNameList* storePresetList = nullptr;
+
+    // ---- FIR tap budget and coefficient packets (FMainFir.cpp) ----
+    // Books delta taps (negative gives taps back). Refuses - and shows "Run
+    // Out of FIR Resource!!" - a positive delta that would leave more than
+    // 4096 taps in use; returns true when refused. A give-back is always booked.
+    bool ReserveFirTaps(int delta);
+    // Coefficients 0..count - 1 of the channel as urgent 'N' packets (0x4E).
+    void SendFirCoefficients(int channel, int count);
+    // Advances the progress bar by one, then sends the coefficients as urgent
+    // 'Z' packets (0x5A) for stored preset 1..30.
+    void SendFirCoefficientsToEeprom(std::uint8_t preset, int channel, int count);
+    int firTapsInUse = 0;  // recounted by the full refresh, else moved by ReserveFirTaps
+    // The information box and the progress window, set when they are created.
+    ostrel::LInformation* information = nullptr;
+    ostrel::LProgress* progress = nullptr;
+
+    // ---- PC files (FMainFiles.cpp) ----
+    // File > Save: the preset file of the current settings.
+    void SaveClick();
+    bool SavePresetFile();
+    // The file dialogs: Qt's own unless a test puts others here.
+    ostrel::LFileDialogs* fileDialogs = nullptr;
+    std::unique_ptr<ostrel::LFileDialogs> qtFileDialogs;
 
     // The parameter model, with its default image from the start.
     std::unique_ptr<LUnitControl> unitControl = std::make_unique<LUnitControl>(*this);

@@ -16,6 +16,11 @@
 #include "LUnitPackets.h"
 #include "LUnitRecords.h"
 
+namespace ostrel {
+class LFileDialogs;
+class LInformation;
+}  // namespace ostrel
+
 class LUnitControl {
   public:
     static constexpr std::size_t kUnitHeaderSize = 31;  // device memory 0..30, not interpreted
@@ -124,6 +129,22 @@ class LUnitControl {
     // FIR image of the live filters for the preset file, with the current image's tap counts.
     BSTM BuildCurrentFirImage() const;
     static BSTM EmptyFirImage();
+
+    // ---- PC files (LUnitFiles.cpp; the file layout is in LPresetFile.h) ----
+    // The preset file without its final CR LF: magic, image bytes 2..1349,
+    // BuildCurrentFirImage().
+    BSTM SerializePreset() const;
+    // Loads a preset-file body (the 66,886 bytes after the magic) into image
+    // bytes 2..1349 and the main window's coefficient arrays, and sends every
+    // parameter, urgent. A refused coefficient (above 50.0 or not finite)
+    // makes that channel the identity and, past its first word, is shown.
+    // A body of another size changes and sends nothing: false.
+    bool LoadPresetImage(std::span<const std::uint8_t> body, ostrel::LInformation& info);
+    // The unit file: magic, unit header, the 30 stored presets with firImages[p].
+    BSTM SerializeUnit(std::span<const BSTM> firImages) const;
+    // Asks for a name and writes the unit file; a failure is shown. True when written.
+    bool WriteUnitFile(std::span<const BSTM> firImages, ostrel::LFileDialogs& dialogs,
+                       ostrel::LInformation& info) const;
 
     // ---- Raw access for the file loader and the transfers ----
     std::uint16_t Word(std::size_t offset) const { return unit::ReadU16(image, offset); }

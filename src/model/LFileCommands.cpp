@@ -1,0 +1,83 @@
+#include "LFileCommands.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "LCmd.h"
+#include "LUnitControl.h"
+
+namespace ostrel {
+
+bool SavePcFile(PcFileKind kind, const BSTM& bytes, LFileDialogs& dialogs, LInformation& info) {
+    const auto chosen = dialogs.ChooseSaveFile(kind);
+    if (!chosen || chosen->empty()) return false;
+    const std::string path = FileNameWithExtension(*chosen, PcFileExtension(kind));
+    // The dialog asked about the name typed; "live" or "live.PRS" lands on
+    // another name, which may hold someone's work too.
+    std::error_code ec;
+    if (path != *chosen && std::filesystem::exists(path, ec) && !dialogs.ConfirmOverwrite(path))
+        return false;
+    std::string error;
+    if (!WriteFileReplacing(path, bytes, &error)) {
+        info.ShowInformation(sid::InfoErrorSaveFile, error);
+        return false;
+    }
+    return true;
+}
+
+bool SavePresetFile(const LUnitControl& model, LFileDialogs& dialogs, LInformation& info) {
+    BSTM bytes = model.SerializePreset();
+    bytes.push_back(0x0D);
+    bytes.push_back(0x0A);
+    return SavePcFile(PcFileKind::Preset, bytes, dialogs, info);
+}
+
+bool OpenPresetFile(LUnitControl& model, LFileHost& host) {
+    const auto path = host.ChooseOpenFile(PcFileKind::Preset);
+    if (!path) return false;
+    BSTM file;
+    if (ReadFileOfSize(*path, kPresetFileSize, file) != FileReadStatus::Ok || !IsPresetFile(file)) {
+        host.ShowInformation(sid::InfoErrorFile);
+        return false;
+    }
+    // Only a good file clears the band selections: a refused one changes nothing.
+    host.ResetEqCurvesAll();
+    const bool connected = host.IsConnected();
+    host.SetLinkTimeout(50000);
+    if (connected) {
+        // Offline no reply would ever end the mode; it would then end the
+        // progress window of a later connect read instead.
+        host.SetProgressMode(12);
+        host.StopLevelPoll();
+    }
+    model.LoadPresetImage(std::span<const std::uint8_t>(file).subspan(kMagicSize), host);
+    if (connected) {
+        model.main.SendCmd(CM_MCS_CMD(model.main.GetDeviceId(), mcs::ReadLevels), true);
+        host.ShowProgress(sid::DownloadParameter, 1280);
+    }
+    host.StartLevelPoll();
+    host.UpdateAllFromModel();
+    return true;
+}
+
+bool DownloadUnitFile(LUnitControl& model, LFileHost& host) {
+    if (!host.IsConnected()) {
+        host.ShowInformation(sid::InfoConFirst);
+        return false;
+    }
+    const auto path = host.ChooseOpenFile(PcFileKind::Unit);
+    if (!path) return false;
+    BSTM file;
+    UnitFileContents contents;
+    if (ReadFileOfSize(*path, kUnitFileSize, file) != FileReadStatus::Ok ||
+        !ParseUnitFile(file, contents)) {
+        host.ShowInformation(sid::InfoErrorDownload);
+        return false;
+    }
+    host.BeginUnitDownload(std::move(contents));
+    model.main.SendCmd(CM_MCS_CMD(model.main.GetDeviceId(), mcs::StartDownload), true);
+    host.ShowUnitDownloadProgress();
+    return true;
+}
+
+}  // namespace ostrel
