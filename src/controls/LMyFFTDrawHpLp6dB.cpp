@@ -262,6 +262,15 @@ int OutCode(const QPoint& q, int w, int h) {
            (q.y() > h + m ? 8 : 0);
 }
 
+// Whether b lies on the vertical or horizontal stretch from a to c.
+bool Between(const QPoint& a, const QPoint& b, const QPoint& c) {
+    if (a.x() == b.x() && b.x() == c.x())
+        return (a.y() <= b.y() && b.y() <= c.y()) || (a.y() >= b.y() && b.y() >= c.y());
+    if (a.y() == b.y() && b.y() == c.y())
+        return (a.x() <= b.x() && b.x() <= c.x()) || (a.x() >= b.x() && b.x() >= c.x());
+    return false;
+}
+
 }  // namespace
 
 void LMyFFTDrawHpLp6dB::DrawOnePlotOn(QPainter& p, const TPlotListMember& m) {
@@ -280,8 +289,22 @@ void LMyFFTDrawHpLp6dB::DrawOnePlotOn(QPainter& p, const TPlotListMember& m) {
     // that lies wholly beyond one edge); repeated pixels are dropped.
     std::vector<QPoint>& run = runScratch_;
     run.clear();
+    // A 2-pixel pen drawn as a 2 x 2 stamp: the run as a 1-pixel polyline
+    // three times, shifted right and down. Thin aliased lines take the raster
+    // engine's fast line path; a wide pen would go through the stroker.
+    QPen thin(ToQColor(m.Color), 1);
+    thin.setCosmetic(true);
     auto flush = [&] {
-        if (lines && run.size() >= 2) p.drawPolyline(run.data(), static_cast<int>(run.size()));
+        if (!lines || run.size() < 2) return;
+        p.setPen(thin);
+        const int count = static_cast<int>(run.size());
+        p.drawPolyline(run.data(), count);
+        for (const QPoint d : {QPoint(1, 0), QPoint(-1, 1)}) {
+            for (QPoint& q : run) q += d;
+            p.drawPolyline(run.data(), count);
+        }
+        for (QPoint& q : run) q -= QPoint(0, 1);
+        p.setPen(pen);
     };
     std::vector<QPoint> marks;
     for (int i = 0; i < n; ++i) {
@@ -304,6 +327,8 @@ void LMyFFTDrawHpLp6dB::DrawOnePlotOn(QPainter& p, const TPlotListMember& m) {
             if (OutCode(run.back(), W, H) & OutCode(q, W, H)) {
                 flush();
                 run.assign(1, q);
+            } else if (run.size() >= 2 && Between(run[run.size() - 2], run.back(), q)) {
+                run.back() = q;  // a straight vertical or horizontal stretch: same pixels
             } else {
                 run.push_back(q);
             }

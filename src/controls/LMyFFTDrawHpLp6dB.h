@@ -369,6 +369,8 @@ class LMyFFTDrawHpLp6dB : public QWidget, public LPlotView {
     // The filled curve, flattened once per change of curve, box or geometry.
     bool fillValid_ = false;
     std::vector<QPointF> fillOutline_, fillPolygon_;
+    QImage fillLayer_;  // outline and fill, premultiplied, over fillLayerPos_
+    QPoint fillLayerPos_;
 
     QPoint lastMouse_, bandStart_;
     bool panDrag_ = false, zoomDrag_ = false, bandDrag_ = false;

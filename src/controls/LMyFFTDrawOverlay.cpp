@@ -4,6 +4,7 @@
 
 #include <QPainterPath>
 #include <algorithm>
+#include <cstring>
 
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LMyFFTDrawPrivate.h"
@@ -28,10 +29,9 @@ void LMyFFTDrawHpLp6dB::PaintOverlays() {
     overlaysValid_ = true;
     if (pg.Bitmap.size() != curves_.size()) pg.Bitmap = QImage(curves_.size(), curves_.format());
     if (pg.Bitmap.isNull()) return;
+    // A plain copy of the curve layer; both images have the same size and format.
+    std::memcpy(pg.Bitmap.bits(), curves_.constBits(), curves_.sizeInBytes());
     QPainter p(&pg.Bitmap);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(0, 0, curves_);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     for (int i = 0; i < kBlockSlots; ++i)
         if (!blocks_[i].hidden) DrawBlockShape(p, i, blocks_[i], true);
     if (line_.on) {
@@ -57,19 +57,7 @@ void LMyFFTDrawHpLp6dB::PaintOverlays() {
         ShowParamOn(p, BoxClassOf(param_.type, true), param_.gain, param_.x, param_.frequency,
                     param_.q, param_.colour);
         if (!fillValid_) BuildFill();
-        // Alpha 30 of mid grey: the curve's outline, then the fill over it.
-        const QColor grey(128, 128, 128, 30);
-        QPen pen(grey, 1);
-        pen.setCosmetic(true);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        if (fillOutline_.size() >= 2)
-            p.drawPolyline(fillOutline_.data(), static_cast<int>(fillOutline_.size()));
-        p.setPen(Qt::NoPen);
-        p.setBrush(grey);
-        if (fillPolygon_.size() >= 3)
-            p.drawPolygon(fillPolygon_.data(), static_cast<int>(fillPolygon_.size()),
-                          Qt::OddEvenFill);
+        if (!fillLayer_.isNull()) p.drawImage(fillLayerPos_, fillLayer_);
     }
 }
 
@@ -88,20 +76,61 @@ void LMyFFTDrawHpLp6dB::BuildFill() {
     path.moveTo(bez[0].x, bez[0].y);
     for (std::size_t k = 1; k + 2 < bez.size(); k += 3)
         path.cubicTo(bez[k].x, bez[k].y, bez[k + 1].x, bez[k + 1].y, bez[k + 2].x, bez[k + 2].y);
+    // Flattened once: the outline is the spline alone, the filled figure is
+    // the spline followed by the straight segments, closed back to its start.
     const QList<QPolygonF> outline = path.toSubpathPolygons();
-    if (!outline.isEmpty()) fillOutline_.assign(outline.front().begin(), outline.front().end());
+    std::vector<PointD> flat;
+    if (!outline.isEmpty())
+        for (const QPointF& q : outline.front()) flat.push_back({q.x(), q.y()});
     const double xl = a.ScreenX(10), xr = a.ScreenX(20000), y0 = a.ScreenY(0),
                  yt = a.ScreenY(yMax_), yb = a.ScreenY(yMin_);
+    std::vector<PointD> closed = flat;
     for (const PointD& q : FillSegments(param_.type, param_.gain, xl, xr, y0, yt, yb))
-        path.lineTo(std::clamp(q.x, -kPixelLimit, kPixelLimit),
-                    std::clamp(q.y, -kPixelLimit, kPixelLimit));
-    const QPolygonF poly = path.toFillPolygon();
-    fillPolygon_.assign(poly.begin(), poly.end());
+        closed.push_back({std::clamp(q.x, -kPixelLimit, kPixelLimit),
+                          std::clamp(q.y, -kPixelLimit, kPixelLimit)});
+    // Only what can change a pixel of the page is kept for the per-paint pass.
+    for (const PointD& q : ThinForPage(flat, a.w, a.h)) fillOutline_.emplace_back(q.x, q.y);
+    closed.push_back(closed.front());  // the closing edge stays exact
+    for (const PointD& q : ThinForPage(closed, a.w, a.h)) fillPolygon_.emplace_back(q.x, q.y);
+
+    // Outline and fill are drawn once into a transparent layer over the part
+    // of the page they cover. Two blends of one colour make the same pixels
+    // as one blend of their sum, so each paint pass composites the layer once.
+    fillLayer_ = QImage();
+    if (fillPolygon_.size() < 3) return;
+    const QRect area = QPolygonF(QList<QPointF>(fillPolygon_.begin(), fillPolygon_.end()))
+                           .boundingRect()
+                           .toAlignedRect()
+                           .adjusted(-1, -1, 1, 1)
+                           .intersected(QRect(0, 0, a.w, a.h));
+    if (area.isEmpty()) return;
+    fillLayer_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    fillLayer_.fill(Qt::transparent);
+    fillLayerPos_ = area.topLeft();
+    QPainter p(&fillLayer_);
+    p.translate(-area.topLeft());
+    // Alpha 30 of mid grey: the curve's outline, then the fill over it.
+    const QColor grey(128, 128, 128, 30);
+    QPen pen(grey, 1);
+    pen.setCosmetic(true);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    if (fillOutline_.size() >= 2)
+        p.drawPolyline(fillOutline_.data(), static_cast<int>(fillOutline_.size()));
+    p.setPen(Qt::NoPen);
+    p.setBrush(grey);
+    p.drawPolygon(fillPolygon_.data(), static_cast<int>(fillPolygon_.size()), Qt::OddEvenFill);
 }
 
 void LMyFFTDrawHpLp6dB::DrawBlockShape(QPainter& p, int i, const Block& b, bool withBox) {
     const double sx = ScreenX(b.x), sy = ScreenY(b.y);
     if (!IsFinite(sx) || !IsFinite(sy)) return;
+    // Shape, number and box all lie within 100 pixels of the point: a block
+    // further off the page (the unused slots sit at the origin) changes nothing.
+    constexpr double kReach = 100;
+    if (sx < -kReach || sy < -kReach || sx > curves_.width() + kReach ||
+        sy > curves_.height() + kReach)
+        return;
     const int x = TruncPixel(sx), y = TruncPixel(sy);
     const QColor c = ToQColor(b.colour);
     // The platform drew a 6-pixel shape with a 5-pixel pen: a solid 10-pixel

@@ -356,4 +356,26 @@ std::vector<PointD> CardinalToBezier(const std::vector<PointD>& p, double tensio
     return out;
 }
 
+std::vector<PointD> ThinForPage(const std::vector<PointD>& pts, int w, int h, double m) {
+    auto code = [&](const PointD& q) {
+        return (q.x < -m ? 1 : 0) | (q.x > w + m ? 2 : 0) | (q.y < -m ? 4 : 0) |
+               (q.y > h + m ? 8 : 0);
+    };
+    std::vector<PointD> out;
+    out.reserve(pts.size());
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const PointD& q = pts[i];
+        const std::size_t n = out.size();
+        if (n >= 2 && (code(out[n - 2]) & code(out[n - 1]) & code(q))) {
+            out.back() = q;  // the hidden middle point goes; the chord stays hidden
+            continue;
+        }
+        if (n >= 1 && i + 1 < pts.size() && std::fabs(q.x - out.back().x) < 0.5 &&
+            std::fabs(q.y - out.back().y) < 0.5)
+            continue;
+        out.push_back(q);
+    }
+    return out;
+}
+
 }  // namespace ostrel::plotgeo

@@ -158,4 +158,9 @@ std::vector<PointD> FillPoints(const Axes& a, const double* y, int n);
 // pts: for k segments, 3k + 1 points (start, c1, c2, end, c1, c2, end, ...).
 std::vector<PointD> CardinalToBezier(const std::vector<PointD>& pts, double tension = 0.5);
 
+// Drops points that change no pixel of a w x h page: a point between two
+// neighbours beyond the same edge of the page (a margin of m pixels), and a
+// point closer than half a pixel to the one before. The last point stays.
+std::vector<PointD> ThinForPage(const std::vector<PointD>& pts, int w, int h, double m = 3);
+
 }  // namespace ostrel::plotgeo
