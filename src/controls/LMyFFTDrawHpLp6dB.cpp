@@ -493,7 +493,7 @@ void LMyFFTDrawHpLp6dB::UpdatePaintPage(TPaintPage& page) {
     if (!overlaysValid_) PaintOverlays();
     if (&page == mainPage_.get()) coordShown_ = false;  // the copy covers the read-out
     if (&page == coordPage_.get()) coordShown_ = true;
-    update(page.ControlRect);
+    if (!inPaint_) update(page.ControlRect);  // a paint pass shows every page anyway
 }
 
 void LMyFFTDrawHpLp6dB::UpdateCurvePage() {
@@ -543,8 +543,10 @@ void LMyFFTDrawHpLp6dB::paintEvent(QPaintEvent* e) {
         ResizePaintPage();
         dirty_ = true;
     }
+    inPaint_ = true;
     if (dirty_) Redraw();
     if (!overlaysValid_) PaintOverlays();
+    inPaint_ = false;
     QPainter p(this);
     p.setClipRegion(e->region());
     p.fillRect(rect(), ToQColor(color_));

@@ -332,7 +332,8 @@ class LMyFFTDrawHpLp6dB : public QWidget, public LPlotView {
         yTitleScratch_, plotTitlePage_, rightMarginPage_, coordPage_;
     QImage curves_;  // the main page before overlays
     bool overlaysValid_ = false;
-    bool dirty_ = true;  // state changed with AutoRedraw off: the next paint redraws
+    bool dirty_ = true;
+    bool inPaint_ = false;  // state changed with AutoRedraw off: the next paint redraws
     std::vector<QPoint> runScratch_;
     bool coordShown_ = false;  // the read-out lies on top until the main page is copied again
     plotgeo::LayoutOut layout_;

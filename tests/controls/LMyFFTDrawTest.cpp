@@ -569,6 +569,29 @@ TEST(PlotControl, CopiesReverseTheCurveOrder) {
     double ys[10];
     EXPECT_TRUE(a.plot.GetPlotY(ys, 10, 1));
     EXPECT_FALSE(a.plot.GetPlotY(ys, 10, 9));
+    EXPECT_TRUE(a.plot.SetPlotColor(0x00FF00, 2));
+    EXPECT_FALSE(a.plot.SetPlotColor(0x00FF00, 9));
+    TColor colour = 0;
+    EXPECT_TRUE(a.plot.GetPlotColor(colour, 2));
+    EXPECT_EQ(colour, 0x00FF00u);
+}
+
+TEST(PlotControl, FreeTextShowsAndClears) {
+    Plot p;
+    auto count = [&](QRgb c) {
+        const QImage img = p.Shot();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) == c;
+        return n;
+    };
+    p.plot.DrawTextA(p.plot.width() / 3, p.plot.height() / 4, 60, 0xF0F0F0, "Times New Roman",
+                     "BYPASS");
+    p.plot.UpdateCurvePage();
+    EXPECT_GT(count(Rgb(0xF0F0F0)), 500);
+    p.plot.DrawTextA(p.plot.width() / 3, p.plot.height() / 4, 60, 0xF0F0F0, "Times New Roman", "");
+    p.plot.UpdateCurvePage();
+    EXPECT_EQ(count(Rgb(0xF0F0F0)), 0);
 }
 
 TEST(PlotControl, MouseEventsAndBandZoom) {
