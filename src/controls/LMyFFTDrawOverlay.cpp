@@ -115,8 +115,12 @@ void LMyFFTDrawHpLp6dB::BuildFill() {
     pen.setCosmetic(true);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
+    // The outline is one stroke: each of its pixels takes the colour once,
+    // however often its segments meet there. On the empty layer that is a copy.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
     if (fillOutline_.size() >= 2)
         p.drawPolyline(fillOutline_.data(), static_cast<int>(fillOutline_.size()));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setPen(Qt::NoPen);
     p.setBrush(grey);
     p.drawPolygon(fillPolygon_.data(), static_cast<int>(fillPolygon_.size()), Qt::OddEvenFill);
