@@ -343,8 +343,9 @@ std::vector<int> RowsOf(const QImage& img, int x, QRgb c) {
 TEST(PlotControl, ConstantCurveLiesOnItsRow) {
     Plot p;
     const auto y = Constant(7.5);
-    EXPECT_FALSE(p.plot.FFTDraw(y.data(), kN, 33, 0x0000FF, 0));
-    p.plot.UpdateCurvePage();
+    LPlotView& view = p.plot;  // as a curve object draws
+    EXPECT_FALSE(view.FFTDraw(y.data(), kN, 33, 0x0000FF, 0));
+    view.UpdateCurvePage();
     const QImage img = p.Shot();
     const QPoint at = p.AtValue(2000, 7.5);
     const auto rows = RowsOf(img, at.x(), Rgb(0x0000FF));
