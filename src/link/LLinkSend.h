@@ -5,7 +5,7 @@
 #include "LBstm.h"
 
 class LLinkSend {
-public:
+  public:
     virtual ~LLinkSend() = default;
     // Copies the frame into the link's queue. A non-urgent frame may replace a
     // waiting frame of the same kind; an urgent one is always appended.
