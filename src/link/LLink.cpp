@@ -101,7 +101,7 @@ void LLink::SendFrame(const BSTM& frame) {
 }
 
 void LLink::HandOverLocked(const BSTM& frame) {
-    txBuffer_.assign(frame.begin(), frame.end());
+    txOut_.push_back(frame);
     OnHandOver(frame);
     txEvent_.Set();
 }
@@ -233,13 +233,17 @@ void LLink::ProcessRx() {
 }
 
 void LLink::WritePending() {
-    {
-        std::lock_guard q(qmutex_);
-        txScratch_.assign(txBuffer_.begin(), txBuffer_.end());
-    }
-    if (txScratch_.empty()) return;
     std::lock_guard l(lock_);
-    Write(txScratch_.data(), txScratch_.size());
+    for (;;) {
+        {
+            std::lock_guard q(qmutex_);
+            if (txOut_.empty()) return;
+            txBuffer_.swap(txOut_.front());
+            txOut_.pop_front();
+            txScratch_.assign(txBuffer_.begin(), txBuffer_.end());
+        }
+        Write(txScratch_.data(), txScratch_.size());
+    }
 }
 
 void LLink::ResendPending(bool evenIfEmpty) {

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -148,7 +149,11 @@ class LLink {
 
     // Under qmutex_: shared by the GUI thread and the worker.
     mutable std::mutex qmutex_;
-    BSTM txBuffer_;   // the pending request; empty or byte 0 == 0: none
+    // Frames handed over and not yet written, oldest first. Every hand-over is
+    // written even when the next one follows before the worker woke (a stray
+    // or repeated reply can run the queue on twice in one batch of bytes).
+    std::deque<BSTM> txOut_;
+    BSTM txBuffer_;   // the pending request: the last frame written; byte 0 == 0: none
     BSTM rxPending_;  // received bytes not yet fed to the framer
     LSendQueue queue_;
     std::chrono::steady_clock::time_point sendTime_{};      // request in flight handed over
