@@ -19,11 +19,17 @@ int FreqToIndex(double hz) {
     return n;
 }
 
-double IndexToFreq(int index) { return 1000.0 * std::pow(kThirdOctaveStep, index - kIndexOf1kHz); }
+double IndexToFreq(int index) {
+    return 1000.0 * std::pow(kThirdOctaveStep, index - kIndexOf1kHz);
+}
 
-int GainToCode(double db) { return static_cast<int>(db * 10.0) + 120; }
+int GainToCode(double db) {
+    return static_cast<int>(db * 10.0) + 120;
+}
 
-double CodeToGain(int code) { return (code - 120) * 0.1; }
+double CodeToGain(int code) {
+    return (code - 120) * 0.1;
+}
 
 int QToIndex(double q) {
     double n = std::log(128.0 / q) / std::log(1.0596);
@@ -54,7 +60,8 @@ std::string MixGainText(int position) {
     } else {
         const int n = -position;
         const double value = n <= 200 ? n * 0.1 : (n - 200) * 0.5 + 20.0;
-        std::snprintf(text, sizeof text, "-%3.1fdB", static_cast<double>(static_cast<float>(value)));
+        std::snprintf(text, sizeof text, "-%3.1fdB",
+                      static_cast<double>(static_cast<float>(value)));
     }
     return text;
 }
@@ -74,6 +81,8 @@ std::string RemoveSpaces(std::string_view text) {
     return out;
 }
 
-std::string WideToAnsi(std::string_view text) { return std::string(text); }
+std::string WideToAnsi(std::string_view text) {
+    return std::string(text);
+}
 
 }  // namespace ostrel

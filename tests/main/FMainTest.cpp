@@ -1,6 +1,6 @@
-#include "FMain.h"
-
 #include <gtest/gtest.h>
+
+#include "FMain.h"
 
 TEST(TfmMain, CaptionIsTitleBlankVersion) {
     TfmMain w;

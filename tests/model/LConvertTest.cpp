@@ -1,6 +1,6 @@
-#include "LConvert.h"
-
 #include <gtest/gtest.h>
+
+#include "LConvert.h"
 
 using namespace ostrel;
 
@@ -39,6 +39,20 @@ TEST(Convert, QIndexUsesTheTextRounding) {
         EXPECT_EQ(QToIndex(c.q), c.index) << c.q;
     }
     EXPECT_LT(QToIndex(0.3), 0);  // not clamped
+}
+
+TEST(Convert, QIndexAtGridValuesKeepsTheTruncation) {
+    // Q = 128 / 1.0596^m gives n a hair below m: the text shows m.0000000000,
+    // so nothing is added, and the truncation lands one index above 100 - m.
+    struct Case {
+        double q;
+        int index;
+    };
+    for (auto c :
+         {Case{114.0055700271376, 99}, Case{101.5411718532232, 97}, Case{23.883250321124905, 72},
+          Case{3.535160149000349, 39}, Case{1.3212833102830261, 22}}) {
+        EXPECT_EQ(QToIndex(c.q), c.index) << c.q;
+    }
 }
 
 TEST(Convert, DelaySamples) {

@@ -1,0 +1,51 @@
+#pragma once
+// A main window for model tests: records every frame sent and every curve
+// marked pending; holds the FIR arrays and two preset lists.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "LCmd.h"
+#include "LMainServices.h"
+
+struct SentFrame {
+    BSTM frame;
+    bool urgent;
+};
+
+class FakePresetList : public LPresetNameList {
+  public:
+    void SetPresetName(int row, const std::string& text) override { rows[row] = text; }
+    std::map<int, std::string> rows;
+};
+
+class FakeMain : public LMainServices {
+  public:
+    bool IsLoading() const override { return loading; }
+    std::uint8_t GetDeviceId() const override { return deviceId; }
+    void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode) override {
+        sent.push_back({LCmd::BuildFrame(packet, frameMode), urgent});
+    }
+    int SetCurvePending(int channel) override {
+        pending.push_back(channel);
+        return 1 << channel;
+    }
+    InputFirArrays& InputFirCoeffs() override { return inputCoeffs; }
+    OutputFirArrays& OutputFirCoeffs() override { return outputCoeffs; }
+    InputFirTapCounts& InputFirTaps() override { return inputTaps; }
+    OutputFirTapCounts& OutputFirTaps() override { return outputTaps; }
+    LPresetNameList* RecallPresetList() override { return withLists ? &recall : nullptr; }
+    LPresetNameList* StorePresetList() override { return withLists ? &store : nullptr; }
+
+    bool loading = false;
+    std::uint8_t deviceId = 1;
+    bool withLists = true;
+    std::vector<SentFrame> sent;
+    std::vector<int> pending;
+    InputFirArrays inputCoeffs = UnitImpulses<InputFirArrays>();
+    OutputFirArrays outputCoeffs = UnitImpulses<OutputFirArrays>();
+    InputFirTapCounts inputTaps{2048, 2048, 2048, 2048};
+    OutputFirTapCounts outputTaps{512, 512, 512, 512, 512, 512, 512, 512};
+    FakePresetList recall, store;
+};
