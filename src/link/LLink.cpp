@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+#include "LCmd.h"
+
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -13,11 +15,7 @@ std::atomic<LLinkId> g_nextLinkId{1};
 
 // The keep-alive and status request 0x12, no payload: 10 02 00 id 01 12 10 03 xor.
 BSTM BuildKeepAlive(std::uint8_t deviceId) {
-    BSTM f{0x10, 0x02, 0x00, deviceId, 0x01, 0x12, 0x10, 0x03};
-    std::uint8_t x = 0;
-    for (std::uint8_t b : f) x ^= b;
-    f.push_back(x);
-    return f;
+    return LCmd::BuildFrame(LCmd(deviceId, mcs::KeepAlive), kFrameFull);
 }
 
 }  // namespace
