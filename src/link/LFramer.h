@@ -49,6 +49,29 @@ class LFramer {
         return true;
     }
 
+    // The line has been silent for a whole reply time-out: a frame is sent in
+    // one burst, so a start held now will not be completed (half a frame, or
+    // a LEN made of noise). Gives up its first byte and scans the rest again.
+    // Returns the number of frames delivered; stops like Push.
+    template <class Deliver>
+    std::size_t Flush(Deliver&& deliver) {
+        std::size_t delivered = 0;
+        if (frame_.empty() || mode_ != Mode::Frames) return 0;
+        Resync();
+        while (!input_.empty()) {
+            const std::uint8_t b = input_.front();
+            input_.pop_front();
+            if (Step(b)) {
+                ++delivered;
+                if (!DeliverHeld(deliver)) {
+                    Clear();
+                    break;
+                }
+            }
+        }
+        return delivered;
+    }
+
     // The bytes of the frame being assembled.
     const BSTM& Held() const { return frame_; }
     void Clear() {

@@ -203,7 +203,9 @@ void LLink::ThreadProc(std::shared_ptr<Session> session) {
                 PostToGui([this] { KeepAliveTimer(); });
             }
             if (t >= silenceDue) {
-                OnSilence();
+                // A reply whose held start turns out to be no frame is found
+                // now, before the silence counts as no reply.
+                if (!FlushFramer()) OnSilence();
                 lastActivity = Clock::now();
             }
         } else {
@@ -303,20 +305,27 @@ void LLink::ClearQueue() {
 
 void LLink::FrameByte(std::uint8_t byte) {
     framer_.SetMode(framerMode_);
-    framer_.Push(byte, [this](const BSTM& frame) {
-        Clock::time_point sent;
-        {
-            std::lock_guard q(qmutex_);
-            sent = sendTime_;
-        }
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
-        const auto limit = static_cast<long long>(std::numeric_limits<std::uint32_t>::max());
-        const auto elapsed = static_cast<std::uint32_t>(std::clamp<long long>(ms, 0, limit));
-        if (DeliverToOwner(frame, elapsed) == platform::SendResult::Cancelled) return false;
-        SendNext();
-        return true;
-    });
+    framer_.Push(byte, [this](const BSTM& frame) { return DeliverFrame(frame); });
+}
+
+bool LLink::FlushFramer() {
+    std::lock_guard l(lock_);
+    return framer_.Flush([this](const BSTM& frame) { return DeliverFrame(frame); }) > 0;
+}
+
+bool LLink::DeliverFrame(const BSTM& frame) {
+    Clock::time_point sent;
+    {
+        std::lock_guard q(qmutex_);
+        sent = sendTime_;
+    }
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+    const auto limit = static_cast<long long>(std::numeric_limits<std::uint32_t>::max());
+    const auto elapsed = static_cast<std::uint32_t>(std::clamp<long long>(ms, 0, limit));
+    if (DeliverToOwner(frame, elapsed) == platform::SendResult::Cancelled) return false;
+    SendNext();
+    return true;
 }
 
 platform::SendResult LLink::DeliverToOwner(const BSTM& frame, std::uint32_t elapsedMs) {

@@ -104,6 +104,7 @@ class LLink {
     void ClearQueue();
     // The framer, for OnByte of a protocol class.
     void FrameByte(std::uint8_t byte);
+    bool DeliverFrame(const BSTM& frame);
     LFramer framer_;
     // Hands a complete frame to the owner and, when it returns, sends the next
     // queued frame. Virtual for the serial link's logging and baud check.
@@ -127,6 +128,7 @@ class LLink {
     struct Session;  // per Open: the token that makes posted calls of a closed link stale
     void ThreadProc(std::shared_ptr<Session> session);
     void ProcessRx();
+    bool FlushFramer();  // on silence; true when a held frame came out
     void WritePending();
     void HandOverLocked(const BSTM& frame);  // qmutex_ held
     void SendNext();

@@ -124,3 +124,24 @@ TEST(Framer, AStoppedDeliveryDropsWhatIsHeld) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Framer, SilenceGivesUpAHeldStartAndFindsTheFrameInside) {
+    // Half a reply, then the whole reply: the half's bytes make the LEN of a
+    // long frame that never comes. After a silent time-out the held bytes are
+    // scanned again and the whole reply comes out.
+    LFramer framer(9, LFramer::Mode::Frames);
+    const BSTM input = Cat({BSTM(kAck.begin(), kAck.begin() + 4), kAck});
+    EXPECT_TRUE(Feed(framer, input).empty());
+    std::vector<BSTM> out;
+    EXPECT_EQ(framer.Flush([&](const BSTM& f) {
+        out.push_back(f);
+        return true;
+    }),
+              1u);
+    EXPECT_EQ(out, std::vector<BSTM>{kAck});
+    EXPECT_TRUE(framer.Held().empty());
+}
+
+}  // namespace
