@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "FMain.h"
+
+#include <gtest/gtest.h>
 
 TEST(TfmMain, CaptionIsTitleBlankVersion) {
     TfmMain w;
