@@ -105,11 +105,17 @@ TEST_F(NetLink, SendsOutsideTheRunningStateAreIgnored) {
     EXPECT_EQ(writer.Count(), 0u);
     EXPECT_FALSE(link.IsBusy());
 
-    LNet base(owner, gui, writer);  // the plain link: bytes go to the buffer
+    // The plain link: bytes go straight to the buffer, and received bytes
+    // are reported one by one (there is no framer).
+    LNet base(owner, gui, writer);
     base.SendBytes(raw, 2);
     ASSERT_TRUE(base.Open());
     base.SendBytes(raw, 2);
     EXPECT_TRUE(writer.WaitForCount(1, 3s));
+    base.OnData(raw, 2);
+    EXPECT_TRUE(PumpUntil([&] { return owner.bytes.size() == 2; }));
+    EXPECT_EQ(owner.bytes, BSTM(raw, raw + 2));
+    EXPECT_TRUE(owner.frames.empty());
     base.Close();
 }
 
@@ -206,6 +212,21 @@ TEST_F(NetLink, KeepAliveGoesOutOnAnIdleLinkAndSetsTheLongTimeout) {
     ASSERT_TRUE(PumpUntil([&] { return writer.Count() >= 1; }));
     EXPECT_EQ(writer.Writes()[0], (BSTM{0x10, 0x02, 0x00, 0x09, 0x01, 0x12, 0x10, 0x03, 0x1B}));
     EXPECT_EQ(link.GetTimeout(), 5000u);
+}
+
+TEST_F(NetLink, EveryHandOverRestartsTheKeepAlivePeriod) {
+    writer.responder = [](const BSTM& req) { return Reply(req[5]); };
+    link.SetKeepAliveInterval(80);
+    link.SetKeepAliveOff(false);
+    ASSERT_TRUE(link.Open());
+    std::this_thread::sleep_for(40ms);
+    link.SendFrameEx(Request(0x40), false);  // answered at once
+    ASSERT_TRUE(PumpUntil([&] { return writer.Count() >= 2; }));
+    const auto writes = writer.Writes();
+    const auto times = writer.Times();
+    EXPECT_EQ(writes[0], Request(0x40));
+    EXPECT_EQ(writes[1], Request(0x12));
+    EXPECT_GE(times[1] - times[0], 70ms);
 }
 
 TEST_F(NetLink, NoKeepAliveWhenSuppressedOrBusy) {

@@ -23,7 +23,7 @@ std::chrono::milliseconds UsbSilence(std::uint8_t code) {
     linktest::RecordingWriter writer;
     LUsbProc link(owner, gui, writer);
     link.SetKeepAliveOff(true);
-    link.SetTimeout(30);
+    link.SetTimeout(40);
     link.SetMaxRetries(1);
     EXPECT_TRUE(link.Open());
     link.SendFrameEx(Request(code), true);
@@ -37,10 +37,10 @@ std::chrono::milliseconds UsbSilence(std::uint8_t code) {
 TEST(UsbLink, ASilentDeviceGetsFourMoreTimeoutsExceptFor0x05) {
     // retries 1: the error follows the 6th silent time-out, or the 2nd while
     // the pending request is 0x05.
-    EXPECT_GE(UsbSilence(0x2C), 180ms);
+    EXPECT_GE(UsbSilence(0x2C), 240ms);
     const auto short0x05 = UsbSilence(0x05);
-    EXPECT_GE(short0x05, 60ms);
-    EXPECT_LT(short0x05, 180ms);
+    EXPECT_GE(short0x05, 80ms);
+    EXPECT_LT(short0x05, 240ms);
 }
 
 class FakePort : public LCommPort {

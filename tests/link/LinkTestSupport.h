@@ -61,6 +61,7 @@ class RecordingOwner : public LLinkOwner {
     std::vector<Frame> altBaudFrames;
     std::vector<Error> errors;
     std::vector<BSTM> comWrites, comReads;
+    BSTM bytes;                                // single bytes of a link without a framer
     std::function<void(const BSTM&)> onFrame;  // runs inside the delivery
 
     void OnLinkFrame(LLinkId link, const BSTM& frame, std::uint32_t elapsedMs) override {
@@ -73,8 +74,9 @@ class RecordingOwner : public LLinkOwner {
     void OnLinkFrameAltBaud(LLinkId link, const BSTM& frame, std::uint32_t elapsedMs) override {
         altBaudFrames.push_back({link, frame, elapsedMs});
     }
-    void LogComWrite(const BSTM& bytes) override { comWrites.push_back(bytes); }
-    void LogComRead(const BSTM& bytes) override { comReads.push_back(bytes); }
+    void OnLinkByte(LLinkId, std::uint8_t byte) override { bytes.push_back(byte); }
+    void LogComWrite(const BSTM& b) override { comWrites.push_back(b); }
+    void LogComRead(const BSTM& b) override { comReads.push_back(b); }
 };
 
 // The medium: records every write (on the worker) with its time; an optional
