@@ -19,29 +19,33 @@ namespace {
 
 void BM_CondVarPingPong(benchmark::State& state) {
     std::mutex m;
-    std::condition_variable cv;
-    int turn = 0;  // 1: peer's turn, 2: back, -1: stop
+    std::condition_variable toPeer, toMain;
+    int turn = 0;  // 1: the peer's turn, 2: back to the main thread, -1: stop
     std::thread peer([&] {
-        std::unique_lock l(m);
         for (;;) {
-            cv.wait(l, [&] { return turn != 0 && turn != 2; });
+            std::unique_lock l(m);
+            toPeer.wait(l, [&] { return turn == 1 || turn < 0; });
             if (turn < 0) return;
             turn = 2;
-            cv.notify_all();
+            l.unlock();
+            toMain.notify_one();
         }
     });
     for (auto _ : state) {
+        {
+            std::lock_guard l(m);
+            turn = 1;
+        }
+        toPeer.notify_one();
         std::unique_lock l(m);
-        turn = 1;
-        cv.notify_all();
-        cv.wait(l, [&] { return turn == 2; });
+        toMain.wait(l, [&] { return turn == 2; });
         turn = 0;
     }
     {
         std::lock_guard l(m);
         turn = -1;
     }
-    cv.notify_all();
+    toPeer.notify_one();
     peer.join();
     state.SetItemsProcessed(state.iterations());
 }
@@ -63,6 +67,7 @@ class ChainOwner : public LLinkOwner {
 
 void LinkRoundTrips(benchmark::State& state, devsim::MemoryMedium::Mode mode) {
     devsim::DeviceSim device;
+    device.recordRequests = false;
     devsim::MemoryMedium medium(device, mode);
     platform::QueuedMessageTarget gui;
     ChainOwner owner;
@@ -86,6 +91,35 @@ void LinkRoundTrips(benchmark::State& state, devsim::MemoryMedium::Mode mode) {
     medium.Disconnect();
     state.SetItemsProcessed(state.iterations());
 }
+
+// The link core alone: the medium answers every request with a fixed
+// acknowledgement at once.
+void BM_LinkRoundTripCannedReply(benchmark::State& state) {
+    struct Echo : LLinkWriter {
+        LLink* link = nullptr;
+        const BSTM ack = devsim::DeviceSim::BuildReply(1, 0x01, {});
+        void Write(const std::uint8_t*, std::size_t) override {
+            link->OnData(ack.data(), static_cast<std::uint32_t>(ack.size()));
+        }
+    } echo;
+    platform::QueuedMessageTarget gui;
+    ChainOwner owner;
+    LNetProc link(owner, gui, echo);
+    echo.link = &link;
+    owner.link = &link;
+    owner.request = LCmd::BuildFrame(CM_MCS_CMD(1, mcs::KeepAlive), kFrameFull);
+    link.SetKeepAliveOff(true);
+    link.SetTimeout(60'000);
+    link.Open();
+    link.SendFrameEx(owner.request, false);
+    for (auto _ : state) {
+        const std::size_t want = owner.frames + 1;
+        gui.ProcessUntil([&] { return owner.frames >= want; }, std::chrono::seconds(5));
+    }
+    link.Close();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LinkRoundTripCannedReply)->UseRealTime();
 
 void BM_LinkRoundTripInline(benchmark::State& state) {
     LinkRoundTrips(state, devsim::MemoryMedium::Mode::Inline);

@@ -90,7 +90,7 @@ void DeviceSim::Handle(const BSTM& frame, std::vector<Transmission>& out) {
         out.push_back({{}, {}, true});
         return;
     }
-    requests.push_back(frame);
+    if (recordRequests) requests.push_back(frame);
     const LCmd request(frame, kFrameFull);
     std::uint8_t replyCode = request.code;
     const BSTM payload = Answer(request.code, request.data, replyCode);

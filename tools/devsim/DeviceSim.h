@@ -93,8 +93,10 @@ class DeviceSim {
     std::uint32_t dspFree = 4000;
     bool resetRequested = false;  // 0x04 received
 
-    // Every well-formed request received (frames), and the rejected ones.
+    // Every well-formed request received (frames), while recordRequests is
+    // set, and the number of rejected ones.
     std::vector<BSTM> requests;
+    bool recordRequests = true;
     int badFrames = 0;
 
     // The live FIR coefficient k of a channel (reads the LSB-first image).
