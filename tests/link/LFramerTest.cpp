@@ -50,9 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
         FramerCase{"two_in_one", Cat({kAck, kLevels}), {kAck, kLevels}},
         // 10 02 and 10 03 inside the payload: the length finds the true end.
         FramerCase{"delimiters_in_payload", Cat({kName, kAck}), {kName, kAck}},
-        // A corrupt length (0x41) can never complete: the Part's framer would
-        // hold it for good. Once the bytes in hand show no 10 03 where LEN puts
-        // it, they are scanned again and the frames among them come out.
+        // A corrupt length (0x41) never completes; a framer that kept every
+        // start would hold it for good. Once the bytes in hand show no 10 03
+        // where LEN puts it, they are scanned again and the frames come out.
         FramerCase{"corrupt_length",
                    Cat({{0x10, 0x02, 0x01, 0x00, 0x41, 0x01, 0x10, 0x03, 0x13},
                         kAck,
