@@ -92,7 +92,7 @@ class SimLink : public testing::Test {
         });
         host.link = &link;
         link.SetKeepAliveOff(true);
-        link.SetTimeout(80);
+        link.SetTimeout(2000);  // no resends unless a test asks for them
         link.SetMaxRetries(3);
     }
     ~SimLink() override {
@@ -134,6 +134,7 @@ class SimLinkFaults : public SimLink, public testing::WithParamInterface<FaultCa
 
 TEST_P(SimLinkFaults, AMisbehavingAnswerIsRecoveredByTheResend) {
     host.fullRead = false;
+    link.SetTimeout(300);
     medium.WithDevice([&](DeviceSim& d) {
         d.delay = 30ms;  // Late: within the time-out
         d.SetFault(GetParam().fault, 1);
@@ -182,7 +183,12 @@ TEST_F(SimLink, QuickEditsOfTwoChannelsBothReachTheDevice) {
         link.SendFrameEx(FrameOf(CM_MCS_GAIN(1, 4, code)), false);
         link.SendFrameEx(FrameOf(CM_MCS_GAIN(1, 5, static_cast<std::uint16_t>(code + 1))), false);
     }
-    ASSERT_TRUE(gui.ProcessUntil([&] { return !link.IsBusy() && medium.WaitIdle(10ms); }, 3s));
+    // The busy flag falls on the worker with nothing posted: poll.
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while ((link.IsBusy() || !medium.WaitIdle(1ms)) && std::chrono::steady_clock::now() < end)
+        gui.ProcessFor(1ms);
+    ASSERT_FALSE(link.IsBusy());
+    EXPECT_EQ(host.frames.size(), 11u);  // each edit went out once, no resend
     const auto gain = [&](int ch) {
         return medium.WithDevice([&](DeviceSim& d) {
             return unit::ReadU16(d.image, unit::RecordOffset(ch) + unit::kOutGain);

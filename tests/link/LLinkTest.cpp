@@ -216,7 +216,7 @@ TEST_F(NetLink, KeepAliveGoesOutOnAnIdleLinkAndSetsTheLongTimeout) {
 
 TEST_F(NetLink, EveryHandOverRestartsTheKeepAlivePeriod) {
     writer.responder = [](const BSTM& req) { return Reply(req[5]); };
-    link.SetKeepAliveInterval(80);
+    link.SetKeepAliveInterval(150);
     link.SetKeepAliveOff(false);
     ASSERT_TRUE(link.Open());
     std::this_thread::sleep_for(40ms);
@@ -226,7 +226,7 @@ TEST_F(NetLink, EveryHandOverRestartsTheKeepAlivePeriod) {
     const auto times = writer.Times();
     EXPECT_EQ(writes[0], Request(0x40));
     EXPECT_EQ(writes[1], Request(0x12));
-    EXPECT_GE(times[1] - times[0], 70ms);
+    EXPECT_GE(times[1] - times[0], 140ms);
 }
 
 TEST_F(NetLink, NoKeepAliveWhenSuppressedOrBusy) {
