@@ -220,13 +220,14 @@ TEST_F(NetLink, EveryHandOverRestartsTheKeepAlivePeriod) {
     link.SetKeepAliveOff(false);
     ASSERT_TRUE(link.Open());
     std::this_thread::sleep_for(40ms);
+    const auto handedOver = Clock::now();
     link.SendFrameEx(Request(0x40), false);  // answered at once
     ASSERT_TRUE(PumpUntil([&] { return writer.Count() >= 2; }));
     const auto writes = writer.Writes();
     const auto times = writer.Times();
     EXPECT_EQ(writes[0], Request(0x40));
     EXPECT_EQ(writes[1], Request(0x12));
-    EXPECT_GE(times[1] - times[0], 140ms);
+    EXPECT_GE(times[1] - handedOver, 145ms);
 }
 
 TEST_F(NetLink, NoKeepAliveWhenSuppressedOrBusy) {
