@@ -1,0 +1,111 @@
+#include "LComm.h"
+
+LComm::LComm(LLinkOwner& owner, platform::MessageTarget& target, LCommPort& port)
+    : LLink(owner, target), port_(port) {}
+
+LComm::~LComm() {
+    Shutdown();
+    if (portOpen_) port_.Close();
+}
+
+bool LComm::Open(int port, int baudRate, int dataBits, int parity, int stopBits) {
+    if (port < 1 || port > 98 || baudRate < 1200 || baudRate > 128000) return false;
+    if (IsRunning()) return false;
+    {
+        std::lock_guard l(lock_);
+        if (!port_.Open(port, baudRate, dataBits, parity, stopBits, *this)) return false;
+        portOpen_ = true;
+    }
+    if (!LLink::Open()) {
+        port_.Close();
+        portOpen_ = false;
+        return false;
+    }
+    return true;
+}
+
+void LComm::Close() {
+    LLink::Close();
+    if (portOpen_) {
+        port_.Close();
+        portOpen_ = false;
+    }
+}
+
+void LComm::Write(const std::uint8_t* bytes, std::size_t count) {
+    port_.Write(bytes, count);
+}
+
+void LComm::OnSilence() {
+    // A free resend writes the buffer whatever it holds and counts nothing.
+    int free = freeResends_.load();
+    while (free > 0 && !freeResends_.compare_exchange_weak(free, free - 1)) {
+    }
+    if (free > 0) {
+        ResendPending(/*evenIfEmpty=*/true);
+        return;
+    }
+    LLink::OnSilence();
+}
+
+void LComm::OnHandOver(const BSTM& frame) {
+    LLinkOwner* owner = &owner_;
+    PostToGui([owner, copy = frame] { owner->LogComWrite(copy); });
+}
+
+void LComm::OnPortData(const std::uint8_t* bytes, std::size_t count) {
+    OnData(bytes, static_cast<std::uint32_t>(count));
+}
+
+void LComm::OnPortFailed(int code) {
+    OnError(code, PendingByte(3));
+    RequestStop();
+}
+
+LCommProc::LCommProc(LLinkOwner& owner, platform::MessageTarget& target, LCommPort& port)
+    : LComm(owner, target, port) {
+    EnableKeepAlive(true);
+    SetFramerMode(LFramer::Mode::Frames);
+    framer_ = LFramer(5, LFramer::Mode::Frames);
+}
+
+LCommProc::~LCommProc() {
+    Shutdown();
+}
+
+bool LCommProc::Open(int port, int baudRate, int dataBits, int parity, int stopBits) {
+    return LComm::Open(port, baudRate, dataBits, parity, stopBits);
+}
+
+void LCommProc::Close() {
+    LComm::Close();
+    ClearQueue();
+}
+
+void LCommProc::SendBytes(const std::uint8_t* bytes, std::uint32_t count) {
+    if (count > 0) QueueSend(BSTM(bytes, bytes + count), false);
+}
+
+void LCommProc::SendFrame(const BSTM& frame) {
+    QueueSend(frame, false);
+}
+
+void LCommProc::SendFrameEx(const BSTM& frame, bool urgent) {
+    QueueSend(frame, urgent);
+}
+
+void LCommProc::OnByte(std::uint8_t byte) {
+    FrameByte(byte);
+}
+
+void LCommProc::SetTimeout(std::uint32_t ms) {
+    LComm::SetTimeout(ms);
+}
+
+platform::SendResult LCommProc::DeliverToOwner(const BSTM& frame, std::uint32_t elapsedMs) {
+    LLinkOwner* owner = &owner_;
+    PostToGui([owner, copy = frame] { owner->LogComRead(copy); });
+    if (port_.BaudRate() == kDefaultBaud) return LLink::DeliverToOwner(frame, elapsedMs);
+    const LLinkId id = Id();
+    return SendToGui([&] { owner->OnLinkFrameAltBaud(id, frame, elapsedMs); });
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The serial link. The port itself is a seam (LCommPort): the real termios
+// port plugs in here, tests use an in-memory one. The port hands the bytes it
+// reads to the link (LCommPortSink), which feeds them to the framer on the
+// link's worker in order, exactly as the other links do with OnData.
+//
+// Differences from the network link: frames only (no raw mode), a frame may
+// complete at 5 bytes (LEN 0 completes at 8), "COM W " / "COM R " traffic at
+// every hand-over and every delivered frame, a frame read at another rate than
+// 115200 baud is reported as OnLinkFrameAltBaud, the keep-alive sets a 2000 ms
+// time-out, and time-outs may first spend a number of free resends.
+
+#include <atomic>
+
+#include "LLink.h"
+#include "LLinkSend.h"
+
+class LCommPortSink {
+  public:
+    virtual ~LCommPortSink() = default;
+    // Bytes read from the port, in order, from any thread.
+    virtual void OnPortData(const std::uint8_t* bytes, std::size_t count) = 0;
+    // Waiting for port events failed (code kLinkErrorPortEvents or
+    // kLinkErrorWaitFailed): the link reports it and its worker ends.
+    virtual void OnPortFailed(int code) = 0;
+};
+
+class LCommPort {
+  public:
+    virtual ~LCommPort() = default;
+    // Opens and configures port number `port` (the caller has checked the
+    // ranges); the port reports its bytes to sink until Close.
+    virtual bool Open(int port, int baudRate, int dataBits, int parity, int stopBits,
+                      LCommPortSink& sink) = 0;
+    // Stops reading, discards pending input and output, closes the port.
+    virtual void Close() = 0;
+    virtual void Write(const std::uint8_t* bytes, std::size_t count) = 0;
+    // The rate the port runs at now.
+    virtual int BaudRate() const = 0;
+};
+
+class LComm : public LLink, protected LCommPortSink {
+  public:
+    static constexpr int kDefaultBaud = 115200;
+
+    LComm(LLinkOwner& owner, platform::MessageTarget& target, LCommPort& port);
+    ~LComm() override;
+
+    // Port 1 to 98, 1200 to 128000 baud; false when out of range, already
+    // running, or the port does not open.
+    virtual bool Open(int port, int baudRate, int dataBits, int parity, int stopBits);
+    void Close() override;
+    // Time-outs that may still resend without counting a retry (the page
+    // navigation sets 1).
+    void SetFreeResends(int n) { freeResends_ = n; }
+
+  protected:
+    bool Open() override { return false; }  // a serial link needs its port settings
+    void Write(const std::uint8_t* bytes, std::size_t count) override;
+    void OnSilence() override;
+    void OnHandOver(const BSTM& frame) override;
+    void OnPortData(const std::uint8_t* bytes, std::size_t count) override;
+    void OnPortFailed(int code) override;
+
+    LCommPort& port_;
+
+  private:
+    std::atomic<int> freeResends_{0};
+    bool portOpen_ = false;
+};
+
+class LCommProc : public LComm, public LLinkSend {
+  public:
+    LCommProc(LLinkOwner& owner, platform::MessageTarget& target, LCommPort& port);
+    ~LCommProc() override;
+
+    bool Open(int port, int baudRate, int dataBits, int parity, int stopBits) override;
+    void Close() override;
+    void SendBytes(const std::uint8_t* bytes, std::uint32_t count) override;
+    void SendFrame(const BSTM& frame) override;
+    void SendFrameEx(const BSTM& frame, bool urgent) override;
+    void OnByte(std::uint8_t byte) override;
+    void SetTimeout(std::uint32_t ms) override;
+
+  protected:
+    platform::SendResult DeliverToOwner(const BSTM& frame, std::uint32_t elapsedMs) override;
+    std::uint32_t KeepAliveTimeoutMs() const override { return 2000; }
+};

@@ -1,0 +1,357 @@
+#include "LLink.h"
+
+#include <algorithm>
+#include <cassert>
+#include <limits>
+#include <system_error>
+
+#include "LCmd.h"
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::atomic<LLinkId> g_nextLinkId{1};
+
+// The keep-alive and status request 0x12, no payload: 10 02 00 id 01 12 10 03 xor.
+BSTM BuildKeepAlive(std::uint8_t deviceId) {
+    return LCmd::BuildFrame(LCmd(deviceId, mcs::KeepAlive), kFrameFull);
+}
+
+}  // namespace
+
+struct LLink::Session {
+    // Written and read on the GUI thread (Close, and the posted calls that
+    // check it); atomic because an error can also be raised on the worker.
+    std::atomic<bool> closed{false};
+    // Set while the owner's OnLinkFrame runs, to catch a Close from inside it.
+    std::atomic<bool> delivering{false};
+};
+
+LLink::LLink(LLinkOwner& owner, platform::MessageTarget& target)
+    : owner_(owner), target_(target), id_(g_nextLinkId++) {
+    txBuffer_.reserve(LFramer::kMaxFrame);
+    txScratch_.reserve(LFramer::kMaxFrame);
+}
+
+LLink::~LLink() {
+    Shutdown();
+}
+
+bool LLink::Open() {
+    if (running_) return false;
+    if (thread_.joinable()) thread_.join();  // a worker that ended on its own
+    stopping_ = false;
+    canceller_.Reset();
+    stopEvent_.Reset();
+    txEvent_.Reset();
+    retryCount_ = 0;
+    session_ = std::make_shared<Session>();
+    {
+        std::lock_guard q(qmutex_);
+        keepAliveDue_ = Clock::now() + std::chrono::milliseconds(keepAliveIntervalMs_.load());
+        if (!rxPending_.empty()) rxEvent_.Set();
+    }
+    running_ = true;
+    try {
+        thread_ = std::thread(&LLink::ThreadProc, this, session_);
+    } catch (const std::system_error&) {
+        running_ = false;
+        session_->closed = true;
+        return false;
+    }
+    return true;
+}
+
+void LLink::Close() {
+    Shutdown();
+}
+
+void LLink::Shutdown() {
+    if (session_) {
+        // Joining from inside this link's own delivery would wait forever for
+        // a worker that waits for us: the owner must defer the close.
+        assert(!(session_->delivering && target_.IsTargetThread()));
+        session_->closed = true;
+    }
+    if (!thread_.joinable()) return;
+    stopping_ = true;
+    canceller_.Cancel();  // frees a worker blocked in a delivery
+    stopEvent_.Set();
+    thread_.join();
+    running_ = false;
+}
+
+void LLink::RequestStop() {
+    stopping_ = true;
+    stopEvent_.Set();
+}
+
+void LLink::SendBytes(const std::uint8_t* bytes, std::uint32_t count) {
+    if (!running_ || count == 0) return;
+    SendFrame(BSTM(bytes, bytes + count));
+}
+
+void LLink::SendFrame(const BSTM& frame) {
+    if (!running_ || frame.empty()) return;
+    std::lock_guard q(qmutex_);
+    HandOverLocked(frame);
+}
+
+void LLink::HandOverLocked(const BSTM& frame) {
+    txOut_.push_back(frame);
+    OnHandOver(frame);
+    txEvent_.Set();
+}
+
+void LLink::OnData(const std::uint8_t* bytes, std::uint32_t count) {
+    if (count == 0) return;
+    {
+        std::lock_guard q(qmutex_);
+        rxPending_.insert(rxPending_.end(), bytes, bytes + count);
+    }
+    rxEvent_.Set();
+}
+
+void LLink::OnByte(std::uint8_t byte) {
+    LLinkOwner* owner = &owner_;
+    const LLinkId id = id_;
+    PostToGui([owner, id, byte] { owner->OnLinkByte(id, byte); });
+}
+
+void LLink::OnError(int code, int argument) {
+    LLinkOwner* owner = &owner_;
+    const LLinkId id = id_;
+    PostToGui([owner, id, code, argument] { owner->OnLinkError(id, code, argument); });
+}
+
+void LLink::PostToGui(std::function<void()> fn) {
+    std::shared_ptr<Session> session = session_;
+    if (!session) return;
+    target_.Post([session, fn = std::move(fn)] {
+        if (!session->closed) fn();  // a closed link's late report is stale
+    });
+}
+
+void LLink::SetTimeout(std::uint32_t ms) {
+    timeoutMs_ = ms;
+}
+
+std::size_t LLink::QueuedCount() const {
+    std::lock_guard q(qmutex_);
+    return queue_.Size();
+}
+
+BSTM LLink::QueuedFrame(std::size_t i) const {
+    std::lock_guard q(qmutex_);
+    return i < queue_.Size() ? queue_.At(i) : BSTM{};
+}
+
+bool LLink::IsBusy() const {
+    std::lock_guard q(qmutex_);
+    return queue_.Busy();
+}
+
+std::uint8_t LLink::PendingByte(std::size_t i) const {
+    std::lock_guard q(qmutex_);
+    return i < txBuffer_.size() ? txBuffer_[i] : 0;
+}
+
+// --- worker ---
+
+void LLink::ThreadProc(std::shared_ptr<Session> session) {
+    (void)session;  // keeps the session token alive as long as the worker
+    auto lastActivity = Clock::now();
+    platform::Event* events[] = {&rxEvent_, &txEvent_, &stopEvent_};
+    for (;;) {
+        if (stopping_) break;
+        // The reply time-out measures silence: it runs from the last received
+        // hand-over, transmission or time-out, read afresh for every wait.
+        const auto silenceDue = lastActivity + std::chrono::milliseconds(timeoutMs_.load());
+        auto due = silenceDue;
+        Clock::time_point keepAliveDue = Clock::time_point::max();
+        if (keepAliveEnabled_) {
+            std::lock_guard q(qmutex_);
+            keepAliveDue = keepAliveDue_;
+        }
+        due = std::min(due, keepAliveDue);
+        const auto now = Clock::now();
+        const auto waitMs =
+            due <= now ? 0 : std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
+        const int fired = platform::Event::WaitAny(
+            events, static_cast<int>(std::min<long long>(waitMs, std::numeric_limits<int>::max())));
+        if (stopping_) break;
+        if (fired == 0) {
+            ProcessRx();
+            lastActivity = Clock::now();
+        } else if (fired == 1) {
+            retryCount_ = 0;
+            WritePending();
+            lastActivity = Clock::now();
+        } else if (fired == 2) {
+            break;
+        } else if (fired == platform::Event::kTimedOut) {
+            const auto t = Clock::now();
+            if (t >= keepAliveDue) {
+                {
+                    // A periodic tick: the next one an interval on, unless a
+                    // hand-over has already moved it.
+                    std::lock_guard q(qmutex_);
+                    if (keepAliveDue_ == keepAliveDue)
+                        keepAliveDue_ = t + std::chrono::milliseconds(keepAliveIntervalMs_.load());
+                }
+                PostToGui([this] { KeepAliveTimer(); });
+            }
+            if (t >= silenceDue) {
+                // A reply whose held start turns out to be no frame is found
+                // now, before the silence counts as no reply.
+                if (!FlushFramer()) OnSilence();
+                lastActivity = Clock::now();
+            }
+        } else {
+            break;  // a failed wait ends the worker without a report
+        }
+    }
+    running_ = false;
+}
+
+void LLink::ProcessRx() {
+    std::lock_guard l(lock_);
+    for (;;) {
+        {
+            std::lock_guard q(qmutex_);
+            if (rxPending_.empty()) return;
+            rxScratch_.swap(rxPending_);
+            rxPending_.clear();
+        }
+        for (std::uint8_t b : rxScratch_) {
+            if (stopping_) return;
+            OnByte(b);
+        }
+        rxScratch_.clear();
+    }
+}
+
+void LLink::WritePending() {
+    std::lock_guard l(lock_);
+    for (;;) {
+        {
+            std::lock_guard q(qmutex_);
+            if (txOut_.empty()) return;
+            txBuffer_.swap(txOut_.front());
+            txOut_.pop_front();
+            txScratch_.assign(txBuffer_.begin(), txBuffer_.end());
+        }
+        Write(txScratch_.data(), txScratch_.size());
+    }
+}
+
+void LLink::ResendPending(bool evenIfEmpty) {
+    {
+        std::lock_guard q(qmutex_);
+        txScratch_.assign(txBuffer_.begin(), txBuffer_.end());
+    }
+    if (txScratch_.empty() || (txScratch_[0] == 0 && !evenIfEmpty)) return;  // nothing pending
+    std::lock_guard l(lock_);
+    Write(txScratch_.data(), txScratch_.size());
+}
+
+void LLink::ReportNoReply() {
+    int deviceId = 0;
+    {
+        std::lock_guard q(qmutex_);
+        if (txBuffer_.size() > 3) deviceId = txBuffer_[3];
+        if (!txBuffer_.empty()) txBuffer_[0] = 0;  // the request is abandoned
+    }
+    OnError(kLinkErrorNoReply, deviceId);
+}
+
+void LLink::OnSilence() {
+    if (retryCount_ >= maxRetries_) {
+        retryCount_ = 0;
+        ReportNoReply();
+    } else {
+        ResendPending();
+        ++retryCount_;
+    }
+}
+
+// --- protocol layer ---
+
+void LLink::QueueSend(const BSTM& frame, bool urgent) {
+    if (!running_ || frame.empty()) return;
+    std::lock_guard q(qmutex_);
+    const auto now = Clock::now();
+    if (keepAliveEnabled_)
+        keepAliveDue_ = now + std::chrono::milliseconds(keepAliveIntervalMs_.load());
+    if (queue_.Submit(frame, urgent)) {
+        sendTime_ = now;
+        HandOverLocked(frame);
+    }
+}
+
+void LLink::SendNext() {
+    std::lock_guard q(qmutex_);
+    if (auto next = queue_.Next()) {
+        sendTime_ = Clock::now();
+        HandOverLocked(*next);
+    }
+}
+
+void LLink::ClearQueue() {
+    std::lock_guard q(qmutex_);
+    queue_.Clear();
+}
+
+void LLink::FrameByte(std::uint8_t byte) {
+    framer_.SetMode(framerMode_);
+    framer_.Push(byte, [this](const BSTM& frame) { return DeliverFrame(frame); });
+}
+
+bool LLink::FlushFramer() {
+    std::lock_guard l(lock_);
+    return framer_.Flush([this](const BSTM& frame) { return DeliverFrame(frame); }) > 0;
+}
+
+bool LLink::DeliverFrame(const BSTM& frame) {
+    Clock::time_point sent;
+    {
+        std::lock_guard q(qmutex_);
+        sent = sendTime_;
+    }
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+    const auto limit = static_cast<long long>(std::numeric_limits<std::uint32_t>::max());
+    const auto elapsed = static_cast<std::uint32_t>(std::clamp<long long>(ms, 0, limit));
+    if (DeliverToOwner(frame, elapsed) == platform::SendResult::Cancelled) return false;
+    SendNext();
+    return true;
+}
+
+platform::SendResult LLink::DeliverToOwner(const BSTM& frame, std::uint32_t elapsedMs) {
+    LLinkOwner* owner = &owner_;
+    const LLinkId id = id_;
+    return SendToGui([&] { owner->OnLinkFrame(id, frame, elapsedMs); });
+}
+
+platform::SendResult LLink::SendToGui(const std::function<void()>& fn) {
+    Session* session = session_.get();
+    return target_.Send(
+        [&] {
+            session->delivering = true;
+            fn();
+            session->delivering = false;
+        },
+        canceller_);
+}
+
+void LLink::KeepAliveTimer() {
+    if (!running_ || keepAliveOff_) return;
+    {
+        std::lock_guard q(qmutex_);
+        if (queue_.Busy() || !queue_.Empty()) return;
+    }
+    SetTimeout(KeepAliveTimeoutMs());
+    framerMode_ = LFramer::Mode::Frames;
+    QueueSend(BuildKeepAlive(deviceId_), false);
+}

@@ -1,0 +1,166 @@
+#pragma once
+// The link core shared by the three transports (network LNet, USB LUsb,
+// serial LComm): one worker thread per open link, the pending request and its
+// resends on silence, the hand-over of received bytes, and, for the protocol
+// classes (LNetProc, LUsbProc, LCommProc), the send queue, the framer, the
+// delivery of frames to the owner and the keep-alive.
+//
+// Threads. The GUI thread opens, closes, sends and hands in received bytes;
+// the worker writes to the medium and feeds the framer. The worker hands each
+// frame to the GUI thread with a blocking MessageTarget::Send that Close can
+// cancel, then joins the worker: a link is never destroyed with its worker
+// alive, and closing never waits for the GUI thread. The queue, the busy flag,
+// the pending request and the received bytes sit under one small mutex that is
+// never held across a delivery or a write.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "Event.h"
+#include "LFramer.h"
+#include "LLinkOwner.h"
+#include "LSendQueue.h"
+#include "MessageTarget.h"
+
+class LLink {
+  public:
+    LLink(LLinkOwner& owner, platform::MessageTarget& target);
+    virtual ~LLink();
+    LLink(const LLink&) = delete;
+    LLink& operator=(const LLink&) = delete;
+
+    LLinkId Id() const { return id_; }
+
+    // Starts the worker; false when it is already running.
+    virtual bool Open();
+    // Cancels a delivery in progress, stops and joins the worker. Must not be
+    // called from inside the owner's OnLinkFrame of this link (defer it).
+    virtual void Close();
+    // Base behaviour: makes the bytes the pending request and signals the
+    // worker to write them. Ignored unless running.
+    virtual void SendBytes(const std::uint8_t* bytes, std::uint32_t count);
+    virtual void SendFrame(const BSTM& frame);
+    // Received bytes from the medium, from any thread; queued in order and
+    // fed to OnByte on the worker, in every state of the link.
+    virtual void OnData(const std::uint8_t* bytes, std::uint32_t count);
+    // One received byte, on the worker. Base: reported to the owner as is.
+    virtual void OnByte(std::uint8_t byte);
+    // Posts a link error to the owner (dropped if the link is closed first).
+    virtual void OnError(int code, int argument);
+    virtual void SetTimeout(std::uint32_t ms);
+
+    void SetMaxRetries(int n) { maxRetries_ = n; }
+    int GetMaxRetries() const { return maxRetries_; }
+    std::uint32_t GetTimeout() const { return timeoutMs_; }
+    bool IsRunning() const { return running_; }
+
+    // Protocol-class settings (meaningful once the keep-alive runs).
+    void SetKeepAliveOff(bool off) { keepAliveOff_ = off; }
+    bool GetKeepAliveOff() const { return keepAliveOff_; }
+    void SetDeviceId(std::uint8_t id) { deviceId_ = id; }
+    std::uint8_t GetDeviceId() const { return deviceId_; }
+    // 2000 ms by default; tests scale it down. Set before Open.
+    void SetKeepAliveInterval(std::uint32_t ms) { keepAliveIntervalMs_ = ms; }
+
+    // Snapshot of the send queue, for tests and the traffic window.
+    std::size_t QueuedCount() const;
+    BSTM QueuedFrame(std::size_t i) const;
+    bool IsBusy() const;
+
+  protected:
+    // The medium. Called on the worker only, holding lock_.
+    virtual void Write(const std::uint8_t* bytes, std::size_t count) = 0;
+
+    // A whole time-out of silence passed (worker). Base rule: resend the
+    // pending request until the retries are used up, then report no reply.
+    virtual void OnSilence();
+    // Pieces of the silence rule for the transports' own variants.
+    // Writes the pending request if there is one (byte 0 not 0); with
+    // evenIfEmpty, whatever the buffer holds.
+    void ResendPending(bool evenIfEmpty = false);
+    void ReportNoReply();  // forgets the pending request, posts error 0
+    int retryCount_ = 0;   // worker only
+    std::uint8_t PendingByte(std::size_t i) const;
+
+    // Stops and joins the worker (idempotent). Every concrete class calls it
+    // in its destructor, so the worker never runs into a half-destroyed link.
+    void Shutdown();
+    // Asks the worker to end on its own (a failed medium); Close still joins.
+    void RequestStop();
+
+    // --- protocol layer (LNetProc, LUsbProc, LCommProc) ---
+    // The protocol classes run the keep-alive with the worker; set before Open.
+    void EnableKeepAlive(bool on) { keepAliveEnabled_ = on; }
+    void SetFramerMode(LFramer::Mode mode) { framerMode_ = mode; }
+    // The queued send: hands the frame over at once when idle, else queues it.
+    void QueueSend(const BSTM& frame, bool urgent);
+    // Empties the queue (Close of a protocol class).
+    void ClearQueue();
+    // The framer, for OnByte of a protocol class.
+    void FrameByte(std::uint8_t byte);
+    bool DeliverFrame(const BSTM& frame);
+    LFramer framer_;
+    // Hands a complete frame to the owner and, when it returns, sends the next
+    // queued frame. Virtual for the serial link's logging and baud check.
+    virtual platform::SendResult DeliverToOwner(const BSTM& frame, std::uint32_t elapsedMs);
+    // The reply time-out the keep-alive sets (5000 ms; 2000 on the serial link).
+    virtual std::uint32_t KeepAliveTimeoutMs() const { return 5000; }
+    // Hook at every hand-over to the worker (serial: the "COM W " line).
+    virtual void OnHandOver(const BSTM& /*frame*/) {}
+    // The keep-alive tick, on the GUI thread.
+    void KeepAliveTimer();
+    // Runs fn on the GUI thread and waits for it; Close cancels the wait.
+    platform::SendResult SendToGui(const std::function<void()>& fn);
+    // Queues fn on the GUI thread; dropped there if the link was closed first.
+    void PostToGui(std::function<void()> fn);
+
+    LLinkOwner& owner_;
+    platform::MessageTarget& target_;
+    std::mutex lock_;  // the worker holds it while it writes and while it feeds the framer
+
+  private:
+    struct Session;  // per Open: the token that makes posted calls of a closed link stale
+    void ThreadProc(std::shared_ptr<Session> session);
+    void ProcessRx();
+    bool FlushFramer();  // on silence; true when a held frame came out
+    void WritePending();
+    void HandOverLocked(const BSTM& frame);  // qmutex_ held
+    void SendNext();
+
+    const LLinkId id_;
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stopping_{false};
+    platform::Event stopEvent_, txEvent_, rxEvent_;
+    platform::SendCanceller canceller_;
+    std::shared_ptr<Session> session_;
+
+    std::atomic<std::uint32_t> timeoutMs_{800};
+    std::atomic<int> maxRetries_{2};
+    std::atomic<bool> keepAliveOff_{false};
+    std::atomic<std::uint8_t> deviceId_{1};
+    std::atomic<std::uint32_t> keepAliveIntervalMs_{2000};
+    bool keepAliveEnabled_ = false;
+    std::atomic<LFramer::Mode> framerMode_{LFramer::Mode::Raw};
+
+    // Under qmutex_: shared by the GUI thread and the worker.
+    mutable std::mutex qmutex_;
+    // Frames handed over and not yet written, oldest first. Every hand-over is
+    // written even when the next one follows before the worker woke (a stray
+    // or repeated reply can run the queue on twice in one batch of bytes).
+    std::deque<BSTM> txOut_;
+    BSTM txBuffer_;   // the pending request: the last frame written; byte 0 == 0: none
+    BSTM rxPending_;  // received bytes not yet fed to the framer
+    LSendQueue queue_;
+    std::chrono::steady_clock::time_point sendTime_{};      // request in flight handed over
+    std::chrono::steady_clock::time_point keepAliveDue_{};  // next keep-alive tick
+
+    BSTM txScratch_;  // worker: copy of the pending request being written
+    BSTM rxScratch_;  // worker: received bytes being fed
+};

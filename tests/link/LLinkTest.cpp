@@ -1,0 +1,366 @@
+// The link core through LNetProc with its time-outs scaled to milliseconds.
+// The test thread is the GUI thread: it pumps a QueuedMessageTarget.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <thread>
+
+#include "LNet.h"
+#include "LinkTestSupport.h"
+#include "QueuedMessageTarget.h"
+
+using namespace std::chrono_literals;
+using linktest::Reply;
+using linktest::Request;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class NetLink : public testing::Test {
+  protected:
+    NetLink() {
+        link.SetKeepAliveOff(true);
+        link.SetKeepAliveInterval(60'000);
+        writer.sink = [this](const BSTM& b) {
+            link.OnData(b.data(), static_cast<std::uint32_t>(b.size()));
+        };
+    }
+    ~NetLink() override { link.Close(); }
+
+    bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = 3s) {
+        return gui.ProcessUntil(pred, limit);
+    }
+    // The busy flag falls on the worker after a delivery, with nothing posted.
+    bool WaitIdle(std::chrono::milliseconds limit = 3s) {
+        const auto end = Clock::now() + limit;
+        while (link.IsBusy() && Clock::now() < end) gui.ProcessFor(1ms);
+        return !link.IsBusy();
+    }
+    void Inject(const BSTM& bytes) {
+        link.OnData(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    }
+
+    platform::QueuedMessageTarget gui;
+    linktest::RecordingOwner owner;
+    linktest::RecordingWriter writer;
+    LNetProc link{owner, gui, writer};
+};
+
+TEST_F(NetLink, SilentDeviceGetsTheRequestOnePlusRetriesTimesThenNoReply) {
+    link.SetTimeout(20);
+    ASSERT_TRUE(link.Open());
+    EXPECT_FALSE(link.Open());  // already running
+    const BSTM a = Request(0x13, {}, 7);
+    link.SendFrameEx(a, true);
+    ASSERT_TRUE(PumpUntil([&] { return !owner.errors.empty(); }));
+    const auto errorAt = Clock::now();
+    EXPECT_EQ(writer.Writes(), (std::vector<BSTM>{a, a, a}));
+    EXPECT_EQ(owner.errors[0].code, kLinkErrorNoReply);
+    EXPECT_EQ(owner.errors[0].argument, 7);  // the abandoned request's device ID
+    EXPECT_EQ(owner.errors[0].link, link.Id());
+    EXPECT_GE(errorAt - writer.Times()[0], 60ms);  // three silent time-outs
+
+    // The request counts as abandoned: later time-outs write nothing but
+    // report again, and the link stays busy (new frames only queue).
+    ASSERT_TRUE(PumpUntil([&] { return owner.errors.size() >= 2; }));
+    link.SendFrameEx(Request(0x40), false);
+    EXPECT_EQ(writer.Count(), 3u);
+    EXPECT_TRUE(link.IsBusy());
+    EXPECT_EQ(link.QueuedCount(), 1u);
+}
+
+TEST_F(NetLink, WithNoRetriesTheFirstTimeoutReports) {
+    link.SetTimeout(20);
+    link.SetMaxRetries(0);
+    ASSERT_TRUE(link.Open());
+    link.SendFrameEx(Request(0x10), true);
+    ASSERT_TRUE(PumpUntil([&] { return !owner.errors.empty(); }));
+    EXPECT_EQ(writer.Count(), 1u);
+}
+
+TEST_F(NetLink, ReceivedBytesDoNotResetTheRetryCount) {
+    link.SetTimeout(60);
+    ASSERT_TRUE(link.Open());
+    const BSTM a = Request(0x2C);
+    link.SendFrameEx(a, true);
+    ASSERT_TRUE(writer.WaitForCount(2, 3s));  // one resend: retry count 1
+    Inject(Reply(0x2C, BSTM(10, 0)));         // a late reply
+    ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == 1; }));
+    // The buffer still holds the request: the silence resends it once more
+    // (retry 2) and then reports, 3 writes in all. A reset count would make 4.
+    ASSERT_TRUE(PumpUntil([&] { return !owner.errors.empty(); }));
+    EXPECT_EQ(writer.Writes(), (std::vector<BSTM>{a, a, a}));
+}
+
+TEST_F(NetLink, SendsOutsideTheRunningStateAreIgnored) {
+    link.SendFrameEx(Request(0x10), true);
+    link.SendFrame(Request(0x10));
+    ASSERT_TRUE(link.Open());
+    link.Close();
+    link.SendFrameEx(Request(0x10), true);
+    const std::uint8_t raw[] = {0x10, 0x02};
+    link.SendBytes(raw, 2);
+    EXPECT_EQ(writer.Count(), 0u);
+    EXPECT_FALSE(link.IsBusy());
+
+    // The plain link: bytes go straight to the buffer, and received bytes
+    // are reported one by one (there is no framer).
+    LNet base(owner, gui, writer);
+    base.SendBytes(raw, 2);
+    ASSERT_TRUE(base.Open());
+    base.SendBytes(raw, 2);
+    EXPECT_TRUE(writer.WaitForCount(1, 3s));
+    base.OnData(raw, 2);
+    EXPECT_TRUE(PumpUntil([&] { return owner.bytes.size() == 2; }));
+    EXPECT_EQ(owner.bytes, BSTM(raw, raw + 2));
+    EXPECT_TRUE(owner.frames.empty());
+    base.Close();
+}
+
+TEST_F(NetLink, OneRequestInFlightAndEveryReplySendsTheNext) {
+    link.SetTimeout(5000);
+    ASSERT_TRUE(link.Open());
+    const BSTM a = Request(0x10);
+    const BSTM gain4 = Request(0x34, {4, 0x18, 0x01});
+    const BSTM gain5 = Request(0x34, {5, 0x18, 0x01});
+    link.SendFrameEx(a, true);
+    ASSERT_TRUE(writer.WaitForCount(1, 3s));
+    EXPECT_TRUE(link.IsBusy());
+    link.SendFrameEx(gain4, false);
+    link.SendFrameEx(gain5, false);  // another channel: both must reach the device
+    EXPECT_EQ(link.QueuedCount(), 2u);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(writer.Count(), 1u);
+
+    for (std::size_t n = 1; n <= 3; ++n) {
+        Inject(Reply(0x01));
+        ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == n; }));
+    }
+    ASSERT_TRUE(writer.WaitForCount(3, 3s));
+    EXPECT_EQ(writer.Writes(), (std::vector<BSTM>{a, gain4, gain5}));
+    EXPECT_TRUE(WaitIdle());
+    EXPECT_EQ(link.QueuedCount(), 0u);
+}
+
+TEST_F(NetLink, ARepeatedReplyLosesNoQueuedFrame) {
+    // A resent request can be answered twice; both answers arrive in one
+    // hand-over and run the queue on twice before the worker writes again.
+    // Each frame handed over must still be written.
+    ASSERT_TRUE(link.Open());
+    const BSTM a = Request(0x40), b = Request(0x34, {4, 1, 1}), c = Request(0x34, {5, 1, 1});
+    link.SendFrameEx(a, false);
+    link.SendFrameEx(b, false);
+    link.SendFrameEx(c, false);
+    Inject(linktest::Cat({Reply(0x40, BSTM(42, 0)), Reply(0x40, BSTM(42, 0))}));
+    ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == 2; }));
+    ASSERT_TRUE(writer.WaitForCount(3, 3s));
+    EXPECT_EQ(writer.Writes(), (std::vector<BSTM>{a, b, c}));
+}
+
+TEST_F(NetLink, RequestsSentFromTheReplyHandlerGoOutWhenItReturns) {
+    writer.responder = [](const BSTM& req) {
+        return Reply(req[5], {req.size() > 9 ? req[6] : std::uint8_t{0}});
+    };
+    ASSERT_TRUE(link.Open());
+    int next = 0;
+    owner.onFrame = [&](const BSTM&) {
+        if (next < 30) link.SendFrameEx(Request(0x29, {static_cast<std::uint8_t>(next++)}), true);
+    };
+    link.SendFrameEx(Request(0x14), true);
+    ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == 31; }));
+    auto writes = writer.Writes();
+    ASSERT_EQ(writes.size(), 31u);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(writes[static_cast<std::size_t>(i) + 1],
+                  Request(0x29, {static_cast<std::uint8_t>(i)}));
+}
+
+TEST_F(NetLink, ElapsedTimeIsTheTimeSinceTheRequestWasHandedOver) {
+    ASSERT_TRUE(link.Open());
+    link.SendFrameEx(Request(0x40), false);
+    std::this_thread::sleep_for(80ms);
+    Inject(Reply(0x40, BSTM(42, 0)));
+    ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == 1; }));
+    EXPECT_GE(owner.frames[0].elapsedMs, 75u);
+    EXPECT_LT(owner.frames[0].elapsedMs, 2000u);
+}
+
+TEST_F(NetLink, EveryHandedInByteReachesTheFramerInOrder) {
+    // Hand-overs arrive faster than the worker takes them, one byte at a
+    // time, from another thread: none may overwrite another.
+    ASSERT_TRUE(link.Open());
+    for (std::uint8_t i = 0; i < 3; ++i) link.SendFrameEx(Request(0x29, {i}), true);
+    const std::vector<BSTM> replies = {Reply(0x29, {0, 'A'}), Reply(0x29, {1, 'B'}),
+                                       Reply(0x29, {2, 'C'})};
+    const BSTM all = linktest::Cat({replies[0], replies[1], replies[2]});
+    std::thread device([&] {
+        for (std::uint8_t b : all) link.OnData(&b, 1);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == 3; }));
+    device.join();
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(owner.frames[i].bytes, replies[i]);
+}
+
+TEST_F(NetLink, KeepAliveGoesOutOnAnIdleLinkAndSetsTheLongTimeout) {
+    link.SetKeepAliveInterval(30);
+    link.SetKeepAliveOff(false);
+    link.SetDeviceId(9);
+    link.SetTimeout(100);
+    ASSERT_TRUE(link.Open());
+    ASSERT_TRUE(PumpUntil([&] { return writer.Count() >= 1; }));
+    EXPECT_EQ(writer.Writes()[0], (BSTM{0x10, 0x02, 0x00, 0x09, 0x01, 0x12, 0x10, 0x03, 0x1B}));
+    EXPECT_EQ(link.GetTimeout(), 5000u);
+}
+
+TEST_F(NetLink, EveryHandOverRestartsTheKeepAlivePeriod) {
+    writer.responder = [](const BSTM& req) { return Reply(req[5]); };
+    link.SetKeepAliveInterval(150);
+    link.SetKeepAliveOff(false);
+    ASSERT_TRUE(link.Open());
+    std::this_thread::sleep_for(40ms);
+    const auto handedOver = Clock::now();
+    link.SendFrameEx(Request(0x40), false);  // answered at once
+    ASSERT_TRUE(PumpUntil([&] { return writer.Count() >= 2; }));
+    const auto writes = writer.Writes();
+    const auto times = writer.Times();
+    EXPECT_EQ(writes[0], Request(0x40));
+    EXPECT_EQ(writes[1], Request(0x12));
+    EXPECT_GE(times[1] - handedOver, 145ms);
+}
+
+TEST_F(NetLink, NoKeepAliveWhenSuppressedOrBusy) {
+    link.SetKeepAliveInterval(20);
+    link.SetTimeout(5000);
+    ASSERT_TRUE(link.Open());
+    gui.ProcessFor(100ms);  // suppressed
+    EXPECT_EQ(writer.Count(), 0u);
+    link.SetKeepAliveOff(false);
+    link.SendFrameEx(Request(0x13), true);  // in flight, unanswered
+    gui.ProcessFor(100ms);
+    EXPECT_EQ(writer.Writes(), std::vector<BSTM>{Request(0x13)});
+}
+
+TEST_F(NetLink, CloseCancelsADeliveryTheGuiThreadNeverRuns) {
+    writer.responder = [](const BSTM&) { return Reply(0x01); };
+    ASSERT_TRUE(link.Open());
+    link.SendFrameEx(Request(0x12), false);
+    ASSERT_TRUE(writer.WaitForCount(1, 3s));
+    std::this_thread::sleep_for(30ms);  // the worker now waits in the delivery
+    const auto t0 = Clock::now();
+    link.Close();
+    EXPECT_LT(Clock::now() - t0, 1s);
+    EXPECT_FALSE(link.IsRunning());
+    gui.ProcessPending();  // the dropped delivery does not run
+    EXPECT_TRUE(owner.frames.empty());
+}
+
+TEST_F(NetLink, ALateErrorOfAClosedLinkIsStale) {
+    link.SetTimeout(5);
+    link.SetMaxRetries(0);
+    ASSERT_TRUE(link.Open());
+    link.SendFrameEx(Request(0x10), true);
+    std::this_thread::sleep_for(80ms);  // errors are posted, not yet handled
+    link.Close();
+    gui.ProcessPending();
+    EXPECT_TRUE(owner.errors.empty());
+}
+
+// A device on its own thread that answers every request with the same code
+// and payload, in random pieces, after a random short pause.
+class EchoDevice {
+  public:
+    explicit EchoDevice(LLink& link) : link_(link), thread_([this] { Run(); }) {}
+    ~EchoDevice() {
+        {
+            std::lock_guard l(mutex_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    void Receive(const BSTM& request) {
+        {
+            std::lock_guard l(mutex_);
+            pending_.push_back(request);
+        }
+        cv_.notify_all();
+    }
+
+  private:
+    void Run() {
+        unsigned seed = 12345;
+        auto rnd = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+        for (;;) {
+            BSTM req;
+            {
+                std::unique_lock l(mutex_);
+                cv_.wait(l, [&] { return stop_ || !pending_.empty(); });
+                if (stop_) return;
+                req = std::move(pending_.front());
+                pending_.pop_front();
+            }
+            BSTM reply = Reply(req[5], BSTM(req.begin() + 6, req.end() - 3));
+            if (rnd() % 4 == 0) std::this_thread::sleep_for(std::chrono::microseconds(rnd() % 300));
+            for (std::size_t i = 0; i < reply.size();) {
+                std::size_t n = std::min<std::size_t>(reply.size() - i, 1 + rnd() % 12);
+                link_.OnData(reply.data() + i, static_cast<std::uint32_t>(n));
+                i += n;
+            }
+        }
+    }
+    LLink& link_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<BSTM> pending_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+TEST_F(NetLink, StressSendsFromTheGuiAgainstRepliesFromTheWorker) {
+    // Sends from the GUI thread, from inside the reply handler and from
+    // outside it, race the worker's deliveries and hand-overs: every request
+    // must be written exactly once and in order, every reply delivered, and
+    // the link must end idle.
+    constexpr int kRequests = 3000;
+    EchoDevice device(link);
+    writer.sink = nullptr;
+    writer.responder = [&](const BSTM& req) {
+        device.Receive(req);
+        return BSTM{};
+    };
+    link.SetTimeout(5000);
+    ASSERT_TRUE(link.Open());
+    int sent = 0;
+    auto sendOne = [&] {
+        const std::uint8_t lo = static_cast<std::uint8_t>(sent),
+                           hi = static_cast<std::uint8_t>(sent >> 8);
+        link.SendFrameEx(Request(0x28, {lo, hi}),
+                         sent % 3 == 0);  // distinct targets: never replaced
+        ++sent;
+    };
+    owner.onFrame = [&](const BSTM&) {
+        if (sent < kRequests && sent % 2 == 0) sendOne();
+    };
+    while (sent < kRequests) {
+        sendOne();
+        gui.ProcessPending();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == kRequests; }, 20s))
+        << owner.frames.size() << " replies, " << sent << " sent, " << writer.Count()
+        << " written, busy " << link.IsBusy() << " queued " << link.QueuedCount();
+    const auto writes = writer.Writes();
+    ASSERT_EQ(writes.size(), static_cast<std::size_t>(kRequests));
+    for (int i = 0; i < kRequests; ++i) {
+        const std::uint8_t lo = static_cast<std::uint8_t>(i),
+                           hi = static_cast<std::uint8_t>(i >> 8);
+        ASSERT_EQ(writes[static_cast<std::size_t>(i)], Request(0x28, {lo, hi})) << i;
+        ASSERT_EQ(owner.frames[static_cast<std::size_t>(i)].bytes, Reply(0x28, {lo, hi})) << i;
+    }
+    EXPECT_TRUE(WaitIdle());
+    EXPECT_EQ(link.QueuedCount(), 0u);
+    link.Close();
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#pragma once
+// A fake processor built from the protocol: it keeps a live parameter image,
+// 30 stored presets with names and flags, the FIR memory, the unit header
+// (device memory) and the lock state, and answers every well-formed request
+// frame with exactly one reply. It can be told to misbehave.
+//
+// The simulator is a plain object: it takes the bytes the PC wrote and
+// returns what the device sends back. A medium (MemoryMedium, later a
+// pseudo-terminal, sockets or a fake HID device) carries the bytes.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "LBstm.h"
+#include "LFramer.h"
+#include "LUnitRecords.h"
+
+namespace devsim {
+
+// What the device does with the requests it is given.
+enum class Fault {
+    None,
+    Silent,       // no reply, and the request has no effect
+    Late,         // the reply comes after `delay`
+    ForeignId,    // the reply carries another device ID (`foreignId`)
+    Garbage,      // bytes that are no frame instead of the reply
+    NoiseBefore,  // bytes that are no frame, then the reply
+    HalfFrame,    // only the first half of the reply
+    DropLink,     // the link goes down: no reply now nor later
+};
+
+// One transmission of the device.
+struct Transmission {
+    BSTM bytes;
+    std::chrono::milliseconds delay{0};  // wait this long before sending
+    bool dropLink = false;               // the link goes down instead
+};
+
+class DeviceSim {
+  public:
+    static constexpr int kPresets = 30;
+    static constexpr std::size_t kFirImageSize = 65536;
+    static constexpr std::size_t kFirBlock = 52;         // bytes per 0x56 block
+    static constexpr int kFirLastBlock = 1260;           // 16 bytes
+    static constexpr std::size_t kFirResetBlock = 4096;  // blocks of 0x58
+    static constexpr std::size_t kMemorySize = 256;      // device memory of 0x19 / 0x1A
+    using FirImage = std::array<std::uint8_t, kFirImageSize>;
+
+    DeviceSim();
+
+    // Bytes from the PC; any split. Returns the transmissions the complete
+    // requests among them produce, in order.
+    std::vector<Transmission> Receive(const std::uint8_t* bytes, std::size_t count);
+    std::vector<Transmission> Receive(const BSTM& bytes) {
+        return Receive(bytes.data(), bytes.size());
+    }
+
+    // Misbehave for the next `count` requests (-1: until told otherwise).
+    void SetFault(Fault fault, int count = -1);
+    std::chrono::milliseconds delay{200};  // Late
+    std::uint8_t foreignId = 0x63;         // ForeignId
+
+    // A reply frame of the device: 10 02 id 00 LEN code payload 10 03 xor.
+    static BSTM BuildReply(std::uint8_t deviceId, std::uint8_t code, const BSTM& payload);
+
+    // ---- The device's state, open for tests to set up and inspect ----
+    std::uint8_t deviceId = 1;
+    std::string identity = "Ostrel V010 DSP 4x8";
+    unit::Image image{};  // the live parameters
+    struct StoredPreset {
+        bool present = false;
+        unit::Image image{};
+    };
+    std::array<StoredPreset, kPresets> presets{};  // preset n at [n - 1]
+    // FIR memory: [0] the live filters, [n] stored preset n; coefficients
+    // least significant byte first, FF FF FF FF ends a channel.
+    std::vector<FirImage> fir;
+    std::array<std::uint8_t, kMemorySize> memory{};  // the unit header is bytes 0..30
+    std::uint8_t currentPreset = 0;
+    std::uint8_t readPreset = 0;  // stored preset selected by 0x24 for 0x28 reads
+    // Lock state: mask bit 0x01 machine lock in force, 0x02 panel lock in
+    // force; state bit 0x01 a machine lock is set, 0x02 a panel lock is set.
+    std::uint8_t lockMask = 0;
+    std::uint8_t lockState = 0;
+    std::array<std::uint8_t, 3> panelFlags{};
+    std::array<std::uint8_t, 4> adminPassword{};
+    std::array<std::uint8_t, 4> userPassword{};
+    std::array<float, 12> levels{};  // linear, 1.0 = 0 dB
+    std::uint16_t meterFlags = 0;
+    std::uint32_t dspFree = 4000;
+    bool resetRequested = false;  // 0x04 received
+
+    // Every well-formed request received (frames), while recordRequests is
+    // set, and the number of rejected ones.
+    std::vector<BSTM> requests;
+    bool recordRequests = true;
+    int badFrames = 0;
+
+    // The live FIR coefficient k of a channel (reads the LSB-first image).
+    float LiveCoefficient(int channel, int k) const;
+    static std::size_t FirSlotOffset(int channel);
+    static std::size_t FirSlotSize(int channel);
+
+  private:
+    void Handle(const BSTM& frame, std::vector<Transmission>& out);
+    BSTM Answer(std::uint8_t code, const BSTM& p, std::uint8_t& replyCode);
+    bool SetParameter(std::uint8_t code, const BSTM& p);
+    void WriteCoefficients(FirImage& image, int channel, int chunk, int taps, const BSTM& p,
+                           std::size_t first);
+    void CopyChannel(int source, int destination);
+
+    LFramer framer_{9, LFramer::Mode::Frames};
+    Fault fault_ = Fault::None;
+    int faultCount_ = 0;
+    bool linkDown_ = false;
+};
+
+}  // namespace devsim
