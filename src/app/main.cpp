@@ -3,12 +3,15 @@
 #include <QApplication>
 
 #include "FMain.h"
+#include "LSimpleDialogs.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     fmMain = new TfmMain;
+    ostrel::CreateSimpleDialogs();
     fmMain->show();
     int rc = app.exec();
+    ostrel::DestroySimpleDialogs();
     delete fmMain;
     return rc;
 }

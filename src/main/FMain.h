@@ -2,6 +2,7 @@
 // The main window: owner of the model, the links, the curves and the FIR arrays.
 
 #include <QMainWindow>
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -105,6 +106,29 @@ class TfmMain : public QMainWindow, public LMainServices {
     // The file dialogs: Qt's own unless a test puts others here.
     ostrel::LFileDialogs* fileDialogs = nullptr;
     std::unique_ptr<ostrel::LFileDialogs> qtFileDialogs;
+
+    // ---- Language table and captions (FMainLanguage.cpp) ----
+    // The text of a SID_ key in the current language; a key the table lacks
+    // gives the table's first line. Every window asks here for its texts.
+    QString GetLangString(std::string_view key) const;
+    QString GetLangString(const char* key) const { return GetLangString(std::string_view(key)); }
+    QString GetLangString(const QString& key) const;
+    // Writes the current language into the main window's captions. Controls
+    // are found by name; one that does not exist (yet) is skipped.
+    void ChangeLanguage();
+    // The language menu items ChineseSimplified (Tag 0) and English (Tag 2).
+    void ChineseSimplifiedClick(QObject* sender);
+    void EnglishClick(QObject* sender);
+    QString languageName = QStringLiteral("English");  // "English" or "ChineseGB"
+    int limitChannel = 4;  // the output on the limiter page, 4..11 (shared with the dynamics pages)
+
+    // ---- Exit confirmation and factory default (the simple dialogs) ----
+    // 1 once the exit dialog's OK was pressed: the next close request ends the program.
+    void SetExitConfirmed(bool confirmed) { exitConfirmed = confirmed ? 1 : 0; }
+    std::uint8_t exitConfirmed = 0;
+    // The factory-default sequence (command 0x23 and the reload), started by
+    // the factory-default dialog's OK.
+    void StartFactoryDefault();
 
     // The parameter model, with its default image from the start.
     std::unique_ptr<LUnitControl> unitControl = std::make_unique<LUnitControl>(*this);

@@ -1,0 +1,24 @@
+#pragma once
+// The factory-default confirmation, shown only while connected.
+
+#include "LDialogFrame.h"
+
+class TfmFactory : public LDialogFrame {
+    Q_OBJECT
+  public:
+    explicit TfmFactory(QWidget* parent = nullptr);
+
+    // Starts the factory-default sequence, then closes.
+    void btnOKClick();
+    // Only closes.
+    void bnCancelClick();
+
+    QLabel* lbMessage;
+    QPushButton* btnOK;
+    QPushButton* bnCancel;
+
+  protected:
+    void FormShow() override;
+};
+
+extern TfmFactory* fmFactory;

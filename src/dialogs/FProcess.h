@@ -1,0 +1,49 @@
+#pragma once
+// The progress window of the transfers: a status line under a progress bar.
+// Its own code only sets the caption; the transfer that drives it sets the
+// status text, the maximum and the position, shows it and closes it. The
+// user cannot close it.
+
+#include "LDialogFrame.h"
+#include "LFileUi.h"
+
+class QProgressBar;
+class QStatusBar;
+
+class TfmProcess : public LDialogFrame, public ostrel::LProgress {
+    Q_OBJECT
+  public:
+    explicit TfmProcess(QWidget* parent = nullptr);
+
+    // The status line (a status bar in simple-panel mode).
+    void SetSimpleText(const QString& text);
+    QString SimpleText() const;
+    // The bar runs from 0 to Max. A position outside that range is ignored,
+    // as the bar of the original did; a smaller maximum pulls the position
+    // down to it.
+    void SetPosition(int position);
+    int Position() const { return position; }
+    void SetMax(int max);
+    int Max() const { return maximum; }
+    // Position + steps, by the same rule.
+    void Advance(int steps) override { SetPosition(position + steps); }
+
+    // The bar's colour level: 0 below 70 %, 1 from 70 %, 2 from 90 %.
+    int ColourLevel() const;
+
+    QStatusBar* StatusBar;
+    QProgressBar* ProgressBar;
+
+  protected:
+    void FormShow() override;
+    // Neither Escape nor the window manager closes it; close() from code does.
+    void reject() override {}
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void ShowOnBar();
+    int position = 0;
+    int maximum = 100;
+};
+
+extern TfmProcess* fmProcess;
