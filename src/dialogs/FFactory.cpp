@@ -51,7 +51,10 @@ void TfmFactory::FormShow() {
 }
 
 void TfmFactory::btnOKClick() {
-    if (fmMain != nullptr) fmMain->StartFactoryDefault();
+    if (startFactoryDefault)
+        startFactoryDefault();
+    else if (fmMain != nullptr)
+        fmMain->StartFactoryDefault();
     accept();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The factory-default confirmation, shown only while connected.
 
+#include <functional>
+
 #include "LDialogFrame.h"
 
 class TfmFactory : public LDialogFrame {
@@ -12,6 +14,10 @@ class TfmFactory : public LDialogFrame {
     void btnOKClick();
     // Only closes.
     void bnCancelClick();
+
+    // The factory-default sequence: TfmMain::StartFactoryDefault unless a
+    // test puts another here.
+    std::function<void()> startFactoryDefault;
 
     QLabel* lbMessage;
     QPushButton* btnOK;
