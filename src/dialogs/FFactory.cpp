@@ -24,7 +24,7 @@ TfmFactory::TfmFactory(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, pare
     message->addWidget(MakeInfoSymbol(group));
     lbMessage = new QLabel(group);
     lbMessage->setObjectName(QStringLiteral("lbMessage"));
-    lbMessage->setMinimumWidth(171);
+    lbMessage->setMinimumWidth(250);  // the question fits on one line
     lbMessage->setMaximumWidth(320);
     lbMessage->setWordWrap(true);
     lbMessage->setAlignment(Qt::AlignCenter);
