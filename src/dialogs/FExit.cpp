@@ -50,6 +50,12 @@ void TfmExit::FormShow() {
     btnCancel->setText(LangText("SID_EXIT_CANCEL"));
 }
 
+void TfmExit::ShowNonModal() {
+    show();
+    raise();
+    activateWindow();
+}
+
 void TfmExit::btnOKClick() {
     if (fmMain == nullptr) return;
     fmMain->SendCmd(CM_MCS_CMD(fmMain->GetDeviceId(), mcs::EndConnection), true, 1);

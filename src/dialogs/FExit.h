@@ -8,6 +8,9 @@ class TfmExit : public LDialogFrame {
   public:
     explicit TfmExit(QWidget* parent = nullptr);
 
+    // The main window's close request: shows the dialog without blocking, or
+    // brings it forward when it is already up.
+    void ShowNonModal();
     // Sends the end command 0x11 (urgent; nothing without a link), marks the
     // exit as confirmed and asks the main window to close, which ends the
     // program. The dialog itself stays up until then.

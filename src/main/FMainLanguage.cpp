@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <vector>
@@ -223,8 +224,15 @@ QString TfmMain::GetLangString(const QString& key) const {
 }
 
 void TfmMain::ChangeLanguage() {
+    // One walk over the window's objects instead of a search per caption:
+    // the pass names several hundred controls.
+    QHash<QString, QObject*> byName;
+    for (QObject* object : findChildren<QObject*>()) {
+        const QString name = object->objectName();
+        if (!name.isEmpty() && !byName.contains(name)) byName.insert(name, object);
+    }
     for (const Caption& caption : CaptionTable()) {
-        QObject* object = findChild<QObject*>(caption.name);
+        QObject* object = byName.value(caption.name);
         if (object == nullptr) continue;  // not built (yet): the rest still gets its text
         const char* key = caption.key;
         switch (caption.kind) {

@@ -73,7 +73,10 @@ class SimpleDialogs : public ::testing::Test {
 TEST_F(SimpleDialogs, ExitOkSendsTheEndCommandAndClosesTheMainWindow) {
     main.deviceId = 7;
     main.show();
-    fmExit->show();  // as the main window's close request shows it
+    fmExit->ShowNonModal();  // as the main window's close request shows it
+    fmExit->ShowNonModal();  // a second request only brings it forward
+    EXPECT_TRUE(fmExit->isVisible());
+    EXPECT_FALSE(fmExit->isModal());
     EXPECT_EQ(fmExit->windowTitle(), "Information");
     EXPECT_EQ(fmExit->lbExit->text(), "Are you sure to quit ?");
     EXPECT_EQ(fmExit->btnOK->text(), "OK");
