@@ -56,6 +56,13 @@ void TfmExit::ShowNonModal() {
     activateWindow();
 }
 
+void TfmExit::ShowExit(bool modal) {
+    if (modal)
+        exec();
+    else
+        ShowNonModal();
+}
+
 void TfmExit::btnOKClick() {
     if (fmMain == nullptr) return;
     fmMain->SendCmd(CM_MCS_CMD(fmMain->GetDeviceId(), mcs::EndConnection), true, 1);

@@ -11,6 +11,8 @@ class TfmExit : public LDialogFrame {
     // The main window's close request: shows the dialog without blocking, or
     // brings it forward when it is already up.
     void ShowNonModal();
+    // The Exit menu item shows it modally, the close request not.
+    void ShowExit(bool modal);
     // Sends the end command 0x11 (urgent; nothing without a link), marks the
     // exit as confirmed and asks the main window to close, which ends the
     // program. The dialog itself stays up until then.

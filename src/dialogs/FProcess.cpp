@@ -53,13 +53,17 @@ QString TfmProcess::SimpleText() const {
     return StatusBar->currentMessage();
 }
 
+void TfmProcess::SetText(std::string_view sidKey) {
+    SetSimpleText(LangText(sidKey));
+}
+
 void TfmProcess::SetPosition(int value) {
     if (value < 0 || value > maximum) return;
     position = value;
     ShowOnBar();
 }
 
-void TfmProcess::SetMax(int max) {
+void TfmProcess::SetMaximum(int max) {
     maximum = max < 0 ? 0 : max;
     if (position > maximum) position = maximum;
     ShowOnBar();

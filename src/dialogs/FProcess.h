@@ -18,15 +18,22 @@ class TfmProcess : public LDialogFrame, public ostrel::LProgress {
     // The status line (a status bar in simple-panel mode).
     void SetSimpleText(const QString& text);
     QString SimpleText() const;
-    // The bar runs from 0 to Max. A position outside that range is ignored,
-    // as the bar of the original did; a smaller maximum pulls the position
-    // down to it.
+    // The status line := the text of a language key.
+    void SetText(std::string_view sidKey);
+    // The bar runs from 0 to the maximum. A position outside that range is
+    // ignored, as the bar of the original did; a smaller maximum pulls the
+    // position down to it.
     void SetPosition(int position);
     int Position() const { return position; }
-    void SetMax(int max);
-    int Max() const { return maximum; }
+    void SetMaximum(int max);
+    int Maximum() const { return maximum; }
     // Position + steps, by the same rule.
     void Advance(int steps) override { SetPosition(position + steps); }
+    // Shown by its driver, modally (returns once closed) or not, and closed
+    // by its driver.
+    void ShowModal() { exec(); }
+    void ShowModeless() { show(); }
+    void Close() { close(); }
 
     // The bar's colour level: 0 below 70 %, 1 from 70 %, 2 from 90 %.
     int ColourLevel() const;

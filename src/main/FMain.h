@@ -119,13 +119,13 @@ class TfmMain : public QMainWindow, public LMainServices {
     // The language menu items ChineseSimplified (Tag 0) and English (Tag 2).
     void ChineseSimplifiedClick(QObject* sender);
     void EnglishClick(QObject* sender);
-    QString languageName = QStringLiteral("English");  // "English" or "ChineseGB"
+    std::string languageName = "English";  // "English" or "ChineseGB"
     int limitChannel = 4;  // the output on the limiter page, 4..11 (shared with the dynamics pages)
 
     // ---- Exit confirmation and factory default (the simple dialogs) ----
     // 1 once the exit dialog's OK was pressed: the next close request ends the program.
-    void SetExitConfirmed(bool confirmed) { exitConfirmed = confirmed ? 1 : 0; }
-    std::uint8_t exitConfirmed = 0;
+    void SetExitConfirmed(bool confirmed) { exitConfirmed = confirmed; }
+    bool exitConfirmed = false;
     // The factory-default sequence (command 0x23 and the reload), started by
     // the factory-default dialog's OK.
     void StartFactoryDefault();

@@ -213,8 +213,8 @@ bool IsDown(const QObject* object) {
 }  // namespace
 
 QString TfmMain::GetLangString(std::string_view key) const {
-    const std::string name = languageName.toStdString();
-    const std::string_view text = ostrel::LookupLangString(ostrel::TableForLanguage(name), key);
+    const std::string_view text =
+        ostrel::LookupLangString(ostrel::TableForLanguage(languageName), key);
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -291,8 +291,7 @@ void TfmMain::ChineseSimplifiedClick(QObject* sender) {
     if (item == nullptr) return;
     const int tag = LanguageTag(item);
     if (tag < 0 || tag > 2) return;
-    languageName = QString::fromLatin1(kLanguageNames[tag].data(),
-                                       static_cast<qsizetype>(kLanguageNames[tag].size()));
+    languageName = kLanguageNames[tag];
     QAction* own = findChild<QAction*>(QLatin1String(kLanguageItems[tag]));
     if (own != nullptr && own->isChecked()) return;
     for (int i = 0; i < 3; ++i) {
@@ -308,3 +307,12 @@ void TfmMain::ChineseSimplifiedClick(QObject* sender) {
 void TfmMain::EnglishClick(QObject* sender) {
     ChineseSimplifiedClick(sender);
 }
+
+namespace ostrel {
+
+// The window's creation runs the first pass with the language it has set.
+void MainStartLanguage(TfmMain& w) {
+    w.ChangeLanguage();
+}
+
+}  // namespace ostrel

@@ -87,7 +87,7 @@ TEST_F(SimpleDialogs, ExitOkSendsTheEndCommandAndClosesTheMainWindow) {
     // 10 02 00 ID LEN=1 0x11 10 03 XOR
     EXPECT_EQ(main.sent[0].frame, (BSTM{0x10, 0x02, 0x00, 0x07, 0x01, 0x11, 0x10, 0x03, 0x16}));
     EXPECT_TRUE(main.sent[0].urgent);
-    EXPECT_EQ(main.exitConfirmed, 1);
+    EXPECT_TRUE(main.exitConfirmed);
     EXPECT_FALSE(main.isVisible());
 }
 
@@ -97,7 +97,7 @@ TEST_F(SimpleDialogs, ExitOkWithoutALinkSendsNothingAndStillCloses) {
     plain.show();
     fmExit->show();
     fmExit->btnOK->click();
-    EXPECT_EQ(plain.exitConfirmed, 1);
+    EXPECT_TRUE(plain.exitConfirmed);
     EXPECT_FALSE(plain.isVisible());
     fmMain = &main;
 }
@@ -106,15 +106,27 @@ TEST_F(SimpleDialogs, ExitCancelAndEscapeLeaveTheProgramRunning) {
     main.show();
     main.SetExitConfirmed(true);
     EXPECT_EQ(RunModal(fmExit, [] { fmExit->btnCancel->click(); }), QDialog::Rejected);
-    EXPECT_EQ(main.exitConfirmed, 0);
+    EXPECT_FALSE(main.exitConfirmed);
     EXPECT_TRUE(main.isVisible());
     EXPECT_FALSE(fmExit->isVisible());
 
+    // The Exit menu item shows it modally.
     main.SetExitConfirmed(true);
-    fmExit->show();
+    bool modal = false;
+    QTimer::singleShot(0, fmExit, [&] {
+        modal = fmExit->isModal();
+        fmExit->btnCancel->click();
+    });
+    QTimer::singleShot(3000, fmExit, [] { fmExit->done(-5); });
+    fmExit->ShowExit(true);
+    EXPECT_TRUE(modal);
+    EXPECT_FALSE(main.exitConfirmed);
+
+    main.SetExitConfirmed(true);
+    fmExit->ShowExit(false);
     Press(fmExit, Qt::Key_Escape);  // counts as Cancel
     EXPECT_FALSE(fmExit->isVisible());
-    EXPECT_EQ(main.exitConfirmed, 0);
+    EXPECT_FALSE(main.exitConfirmed);
     EXPECT_TRUE(main.sent.empty());
 }
 
@@ -202,7 +214,7 @@ TEST_F(SimpleDialogs, InformationWhileOpenLosesNeitherMessage) {
 
 TEST_F(SimpleDialogs, ProgressPositionIgnoresOutOfRangeValues) {
     TfmProcess& p = *fmProcess;
-    p.SetMax(10);
+    p.SetMaximum(10);
     struct Step {
         std::function<void()> act;
         int position;
@@ -212,8 +224,8 @@ TEST_F(SimpleDialogs, ProgressPositionIgnoresOutOfRangeValues) {
         {[&] { p.SetPosition(11); }, 5},  // beyond the maximum: ignored
         {[&] { p.SetPosition(-1); }, 5},  // below 0: ignored
         {[&] { p.SetPosition(10); }, 10}, {[&] { p.Advance(1); }, 10},
-        {[&] { p.SetMax(4); }, 4},  // a smaller maximum pulls the position down
-        {[&] { p.SetMax(30); }, 4},       {[&] { p.Advance(3); }, 7},
+        {[&] { p.SetMaximum(4); }, 4},  // a smaller maximum pulls the position down
+        {[&] { p.SetMaximum(30); }, 4},   {[&] { p.Advance(3); }, 7},
     };
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         steps[i].act();
@@ -229,20 +241,20 @@ TEST_F(SimpleDialogs, ProgressPositionIgnoresOutOfRangeValues) {
     EXPECT_EQ(p.Position(), 27);
 
     // Colour levels at 70 % and 90 %.
-    p.SetMax(10);
+    p.SetMaximum(10);
     for (auto [position, level] : {std::pair{6, 0}, {7, 1}, {8, 1}, {9, 2}, {10, 2}}) {
         p.SetPosition(position);
         EXPECT_EQ(p.ColourLevel(), level) << position;
     }
     // A maximum of 0 is no busy indicator.
-    p.SetMax(0);
+    p.SetMaximum(0);
     EXPECT_EQ(p.Position(), 0);
     EXPECT_GT(p.ProgressBar->maximum(), p.ProgressBar->minimum());
 }
 
 TEST_F(SimpleDialogs, ProgressStatusLineAndOnlyItsDriverClosesIt) {
     EXPECT_EQ(fmProcess->SimpleText(), "download now");
-    fmProcess->SetSimpleText(main.GetLangString("SID_UPLOAD_PARAMETER"));
+    fmProcess->SetText("SID_UPLOAD_PARAMETER");
     EXPECT_EQ(fmProcess->StatusBar->currentMessage(),
               "Upload preset's parameters now , please wait...");
     EXPECT_TRUE(fmProcess->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -303,7 +315,7 @@ TEST_F(SimpleDialogs, RenderBothLanguages) {
         main.languageName = language;
         fmInformation->lbMessage->setText(main.GetLangString("SID_INFO_ERROR_FIR_TAPS"));
         fmProcess->SetSimpleText(main.GetLangString("SID_UPLOAD_FIR_COEFFICIENT"));
-        fmProcess->SetMax(100);
+        fmProcess->SetMaximum(100);
         fmProcess->SetPosition(75);
         std::vector<QImage> shots;
         for (QDialog* d : std::initializer_list<QDialog*>{fmExit, fmInformation, fmProcess,
