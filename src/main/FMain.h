@@ -135,3 +135,9 @@ class TfmMain : public QMainWindow, public LMainServices {
 };
 
 extern TfmMain* fmMain;
+
+namespace ostrel {
+// The window's creation: the language menu's items get their handlers and
+// the first caption pass runs (FMainLanguage.cpp).
+void MainStartLanguage(TfmMain& w);
+}  // namespace ostrel

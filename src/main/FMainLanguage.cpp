@@ -291,15 +291,19 @@ void TfmMain::ChineseSimplifiedClick(QObject* sender) {
     if (item == nullptr) return;
     const int tag = LanguageTag(item);
     if (tag < 0 || tag > 2) return;
-    languageName = kLanguageNames[tag];
-    QAction* own = findChild<QAction*>(QLatin1String(kLanguageItems[tag]));
-    if (own != nullptr && own->isChecked()) return;
+    // The tick follows the language name. A checkable menu item has already
+    // flipped its own tick when its click arrives, so the item cannot tell
+    // whether its language was the ticked one: the name before the click can.
+    const std::string wanted(kLanguageNames[tag]);
+    const bool alreadyTicked = languageName == wanted;
+    languageName = wanted;
     for (int i = 0; i < 3; ++i) {
         if (QAction* other = findChild<QAction*>(QLatin1String(kLanguageItems[i]))) {
             other->setCheckable(true);
             other->setChecked(i == tag);
         }
     }
+    if (alreadyTicked) return;
     ChangeLanguage();
     if (auto* peq = findChild<QWidget*>(QStringLiteral("peqPeqInA"))) peq->update();
 }
@@ -310,8 +314,17 @@ void TfmMain::EnglishClick(QObject* sender) {
 
 namespace ostrel {
 
-// The window's creation runs the first pass with the language it has set.
 void MainStartLanguage(TfmMain& w) {
+    const std::pair<const char*, void (TfmMain::*)(QObject*)> items[] = {
+        {"ChineseSimplified", &TfmMain::ChineseSimplifiedClick},
+        {"English", &TfmMain::EnglishClick}};
+    for (const auto& [name, handler] : items) {
+        QAction* item = w.findChild<QAction*>(QLatin1String(name));
+        if (item == nullptr || item->property("languageHandler").toBool()) continue;
+        item->setProperty("languageHandler", true);
+        QObject::connect(item, &QAction::triggered, &w,
+                         [&w, item, handler] { (w.*handler)(item); });
+    }
     w.ChangeLanguage();
 }
 

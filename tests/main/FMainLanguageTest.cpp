@@ -39,7 +39,7 @@ class LanguageWindow : public ::testing::Test {
             Label(name);
         peq = new TMyPEQType10(&w);
         peq->setObjectName("peqPeqInA");
-        w.ChangeLanguage();
+        ostrel::MainStartLanguage(w);
     }
 
     QAction* Action(QMenu* menu, const char* name, int tag = -1) {
@@ -177,5 +177,25 @@ TEST_F(LanguageWindow, TickedLanguageOrAnotherSenderChangesNothing) {
     w.ChineseSimplifiedClick(&notAMenuItem);
     w.ChineseSimplifiedClick(nullptr);
     EXPECT_EQ(w.languageName, "English");
+    EXPECT_EQ(Text("lPreset"), "untouched");
+}
+
+TEST_F(LanguageWindow, MenuItemsRunTheLanguageHandlers) {
+    ostrel::MainStartLanguage(w);  // a second start connects nothing twice
+    chinese->trigger();
+    EXPECT_EQ(w.languageName, "ChineseGB");
+    EXPECT_EQ(Text("File"), "文件");
+    english->trigger();
+    EXPECT_EQ(w.languageName, "English");
+    EXPECT_EQ(Text("File"), "File");
+    EXPECT_TRUE(english->isChecked());
+    EXPECT_FALSE(chinese->isChecked());
+
+    // A click on the ticked item (which flips its tick on its own) keeps it
+    // ticked and writes no caption.
+    w.findChild<QLabel*>("lPreset")->setText("untouched");
+    english->trigger();
+    EXPECT_TRUE(english->isChecked());
+    EXPECT_FALSE(chinese->isChecked());
     EXPECT_EQ(Text("lPreset"), "untouched");
 }
