@@ -14,50 +14,67 @@
 
 namespace {
 
+// Uses the window's own control of a name where it has one, else adds a
+// stand-in, so the test holds for a bare window and for the full one.
 class LanguageWindow : public ::testing::Test {
   protected:
     LanguageWindow() {
-        QMenu* file = w.menuBar()->addMenu(QString());
-        file->setObjectName("File");
+        QMenu* file = Menu("File");
         for (const char* name : {"Open", "Exit", "Connected", "Rs232Code"}) Action(file, name);
-        QMenu* language = w.menuBar()->addMenu(QString());
-        language->setObjectName("LanguageSel");
+        QMenu* language = Menu("LanguageSel");
         chinese = Action(language, "ChineseSimplified", 0);
         traditional = Action(language, "ChineseTraditional", 1);
         traditional->setVisible(false);
         english = Action(language, "English", 2);
         english->setChecked(true);
 
-        link = Button("rzbMenuLink", false);
-        phaseInA = Button("rzbPhaseInA", true);
+        link = Button("rzbMenuLink");
+        phaseInA = Button("rzbPhaseInA");
+        phaseInA->setCheckable(true);
         phaseInA->setChecked(true);
-        phaseBackupOut3 = Button("rzbPhaseBackupOut3", true);
-        muteOut8 = Button("rzbMuteOut8", true);
+        phaseBackupOut3 = Button("rzbPhaseBackupOut3");
+        phaseBackupOut3->setCheckable(true);
+        phaseBackupOut3->setChecked(false);
+        muteOut8 = Button("rzbMuteOut8");
         for (const char* name : {"lbEqInA", "lbEqOut1", "lbFftParamInB", "lbStatus", "lbFirWinOut4",
                                  "lbCompKneeInD", "lbLimitKneeOut2", "lbGateName", "lbCompName",
                                  "lbLimitName", "lbDelayUnit", "lPreset"})
             Label(name);
-        peq = new TMyPEQType10(&w);
-        peq->setObjectName("peqPeqInA");
+        peq = w.findChild<TMyPEQType10*>("peqPeqInA");
+        if (peq == nullptr) {
+            peq = new TMyPEQType10(&w);
+            peq->setObjectName("peqPeqInA");
+        }
         ostrel::MainStartLanguage(w);
     }
 
+    QMenu* Menu(const char* name) {
+        if (w.findChild<QObject*>(name)) return nullptr;
+        QMenu* menu = w.menuBar()->addMenu(QString());
+        menu->setObjectName(name);
+        return menu;
+    }
     QAction* Action(QMenu* menu, const char* name, int tag = -1) {
-        QAction* action = menu->addAction(QString());
-        action->setObjectName(name);
+        QAction* action = w.findChild<QAction*>(name);
+        if (action == nullptr) {
+            action = menu ? menu->addAction(QString()) : new QAction(&w);
+            action->setObjectName(name);
+        }
         if (tag >= 0) {
             action->setProperty("Tag", tag);
             action->setCheckable(true);
         }
         return action;
     }
-    QPushButton* Button(const char* name, bool toggle) {
+    QPushButton* Button(const char* name) {
+        if (auto* found = w.findChild<QPushButton*>(name)) return found;
         auto* button = new QPushButton(&w);
         button->setObjectName(name);
-        button->setCheckable(toggle);
         return button;
     }
-    void Label(const char* name) { (new QLabel(&w))->setObjectName(name); }
+    void Label(const char* name) {
+        if (w.findChild<QLabel*>(name) == nullptr) (new QLabel(&w))->setObjectName(name);
+    }
     QString Text(const char* name) {
         QObject* object = w.findChild<QObject*>(name);
         if (auto* menu = qobject_cast<QMenu*>(object)) return menu->title();
