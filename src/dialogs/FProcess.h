@@ -21,8 +21,7 @@ class TfmProcess : public LDialogFrame, public ostrel::LProgress {
     // The status line := the text of a language key.
     void SetText(std::string_view sidKey);
     // The bar runs from 0 to the maximum. A position outside that range is
-    // ignored, as the bar of the original did; a smaller maximum pulls the
-    // position down to it.
+    // ignored; a smaller maximum pulls the position down to it.
     void SetPosition(int position);
     int Position() const { return position; }
     void SetMaximum(int max);
