@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <set>
 
 #include "HidDescriptor.h"
@@ -64,12 +65,21 @@ class HidapiHandle : public HidHandle {
 
 }  // namespace
 
+namespace {
+// hidapi's start-up and shut-down are process-wide; several backends (one per
+// main window, several in tests) share them.
+std::mutex g_initMutex;
+int g_users = 0;
+}  // namespace
+
 HidapiBackend::HidapiBackend() {
-    hid_init();
+    std::lock_guard l(g_initMutex);
+    if (g_users++ == 0) hid_init();
 }
 
 HidapiBackend::~HidapiBackend() {
-    hid_exit();
+    std::lock_guard l(g_initMutex);
+    if (--g_users == 0) hid_exit();
 }
 
 std::vector<HidDeviceInfo> HidapiBackend::Enumerate() {
