@@ -123,9 +123,11 @@ void TfmMain::WriteHid(const std::uint8_t* bytes, std::size_t count) {
     const std::size_t length =
         ostrel::BuildHidOutputReport(bytes, count, device->Caps().outputReportLength, report);
     if (length == 0) return;
-    // A write to a device being pulled out fails; the silence rule reports it.
-    device->WriteReport(report.data(), length);
+    // The line is queued before the write, so that it stands before the
+    // reply's line, which the controller's reader may queue at once.
     linkTarget.Post([this, line = ostrel::HidWriteLine(report, count)] {
         if (usbLink && trafficLog && trafficLog->TrafficVisible()) trafficLog->AddTrafficLine(line);
     });
+    // A write to a device being pulled out fails; the silence rule reports it.
+    device->WriteReport(report.data(), length);
 }
