@@ -48,12 +48,6 @@ class HidMain : public ::testing::Test {
     void SetUp() override {
         status = new QLabel(&w);
         status->setObjectName("lbStatus");
-        linkBroken = w.findChild<QTimer*>("tmLinkBroken");
-        if (linkBroken == nullptr) {
-            linkBroken = new QTimer(&w);
-            linkBroken->setObjectName("tmLinkBroken");
-            linkBroken->setInterval(300);
-        }
         w.trafficLog = &traffic;
         w.showHidMessage = [this](const QString& text) { messages.push_back(text); };
     }
@@ -78,7 +72,7 @@ class HidMain : public ::testing::Test {
 
     TfmMain w;
     QLabel* status = nullptr;
-    QTimer* linkBroken = nullptr;
+    QTimer* linkBroken = &w.tmLinkBroken;
     TrafficList traffic;
     std::vector<QString> messages;
     devsim::DeviceSim sim, otherSim;
@@ -135,6 +129,25 @@ TEST_F(HidMain, ARequestGoesOutAsOneReportAndItsReplyReachesTheLink) {
     ASSERT_TRUE(PumpUntil([&] { return ReportCount() == 2 && !link->IsBusy(); }));
     Pump(20ms);
     EXPECT_TRUE(traffic.lines.empty());
+}
+
+TEST_F(HidMain, TheConnectOverUsbAdoptsTheIdTheDeviceAnswersWith) {
+    sim.deviceId = 6;
+    Attach();
+    w.ConnectUsb();
+    ASSERT_NE(w.usbLink, nullptr);
+    auto requests = [&] {
+        std::vector<BSTM> r;
+        backend->WithDevice(path, [&](devsim::DeviceSim& d) { r = d.requests; });
+        return r;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return requests().size() >= 2; }));
+    const auto sent = requests();
+    EXPECT_EQ(sent[0][3], 1);  // the connect request goes to the ID the window had
+    EXPECT_EQ(sent[0][5], mcs::Connect);
+    EXPECT_EQ(w.deviceId, 6);
+    EXPECT_EQ(sent[1][3], 6);  // the identity request already carries the adopted ID
+    EXPECT_EQ(sent[1][5], mcs::Identify);
 }
 
 TEST_F(HidMain, ReportsWithoutAUsbLinkAreNeitherLoggedNorPassedOn) {
