@@ -5,12 +5,12 @@
 // user cannot close it.
 
 #include "LDialogFrame.h"
-#include "LFileUi.h"
+#include "LSequenceUi.h"
 
 class QProgressBar;
 class QStatusBar;
 
-class TfmProcess : public LDialogFrame, public ostrel::LProgress {
+class TfmProcess : public LDialogFrame, public ostrel::LProgressWindow {
     Q_OBJECT
   public:
     explicit TfmProcess(QWidget* parent = nullptr);
@@ -19,20 +19,18 @@ class TfmProcess : public LDialogFrame, public ostrel::LProgress {
     void SetSimpleText(const QString& text);
     QString SimpleText() const;
     // The status line := the text of a language key.
-    void SetText(std::string_view sidKey);
+    void SetText(std::string_view sidKey) override;
     // The bar runs from 0 to the maximum. A position outside that range is
     // ignored; a smaller maximum pulls the position down to it.
-    void SetPosition(int position);
-    int Position() const { return position; }
-    void SetMaximum(int max);
-    int Maximum() const { return maximum; }
-    // Position + steps, by the same rule.
-    void Advance(int steps) override { SetPosition(position + steps); }
+    void SetPosition(int position) override;
+    int Position() const override { return position; }
+    void SetMaximum(int max) override;
+    int Maximum() const override { return maximum; }
     // Shown by its driver, modally (returns once closed) or not, and closed
     // by its driver.
-    void ShowModal() { exec(); }
-    void ShowModeless() { show(); }
-    void Close() { close(); }
+    void ShowModal() override { exec(); }
+    void ShowModeless() override { show(); }
+    void Close() override { close(); }
 
     // The bar's colour level: 0 below 70 %, 1 from 70 %, 2 from 90 %.
     int ColourLevel() const;

@@ -18,6 +18,12 @@ void CreateSimpleDialogs() {
     if (fmMain != nullptr) {
         fmMain->information = fmInformation;
         fmMain->progress = fmProcess;
+        // The dialog's OK starts the factory-default sequence itself, so the
+        // menu command has nothing more to start after it.
+        fmMain->confirmFactoryDefault = [] {
+            fmFactory->exec();
+            return false;
+        };
     }
 }
 
@@ -25,6 +31,7 @@ void DestroySimpleDialogs() {
     if (fmMain != nullptr) {
         if (fmMain->information == fmInformation) fmMain->information = nullptr;
         if (fmMain->progress == fmProcess) fmMain->progress = nullptr;
+        fmMain->confirmFactoryDefault = nullptr;
     }
     delete fmAbout;
     delete fmFactory;

@@ -43,6 +43,7 @@ class RecordingMain : public TfmMain {
 class SimpleDialogs : public ::testing::Test {
   protected:
     SimpleDialogs() {
+        main_ = &main;
         fmMain = &main;
         ostrel::CreateSimpleDialogs();
     }
@@ -60,12 +61,22 @@ class SimpleDialogs : public ::testing::Test {
         return dialog->exec();
     }
 
+    // As RunModal, for a dialog that `call` shows modally.
+    static int RunModalCall(QDialog* dialog, const std::function<void()>& call,
+                            const std::function<void()>& answer) {
+        QTimer::singleShot(0, dialog, answer);
+        QTimer::singleShot(3000, dialog, [dialog] { dialog->done(-5); });
+        call();
+        return dialog->result();
+    }
+
     static void Press(QWidget* widget, int key) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(widget, &press);
     }
 
     RecordingMain main;
+    static inline RecordingMain* main_ = nullptr;
 };
 
 }  // namespace
@@ -291,6 +302,36 @@ TEST_F(SimpleDialogs, FactoryOkStartsTheSequenceOnceCancelDoesNothing) {
     EXPECT_EQ(RunModal(fmFactory, [] { fmFactory->bnCancel->click(); }), QDialog::Rejected);
     EXPECT_EQ(started, 1);
     EXPECT_TRUE(main.sent.empty());
+}
+
+TEST_F(SimpleDialogs, FactoryDefaultMenuAsksFirstAndStartsOnce) {
+    // Offline: the information box says so and the dialog stays hidden.
+    QString shown;
+    bool factoryShown = false;
+    QTimer::singleShot(0, fmInformation, [&] {
+        shown = fmInformation->lbMessage->text();
+        factoryShown = fmFactory->isVisible();
+        fmInformation->btnOK->click();
+    });
+    QTimer::singleShot(3000, fmInformation, [] { fmInformation->done(-5); });
+    main.FactoryDefaultClick();
+    EXPECT_EQ(shown, "You Must Connect First !!");
+    EXPECT_FALSE(factoryShown);
+    EXPECT_TRUE(main.sent.empty());
+
+    // Connected: OK sends the factory-default start (0x23) exactly once.
+    main.connected = true;
+    EXPECT_EQ(
+        RunModalCall(
+            fmFactory, [] { main_->FactoryDefaultClick(); }, [] { fmFactory->btnOK->click(); }),
+        QDialog::Accepted);
+    ASSERT_EQ(main.sent.size(), 1u);
+    EXPECT_EQ(main.sent[0].frame[5], 0x23);
+    // Cancel sends nothing.
+    RunModalCall(
+        fmFactory, [] { main_->FactoryDefaultClick(); }, [] { fmFactory->bnCancel->click(); });
+    EXPECT_EQ(main.sent.size(), 1u);
+    main.connected = false;
 }
 
 TEST_F(SimpleDialogs, AboutBoxClosesOnOkAndHasACloseBox) {
