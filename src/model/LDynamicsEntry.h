@@ -86,6 +86,21 @@ class LEntryPartner {
 // One Enter or exit on a box whose partner was found.
 void RunEntry(DynEntry kind, LEntryBox& box, LEntryPartner& partner);
 
+// A partner over any control with Position(), Min(), Max() and SetPosition()
+// (the page's sliders and up-downs).
+template <class Control>
+class LControlPartner : public LEntryPartner {
+  public:
+    explicit LControlPartner(Control& control) : control(control) {}
+    PartnerState State() const override {
+        return {control.Position(), control.Min(), control.Max()};
+    }
+    void SetPosition(int position) override { control.SetPosition(position); }
+
+  private:
+    Control& control;
+};
+
 // The boxes of the dynamics pages: box name prefix, partner name prefix
 // (followed by the channel character, DynChannelChar), the kind of entry, and
 // whether the partner is an up-down (else a slider).
