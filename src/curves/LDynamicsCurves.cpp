@@ -87,4 +87,58 @@ std::string DynamicsTitle(DynProc proc, int channel, const std::string& sidText)
     return DynamicsHeader(proc, channel) + "  " + sidText;
 }
 
+namespace {
+
+// Compressor and limiter: threshold, knee and ratio of the channel.
+bool PlotKneeCurve(LDynamicsCurvePage& page, DynProc proc, int channel, const char* sidKey) {
+    const auto threshold = page.PartnerPosition(proc, dynThreshold, channel);
+    const auto knee = page.PartnerPosition(proc, dynKnee, channel);
+    const auto ratio = page.PartnerPosition(proc, dynRatio, channel);
+    std::optional<int> scType, scFreq;
+    Plot* sideChain = nullptr;
+    if (proc == DynProc::comp) {
+        scType = page.PartnerPosition(proc, dynScType, channel);
+        scFreq = page.PartnerPosition(proc, dynScFreq, channel);
+        sideChain = page.SideChainPlot();
+        if (!scType || !scFreq || !sideChain) return false;
+    }
+    LTransferView* view = page.TransferPlot(proc);
+    if (!threshold || !knee || !ratio || !view) return false;
+    if (sideChain) DrawSideChainCurve(*sideChain, *scType, *scFreq);
+    ShowTransfer(*view, CompLimitTransfer(*threshold, *knee, *ratio));
+    page.SetTitle(proc, DynamicsTitle(proc, channel, page.LangString(sidKey)));
+    page.SetHeader(proc, DynamicsHeader(proc, channel));
+    return true;
+}
+
+}  // namespace
+
+bool PlotCompCurve(LDynamicsCurvePage& page, DynamicsChannels& channels, int channel) {
+    if (!unit::IsInput(channel) || !PlotKneeCurve(page, DynProc::comp, channel, "SID_COMP"))
+        return false;
+    channels.comp = channel;
+    return true;
+}
+
+bool PlotLimitCurve(LDynamicsCurvePage& page, DynamicsChannels& channels, int channel) {
+    if (!unit::IsOutput(channel) || !PlotKneeCurve(page, DynProc::limit, channel, "SID_LIMIT"))
+        return false;
+    channels.limit = channel;
+    return true;
+}
+
+bool PlotGateCurve(LDynamicsCurvePage& page, DynamicsChannels& channels, int channel) {
+    if (!unit::IsInput(channel)) return false;
+    const auto threshold = page.PartnerPosition(DynProc::gate, dynThreshold, channel);
+    const auto ratio = page.PartnerPosition(DynProc::gate, dynRatio, channel);
+    LTransferView* view = page.TransferPlot(DynProc::gate);
+    if (!threshold || !ratio || !view) return false;
+    ShowTransfer(*view, GateTransfer(*threshold, *ratio));
+    page.SetTitle(DynProc::gate,
+                  DynamicsTitle(DynProc::gate, channel, page.LangString("SID_GATE")));
+    page.SetHeader(DynProc::gate, DynamicsHeader(DynProc::gate, channel));
+    channels.gate = channel;
+    return true;
+}
+
 }  // namespace ostrel

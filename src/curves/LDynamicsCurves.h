@@ -4,9 +4,11 @@
 // of the compressor's side-chain filter. The curves are computed from control
 // positions: threshold in half-dB steps, knee in dB, ratio row 0..15.
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "LDynamics.h"
 #include "LDynamicsTables.h"
 
 namespace ostrel {
@@ -64,5 +66,28 @@ void DrawSideChainCurve(Plot& plot, int type, int freqIndex);
 // language text of SID_COMP, SID_GATE or SID_LIMIT); headers "In A", "Out 3".
 std::string DynamicsHeader(DynProc proc, int channel);
 std::string DynamicsTitle(DynProc proc, int channel, const std::string& sidText);
+
+// ---- The curve operations of the dynamics pages ----
+// What they read and write on the main window: the channel's control
+// positions (nullopt for a missing control), the plots, the title labels and
+// the language texts.
+class LDynamicsCurvePage {
+  public:
+    virtual ~LDynamicsCurvePage() = default;
+    virtual std::optional<int> PartnerPosition(DynProc proc, int kind, int channel) const = 0;
+    virtual LTransferView* TransferPlot(DynProc proc) = 0;
+    virtual Plot* SideChainPlot() = 0;
+    virtual void SetTitle(DynProc proc, const std::string& title) = 0;
+    virtual void SetHeader(DynProc proc, const std::string& header) = 0;
+    virtual std::string LangString(const std::string& key) const = 0;
+};
+
+// Draw the channel's curve from its controls (the compressor also its
+// side-chain response), write the page's title and header and make the
+// channel the page's current one. A missing control, plot, or a channel of
+// the wrong side: nothing is drawn or changed, false.
+bool PlotCompCurve(LDynamicsCurvePage& page, DynamicsChannels& channels, int channel);
+bool PlotGateCurve(LDynamicsCurvePage& page, DynamicsChannels& channels, int channel);
+bool PlotLimitCurve(LDynamicsCurvePage& page, DynamicsChannels& channels, int channel);
 
 }  // namespace ostrel

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "LDynamicsCurves.h"
@@ -152,6 +155,91 @@ TEST(SideChainCurve, FilterShapes) {
     EXPECT_DOUBLE_EQ(plot.sections[0].q, 0.71);
     EXPECT_EQ(plot.sections[0].code, 8);
     EXPECT_NEAR(plot.sections[0].freq, 1000.0, 1e-9);
+}
+
+// The main window's dynamics pages: control positions by (processor, kind,
+// channel), three transfer plots, the side-chain plot and the title labels.
+class FakeCurvePage : public LDynamicsCurvePage {
+  public:
+    using Key = std::tuple<DynProc, int, int>;
+    std::optional<int> PartnerPosition(DynProc p, int kind, int ch) const override {
+        if (missing.contains({p, kind, ch})) return std::nullopt;
+        auto it = positions.find({p, kind, ch});
+        return it == positions.end() ? 0 : it->second;
+    }
+    LTransferView* TransferPlot(DynProc p) override { return &plots[p]; }
+    Plot* SideChainPlot() override { return &sideChain; }
+    void SetTitle(DynProc p, const std::string& t) override { titles[p] = t; }
+    void SetHeader(DynProc p, const std::string& h) override { headers[p] = h; }
+    std::string LangString(const std::string& key) const override {
+        return key == "SID_COMP" ? "RMS Compressor" : key == "SID_LIMIT" ? "Peak Limit" : "Gate";
+    }
+    void Set(DynProc p, int kind, int ch, int v) { positions[{p, kind, ch}] = v; }
+
+    std::map<Key, int> positions;
+    std::set<Key> missing;
+    std::map<DynProc, RecordingTransfer> plots;
+    SideChainView sideChainView;
+    Plot sideChain{&sideChainView};
+    std::map<DynProc, std::string> titles, headers;
+};
+
+TEST(DynamicsCurveOperations, CompressorReadsItsControlsAndSelectsTheChannel) {
+    FakeCurvePage page;
+    DynamicsChannels channels;
+    page.Set(DynProc::comp, dynThreshold, 2, -80);
+    page.Set(DynProc::comp, dynRatio, 2, 5);
+    page.Set(DynProc::comp, dynScType, 2, 9);
+    page.Set(DynProc::comp, dynScFreq, 2, 170);
+    ASSERT_TRUE(PlotCompCurve(page, channels, 2));
+    EXPECT_EQ(channels.comp, 2);
+    EXPECT_EQ(page.titles[DynProc::comp], "In C  RMS Compressor");
+    EXPECT_EQ(page.headers[DynProc::comp], "In C");
+    const std::vector<std::string> curve = {"clear 0",       "add 0 20 -10",    "add 0 -40 -40",
+                                            "add 0 -40 -40", "add 0 -100 -100", "clear 1",
+                                            "add 1 -39 -40"};
+    EXPECT_EQ(page.plots[DynProc::comp].log, curve);
+    EXPECT_EQ(page.sideChain.sections[0].code, 6);
+    EXPECT_DOUBLE_EQ(page.sideChain.sections[0].q, 10);
+    EXPECT_EQ(page.sideChainView.updates, 1);
+}
+
+TEST(DynamicsCurveOperations, MissingControlOrWrongSideDrawsNothing) {
+    FakeCurvePage page;
+    DynamicsChannels channels;
+    page.missing.insert({DynProc::comp, dynScFreq, 1});
+    EXPECT_FALSE(PlotCompCurve(page, channels, 1));
+    EXPECT_FALSE(PlotCompCurve(page, channels, 4));
+    EXPECT_FALSE(PlotLimitCurve(page, channels, 3));
+    page.missing.insert({DynProc::gate, dynRatio, 3});
+    EXPECT_FALSE(PlotGateCurve(page, channels, 3));
+    EXPECT_TRUE(page.plots.empty() || page.plots[DynProc::comp].log.empty());
+    EXPECT_TRUE(page.titles.empty());
+    EXPECT_EQ(page.sideChainView.updates, 0);
+    EXPECT_EQ(channels.comp, 0);
+    EXPECT_EQ(channels.gate, 0);
+    EXPECT_EQ(channels.limit, 4);
+}
+
+TEST(DynamicsCurveOperations, GateAndLimiter) {
+    FakeCurvePage page;
+    DynamicsChannels channels;
+    page.Set(DynProc::gate, dynThreshold, 3, -80);
+    page.Set(DynProc::gate, dynRatio, 3, 15);
+    ASSERT_TRUE(PlotGateCurve(page, channels, 3));
+    EXPECT_EQ(channels.gate, 3);
+    EXPECT_EQ(page.titles[DynProc::gate], "In D  Gate");
+    EXPECT_EQ(page.plots[DynProc::gate].log[3], "add 0 -40 -100");
+
+    page.Set(DynProc::limit, dynThreshold, 6, -40);
+    page.Set(DynProc::limit, dynKnee, 6, 6);
+    page.Set(DynProc::limit, dynRatio, 6, 15);
+    ASSERT_TRUE(PlotLimitCurve(page, channels, 6));
+    EXPECT_EQ(channels.limit, 6);
+    EXPECT_EQ(page.titles[DynProc::limit], "Out 3  Peak Limit");
+    EXPECT_EQ(page.headers[DynProc::limit], "Out 3");
+    EXPECT_EQ(page.plots[DynProc::limit].log[2], "add 0 -14 -20");
+    EXPECT_EQ(page.sideChainView.updates, 0);  // the limiter has no side chain
 }
 
 TEST(DynamicsTitles, InputAndOutputNames) {
