@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "LConvert.h"
+#include "LDynamicsEntry.h"
 #include "LUnitControl.h"
 
 namespace ostrel {
@@ -175,6 +176,32 @@ char DynChannelChar(int channel) {
     if (unit::IsInput(channel)) return static_cast<char>('A' + channel);
     if (unit::IsOutput(channel)) return static_cast<char>(channel + 45);
     return 0;
+}
+
+namespace {
+const DynEntryRow* RowOf(DynProc proc, int kind) {
+    for (const DynEntryRow& row : DynEntryRows)
+        if (row.proc == proc && row.field == kind) return &row;
+    return nullptr;
+}
+std::string ControlName(DynProc proc, int kind, int channel, bool box) {
+    const DynEntryRow* row = RowOf(proc, kind);
+    if (row == nullptr || !InRange(proc, channel)) return {};
+    return std::string(box ? row->boxPrefix : row->partnerPrefix) + DynChannelChar(channel);
+}
+}  // namespace
+
+std::string DynBoxName(DynProc proc, int kind, int channel) {
+    return ControlName(proc, kind, channel, true);
+}
+
+std::string DynPartnerName(DynProc proc, int kind, int channel) {
+    return ControlName(proc, kind, channel, false);
+}
+
+bool DynPartnerIsUpDown(DynProc proc, int kind) {
+    const DynEntryRow* row = RowOf(proc, kind);
+    return row != nullptr && row->upDown;
 }
 
 // ---- Handlers ----

@@ -45,6 +45,15 @@ void SetLimitField(LUnitControl& model, int channel, int kind, int value);
 // '1'..'8' for outputs 4..11; 0 for anything else.
 char DynChannelChar(int channel);
 
+// Names of a field's controls: the value box ("cvdCompThresholdInB") and the
+// partner ("isCompThresholdInB", "udLimitKneeOut3"); empty when the
+// processor has no such field or the channel is of the other side.
+std::string DynBoxName(DynProc proc, int kind, int channel);
+std::string DynPartnerName(DynProc proc, int kind, int channel);
+// True when the field's partner is an up-down (compressor and limiter ratio
+// and knee), false for a slider.
+bool DynPartnerIsUpDown(DynProc proc, int kind);
+
 // ---- What the handlers need of the main window's dynamics pages ----
 class LDynamicsPage {
   public:

@@ -68,6 +68,20 @@ TEST(DynamicsTexts, ChannelCharacters) {
     EXPECT_EQ(DynChannelChar(-1), 0);
 }
 
+TEST(DynamicsTexts, ControlNames) {
+    EXPECT_EQ(DynBoxName(DynProc::comp, dynThreshold, 1), "cvdCompThresholdInB");
+    EXPECT_EQ(DynPartnerName(DynProc::comp, dynRatio, 3), "udCompRatioInD");
+    EXPECT_EQ(DynPartnerName(DynProc::comp, dynScType, 0), "isCompEqTypeInA");
+    EXPECT_EQ(DynPartnerName(DynProc::gate, dynRatio, 2), "isGateRatioInC");
+    EXPECT_EQ(DynBoxName(DynProc::limit, dynKnee, 6), "cvdLimitKneeOut3");
+    EXPECT_EQ(DynPartnerName(DynProc::limit, dynRelease, 11), "isLimitReleaseOut8");
+    EXPECT_EQ(DynPartnerName(DynProc::gate, dynKnee, 0), "");
+    EXPECT_EQ(DynBoxName(DynProc::limit, dynThreshold, 2), "");
+    EXPECT_EQ(DynBoxName(DynProc::comp, dynThreshold, 4), "");
+    EXPECT_TRUE(DynPartnerIsUpDown(DynProc::limit, dynKnee));
+    EXPECT_FALSE(DynPartnerIsUpDown(DynProc::gate, dynRatio));
+}
+
 // The frame of a request, built from the protocol rules: 10 02 00 ID LEN CODE payload 10 03 XOR.
 BSTM Frame(std::uint8_t code, const BSTM& payload) {
     BSTM f{0x10, 0x02, 0x00, 0x01, static_cast<std::uint8_t>(payload.size() + 1), code};
