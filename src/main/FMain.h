@@ -1,7 +1,9 @@
 #pragma once
 // The main window: owner of the model, the links, the curves and the FIR arrays.
 
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -74,8 +76,16 @@ class TfmMain : public QMainWindow, public LMainServices {
     // A control by its composed name (base + channel suffix), of kind T.
     template <class T>
     T* Control(const QString& base, int channel) const {
-        return findChild<T*>(base + ChannelSuffixQ(channel));
+        return Find<T>(base + ChannelSuffixQ(channel));
     }
+    // A control by name, of kind T; null when there is none of that kind.
+    template <class T>
+    T* Find(const QString& name) const {
+        return qobject_cast<T*>(FindControl(name));
+    }
+    // Looks a name up once and remembers it: the window holds some thousand
+    // objects and the handlers look controls up by name all the time.
+    QObject* FindControl(const QString& name) const;
     static QString ChannelSuffixQ(int channel);
     ostrel::LMyFFTDrawHpLp6dB* PlotControl(int index) const;
 
@@ -118,7 +128,9 @@ class TfmMain : public QMainWindow, public LMainServices {
     void ApplyLayout(int width, int height);
     QWidget* mainArea = nullptr;  // rzgMain
     std::map<QString, QMetaObject::Connection> menuHandlers;
+    mutable QHash<QString, QPointer<QObject>> controlIndex;
 
+  public:
     // ---- Central send and link state (FMainLink.cpp) ----
     // Frames the packet and gives it to the first link that exists, in the
     // order serial, USB, network; silent without a link. Keeps no packet.

@@ -18,7 +18,9 @@ using namespace ostrel;
 
 namespace {
 
-QColor Bgr(unsigned c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor Bgr(unsigned c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 void SetFontColour(QWidget* w, unsigned bgr) {
     QPalette p = w->palette();
@@ -43,12 +45,14 @@ QPalette PagePalette() {
 
 }  // namespace
 
-QString TfmMain::ChannelSuffixQ(int channel) { return build::Name(QString(), channel); }
+QString TfmMain::ChannelSuffixQ(int channel) {
+    return build::Name(QString(), channel);
+}
 
 LMyFFTDrawHpLp6dB* TfmMain::PlotControl(int index) const {
     static const char* kOverviews[] = {"fftDrawGainIn", "fftDrawGainOut", "fftDrawCompEq"};
     if (index >= 0 && index < 12) return Control<LMyFFTDrawHpLp6dB>("fftDraw", index);
-    if (index >= 12 && index < 15) return findChild<LMyFFTDrawHpLp6dB*>(kOverviews[index - 12]);
+    if (index >= 12 && index < 15) return Find<LMyFFTDrawHpLp6dB>(kOverviews[index - 12]);
     return nullptr;
 }
 
@@ -126,7 +130,7 @@ void TfmMain::rzbMenuInAClick(QObject* sender) {
     // The nineteenth button has no page; keep the current page pressed.
     if (t < 0 || t >= kPageCount) {
         button->SetDown(false);
-        if (auto* old = findChild<TRzBmpButton*>(QString("rzbMenu") + kPageNames[currentPage]))
+        if (auto* old = Find<TRzBmpButton>(QString("rzbMenu") + kPageNames[currentPage]))
             old->SetDown(true);
         return;
     }
@@ -134,7 +138,7 @@ void TfmMain::rzbMenuInAClick(QObject* sender) {
     // the pending frame without counting a retry.
     if (auto* com = dynamic_cast<LComm*>(comLink)) com->SetFreeResends(1);
 
-    auto* oldButton = findChild<TRzBmpButton*>(QString("rzbMenu") + kPageNames[currentPage]);
+    auto* oldButton = Find<TRzBmpButton>(QString("rzbMenu") + kPageNames[currentPage]);
     if (!oldButton) return;
     SetFontColour(oldButton, kWhite);
 
@@ -159,11 +163,11 @@ void TfmMain::rzbMenuInAClick(QObject* sender) {
             if (plot->plotControl) plot->plotControl->UpdateCurvePage();
         }
         if (!input) {
-            auto* type = findChild<TRzComboBox*>("rzcFirType" + page);
-            auto* window = findChild<TRzComboBox*>("rzcFirWin" + page);
-            auto* low = findChild<TAdvTrackBar*>("isFirLowCut" + page);
-            auto* high = findChild<TAdvTrackBar*>("isFirHighCut" + page);
-            auto* taps = findChild<TRzComboBox*>("rzcFirTaps" + page);
+            auto* type = Find<TRzComboBox>("rzcFirType" + page);
+            auto* window = Find<TRzComboBox>("rzcFirWin" + page);
+            auto* low = Find<TAdvTrackBar>("isFirLowCut" + page);
+            auto* high = Find<TAdvTrackBar>("isFirHighCut" + page);
+            auto* taps = Find<TRzComboBox>("rzcFirTaps" + page);
             if (!type || !window || !low || !high || !taps) return;
             firDesign.type = static_cast<std::uint8_t>(type->ItemIndex());
             firDesign.window = static_cast<std::uint8_t>(window->ItemIndex());
@@ -172,16 +176,16 @@ void TfmMain::rzbMenuInAClick(QObject* sender) {
             firDesign.taps = static_cast<std::uint16_t>(taps->ItemIndex());
         }
         const QString caption = QString(kPageNames[t]);
-        auto* fftCaption = findChild<QLabel*>("lbFftChannel" + page);
-        auto* gainCaption = findChild<QLabel*>("lbGainName" + page);
-        auto* mute = findChild<TRzBmpButton*>("rzbMute" + page);
+        auto* fftCaption = Find<QLabel>("lbFftChannel" + page);
+        auto* gainCaption = Find<QLabel>("lbGainName" + page);
+        auto* mute = Find<TRzBmpButton>("rzbMute" + page);
         if (!fftCaption || !gainCaption || !mute) return;
         fftCaption->setText(caption);
         gainCaption->setText(caption);
         mute->SetDown(unitControl->GetMute(t));
     }
-    auto* upper = findChild<QWidget*>("rzgFft" + page);
-    auto* lower = findChild<QWidget*>("rzgParam" + page);
+    auto* upper = Find<QWidget>("rzgFft" + page);
+    auto* lower = Find<QWidget>("rzgParam" + page);
     if (!upper || !lower) return;
     SetFontColour(button, kLime);
     button->SetDown(true);
@@ -200,4 +204,13 @@ void TfmMain::rzbMenuInAClick(QObject* sender) {
         UpdateOverlayCurves(t);
     }
     currentPage = t;
+}
+
+QObject* TfmMain::FindControl(const QString& name) const {
+    auto it = controlIndex.constFind(name);
+    if (it != controlIndex.cend() && it.value() && it.value()->objectName() == name)
+        return it.value();
+    QObject* found = findChild<QObject*>(name);
+    if (found) controlIndex.insert(name, found);
+    return found;
 }

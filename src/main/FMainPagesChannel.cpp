@@ -44,8 +44,8 @@ void CrossoverGroup(QWidget* parent, const QString& kind, int ch, QRect r, bool 
 void TfmMain::BuildChannelPage(int ch) {
     const bool input = ch < 4;
     const QString s = ChannelSuffixQ(ch);
-    auto* upper = findChild<QGroupBox*>("rzgFft" + s);
-    auto* lower = findChild<QGroupBox*>("rzgParam" + s);
+    auto* upper = Find<QGroupBox>("rzgFft" + s);
+    auto* lower = Find<QGroupBox>("rzgParam" + s);
 
     // Upper box: the response plot and its buttons.
     b::ResponsePlot(upper, "fftDraw", ch, {20, 24, 1070, 255});
@@ -131,15 +131,14 @@ void TfmMain::BuildChannelPage(int ch) {
         b::DropDown(mode, "rzcMode", ch, {70, 4, 120, 22}, Items(kModeItems), 0)
             ->SetIgnoreWheel(true);
     }
-    auto* fir = b::Group(lower, "rzgFir", ch, input ? QRect(798, 4, 280, 274)
-                                                    : QRect(798, 154, 280, 124));
+    auto* fir =
+        b::Group(lower, "rzgFir", ch, input ? QRect(798, 4, 280, 274) : QRect(798, 154, 280, 124));
     if (!input) {
         b::Label(fir, "lbFirType", ch, {4, 4, 40, 20}, "Type");
         b::DropDown(fir, "rzcFirType", ch, {44, 4, 96, 22}, Items(kFirTypeItems), 0)
             ->SetIgnoreWheel(true);
         b::Label(fir, "lbFirWin", ch, {144, 4, 34, 20}, "Win");
-        b::DropDown(fir, "rzcFirWin", ch, {178, 4, 96, 22}, Items(kFirWindowItems),
-                    ch == 4 ? 7 : 8)
+        b::DropDown(fir, "rzcFirWin", ch, {178, 4, 96, 22}, Items(kFirWindowItems), ch == 4 ? 7 : 8)
             ->SetIgnoreWheel(true);
         b::Label(fir, "lbFirLowCut", ch, {4, 30, 60, 18}, "HighPass");
         b::Slider(fir, "isFirLowCut", ch, {64, 30, 130, 20}, 88, 299, 110);

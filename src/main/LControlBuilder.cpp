@@ -28,8 +28,7 @@ QString Name(const QString& base, int channel) {
     return base + QString::fromStdString(layout::ChannelSuffix(channel));
 }
 
-QGroupBox* Group(QWidget* parent, const QString& base, int channel, QRect r,
-                 const QString& title) {
+QGroupBox* Group(QWidget* parent, const QString& base, int channel, QRect r, const QString& title) {
     return Place(new QGroupBox(title, parent), base, channel, r);
 }
 

@@ -7,8 +7,8 @@ namespace ostrel::layout {
 
 namespace {
 
-constexpr std::array<const char*, 6> kFunctionPages = {"Gain", "Delay", "Comp",
-                                                       "Limit", "Gate", "Matrix"};
+constexpr std::array<const char*, 6> kFunctionPages = {"Gain",  "Delay", "Comp",
+                                                       "Limit", "Gate",  "Matrix"};
 
 // Scale labels beside a dynamics meter: Top = k·dh/9 + c.
 struct ScaleLabel {
@@ -169,7 +169,8 @@ void WidthRules(Writer& set, int dw) {
     set("pbMatrix", Prop::Width, w3 + 110);
     set("plAesIn1", Prop::Left, dw / 16 + 40);
     set("plAesIn2", Prop::Left, dw / 16 + 40);
-    for (int k = 1; k <= 4; ++k) set("plAesOut" + std::to_string(k), Prop::Left, 15 * dw / 16 + 1000);
+    for (int k = 1; k <= 4; ++k)
+        set("plAesOut" + std::to_string(k), Prop::Left, 15 * dw / 16 + 1000);
 
     for (int c = 0; c < 12; ++c) {
         const std::string s = ChannelSuffix(c);

@@ -25,7 +25,9 @@ inline constexpr std::array<const char*, 11> kFirWindowItems = {
 
 // Taps list: item i is i x 32 + 256 taps.
 inline constexpr int kFirTapsItems = 25;
-inline constexpr int FirTapsOfItem(int i) { return i * 32 + 256; }
+inline constexpr int FirTapsOfItem(int i) {
+    return i * 32 + 256;
+}
 
 // Ratio labels by stored ratio index; 15 is the limit ("Limit" / "Max").
 inline constexpr std::array<const char*, 16> kRatioLabels = {
@@ -34,6 +36,7 @@ inline constexpr std::array<const char*, 16> kRatioLabels = {
 
 // Side-chain EQ types of the compressor, blanks included.
 inline constexpr std::array<const char*, 10> kCompEqTypeLabels = {
-    "Bypass", " LC-6 ", "LC-12 ", " HC-6 ", "HC-12 ", " 1.0  ", " 2.0  ", " 3.0  ", " 5.0  ", " 10.0 "};
+    "Bypass", " LC-6 ", "LC-12 ", " HC-6 ", "HC-12 ",
+    " 1.0  ", " 2.0  ", " 3.0  ", " 5.0  ", " 10.0 "};
 
 }  // namespace ostrel
