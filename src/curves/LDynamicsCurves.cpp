@@ -113,21 +113,21 @@ bool PlotKneeCurve(LDynamicsCurvePage& page, DynProc proc, int channel, const ch
 
 }  // namespace
 
-bool PlotCompCurve(LDynamicsCurvePage& page, DynamicsChannels& channels, int channel) {
+bool PlotCompCurve(LDynamicsCurvePage& page, DynamicsChannels channels, int channel) {
     if (!unit::IsInput(channel) || !PlotKneeCurve(page, DynProc::comp, channel, "SID_COMP"))
         return false;
     channels.comp = channel;
     return true;
 }
 
-bool PlotLimitCurve(LDynamicsCurvePage& page, DynamicsChannels& channels, int channel) {
+bool PlotLimitCurve(LDynamicsCurvePage& page, DynamicsChannels channels, int channel) {
     if (!unit::IsOutput(channel) || !PlotKneeCurve(page, DynProc::limit, channel, "SID_LIMIT"))
         return false;
     channels.limit = channel;
     return true;
 }
 
-bool PlotGateCurve(LDynamicsCurvePage& page, DynamicsChannels& channels, int channel) {
+bool PlotGateCurve(LDynamicsCurvePage& page, DynamicsChannels channels, int channel) {
     if (!unit::IsInput(channel)) return false;
     const auto threshold = page.PartnerPosition(DynProc::gate, dynThreshold, channel);
     const auto ratio = page.PartnerPosition(DynProc::gate, dynRatio, channel);

@@ -86,8 +86,8 @@ class LDynamicsCurvePage {
 // side-chain response), write the page's title and header and make the
 // channel the page's current one. A missing control, plot, or a channel of
 // the wrong side: nothing is drawn or changed, false.
-bool PlotCompCurve(LDynamicsCurvePage& page, DynamicsChannels& channels, int channel);
-bool PlotGateCurve(LDynamicsCurvePage& page, DynamicsChannels& channels, int channel);
-bool PlotLimitCurve(LDynamicsCurvePage& page, DynamicsChannels& channels, int channel);
+bool PlotCompCurve(LDynamicsCurvePage& page, DynamicsChannels channels, int channel);
+bool PlotGateCurve(LDynamicsCurvePage& page, DynamicsChannels channels, int channel);
+bool PlotLimitCurve(LDynamicsCurvePage& page, DynamicsChannels channels, int channel);
 
 }  // namespace ostrel

@@ -23,6 +23,8 @@ class QAction;
 class QMenu;
 class QWidget;
 class TfmMain;
+class TfmMainDynamics;
+class LXYPlot;
 namespace ostrel {
 class Plot;
 class LMyFFTDrawHpLp6dB;
@@ -218,6 +220,22 @@ class TfmMain : public QMainWindow, public LMainServices {
 
     // The parameter model, with its default image from the start.
     std::unique_ptr<LUnitControl> unitControl = std::make_unique<LUnitControl>(*this);
+
+    // ---- Dynamics pages (FMainDynamics.cpp) ----
+    // Creates the transfer plots with their first points and wires the
+    // compressor, gate and limiter controls to their handlers. Needs the
+    // pages and the curve objects.
+    void CreateDynamicsPages();
+    // Draw a channel's transfer curve (the compressor also its side-chain
+    // response) from its controls, write the page titles, select the channel.
+    void PlotCompCurve(int channel);
+    void PlotGateCurve(int channel);
+    void PlotLimitCurve(int channel);
+    // The transfer plot of page 0 compressor, 1 gate, 2 limiter (null before creation).
+    LXYPlot* DynamicsPlot(int page) const;
+    int compDispChannel = 0;              // drawn by the compressor curve timer
+    int limitDispChannel = 4;             // drawn by the limiter curve timer
+    TfmMainDynamics* dynamics = nullptr;  // a child object of the window
 };
 
 extern TfmMain* fmMain;

@@ -74,18 +74,29 @@ class LDynamicsPage {
     virtual void SetGateTitle(int channel) = 0;
 };
 
-// The channel each dynamics page edits and the one its curve timer draws.
+// The main window's members that hold the channel each dynamics page edits
+// (and its level meters show) and the one its curve timer draws next.
 struct DynamicsChannels {
+    int& comp;       // 0..3
+    int& gate;       // 0..3
+    int& limit;      // 4..11
+    int& compDisp;   // 0..3
+    int& limitDisp;  // 4..11
+};
+
+// Their values at start, for owners and tests.
+struct DynamicsChannelValues {
     int comp = 0;
     int gate = 0;
     int limit = 4;
     int compDisp = 0;
     int limitDisp = 4;
+    DynamicsChannels Refs() { return {comp, gate, limit, compDisp, limitDisp}; }
 };
 
 class LDynamicsHandlers {
   public:
-    LDynamicsHandlers(LUnitControl& model, LDynamicsPage& page, DynamicsChannels& channels)
+    LDynamicsHandlers(LUnitControl& model, LDynamicsPage& page, DynamicsChannels channels)
         : model(model), page(page), channels(channels) {}
 
     // Copies a position into the partner controls and value boxes of the
@@ -109,7 +120,7 @@ class LDynamicsHandlers {
 
     LUnitControl& model;
     LDynamicsPage& page;
-    DynamicsChannels& channels;
+    DynamicsChannels channels;
 };
 
 }  // namespace ostrel

@@ -186,7 +186,8 @@ class FakeCurvePage : public LDynamicsCurvePage {
 
 TEST(DynamicsCurveOperations, CompressorReadsItsControlsAndSelectsTheChannel) {
     FakeCurvePage page;
-    DynamicsChannels channels;
+    DynamicsChannelValues values;
+    DynamicsChannels channels = values.Refs();
     page.Set(DynProc::comp, dynThreshold, 2, -80);
     page.Set(DynProc::comp, dynRatio, 2, 5);
     page.Set(DynProc::comp, dynScType, 2, 9);
@@ -206,7 +207,8 @@ TEST(DynamicsCurveOperations, CompressorReadsItsControlsAndSelectsTheChannel) {
 
 TEST(DynamicsCurveOperations, MissingControlOrWrongSideDrawsNothing) {
     FakeCurvePage page;
-    DynamicsChannels channels;
+    DynamicsChannelValues values;
+    DynamicsChannels channels = values.Refs();
     page.missing.insert({DynProc::comp, dynScFreq, 1});
     EXPECT_FALSE(PlotCompCurve(page, channels, 1));
     EXPECT_FALSE(PlotCompCurve(page, channels, 4));
@@ -223,7 +225,8 @@ TEST(DynamicsCurveOperations, MissingControlOrWrongSideDrawsNothing) {
 
 TEST(DynamicsCurveOperations, GateAndLimiter) {
     FakeCurvePage page;
-    DynamicsChannels channels;
+    DynamicsChannelValues values;
+    DynamicsChannels channels = values.Refs();
     page.Set(DynProc::gate, dynThreshold, 3, -80);
     page.Set(DynProc::gate, dynRatio, 3, 15);
     ASSERT_TRUE(PlotGateCurve(page, channels, 3));

@@ -203,7 +203,8 @@ struct Handlers : ::testing::Test {
     FakeMain main;
     LUnitControl unit{main};
     FakePage page{main};
-    DynamicsChannels channels;
+    DynamicsChannelValues values;
+    DynamicsChannels channels = values.Refs();
     LDynamicsHandlers handlers{unit, page, channels};
 };
 
