@@ -77,7 +77,9 @@ void TfmMain::BuildShell() {
                                 {4 + i * 57, 4, 54, 26}, kPageNames[tag], true);
         SetTag(b, tag);
         b->setAutoExclusive(true);  // GroupIndex 1: pressing one releases the others
-        SetFontColour(b, kWhite);
+        // The gain page shows at start: its button is down with a lime caption.
+        SetFontColour(b, tag == kPageGain ? kLime : kWhite);
+        b->SetDown(tag == kPageGain);
         connect(b, &QPushButton::clicked, this, [this, b] { rzbMenuInAClick(b); });
     }
     auto* deq = build::Button(function, "rzbMenuDeq", -1, {0, -200, 54, 26}, "DEQ", true);
