@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QScrollArea>
+#include <string_view>
 
 #include "FMain.h"
 #include "LColours.h"
@@ -77,7 +78,9 @@ void TfmMain::BuildShell() {
                                 {4 + i * 57, 4, 54, 26}, kPageNames[tag], true);
         SetTag(b, tag);
         b->setAutoExclusive(true);  // GroupIndex 1: pressing one releases the others
-        SetFontColour(b, kWhite);
+        // The gain page shows at start: its button is down with a lime caption.
+        SetFontColour(b, tag == kPageGain ? kLime : kWhite);
+        b->SetDown(tag == kPageGain);
         connect(b, &QPushButton::clicked, this, [this, b] { rzbMenuInAClick(b); });
     }
     auto* deq = build::Button(function, "rzbMenuDeq", -1, {0, -200, 54, 26}, "DEQ", true);
@@ -86,12 +89,14 @@ void TfmMain::BuildShell() {
     build::Button(function, "rzbMenuLink", -1, {1050, 4, 60, 26}, "OffLine", false);
 
     mainArea = build::Panel(central, "rzgMain", -1, {0, 34, 1112, 629});
-    for (const char* n : {"imLeftUpBase", "imRightUpBase"})
-        build::Panel(mainArea, n, -1, {n[2] == 'L' ? 0 : 1077, 0, n[2] == 'L' ? 1082 : 35, 256})
-            ->lower();
-    for (const char* n : {"imLeftDownBase", "imRightDownBase"})
-        build::Panel(mainArea, n, -1, {n[2] == 'L' ? 0 : 1077, 256, n[2] == 'L' ? 1082 : 35, 373})
-            ->lower();
+    for (const char* n : {"imLeftUpBase", "imRightUpBase", "imLeftDownBase", "imRightDownBase"}) {
+        const bool left = n[2] == 'L',
+                   up = std::string_view(n).find("Up") != std::string_view::npos;
+        auto* base = build::Panel(
+            mainArea, n, -1, {left ? 0 : 1077, up ? 0 : 256, left ? 1082 : 35, up ? 256 : 373});
+        base->setFrameShape(QFrame::NoFrame);
+        base->lower();
+    }
 
     // The pairs of boxes, all overlapping; the page shown is the pair in front.
     for (int tag = 0; tag < kPageCount; ++tag) {
@@ -103,6 +108,9 @@ void TfmMain::BuildShell() {
         auto* upper = build::Group(mainArea, "rzgFft" + page, -1, fft);
         auto* lower = build::Group(mainArea, "rzgParam" + page, -1,
                                    {16, tag == kPageGate ? 290 : 292, 1080, 282});
+        // Opaque, so the page in front hides the pages behind it.
+        upper->setAutoFillBackground(true);
+        lower->setAutoFillBackground(true);
         const bool shown = tag == kPageGain;
         upper->setVisible(shown);
         lower->setVisible(shown);

@@ -46,13 +46,13 @@ constexpr DynParam kLimit[] = {
 
 // A row of cells for one channel; twoLines puts the label above the control.
 template <std::size_t N>
-void DynRow(QWidget* parent, const DynParam (&params)[N], const QString& side, int ch, int y,
-            int rowHeight, bool twoLines) {
+void DynRow(QWidget* parent, const DynParam (&params)[N], int ch, int y, int rowHeight,
+            bool twoLines) {
     const int x0 = 52, cellWidth = (1076 - x0) / static_cast<int>(N);
     for (std::size_t k = 0; k < N; ++k) {
         const DynParam& p = params[k];
         const int x = x0 + static_cast<int>(k) * cellWidth;
-        const QString base = QString(p.name) + side;
+        const QString base = p.name;  // the channel suffix brings In/Out
         const int cy = twoLines ? y + 20 : y + (rowHeight - 22) / 2;
         const int cx = twoLines ? x : x + 62;
         const int cw = cellWidth - (twoLines ? 0 : 62) - 70;
@@ -73,11 +73,14 @@ void MeterPanel(QWidget* parent, const QString& tag, const QString& sfx, int ch,
     auto* panel = b::Panel(parent, "plLevel" + tag + sfx, -1, r);
     b::Label(panel, "lbHead" + tag + sfx, -1, {2, 2, r.width() - 4, 14}, head, Qt::AlignCenter);
     const int meterTop = gate ? 32 : (single ? 43 : 55);
+    // The page's single panel shows whichever channel is selected: no Tag.
     auto* level = b::Meter(panel, "pbLevel" + tag + sfx, -1, {4, meterTop, 14, gate ? 208 : 185},
                            gate ? kGateLevelMeter : kChannelLevelMeter);
-    if (ch >= 0) SetTag(level, ch);
+    if (!single) SetTag(level, ch);
     if (!gate) {
-        b::Meter(panel, "pbLimit" + tag + sfx, -1, {4, single ? 18 : 30, 14, 22}, kLimitIndicator);
+        auto* lamp = b::Meter(panel, "pbLimit" + tag + sfx, -1, {4, single ? 18 : 30, 14, 22},
+                              kLimitIndicator);
+        if (!single) SetTag(lamp, ch);
         b::Label(panel, "lbLimit" + tag + sfx, -1, {20, single ? 22 : 35, 28, 12}, "Limit");
     }
     struct Scale {
@@ -122,7 +125,7 @@ void TfmMain::BuildDynamicsPages() {
                    false, QString("In") + QChar('A' + i));
     for (int i = 0; i < 4; ++i) {
         b::Label(low, "lbComp", i, {4, 8 + i * 68, 44, 50}, QString("In") + QChar('A' + i));
-        DynRow(low, kComp, "In", i, 8 + i * 68, 68, true);
+        DynRow(low, kComp, i, 8 + i * 68, 68, true);
     }
 
     // Gate.
@@ -136,7 +139,7 @@ void TfmMain::BuildDynamicsPages() {
                    false, QString("In") + QChar('A' + i));
     for (int i = 0; i < 4; ++i) {
         b::Label(low, "lbGate", i, {4, 8 + i * 68, 44, 50}, QString("In") + QChar('A' + i));
-        DynRow(low, kGate, "In", i, 8 + i * 68, 68, true);
+        DynRow(low, kGate, i, 8 + i * 68, 68, true);
     }
 
     // Limiter.
@@ -150,7 +153,7 @@ void TfmMain::BuildDynamicsPages() {
                    false, false, QString("Out%1").arg(n));
     for (int n = 1; n <= 8; ++n) {
         b::Label(low, "lbLimit", n + 3, {4, 4 + (n - 1) * 34, 44, 30}, QString("Out%1").arg(n));
-        DynRow(low, kLimit, "Out", n + 3, 4 + (n - 1) * 34, 34, false);
+        DynRow(low, kLimit, n + 3, 4 + (n - 1) * 34, 34, false);
     }
 }
 

@@ -83,6 +83,15 @@ TRzBmpButton* Button(QWidget* parent, const QString& base, int channel, QRect r,
                      const QString& caption, bool toggle) {
     auto* b = Place(new TRzBmpButton(caption, parent), base, channel, r);
     b->SetToggle(toggle);
+    // On the button itself, so the page palette stays in force elsewhere;
+    // a pressed toggle (mute, polarity, page, band) must read as pressed.
+    static const QString kFace = QStringLiteral(
+        "TRzBmpButton { background: #3d4a5c; border: 1px solid #6b7b90; border-radius: 3px;"
+        " padding: 1px 4px; }"
+        "TRzBmpButton:checked { background: #1d6a40; border-color: #8fd18f; }"
+        "TRzBmpButton:hover { border-color: #b0c4dc; }"
+        "TRzBmpButton:disabled { color: #808080; background: #333b46; }");
+    b->setStyleSheet(kFace);
     return b;
 }
 
