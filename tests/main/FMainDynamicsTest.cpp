@@ -1,0 +1,172 @@
+// The dynamics pages of a real main window, driven as a user would: typing
+// into value boxes, moving up-downs, pressing on labels; checked in the
+// controls, the model, the frames sent and the transfer plots.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <cstdlib>
+#include <vector>
+
+#include "FMain.h"
+#include "LPlot.h"
+#include "LVclControls.h"
+#include "LXYPlot.h"
+
+namespace {
+
+class RecordingLink : public LLinkSend {
+  public:
+    void SendFrameEx(const BSTM& frame, bool urgent) override { frames.push_back({frame, urgent}); }
+    struct Sent {
+        BSTM frame;
+        bool urgent;
+    };
+    std::vector<Sent> frames;
+};
+
+void Type(TCurvyEdit* box, const char* text) {
+    ASSERT_NE(box, nullptr);
+    box->setText(text);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box, &press);
+}
+
+void Press(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    const QPointF at(2, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+// Lets the 1 ms curve timers fire.
+void Settle() {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct DynamicsPages : ::testing::Test {
+    TfmMain w;
+    RecordingLink link;
+    void SetUp() override { w.comLink = &link; }
+    template <class T>
+    T* C(const char* base, int channel) {
+        return w.Control<T>(base, channel);
+    }
+    std::vector<QPointF> Curve(int page) { return w.DynamicsPlot(page)->ChannelAt(0).points; }
+};
+
+TEST_F(DynamicsPages, TypedThresholdReachesLinkedChannelsTheDeviceAndTheCurve) {
+    auto& u = *w.unitControl;
+    u.SetWord(LUnitControl::FieldOffset(0, unit::kInLinkMask, unit::kOutLinkMask), 0x3);
+    u.SetWord(LUnitControl::FieldOffset(1, unit::kInLinkMask, unit::kOutLinkMask), 0x0);
+
+    Type(C<TCurvyEdit>("cvdCompThreshold", 1), "-20dB");
+    EXPECT_EQ(C<TAdvTrackBar>("isCompThreshold", 1)->Position(), -40);
+    EXPECT_EQ(C<TAdvTrackBar>("isCompThreshold", 0)->Position(), -40);  // mirrored
+    EXPECT_EQ(C<TCurvyEdit>("cvdCompThreshold", 0)->text(), "-20.0dB");
+    EXPECT_EQ(C<TCurvyEdit>("cvdCompThreshold", 1)->text(), "-20.0dB");
+    EXPECT_EQ(u.GetCompParam(0).threshold, 140);
+    EXPECT_EQ(u.GetCompParam(1).threshold, 140);
+    ASSERT_EQ(link.frames.size(), 1u);
+    EXPECT_EQ(link.frames[0].frame[5], 0x30);
+    EXPECT_EQ(link.frames[0].frame[6], 1);  // the edited channel
+    EXPECT_EQ(w.compChannel, 1);
+
+    Settle();
+    EXPECT_EQ(w.Find<QLabel>("lbCompName")->text(), "In B  RMS Compressor");
+    // Ratio 1:1.0, knee 0: the corner sits at (-20, -20).
+    EXPECT_EQ(Curve(0)[1], QPointF(-20, -20));
+
+    // Enter again on the shown text changes and sends nothing.
+    Type(C<TCurvyEdit>("cvdCompThreshold", 1), "-20.0dB");
+    EXPECT_EQ(link.frames.size(), 1u);
+}
+
+TEST_F(DynamicsPages, RatioAndKneeUpDownsAndTheirBoxes) {
+    Type(C<TCurvyEdit>("cvdLimitRatio", 6), "4,5");  // the limiter box reads it as 4
+    EXPECT_EQ(C<TUpDown>("udLimitRatio", 6)->Position(), 9);
+    EXPECT_EQ(C<TCurvyEdit>("cvdLimitRatio", 6)->text(), "1:4.0");
+    EXPECT_EQ(w.unitControl->GetLimitParam(6).ratio, 9);
+
+    C<TUpDown>("udCompKnee", 2)->SetPosition(6);  // an arrow click
+    EXPECT_EQ(C<TCurvyEdit>("cvdCompKnee", 2)->text(), "6dB");
+    EXPECT_EQ(w.unitControl->GetCompParam(2).knee, 6);
+    Type(C<TCurvyEdit>("cvdCompKnee", 2), "7.9");
+    EXPECT_EQ(w.unitControl->GetCompParam(2).knee, 7);
+
+    Settle();
+    EXPECT_EQ(w.Find<QLabel>("lbLimitName")->text(), "Out 3  Peak Limit");
+    EXPECT_EQ(w.limitChannel, 6);
+}
+
+TEST_F(DynamicsPages, GateDrawsAtOnceAndRefusedTextsRestore) {
+    Type(C<TCurvyEdit>("cvdGateThreshold", 3), "-40");
+    Type(C<TCurvyEdit>("cvdGateRatio", 3), "2");
+    const std::vector<QPointF> gate = Curve(1);  // no timer for the gate
+    ASSERT_EQ(gate.size(), 3u);
+    EXPECT_EQ(gate[2], QPointF(-70, -100));
+    EXPECT_EQ(w.Find<QLabel>("lbGateName")->text(), "In D  Gate");
+    EXPECT_EQ(w.gateChannel, 3);
+
+    const std::size_t sent = link.frames.size();
+    auto* box = C<TCurvyEdit>("cvdGateRatio", 3);
+    Type(box, "Max");
+    EXPECT_EQ(box->text(), "1:2.0");
+    EXPECT_EQ(box->cursorPosition(), box->text().size());
+    EXPECT_EQ(link.frames.size(), sent);
+}
+
+TEST_F(DynamicsPages, SideChainBoxesAndTheMouseChooseTheChannel) {
+    Type(C<TCurvyEdit>("cvdCompEqType", 2), "hc-12");
+    Type(C<TCurvyEdit>("cvdCompEqFreq", 2), "2k");
+    EXPECT_EQ(C<TCurvyEdit>("cvdCompEqType", 2)->text(), "HC-12 ");
+    EXPECT_EQ(C<TCurvyEdit>("cvdCompEqFreq", 2)->text(), "2.00KHz");
+    EXPECT_EQ(w.unitControl->GetCompParam(2).scType, 4);
+    EXPECT_EQ(w.unitControl->GetCompParam(2).scFreq, 200);
+    Settle();
+    EXPECT_EQ(w.plots[14]->sections[0].code, 5);
+
+    const std::size_t sent = link.frames.size();
+    Press(C<QLabel>("lbComp", 0));
+    EXPECT_EQ(w.compChannel, 0);
+    EXPECT_EQ(w.Find<QLabel>("lbCompName")->text(), "In A  RMS Compressor");
+    EXPECT_EQ(w.Find<QLabel>("lbHeadCompIn")->text(), "In A");
+    Press(C<TCurvyEdit>("cvdLimitKnee", 11));
+    EXPECT_EQ(w.limitChannel, 11);
+    EXPECT_EQ(link.frames.size(), sent);  // choosing sends nothing
+}
+
+TEST_F(DynamicsPages, RefreshShowsInputAAndOutput1Again) {
+    w.PlotCompCurve(2);
+    w.PlotLimitCurve(9);
+    w.UpdateAllFromModel(*w.unitControl);
+    EXPECT_EQ(w.compChannel, 0);
+    EXPECT_EQ(w.limitChannel, 4);
+    // The default +20 dB threshold: the unity line.
+    EXPECT_EQ(Curve(0)[0], QPointF(20, 20));
+}
+
+TEST_F(DynamicsPages, RenderedPages) {
+    const char* dir = std::getenv("OSTREL_RENDER_DIR");
+    if (dir == nullptr) GTEST_SKIP() << "OSTREL_RENDER_DIR not set";
+    w.resize(1125, 727);
+    Type(C<TCurvyEdit>("cvdCompThreshold", 0), "-30");
+    Type(C<TCurvyEdit>("cvdCompRatio", 0), "4");
+    C<TUpDown>("udCompKnee", 0)->SetPosition(6);
+    Type(C<TCurvyEdit>("cvdCompEqType", 0), "LC-12");
+    Type(C<TCurvyEdit>("cvdCompEqFreq", 0), "200");
+    Settle();
+    if (auto* page = w.findChild<QWidget*>("rzbMenuComp")) Press(page);
+    w.rzbMenuInAClick(w.Find<TRzBmpButton>("rzbMenuComp"));
+    Settle();
+    EXPECT_TRUE(w.grab().save(QString::fromLocal8Bit(dir) + "/dynamics_comp.png"));
+}
+
+}  // namespace
