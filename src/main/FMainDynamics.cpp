@@ -118,7 +118,8 @@ class TfmMainDynamics : public QObject, public LDynamicsPage, public LDynamicsCu
     Controls controls;
     DynamicsChannels values;
     LDynamicsHandlers handlers;
-    QTimer compTimer, limitTimer;
+    QTimer compTimer{this};  // children, so that tests can find them by name
+    QTimer limitTimer{this};
     LXYPlot* compPlot = nullptr;
     LXYPlot* gatePlot = nullptr;
     LXYPlot* limitPlot = nullptr;

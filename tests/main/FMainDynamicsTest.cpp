@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTimer>
 #include <cstdlib>
 #include <vector>
 
@@ -44,11 +45,18 @@ void Press(QWidget* w) {
     QApplication::sendEvent(w, &press);
 }
 
-// Lets the 1 ms curve timers fire.
-void Settle() {
+// Lets the 1 ms curve timers fire (bounded, for a loaded machine).
+void Settle(TfmMain& w) {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 20) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    auto pending = [&w] {
+        for (const char* name : {"tmCompDisp", "tmLimitDisp"})
+            if (auto* timer = w.findChild<QTimer*>(name); timer && timer->isActive()) return true;
+        return false;
+    };
+    do {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    } while (pending() && t.elapsed() < 5000);
 }
 
 struct DynamicsPages : ::testing::Test {
@@ -79,7 +87,7 @@ TEST_F(DynamicsPages, TypedThresholdReachesLinkedChannelsTheDeviceAndTheCurve) {
     EXPECT_EQ(link.frames[0].frame[6], 1);  // the edited channel
     EXPECT_EQ(w.compChannel, 1);
 
-    Settle();
+    Settle(w);
     EXPECT_EQ(w.Find<QLabel>("lbCompName")->text(), "In B  RMS Compressor");
     // Ratio 1:1.0, knee 0: the corner sits at (-20, -20).
     EXPECT_EQ(Curve(0)[1], QPointF(-20, -20));
@@ -101,7 +109,7 @@ TEST_F(DynamicsPages, RatioAndKneeUpDownsAndTheirBoxes) {
     Type(C<TCurvyEdit>("cvdCompKnee", 2), "7.9");
     EXPECT_EQ(w.unitControl->GetCompParam(2).knee, 7);
 
-    Settle();
+    Settle(w);
     EXPECT_EQ(w.Find<QLabel>("lbLimitName")->text(), "Out 3  Peak Limit");
     EXPECT_EQ(w.limitChannel, 6);
 }
@@ -130,7 +138,7 @@ TEST_F(DynamicsPages, SideChainBoxesAndTheMouseChooseTheChannel) {
     EXPECT_EQ(C<TCurvyEdit>("cvdCompEqFreq", 2)->text(), "2.00KHz");
     EXPECT_EQ(w.unitControl->GetCompParam(2).scType, 4);
     EXPECT_EQ(w.unitControl->GetCompParam(2).scFreq, 200);
-    Settle();
+    Settle(w);
     EXPECT_EQ(w.plots[14]->sections[0].code, 5);
 
     const std::size_t sent = link.frames.size();
@@ -162,10 +170,10 @@ TEST_F(DynamicsPages, RenderedPages) {
     C<TUpDown>("udCompKnee", 0)->SetPosition(6);
     Type(C<TCurvyEdit>("cvdCompEqType", 0), "LC-12");
     Type(C<TCurvyEdit>("cvdCompEqFreq", 0), "200");
-    Settle();
+    Settle(w);
     if (auto* page = w.findChild<QWidget*>("rzbMenuComp")) Press(page);
     w.rzbMenuInAClick(w.Find<TRzBmpButton>("rzbMenuComp"));
-    Settle();
+    Settle(w);
     EXPECT_TRUE(w.grab().save(QString::fromLocal8Bit(dir) + "/dynamics_comp.png"));
 }
 
