@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFocusEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -122,6 +123,14 @@ TEST_F(DynamicsPages, GateDrawsAtOnceAndRefusedTextsRestore) {
     EXPECT_EQ(gate[2], QPointF(-70, -100));
     EXPECT_EQ(w.Find<QLabel>("lbGateName")->text(), "In D  Gate");
     EXPECT_EQ(w.gateChannel, 3);
+
+    // Leaving a box applies its text as Enter would.
+    auto* attack = C<TCurvyEdit>("cvdGateAttack", 3);
+    attack->setText("12.7ms");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(attack, &out);
+    EXPECT_EQ(attack->text(), "12ms");
+    EXPECT_EQ(w.unitControl->GetGateParam(3).attack, 11);
 
     const std::size_t sent = link.frames.size();
     auto* box = C<TCurvyEdit>("cvdGateRatio", 3);
