@@ -117,9 +117,11 @@ void TfmMain::ExitClick() {
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {
-    if (exitDialog) {
+    if (exitConfirmed) {
+        // The dialog's OK closes the window again: nothing more to ask.
+    } else if (exitDialog) {
         exitDialog->ShowExit(false);
-    } else if (!exitConfirmed) {
+    } else {
         // Until the exit dialog exists: the same question, modal.
         const auto answer = QMessageBox::question(this, tr("Exit"), tr("Quit the editor?"),
                                                   QMessageBox::Ok | QMessageBox::Cancel);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "FMain.h"
+#include "LVclControls.h"
 
 namespace {
 
@@ -122,6 +123,10 @@ void TfmMain::BuildMenus() {
             if (auto* panel = Find<QWidget>(p.panel)) panel->setVisible(p.show);
         });
     }
+    // Connect / Disconnect: the connect button's own click.
+    SetMenuHandler("Connected", [this] {
+        if (auto* b = Find<TRzBmpButton>("rzbMenuLink")) b->click();
+    });
     // Items whose command does nothing.
     for (const char* n : {"SettingID", "BlockDiagram", "ConnectHelp"}) SetMenuHandler(n, [] {});
 }

@@ -116,7 +116,7 @@ void TfmMain::BuildShell() {
         lower->setVisible(shown);
     }
 
-    auto* preset = build::Panel(central, "rzgPreset", -1, {10, 626, 1090, 38});
+    auto* preset = build::Panel(central, "rzgPreset", -1, {10, 626, 840, 38});
     build::Label(preset, "lPreset", -1, {8, 8, 50, 22}, "Preset");
     build::Label(preset, "lbPstNum", -1, {60, 8, 40, 22}, "F00");
     build::Label(preset, "lbPstName", -1, {104, 8, 130, 22}, "");
@@ -125,9 +125,9 @@ void TfmMain::BuildShell() {
     build::Label(preset, "lbShowIdNumber", -1, {400, 8, 80, 22}, "ID : 1");
     auto* mips = build::Label(preset, "lbDspMips", -1, {500, 8, 120, 22}, "DSP : 100%");
     SetFontColour(mips, kWhite);
-    auto* ip = build::Group(preset, "rzgIpSelect", -1, {860, 2, 220, 34});
+    auto* ip = build::Group(central, "rzgIpSelect", -1, {860, 628, 240, 34});
     build::Label(ip, "lAddress", -1, {6, 6, 56, 22}, "Address");
-    build::DropDown(ip, "rzcIpAddress", -1, {64, 6, 150, 24}, {}, -1);
+    build::DropDown(ip, "rzcIpAddress", -1, {64, 5, 170, 24}, {}, -1);
 }
 
 void TfmMain::rzbMenuInAClick(QObject* sender) {

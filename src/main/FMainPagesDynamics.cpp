@@ -178,12 +178,15 @@ void TfmMain::BuildMatrixPage() {
                                    {"Peq", "PEQ", 113},     {"Gain", "Gain", 168},
                                    {"Limit", "Limit", 224}, {"Delay", "Delay", 279},
                                    {"Mute", "Mute", 335}};
+    // A block of a routing row: a shape with its label on top (the name
+    // column brings its own two labels).
     auto block = [](QWidget* panel, const QString& name, int ch, int left, int width, int height,
                     const QString& caption) {
         auto* shape = b::Panel(panel, "spMatrix" + name, ch, {left, 2, width, height - 4});
         shape->setStyleSheet("background: #34506e; border: 1px solid #7a9cc0;");
-        b::Label(panel, "lbMatrix" + name, ch, {left, 2, width, height - 4}, caption,
-                 Qt::AlignCenter);
+        if (name != "Name")
+            b::Label(panel, "lbMatrix" + name, ch, {left, 2, width, height - 4}, caption,
+                     Qt::AlignCenter);
     };
     for (int i = 0; i < 4; ++i) {
         auto* row = b::Panel(up, "plMatrix", i, {40, 61 * i + 35, 451, 50});
@@ -197,8 +200,14 @@ void TfmMain::BuildMatrixPage() {
         auto* row = b::Panel(up, "plMatrix", ch, {600, 32 * (n - 1) + 20, 475, 28});
         for (const BlockName& bn : outBlocks) block(row, bn.name, ch, bn.left, 50, 28, bn.caption);
         block(row, "Name", ch, 390, 58, 28, QString());
-        b::Label(row, "lbMatrixName", ch, {390, 2, 40, 24}, QString("Out%1").arg(n));
-        b::Label(row, "lbMatrixChName", ch, {430, 2, 44, 24}, QString());
+        // Output number above the channel's name, both in a small face.
+        for (auto* l :
+             {b::Label(row, "lbMatrixName", ch, {390, 1, 80, 13}, QString("Out%1").arg(n)),
+              b::Label(row, "lbMatrixChName", ch, {390, 14, 80, 13}, QString())}) {
+            QFont f = l->font();
+            f.setPixelSize(10);
+            l->setFont(f);
+        }
     }
     const int aesInTops[] = {75, 195}, aesOutTops[] = {40, 104, 168, 232};
     for (int k = 0; k < 2; ++k) {

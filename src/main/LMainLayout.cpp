@@ -134,6 +134,8 @@ void HeightRules(Writer& set, int dh) {
     set("imRightDownBase", Prop::Top, dh + 256);
     set("imLeftDownBase", Prop::Top, dh + 256);
     set("rzgPreset", Prop::Top, dh + 626);
+    // Ours: the device address box stands in the preset strip's row.
+    set("rzgIpSelect", Prop::Top, dh + 628);
 }
 
 void WidthRules(Writer& set, int dw) {

@@ -90,6 +90,7 @@ TEST(SendCmd, ModelSetterReachesTheLinkWithTheDeviceId) {
 
 TEST(CurvePending, MarksThePagesOfTheChannelsSide) {
     TfmMain w;
+    w.curvePending.Reset();  // the first refresh left every channel pending on the pages
     EXPECT_EQ(w.SetCurvePending(1), 2);
     for (int p = 0; p < 12; ++p) EXPECT_EQ(w.curvePending.overlayMasks[p], p < 4 ? 0x2 : 0) << p;
     EXPECT_EQ(w.curvePending.inputOverviewMask, 0x2);
