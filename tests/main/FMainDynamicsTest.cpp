@@ -160,6 +160,23 @@ TEST_F(DynamicsPages, SideChainBoxesAndTheMouseChooseTheChannel) {
     EXPECT_EQ(link.frames.size(), sent);  // choosing sends nothing
 }
 
+TEST_F(DynamicsPages, RefreshWritesTheModelIntoTheControls) {
+    auto& u = *w.unitControl;
+    COMP_PARAM comp = u.GetCompParam(2);
+    comp.threshold = 100;  // -40 dB
+    comp.ratio = 15;
+    u.SetCompParam(2, comp);
+    LIMIT_PARAM limit = u.GetLimitParam(7);
+    limit.attack = 0;
+    u.SetLimitParam(7, limit);
+    w.UpdateAllFromModel(u);
+    EXPECT_EQ(C<TAdvTrackBar>("isCompThreshold", 2)->Position(), -80);
+    EXPECT_EQ(C<TCurvyEdit>("cvdCompThreshold", 2)->text(), "-40.0dB");
+    EXPECT_EQ(C<TUpDown>("udCompRatio", 2)->Position(), 15);
+    EXPECT_EQ(C<TCurvyEdit>("cvdCompRatio", 2)->text(), "Limit");
+    EXPECT_EQ(C<TCurvyEdit>("cvdLimitAttack", 7)->text(), "  1ms");
+}
+
 TEST_F(DynamicsPages, RefreshShowsInputAAndOutput1Again) {
     w.PlotCompCurve(2);
     w.PlotLimitCurve(9);
