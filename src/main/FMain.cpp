@@ -46,6 +46,8 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TfmMain::~TfmMain() {
+    // Every link worker is joined before the members it reports to go away.
+    ReleaseAllLinks();
     if (fmMain == this) fmMain = nullptr;
 }
 
@@ -55,9 +57,7 @@ void TfmMain::FormCreate() {
     setWindowTitle(title);
     setToolTip(QString::fromUtf8(ostrel::ProductTitle));
 
-    // Device ID 1, shown in the preset strip.
-    deviceId = 1;
-    if (auto* id = Find<QLabel>("lbShowIdNumber")) id->setText("ID : 1");
+    SetDeviceId(1);  // also shows "ID : 1"
     peqDragBand = -1;
     currentPage = ostrel::kPageGain;
     gateChannel = 0;
@@ -135,10 +135,7 @@ void TfmMain::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
-    if (closeLinks) closeLinks();
-    comLink = nullptr;
-    usbLink = nullptr;
-    netLink = nullptr;
+    ReleaseAllLinks();  // serial, USB, network
     // A confirmed close ends the program, even with dialogs still open.
     QApplication::quit();
 }

@@ -4,20 +4,37 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "HidController.h"
 #include "LConvert.h"
 #include "LCurvePending.h"
 #include "LFileUi.h"
+#include "LLink.h"
+#include "LLinkOwner.h"
 #include "LLinkSend.h"
 #include "LMainServices.h"
+#include "LPresetFile.h"
+#include "LSequenceUi.h"
+#include "LTrafficLog.h"
 #include "LUnitControl.h"
+#include "QtMessageTarget.h"
+
+class QTimer;
+class LCommPort;
+class LCommProc;
+class LUsbProc;
+class LNetProc;
 
 class QAction;
 class QMenu;
@@ -44,7 +61,7 @@ void MainStartLanguage(TfmMain& w);  // the first ChangeLanguage pass
 void MainStartNetwork(TfmMain& w);   // network defaults, discovery, host-check timer
 }  // namespace ostrel
 
-class TfmMain : public QMainWindow, public LMainServices {
+class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     Q_OBJECT
   public:
     explicit TfmMain(QWidget* parent = nullptr);
@@ -101,7 +118,6 @@ class TfmMain : public QMainWindow, public LMainServices {
     int dspAlarmHold = 0;
     int dspFreeUnits = 4809;
     std::string languageName = "English";
-    std::array<std::uint8_t, 4> ipAddress{192, 168, 1, 101};
     // The pending output FIR design of the output page shown.
     struct FirDesign {
         std::uint8_t type = 0, window = 0;
@@ -112,8 +128,6 @@ class TfmMain : public QMainWindow, public LMainServices {
     std::array<std::unique_ptr<ostrel::Plot>, 15> plots;
     // The exit confirmation; a message box stands in while it is null.
     ostrel::LExitConfirm* exitDialog = nullptr;
-    // Hands the links back on a confirmed close; set by the link owner.
-    std::function<void()> closeLinks;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -141,9 +155,9 @@ class TfmMain : public QMainWindow, public LMainServices {
     // Stored only; nothing reads it.
     void SetTransferLevel(int level) { transferLevel = level; }
 
-    LLinkSend* comLink = nullptr;  // serial link
-    LLinkSend* usbLink = nullptr;  // USB HID link
-    LLinkSend* netLink = nullptr;  // network link
+    LCommProc* comLink = nullptr;  // serial link
+    LUsbProc* usbLink = nullptr;   // USB HID link
+    LNetProc* netLink = nullptr;   // network link
     std::uint8_t deviceId = 1;     // 1..254, written into every request
     bool connecting = false;       // a link was opened, the connect reply 0x10 is awaited
     bool connected = false;        // the device answered the connect request
@@ -152,6 +166,161 @@ class TfmMain : public QMainWindow, public LMainServices {
     int progressMode = 0;          // 0 none, 12 preset file being sent, 14 unit download FIR phase
     int currentPreset = 0;         // 0 factory, 1..30 user presets
     int transferLevel = 0;
+
+    // ---- Link ownership (FMainLink.cpp) ----
+    // What the links report, on the GUI thread. A frame goes to the reply
+    // dispatcher; an error of a link that is no longer ours is ignored.
+    void OnLinkFrame(LLinkId link, const BSTM& frame, std::uint32_t elapsedMs) override;
+    void OnLinkError(LLinkId link, int code, int argument) override;
+    // The settings of the open link: serial, else USB, else network; nothing
+    // without a link.
+    void SetLinkTimeout(int ms);
+    void SetLinkMaxRetries(int count);
+    void SetKeepAliveOff(bool off);
+    // Accepts 1..254 only (anything else changes nothing): stores it, shows
+    // "ID : n" and writes it into the open link's keep-alive.
+    void SetDeviceId(int id);
+    // The link the send path uses (serial, else USB, else network), or null.
+    LLink* ActiveLink() const;
+    // Closes (cancel, join) and deletes a link and clears its pointer. Inside
+    // the link's own frame delivery the pointer is cleared at once and the
+    // close runs from a zero timer after the delivery has returned.
+    void ReleaseLink(LCommProc*& link);
+    void ReleaseLink(LUsbProc*& link);
+    void ReleaseLink(LNetProc*& link);
+    // Releases the first existing link in the order serial, USB, network.
+    void ReleaseActiveLink();
+    void ReleaseAllLinks();
+    // The media writers of the network and USB links. They run on the link's
+    // worker thread, one frame per call, and must not wait for the GUI thread.
+    void WriteNet(const std::uint8_t* bytes, std::size_t count);  // FMainNet.cpp
+    void WriteHid(const std::uint8_t* bytes, std::size_t count);  // FMainHid.cpp
+
+    // The links reach the GUI thread through this target.
+    platform::QtMessageTarget linkTarget{this};
+    // LLinkWriter adapters that call WriteNet / WriteHid.
+    class MainWriter : public LLinkWriter {
+      public:
+        using Method = void (TfmMain::*)(const std::uint8_t*, std::size_t);
+        MainWriter(TfmMain& main, Method method) : main_(main), method_(method) {}
+        void Write(const std::uint8_t* bytes, std::size_t count) override {
+            (main_.*method_)(bytes, count);
+        }
+
+      private:
+        TfmMain& main_;
+        Method method_;
+    };
+    MainWriter netWriterToMain{*this, &TfmMain::WriteNet};
+    MainWriter hidWriterToMain{*this, &TfmMain::WriteHid};
+    // The media the connect routines give a new link: the main window's own
+    // writers, or a test's in-memory medium.
+    LLinkWriter* netWriter = &netWriterToMain;
+    LLinkWriter* hidWriter = &hidWriterToMain;
+    // The serial port a new serial link opens (the real port, or a test's);
+    // without one the serial connect fails.
+    LCommPort* commPort = nullptr;
+    // The link whose frame is being handled right now (0: none).
+    LLinkId deliveringLink = 0;
+    // Links closed from inside their own delivery, waiting for their close.
+    std::vector<std::unique_ptr<LLink>> retiredLinks;
+    // The reply dispatcher (FMainDispatch.cpp).
+    void OnFrameReceived(const BSTM& frame, std::uint32_t elapsedMs);
+    void HandleLinkError(int code);
+
+    // ---- Reply dispatcher (FMainDispatch.cpp) ----
+    // Every reply handler gets the reply's device ID and its payload.
+    void OnAcknowledge();
+    // What the sequences drive: set when the windows are created (tests set fakes).
+    ostrel::LConnectWindow* connectWindow = nullptr;
+    ostrel::LLockDialogs* lockDialogs = nullptr;
+    ostrel::LMainFace* face = nullptr;
+    // The information box, or a plain message box without one; never blocks
+    // inside a frame delivery.
+    void ShowInfo(std::string_view sidKey);
+    QTimer tmComScan;  // 1 ms: a foreign device ID ends the scan attempt
+
+    // ---- Connect, identify and initial read (FMainConnect.cpp) ----
+    void ConnectCom();
+    void ConnectUsb();
+    void ConnectNet();
+    // Closes the active link and, after a connection, returns to the offline state.
+    void Disconnect();
+    bool IsConnected() const { return connected; }
+    void SetComPortName(const std::string& name) { comPortName = name; }
+    // The port number of a serial port name ("COM3" -> 3); 0 when there is none.
+    static int ComPortNumber(const std::string& name);
+    void OnLinkUp();
+    void CheckIdentity(std::span<const std::uint8_t> payload);
+    void OnUnitStatus(std::span<const std::uint8_t> payload);
+    void OnPresetFlags(std::span<const std::uint8_t> payload);
+    void OnPresetListStart(std::uint8_t preset);
+    void OnPresetName(std::span<const std::uint8_t> payload);
+    void OnParameterChunk(std::span<const std::uint8_t> payload);
+    void rzbMenuLinkClick();
+    void tmDisconnectTimer();
+    void tmLinkBrokenTimer();
+    void tmComScanTimer();
+    void tmUnlockPromptTimer();
+    void tmProcessShowTimer();
+    // The network client socket (FMainNet.cpp): opened after the network link opens.
+    void ActivateClientSocket();
+    void DeactivateClientSocket();
+    std::string comPortName;                  // serial port to open, set by the connect window
+    std::array<std::uint8_t, 4> ipAddress{};  // the device's IPv4 address
+    std::uint8_t lockMask = 0;                // unit status byte 5: 0x01 machine, 0x02 panel lock
+    std::uint8_t lockState = 0;               // unit status byte 9
+    QTimer tmDisconnect;                      // 300 ms
+    QTimer tmLinkBroken;                      // 300 ms
+    QTimer tmUnlockPrompt;                    // 1000 ms
+    QTimer tmProcessShow;                     // 100 ms
+
+    // ---- FIR image block read (FMainFirRead.cpp) ----
+    // Starts a read of the FIR image: selector 0 the live filters, 1..30 a stored preset.
+    void StartFirRead(std::uint8_t selector);
+    void OnFirBlock(std::uint8_t id, std::span<const std::uint8_t> payload);
+    void OnUploadFirBlock(std::uint8_t id, std::span<const std::uint8_t> payload);
+    void ReadFirBlock(std::span<const std::uint8_t> payload, bool live);
+    int firCursor = 0;               // next coefficient, 0..16383 over inputs then outputs
+    int firBlockOffset = 0;          // offset of the next coefficient in the next block
+    int firChannel = 0;              // channel being filled
+    std::uint8_t firReadPreset = 0;  // 0 live read, 1..30 the stored preset read
+
+    // ---- Device presets (FMainPresets.cpp) ----
+    void StorePreset(int index, std::string_view name);
+    void RecallPreset(int number);
+    void StartFactoryDefault();
+    void FactoryDefaultClick();
+    void tmPresetLoadCountTimer();
+    // Asks whether to return the device to its factory settings (fmFactory).
+    std::function<bool()> confirmFactoryDefault;
+    QTimer tmPresetLoadCount;  // 10 ms, repeating
+
+    // ---- Whole-unit upload and download (FMainTransfer.cpp) ----
+    void UploadClick() { StartUpload(); }
+    void StartUpload();
+    void RequestPresetBlock(int preset);
+    void OnStoredPresetChunk(std::span<const std::uint8_t> payload);
+    void EndOfStoredPreset();
+    void tmUploadTimer();
+    // Keeps a unit file's header and records and starts the download state.
+    void BeginUnitDownload(ostrel::UnitFileContents contents);
+    void SendNextPresetBlock(int record);
+    void OnPresetChunkAck(std::span<const std::uint8_t> payload);
+    void SendPresetFir(int k, const BSTM& record);
+    void tmDownloadEndTimer();
+    std::uint8_t uploadPreset = 0xFF;  // stored preset being read, 1..30; 0xFF none
+    int downloadPreset = 1;            // unit-file record being sent, 1..31
+    std::vector<BSTM> presetFirData = std::vector<BSTM>(30);  // FIR image per device preset
+    std::vector<BSTM> unitRecords;                            // records of the loaded unit file
+    BSTM unitHeader;                                          // its 31-byte header
+    std::array<std::uint8_t, 50> chunkBuffer{};
+    QTimer tmUpload;       // 300 ms
+    QTimer tmDownloadEnd;  // 1 ms
+    // Connects and sets up the timers of the sequences (runs in the constructor).
+    struct SequenceTimers {
+        explicit SequenceTimers(TfmMain& main);
+    } sequenceTimers{*this};
 
     // ---- Value codes (LConvert.h) under the main window's names ----
     static int FreqToIndex(double hz) { return ostrel::FreqToIndex(hz); }
@@ -208,12 +377,16 @@ class TfmMain : public QMainWindow, public LMainServices {
     int firTapsInUse = 0;  // recounted by the full refresh, else moved by ReserveFirTaps
     // The information box and the progress window, set when they are created.
     ostrel::LInformation* information = nullptr;
-    ostrel::LProgress* progress = nullptr;
+    ostrel::LProgressWindow* progress = nullptr;
 
     // ---- PC files (FMainFiles.cpp) ----
     // File > Save: the preset file of the current settings.
     void SaveClick();
     bool SavePresetFile();
+    // The unit file of an upload: the model's stored presets and presetFirData.
+    bool WriteUnitFile();
+    // The file dialogs in use (Qt's own unless a test put others in fileDialogs).
+    ostrel::LFileDialogs& FileDialogs();
     // The file dialogs: Qt's own unless a test puts others here.
     ostrel::LFileDialogs* fileDialogs = nullptr;
     std::unique_ptr<ostrel::LFileDialogs> qtFileDialogs;
@@ -236,6 +409,40 @@ class TfmMain : public QMainWindow, public LMainServices {
     int compDispChannel = 0;              // drawn by the compressor curve timer
     int limitDispChannel = 4;             // drawn by the limiter curve timer
     TfmMainDynamics* dynamics = nullptr;  // a child object of the window
+
+    // ---- USB HID link (FMainHid.cpp) ----
+    // The processor's USB identity.
+    static constexpr std::uint16_t kHidVendorId = 0x0168;
+    static constexpr std::uint16_t kHidProductId = 0x0821;
+    // The handlers of the HID controller's events, on the GUI thread.
+    bool HidCtlEnumerate(const platform::HidDevicePtr& device, int index);
+    void HidCtlDeviceChange();
+    void HidCtlDeviceUnplug(const platform::HidDevicePtr& device);
+    void HidCtlDeviceData(platform::HidDevice& device, std::uint8_t reportId,
+                          const std::uint8_t* data, std::size_t size);
+    void HidCtlDeviceDataError(platform::HidDevice& device, int error);
+    // Puts the controller on another device access (tests: the simulated
+    // device) and reads the device list at once.
+    void UseHidBackend(std::unique_ptr<platform::HidBackend> backend);
+    // The device access (hidapi), then the controller on it.
+    std::unique_ptr<platform::HidBackend> hidBackend = MakeHidBackend();
+    std::unique_ptr<platform::HidController> HidCtl = MakeHidController(*hidBackend);
+    // The device checked out for the USB link, or null. Changed on the GUI
+    // thread under hidDeviceMutex; WriteHid reads it on the link's worker.
+    platform::HidDevicePtr hidDevice;
+    std::mutex hidDeviceMutex;
+    // Re-reads the device list: hidapi raises no events of arrival.
+    QTimer* tmHidPoll = nullptr;
+    static constexpr int kHidPollMs = 500;
+    // The traffic window, when it exists: "USB W" / "USB R" lines go there.
+    ostrel::LTrafficLog* trafficLog = nullptr;
+    // The message box of a read error (information, one OK button); tests
+    // put their own here.
+    std::function<void(const QString& text)> showHidMessage;
+
+  private:
+    static std::unique_ptr<platform::HidBackend> MakeHidBackend();
+    std::unique_ptr<platform::HidController> MakeHidController(platform::HidBackend& backend);
 };
 
 extern TfmMain* fmMain;

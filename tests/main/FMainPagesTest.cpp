@@ -15,17 +15,12 @@
 #include "LPlot.h"
 #include "LProgressBar.h"
 #include "LVclControls.h"
+#include "MainTestLinks.h"
 #include "MyPEQType10.h"
 
 using ostrel::GetTag;
 
 namespace {
-
-class RecordingLink : public LLinkSend {
-  public:
-    void SendFrameEx(const BSTM& frame, bool) override { frames.push_back(frame); }
-    std::vector<BSTM> frames;
-};
 
 // One window shared by the tests that only read it.
 class MainWindow : public ::testing::Test {
@@ -229,9 +224,9 @@ TEST(MainWindowStart, GainPageAfterStart) {
 }
 
 TEST(MainWindowPages, ClickingPageButtonsSwitchesPages) {
+    maintest::RecordingMedium serial;
     TfmMain w;
-    RecordingLink link;
-    w.netLink = &link;
+    serial.Attach(w, maintest::RecordingMedium::Kind::Com);
     auto* inB = w.Find<TRzBmpButton>("rzbMenuInB");
     (inB)->click();
     EXPECT_EQ(w.currentPage, 1);
@@ -263,7 +258,7 @@ TEST(MainWindowPages, ClickingPageButtonsSwitchesPages) {
     // The button without a page leaves the page as it is.
     w.rzbMenuInAClick(w.Find<TRzBmpButton>("rzbMenuDeq"));
     EXPECT_EQ(w.currentPage, 14);
-    EXPECT_TRUE(link.frames.empty());  // switching pages sends nothing
+    EXPECT_TRUE(serial.Frames().empty());  // switching pages sends nothing
 }
 
 TEST(MainWindowPages, LinkedChannelShowsItsMastersPage) {
@@ -284,9 +279,9 @@ TEST(MainWindowPages, LinkedChannelShowsItsMastersPage) {
 }
 
 TEST(MainWindowRefresh, WritesTheModelIntoTheControls) {
+    maintest::RecordingMedium net;
     TfmMain w;
-    RecordingLink link;
-    w.netLink = &link;
+    net.Attach(w, maintest::RecordingMedium::Kind::Net);
     LUnitControl& m = *w.unitControl;
     w.SetLoading(true);  // the edits below go to the model only
     m.SetGain(0, 400);
@@ -313,8 +308,8 @@ TEST(MainWindowRefresh, WritesTheModelIntoTheControls) {
 
     w.UpdateAllFromModel(m);
     EXPECT_FALSE(w.IsLoading());
-    EXPECT_TRUE(link.frames.empty());  // a refresh never sends
-    EXPECT_EQ(w.currentPage, 14);      // and ends on the gain page
+    EXPECT_TRUE(net.Frames().empty());  // a refresh never sends
+    EXPECT_EQ(w.currentPage, 14);       // and ends on the gain page
     EXPECT_TRUE(Shown(w, "rzgFftGain"));
 
     EXPECT_EQ(w.Find<TCurvyEdit>("cvdGainInA")->text(), "+12.0dB");
@@ -417,21 +412,17 @@ TEST(MainWindowClose, OnlyAConfirmedCloseCloses) {
     TfmMain w;
     FakeExit exit;
     w.exitDialog = &exit;
-    bool linksClosed = false;
-    w.closeLinks = [&] { linksClosed = true; };
     w.show();
     EXPECT_FALSE(w.close());  // the dialog opens, the window stays
     EXPECT_FALSE(w.close());  // and again
     EXPECT_EQ(exit.shown, (std::vector<bool>{false, false}));
     EXPECT_TRUE(w.isVisible());
-    EXPECT_FALSE(linksClosed);
 
     w.MenuItem("Exit")->trigger();  // the menu item shows it modally
     EXPECT_EQ(exit.shown.back(), true);
 
     w.SetExitConfirmed(true);  // what the dialog's OK does before closing
     EXPECT_TRUE(w.close());
-    EXPECT_TRUE(linksClosed);
     EXPECT_EQ(w.netLink, nullptr);
 }
 
