@@ -18,18 +18,9 @@
 #include "LPlot.h"
 #include "LVclControls.h"
 #include "LXYPlot.h"
+#include "MainTestLinks.h"
 
 namespace {
-
-class RecordingLink : public LLinkSend {
-  public:
-    void SendFrameEx(const BSTM& frame, bool urgent) override { frames.push_back({frame, urgent}); }
-    struct Sent {
-        BSTM frame;
-        bool urgent;
-    };
-    std::vector<Sent> frames;
-};
 
 void Type(TCurvyEdit* box, const char* text) {
     ASSERT_NE(box, nullptr);
@@ -61,9 +52,16 @@ void Settle(TfmMain& w) {
 }
 
 struct DynamicsPages : ::testing::Test {
+    maintest::RecordingMedium medium;  // outlives the window and its link
     TfmMain w;
-    RecordingLink link;
-    void SetUp() override { w.comLink = &link; }
+    void SetUp() override { medium.Attach(w, maintest::RecordingMedium::Kind::Net); }
+    // The frames of one command code handed to the link (keep-alives aside).
+    std::vector<BSTM> Sent(std::uint8_t code) {
+        std::vector<BSTM> out;
+        for (const BSTM& f : medium.Frames())
+            if (f.size() > 5 && f[5] == code) out.push_back(f);
+        return out;
+    }
     template <class T>
     T* C(const char* base, int channel) {
         return w.Control<T>(base, channel);
@@ -83,9 +81,8 @@ TEST_F(DynamicsPages, TypedThresholdReachesLinkedChannelsTheDeviceAndTheCurve) {
     EXPECT_EQ(C<TCurvyEdit>("cvdCompThreshold", 1)->text(), "-20.0dB");
     EXPECT_EQ(u.GetCompParam(0).threshold, 140);
     EXPECT_EQ(u.GetCompParam(1).threshold, 140);
-    ASSERT_EQ(link.frames.size(), 1u);
-    EXPECT_EQ(link.frames[0].frame[5], 0x30);
-    EXPECT_EQ(link.frames[0].frame[6], 1);  // the edited channel
+    ASSERT_EQ(Sent(0x30).size(), 1u);
+    EXPECT_EQ(Sent(0x30)[0][6], 1);  // the edited channel
     EXPECT_EQ(w.compChannel, 1);
 
     Settle(w);
@@ -94,8 +91,9 @@ TEST_F(DynamicsPages, TypedThresholdReachesLinkedChannelsTheDeviceAndTheCurve) {
     EXPECT_EQ(Curve(0)[1], QPointF(-20, -20));
 
     // Enter again on the shown text changes and sends nothing.
+    const std::vector<BSTM> before = medium.Frames();
     Type(C<TCurvyEdit>("cvdCompThreshold", 1), "-20.0dB");
-    EXPECT_EQ(link.frames.size(), 1u);
+    EXPECT_EQ(medium.Frames(), before);
 }
 
 TEST_F(DynamicsPages, RatioAndKneeUpDownsAndTheirBoxes) {
@@ -132,12 +130,12 @@ TEST_F(DynamicsPages, GateDrawsAtOnceAndRefusedTextsRestore) {
     EXPECT_EQ(attack->text(), "12ms");
     EXPECT_EQ(w.unitControl->GetGateParam(3).attack, 11);
 
-    const std::size_t sent = link.frames.size();
+    const std::vector<BSTM> before = medium.Frames();
     auto* box = C<TCurvyEdit>("cvdGateRatio", 3);
     Type(box, "Max");
     EXPECT_EQ(box->text(), "1:2.0");
     EXPECT_EQ(box->cursorPosition(), box->text().size());
-    EXPECT_EQ(link.frames.size(), sent);
+    EXPECT_EQ(medium.Frames(), before);
 }
 
 TEST_F(DynamicsPages, SideChainBoxesAndTheMouseChooseTheChannel) {
@@ -150,14 +148,14 @@ TEST_F(DynamicsPages, SideChainBoxesAndTheMouseChooseTheChannel) {
     Settle(w);
     EXPECT_EQ(w.plots[14]->sections[0].code, 5);
 
-    const std::size_t sent = link.frames.size();
+    const std::vector<BSTM> before = medium.Frames();
     Press(C<QLabel>("lbComp", 0));
     EXPECT_EQ(w.compChannel, 0);
     EXPECT_EQ(w.Find<QLabel>("lbCompName")->text(), "In A  RMS Compressor");
     EXPECT_EQ(w.Find<QLabel>("lbHeadCompIn")->text(), "In A");
     Press(C<TCurvyEdit>("cvdLimitKnee", 11));
     EXPECT_EQ(w.limitChannel, 11);
-    EXPECT_EQ(link.frames.size(), sent);  // choosing sends nothing
+    EXPECT_EQ(medium.Frames(), before);  // choosing sends nothing
 }
 
 TEST_F(DynamicsPages, RefreshWritesTheModelIntoTheControls) {
