@@ -1,17 +1,43 @@
-// Application start-up: the main window first, then the dialogs, then the loop.
+// Application start-up: the main window first, then every dialog, each once,
+// living until the program ends; then the message loop. The main window's
+// creation therefore runs before any dialog exists.
 
 #include <QApplication>
+#include <QMessageBox>
+#include <exception>
 
 #include "FMain.h"
+#include "LConstants.h"
 #include "LSimpleDialogs.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    fmMain = new TfmMain;
-    ostrel::CreateSimpleDialogs();
-    fmMain->show();
-    int rc = app.exec();
-    ostrel::DestroySimpleDialogs();
-    delete fmMain;
-    return rc;
+    try {
+        const QString title = QString::fromUtf8(ostrel::ProductTitle) + ' ' +
+                              QString::fromUtf8(ostrel::ProductVersion);
+        QApplication::setApplicationName(title);
+        QApplication::setApplicationDisplayName(title);
+        // The window closes through the exit confirmation, which quits explicitly.
+        QApplication::setQuitOnLastWindowClosed(false);
+
+        fmMain = new TfmMain;
+        // The dialogs follow here in their creation order as they join the
+        // program: TfmHidData, TfmPeqRst, TfmAbout, TfmLockPassWord, TfmLockSetup,
+        // TfmNetwork, TfmProcess, TfmInformation, TfmLockMode, TfmMemo,
+        // TfmRecallPreset, TfmChannelName, TfmStorePreset, TfmFactory,
+        // TfmInOutSelect, TfmLinkSel, TfmChNameList, TfmStoreName,
+        // TfmNetworkSetup, TfmCopy, TfmExit, TfmTest, TfmRs232Cmd,
+        // TfmRs232CmdEnglish, TfmPanelLockSetup, TfmLockConfirm, TfmSourceSelect.
+        ostrel::CreateSimpleDialogs();
+        fmMain->show();
+        const int rc = app.exec();
+        ostrel::DestroySimpleDialogs();
+        delete fmMain;
+        return rc;
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, QString(), QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        QMessageBox::critical(nullptr, QString(), QString());
+    }
+    return 0;
 }

@@ -7,7 +7,9 @@
 namespace ostrel {
 
 Plot::Plot(LPlotView* plotControl_) : plotControl(plotControl_), sections(kPlotSections) {
-    for (PlotSection& s : sections) s.SetFilter(0, 1000, 0.4, 3);
+    // Every section starts as the same flat shelf: compute it once.
+    sections[0].SetFilter(0, 1000, 0.4, 3);
+    for (PlotSection& s : sections) s = sections[0];
 }
 
 void Plot::SetPhaseMode(bool on) {

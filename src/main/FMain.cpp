@@ -1,18 +1,141 @@
+// Creation and close of the main window.
 #include "FMain.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+
+#include "LCmd.h"
+#include "LColours.h"
 #include "LConstants.h"
+#include "LMainLayout.h"
+#include "LMyFFTDrawHpLp6dB.h"
+#include "LPageTable.h"
+#include "LPlot.h"
 
 TfmMain* fmMain = nullptr;
 
+namespace ostrel {
+// Empty until the language table and the network link are linked in; their
+// files define these again without the weak attribute.
+[[gnu::weak]] void MainStartLanguage(TfmMain&) {}
+[[gnu::weak]] void MainStartNetwork(TfmMain&) {}
+}  // namespace ostrel
+
 TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName("fmMain");
-    setWindowTitle(QString::fromUtf8(ostrel::ProductTitle) + ' ' +
-                   QString::fromUtf8(ostrel::ProductVersion));
-    resize(1108, 668);
+    QFont f("Tahoma");
+    f.setPixelSize(11);
+    setFont(f);
+    BuildShell();
+    for (int ch = 0; ch < 12; ++ch) BuildChannelPage(ch);
+    BuildGainPage();
+    BuildDelayPage();
+    BuildDynamicsPages();
+    BuildMatrixPage();
+    BuildMenus();
+    // Index every named control once; later lookups by name are hash hits.
+    for (QObject* o : findChildren<QObject*>()) {
+        const QString name = o->objectName();
+        if (!name.isEmpty() && !controlIndex.contains(name)) controlIndex.insert(name, o);
+    }
+    FormCreate();
 }
 
 TfmMain::~TfmMain() {
     // Every link worker is joined before the members it reports to go away.
     ReleaseAllLinks();
     if (fmMain == this) fmMain = nullptr;
+}
+
+void TfmMain::FormCreate() {
+    const QString title =
+        QString::fromUtf8(ostrel::ProductTitle) + ' ' + QString::fromUtf8(ostrel::ProductVersion);
+    setWindowTitle(title);
+    setToolTip(QString::fromUtf8(ostrel::ProductTitle));
+
+    SetDeviceId(1);  // also shows "ID : 1"
+    peqDragBand = -1;
+    currentPage = ostrel::kPageGain;
+    gateChannel = 0;
+    compChannel = 0;
+    limitChannel = 4;
+    if (auto* w = Find<QWidget>("rzgFftInA")) w->setVisible(true);
+    if (auto* w = Find<QWidget>("rzgParamGain")) w->setVisible(true);
+    initialising = true;
+
+    // The design size that the resize formulas lay out from.
+    resize(ostrel::layout::kDesignWidth, ostrel::layout::kDesignHeight);
+    if (auto* w = Find<QWidget>("rzgPreset")) w->move(w->x(), 626);
+    extraHeight = 0;
+
+    for (int i = 0; i < static_cast<int>(plots.size()); ++i) {
+        plots[i] = std::make_unique<ostrel::Plot>(PlotControl(i));
+        plots[i]->SetPhaseMode(false);
+    }
+    CreateDynamicsPages();
+    peqDragBand = -1;
+
+    languageName = "English";
+    MenuItem("ChineseSimplified")->setChecked(false);
+    MenuItem("ChineseTraditional")->setChecked(false);
+    MenuItem("English")->setChecked(true);
+    ostrel::MainStartLanguage(*this);
+    dspAlarmHold = 0;
+
+    // Every FIR a unit impulse: 2048 taps per input, 512 per output.
+    bypassImpulse = UnitImpulse<kInputFirMaxTaps>();
+    inputFirCoeffs = UnitImpulses<InputFirArrays>();
+    outputFirCoeffs = UnitImpulses<OutputFirArrays>();
+    inputFirTaps.fill(kInputFirStartTaps);
+    outputFirTaps.fill(kOutputFirStartTaps);
+
+    ResetMeters();
+    ResetEqCurvesAll();
+    UpdateAllFromModel(*unitControl);
+    initialising = false;
+
+    for (const char* name : {"rzgFftGain", "rzgParamGain"})
+        if (auto* w = Find<QWidget>(name)) w->raise();
+    UpdateOverviewCurves();
+    plots[12]->DrawSection(0, ostrel::ChannelColour(0));
+    plots[13]->DrawSection(4, ostrel::ChannelColour(4));
+
+    ostrel::MainStartNetwork(*this);
+    MenuItem("NetworkSetup")->setVisible(true);
+}
+
+void TfmMain::ExitClick() {
+    if (exitDialog) {
+        exitDialog->ShowExit(true);
+        return;
+    }
+    close();  // the fallback confirmation of closeEvent
+}
+
+void TfmMain::closeEvent(QCloseEvent* event) {
+    if (exitConfirmed) {
+        // The dialog's OK closes the window again: nothing more to ask.
+    } else if (exitDialog) {
+        exitDialog->ShowExit(false);
+    } else {
+        // Until the exit dialog exists: the same question, modal.
+        const auto answer = QMessageBox::question(this, tr("Exit"), tr("Quit the editor?"),
+                                                  QMessageBox::Ok | QMessageBox::Cancel);
+        if (answer == QMessageBox::Ok) {
+            SendCmd(CM_MCS_CMD(deviceId, 0x11), true, 1);
+            exitConfirmed = true;
+        }
+    }
+    if (!exitConfirmed) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    ReleaseAllLinks();  // serial, USB, network
+    // A confirmed close ends the program, even with dialogs still open.
+    QApplication::quit();
 }

@@ -157,6 +157,7 @@ TEST(LinkOwnership, AnErrorOfAnotherLinkIsIgnored) {
 
 TEST(CurvePending, MarksThePagesOfTheChannelsSide) {
     TfmMain w;
+    w.curvePending.Reset();  // the first refresh left every channel pending on the pages
     EXPECT_EQ(w.SetCurvePending(1), 2);
     for (int p = 0; p < 12; ++p) EXPECT_EQ(w.curvePending.overlayMasks[p], p < 4 ? 0x2 : 0) << p;
     EXPECT_EQ(w.curvePending.inputOverviewMask, 0x2);
@@ -175,7 +176,8 @@ TEST(MainWindowState, StartValues) {
     EXPECT_FALSE(w.connecting || w.connected || w.online || w.IsLoading());
     EXPECT_EQ(w.sequenceState, 0);
     EXPECT_EQ(w.progressMode, 0);
-    EXPECT_EQ(w.inputFirTaps[3], 2048);
+    // The first refresh shows the model's tap count (512 in the default image).
+    EXPECT_EQ(w.inputFirTaps[3], w.unitControl->GetInputFirTaps(3));
     EXPECT_EQ(w.outputFirTaps[7], 512);
     EXPECT_EQ(w.inputFirCoeffs[2][0], 1.0f);
     EXPECT_EQ(w.inputFirCoeffs[2][1], 0.0f);

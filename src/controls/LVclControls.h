@@ -1,0 +1,109 @@
+#pragma once
+// Thin stand-ins for the form controls of the main window where a handler
+// relies on a behaviour plain Qt widgets lack: a Tag (the channel of the
+// control), a change event raised when the position is set from code, the
+// enter/exit and key events of a value box, a bitmap button whose pressed
+// state set from code raises no click. Everything else is the Qt widget.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+
+namespace ostrel {
+
+// The Tag of any control: the channel 0..11 (or the page index of a page
+// button); 0 when never set, as the form's default.
+inline constexpr const char* kTagProperty = "Tag";
+int GetTag(const QObject* control);
+void SetTag(QObject* control, int tag);
+
+}  // namespace ostrel
+
+// Value box. Acts on Enter and on leaving it (the handlers decide what to do);
+// editingFinished is not enough because it stays silent on an unchanged text.
+class TCurvyEdit : public QLineEdit {
+    Q_OBJECT
+  public:
+    explicit TCurvyEdit(QWidget* parent = nullptr);
+    QString Text() const { return text(); }
+    void SetText(const QString& t) { setText(t); }
+
+  signals:
+    void OnEnter(QObject* sender);
+    void OnExit(QObject* sender);
+    // Every key pressed in the box, before the box handles it.
+    void OnKeyDown(QObject* sender, int key, Qt::KeyboardModifiers shift);
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+};
+
+// Slider. Setting the position from code keeps it within Min..Max and raises
+// OnChange whenever the requested position differs from the current one, even
+// when the range then holds the slider where it was (a handler relies on it).
+// A vertical slider has Min at the bottom, as the original's trackbars.
+class TAdvTrackBar : public QSlider {
+    Q_OBJECT
+  public:
+    explicit TAdvTrackBar(Qt::Orientation orientation = Qt::Vertical, QWidget* parent = nullptr);
+    int Position() const { return value(); }
+    void SetPosition(int position);
+    int Min() const { return minimum(); }
+    int Max() const { return maximum(); }
+
+  signals:
+    void OnChange(QObject* sender);
+
+  private:
+    bool settingFromCode_ = false;
+};
+
+// Bitmap button. A toggle (GroupIndex set) flips its pressed state on a click
+// and then raises clicked(); SetDown from code raises nothing.
+class TRzBmpButton : public QPushButton {
+    Q_OBJECT
+  public:
+    explicit TRzBmpButton(const QString& caption = QString(), QWidget* parent = nullptr);
+    bool Down() const { return isCheckable() ? isChecked() : isDown(); }
+    void SetDown(bool down);
+    // Toggle behaviour (the original's GroupIndex with AllowAllUp).
+    void SetToggle(bool on) { setCheckable(on); }
+    QString Caption() const { return text(); }
+    void SetCaption(const QString& c) { setText(c); }
+};
+
+// Drop-down. User handlers connect to activated(); an index set from code
+// raises nothing there. Optionally deaf to the mouse wheel.
+class TRzComboBox : public QComboBox {
+    Q_OBJECT
+  public:
+    explicit TRzComboBox(QWidget* parent = nullptr);
+    int ItemIndex() const { return currentIndex(); }
+    void SetItemIndex(int i) { setCurrentIndex(i); }
+    void SetIgnoreWheel(bool on) { ignoreWheel_ = on; }
+
+  protected:
+    void wheelEvent(QWheelEvent* e) override;
+
+  private:
+    bool ignoreWheel_ = false;
+};
+
+// Up-down. OnChanging(sender, newPosition) is raised when the position
+// changes, from the arrows or from code.
+class TUpDown : public QSpinBox {
+    Q_OBJECT
+  public:
+    explicit TUpDown(QWidget* parent = nullptr);
+    int Position() const { return value(); }
+    void SetPosition(int p) { setValue(p); }
+    int Min() const { return minimum(); }
+    int Max() const { return maximum(); }
+
+  signals:
+    void OnChanging(QObject* sender, int newPosition);
+};

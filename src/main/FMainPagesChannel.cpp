@@ -1,0 +1,163 @@
+// The 12 channel pages: response plot with its buttons above, gain column,
+// PEQ editor with the band sliders, and crossover and FIR columns below.
+#include <QGroupBox>
+#include <QLabel>
+
+#include "FMain.h"
+#include "LControlBuilder.h"
+#include "LPageItems.h"
+#include "LProgressBar.h"
+#include "MyPEQType10.h"
+
+using namespace ostrel;
+namespace b = ostrel::build;
+
+namespace {
+
+QStringList Items(auto const& list) {
+    QStringList out;
+    for (const char* s : list) out << s;
+    return out;
+}
+
+// One crossover group (high-pass "LowCut" or low-pass "HighCut").
+void CrossoverGroup(QWidget* parent, const QString& kind, int ch, QRect r, bool lowCut) {
+    auto* g = b::Group(parent, "rzg" + kind, ch, r);
+    b::Label(g, "lb" + kind + "Freq", ch, {6, 4, 70, 16}, lowCut ? "HighPass" : "LowPass");
+    b::Slider(g, "is" + kind + "Freq", ch, {6, 22, 128, 20}, 0, 300, lowCut ? 0 : 300, 15);
+    b::ValueBox(g, "cvd" + kind + "Freq", ch, {6, 46, 70, 22}, lowCut ? "19.7Hz" : "20.16KHz");
+    b::Button(g, "rzb" + kind + "Bypass", ch, {80, 46, 54, 22}, "Bypass", true);
+    b::Label(g, "lb" + kind + "Slop", ch, {6, 72, 70, 16}, "Slope");
+    auto* slope = b::DropDown(g, "rzc" + kind + "Slop", ch, {6, 88, 128, 22}, Items(kSlopeItems),
+                              static_cast<int>(kSlopeItems.size()) - 1);
+    slope->SetIgnoreWheel(true);
+    // The bandwidth spinner is kept hidden: the crossover's Q follows its slope.
+    auto* bw = b::UpDown(g, "ud" + kind + "Bw", ch, {0, 0, 10, 10}, 0, 36, 10);
+    auto* bwBox = b::ValueBox(g, "cvd" + kind + "Bw", ch, {0, 0, 10, 10}, "0.71");
+    bw->hide();
+    bwBox->hide();
+    bwBox->setReadOnly(true);
+}
+
+}  // namespace
+
+void TfmMain::BuildChannelPage(int ch) {
+    const bool input = ch < 4;
+    const QString s = ChannelSuffixQ(ch);
+    auto* upper = Find<QGroupBox>("rzgFft" + s);
+    auto* lower = Find<QGroupBox>("rzgParam" + s);
+
+    // Upper box: the response plot and its buttons.
+    b::ResponsePlot(upper, "fftDraw", ch, {20, 24, 1070, 255});
+    b::Label(upper, "lbFftChannel", ch, {24, 4, 50, 18}, s);
+    b::Label(upper, "lbFftParam", ch, {80, 4, 360, 18},
+             "Frequency  ( \u2190 / \u2192 )      Q(\uff0b/\uff0d)     Gain (  \u2191 / \u2193  )");
+    // Overlay toggles: the other channels of the side, Tag = the channel shown.
+    auto* show = b::Group(upper, "rzgFftShowCh", ch, {input ? 460 : 420, 0, 300, 22});
+    const int first = input ? 0 : 4, count = input ? 4 : 8;
+    for (int k = 0, x = 2; k < count; ++k) {
+        const int other = first + k;
+        if (other == ch) continue;
+        const QString who = input ? QString(QChar('A' + k)) : QString::number(k + 1);
+        const QString name = "vrbShow" + who + s;
+        auto* t = b::Button(show, name, -1, {x, 1, input ? 50 : 38, 20}, who, true);
+        SetTag(t, other);
+        x += input ? 54 : 40;
+    }
+    b::Button(upper, "vrbEqBypass", ch, {776, 1, 78, 22}, "EQ Bypass", false);
+    b::Button(upper, "vrbEqReset", ch, {857, 1, 74, 22}, "EQ Reset", false);
+    b::Button(upper, "vrbEqShowAll", ch, {934, 1, 90, 22}, "SHOW ALL EQ", true);
+
+    // Lower box, left: gain column with meter, polarity and mute.
+    auto* gain = b::Group(lower, "rzgGain", ch, {4, 4, 104, 274});
+    b::Label(gain, "lbGainName", ch, {6, 4, 60, 16}, s);
+    b::Label(gain, "lbGain", ch, {60, 4, 40, 16}, "Gain");
+    b::Slider(gain, "isGain", ch, {10, 24, 26, 160}, -280, 120, 0);
+    b::Meter(gain, "pbLevel", ch, {50, 50, 14, 132}, kChannelLevelMeter);
+    b::Meter(gain, "pbLimit", ch, {70, 50, 14, 22}, kLimitIndicator);
+    b::ValueBox(gain, "cvdGain", ch, {6, 188, 92, 22}, "+0.0dB");
+    b::Button(gain, "rzbPhase", ch, {6, 214, 92, 26}, "Normal", true);
+    b::Button(gain, "rzbMute", ch, {6, 244, 92, 26}, "Mute", true);
+
+    // PEQ editor and the selected band's sliders.
+    const int bands = input ? 8 : 9;
+    b::Label(lower, "lbEq", ch, {114, 2, 486, 16},
+             input ? "  PEQ       Frequency                   Q                    Gain           "
+                     "        Type                  Bypass"
+                   : " PEQ       Frequency              Q                    Gain                 "
+                     "Type                Bypass");
+    b::PeqEditor(lower, "peqPeq", ch, {112, 20, 490, 258}, bands);
+    auto* band = b::Group(lower, "rzgEqParam", ch, {606, 4, 188, 274});
+    b::Label(band, "lbEqParam", ch, {6, 2, 120, 16}, "PEQ Parameter");
+    for (int k = 0; k < bands; ++k) {
+        auto* bb = b::Button(band, QString("rzbEq%1").arg(k + 1), ch, {4 + k * 20, 20, 19, 20},
+                             QString::number(k + 1), true);
+        bb->setAutoExclusive(false);
+    }
+    struct BandSlider {
+        const char* label;
+        const char* base;
+        int max, position, page;
+        const char* text;
+    };
+    const BandSlider sliders[] = {{"Freq", "EqFreq", 300, 0, 15, "19.7Hz"},
+                                  {"Q", "EqBw", 100, 0, 5, "0.40"},
+                                  {"Gain", "EqGain", 240, 120, 3, "0.0dB"}};
+    for (int k = 0; k < 3; ++k) {
+        const int x = 6 + k * 60;
+        b::Label(band, QString("lb") + sliders[k].base, ch, {x, 44, 56, 16}, sliders[k].label,
+                 Qt::AlignCenter);
+        b::Slider(band, QString("is") + sliders[k].base, ch, {x + 16, 62, 26, 176}, 0,
+                  sliders[k].max, sliders[k].position, sliders[k].page);
+        b::ValueBox(band, QString("cvd") + sliders[k].base, ch, {x, 242, 58, 22}, sliders[k].text);
+    }
+
+    // Right: crossover and FIR (outputs), FIR file column (inputs).
+    if (input) {
+        // The input records hold no crossover: the groups exist but never show.
+        for (const char* kind : {"LowCut", "HighCut"}) {
+            CrossoverGroup(lower, QString(kind) + "In", -1, {0, 0, 1, 1}, kind[0] == 'L');
+        }
+        for (auto* w : lower->findChildren<QGroupBox*>()) {
+            if (w->objectName().startsWith("rzgLowCutIn") ||
+                w->objectName().startsWith("rzgHighCutIn"))
+                w->hide();
+        }
+    } else {
+        CrossoverGroup(lower, "LowCut", ch, {798, 4, 140, 116}, true);
+        CrossoverGroup(lower, "HighCut", ch, {938, 4, 140, 116}, false);
+        auto* mode = b::Group(lower, "rzgMode", ch, {798, 122, 280, 30});
+        b::Label(mode, "lbMode", ch, {6, 5, 60, 20}, "Mode");
+        b::DropDown(mode, "rzcMode", ch, {70, 4, 120, 22}, Items(kModeItems), 0)
+            ->SetIgnoreWheel(true);
+    }
+    auto* fir =
+        b::Group(lower, "rzgFir", ch, input ? QRect(798, 4, 280, 274) : QRect(798, 154, 280, 124));
+    if (!input) {
+        b::Label(fir, "lbFirType", ch, {4, 4, 40, 20}, "Type");
+        b::DropDown(fir, "rzcFirType", ch, {44, 4, 96, 22}, Items(kFirTypeItems), 0)
+            ->SetIgnoreWheel(true);
+        b::Label(fir, "lbFirWin", ch, {144, 4, 34, 20}, "Win");
+        b::DropDown(fir, "rzcFirWin", ch, {178, 4, 96, 22}, Items(kFirWindowItems), ch == 4 ? 7 : 8)
+            ->SetIgnoreWheel(true);
+        b::Label(fir, "lbFirLowCut", ch, {4, 30, 60, 18}, "HighPass");
+        b::Slider(fir, "isFirLowCut", ch, {64, 30, 130, 20}, 88, 299, 110);
+        b::ValueBox(fir, "cvdFirLowCut", ch, {198, 28, 76, 22}, "250.0Hz");
+        b::Label(fir, "lbFirHighCut", ch, {4, 54, 60, 18}, "LowPass");
+        b::Slider(fir, "isFirHighCut", ch, {64, 54, 130, 20}, 89, 300, 300);
+        b::ValueBox(fir, "cvdFirHighCut", ch, {198, 52, 76, 22}, "20.16KHz");
+        b::Label(fir, "lbFirTaps", ch, {4, 80, 40, 20}, "Taps");
+        QStringList taps;
+        for (int i = 0; i < kFirTapsItems; ++i) taps << QString::number(FirTapsOfItem(i));
+        b::DropDown(fir, "rzcFirTaps", ch, {44, 78, 70, 22}, taps, 8)->SetIgnoreWheel(true);
+        auto* ok = b::Button(fir, "bnFirOK", ch, {118, 78, 40, 22}, "OK", false);
+        ok->setEnabled(false);
+    }
+    const int y = input ? 8 : 102;
+    b::Label(fir, "lbFirBypass", ch, {4, y, 44, 18}, "Bypass");
+    b::Button(fir, "rzbFirBypass", ch, {48, y - 2, 40, 20}, "ON", true)->SetDown(true);
+    b::Label(fir, "lbShowFirTaps", ch, {94, y, 34, 18}, "Taps");
+    b::Label(fir, "lbNowFirTaps", ch, {128, y, 40, 18}, input ? "2048" : "512");
+    b::Label(fir, "lbShowFirName", ch, {172, y, 40, 18}, "Name");
+    b::Label(fir, "lbNowFirName", ch, {212, y, 64, 18}, "FirFile");
+}

@@ -1,0 +1,243 @@
+// The compressor, gate, limiter and matrix pages.
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+
+#include "FMain.h"
+#include "LControlBuilder.h"
+#include "LProgressBar.h"
+
+using namespace ostrel;
+namespace b = ostrel::build;
+
+namespace {
+
+// One parameter of a dynamics row: a label, a slider or up-down, a value box.
+struct DynParam {
+    const char* name;  // base without the side: "CompThreshold" gives lbCompThresholdIn...
+    const char* caption;
+    bool upDown;
+    int min, max, position;
+    const char* text;
+};
+
+constexpr DynParam kComp[] = {
+    {"CompThreshold", "Threshold", false, -180, 40, 40, "+20.0dB"},
+    {"CompRatio", "Ratio", true, 0, 15, 0, "1:1.0"},
+    {"CompAttack", "Attack", false, 0, 998, 49, " 50ms"},
+    {"CompRelease", "Release", false, 9, 2999, 499, "500ms"},
+    {"CompKnee", "Knee", true, 0, 12, 0, "0dB"},
+    {"CompEqFreq", "Freq", false, 0, 300, 170, "1.00KHz"},
+    {"CompEqType", "Type", false, 0, 9, 0, "Bypass"},
+};
+constexpr DynParam kGate[] = {
+    {"GateThreshold", "Threshold", false, -180, 0, -180, "-90.0dB"},
+    {"GateAttack", "Attack", false, 0, 998, 0, "1ms"},
+    {"GateRelease", "Release", false, 9, 2999, 99, "100ms"},
+    {"GateRatio", "Ratio", false, 0, 15, 15, "Max"},
+};
+constexpr DynParam kLimit[] = {
+    {"LimitThreshold", "Threshold", false, -180, 40, 40, "+20.0dB"},
+    {"LimitRatio", "Ratio", true, 0, 15, 15, "Limit"},
+    {"LimitAttack", "Attack", false, 0, 998, 49, " 50ms"},
+    {"LimitRelease", "Release", false, 9, 2999, 499, "500ms"},
+    {"LimitKnee", "Knee", true, 0, 12, 0, "0dB"},
+};
+
+// A row of cells for one channel; twoLines puts the label above the control.
+template <std::size_t N>
+void DynRow(QWidget* parent, const DynParam (&params)[N], int ch, int y, int rowHeight,
+            bool twoLines) {
+    const int x0 = 52, cellWidth = (1076 - x0) / static_cast<int>(N);
+    for (std::size_t k = 0; k < N; ++k) {
+        const DynParam& p = params[k];
+        const int x = x0 + static_cast<int>(k) * cellWidth;
+        const QString base = p.name;  // the channel suffix brings In/Out
+        const int cy = twoLines ? y + 20 : y + (rowHeight - 22) / 2;
+        const int cx = twoLines ? x : x + 62;
+        const int cw = cellWidth - (twoLines ? 0 : 62) - 70;
+        b::Label(parent, "lb" + base, ch, {x, twoLines ? y + 2 : cy, 60, twoLines ? 16 : 22},
+                 p.caption);
+        if (p.upDown) {
+            b::UpDown(parent, "ud" + base, ch, {cx, cy, cw, 22}, p.min, p.max, p.position);
+        } else {
+            b::Slider(parent, "is" + base, ch, {cx, cy, cw, 22}, p.min, p.max, p.position);
+        }
+        b::ValueBox(parent, "cvd" + base, ch, {cx + cw + 4, cy, 62, 22}, p.text);
+    }
+}
+
+// A meter panel of a dynamics page; suffix "" for the page's single panel.
+void MeterPanel(QWidget* parent, const QString& tag, const QString& sfx, int ch, QRect r, bool gate,
+                bool single, const QString& head) {
+    auto* panel = b::Panel(parent, "plLevel" + tag + sfx, -1, r);
+    b::Label(panel, "lbHead" + tag + sfx, -1, {2, 2, r.width() - 4, 14}, head, Qt::AlignCenter);
+    const int meterTop = gate ? 32 : (single ? 43 : 55);
+    // The page's single panel shows whichever channel is selected: no Tag.
+    auto* level = b::Meter(panel, "pbLevel" + tag + sfx, -1, {4, meterTop, 14, gate ? 208 : 185},
+                           gate ? kGateLevelMeter : kChannelLevelMeter);
+    if (!single) SetTag(level, ch);
+    if (!gate) {
+        auto* lamp = b::Meter(panel, "pbLimit" + tag + sfx, -1, {4, single ? 18 : 30, 14, 22},
+                              kLimitIndicator);
+        if (!single) SetTag(lamp, ch);
+        b::Label(panel, "lbLimit" + tag + sfx, -1, {20, single ? 22 : 35, 28, 12}, "Limit");
+    }
+    struct Scale {
+        const char* key;
+        const char* text;
+        int cSingle, cPer, cGate;  // 0: not on that panel
+    };
+    static constexpr Scale kScale[] = {
+        {"Clip", "Clip", 45, 58, 36}, {"12", "12", 68, 81, 59},      {"5", "5", 91, 105, 82},
+        {"0", "0", 115, 128, 105},    {"N5", "-5", 138, 151, 129},   {"N15", "-15", 161, 175, 152},
+        {"N20", "-20", 0, 0, 175},    {"N30", "-30", 184, 198, 198}, {"N60", "-60", 208, 222, 222},
+    };
+    for (const Scale& s : kScale) {
+        const int top = gate ? s.cGate : (single ? s.cSingle : s.cPer);
+        if (top == 0) continue;
+        auto* l = b::Label(panel, QString("lb") + s.key + tag + sfx, -1, {20, top, 28, 12}, s.text);
+        QFont f = l->font();
+        f.setPixelSize(9);
+        l->setFont(f);
+    }
+}
+
+QFrame* TransferPlot(QWidget* parent, const char* name, QRect r) {
+    // The transfer-curve plot of the page sits here (drawn by the dynamics code).
+    auto* f = b::Panel(parent, name, -1, r);
+    f->setStyleSheet("background: #000000;");
+    return f;
+}
+
+}  // namespace
+
+void TfmMain::BuildDynamicsPages() {
+    // Compressor.
+    auto* up = Find<QGroupBox>("rzgFftComp");
+    auto* low = Find<QGroupBox>("rzgParamComp");
+    b::Label(up, "lbCompName", -1, {110, 0, 750, 14}, "In A  RMS Compressor");
+    TransferPlot(up, "ipComp", {10, 12, 390, 260});
+    b::ResponsePlot(up, "fftDrawCompEq", -1, {450, 16, 420, 250});
+    MeterPanel(up, "CompIn", "", 0, {404, 16, 44, 247}, false, true, "");
+    for (int i = 0; i < 4; ++i)
+        MeterPanel(up, "CompIn", QString(QChar('A' + i)), i, {873 + 53 * i, 16, 50, 247}, false,
+                   false, QString("In") + QChar('A' + i));
+    for (int i = 0; i < 4; ++i) {
+        b::Label(low, "lbComp", i, {4, 8 + i * 68, 44, 50}, QString("In") + QChar('A' + i));
+        DynRow(low, kComp, i, 8 + i * 68, 68, true);
+    }
+
+    // Gate.
+    up = Find<QGroupBox>("rzgFftGate");
+    low = Find<QGroupBox>("rzgParamGate");
+    b::Label(up, "lbGateName", -1, {20, 0, 759, 14}, "In A  Gate");
+    TransferPlot(up, "ipGate", {20, 16, 810, 230});
+    MeterPanel(up, "GateIn", "", 0, {832, 16, 40, 247}, true, true, "");
+    for (int i = 0; i < 4; ++i)
+        MeterPanel(up, "GateIn", QString(QChar('A' + i)), i, {873 + 53 * i, 16, 50, 247}, true,
+                   false, QString("In") + QChar('A' + i));
+    for (int i = 0; i < 4; ++i) {
+        b::Label(low, "lbGate", i, {4, 8 + i * 68, 44, 50}, QString("In") + QChar('A' + i));
+        DynRow(low, kGate, i, 8 + i * 68, 68, true);
+    }
+
+    // Limiter.
+    up = Find<QGroupBox>("rzgFftLimit");
+    low = Find<QGroupBox>("rzgParamLimit");
+    b::Label(up, "lbLimitName", -1, {20, 0, 538, 14}, "Out 1  Peak Limit");
+    TransferPlot(up, "ipLimit", {20, 16, 587, 230});
+    MeterPanel(up, "LimitOut", "", 4, {610, 16, 46, 247}, false, true, "");
+    for (int n = 1; n <= 8; ++n)
+        MeterPanel(up, "LimitOut", QString::number(n), n + 3, {659 + 53 * (n - 1), 16, 50, 247},
+                   false, false, QString("Out%1").arg(n));
+    for (int n = 1; n <= 8; ++n) {
+        b::Label(low, "lbLimit", n + 3, {4, 4 + (n - 1) * 34, 44, 30}, QString("Out%1").arg(n));
+        DynRow(low, kLimit, n + 3, 4 + (n - 1) * 34, 34, false);
+    }
+}
+
+void TfmMain::BuildMatrixPage() {
+    auto* up = Find<QGroupBox>("rzgFftMatrix");
+    auto* low = Find<QGroupBox>("rzgParamMatrix");
+
+    auto* lines = new QWidget(up);  // the routing lines are painted here
+    lines->setObjectName("pbMatrix");
+    lines->setGeometry(492, 30, 110, 235);
+
+    struct BlockName {
+        const char* name;
+        const char* caption;
+        int left;
+    };
+    const BlockName inBlocks[] = {{"Gain", "Gain", 75},    {"Gate", "Gate", 129},
+                                  {"Phase", "Phase", 183}, {"Peq", "PEQ", 237},
+                                  {"Comp", "Comp", 291},   {"Delay", "Delay", 345},
+                                  {"Fir", "FIR", 400}};
+    const BlockName outBlocks[] = {{"Xover", "Xover", 2},   {"Fir", "FIR", 57},
+                                   {"Peq", "PEQ", 113},     {"Gain", "Gain", 168},
+                                   {"Limit", "Limit", 224}, {"Delay", "Delay", 279},
+                                   {"Mute", "Mute", 335}};
+    // A block of a routing row: a shape with its label on top (the name
+    // column brings its own two labels).
+    auto block = [](QWidget* panel, const QString& name, int ch, int left, int width, int height,
+                    const QString& caption) {
+        auto* shape = b::Panel(panel, "spMatrix" + name, ch, {left, 2, width, height - 4});
+        shape->setStyleSheet("background: #34506e; border: 1px solid #7a9cc0;");
+        if (name != "Name")
+            b::Label(panel, "lbMatrix" + name, ch, {left, 2, width, height - 4}, caption,
+                     Qt::AlignCenter);
+    };
+    for (int i = 0; i < 4; ++i) {
+        auto* row = b::Panel(up, "plMatrix", i, {40, 61 * i + 35, 451, 50});
+        block(row, "Name", i, 0, 58, 50, QString());
+        b::Label(row, "lbMatrixName", i, {0, 2, 70, 20}, QString("In") + QChar('A' + i));
+        b::Label(row, "lbMatrixChName", i, {0, 24, 70, 20}, QString());
+        for (const BlockName& bn : inBlocks) block(row, bn.name, i, bn.left, 50, 50, bn.caption);
+    }
+    for (int n = 1; n <= 8; ++n) {
+        const int ch = n + 3;
+        auto* row = b::Panel(up, "plMatrix", ch, {600, 32 * (n - 1) + 20, 475, 28});
+        for (const BlockName& bn : outBlocks) block(row, bn.name, ch, bn.left, 50, 28, bn.caption);
+        block(row, "Name", ch, 390, 58, 28, QString());
+        // Output number above the channel's name, both in a small face.
+        for (auto* l :
+             {b::Label(row, "lbMatrixName", ch, {390, 1, 80, 13}, QString("Out%1").arg(n)),
+              b::Label(row, "lbMatrixChName", ch, {390, 14, 80, 13}, QString())}) {
+            QFont f = l->font();
+            f.setPixelSize(10);
+            l->setFont(f);
+        }
+    }
+    const int aesInTops[] = {75, 195}, aesOutTops[] = {40, 104, 168, 232};
+    for (int k = 0; k < 2; ++k) {
+        auto* p = b::Panel(up, QString("plAesIn%1").arg(k + 1), -1, {40, aesInTops[k], 60, 18});
+        b::Label(p, QString("lbSelDigitalIn%1").arg(k + 1), -1, {2, 1, 56, 16}, "AES/EBU");
+        p->hide();
+    }
+    for (int k = 0; k < 4; ++k) {
+        auto* p = b::Panel(up, QString("plAesOut%1").arg(k + 1), -1, {1000, aesOutTops[k], 60, 18});
+        b::Label(p, QString("lbSelDigitalOut%1").arg(k + 1), -1, {2, 1, 56, 16}, "AES/EBU");
+        p->hide();
+    }
+
+    // Routing buttons and mix gains, one group per output.
+    for (int n = 1; n <= 8; ++n) {
+        const int ch = n + 3;
+        auto* g = b::Group(low, "rzgMatrix", ch, {4 + (n - 1) * 134, 4, 130, 274},
+                           QString("Out%1").arg(n));
+        for (int i = 0; i < 4; ++i) {
+            const QString x(QChar('A' + i));
+            const int y = 20 + i * 63;
+            auto* r = b::Button(g, "rzb" + x + "MatrixOut", -1, {4, y, 36, 24}, x, true);
+            r->setObjectName(QString("rzb%1MatrixOut%2").arg(x).arg(n));
+            SetTag(r, i);
+            auto* ud = b::UpDown(g, "udMixGain" + x + "Out", -1, {44, y, 80, 24}, -280, 0, 0);
+            ud->setObjectName(QString("udMixGain%1Out%2").arg(x).arg(n));
+            SetTag(ud, i);
+            auto* box = b::ValueBox(g, "cvd" + x + "MatrixOut", -1, {4, y + 28, 120, 22}, "+0.0dB");
+            box->setObjectName(QString("cvd%1MatrixOut%2").arg(x).arg(n));
+            SetTag(box, ch);
+        }
+    }
+}

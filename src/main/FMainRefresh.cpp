@@ -1,0 +1,477 @@
+// Writing the whole model into the controls, the curves it draws, and the
+// reset of the meters.
+#include <QLabel>
+#include <QPushButton>
+
+#include "FMain.h"
+#include "LColours.h"
+#include "LCrossover.h"
+#include "LCurveTables.h"
+#include "LMainLayout.h"
+#include "LMyFFTDrawHpLp6dB.h"
+#include "LPageItems.h"
+#include "LPageTable.h"
+#include "LPlot.h"
+#include "LProgressBar.h"
+#include "LVclControls.h"
+#include "MyPEQType10.h"
+
+using namespace ostrel;
+
+namespace {
+
+QString Fmt(const char* format, double v) {
+    return QString::asprintf(format, v);
+}
+
+// Up to the first zero byte and at most the field's length.
+QString FieldText(std::span<const std::uint8_t> bytes) {
+    QString s;
+    for (std::uint8_t c : bytes) {
+        if (c == 0) break;
+        s += QChar(c);
+    }
+    return s;
+}
+
+QString FreqText(int index, bool leadingBlank) {
+    const double f = IndexToFreq(index);
+    if (f >= 1000) return Fmt("%4.2fKHz", f * 0.001);
+    return Fmt(leadingBlank ? " %4.1fHz" : "%4.1fHz", f);
+}
+
+QString RatioText(int p, const char* limitText) {
+    if (p == 15) return limitText;
+    if (p < 0 || p > 15) p = 0;
+    return QString("1:") + kRatioLabels[p];
+}
+
+QString DelayText(int samples, int unit) {
+    const long double p = samples;
+    switch (unit) {
+        case 1:
+            return Fmt("%4.3fm", static_cast<double>(p * 343.5L / 96 * 0.001L));
+        case 2:
+            return Fmt("%4.3fft", static_cast<double>(p * 343.5L / 96 * 3.2808L * 0.001L));
+        default:
+            return Fmt("%4.3fms", static_cast<double>(p / 96));
+    }
+}
+
+// The captions of the polarity buttons (the language table has them too).
+QString PhaseCaption(bool inverted) {
+    return inverted ? "Inverse" : "Normal";
+}
+
+}  // namespace
+
+void TfmMain::UpdateAllFromModel(LUnitControl& model) {
+    ResetEqCurvesAll();
+    loading = true;
+
+    if (auto* l = Find<QLabel>("lbPstNum"))
+        l->setText(QString::asprintf(currentPreset < 1 ? "F%02d" : "U%02d", currentPreset));
+    if (auto* l = Find<QLabel>("lbPstName")) l->setText(FieldText(model.GetPresetName()));
+
+    curvePending.inputOverviewMask = 0xFFF;
+    curvePending.outputOverviewMask = 0xFFF;
+    UpdateOverviewCurves();
+    firTapsInUse = 0;
+
+    // A value row: the slider (or up-down) first, then the box from the
+    // position read back, so a stored value beyond the range shows clamped.
+    auto row = [this](const char* slider, const char* box, int ch, int position, auto text) {
+        int p = position;
+        if (auto* s = Control<TAdvTrackBar>(slider, ch)) {
+            s->SetPosition(position);
+            p = s->Position();
+        } else if (auto* u = Control<TUpDown>(slider, ch)) {
+            u->SetPosition(position);
+            p = u->Position();
+        }
+        if (auto* b = Control<TCurvyEdit>(box, ch)) b->setText(text(p));
+    };
+    auto gainRow = [this](int ch, int code) {
+        auto* main = Control<TAdvTrackBar>("isGain", ch);
+        auto* mirror = Control<TAdvTrackBar>("isGainBackup", ch);
+        if (!main || !mirror) return;
+        main->SetPosition(code + main->Min());
+        mirror->SetPosition(main->Position());
+        const QString text = QString::fromStdString(MixGainText(mirror->Position()));
+        for (const char* box : {"cvdGain", "cvdGainBackup"})
+            if (auto* b = Control<TCurvyEdit>(box, ch)) b->setText(text);
+    };
+    auto buttonDown = [this](const char* base, int ch, bool down) {
+        if (auto* b = Control<TRzBmpButton>(base, ch)) b->SetDown(down);
+    };
+    const int unit = model.GetDelayUnit() <= 2 ? model.GetDelayUnit() : 0;
+
+    for (int c = 0; c < 12; ++c) {
+        const bool input = c < 4;
+        const QString name = FieldText(model.GetChannelName(c));
+        if (auto* l = Control<QLabel>("lbMatrixChName", c)) l->setText(name);
+        if (auto* b = Control<TRzBmpButton>("rzbMenu", c)) b->setToolTip(name);
+
+        if (!input) {
+            const int o = c - 4;
+            // Routing and mix gains.
+            const MixMask mix = model.GetMixMask(c);
+            for (int i = 0; i < 4; ++i) {
+                const QString x(QChar('A' + i));
+                if (auto* b = Find<TRzBmpButton>(QString("rzb%1MatrixOut%2").arg(x).arg(o + 1)))
+                    b->SetDown(mix & (1u << i));
+            }
+            for (int i = 0; i < 4; ++i) {
+                const QString x(QChar('A' + i));
+                auto* ud = Find<TUpDown>(QString("udMixGain%1Out%2").arg(x).arg(o + 1));
+                auto* box = Find<TCurvyEdit>(QString("cvd%1MatrixOut%2").arg(x).arg(o + 1));
+                if (!ud) continue;
+                ud->SetPosition(model.GetMixGain(c, i) + ud->Min());
+                if (box) box->setText(QString::fromStdString(MixGainText(ud->Position())));
+            }
+            // FIR and crossover.
+            const FIR_PARAM fir = model.GetFirParam(c);
+            if (auto* m = Control<TRzComboBox>("rzcMode", c)) m->SetItemIndex(fir.mode);
+            row("isFirLowCut", "cvdFirLowCut", c, fir.lowCut,
+                [](int p) { return FreqText(p, false); });
+            row("isFirHighCut", "cvdFirHighCut", c, fir.highCut,
+                [](int p) { return FreqText(p, false); });
+            if (auto* t = Control<TRzComboBox>("rzcFirType", c)) t->SetItemIndex(fir.firType);
+            if (fir.firType >= 1 && fir.firType <= 3) {
+                if (auto* ok = Control<QPushButton>("bnFirOK", c)) ok->setEnabled(false);
+                if (auto* w = Control<TRzComboBox>("rzcFirWin", c)) w->SetItemIndex(fir.window);
+                if (auto* t = Control<TRzComboBox>("rzcFirTaps", c)) t->SetItemIndex(fir.taps);
+                firTapsInUse += FirTapsOfItem(fir.taps);
+            } else {
+                outputFirTaps[o] = fir.taps;
+                if (auto* l = Control<QLabel>("lbNowFirTaps", c))
+                    l->setText(QString::number(fir.taps));
+                buttonDown("rzbFirBypass", c, fir.firType == 0);
+                auto* bypass = Control<TRzBmpButton>("rzbFirBypass", c);
+                if (bypass && !bypass->Down() && fir.mode != 0) firTapsInUse += fir.taps;
+            }
+            const struct {
+                const char* kind;
+                int index, slope;
+            } xovers[] = {{"LowCut", fir.hpFreq, fir.hpSlope},
+                          {"HighCut", fir.lpFreq, fir.lpSlope}};
+            for (const auto& x : xovers) {
+                const QString k = x.kind;
+                row(("is" + k + "Freq").toLatin1(), ("cvd" + k + "Freq").toLatin1(), c, x.index,
+                    [](int p) { return FreqText(p, false); });
+                if (x.slope != 0) {
+                    if (auto* s = Control<TRzComboBox>("rzc" + k + "Slop", c))
+                        s->SetItemIndex(x.slope - 1);
+                }
+                if (auto* b = Control<TRzBmpButton>("rzb" + k + "Bypass", c))
+                    b->SetDown(x.slope == 0);
+            }
+        }
+
+        // PEQ bands into the editor (its change handler stands aside while loading).
+        if (auto* peq = Control<TMyPEQType10>("peqPeq", c)) {
+            peq->SetNowIndex(0);
+            for (int b = 0; b < (input ? 8 : 9); ++b) {
+                const PEQ_PARAM band = model.GetPeqBand(c, b);
+                peq->SetEqParamValue(b, IndexToFreq(band.freq), band.q, CodeToGain(band.gain),
+                                     band.type, model.GetPeqBandBypass(c, b));
+            }
+        }
+
+        if (input) {
+            const GATE_PARAM g = model.GetGateParam(c);
+            row("isGateThreshold", "cvdGateThreshold", c - 0, g.threshold - 180,
+                [](int p) { return Fmt("%+1.1fdB", p * 0.5); });
+            row("isGateAttack", "cvdGateAttack", c, g.attack,
+                [](int p) { return QString::asprintf("%dms", p + 1); });
+            row("isGateRelease", "cvdGateRelease", c, g.release,
+                [](int p) { return QString::asprintf("%dms", p + 1); });
+            row("isGateRatio", "cvdGateRatio", c, g.ratio,
+                [](int p) { return RatioText(p, "Max"); });
+            const COMP_PARAM k = model.GetCompParam(c);
+            row("isCompThreshold", "cvdCompThreshold", c, k.threshold - 180,
+                [](int p) { return Fmt("%+1.1fdB", p * 0.5); });
+            row("udCompRatio", "cvdCompRatio", c, k.ratio,
+                [](int p) { return RatioText(p, "Limit"); });
+            row("isCompAttack", "cvdCompAttack", c, k.attack,
+                [](int p) { return QString::asprintf("%3dms", p + 1); });
+            row("isCompRelease", "cvdCompRelease", c, k.release,
+                [](int p) { return QString::asprintf("%3dms", p + 1); });
+            row("udCompKnee", "cvdCompKnee", c, k.knee,
+                [](int p) { return QString::asprintf("%ddB", p); });
+            // The side-chain texts come from the model's value, not the slider.
+            row("isCompEqFreq", "cvdCompEqFreq", c, k.scFreq,
+                [&](int) { return FreqText(k.scFreq, true); });
+            row("isCompEqType", "cvdCompEqType", c, k.scType,
+                [&](int) { return QString(kCompEqTypeLabels[k.scType < 10 ? k.scType : 0]); });
+
+            const int taps = model.GetInputFirTaps(c);
+            inputFirTaps[c] = taps;
+            if (auto* l = Control<QLabel>("lbNowFirTaps", c)) l->setText(QString::number(taps));
+            buttonDown("rzbFirBypass", c, model.GetInputFirBypass(c));
+            if (!model.GetInputFirBypass(c)) firTapsInUse += taps;
+        } else {
+            const LIMIT_PARAM l = model.GetLimitParam(c);
+            row("isLimitThreshold", "cvdLimitThreshold", c, l.threshold - 180,
+                [](int p) { return Fmt("%+1.1fdB", p * 0.5); });
+            row("udLimitRatio", "cvdLimitRatio", c, l.ratio,
+                [](int p) { return RatioText(p, "Limit"); });
+            row("isLimitAttack", "cvdLimitAttack", c, l.attack,
+                [](int p) { return QString::asprintf("%3dms", p + 1); });
+            row("isLimitRelease", "cvdLimitRelease", c, l.release,
+                [](int p) { return QString::asprintf("%3dms", p + 1); });
+            row("udLimitKnee", "cvdLimitKnee", c, l.knee,
+                [](int p) { return QString::asprintf("%ddB", p); });
+        }
+
+        gainRow(c, model.GetGain(c));
+        const bool inverted = model.GetPolarity(c);
+        buttonDown("rzbPhase", c, inverted);
+        buttonDown("rzbPhaseBackup", c, inverted);
+        for (const char* b : {"rzbPhase", "rzbPhaseBackup"})
+            if (auto* btn = Control<TRzBmpButton>(b, c)) btn->SetCaption(PhaseCaption(inverted));
+
+        // Delay: slider, marker, line, box and time label in the model's unit.
+        auto* delay = Control<TAdvTrackBar>("isDelay", c);
+        auto* marker = Control<QWidget>("imDelay", c);
+        auto* line = Control<QLabel>("lbDelayLine", c);
+        auto* time = Control<QLabel>("lbFftDelayTime", c);
+        if (delay && marker && line && time) {
+            delay->SetPosition(model.GetDelay(c));
+            const int left =
+                layout::DelayMarkerLeft(delay->Position(), line->width(), delay->Max());
+            marker->move(left, marker->y());
+            time->move(left + marker->width(), marker->y() + marker->height() / 4);
+            line->setText(QString((left - layout::kDelayLineOrigin) / 6, QChar('-')));
+            const QString text = DelayText(delay->Position(), unit);
+            time->setText(text);
+            if (auto* box = Control<TCurvyEdit>("cvdDelay", c)) box->setText(text);
+        }
+
+        const bool muted = model.GetMute(c);
+        buttonDown("rzbMute", c, muted);
+        buttonDown("rzbMuteBackup", c, muted);
+        SetCurvePending(c);
+        if (auto* plot = Control<LMyFFTDrawHpLp6dB>("fftDraw", c)) {
+            const int bit = input ? c : c - 4;
+            const bool bypassed = model.GetEqBypassMask(c) & (1u << bit);
+            plot->DrawTextA(plot->GetPlotWidth() / 3, plot->GetPlotHeight() / 4, 60, 0xF0F0F0,
+                            "Times New Roman", bypassed ? "BYPASS" : "");
+        }
+    }
+
+    // Device-wide: FIR names, the delay unit button.
+    for (int c = 0; c < 12; ++c)
+        if (auto* l = Control<QLabel>("lbNowFirName", c))
+            l->setText(FieldText(model.GetFirName(c)));
+    if (auto* u = Find<TRzBmpButton>(QString("rzbUnit%1").arg(unit))) u->SetDown(true);
+    if (auto* m = Find<QWidget>("pbMatrix")) m->update();
+
+    loading = false;
+    // The compressor and limiter pages show input A and output 1 again.
+    if (!initialising) {
+        PlotCompCurve(0);
+        PlotLimitCurve(4);
+    }
+    for (int c = 0; c < 12; ++c) {
+        QObject* plot = Control<LMyFFTDrawHpLp6dB>("fftDraw", c);
+        if (c < 4) {
+            CalcPeqCurve(plot);
+            UpdateFirCurve(plot);
+        } else {
+            UpdateFirCurve(plot);
+            CalcPeqCurve(plot);
+            UpdateLowCutCurve(plot);
+            UpdateHighCutCurve(plot);
+        }
+    }
+    SelectFirstEqBandAll();
+    if (currentPage == kPageGain) {
+        UpdateOverviewCurves();
+    } else {
+        UpdateOverlayCurves(currentPage);
+    }
+    if (auto* gain = Find<TRzBmpButton>("rzbMenuGain")) {
+        rzbMenuInAClick(gain);
+        gain->SetDown(true);
+    }
+}
+
+// ---- Curves ----
+
+void TfmMain::CalcPeqCurve(QObject* sender) {
+    const int c = GetTag(sender);
+    auto* peq = Control<TMyPEQType10>("peqPeq", c);
+    Plot* plot = c >= 0 && c < 12 ? plots[c].get() : nullptr;
+    if (!peq || !plot) return;
+    for (int b = 0; b < (c < 4 ? 8 : 9); ++b) {
+        PlotSection& s = plot->sections[b];
+        const double hz = peq->GetFreqValue(b);
+        const double q = peq->GetQValue(b);
+        if (peq->GetBypassValue(b)) {
+            s.SetFilter(0, hz, q, 10);  // flat
+        } else {
+            s.SetFilter(peq->GetGainValue(b), hz, q, PeqTypeCode(peq->GetTypeValue(b)));
+        }
+        plot->DrawSectionBlock(b, peq->GetGainValue(b), blockBand);
+    }
+    plot->DrawTotal(c);
+    if (plot->plotControl) plot->plotControl->UpdateCurvePage();
+}
+
+void TfmMain::UpdateFirCurve(QObject* sender) {
+    const int c = GetTag(sender);
+    Plot* plot = c >= 0 && c < 12 ? plots[c].get() : nullptr;
+    if (!plot) return;
+    if (c < 4) {
+        PlotSection& s = plot->sections[kInputFirSection];
+        const bool bypassed = unitControl->GetInputFirBypass(c);
+        s.SetFirCoefficients(bypassed ? bypassImpulse.data() : inputFirCoeffs[c].data(),
+                             bypassed ? kInputFirStartTaps : inputFirTaps[c]);
+        s.CalcFirCoefficientResponse();
+    } else {
+        PlotSection& s = plot->sections[kOutputFirSection];
+        const FIR_PARAM fir = unitControl->GetFirParam(c);
+        if (fir.mode != 0 && fir.firType >= 1 && fir.firType <= 3) {
+            s.SetFirDesign(fir.firType, fir.window, IndexToFreq(fir.lowCut),
+                           IndexToFreq(fir.highCut), FirTapsOfItem(fir.taps));
+            s.CalcFirDesignResponse();
+        } else if (fir.mode != 0 && fir.firType == 4) {
+            s.SetFirCoefficients(outputFirCoeffs[c - 4].data(), outputFirTaps[c - 4]);
+            s.CalcFirCoefficientResponse();
+        } else {
+            s.SetFilter(0, 1000, 0.4, 10);  // not in the path: flat
+        }
+    }
+    plot->DrawTotal(c);
+    if (plot->plotControl) plot->plotControl->UpdateCurvePage();
+}
+
+namespace {
+
+void CrossoverSection(Plot& plot, int slope, int index, bool highPass) {
+    // Slope 0 (bypassed) draws the section flat with its block at the cut-off.
+    CalcCrossoverCurve(plot, highPass, slope, IndexToFreq(index), kHighPassSection);
+}
+
+}  // namespace
+
+void TfmMain::UpdateLowCutCurve(QObject* sender) {
+    const int c = GetTag(sender);
+    if (c < 4 || c >= 12 || !plots[c]) return;
+    const FIR_PARAM fir = unitControl->GetFirParam(c);
+    CrossoverSection(*plots[c], fir.hpSlope, fir.hpFreq, true);
+    plots[c]->DrawTotal(c);
+    if (plots[c]->plotControl) plots[c]->plotControl->UpdateCurvePage();
+}
+
+void TfmMain::UpdateHighCutCurve(QObject* sender) {
+    const int c = GetTag(sender);
+    if (c < 4 || c >= 12 || !plots[c]) return;
+    const FIR_PARAM fir = unitControl->GetFirParam(c);
+    CrossoverSection(*plots[c], fir.lpSlope, fir.lpFreq, false);
+    plots[c]->DrawTotal(c);
+    if (plots[c]->plotControl) plots[c]->plotControl->UpdateCurvePage();
+}
+
+void TfmMain::ResetEqCurvesAll() {
+    for (int c = 0; c < 12; ++c) {
+        for (int b = 1; b <= (c < 4 ? 8 : 9); ++b)
+            if (auto* btn = Control<TRzBmpButton>(QString("rzbEq%1").arg(b), c))
+                btn->SetDown(false);
+        if (auto* peq = Control<TMyPEQType10>("peqPeq", c)) peq->SetNowIndex(-1);
+        if (!plots[c]) continue;
+        plots[c]->ShowSectionParam(0, 0, 0, 0, false);
+        plots[c]->DrawTotal(c);
+        if (plots[c]->plotControl) plots[c]->plotControl->UpdateCurvePage();
+    }
+}
+
+void TfmMain::SelectFirstEqBandAll() {
+    for (int c = 0; c < 12; ++c) {
+        if (auto* btn = Control<TRzBmpButton>("rzbEq1", c)) btn->SetDown(true);
+        auto* peq = Control<TMyPEQType10>("peqPeq", c);
+        if (!peq || !plots[c]) continue;
+        peq->SetNowIndex(0);
+        const bool was = loading;
+        loading = true;  // showing the band writes the sliders, which must not store
+        if (auto* s = Control<TAdvTrackBar>("isEqFreq", c))
+            s->SetPosition(FreqToIndex(peq->GetFreqValue(0)));
+        if (auto* s = Control<TAdvTrackBar>("isEqBw", c))
+            s->SetPosition(QToIndex(peq->GetQValue(0)));
+        if (auto* s = Control<TAdvTrackBar>("isEqGain", c))
+            s->SetPosition(GainToCode(peq->GetGainValue(0)));
+        if (auto* b = Control<TCurvyEdit>("cvdEqFreq", c))
+            b->setText(FreqText(FreqToIndex(peq->GetFreqValue(0)), false));
+        if (auto* b = Control<TCurvyEdit>("cvdEqBw", c))
+            b->setText(QString::asprintf("%1.2f", peq->GetQValue(0)));
+        if (auto* b = Control<TCurvyEdit>("cvdEqGain", c))
+            b->setText(Fmt("%1.1fdB", peq->GetGainValue(0)));
+        loading = was;
+        plots[c]->DrawSectionBlock(0, peq->GetGainValue(0), blockBand);
+        plots[c]->ShowSectionParam(peq->GetTypeValue(0), 0, peq->GetGainValue(0), peq->GetQValue(0),
+                                   true);
+        plots[c]->DrawTotal(c);
+        if (plots[c]->plotControl) plots[c]->plotControl->UpdateCurvePage();
+    }
+}
+
+void TfmMain::UpdateOverviewCurves() {
+    for (int c = 0; c < 12; ++c) {
+        const bool input = c < 4;
+        const QString toggle =
+            "vrbShow" + (input ? QString(QChar('A' + c)) : QString::number(c - 3)) + "Gain";
+        auto* on = Find<TRzBmpButton>(toggle);
+        if (!on || !on->Down() || !curvePending.OverviewPending(c)) continue;
+        Plot* overview = plots[input ? 12 : 13].get();
+        if (!overview || !plots[c]) continue;
+        curvePending.ClearOverview(c);
+        overview->sections[c].resp = plots[c]->sections[kTotalSection].resp;
+        overview->DrawSection(c, ChannelColour(c));
+    }
+    for (int i : {12, 13})
+        if (plots[i] && plots[i]->plotControl) plots[i]->plotControl->UpdateCurvePage();
+}
+
+void TfmMain::UpdateOverlayCurves(int page) {
+    if (page < 0 || page >= 12 || !plots[page]) return;
+    const bool input = page < 4;
+    const int first = input ? 0 : 4, last = input ? 3 : 11;
+    Plot& plot = *plots[page];
+    for (int c = first; c <= last; ++c) {
+        if (c == page || !curvePending.OverlayPending(page, c) || !plots[c]) continue;
+        const QString who = input ? QString(QChar('A' + c)) : QString::number(c - 3);
+        auto* on = Find<TRzBmpButton>("vrbShow" + who + ChannelSuffixQ(page));
+        if (!on || !on->Down()) continue;
+        curvePending.ClearOverlay(page, c);
+        const int id = kOverlayFirst + (c - first);
+        plot.sections[id].resp = plots[c]->sections[kTotalSection].resp;
+        plot.DrawSection(id, ChannelColour(c));
+    }
+    if (plot.plotControl) plot.plotControl->UpdateCurvePage();
+}
+
+// ---- Meters ----
+
+void TfmMain::ResetMeters() {
+    dspFreeUnits = 4809;
+    if (auto* l = Find<QLabel>("lbDspMips")) {
+        l->setText("DSP:0.0%");
+        QFont f = l->font();
+        f.setPointSize(10);
+        l->setFont(f);
+    }
+    for (int c = 0; c < 12; ++c) {
+        const QString x = c < 4 ? QString(QChar('A' + c)) : QString::number(c - 3);
+        const QStringList names =
+            c < 4 ? QStringList{"pbLevelBackupIn", "pbLimitBackupIn", "pbLevelIn",    "pbLimitIn",
+                                "pbLevelGateIn",   "pbLevelCompIn",   "pbLimitCompIn"}
+                  : QStringList{"pbLevelBackupOut", "pbLimitBackupOut", "pbLevelOut",
+                                "pbLimitOut",       "pbLevelLimitOut",  "pbLimitLimitOut"};
+        for (const QString& n : names)
+            if (auto* m = Find<LProgressBar>(n + x)) m->SetPosition(0);
+    }
+    for (const char* n :
+         {"pbLevelCompIn", "pbLimitCompIn", "pbLevelGateIn", "pbLevelLimitOut", "pbLimitLimitOut"})
+        if (auto* m = Find<LProgressBar>(n)) m->SetPosition(0);
+}

@@ -1,0 +1,121 @@
+#include "LControlBuilder.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+
+#include "LMainLayout.h"
+#include "LMyFFTDrawHpLp6dB.h"
+#include "LProgressBar.h"
+#include "MyPEQType10.h"
+
+namespace ostrel::build {
+
+namespace {
+
+template <class W>
+W* Place(W* w, const QString& base, int channel, QRect r) {
+    w->setObjectName(Name(base, channel));
+    if (channel >= 0) SetTag(w, channel);
+    w->setGeometry(r);
+    return w;
+}
+
+}  // namespace
+
+QString Name(const QString& base, int channel) {
+    if (channel < 0) return base;
+    return base + QString::fromStdString(layout::ChannelSuffix(channel));
+}
+
+QGroupBox* Group(QWidget* parent, const QString& base, int channel, QRect r, const QString& title) {
+    return Place(new QGroupBox(title, parent), base, channel, r);
+}
+
+QFrame* Panel(QWidget* parent, const QString& base, int channel, QRect r) {
+    auto* f = Place(new QFrame(parent), base, channel, r);
+    f->setFrameShape(QFrame::StyledPanel);
+    return f;
+}
+
+QLabel* Label(QWidget* parent, const QString& base, int channel, QRect r, const QString& text,
+              Qt::Alignment align) {
+    auto* l = Place(new QLabel(text, parent), base, channel, r);
+    l->setAlignment(align);
+    return l;
+}
+
+TCurvyEdit* ValueBox(QWidget* parent, const QString& base, int channel, QRect r,
+                     const QString& text) {
+    auto* e = Place(new TCurvyEdit(parent), base, channel, r);
+    e->setText(text);
+    e->setAlignment(Qt::AlignCenter);
+    return e;
+}
+
+TAdvTrackBar* Slider(QWidget* parent, const QString& base, int channel, QRect r, int min, int max,
+                     int position, int pageStep) {
+    const auto orientation = r.height() >= r.width() ? Qt::Vertical : Qt::Horizontal;
+    auto* s = Place(new TAdvTrackBar(orientation, parent), base, channel, r);
+    s->setRange(min, max);
+    s->setPageStep(pageStep);
+    s->setValue(position);
+    return s;
+}
+
+TUpDown* UpDown(QWidget* parent, const QString& base, int channel, QRect r, int min, int max,
+                int position) {
+    auto* u = Place(new TUpDown(parent), base, channel, r);
+    u->setRange(min, max);
+    u->setValue(position);
+    return u;
+}
+
+TRzComboBox* DropDown(QWidget* parent, const QString& base, int channel, QRect r,
+                      const QStringList& items, int index) {
+    auto* c = Place(new TRzComboBox(parent), base, channel, r);
+    c->addItems(items);
+    c->setCurrentIndex(index);
+    return c;
+}
+
+TRzBmpButton* Button(QWidget* parent, const QString& base, int channel, QRect r,
+                     const QString& caption, bool toggle) {
+    auto* b = Place(new TRzBmpButton(caption, parent), base, channel, r);
+    b->SetToggle(toggle);
+    // On the button itself, so the page palette stays in force elsewhere;
+    // a pressed toggle (mute, polarity, page, band) must read as pressed.
+    static const QString kFace = QStringLiteral(
+        "TRzBmpButton { background: #3d4a5c; border: 1px solid #6b7b90; border-radius: 3px;"
+        " padding: 1px 4px; }"
+        "TRzBmpButton:checked { background: #1d6a40; border-color: #8fd18f; }"
+        "TRzBmpButton:hover { border-color: #b0c4dc; }"
+        "TRzBmpButton:disabled { color: #808080; background: #333b46; }");
+    b->setStyleSheet(kFace);
+    return b;
+}
+
+LProgressBar* Meter(QWidget* parent, const QString& base, int channel, QRect r,
+                    const LMeterZones& zones) {
+    auto* m = Place(new LProgressBar(parent), base, channel, r);
+    m->Configure(zones);
+    return m;
+}
+
+TMyPEQType10* PeqEditor(QWidget* parent, const QString& base, int channel, QRect r, int rows) {
+    auto* p = Place(new TMyPEQType10(parent), base, channel, r);
+    p->SetChannelNumber(rows);
+    p->RePaint();
+    return p;
+}
+
+LMyFFTDrawHpLp6dB* ResponsePlot(QWidget* parent, const QString& base, int channel, QRect r) {
+    auto* p = new LMyFFTDrawHpLp6dB(parent);
+    p->setObjectName(Name(base, channel));
+    if (channel >= 0) SetTag(p, channel);
+    p->move(r.topLeft());
+    ApplyMainWindowPlotSettings(*p, r.width(), r.height());
+    return p;
+}
+
+}  // namespace ostrel::build

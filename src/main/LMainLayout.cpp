@@ -1,0 +1,276 @@
+#include "LMainLayout.h"
+
+#include <array>
+#include <cstdint>
+
+namespace ostrel::layout {
+
+namespace {
+
+constexpr std::array<const char*, 6> kFunctionPages = {"Gain",  "Delay", "Comp",
+                                                       "Limit", "Gate",  "Matrix"};
+
+// Scale labels beside a dynamics meter: Top = k·dh/9 + c.
+struct ScaleLabel {
+    const char* key;
+    int kCompLimit, cSingle, cPerChannel;  // k == 0: not on the compressor/limiter panels
+    int kGate, cGate;                      // k == 0: not on the gate panels
+};
+constexpr std::array<ScaleLabel, 9> kScaleLabels = {{
+    {"Clip", 2, 45, 58, 1, 36},
+    {"12", 3, 68, 81, 2, 59},
+    {"5", 4, 91, 105, 3, 82},
+    {"0", 5, 115, 128, 4, 105},
+    {"N5", 6, 138, 151, 5, 129},
+    {"N15", 7, 161, 175, 6, 152},
+    {"N20", 0, 0, 0, 7, 175},
+    {"N30", 8, 184, 198, 8, 198},
+    {"N60", 9, 208, 222, 9, 222},
+}};
+
+// Routing diagram blocks: Left = k·w3/9 + c, Width = w3/8 + 50.
+struct Block {
+    const char* name;
+    int k, c;
+};
+constexpr std::array<Block, 7> kInputBlocks = {{{"Gain", 2, 75},
+                                                {"Gate", 3, 129},
+                                                {"Phase", 4, 183},
+                                                {"Peq", 5, 237},
+                                                {"Comp", 6, 291},
+                                                {"Delay", 7, 345},
+                                                {"Fir", 8, 400}}};
+constexpr std::array<Block, 6> kOutputBlocks = {{{"Fir", 1, 57},
+                                                 {"Peq", 2, 113},
+                                                 {"Gain", 3, 168},
+                                                 {"Limit", 4, 224},
+                                                 {"Delay", 5, 279},
+                                                 {"Mute", 6, 335}}};
+
+class Writer {
+  public:
+    explicit Writer(std::vector<Assign>& out) : out_(out) {}
+    void operator()(std::string name, Prop p, int v) { out_.push_back({std::move(name), p, v}); }
+
+  private:
+    std::vector<Assign>& out_;
+};
+
+// The meter panel of a dynamics page: single (suffix "") or per channel.
+void MeterPanel(Writer& set, const std::string& tag, const std::string& sfx, int dh, bool gate,
+                bool single) {
+    set("plLevel" + tag + sfx, Prop::Height, dh + 247);
+    if (gate) {
+        set("pbLevel" + tag + sfx, Prop::Top, dh / 9 + 32);
+        set("pbLevel" + tag + sfx, Prop::Height, 8 * dh / 9 + 208);
+    } else {
+        set("pbLevel" + tag + sfx, Prop::Top, dh / 9 + (single ? 43 : 55));
+        set("pbLevel" + tag + sfx, Prop::Height, 8 * dh / 9 + 185);
+        set("pbLimit" + tag + sfx, Prop::Height, dh / 9 + 22);
+        set("lbLimit" + tag + sfx, Prop::Top, dh / 9 + (single ? 22 : 35));
+    }
+    for (const ScaleLabel& l : kScaleLabels) {
+        const int k = gate ? l.kGate : l.kCompLimit;
+        if (k == 0) continue;
+        const int c = gate ? l.cGate : (single ? l.cSingle : l.cPerChannel);
+        set(std::string("lb") + l.key + tag + sfx, Prop::Top, k * dh / 9 + c);
+    }
+}
+
+void HeightRules(Writer& set, int dh) {
+    set("rzgMain", Prop::Height, dh + 629);
+    for (const char* page : kFunctionPages) {
+        const std::string p = page;
+        set("rzgFft" + p, Prop::Height, p == "Comp" ? dh + 272 : dh + 284);
+        set("rzgParam" + p, Prop::Top, dh + 292);
+    }
+    const int plotHeight = 2 * ((dh + 255) / 2) + 1;  // always odd
+    set("fftDrawGainIn", Prop::Height, plotHeight);
+    set("fftDrawGainOut", Prop::Height, plotHeight);
+    set("plFftDelayIn", Prop::Height, dh + 234);
+    set("plFftDelayOut", Prop::Height, dh + 234);
+    set("fftDrawCompEq", Prop::Height, dh + 250);
+    set("ipComp", Prop::Height, dh + 260);
+    set("ipLimit", Prop::Height, dh + 230);
+    set("ipGate", Prop::Height, dh + 230);
+    MeterPanel(set, "CompIn", "", dh, false, true);
+    MeterPanel(set, "LimitOut", "", dh, false, true);
+    MeterPanel(set, "GateIn", "", dh, true, true);
+    set("pbMatrix", Prop::Top, dh / 9 + 30);
+    set("pbMatrix", Prop::Height, dh + 235);
+    set("plAesIn1", Prop::Top, 2 * dh / 6 + 75);
+    set("plAesIn2", Prop::Top, 4 * dh / 6 + 195);
+    set("plAesOut1", Prop::Top, static_cast<int>(dh * 1.7 * 0.1 + 40));
+    set("plAesOut2", Prop::Top, static_cast<int>(dh * 3.7 * 0.1 + 104));
+    set("plAesOut3", Prop::Top, 6 * dh / 10 + 168);
+    set("plAesOut4", Prop::Top, 8 * dh / 10 + 232);
+
+    for (int c = 0; c < 12; ++c) {
+        const std::string s = ChannelSuffix(c);
+        set("rzgFft" + s, Prop::Height, dh + 284);
+        set("rzgParam" + s, Prop::Top, dh + 292);
+        set("fftDraw" + s, Prop::Height, plotHeight);
+        if (c < 4) {
+            const int i = c;
+            const std::string x = s.substr(2);  // the letter
+            MeterPanel(set, "CompIn", x, dh, false, false);
+            MeterPanel(set, "GateIn", x, dh, true, false);
+            set("imDelay" + s, Prop::Top, (dh / 5) * (i + 1) + 55 * i + 19);
+            set("lbDelayLine" + s, Prop::Top, (dh / 5) * (i + 1) + 56 * i + 7);
+            set("lbDelayShow" + s, Prop::Top, (dh / 5) * (i + 1) + 55 * i + 24);
+            set("plMatrix" + s, Prop::Top, (dh / 5) * (i + 1) + 61 * i + 35);
+        } else {
+            const int n = c - 3;
+            MeterPanel(set, "LimitOut", std::to_string(n), dh, false, false);
+            set("imDelay" + s, Prop::Top, (dh / 8) * n + 28 * (n - 1) + 2);
+            set("lbDelayLine" + s, Prop::Top, (dh / 8) * n + 28 * (n - 1) + 2);
+            set("lbDelayShow" + s, Prop::Top, (dh / 8) * n + 28 * (n - 1) + 8);
+            set("plMatrix" + s, Prop::Top, (dh / 9) * n + 32 * (n - 1) + 20);
+        }
+    }
+
+    set("imRightUpBase", Prop::Height, dh + 256);
+    set("imLeftUpBase", Prop::Height, dh + 256);
+    set("imRightDownBase", Prop::Top, dh + 256);
+    set("imLeftDownBase", Prop::Top, dh + 256);
+    set("rzgPreset", Prop::Top, dh + 626);
+    // Ours: the device address box stands in the preset strip's row.
+    set("rzgIpSelect", Prop::Top, dh + 628);
+}
+
+void WidthRules(Writer& set, int dw) {
+    const int w3 = dw / 3;
+    set("rzbMenuLink", Prop::Left, dw + 1050);
+    set("rzgFunction", Prop::Width, dw + 1115);
+    set("rzgMain", Prop::Width, dw + 1112);
+    for (const char* page : kFunctionPages) {
+        set(std::string("rzgFft") + page, Prop::Width, dw + 1112);
+        set(std::string("rzgParam") + page, Prop::Left, dw / 2 + 20);
+    }
+    set("fftDrawGainIn", Prop::Width, dw / 2 + 530);
+    set("fftDrawGainOut", Prop::Width, dw / 2 + 530);
+    set("fftDrawGainOut", Prop::Left, dw / 2 + 550);
+    set("rzgFftShowChIn", Prop::Left, dw / 2 + 180);
+    set("rzgFftShowChOut", Prop::Left, dw + 662);
+    set("lbFftGainOut", Prop::Left, dw / 2 + 600);
+    for (const char* n : {"plFftDelayIn", "plFftDelayOut", "lbFftDelayIn", "lbFftDelayOut"})
+        set(n, Prop::Width, dw / 2 + 520);
+    set("plFftDelayOut", Prop::Left, dw / 2 + 560);
+    set("lbFftDelayOut", Prop::Left, dw / 2 + 560);
+    set("ipComp", Prop::Width, dw / 2 + 390);
+    set("fftDrawCompEq", Prop::Width, dw / 2 + 420);
+    set("fftDrawCompEq", Prop::Left, dw / 2 + 450);
+    set("lbCompName", Prop::Left, dw / 2 + 110);
+    set("lbCompName", Prop::Width, 750);
+    set("ipLimit", Prop::Width, dw + 587);
+    set("lbLimitName", Prop::Width, dw + 538);
+    set("ipGate", Prop::Width, dw + 810);
+    set("lbGateName", Prop::Width, dw + 759);
+    set("rzgIpSelect", Prop::Left, dw / 2 + 860);
+    set("pbMatrix", Prop::Left, w3 + 492);
+    set("pbMatrix", Prop::Width, w3 + 110);
+    set("plAesIn1", Prop::Left, dw / 16 + 40);
+    set("plAesIn2", Prop::Left, dw / 16 + 40);
+    for (int k = 1; k <= 4; ++k)
+        set("plAesOut" + std::to_string(k), Prop::Left, 15 * dw / 16 + 1000);
+
+    for (int c = 0; c < 12; ++c) {
+        const std::string s = ChannelSuffix(c);
+        set("rzgFft" + s, Prop::Width, dw + 1112);
+        set("rzgParam" + s, Prop::Left, dw / 2 + 20);
+        set("fftDraw" + s, Prop::Width, dw + 1070);
+        set("vrbEqBypass" + s, Prop::Left, dw + 776);
+        set("vrbEqReset" + s, Prop::Left, dw + 857);
+        set("vrbEqShowAll" + s, Prop::Left, dw + 934);
+        set("lbDelayLine" + s, Prop::Width, dw / 2 + 475);
+        if (c < 4) {
+            const int i = c;
+            const std::string x = s.substr(2);
+            set("rzgFftShowCh" + s, Prop::Left, dw / 2 + 460);
+            set("plLevelCompIn" + x, Prop::Left, dw + 53 * i + 873);
+            set("plLevelGateIn" + x, Prop::Left, dw + 53 * i + 873);
+            set("plMatrix" + s, Prop::Width, w3 + 451);
+            for (const Block& b : kInputBlocks) {
+                for (const char* kind : {"lbMatrix", "spMatrix"}) {
+                    const std::string name = kind + std::string(b.name) + s;
+                    set(name, Prop::Left, b.k * w3 / 9 + b.c);
+                    set(name, Prop::Width, w3 / 8 + 50);
+                }
+            }
+            set("lbMatrixName" + s, Prop::Width, w3 / 8 + 70);
+            set("lbMatrixChName" + s, Prop::Width, w3 / 8 + 70);
+            set("spMatrixName" + s, Prop::Width, w3 / 8 + 58);
+            for (const char* n : {"lbMatrixName", "lbMatrixChName", "spMatrixName"})
+                set(n + s, Prop::Left, w3 / 9);
+        } else {
+            const int n = c - 3;
+            set("rzgFftShowCh" + s, Prop::Left, dw / 2 + 420);
+            set("plLevelLimitOut" + std::to_string(n), Prop::Left, dw + 53 * (n - 1) + 659);
+            set("plMatrix" + s, Prop::Left, 2 * dw / 3 + 600);
+            set("plMatrix" + s, Prop::Width, w3 + 475);
+            for (const char* kind : {"lbMatrix", "spMatrix"}) {
+                const std::string name = kind + std::string("Xover") + s;
+                set(name, Prop::Left, 2);
+                set(name, Prop::Width, w3 / 8 + 50);
+            }
+            for (const Block& b : kOutputBlocks) {
+                for (const char* kind : {"lbMatrix", "spMatrix"}) {
+                    const std::string name = kind + std::string(b.name) + s;
+                    set(name, Prop::Left, b.k * w3 / 9 + b.c);
+                    set(name, Prop::Width, w3 / 8 + 50);
+                }
+            }
+            set("lbMatrixName" + s, Prop::Width, w3 / 8 + 80);
+            set("lbMatrixChName" + s, Prop::Width, w3 / 8 + 80);
+            set("spMatrixName" + s, Prop::Width, w3 / 7 + 58);
+            for (const char* nm : {"lbMatrixName", "lbMatrixChName", "spMatrixName"})
+                set(nm + s, Prop::Left, 7 * w3 / 9 + 390);
+        }
+    }
+
+    set("imRightUpBase", Prop::Left, dw + 1077);
+    set("imRightDownBase", Prop::Left, dw + 1077);
+    set("imLeftUpBase", Prop::Width, dw + 1082);
+    set("imLeftDownBase", Prop::Width, dw + 1082);
+    set("rzgPreset", Prop::Left, dw / 2 + 10);
+}
+
+}  // namespace
+
+const Assign* Pass::Find(const std::string& name, Prop prop) const {
+    const Assign* found = nullptr;  // the last write wins, as when applied in order
+    for (const Assign& a : assigns)
+        if (a.prop == prop && a.name == name) found = &a;
+    return found;
+}
+
+std::string ChannelSuffix(int channel) {
+    if (channel >= 0 && channel < 4) return std::string("In") + static_cast<char>('A' + channel);
+    if (channel >= 4 && channel < 12) return "Out" + std::to_string(channel - 3);
+    return std::string();
+}
+
+Pass LayoutPass(int width, int height) {
+    Pass pass;
+    pass.scrollBars = !(width >= kDesignWidth && height >= kDesignHeight);
+    Writer set(pass.assigns);
+    if (height >= kDesignHeight) {
+        pass.heightRules = true;
+        pass.extraHeight = height - kDesignHeight;
+        HeightRules(set, pass.extraHeight);
+    }
+    if (width >= kDesignWidth) {
+        pass.widthRules = true;
+        WidthRules(set, width - kDesignWidth);
+    }
+    return pass;
+}
+
+int DelayMarkerLeft(int position, int lineWidth, int max) {
+    if (max == 0) return kDelayLineOrigin;
+    // 64-bit: a very wide window would overflow the 32-bit product.
+    const std::int64_t product = std::int64_t{position} * (lineWidth - kDelayLineMargin);
+    return static_cast<int>(product / max) + kDelayLineOrigin;
+}
+
+}  // namespace ostrel::layout

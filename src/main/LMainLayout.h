@@ -1,0 +1,48 @@
+#pragma once
+// Geometry of the main window when it grows beyond its design size of
+// 1125 x 727 (outer size): pure formulas of the size difference, applied by
+// TfmMain::FormResize. Nothing shrinks below the design layout; a smaller
+// window scrolls instead. No Qt here, so the formulas test without a window.
+
+#include <string>
+#include <vector>
+
+namespace ostrel::layout {
+
+inline constexpr int kDesignWidth = 1125;
+inline constexpr int kDesignHeight = 727;
+inline constexpr int kDelayLineOrigin = 40;  // marker left edge at delay 0
+inline constexpr int kDelayLineMargin = 90;  // marker travel = line width - 90
+
+enum class Prop { Left, Top, Width, Height };
+
+struct Assign {
+    std::string name;
+    Prop prop;
+    int value;
+};
+
+struct Pass {
+    bool scrollBars = false;   // on while the window is below its design size
+    bool heightRules = false;  // the height table ran (height >= 727)
+    bool widthRules = false;   // the width table ran (width >= 1125)
+    int extraHeight = 0;       // dh; meaningful only when heightRules
+    std::vector<Assign> assigns;
+
+    // The value given to a control's property, if the pass sets it.
+    const Assign* Find(const std::string& name, Prop prop) const;
+};
+
+// Control name suffix of channel 0..11: "InA".."InD", "Out1".."Out8".
+std::string ChannelSuffix(int channel);
+
+// The height rules, then the width rules, each in the order single controls,
+// per channel (inputs A..D, outputs 1..8), final rows.
+Pass LayoutPass(int width, int height);
+
+// Left edge of a delay marker: position x (lineWidth - 90) / max + 40, as a
+// product truncated toward zero (64-bit, so no width overflows it). max 0
+// gives the origin.
+int DelayMarkerLeft(int position, int lineWidth, int max);
+
+}  // namespace ostrel::layout

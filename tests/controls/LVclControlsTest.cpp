@@ -1,0 +1,96 @@
+// The form-control stand-ins: what a handler relies on beyond plain Qt.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <vector>
+
+#include "LVclControls.h"
+
+TEST(Tag, DefaultsToZeroAndTravelsWithTheControl) {
+    QObject o;
+    EXPECT_EQ(ostrel::GetTag(&o), 0);
+    ostrel::SetTag(&o, 11);
+    EXPECT_EQ(ostrel::GetTag(&o), 11);
+    EXPECT_EQ(ostrel::GetTag(nullptr), 0);
+}
+
+TEST(TAdvTrackBar, PositionFromCodeRaisesChangeWhenTheRequestDiffers) {
+    TAdvTrackBar s;
+    s.setRange(-180, 0);
+    s.setValue(0);
+    int changes = 0;
+    QObject::connect(&s, &TAdvTrackBar::OnChange, [&](QObject* sender) {
+        EXPECT_EQ(sender, &s);
+        ++changes;
+    });
+    s.SetPosition(-10);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(s.Position(), -10);
+    s.SetPosition(-10);  // the same position: nothing
+    EXPECT_EQ(changes, 1);
+    s.SetPosition(0);
+    // Beyond the range: clamped, and the handler still runs even where the
+    // clamp holds the slider where it stood.
+    s.SetPosition(25);
+    EXPECT_EQ(s.Position(), 0);
+    EXPECT_EQ(changes, 3);
+    // The user's moves raise it once each.
+    s.triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(changes, 4);
+}
+
+TEST(TRzBmpButton, PressedStateFromCodeRaisesNoClick) {
+    TRzBmpButton b("Mute");
+    b.SetToggle(true);
+    int clicks = 0;
+    QObject::connect(&b, &QPushButton::clicked, [&] { ++clicks; });
+    b.SetDown(true);
+    EXPECT_TRUE(b.Down());
+    EXPECT_EQ(clicks, 0);
+    b.click();  // a click flips the state first, then raises the click
+    EXPECT_FALSE(b.Down());
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(TRzComboBox, IndexFromCodeRaisesNoUserEvent) {
+    TRzComboBox c;
+    c.addItems({"BW -6", "BL -6", "BW -12"});
+    int activations = 0;
+    QObject::connect(&c, &QComboBox::activated, [&] { ++activations; });
+    c.SetItemIndex(2);
+    EXPECT_EQ(c.ItemIndex(), 2);
+    EXPECT_EQ(activations, 0);
+}
+
+TEST(TCurvyEdit, ReportsKeysEnterAndExit) {
+    TCurvyEdit e;
+    std::vector<int> keys;
+    int exits = 0;
+    QObject::connect(&e, &TCurvyEdit::OnKeyDown,
+                     [&](QObject*, int key, Qt::KeyboardModifiers) { keys.push_back(key); });
+    QObject::connect(&e, &TCurvyEdit::OnExit, [&](QObject*) { ++exits; });
+    QKeyEvent one(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, "1");
+    QApplication::sendEvent(&e, &one);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(&e, &enter);
+    EXPECT_EQ(keys, (std::vector<int>{Qt::Key_1, Qt::Key_Return}));
+    EXPECT_EQ(e.text(), "1");  // Enter is the handler's, not typed into the box
+    // Leaving the box raises the exit even when the text is unchanged.
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(&e, &out);
+    QApplication::sendEvent(&e, &out);
+    EXPECT_EQ(exits, 2);
+}
+
+TEST(TUpDown, ChangingCarriesTheNewPosition) {
+    TUpDown u;
+    u.setRange(-280, 0);
+    std::vector<int> seen;
+    QObject::connect(&u, &TUpDown::OnChanging, [&](QObject*, int p) { seen.push_back(p); });
+    u.SetPosition(-20);
+    u.SetPosition(-20);
+    u.SetPosition(5);  // clamped to 0
+    EXPECT_EQ(seen, (std::vector<int>{-20, 0}));
+}

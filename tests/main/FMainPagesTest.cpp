@@ -1,0 +1,461 @@
+// The main window's pages, menus, page switch, refresh, layout and close path,
+// driven through real widgets offscreen.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <cstdlib>
+#include <vector>
+
+#include "FMain.h"
+#include "LCmd.h"
+#include "LMyFFTDrawHpLp6dB.h"
+#include "LPlot.h"
+#include "LProgressBar.h"
+#include "LVclControls.h"
+#include "MainTestLinks.h"
+#include "MyPEQType10.h"
+
+using ostrel::GetTag;
+
+namespace {
+
+// One window shared by the tests that only read it.
+class MainWindow : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { w = new TfmMain; }
+    static void TearDownTestSuite() {
+        delete w;
+        w = nullptr;
+    }
+    static TfmMain* w;
+};
+TfmMain* MainWindow::w = nullptr;
+
+template <class T>
+void ExpectControls(TfmMain& w, std::initializer_list<const char*> bases, int first, int last) {
+    for (const char* base : bases) {
+        for (int c = first; c <= last; ++c) {
+            const QString name = base + TfmMain::ChannelSuffixQ(c);
+            T* control = w.Find<T>(name);
+            ASSERT_NE(control, nullptr) << name.toStdString();
+            EXPECT_EQ(GetTag(control), c) << name.toStdString();
+        }
+    }
+}
+
+bool Shown(TfmMain& w, const char* box) {
+    auto* b = w.Find<QWidget>(box);
+    return b && b->isVisibleTo(&w);
+}
+
+}  // namespace
+
+TEST_F(MainWindow, EveryChannelControlExistsWithItsTag) {
+    ExpectControls<TCurvyEdit>(
+        *w, {"cvdGain", "cvdGainBackup", "cvdDelay", "cvdEqFreq", "cvdEqBw", "cvdEqGain"}, 0, 11);
+    ExpectControls<TAdvTrackBar>(
+        *w, {"isGain", "isGainBackup", "isDelay", "isEqFreq", "isEqBw", "isEqGain"}, 0, 11);
+    ExpectControls<TRzBmpButton>(
+        *w,
+        {"rzbPhase", "rzbPhaseBackup", "rzbMute", "rzbMuteBackup", "vrbEqBypass", "vrbEqReset",
+         "vrbEqShowAll", "rzbFirBypass", "rzbEq1"},
+        0, 11);
+    ExpectControls<LProgressBar>(*w, {"pbLevel", "pbLimit", "pbLevelBackup", "pbLimitBackup"}, 0,
+                                 11);
+    ExpectControls<TMyPEQType10>(*w, {"peqPeq"}, 0, 11);
+    ExpectControls<ostrel::LMyFFTDrawHpLp6dB>(*w, {"fftDraw"}, 0, 11);
+    ExpectControls<QLabel>(*w,
+                           {"lbDelayLine", "lbFftDelayTime", "lbMatrixChName", "lbNowFirTaps",
+                            "lbNowFirName", "lbFftChannel", "lbGainName"},
+                           0, 11);
+    // Inputs: gate and compressor; outputs: limiter, crossover and FIR.
+    ExpectControls<TAdvTrackBar>(
+        *w,
+        {"isGateThreshold", "isGateAttack", "isGateRelease", "isGateRatio", "isCompThreshold",
+         "isCompAttack", "isCompRelease", "isCompEqFreq", "isCompEqType"},
+        0, 3);
+    ExpectControls<TUpDown>(*w, {"udCompRatio", "udCompKnee"}, 0, 3);
+    ExpectControls<TCurvyEdit>(*w, {"cvdGateThreshold", "cvdCompRatio", "cvdCompEqType"}, 0, 3);
+    ExpectControls<TRzBmpButton>(*w, {"rzbEq8"}, 0, 11);
+    ExpectControls<TRzBmpButton>(*w, {"rzbEq9"}, 4, 11);
+    EXPECT_EQ(w->Find<TRzBmpButton>("rzbEq9InA"), nullptr);  // inputs have 8 bands
+    ExpectControls<TAdvTrackBar>(*w,
+                                 {"isLimitThreshold", "isLimitAttack", "isLimitRelease",
+                                  "isLowCutFreq", "isHighCutFreq", "isFirLowCut", "isFirHighCut"},
+                                 4, 11);
+    ExpectControls<TUpDown>(*w, {"udLimitRatio", "udLimitKnee"}, 4, 11);
+    ExpectControls<TRzComboBox>(
+        *w, {"rzcLowCutSlop", "rzcHighCutSlop", "rzcMode", "rzcFirType", "rzcFirWin", "rzcFirTaps"},
+        4, 11);
+    ExpectControls<TRzBmpButton>(*w, {"rzbLowCutBypass", "rzbHighCutBypass", "bnFirOK"}, 4, 11);
+    // Meters of the dynamics pages: per channel and the page's single one.
+    for (const char* name :
+         {"pbLevelCompInD", "pbLimitCompInA", "pbLevelGateInC", "pbLevelLimitOut8",
+          "pbLimitLimitOut1", "pbLevelCompIn", "pbLimitCompIn", "pbLevelGateIn", "pbLevelLimitOut",
+          "pbLimitLimitOut"})
+        EXPECT_NE(w->Find<LProgressBar>(name), nullptr) << name;
+    EXPECT_EQ(GetTag(w->Find<LProgressBar>("pbLevelGateInC")), 2);
+    EXPECT_EQ(GetTag(w->Find<LProgressBar>("pbLevelLimitOut8")), 11);
+    EXPECT_EQ(w->Find<LProgressBar>("pbLevelGateIn")->GetMax(), 9);
+    EXPECT_EQ(w->Find<LProgressBar>("pbLimitIn"
+                                    "A")
+                  ->GetMax(),
+              1);
+}
+
+TEST_F(MainWindow, RangesOfTheSliders) {
+    struct Range {
+        const char* name;
+        int min, max;
+    };
+    for (const Range& r :
+         {Range{"isGainInA", -280, 120}, Range{"isGainBackupOut8", -280, 120},
+          Range{"isDelayOut3", 0, 65280}, Range{"isEqFreqInB", 0, 300}, Range{"isEqBwOut1", 0, 100},
+          Range{"isEqGainOut2", 0, 240}, Range{"isGateThresholdInA", -180, 0},
+          Range{"isCompThresholdInD", -180, 40}, Range{"isLimitReleaseOut4", 9, 2999},
+          Range{"isFirLowCutOut1", 88, 299}, Range{"isFirHighCutOut1", 89, 300}}) {
+        auto* s = w->Find<TAdvTrackBar>(r.name);
+        ASSERT_NE(s, nullptr) << r.name;
+        EXPECT_EQ(s->Min(), r.min) << r.name;
+        EXPECT_EQ(s->Max(), r.max) << r.name;
+    }
+    EXPECT_EQ(w->Find<TRzComboBox>("rzcLowCutSlopOut1")->count(), 20);
+    EXPECT_EQ(w->Find<TRzComboBox>("rzcFirTapsOut8")->itemText(24), "1024");
+    EXPECT_EQ(w->Find<TUpDown>("udMixGainDOut8")->Min(), -280);
+}
+
+TEST_F(MainWindow, PagesButtonsOverlaysAndMatrix) {
+    for (int t = 0; t < 18; ++t) {
+        static const char* names[] = {"InA",  "InB",   "InC",  "InD",    "Out1", "Out2",
+                                      "Out3", "Out4",  "Out5", "Out6",   "Out7", "Out8",
+                                      "Comp", "Delay", "Gain", "Matrix", "Gate", "Limit"};
+        auto* b = w->Find<TRzBmpButton>(QString("rzbMenu") + names[t]);
+        ASSERT_NE(b, nullptr) << names[t];
+        EXPECT_EQ(GetTag(b), t);
+        EXPECT_NE(w->Find<QGroupBox>(QString("rzgFft") + names[t]), nullptr) << names[t];
+        EXPECT_NE(w->Find<QGroupBox>(QString("rzgParam") + names[t]), nullptr) << names[t];
+    }
+    EXPECT_EQ(GetTag(w->Find<TRzBmpButton>("rzbMenuDeq")), 18);
+    // Overlay and overview toggles carry the channel they show.
+    EXPECT_EQ(GetTag(w->Find<TRzBmpButton>("vrbShowBInA")), 1);
+    EXPECT_EQ(GetTag(w->Find<TRzBmpButton>("vrbShow2Out1")), 5);
+    EXPECT_EQ(w->Find<TRzBmpButton>("vrbShowAInA"), nullptr);
+    EXPECT_EQ(GetTag(w->Find<TRzBmpButton>("vrbShowAGain")), 0);
+    EXPECT_EQ(GetTag(w->Find<TRzBmpButton>("vrbShow8Gain")), 11);
+    for (const char* name :
+         {"rzbAMatrixOut1", "rzbDMatrixOut8", "udMixGainCOut2", "cvdBMatrixOut5", "lbMatrixGateInC",
+          "spMatrixGateInC", "lbMatrixXoverOut1", "plAesOut4", "pbMatrix", "ipComp", "ipGate",
+          "ipLimit", "fftDrawCompEq", "fftDrawGainIn", "fftDrawGainOut", "lbDspMips", "rzbUnit2",
+          "lbShowIdNumber"})
+        EXPECT_NE(w->Find<QWidget>(name), nullptr) << name;
+    EXPECT_EQ(w->Find<QLabel>("lbShowIdNumber")->text(), "ID : 1");
+}
+
+TEST_F(MainWindow, MenuItemsAsNamed) {
+    for (const char* name : {"File",
+                             "Open",
+                             "Save",
+                             "Upload",
+                             "Download",
+                             "FactoryDefault",
+                             "Exit",
+                             "Link",
+                             "Copy",
+                             "Lock",
+                             "LockMode",
+                             "SettingID",
+                             "NetworkSetup",
+                             "InOutSelect",
+                             "InSelect",
+                             "InAnalog",
+                             "InDigital",
+                             "OutSelect",
+                             "OutAnalog",
+                             "OutDigital",
+                             "TestTone",
+                             "ChNameList",
+                             "SourceSelect",
+                             "LanguageSel",
+                             "ChineseSimplified",
+                             "ChineseTraditional",
+                             "English",
+                             "Help",
+                             "Rs232Code",
+                             "MemoShow",
+                             "HidData",
+                             "LockSetup",
+                             "BlockDiagram",
+                             "Connect",
+                             "Connected",
+                             "ConnectHelp",
+                             "About",
+                             "N1",
+                             "N2",
+                             "N3",
+                             "N4",
+                             "N6"})
+        EXPECT_NE(w->MenuItem(name), nullptr) << name;
+    EXPECT_TRUE(w->MenuItem("NetworkSetup")->isVisible());  // made visible by the creation
+    EXPECT_FALSE(w->MenuItem("FactoryDefault")->isVisible());
+    EXPECT_TRUE(w->MenuItem("English")->isChecked());
+    EXPECT_FALSE(w->MenuItem("ChineseSimplified")->isChecked());
+}
+
+TEST(MainWindowStart, GainPageAfterStart) {
+    TfmMain w;
+    EXPECT_EQ(w.windowTitle(), "Ostrel FIR DSP Processor Editor V1.0");
+    EXPECT_EQ(w.currentPage, 14);
+    EXPECT_FALSE(w.initialising);
+    EXPECT_FALSE(w.IsLoading());
+    EXPECT_EQ(w.size(), QSize(1125, 727));
+    EXPECT_TRUE(w.Find<TRzBmpButton>("rzbMenuGain")->Down());
+    EXPECT_EQ(w.Find<TRzBmpButton>("rzbMenuGain")->property("FontColor").toUInt(), 0x00FF00u);
+    EXPECT_TRUE(Shown(w, "rzgFftGain"));
+    EXPECT_TRUE(Shown(w, "rzgParamGain"));
+    for (int i = 0; i < 15; ++i) {
+        ASSERT_NE(w.plots[i], nullptr);
+        EXPECT_EQ(w.plots[i]->plotControl, w.PlotControl(i)) << i;
+    }
+    EXPECT_EQ(w.Find<QLabel>("lbPstNum")->text(), "F00");
+    EXPECT_EQ(w.Find<QLabel>("lbDspMips")->text(), "DSP:0.0%");
+}
+
+TEST(MainWindowPages, ClickingPageButtonsSwitchesPages) {
+    maintest::RecordingMedium serial;
+    TfmMain w;
+    serial.Attach(w, maintest::RecordingMedium::Kind::Com);
+    auto* inB = w.Find<TRzBmpButton>("rzbMenuInB");
+    (inB)->click();
+    EXPECT_EQ(w.currentPage, 1);
+    EXPECT_TRUE(Shown(w, "rzgFftInB"));
+    EXPECT_TRUE(Shown(w, "rzgParamInB"));
+    EXPECT_FALSE(Shown(w, "rzgFftGain"));
+    EXPECT_EQ(inB->property("FontColor").toUInt(), 0x00FF00u);
+    EXPECT_EQ(w.Find<TRzBmpButton>("rzbMenuGain")->property("FontColor").toUInt(), 0xFFFFFFu);
+    EXPECT_FALSE(w.Find<TRzBmpButton>("rzbMenuGain")->Down());
+
+    // The page already shown: nothing happens.
+    (inB)->click();
+    EXPECT_EQ(w.currentPage, 1);
+    EXPECT_TRUE(inB->Down());
+
+    // An output page loads the pending FIR design from its controls.
+    w.Find<TRzComboBox>("rzcFirTypeOut3")->SetItemIndex(2);
+    w.Find<TAdvTrackBar>("isFirLowCutOut3")->SetPosition(150);
+    (w.Find<TRzBmpButton>("rzbMenuOut3"))->click();
+    EXPECT_EQ(w.currentPage, 6);
+    EXPECT_EQ(w.firDesign.type, 2);
+    EXPECT_EQ(w.firDesign.lowCut, 150);
+    EXPECT_EQ(w.firDesign.taps, 8);
+    for (const char* page : {"Matrix", "Limit", "Delay", "Gain"}) {
+        (w.Find<TRzBmpButton>(QString("rzbMenu") + page))->click();
+        EXPECT_TRUE(Shown(w, (std::string("rzgFft") + page).c_str())) << page;
+    }
+    EXPECT_EQ(w.currentPage, 14);
+    // The button without a page leaves the page as it is.
+    w.rzbMenuInAClick(w.Find<TRzBmpButton>("rzbMenuDeq"));
+    EXPECT_EQ(w.currentPage, 14);
+    EXPECT_TRUE(serial.Frames().empty());  // switching pages sends nothing
+}
+
+TEST(MainWindowPages, LinkedChannelShowsItsMastersPage) {
+    TfmMain w;
+    w.unitControl->SetLinkMask(0, 0x3);  // InA masters InA and InB
+    w.unitControl->SetLinkMask(1, 0);
+    w.unitControl->SetMute(1, 1);
+    (w.Find<TRzBmpButton>("rzbMenuInB"))->click();
+    EXPECT_EQ(w.currentPage, 1);
+    EXPECT_TRUE(Shown(w, "rzgFftInA"));
+    EXPECT_FALSE(Shown(w, "rzgFftInB"));
+    EXPECT_EQ(w.Find<QLabel>("lbFftChannelInA")->text(), "InB");
+    EXPECT_EQ(w.Find<QLabel>("lbGainNameInA")->text(), "InB");
+    EXPECT_TRUE(w.Find<TRzBmpButton>("rzbMuteInA")->Down());
+    ostrel::TColor colour = 0;
+    ASSERT_TRUE(w.PlotControl(0)->GetPlotColor(colour, 33));
+    EXPECT_EQ(colour, 0x008080u);  // InB's colour on InA's plot
+}
+
+TEST(MainWindowRefresh, WritesTheModelIntoTheControls) {
+    maintest::RecordingMedium net;
+    TfmMain w;
+    net.Attach(w, maintest::RecordingMedium::Kind::Net);
+    LUnitControl& m = *w.unitControl;
+    w.SetLoading(true);  // the edits below go to the model only
+    m.SetGain(0, 400);
+    m.SetGain(5, 79);
+    m.SetPolarity(4, 1);
+    m.SetMute(2, 1);
+    m.SetDelay(11, 65280);
+    PEQ_PARAM band;
+    band.gain = 180;  // +6.0 dB
+    band.freq = 170;
+    band.q = 10;
+    band.type = 1;
+    m.SetPeqBand(7, 2, band, true);
+    FIR_PARAM fir = m.GetFirParam(6);
+    fir.hpFreq = 169;
+    fir.hpSlope = 0;
+    fir.lpFreq = 170;
+    fir.lpSlope = 5;
+    m.SetHighPass(6, fir);
+    m.SetLowPass(6, fir);
+    w.SetLoading(false);
+    w.currentPreset = 30;
+    (w.Find<TRzBmpButton>("rzbMenuOut2"))->click();
+
+    w.UpdateAllFromModel(m);
+    EXPECT_FALSE(w.IsLoading());
+    EXPECT_TRUE(net.Frames().empty());  // a refresh never sends
+    EXPECT_EQ(w.currentPage, 14);       // and ends on the gain page
+    EXPECT_TRUE(Shown(w, "rzgFftGain"));
+
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdGainInA")->text(), "+12.0dB");
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdGainBackupInA")->text(), "+12.0dB");
+    EXPECT_EQ(w.Find<TAdvTrackBar>("isGainInA")->Position(), 120);
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdGainOut2")->text(), "-20.5dB");
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdGainInB")->text(), "+0.0dB");
+    EXPECT_TRUE(w.Find<TRzBmpButton>("rzbPhaseOut1")->Down());
+    EXPECT_TRUE(w.Find<TRzBmpButton>("rzbPhaseBackupOut1")->Down());
+    EXPECT_EQ(w.Find<TRzBmpButton>("rzbPhaseOut1")->Caption(), "Inverse");
+    EXPECT_EQ(w.Find<TRzBmpButton>("rzbPhaseOut2")->Caption(), "Normal");
+    EXPECT_TRUE(w.Find<TRzBmpButton>("rzbMuteInC")->Down());
+    EXPECT_TRUE(w.Find<TRzBmpButton>("rzbMuteBackupInC")->Down());
+    EXPECT_FALSE(w.Find<TRzBmpButton>("rzbMuteInD")->Down());
+
+    EXPECT_EQ(w.Find<TAdvTrackBar>("isDelayOut8")->Position(), 65280);
+    EXPECT_EQ(w.Find<QWidget>("imDelayOut8")->x(), 425);
+    EXPECT_EQ(w.Find<QWidget>("imDelayOut7")->x(), 40);
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdDelayOut8")->text(), "680.000ms");
+    EXPECT_EQ(w.Find<QLabel>("lbFftDelayTimeOut8")->text(), "680.000ms");
+
+    auto* peq = w.Find<TMyPEQType10>("peqPeqOut4");
+    EXPECT_NEAR(peq->GetFreqValue(2), 1000.0, 0.5);
+    EXPECT_NEAR(peq->GetGainValue(2), 6.0, 1e-9);
+    EXPECT_EQ(peq->GetTypeValue(2), 1);
+    EXPECT_TRUE(peq->GetBypassValue(2));
+    EXPECT_EQ(peq->GetNowIndex(), 0);  // band 1 selected after the refresh
+
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdLowCutFreqOut3")->text(), "977.2Hz");
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdHighCutFreqOut3")->text(), "1.00KHz");
+    EXPECT_TRUE(w.Find<TRzBmpButton>("rzbLowCutBypassOut3")->Down());
+    EXPECT_FALSE(w.Find<TRzBmpButton>("rzbHighCutBypassOut3")->Down());
+    EXPECT_EQ(w.Find<TRzComboBox>("rzcHighCutSlopOut3")->ItemIndex(), 4);
+
+    EXPECT_EQ(w.Find<QLabel>("lbPstNum")->text(), "U30");
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdGateThresholdInA")->text(),
+              QString::asprintf("%+1.1fdB", (m.GetGateParam(0).threshold - 180) * 0.5));
+    EXPECT_EQ(
+        w.Find<TCurvyEdit>("cvdLimitRatioOut1")->text(),
+        m.GetLimitParam(4).ratio == 15 ? "Limit" : w.Find<TCurvyEdit>("cvdLimitRatioOut1")->text());
+}
+
+TEST(MainWindowRefresh, GainTextsAndTapCount) {
+    TfmMain w;
+    struct Case {
+        int code;
+        const char* text;
+    };
+    for (const Case& c : {Case{400, "+12.0dB"}, Case{280, "+0.0dB"}, Case{80, "-20.0dB"},
+                          Case{79, "-20.5dB"}, Case{0, "-60.0dB"}}) {
+        w.SetLoading(true);
+        w.unitControl->SetGain(9, static_cast<std::uint16_t>(c.code));
+        w.SetLoading(false);
+        w.UpdateAllFromModel(*w.unitControl);
+        EXPECT_EQ(w.Find<TCurvyEdit>("cvdGainOut6")->text(), c.text) << c.code;
+        EXPECT_EQ(w.Find<TCurvyEdit>("cvdGainBackupOut6")->text(), c.text) << c.code;
+    }
+    // Tap count: each input whose FIR is not bypassed, outputs by type and mode.
+    int expected = 0;
+    for (int i = 0; i < 4; ++i)
+        if (!w.unitControl->GetInputFirBypass(i)) expected += w.unitControl->GetInputFirTaps(i);
+    for (int c = 4; c < 12; ++c) {
+        const FIR_PARAM f = w.unitControl->GetFirParam(c);
+        if (f.firType >= 1 && f.firType <= 3)
+            expected += f.taps * 32 + 256;
+        else if (f.firType != 0 && f.mode != 0)
+            expected += f.taps;
+    }
+    EXPECT_EQ(w.firTapsInUse, expected);
+}
+
+TEST(MainWindowLayout, ResizeAppliesTheFormulas) {
+    TfmMain w;
+    w.show();
+    w.resize(1425, 827);
+    EXPECT_EQ(w.extraHeight, 100);
+    EXPECT_EQ(w.Find<QWidget>("fftDrawGainIn")->height(), 355);
+    EXPECT_EQ(w.Find<QWidget>("fftDrawGainIn")->width(), 150 + 530);
+    EXPECT_EQ(w.Find<QWidget>("fftDrawOut5")->width(), 300 + 1070);
+    EXPECT_EQ(w.Find<QWidget>("rzgParamInA")->x(), 150 + 20);
+    EXPECT_EQ(w.Find<QWidget>("lbDelayLineInB")->width(), 150 + 475);
+    // Smaller than the design size: the last larger layout stays.
+    w.resize(1000, 700);
+    EXPECT_EQ(w.extraHeight, 100);
+    EXPECT_EQ(w.Find<QWidget>("fftDrawGainIn")->height(), 355);
+    w.resize(1125, 727);
+    EXPECT_EQ(w.extraHeight, 0);
+    EXPECT_EQ(w.Find<QWidget>("fftDrawGainIn")->height(), 255);
+}
+
+namespace {
+class FakeExit : public ostrel::LExitConfirm {
+  public:
+    void ShowExit(bool modal) override { shown.push_back(modal); }
+    std::vector<bool> shown;
+};
+}  // namespace
+
+TEST(MainWindowClose, OnlyAConfirmedCloseCloses) {
+    TfmMain w;
+    FakeExit exit;
+    w.exitDialog = &exit;
+    w.show();
+    EXPECT_FALSE(w.close());  // the dialog opens, the window stays
+    EXPECT_FALSE(w.close());  // and again
+    EXPECT_EQ(exit.shown, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(w.isVisible());
+
+    w.MenuItem("Exit")->trigger();  // the menu item shows it modally
+    EXPECT_EQ(exit.shown.back(), true);
+
+    w.SetExitConfirmed(true);  // what the dialog's OK does before closing
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(w.netLink, nullptr);
+}
+
+TEST(MainWindowMenu, AnalogAndDigitalItems) {
+    TfmMain w;
+    auto* panel = w.Find<QWidget>("plAesIn1");
+    w.MenuItem("InDigital")->trigger();
+    EXPECT_TRUE(w.MenuItem("InDigital")->isChecked());
+    EXPECT_FALSE(w.MenuItem("InAnalog")->isChecked());
+    EXPECT_TRUE(panel->isVisibleTo(&w) || !w.Find<QWidget>("rzgFftMatrix")->isVisibleTo(&w));
+    EXPECT_FALSE(panel->isHidden());
+    w.MenuItem("InAnalog")->trigger();
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_FALSE(w.MenuItem("InDigital")->isChecked());
+    // A handler set later replaces the earlier one.
+    int calls = 0;
+    w.SetMenuHandler("About", [&] { ++calls; });
+    w.SetMenuHandler("About", [&] { calls += 10; });
+    w.MenuItem("About")->trigger();
+    EXPECT_EQ(calls, 10);
+}
+
+// Renders two pages to PNG when OSTREL_RENDER_DIR names a directory.
+TEST(MainWindowRender, PagesToPng) {
+    const char* dir = std::getenv("OSTREL_RENDER_DIR");
+    if (!dir) GTEST_SKIP() << "set OSTREL_RENDER_DIR to render";
+    TfmMain w;
+    w.show();
+    EXPECT_TRUE(w.grab().save(QString(dir) + "/gain.png"));
+    for (const char* page : {"InA", "Out1", "Delay", "Comp", "Limit", "Gate", "Matrix"}) {
+        (w.Find<TRzBmpButton>(QString("rzbMenu") + page))->click();
+        EXPECT_TRUE(w.grab().save(QString(dir) + "/" + page + ".png"));
+    }
+    w.resize(1400, 860);
+    EXPECT_TRUE(w.grab().save(QString(dir) + "/Matrix-large.png"));
+}

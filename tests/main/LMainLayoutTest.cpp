@@ -1,0 +1,97 @@
+// The resize formulas, without a window.
+#include <gtest/gtest.h>
+
+#include "LMainLayout.h"
+
+using namespace ostrel::layout;
+
+namespace {
+
+int Value(const Pass& p, const std::string& name, Prop prop) {
+    const Assign* a = p.Find(name, prop);
+    EXPECT_NE(a, nullptr) << name;
+    return a ? a->value : -1;
+}
+
+}  // namespace
+
+TEST(MainLayout, DesignSizeGivesTheDesignLayout) {
+    const Pass p = LayoutPass(1125, 727);
+    EXPECT_FALSE(p.scrollBars);
+    EXPECT_EQ(p.extraHeight, 0);
+    EXPECT_EQ(Value(p, "fftDrawGainIn", Prop::Height), 255);
+    EXPECT_EQ(Value(p, "rzgParamGain", Prop::Left), 20);
+    EXPECT_EQ(Value(p, "rzgPreset", Prop::Top), 626);
+    EXPECT_EQ(Value(p, "rzgPreset", Prop::Left), 10);
+    EXPECT_EQ(Value(p, "rzgMain", Prop::Width), 1112);
+    EXPECT_EQ(Value(p, "fftDrawOut8", Prop::Width), 1070);
+    EXPECT_EQ(Value(p, "imDelayInD", Prop::Top), 55 * 3 + 19);
+    EXPECT_EQ(Value(p, "plMatrixOut8", Prop::Top), 32 * 7 + 20);
+}
+
+TEST(MainLayout, PlotHeightsStayOdd) {
+    const int heights[][2] = {{727, 255}, {728, 257}, {729, 257}, {730, 259}};
+    for (const auto& h : heights) {
+        const Pass p = LayoutPass(1125, h[0]);
+        EXPECT_EQ(Value(p, "fftDrawGainOut", Prop::Height), h[1]) << h[0];
+        EXPECT_EQ(Value(p, "fftDrawInC", Prop::Height), h[1]) << h[0];
+    }
+}
+
+TEST(MainLayout, TallerWindowStretchesMetersAndScales) {
+    const Pass p = LayoutPass(1125, 827);  // dh = 100
+    EXPECT_EQ(p.extraHeight, 100);
+    EXPECT_EQ(Value(p, "pbLevelCompIn", Prop::Height), 273);
+    EXPECT_EQ(Value(p, "pbLevelCompIn", Prop::Top), 54);
+    EXPECT_EQ(Value(p, "lbN60CompIn", Prop::Top), 308);
+    EXPECT_EQ(Value(p, "pbLevelCompInB", Prop::Top), 11 + 55);          // per channel
+    EXPECT_EQ(Value(p, "lbN20GateInB", Prop::Top), 7 * 100 / 9 + 175);  // gate only
+    EXPECT_EQ(p.Find("lbN20CompIn", Prop::Top), nullptr);
+    EXPECT_EQ(Value(p, "plAesOut1", Prop::Top), 57);   // 100 x 1.7 x 0.1 + 40, truncated
+    EXPECT_EQ(Value(p, "plAesOut2", Prop::Top), 141);  // 100 x 3.7 x 0.1 + 104
+}
+
+TEST(MainLayout, WiderWindowSpreadsTheRoutingBlocks) {
+    const Pass p = LayoutPass(1425, 727);  // dw = 300, w3 = 100
+    EXPECT_EQ(Value(p, "lbMatrixGainInA", Prop::Width), 62);
+    EXPECT_EQ(Value(p, "spMatrixGainInA", Prop::Width), 62);
+    EXPECT_EQ(Value(p, "lbMatrixGainInA", Prop::Left), 97);
+    EXPECT_EQ(Value(p, "lbMatrixXoverOut3", Prop::Left), 2);
+    EXPECT_EQ(Value(p, "plAesOut1", Prop::Left), 1281);
+    EXPECT_EQ(Value(p, "plLevelLimitOut8", Prop::Left), 300 + 53 * 7 + 659);
+    EXPECT_EQ(Value(p, "spMatrixNameOut1", Prop::Width), 100 / 7 + 58);
+}
+
+TEST(MainLayout, SmallerSideKeepsItsLastValues) {
+    // Narrow but tall: scroll bars, height rules only.
+    Pass p = LayoutPass(900, 800);
+    EXPECT_TRUE(p.scrollBars);
+    EXPECT_TRUE(p.heightRules);
+    EXPECT_FALSE(p.widthRules);
+    EXPECT_EQ(p.Find("rzgMain", Prop::Width), nullptr);
+    EXPECT_EQ(Value(p, "rzgMain", Prop::Height), 73 + 629);
+    // Short and wide: width rules only.
+    p = LayoutPass(1300, 600);
+    EXPECT_TRUE(p.scrollBars);
+    EXPECT_FALSE(p.heightRules);
+    EXPECT_EQ(p.Find("rzgMain", Prop::Height), nullptr);
+    EXPECT_EQ(Value(p, "rzgMain", Prop::Width), 175 + 1112);
+}
+
+TEST(MainLayout, DelayMarker) {
+    EXPECT_EQ(DelayMarkerLeft(65280, 475, 65280), 425);
+    EXPECT_EQ(DelayMarkerLeft(0, 475, 65280), 40);
+    EXPECT_EQ(DelayMarkerLeft(32640, 475, 65280), 232);  // 32640 x 385 / 65280 = 192.5
+    // A very wide line does not overflow the product.
+    EXPECT_EQ(DelayMarkerLeft(65280, 40090, 65280), 40040);
+    EXPECT_EQ(DelayMarkerLeft(100, 475, 0), 40);
+}
+
+TEST(MainLayout, ChannelSuffixes) {
+    EXPECT_EQ(ChannelSuffix(0), "InA");
+    EXPECT_EQ(ChannelSuffix(3), "InD");
+    EXPECT_EQ(ChannelSuffix(4), "Out1");
+    EXPECT_EQ(ChannelSuffix(11), "Out8");
+    EXPECT_EQ(ChannelSuffix(12), "");
+    EXPECT_EQ(ChannelSuffix(-1), "");
+}
