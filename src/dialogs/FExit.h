@@ -1,9 +1,10 @@
 #pragma once
 // The exit confirmation: the only road by which the program ends.
 
+#include "FMain.h"
 #include "LDialogFrame.h"
 
-class TfmExit : public LDialogFrame {
+class TfmExit : public LDialogFrame, public ostrel::LExitConfirm {
     Q_OBJECT
   public:
     explicit TfmExit(QWidget* parent = nullptr);
@@ -12,7 +13,7 @@ class TfmExit : public LDialogFrame {
     // brings it forward when it is already up.
     void ShowNonModal();
     // The Exit menu item shows it modally, the close request not.
-    void ShowExit(bool modal);
+    void ShowExit(bool modal) override;
     // Sends the end command 0x11 (urgent; nothing without a link), marks the
     // exit as confirmed and asks the main window to close, which ends the
     // program. The dialog itself stays up until then.

@@ -18,6 +18,7 @@ void CreateSimpleDialogs() {
     if (fmMain != nullptr) {
         fmMain->information = fmInformation;
         fmMain->progress = fmProcess;
+        fmMain->exitDialog = fmExit;
         // The dialog's OK starts the factory-default sequence itself, so the
         // menu command has nothing more to start after it.
         fmMain->confirmFactoryDefault = [] {
@@ -31,6 +32,7 @@ void DestroySimpleDialogs() {
     if (fmMain != nullptr) {
         if (fmMain->information == fmInformation) fmMain->information = nullptr;
         if (fmMain->progress == fmProcess) fmMain->progress = nullptr;
+        if (fmMain->exitDialog == fmExit) fmMain->exitDialog = nullptr;
         fmMain->confirmFactoryDefault = nullptr;
     }
     delete fmAbout;

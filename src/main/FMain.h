@@ -404,13 +404,6 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     // The language menu items ChineseSimplified (Tag 0) and English (Tag 2).
     void ChineseSimplifiedClick(QObject* sender);
     void EnglishClick(QObject* sender);
-    std::string languageName = "English";  // "English" or "ChineseGB"
-    int limitChannel = 4;  // the output on the limiter page, 4..11 (shared with the dynamics pages)
-
-    // ---- Exit confirmation (the simple dialogs) ----
-    // Set once the exit dialog's OK was pressed: the next close request ends the program.
-    void SetExitConfirmed(bool confirmed) { exitConfirmed = confirmed; }
-    bool exitConfirmed = false;
 
     // The parameter model, with its default image from the start.
     std::unique_ptr<LUnitControl> unitControl = std::make_unique<LUnitControl>(*this);
