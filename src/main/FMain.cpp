@@ -9,6 +9,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QString::fromUtf8(ostrel::ProductTitle) + ' ' +
                    QString::fromUtf8(ostrel::ProductVersion));
     resize(1108, 668);
+    CreateNetwork();
 }
 
 TfmMain::~TfmMain() {

@@ -4,16 +4,28 @@
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "FNetworkSetup.h"
 #include "LConvert.h"
 #include "LCurvePending.h"
 #include "LFileUi.h"
 #include "LLinkSend.h"
 #include "LMainServices.h"
+#include "LNetDiscovery.h"
 #include "LUnitControl.h"
+
+class LTrafficLog;
+class QComboBox;
+class QLabel;
+class QTcpSocket;
+class QTimer;
+class QToolButton;
+class QUdpSocket;
 
 class TfmMain : public QMainWindow, public LMainServices {
     Q_OBJECT
@@ -105,6 +117,71 @@ class TfmMain : public QMainWindow, public LMainServices {
     // The file dialogs: Qt's own unless a test puts others here.
     ostrel::LFileDialogs* fileDialogs = nullptr;
     std::unique_ptr<ostrel::LFileDialogs> qtFileDialogs;
+
+    // ---- Network link (FMainNet.cpp) ----
+    // The device's ports and where discovery goes. The constructor copies
+    // DefaultNetSettings(); tests point it at a simulated device on loopback
+    // before they create the window.
+    struct NetSettings {
+        std::uint16_t deviceTcpPort = netd::kDeviceTcpPort;
+        std::uint16_t deviceUdpPort = netd::kDeviceUdpPort;      // probes, copies; answers from it
+        std::uint16_t frameSourcePort = netd::kFrameSourcePort;  // UDP frames only from it
+        netd::Ipv4 discoveryGroup = netd::kDiscoveryGroup;
+        std::uint16_t discoveryGroupPort = netd::kDiscoveryGroupPort;
+        // The host's own IPv4 addresses, in order; QNetworkInterface when unset.
+        std::function<std::vector<netd::Ipv4>()> hostAddresses;
+        // The probe target of a host address; its broadcast address when unset.
+        std::function<netd::Ipv4(const netd::Ipv4&)> probeTarget;
+    };
+    static NetSettings& DefaultNetSettings();
+    NetSettings netSettings;
+
+    // The creation's network part: sockets, address controls, the setup
+    // window, the start values, then the first discovery scan.
+    void CreateNetwork();
+    // The network writer of the link's worker: hands the frame to the GUI
+    // thread with a queued call (never waits) and returns.
+    void WriteNet(const std::uint8_t* bytes, std::size_t count);
+    // The same on the GUI thread: the UDP copy, the TCP write, the traffic line.
+    void WriteNetNow(const BSTM& frame);
+    void ClientSocketRead();
+    void IdUDPServerUDPRead();
+    void SendDiscovery();
+    void tmHostCheckTimer();
+    void sbIpScanClick();
+    void rzcIpAddressChange(int index);
+    void ShowLocalHostAddress();
+    void ListBroadcastAddresses();
+    netd::Ipv4 GetIpAddress() const { return ipAddress; }
+    void SetIpAddress(const netd::Ipv4& address) { ipAddress = address; }
+    std::string GetIpText() const { return netd::IpText(ipAddress); }
+    // The network connect and disconnect activate and deactivate the TCP client.
+    void OpenClientSocket();
+    void CloseClientSocket();
+    // The network setup menu item: prepares the setup window and shows it modally.
+    void NetworkSetupClick();
+
+    QTcpSocket* ClientSocket = nullptr;
+    QString clientAddress = "192.168.1.101";  // the TCP client's Address and Port
+    std::uint16_t clientPort = netd::kDeviceTcpPort;
+    QUdpSocket* IdUDPServer = nullptr;  // bound once to a port the system chooses
+    netd::Ipv4 udpBindingIp = netd::kDefaultDeviceAddress;  // destination of frame copies
+    std::uint16_t udpBindingPort = netd::kDeviceUdpPort;
+    netd::Ipv4 ipAddress = netd::kDefaultDeviceAddress;          // the device address
+    std::array<std::uint8_t, netd::kLastFrameSize> lastFrame{};  // last frame written
+    std::uint8_t lastFrameLength = 0;
+    netd::BroadcastTable broadcastTable;  // with hostIndex and hostCount
+    QComboBox* rzcIpAddress = nullptr;    // the addresses that answered discovery
+    QLabel* lbIp = nullptr;
+    QToolButton* sbIpScan = nullptr;
+    QLabel* lbShowIp = nullptr;  // the link name ("IP : " and the address)
+    QTimer* tmHostCheck = nullptr;
+    // The traffic list (set when it is created); none: no lines.
+    LTrafficLog* netTrafficLog = nullptr;
+    // The connect window's scan label (set by the connect window).
+    std::function<void(const QString&)> showScanText;
+    std::unique_ptr<LNetworkSetupHost> networkSetupHost;
+    TfmNetworkSetup* networkSetup = nullptr;  // the setup window, created with the network side
 
     // The parameter model, with its default image from the start.
     std::unique_ptr<LUnitControl> unitControl = std::make_unique<LUnitControl>(*this);
