@@ -15,7 +15,7 @@
 
 #include "FMain.h"
 #include "FNetworkSetup.h"
-#include "LLink.h"
+#include "LNet.h"
 #include "LTrafficLog.h"
 
 namespace {
@@ -54,19 +54,12 @@ QByteArray Bytes(const std::uint8_t* bytes, std::size_t count) {
     return QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(count));
 }
 
-// The network link's medium side. The main window hands it received bytes.
-LLink* NetMedium(LLinkSend* link) {
-    return dynamic_cast<LLink*>(link);
-}
-
 // The setup window's view of the main window.
 class MainNetworkSetupHost : public LNetworkSetupHost {
   public:
     explicit MainNetworkSetupHost(TfmMain& main) : main_(main) {}
     std::uint8_t GetDeviceId() const override { return main_.GetDeviceId(); }
-    void SetDeviceId(int id) override {
-        if (id >= 1 && id <= 254) main_.deviceId = static_cast<std::uint8_t>(id);
-    }
+    void SetDeviceId(int id) override { main_.SetDeviceId(id); }
     bool IsConnected() const override { return main_.connected; }
     netd::Ipv4 GetIpAddress() const override { return main_.GetIpAddress(); }
     void SetIpAddress(const netd::Ipv4& address) override {
@@ -202,9 +195,8 @@ void TfmMain::ClientSocketRead() {
     if (logging) {
         netTrafficLog->AddLine(netd::TrafficLine("NET R ", bytes, netd::LoggedByteCount(bytes, n)));
     }
-    LLink* link = NetMedium(netLink);
-    if (link && n > netd::kShortReadLimit) {
-        link->OnData(bytes, static_cast<std::uint32_t>(n));
+    if (netLink && n > netd::kShortReadLimit) {
+        netLink->OnData(bytes, static_cast<std::uint32_t>(n));
         return;
     }
     // No link, or a read of 5 bytes or fewer: the device asks for the last
@@ -270,7 +262,7 @@ void TfmMain::IdUDPServerUDPRead() {
         if (netTrafficLog) {
             netTrafficLog->AddLine(netd::TrafficLine("UDP R ", bytes, n));
         }
-        if (LLink* link = NetMedium(netLink)) link->OnData(bytes, static_cast<std::uint32_t>(n));
+        if (netLink) netLink->OnData(bytes, static_cast<std::uint32_t>(n));
     }
 }
 
