@@ -213,6 +213,8 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void WriteNetNow(const BSTM& frame);
     void ClientSocketRead();
     void IdUDPServerUDPRead();
+    // A discovery answer from `source` (a datagram from the device's UDP port).
+    void DiscoveryAnswer(const netd::Ipv4& source);
     void SendDiscovery();
     void tmHostCheckTimer();
     void sbIpScanClick();

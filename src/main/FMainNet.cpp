@@ -216,37 +216,7 @@ void TfmMain::IdUDPServerUDPRead() {
         const int port = datagram.senderPort();
 
         if (port == netSettings.deviceUdpPort) {
-            // A discovery answer, whatever it holds.
-            std::vector<netd::Ipv4> listed;
-            for (int i = 0; i < rzcIpAddress->count(); ++i) {
-                if (auto a = netd::ParseIp(rzcIpAddress->itemText(i).toStdString())) {
-                    listed.push_back(*a);
-                }
-            }
-            const bool first = rzcIpAddress->currentIndex() < 0;
-            if (first) {
-                rzcIpAddress->clear();
-                rzcIpAddress->addItem(QString::fromStdString(netd::IpText(*source)));
-            } else if (auto at = netd::AnswerInsertIndex(listed, *source)) {
-                rzcIpAddress->insertItem(static_cast<int>(*at),
-                                         QString::fromStdString(netd::IpText(*source)));
-            } else {
-                continue;  // listed already
-            }
-            rzcIpAddress->setCurrentIndex(0);
-            // Entry 0 is the device now: the TCP link and the frame copies
-            // both go to it.
-            ipAddress = netd::ParseIp(rzcIpAddress->itemText(0).toStdString()).value_or(*source);
-            udpBindingIp = ipAddress;
-            udpBindingPort = netSettings.deviceUdpPort;
-            clientAddress = QString::fromStdString(GetIpText());
-            clientPort = netSettings.deviceTcpPort;
-            if (networkSetup) networkSetup->ShowIpAddress();
-            if (first) {
-                lbIp->show();
-                rzcIpAddress->show();
-                sbIpScan->setEnabled(true);
-            }
+            DiscoveryAnswer(*source);  // whatever it holds
             continue;
         }
 
@@ -263,6 +233,36 @@ void TfmMain::IdUDPServerUDPRead() {
             netTrafficLog->AddLine(netd::TrafficLine("UDP R ", bytes, n));
         }
         if (netLink) netLink->OnData(bytes, static_cast<std::uint32_t>(n));
+    }
+}
+
+void TfmMain::DiscoveryAnswer(const netd::Ipv4& source) {
+    std::vector<netd::Ipv4> listed;
+    for (int i = 0; i < rzcIpAddress->count(); ++i) {
+        if (auto a = netd::ParseIp(rzcIpAddress->itemText(i).toStdString())) listed.push_back(*a);
+    }
+    const bool first = rzcIpAddress->currentIndex() < 0;  // empty at start and after a scan
+    if (first) {
+        rzcIpAddress->clear();
+        rzcIpAddress->addItem(QString::fromStdString(netd::IpText(source)));
+    } else if (auto at = netd::AnswerInsertIndex(listed, source)) {
+        rzcIpAddress->insertItem(static_cast<int>(*at),
+                                 QString::fromStdString(netd::IpText(source)));
+    } else {
+        return;  // listed already
+    }
+    rzcIpAddress->setCurrentIndex(0);
+    // Entry 0 is the device now: the TCP link and the frame copies both go to it.
+    ipAddress = netd::ParseIp(rzcIpAddress->itemText(0).toStdString()).value_or(source);
+    udpBindingIp = ipAddress;
+    udpBindingPort = netSettings.deviceUdpPort;
+    clientAddress = QString::fromStdString(GetIpText());
+    clientPort = netSettings.deviceTcpPort;
+    if (networkSetup) networkSetup->ShowIpAddress();
+    if (first) {
+        lbIp->show();
+        rzcIpAddress->show();
+        sbIpScan->setEnabled(true);
     }
 }
 

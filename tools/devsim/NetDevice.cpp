@@ -60,7 +60,7 @@ bool SendAll(int fd, const std::uint8_t* bytes, std::size_t count) {
 NetDevice::NetDevice(DeviceSim& device) : NetDevice(device, Options{}) {}
 
 NetDevice::NetDevice(DeviceSim& device, Options options)
-    : device_(device), options_(std::move(options)) {}
+    : device_(device), options_(std::move(options)), answerDiscovery_(options_.answerDiscovery) {}
 
 NetDevice::~NetDevice() {
     Stop();
@@ -212,7 +212,7 @@ void NetDevice::OnDatagram() {
         return BSTM(kText, kText + sizeof kText);  // with its zero byte
     }();
     static const BSTM kRequest{0x10, 0x02, 0x00, 0x01, 0x01, 0x16, 0x10, 0x03, 0x17};
-    if (options_.answerDiscovery && (data == kProbe || data == kRequest)) {
+    if (answerDiscovery_ && (data == kProbe || data == kRequest)) {
         ::sendto(udp_, options_.discoveryAnswer.data(), options_.discoveryAnswer.size(), 0,
                  reinterpret_cast<const sockaddr*>(&from), len);
         ++probesAnswered_;

@@ -43,6 +43,9 @@ class NetDevice {
     std::uint16_t UdpPort() const { return udpPort_; }
     std::uint16_t FrameSendPort() const { return frameSendPort_; }
 
+    // Answer discovery or stay quiet (the editor then selects no address).
+    void SetAnswerDiscovery(bool on) { answerDiscovery_ = on; }
+
     // Sends bytes as one datagram to 127.0.0.1:port, from the frame port
     // (fromFramePort) or from the discovery port.
     bool SendDatagram(std::uint16_t port, const BSTM& bytes, bool fromFramePort = true);
@@ -79,6 +82,7 @@ class NetDevice {
     std::vector<BSTM> udpReceived_;
     std::atomic<int> probesAnswered_{0};
     std::atomic<int> connections_{0};
+    std::atomic<bool> answerDiscovery_{true};
 
     int listen_ = -1;
     std::atomic<int> client_{-1};
