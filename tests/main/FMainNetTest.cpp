@@ -163,7 +163,10 @@ TEST_F(NetSide, FramesGoOverTcpWithAUdpCopyOnceAnAddressIsChosen) {
     ASSERT_TRUE(WaitFor([&] { return w.rzcIpAddress->currentIndex() == 0; }));
     TrafficLog log;
     w.netTrafficLog = &log;
+    QStringList scanTexts;
+    w.showScanText = [&](const QString& text) { scanTexts << text; };
     Connect(w);
+    EXPECT_EQ(scanTexts, (QStringList{"Network Connecting", "Connecting IP:127.0.0.1"}));
     w.SendCmd(CM_MCS_CMD(1, 0x13), true);
     ASSERT_TRUE(WaitFor([&] { return !recorder.frames.empty(); }));
     EXPECT_EQ(recorder.frames[0][5], 0x13);  // the identity reply, through TCP and the link
