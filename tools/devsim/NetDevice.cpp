@@ -213,9 +213,9 @@ void NetDevice::OnDatagram() {
     }();
     static const BSTM kRequest{0x10, 0x02, 0x00, 0x01, 0x01, 0x16, 0x10, 0x03, 0x17};
     if (answerDiscovery_ && (data == kProbe || data == kRequest)) {
+        ++probesAnswered_;  // counted first: a test may read it as soon as the answer lands
         ::sendto(udp_, options_.discoveryAnswer.data(), options_.discoveryAnswer.size(), 0,
                  reinterpret_cast<const sockaddr*>(&from), len);
-        ++probesAnswered_;
     }
 }
 
