@@ -14,6 +14,7 @@
 
 #include "LConvert.h"
 #include "LCurvePending.h"
+#include "LFileCommands.h"
 #include "LFileUi.h"
 #include "LLink.h"
 #include "LLinkOwner.h"
@@ -193,6 +194,14 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void tmUploadTimer();
     // Keeps a unit file's header and records and starts the download state.
     void BeginUnitDownload(ostrel::UnitFileContents contents);
+    // Disables the window, shows the progress (not modally), runs tmPresetLoadCount.
+    void ShowUnitDownloadProgress();
+    // File > Open and File > Download.
+    void OpenClick();
+    void DownloadClick();
+    // The main window as the PC-file commands see it.
+    std::unique_ptr<ostrel::LFileHost> fileHost;
+    ostrel::LFileHost& FileHost();
     void SendNextPresetBlock(int record);
     void OnPresetChunkAck(std::span<const std::uint8_t> payload);
     void SendPresetFir(int k, const BSTM& record);

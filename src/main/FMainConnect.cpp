@@ -225,6 +225,7 @@ void TfmMain::tmUnlockPromptTimer() {
 }
 
 void TfmMain::OnPresetFlags(std::span<const std::uint8_t> payload) {
+    if (sequenceState == 8) sequenceState = 0;  // unlocked: the read goes on
     SendCmd(CM_MCS_CMD(deviceId, mcs::PresetListStart), true);
     unitControl->SetPresetFlags(payload);
     unitControl->ResetPresetLists();
