@@ -140,11 +140,11 @@ void TfmMain::CreateNetwork() {
         if (fmNetworkSetup == d) fmNetworkSetup = nullptr;
     });
 
-    clientAddress = QString::fromStdString(netd::IpText(netd::kDefaultDeviceAddress));
+    clientAddress = QString::fromStdString(netd::IpText(netSettings.deviceAddress));
     clientPort = netSettings.deviceTcpPort;
-    udpBindingIp = netd::kDefaultDeviceAddress;
+    udpBindingIp = netSettings.deviceAddress;
     udpBindingPort = netSettings.deviceUdpPort;
-    ipAddress = netd::kDefaultDeviceAddress;
+    ipAddress = netSettings.deviceAddress;
 
     ShowLocalHostAddress();
     ListBroadcastAddresses();
@@ -176,12 +176,12 @@ void TfmMain::WriteNetNow(const BSTM& frame) {
     }
 }
 
-void TfmMain::OpenClientSocket() {
+void TfmMain::ActivateClientSocket() {
     ClientSocket->abort();
     ClientSocket->connectToHost(clientAddress, clientPort);
 }
 
-void TfmMain::CloseClientSocket() {
+void TfmMain::DeactivateClientSocket() {
     if (ClientSocket->state() != QAbstractSocket::UnconnectedState) ClientSocket->abort();
 }
 

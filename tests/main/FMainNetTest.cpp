@@ -21,6 +21,7 @@
 #include "LNet.h"
 #include "LTrafficLog.h"
 #include "NetDevice.h"
+#include "NetLoopbackOnly.h"
 
 namespace {
 
@@ -42,21 +43,6 @@ bool WaitFor(Pred pred, int ms = 3000) {
 void Pump(int ms = 150) {
     WaitFor([] { return false; }, ms);
 }
-
-// Every main window of this test program discovers on loopback only: no
-// multicast group, no broadcast address, even when run outside a network
-// namespace.
-class LoopbackDiscoveryOnly : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        auto& s = TfmMain::DefaultNetSettings();
-        s.discoveryGroup = {127, 0, 0, 1};
-        s.discoveryGroupPort = 9;  // discard
-        s.hostAddresses = [] { return std::vector<Ipv4>{}; };
-    }
-};
-[[maybe_unused]] ::testing::Environment* const kLoopbackOnly =
-    ::testing::AddGlobalTestEnvironment(new LoopbackDiscoveryOnly);
 
 class TrafficLog : public LTrafficLog {
   public:
@@ -114,7 +100,7 @@ class NetSide : public ::testing::Test {
     LNetProc* Connect(TfmMain& w) {
         w.netLink = new LNetProc(recorder, w.linkTarget, *w.netWriter);
         EXPECT_TRUE(w.netLink->Open());
-        w.OpenClientSocket();
+        w.ActivateClientSocket();
         EXPECT_TRUE(WaitFor([&] {
             return device.ClientConnected() &&
                    w.ClientSocket->state() == QAbstractSocket::ConnectedState;
@@ -202,7 +188,7 @@ TEST_F(NetSide, TheWriterNeverWaitsForTheGuiThreadAndKeepsFrameOrder) {
     device.WithDevice([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
     TfmMain w;
     w.clientAddress = "127.0.0.1";
-    w.OpenClientSocket();
+    w.ActivateClientSocket();
     ASSERT_TRUE(WaitFor([&] { return device.ClientConnected(); }));
     std::vector<BSTM> frames;
     for (int i = 0; i < 200; ++i) {

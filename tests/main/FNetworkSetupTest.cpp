@@ -13,6 +13,7 @@
 
 #include "FMain.h"
 #include "FNetworkSetup.h"
+#include "NetLoopbackOnly.h"
 
 namespace {
 
@@ -127,15 +128,15 @@ TEST_F(NetworkSetup, AnEmptyBoxIsRefusedAndNothingIsApplied) {
     d->bnSet->click();
     EXPECT_EQ(info.keys, std::vector<std::string>{"SID_ID_NUMBER_ERROR"});
     EXPECT_EQ(d->edId->text(), "1");
-    EXPECT_EQ(w.clientAddress, "192.168.1.101");
+    EXPECT_EQ(w.clientAddress, "127.0.0.1");
     EXPECT_TRUE(d->isVisible());
 
     Type(d->edId, "9");
     Type(d->edIp[2], "");
     d->bnSet->click();
     EXPECT_EQ(info.keys.back(), "SID_IP_ADDRESS");
-    EXPECT_EQ(w.ipAddress, netd::kDefaultDeviceAddress);
-    EXPECT_EQ(w.clientAddress, "192.168.1.101");
+    EXPECT_EQ(w.ipAddress, (netd::Ipv4{127, 0, 0, 1}));
+    EXPECT_EQ(w.clientAddress, "127.0.0.1");
 }
 
 TEST_F(NetworkSetup, SetWhileConnectedAppliesOnlyTheId) {
@@ -144,8 +145,8 @@ TEST_F(NetworkSetup, SetWhileConnectedAppliesOnlyTheId) {
     Type(d->edIp[0], "10");
     d->bnSet->click();
     EXPECT_EQ(w.deviceId, 12);
-    EXPECT_EQ(w.ipAddress, netd::kDefaultDeviceAddress);
-    EXPECT_EQ(w.clientAddress, "192.168.1.101");
+    EXPECT_EQ(w.ipAddress, (netd::Ipv4{127, 0, 0, 1}));
+    EXPECT_EQ(w.clientAddress, "127.0.0.1");
     EXPECT_FALSE(d->isVisible());
 }
 
