@@ -12,5 +12,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TfmMain::~TfmMain() {
+    // Every link worker is joined before the members it reports to go away.
+    ReleaseAllLinks();
     if (fmMain == this) fmMain = nullptr;
 }

@@ -7,15 +7,24 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "LConvert.h"
 #include "LCurvePending.h"
 #include "LFileUi.h"
+#include "LLink.h"
+#include "LLinkOwner.h"
 #include "LLinkSend.h"
 #include "LMainServices.h"
 #include "LUnitControl.h"
+#include "QtMessageTarget.h"
 
-class TfmMain : public QMainWindow, public LMainServices {
+class LCommPort;
+class LCommProc;
+class LUsbProc;
+class LNetProc;
+
+class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     Q_OBJECT
   public:
     explicit TfmMain(QWidget* parent = nullptr);
@@ -29,9 +38,9 @@ class TfmMain : public QMainWindow, public LMainServices {
     // Stored only; nothing reads it.
     void SetTransferLevel(int level) { transferLevel = level; }
 
-    LLinkSend* comLink = nullptr;  // serial link
-    LLinkSend* usbLink = nullptr;  // USB HID link
-    LLinkSend* netLink = nullptr;  // network link
+    LCommProc* comLink = nullptr;  // serial link
+    LUsbProc* usbLink = nullptr;   // USB HID link
+    LNetProc* netLink = nullptr;   // network link
     std::uint8_t deviceId = 1;     // 1..254, written into every request
     bool connecting = false;       // a link was opened, the connect reply 0x10 is awaited
     bool connected = false;        // the device answered the connect request
@@ -40,6 +49,67 @@ class TfmMain : public QMainWindow, public LMainServices {
     int progressMode = 0;          // 0 none, 12 preset file being sent, 14 unit download FIR phase
     int currentPreset = 0;         // 0 factory, 1..30 user presets
     int transferLevel = 0;
+
+    // ---- Link ownership (FMainLink.cpp) ----
+    // What the links report, on the GUI thread. A frame goes to the reply
+    // dispatcher; an error of a link that is no longer ours is ignored.
+    void OnLinkFrame(LLinkId link, const BSTM& frame, std::uint32_t elapsedMs) override;
+    void OnLinkError(LLinkId link, int code, int argument) override;
+    // The settings of the open link: serial, else USB, else network; nothing
+    // without a link.
+    void SetLinkTimeout(int ms);
+    void SetLinkMaxRetries(int count);
+    void SetKeepAliveOff(bool off);
+    // Accepts 1..254 only (anything else changes nothing): stores it, shows
+    // "ID : n" and writes it into the open link's keep-alive.
+    void SetDeviceId(int id);
+    // The link the send path uses (serial, else USB, else network), or null.
+    LLink* ActiveLink() const;
+    // Closes (cancel, join) and deletes a link and clears its pointer. Inside
+    // the link's own frame delivery the pointer is cleared at once and the
+    // close runs from a zero timer after the delivery has returned.
+    void ReleaseLink(LCommProc*& link);
+    void ReleaseLink(LUsbProc*& link);
+    void ReleaseLink(LNetProc*& link);
+    // Releases the first existing link in the order serial, USB, network.
+    void ReleaseActiveLink();
+    void ReleaseAllLinks();
+    // The media writers of the network and USB links. They run on the link's
+    // worker thread, one frame per call, and must not wait for the GUI thread.
+    void WriteNet(const std::uint8_t* bytes, std::size_t count);  // FMainNet.cpp
+    void WriteHid(const std::uint8_t* bytes, std::size_t count);  // FMainHid.cpp
+
+    // The links reach the GUI thread through this target.
+    platform::QtMessageTarget linkTarget{this};
+    // LLinkWriter adapters that call WriteNet / WriteHid.
+    class MainWriter : public LLinkWriter {
+      public:
+        using Method = void (TfmMain::*)(const std::uint8_t*, std::size_t);
+        MainWriter(TfmMain& main, Method method) : main_(main), method_(method) {}
+        void Write(const std::uint8_t* bytes, std::size_t count) override {
+            (main_.*method_)(bytes, count);
+        }
+
+      private:
+        TfmMain& main_;
+        Method method_;
+    };
+    MainWriter netWriterToMain{*this, &TfmMain::WriteNet};
+    MainWriter hidWriterToMain{*this, &TfmMain::WriteHid};
+    // The media the connect routines give a new link: the main window's own
+    // writers, or a test's in-memory medium.
+    LLinkWriter* netWriter = &netWriterToMain;
+    LLinkWriter* hidWriter = &hidWriterToMain;
+    // The serial port a new serial link opens (the real port, or a test's);
+    // without one the serial connect fails.
+    LCommPort* commPort = nullptr;
+    // The link whose frame is being handled right now (0: none).
+    LLinkId deliveringLink = 0;
+    // Links closed from inside their own delivery, waiting for their close.
+    std::vector<std::unique_ptr<LLink>> retiredLinks;
+    // The reply dispatcher (FMainDispatch.cpp).
+    void OnFrameReceived(const BSTM& frame, std::uint32_t elapsedMs);
+    void HandleLinkError(int code);
 
     // ---- Value codes (LConvert.h) under the main window's names ----
     static int FreqToIndex(double hz) { return ostrel::FreqToIndex(hz); }

@@ -15,18 +15,9 @@
 #include "FMain.h"
 #include "LCmd.h"
 #include "LPresetFile.h"
+#include "MainTestLinks.h"
 
 namespace {
-
-class Link : public LLinkSend {
-  public:
-    void SendFrameEx(const BSTM& frame, bool urgent) override {
-        frames.push_back(frame);
-        allUrgent = allUrgent && urgent;
-    }
-    std::vector<BSTM> frames;
-    bool allUrgent = true;
-};
 
 class Info : public ostrel::LInformation {
   public:
@@ -73,47 +64,46 @@ TEST(ReserveFirTaps, BudgetOf4096) {
 }
 
 TEST(SendFirCoefficients, UrgentNPacketsOnTheLink) {
+    maintest::RecordingMedium medium;
     TfmMain w;
-    Link link;
-    w.netLink = &link;
+    medium.Attach(w, maintest::RecordingMedium::Kind::Net);
     w.SendFirCoefficients(1, 2048);
-    ASSERT_EQ(link.frames.size(), 171u);
-    EXPECT_TRUE(link.allUrgent);
+    // Every one of them is kept: urgent frames of one code are never replaced.
+    auto frames = medium.Frames();
+    ASSERT_EQ(frames.size(), 171u);
     // Input B's unit impulse: chunk 0 carries 1.0 as 3F 80 00 00 and ten zeros after it.
-    const BSTM& first = link.frames[0];
+    const BSTM& first = frames[0];
     EXPECT_EQ(BSTM(first.begin(), first.begin() + 14),
               (BSTM{0x10, 0x02, 0x00, 0x01, 53, 0x4E, 1, 0, 0x00, 0x08, 0x3F, 0x80, 0x00, 0x00}));
-    const BSTM& last = link.frames.back();
+    const BSTM& last = frames.back();
     EXPECT_EQ(last.size(), 8u + 1 + 36);
     EXPECT_EQ(last[7], 170);
 
-    link.frames.clear();
     w.SendFirCoefficients(5, 0);
     w.SendFirCoefficients(12, 100);  // no such channel
-    EXPECT_TRUE(link.frames.empty());
+    EXPECT_EQ(medium.Frames().size(), 171u);
     w.SendFirCoefficients(5, 5000);  // a damaged count stops at the output's 1024
-    EXPECT_EQ(link.frames.size(), 86u);
-    w.netLink = nullptr;
+    EXPECT_EQ(medium.Frames().size(), 171u + 86u);
 }
 
 TEST(SendFirCoefficientsToEeprom, AdvancesTheBarOnceAndNamesThePreset) {
+    maintest::RecordingMedium medium;
     TfmMain w;
-    Link link;
+    medium.Attach(w, maintest::RecordingMedium::Kind::Usb);
     Progress progress;
-    w.usbLink = &link;
     w.progress = &progress;
     w.SendFirCoefficientsToEeprom(7, 4, 512);
     EXPECT_EQ(progress.position, 1);
-    ASSERT_EQ(link.frames.size(), 43u);
-    for (const BSTM& f : link.frames) {
+    auto frames = medium.Frames();
+    ASSERT_EQ(frames.size(), 43u);
+    for (const BSTM& f : frames) {
         EXPECT_EQ(f[5], 0x5A);
         EXPECT_EQ(f[6], 7);
         EXPECT_EQ(f[7], 4);
     }
     w.SendFirCoefficientsToEeprom(7, 4, 0);
     EXPECT_EQ(progress.position, 2);
-    EXPECT_EQ(link.frames.size(), 43u);
-    w.usbLink = nullptr;
+    EXPECT_EQ(medium.Frames().size(), 43u);
 }
 
 TEST(SaveClick, WritesThePresetFileWhereTheDialogSays) {

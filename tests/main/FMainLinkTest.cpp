@@ -2,24 +2,16 @@
 // edit travelling from the model to a link.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QLabel>
 #include <vector>
 
 #include "FMain.h"
 #include "LCmd.h"
+#include "MainTestLinks.h"
 
-namespace {
-
-class RecordingLink : public LLinkSend {
-  public:
-    void SendFrameEx(const BSTM& frame, bool urgent) override { frames.push_back({frame, urgent}); }
-    struct Sent {
-        BSTM frame;
-        bool urgent;
-    };
-    std::vector<Sent> frames;
-};
-
-}  // namespace
+using maintest::RecordingMedium;
+using Kind = RecordingMedium::Kind;
 
 TEST(SendCmd, WithoutALinkNothingIsSent) {
     TfmMain w;
@@ -35,57 +27,132 @@ TEST(SendCmd, FirstLinkInTheOrderSerialUsbNetwork) {
     };
     for (auto c : {Case{true, true, true, 0}, Case{true, false, true, 0},
                    Case{false, true, true, 1}, Case{false, false, true, 2}}) {
+        RecordingMedium media[3];
         TfmMain w;
-        RecordingLink links[3];
-        w.comLink = c.com ? &links[0] : nullptr;
-        w.usbLink = c.usb ? &links[1] : nullptr;
-        w.netLink = c.net ? &links[2] : nullptr;
+        if (c.com) media[0].Attach(w, Kind::Com);
+        if (c.usb) media[1].Attach(w, Kind::Usb);
+        if (c.net) media[2].Attach(w, Kind::Net);
         w.SendCmd(CM_MCS_CMD(1, 0x20, 3), true);
+        const auto sent = media[c.expected].Frames();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0], (BSTM{0x10, 0x02, 0x00, 0x01, 0x02, 0x20, 0x03, 0x10, 0x03, 0x21}));
         for (int i = 0; i < 3; ++i) {
-            ASSERT_EQ(links[i].frames.size(), i == c.expected ? 1u : 0u) << i;
+            if (i != c.expected) {
+                EXPECT_TRUE(media[i].Frames().empty()) << i;
+            }
         }
-        const auto& sent = links[c.expected].frames[0];
-        EXPECT_EQ(sent.frame, (BSTM{0x10, 0x02, 0x00, 0x01, 0x02, 0x20, 0x03, 0x10, 0x03, 0x21}));
-        EXPECT_TRUE(sent.urgent);
-        w.comLink = w.usbLink = w.netLink = nullptr;
     }
 }
 
-TEST(SendCmd, FrameModeAndUrgencyPassThrough) {
+TEST(SendCmd, UrgentFramesAreAllQueuedAndOthersReplaceTheirCode) {
+    for (bool urgent : {true, false}) {
+        RecordingMedium net;
+        TfmMain w;
+        net.Attach(w, Kind::Net);
+        w.SendCmd(CM_MCS_CMD(1, 0x12), false);  // in flight: the link is busy
+        // Two level polls (0x40): the code alone is what they set.
+        w.SendCmd(CM_MCS_CMD(1, 0x40, 7), urgent);
+        w.SendCmd(CM_MCS_CMD(1, 0x40, 8), urgent);
+        const auto sent = net.Frames();
+        ASSERT_EQ(sent.size(), urgent ? 3u : 2u) << urgent;
+        EXPECT_EQ(sent.back()[6], 8);
+    }
+    RecordingMedium net;
     TfmMain w;
-    RecordingLink net;
-    w.netLink = &net;
+    net.Attach(w, Kind::Net);
     w.SendCmd(CM_MCS_CMD(1, 0x29, 7), false, kFrameRaw);
-    ASSERT_EQ(net.frames.size(), 1u);
-    EXPECT_EQ(net.frames[0].frame, BSTM{7});
-    EXPECT_FALSE(net.frames[0].urgent);
-    w.netLink = nullptr;
+    EXPECT_EQ(net.Frames(), std::vector<BSTM>{BSTM{7}});
 }
 
 TEST(SendCmd, ModelSetterReachesTheLinkWithTheDeviceId) {
+    RecordingMedium usb;
     TfmMain w;
-    RecordingLink usb;
-    w.usbLink = &usb;
+    usb.Attach(w, Kind::Usb);
     w.deviceId = 1;
     w.unitControl->SetGain(5, 300);
-    ASSERT_EQ(usb.frames.size(), 1u);
-    EXPECT_EQ(usb.frames[0].frame,
+    auto sent = usb.Frames();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0],
               (BSTM{0x10, 0x02, 0x00, 0x01, 0x04, 0x34, 0x05, 0x2C, 0x01, 0x10, 0x03, 0x18}));
-    EXPECT_FALSE(usb.frames[0].urgent);
 
     w.deviceId = 9;
     w.unitControl->SetLinkMask(0, 0x1);
-    EXPECT_EQ(usb.frames.back().frame[3], 9);
-    EXPECT_TRUE(usb.frames.back().urgent);
+    sent = usb.Frames();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent.back()[3], 9);
 
     // While loading the model changes but nothing leaves, and the curves are marked.
     w.SetLoading(true);
     w.curvePending.overlayMasks.fill(0);
     w.unitControl->SetPeqBand(2, 0, PEQ_PARAM{130, 100, 20, 0}, false);
-    EXPECT_EQ(usb.frames.size(), 2u);
+    EXPECT_EQ(usb.Frames().size(), 2u);
     EXPECT_EQ(w.unitControl->GetPeqBand(2, 0).gain, 130);
     EXPECT_EQ(w.curvePending.overlayMasks[0], 0x4);
-    w.usbLink = nullptr;
+}
+
+TEST(LinkSetters, AddressTheLinkOfTheSendPath) {
+    RecordingMedium com, net;
+    TfmMain w;
+    // No link: nothing to address, nothing breaks.
+    w.SetLinkTimeout(100);
+    w.SetLinkMaxRetries(3);
+    w.SetKeepAliveOff(true);
+    net.Attach(w, Kind::Net);
+    w.SetLinkTimeout(4000);
+    w.SetLinkMaxRetries(3);
+    w.SetKeepAliveOff(true);
+    EXPECT_EQ(w.netLink->GetTimeout(), 4000u);
+    EXPECT_EQ(w.netLink->GetMaxRetries(), 3);
+    EXPECT_TRUE(w.netLink->GetKeepAliveOff());
+    com.Attach(w, Kind::Com);
+    w.SetLinkTimeout(1000);
+    w.SetKeepAliveOff(false);
+    w.SetDeviceId(7);
+    EXPECT_EQ(w.comLink->GetTimeout(), 1000u);
+    EXPECT_FALSE(w.comLink->GetKeepAliveOff());
+    EXPECT_EQ(w.comLink->GetDeviceId(), 7);
+    EXPECT_EQ(w.netLink->GetTimeout(), 4000u);
+    EXPECT_TRUE(w.netLink->GetKeepAliveOff());
+    EXPECT_EQ(w.netLink->GetDeviceId(), 1);
+}
+
+TEST(LinkSetters, DeviceIdAcceptsOneTo254Only) {
+    TfmMain w;
+    auto* label = new QLabel(&w);
+    label->setObjectName("lbShowIdNumber");
+    for (int id : {0, 255, -1, 1000}) {
+        w.SetDeviceId(id);
+        EXPECT_EQ(w.deviceId, 1) << id;
+    }
+    EXPECT_TRUE(label->text().isEmpty());
+    w.SetDeviceId(254);
+    EXPECT_EQ(w.deviceId, 254);
+    EXPECT_EQ(label->text(), QStringLiteral("ID : 254"));
+}
+
+TEST(LinkOwnership, ReleaseInsideTheLinksOwnDeliveryIsDeferred) {
+    RecordingMedium net;
+    TfmMain w;
+    LLink* link = net.Attach(w, Kind::Net);
+    // As the dispatcher would: the delivery of this link is running.
+    w.deliveringLink = link->Id();
+    w.ReleaseActiveLink();
+    EXPECT_EQ(w.netLink, nullptr);
+    ASSERT_EQ(w.retiredLinks.size(), 1u);
+    EXPECT_TRUE(link->IsRunning());
+    w.deliveringLink = 0;
+    QCoreApplication::processEvents();  // the zero timer closes it
+    EXPECT_TRUE(w.retiredLinks.empty());
+}
+
+TEST(LinkOwnership, AnErrorOfAnotherLinkIsIgnored) {
+    RecordingMedium net;
+    TfmMain w;
+    LLink* link = net.Attach(w, Kind::Net);
+    w.connected = true;
+    w.OnLinkError(link->Id() + 1000, kLinkErrorNoReply, 1);
+    EXPECT_NE(w.netLink, nullptr);
+    EXPECT_TRUE(w.connected);
 }
 
 TEST(CurvePending, MarksThePagesOfTheChannelsSide) {

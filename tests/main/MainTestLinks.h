@@ -1,0 +1,85 @@
+#pragma once
+// Real links on a recording medium for the main window's tests: a link of the
+// chosen kind is opened and handed to the main window, which owns it from then
+// on. The medium answers nothing, so the first frame stays in flight and the
+// rest wait in the link's queue: Frames() gives both, in sending order.
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "FMain.h"
+#include "LComm.h"
+#include "LNet.h"
+#include "LUsb.h"
+
+namespace maintest {
+
+class RecordingMedium : public LLinkWriter, public LCommPort {
+  public:
+    enum class Kind { Com, Usb, Net };
+
+    // LLinkWriter (network and USB), on the link's worker.
+    void Write(const std::uint8_t* bytes, std::size_t count) override {
+        {
+            std::lock_guard l(mutex_);
+            writes_.emplace_back(bytes, bytes + count);
+        }
+        cv_.notify_all();
+    }
+    // LCommPort (serial).
+    bool Open(int, int, int, int, int, LCommPortSink&) override { return true; }
+    void Close() override {}
+    int BaudRate() const override { return LComm::kDefaultBaud; }
+
+    // Opens a link of the kind on this medium and gives it to the main window.
+    LLink* Attach(TfmMain& w, Kind kind) {
+        kind_ = kind;
+        switch (kind) {
+            case Kind::Com:
+                w.comLink = new LCommProc(w, w.linkTarget, *this);
+                w.comLink->Open(1, LComm::kDefaultBaud, 8, 0, 0);
+                link_ = w.comLink;
+                break;
+            case Kind::Usb:
+                w.usbLink = new LUsbProc(w, w.linkTarget, *this);
+                w.usbLink->Open();
+                link_ = w.usbLink;
+                break;
+            case Kind::Net:
+                w.netLink = new LNetProc(w, w.linkTarget, *this);
+                w.netLink->Open();
+                link_ = w.netLink;
+                break;
+        }
+        return link_;
+    }
+
+    std::vector<BSTM> Writes() const {
+        std::lock_guard l(mutex_);
+        return writes_;
+    }
+    // The frames handed to the link: the one written, then the queued ones.
+    std::vector<BSTM> Frames() {
+        std::vector<BSTM> out;
+        if (link_ == nullptr) return out;
+        if (link_->IsBusy()) {
+            std::unique_lock l(mutex_);
+            cv_.wait_for(l, std::chrono::seconds(5), [&] { return !writes_.empty(); });
+        }
+        out = Writes();
+        for (std::size_t i = 0; i < link_->QueuedCount(); ++i) out.push_back(link_->QueuedFrame(i));
+        return out;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<BSTM> writes_;
+    LLink* link_ = nullptr;
+    Kind kind_ = Kind::Net;
+};
+
+}  // namespace maintest
