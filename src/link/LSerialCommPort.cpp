@@ -2,7 +2,9 @@
 
 bool LSerialCommPort::Open(int /*port*/, int baudRate, int dataBits, int parity, int stopBits,
                            LCommPortSink& sink) {
-    if (!port_.Open(path_)) return false;
+    // Another link still holding this port keeps it.
+    if (port_.IsOpen()) return false;
+    if (!port_.Open(DevicePath())) return false;
     if (!port_.SetLine(baudRate, dataBits, parity, stopBits)) {
         port_.Close();
         return false;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "LComm.h"
@@ -13,7 +14,11 @@ class LSerialCommPort : public LCommPort {
   public:
     // The device the link opens, e.g. /dev/ttyUSB0; the port number the link
     // passes to Open only gates the call (the path names the device).
-    explicit LSerialCommPort(std::string devicePath) : path_(std::move(devicePath)) {}
+    explicit LSerialCommPort(std::string devicePath)
+        : path_([p = std::move(devicePath)] { return p; }) {}
+    // The device path is asked for at every Open (the main window's port name).
+    explicit LSerialCommPort(std::function<std::string()> devicePath)
+        : path_(std::move(devicePath)) {}
 
     bool Open(int port, int baudRate, int dataBits, int parity, int stopBits,
               LCommPortSink& sink) override;
@@ -25,10 +30,10 @@ class LSerialCommPort : public LCommPort {
     Io WaitIo(int timeoutMs) override;
     void Wake() override { port_.Wake(); }
 
-    const std::string& DevicePath() const { return path_; }
+    std::string DevicePath() const { return path_ ? path_() : std::string(); }
 
   private:
-    std::string path_;
+    std::function<std::string()> path_;
     platform::SerialPort port_;
     LCommPortSink* sink_ = nullptr;
     std::array<std::uint8_t, 256> buffer_{};  // worker

@@ -21,6 +21,8 @@
 
 class LCommPort;
 class LCommProc;
+class LSerialCommPort;
+class LTrafficLog;
 class LUsbProc;
 class LNetProc;
 
@@ -178,6 +180,29 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
 
     // The parameter model, with its default image from the start.
     std::unique_ptr<LUnitControl> unitControl = std::make_unique<LUnitControl>(*this);
+
+    // ---- Serial link and traffic windows (FMainCom.cpp) ----
+    // The serial traffic lines ("COM W " at each hand-over, "COM R " at each
+    // delivered frame), kept while the traffic window shows and a serial link exists.
+    void LogComWrite(const BSTM& bytes) override;
+    void LogComRead(const BSTM& bytes) override;
+    // Creates the traffic window and the message list (program start) and
+    // makes the traffic window the links' log.
+    void CreateTrafficWindows();
+    // The hidden menu items HidData and MemoShow: show the windows, not modally.
+    void HidDataClick();
+    void MemoShowClick();
+    // Where the links' traffic lines go (the traffic window), or null.
+    LTrafficLog* trafficLog = nullptr;
+    // The real serial port, which opens the device named by comPortName; it is
+    // the commPort of a new serial link unless a test put another there.
+    struct SerialSide {
+        explicit SerialSide(TfmMain& main);
+        ~SerialSide();
+        std::unique_ptr<LSerialCommPort> port;
+    };
+    SerialSide serialSide{*this};
+    std::string comPortName;  // serial port to open, set by the connect window
 };
 
 extern TfmMain* fmMain;
