@@ -57,7 +57,8 @@ class ReadHost : public linktest::RecordingOwner {
 class PtySerialLink : public testing::Test {
   protected:
     PtySerialLink() : pty(device), port(pty.SlavePath()), link(host, gui, port) {
-        device.image[unit::kPresetName] = 'Q';  // not the default image
+        // The device's state is shared with the pty thread from here on.
+        pty.WithDevice([](DeviceSim& d) { d.image[unit::kPresetName] = 'Q'; });  // not the default
         host.link = &link;
         link.SetKeepAliveOff(true);
     }
@@ -86,7 +87,7 @@ TEST_F(PtySerialLink, ReadsTheWholeImageRequestByRequest) {
     ASSERT_TRUE(WaitFor([&] { return host.done || !host.errors.empty(); }));
     ASSERT_TRUE(host.done);
     EXPECT_TRUE(host.errors.empty());
-    EXPECT_EQ(host.image, device.image);
+    EXPECT_EQ(host.image, pty.WithDevice([](DeviceSim& d) { return d.image; }));
     // Connect, identify and 28 chunks: one traffic line per hand-over and
     // per delivered frame, in order.
     ASSERT_EQ(host.frames.size(), 30u);
@@ -104,11 +105,11 @@ TEST_F(PtySerialLink, RepliesSplitAcrossReadsAreReassembled) {
     host.Send(CM_MCS_CMD(1, mcs::Connect));
     ASSERT_TRUE(WaitFor([&] { return host.done || !host.errors.empty(); }, 10s));
     EXPECT_TRUE(host.errors.empty());
-    EXPECT_EQ(host.image, device.image);
+    EXPECT_EQ(host.image, pty.WithDevice([](DeviceSim& d) { return d.image; }));
 }
 
 TEST_F(PtySerialLink, ASilentDeviceEndsInNoReplyAfterTheResends) {
-    device.SetFault(Fault::Silent);
+    pty.WithDevice([](DeviceSim& d) { d.SetFault(Fault::Silent); });
     ASSERT_TRUE(OpenLink());
     link.SetTimeout(100);
     link.SetMaxRetries(2);
