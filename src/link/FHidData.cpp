@@ -39,18 +39,8 @@ TfmHidData::~TfmHidData() {
     if (fmHidData == this) fmHidData = nullptr;
 }
 
-void TfmHidData::LogLine(std::string_view prefix, const std::uint8_t* bytes, std::size_t count) {
-    if (!isVisible()) return;
-    const std::string line = TrafficLine(prefix, bytes, count);
-    AddLine(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
-}
-
-void TfmHidData::LogText(std::string_view text) {
-    AddLine(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-}
-
-void TfmHidData::AddLine(const QString& line) {
-    hbHidData->addItem(line);
+void TfmHidData::AddLine(const std::string& line) {
+    hbHidData->addItem(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
     // The newest line is selected, so the list shows it.
     hbHidData->setCurrentRow(hbHidData->count() - 1);
     hbHidData->scrollToBottom();

@@ -17,10 +17,8 @@ class TfmHidData : public QDialog, public LTrafficLog {
     explicit TfmHidData(QWidget* parent = nullptr);
     ~TfmHidData() override;
 
-    using LTrafficLog::LogLine;
-    void LogLine(std::string_view prefix, const std::uint8_t* bytes, std::size_t count) override;
-    void LogText(std::string_view text) override;
-    bool IsCollecting() const override { return isVisible(); }
+    bool IsShowing() const override { return isVisible(); }
+    void AddLine(const std::string& line) override;
 
     // Shows the window centred on `over` (the main window), without blocking.
     void ShowOver(QWidget* over);
@@ -30,9 +28,6 @@ class TfmHidData : public QDialog, public LTrafficLog {
 
     QListWidget* hbHidData = nullptr;
     QPushButton* bnClear = nullptr;
-
-  private:
-    void AddLine(const QString& line);
 };
 
 extern TfmHidData* fmHidData;

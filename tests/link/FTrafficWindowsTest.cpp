@@ -36,12 +36,12 @@ const BSTM kKeepAlive{0x10, 0x02, 0x00, 0x01, 0x01, 0x12, 0x10, 0x03, 0x13};
 TEST(TrafficWindow, CollectsFrameLinesOnlyWhileShownAndTextLinesAlways) {
     TfmHidData w;
     EXPECT_EQ(w.windowTitle(), "Hid Data");
-    EXPECT_FALSE(w.IsCollecting());
+    EXPECT_FALSE(w.IsShowing());
     w.LogLine("COM W ", kKeepAlive);  // hidden: dropped
     w.LogText("192.168.1.255");
     w.LogText("Scan Host 1/3: 192.168.1.255, ListIndex = -1");
     w.show();
-    EXPECT_TRUE(w.IsCollecting());
+    EXPECT_TRUE(w.IsShowing());
     w.LogLine("NET W ", kKeepAlive);
     w.LogLine("USB W 00  ", kKeepAlive);
     w.LogLine("COM R ", BSTM{0x10, 0x02, 0x01, 0x00, 0x01, 0xAB});
