@@ -2,20 +2,26 @@
 // The main window: owner of the model, the links, the curves and the FIR arrays.
 
 #include <QMainWindow>
+#include <QTimer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "LConvert.h"
 #include "LCurvePending.h"
+#include "LFileCommands.h"
 #include "LFileUi.h"
 #include "LLink.h"
 #include "LLinkOwner.h"
 #include "LLinkSend.h"
 #include "LMainServices.h"
+#include "LPresetFile.h"
+#include "LSequenceUi.h"
 #include "LUnitControl.h"
 #include "QtMessageTarget.h"
 
@@ -113,6 +119,108 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void OnFrameReceived(const BSTM& frame, std::uint32_t elapsedMs);
     void HandleLinkError(int code);
 
+    // ---- Reply dispatcher (FMainDispatch.cpp) ----
+    // Every reply handler gets the reply's device ID and its payload.
+    void OnAcknowledge();
+    // What the sequences drive: set when the windows are created (tests set fakes).
+    ostrel::LConnectWindow* connectWindow = nullptr;
+    ostrel::LLockDialogs* lockDialogs = nullptr;
+    ostrel::LMainFace* face = nullptr;
+    // The information box, or a plain message box without one; never blocks
+    // inside a frame delivery.
+    void ShowInfo(std::string_view sidKey);
+    QTimer tmComScan;  // 1 ms: a foreign device ID ends the scan attempt
+
+    // ---- Connect, identify and initial read (FMainConnect.cpp) ----
+    void ConnectCom();
+    void ConnectUsb();
+    void ConnectNet();
+    // Closes the active link and, after a connection, returns to the offline state.
+    void Disconnect();
+    bool IsConnected() const { return connected; }
+    void SetComPortName(const std::string& name) { comPortName = name; }
+    // The port number of a serial port name ("COM3" -> 3); 0 when there is none.
+    static int ComPortNumber(const std::string& name);
+    void OnLinkUp();
+    void CheckIdentity(std::span<const std::uint8_t> payload);
+    void OnUnitStatus(std::span<const std::uint8_t> payload);
+    void OnPresetFlags(std::span<const std::uint8_t> payload);
+    void OnPresetListStart(std::uint8_t preset);
+    void OnPresetName(std::span<const std::uint8_t> payload);
+    void OnParameterChunk(std::span<const std::uint8_t> payload);
+    void rzbMenuLinkClick();
+    void tmDisconnectTimer();
+    void tmLinkBrokenTimer();
+    void tmComScanTimer();
+    void tmUnlockPromptTimer();
+    void tmProcessShowTimer();
+    // The network client socket (FMainNet.cpp): opened after the network link opens.
+    void ActivateClientSocket();
+    void DeactivateClientSocket();
+    std::string comPortName;                  // serial port to open, set by the connect window
+    std::array<std::uint8_t, 4> ipAddress{};  // the device's IPv4 address
+    std::uint8_t lockMask = 0;                // unit status byte 5: 0x01 machine, 0x02 panel lock
+    std::uint8_t lockState = 0;               // unit status byte 9
+    QTimer tmDisconnect;                      // 300 ms
+    QTimer tmLinkBroken;                      // 300 ms
+    QTimer tmUnlockPrompt;                    // 1000 ms
+    QTimer tmProcessShow;                     // 100 ms
+
+    // ---- FIR image block read (FMainFirRead.cpp) ----
+    // Starts a read of the FIR image: selector 0 the live filters, 1..30 a stored preset.
+    void StartFirRead(std::uint8_t selector);
+    void OnFirBlock(std::uint8_t id, std::span<const std::uint8_t> payload);
+    void OnUploadFirBlock(std::uint8_t id, std::span<const std::uint8_t> payload);
+    void ReadFirBlock(std::span<const std::uint8_t> payload, bool live);
+    int firCursor = 0;               // next coefficient, 0..16383 over inputs then outputs
+    int firBlockOffset = 0;          // offset of the next coefficient in the next block
+    int firChannel = 0;              // channel being filled
+    std::uint8_t firReadPreset = 0;  // 0 live read, 1..30 the stored preset read
+
+    // ---- Device presets (FMainPresets.cpp) ----
+    void StorePreset(int index, std::string_view name);
+    void RecallPreset(int number);
+    void StartFactoryDefault();
+    void FactoryDefaultClick();
+    void tmPresetLoadCountTimer();
+    // Asks whether to return the device to its factory settings (fmFactory).
+    std::function<bool()> confirmFactoryDefault;
+    QTimer tmPresetLoadCount;  // 10 ms, repeating
+
+    // ---- Whole-unit upload and download (FMainTransfer.cpp) ----
+    void UploadClick() { StartUpload(); }
+    void StartUpload();
+    void RequestPresetBlock(int preset);
+    void OnStoredPresetChunk(std::span<const std::uint8_t> payload);
+    void EndOfStoredPreset();
+    void tmUploadTimer();
+    // Keeps a unit file's header and records and starts the download state.
+    void BeginUnitDownload(ostrel::UnitFileContents contents);
+    // Disables the window, shows the progress (not modally), runs tmPresetLoadCount.
+    void ShowUnitDownloadProgress();
+    // File > Open and File > Download.
+    void OpenClick();
+    void DownloadClick();
+    // The main window as the PC-file commands see it.
+    std::unique_ptr<ostrel::LFileHost> fileHost;
+    ostrel::LFileHost& FileHost();
+    void SendNextPresetBlock(int record);
+    void OnPresetChunkAck(std::span<const std::uint8_t> payload);
+    void SendPresetFir(int k, const BSTM& record);
+    void tmDownloadEndTimer();
+    std::uint8_t uploadPreset = 0xFF;  // stored preset being read, 1..30; 0xFF none
+    int downloadPreset = 1;            // unit-file record being sent, 1..31
+    std::vector<BSTM> presetFirData = std::vector<BSTM>(30);  // FIR image per device preset
+    std::vector<BSTM> unitRecords;                            // records of the loaded unit file
+    BSTM unitHeader;                                          // its 31-byte header
+    std::array<std::uint8_t, 50> chunkBuffer{};
+    QTimer tmUpload;       // 300 ms
+    QTimer tmDownloadEnd;  // 1 ms
+    // Connects and sets up the timers of the sequences (runs in the constructor).
+    struct SequenceTimers {
+        explicit SequenceTimers(TfmMain& main);
+    } sequenceTimers{*this};
+
     // ---- Value codes (LConvert.h) under the main window's names ----
     static int FreqToIndex(double hz) { return ostrel::FreqToIndex(hz); }
     static double IndexToFreq(int index) { return ostrel::IndexToFreq(index); }
@@ -168,12 +276,16 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     int firTapsInUse = 0;  // recounted by the full refresh, else moved by ReserveFirTaps
     // The information box and the progress window, set when they are created.
     ostrel::LInformation* information = nullptr;
-    ostrel::LProgress* progress = nullptr;
+    ostrel::LProgressWindow* progress = nullptr;
 
     // ---- PC files (FMainFiles.cpp) ----
     // File > Save: the preset file of the current settings.
     void SaveClick();
     bool SavePresetFile();
+    // The unit file of an upload: the model's stored presets and presetFirData.
+    bool WriteUnitFile();
+    // The file dialogs in use (Qt's own unless a test put others in fileDialogs).
+    ostrel::LFileDialogs& FileDialogs();
     // The file dialogs: Qt's own unless a test puts others here.
     ostrel::LFileDialogs* fileDialogs = nullptr;
     std::unique_ptr<ostrel::LFileDialogs> qtFileDialogs;

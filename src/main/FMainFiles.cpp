@@ -73,12 +73,22 @@ void TfmMain::SaveClick() {
     SavePresetFile();
 }
 
-bool TfmMain::SavePresetFile() {
+ostrel::LFileDialogs& TfmMain::FileDialogs() {
     if (!fileDialogs) {
         if (!qtFileDialogs) qtFileDialogs = std::make_unique<QtFileDialogs>(this);
         fileDialogs = qtFileDialogs.get();
     }
+    return *fileDialogs;
+}
+
+bool TfmMain::SavePresetFile() {
     FallbackInformation fallback(this);
-    return ostrel::SavePresetFile(*unitControl, *fileDialogs,
+    return ostrel::SavePresetFile(*unitControl, FileDialogs(),
                                   information ? *information : fallback);
+}
+
+bool TfmMain::WriteUnitFile() {
+    FallbackInformation fallback(this);
+    return unitControl->WriteUnitFile(presetFirData, FileDialogs(),
+                                      information ? *information : fallback);
 }

@@ -15,6 +15,7 @@
 #include "FMain.h"
 #include "LCmd.h"
 #include "LPresetFile.h"
+#include "MainTestFakes.h"
 #include "MainTestLinks.h"
 
 namespace {
@@ -27,11 +28,7 @@ class Info : public ostrel::LInformation {
     std::vector<std::string> shown;
 };
 
-class Progress : public ostrel::LProgress {
-  public:
-    void Advance(int steps) override { position += steps; }
-    int position = 0;
-};
+using Progress = maintest::FakeProgress;
 
 class Dialogs : public ostrel::LFileDialogs {
   public:
