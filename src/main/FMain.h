@@ -314,7 +314,6 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
         std::unique_ptr<LSerialCommPort> port;
     };
     SerialSide serialSide{*this};
-    std::string comPortName;  // serial port to open, set by the connect window
 };
 
 extern TfmMain* fmMain;

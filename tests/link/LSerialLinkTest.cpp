@@ -68,8 +68,15 @@ class PtySerialLink : public testing::Test {
         if (!pty.IsOpen()) return false;
         return link.Open(1, baud, 8, 0, 0);
     }
+    // Runs the posted calls until pred holds; pred is also looked at between
+    // calls, for state the worker changes without posting.
     bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit = 5s) {
-        return gui.ProcessUntil(pred, limit);
+        const auto end = Clock::now() + limit;
+        while (!pred()) {
+            if (Clock::now() >= end) return false;
+            gui.ProcessFor(5ms);
+        }
+        return true;
     }
 
     DeviceSim device;
@@ -98,7 +105,7 @@ TEST_F(PtySerialLink, ReadsTheWholeImageRequestByRequest) {
 }
 
 TEST_F(PtySerialLink, RepliesSplitAcrossReadsAreReassembled) {
-    pty.SetChunking(3, 4ms);  // each reply arrives in pieces of three bytes
+    pty.SetChunking(3, 1ms);  // each reply arrives in pieces of three bytes
     ASSERT_TRUE(OpenLink());
     link.SetTimeout(2000);
     pty.Inject({0x55, 0xAA});  // line noise before the first request is dropped
@@ -129,8 +136,8 @@ TEST_F(PtySerialLink, ASilentDeviceEndsInNoReplyAfterTheResends) {
 
 TEST_F(PtySerialLink, APortThatVanishesEndsTheWorkerWithThePortError) {
     ASSERT_TRUE(OpenLink());
-    link.SetTimeout(60000);  // only the port can end this wait
-    host.Send(CM_MCS_CMD(1, mcs::Connect));
+    link.SetTimeout(60000);                    // only the port can end this wait
+    host.Send(CM_MCS_CMD(1, mcs::KeepAlive));  // acknowledged, nothing follows
     ASSERT_TRUE(WaitFor([&] { return host.frames.size() == 1; }));
     pty.Vanish();
     ASSERT_TRUE(WaitFor([&] { return !host.errors.empty(); }, 2s));
@@ -145,7 +152,7 @@ TEST_F(PtySerialLink, APortThatVanishesEndsTheWorkerWithThePortError) {
 TEST_F(PtySerialLink, CloseWakesAWorkerInALongWait) {
     ASSERT_TRUE(OpenLink());
     link.SetTimeout(60000);
-    host.Send(CM_MCS_CMD(1, mcs::Connect));
+    host.Send(CM_MCS_CMD(1, mcs::KeepAlive));  // acknowledged, nothing follows
     ASSERT_TRUE(WaitFor([&] { return host.frames.size() == 1; }));
     const auto start = Clock::now();
     link.Close();

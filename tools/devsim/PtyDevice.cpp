@@ -13,6 +13,7 @@ namespace devsim {
 
 PtyDevice::PtyDevice(DeviceSim& device) : device_(device) {
     stopFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     const int m = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m < 0) return;
     char name[128];
@@ -32,6 +33,7 @@ PtyDevice::PtyDevice(DeviceSim& device) : device_(device) {
         }
     }
     master_ = m;
+    running_ = true;
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -41,9 +43,12 @@ PtyDevice::~PtyDevice() {
         [[maybe_unused]] const auto n = ::write(stopFd_, &one, sizeof one);
     }
     if (thread_.joinable()) thread_.join();
-    Vanish();
-    if (slaveKeep_ >= 0) ::close(slaveKeep_);
+    {
+        std::lock_guard w(writeMutex_);
+        CloseMaster();
+    }
     if (stopFd_ >= 0) ::close(stopFd_);
+    if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
 void PtyDevice::SetChunking(std::size_t bytes, std::chrono::milliseconds gap) {
@@ -56,8 +61,23 @@ void PtyDevice::Inject(const BSTM& bytes) {
 }
 
 void PtyDevice::Vanish() {
-    std::lock_guard w(writeMutex_);
+    std::unique_lock w(writeMutex_);
     dropped_ = true;
+    if (!running_) {
+        CloseMaster();
+        return;
+    }
+    // The device thread closes the master itself: a descriptor closed while
+    // another thread polls it stays open until that poll returns, and the
+    // line would not hang up.
+    vanishing_ = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(wakeFd_, &one, sizeof one);
+    vanished_.wait(w, [&] { return master_ < 0 || !running_; });
+    CloseMaster();
+}
+
+void PtyDevice::CloseMaster() {
     if (master_ >= 0) {
         ::close(master_);
         master_ = -1;
@@ -103,13 +123,22 @@ void PtyDevice::Run() {
         int m;
         {
             std::lock_guard w(writeMutex_);
+            if (vanishing_) {
+                CloseMaster();
+                vanishing_ = false;
+                vanished_.notify_all();
+            }
             m = master_;
         }
-        pollfd fds[2] = {{stopFd_, POLLIN, 0}, {m, POLLIN, 0}};
-        if (::poll(fds, m >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) return;
-        if (fds[0].revents & POLLIN) return;
-        if (m < 0) continue;
-        if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        pollfd fds[3] = {{stopFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {m, POLLIN, 0}};
+        if (::poll(fds, 3, -1) < 0 && errno != EINTR) break;
+        if (fds[0].revents & POLLIN) break;
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto n = ::read(wakeFd_, &count, sizeof count);
+            continue;
+        }
+        if (m < 0 || !(fds[2].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         ssize_t n;
         {
             std::lock_guard w(writeMutex_);
@@ -118,7 +147,7 @@ void PtyDevice::Run() {
         }
         if (n <= 0) {
             // No slave open at this moment (between two links): wait a little.
-            if (!Pause(std::chrono::milliseconds(5))) return;
+            if (!Pause(std::chrono::milliseconds(5))) break;
             continue;
         }
         bytesReceived_ += static_cast<std::size_t>(n);
@@ -128,15 +157,23 @@ void PtyDevice::Run() {
             std::lock_guard d(deviceMutex_);
             out = device_.Receive(buf, static_cast<std::size_t>(n));
         }
+        bool stop = false;
         for (auto& t : out) {
             if (t.dropLink) {
                 dropped_ = true;  // the device stops answering, the port stays
                 break;
             }
-            if (!Pause(t.delay)) return;
+            if (!Pause(t.delay)) {
+                stop = true;
+                break;
+            }
             Send(t.bytes);
         }
+        if (stop) break;
     }
+    std::lock_guard w(writeMutex_);
+    running_ = false;
+    vanished_.notify_all();
 }
 
 }  // namespace devsim

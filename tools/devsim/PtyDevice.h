@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -30,6 +31,7 @@ class PtyDevice {
     // Bytes the device sends on its own (noise, a stray frame).
     void Inject(const BSTM& bytes);
     // The port vanishes: the master closes and the slave side hangs up.
+    // Returns once it has.
     void Vanish();
 
     template <class Fn>
@@ -41,6 +43,7 @@ class PtyDevice {
 
   private:
     void Run();
+    void CloseMaster();  // writeMutex_ held
     void Send(const BSTM& bytes);
     bool Pause(std::chrono::milliseconds d);  // false when stopping
 
@@ -48,8 +51,12 @@ class PtyDevice {
     std::mutex deviceMutex_;
     std::mutex writeMutex_;
     int master_ = -1;
-    int slaveKeep_ = -1;  // keeps the pty up while no link has it open
-    int stopFd_ = -1;     // eventfd
+    int slaveKeep_ = -1;      // keeps the pty up while no link has it open
+    int stopFd_ = -1;         // eventfd
+    int wakeFd_ = -1;         // eventfd: Run looks at vanishing_
+    bool vanishing_ = false;  // under writeMutex_
+    bool running_ = false;    // under writeMutex_: Run is in its loop
+    std::condition_variable vanished_;
     std::string slavePath_;
     std::atomic<std::size_t> chunk_{0};
     std::atomic<long> gapMs_{0};
