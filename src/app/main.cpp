@@ -7,6 +7,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     fmMain = new TfmMain;
+    fmMain->CreateTrafficWindows();
     fmMain->show();
     int rc = app.exec();
     delete fmMain;

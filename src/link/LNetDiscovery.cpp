@@ -76,18 +76,6 @@ std::size_t LoggedByteCount(const std::uint8_t* bytes, std::size_t count) {
     return std::min(count, static_cast<std::size_t>(limit));
 }
 
-std::string TrafficLine(std::string_view prefix, const std::uint8_t* bytes, std::size_t count) {
-    std::string line(prefix);
-    line.reserve(prefix.size() + 3 * count);
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (std::size_t i = 0; i < count; ++i) {
-        line.push_back(kHex[bytes[i] >> 4]);
-        line.push_back(kHex[bytes[i] & 0x0F]);
-        line.push_back(' ');
-    }
-    return line;
-}
-
 std::string ScanHostLine(int hostIndex, int hostCount, std::string_view entry, int listIndex) {
     return "Scan Host " + std::to_string(hostIndex) + "/" + std::to_string(hostCount) + ": " +
            std::string(entry) + ", ListIndex = " + std::to_string(listIndex);

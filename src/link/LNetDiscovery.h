@@ -105,9 +105,6 @@ bool IsFrameDatagram(const std::uint8_t* bytes, std::size_t count);
 // 4 shows whole.
 std::size_t LoggedByteCount(const std::uint8_t* bytes, std::size_t count);
 
-// prefix followed by "%02X " for each byte ("NET W 10 02 ...").
-std::string TrafficLine(std::string_view prefix, const std::uint8_t* bytes, std::size_t count);
-
 // "Scan Host %d/%d: %s, ListIndex = %d".
 std::string ScanHostLine(int hostIndex, int hostCount, std::string_view entry, int listIndex);
 

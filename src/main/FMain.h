@@ -29,6 +29,7 @@
 
 class LCommPort;
 class LCommProc;
+class LSerialCommPort;
 class LUsbProc;
 class LNetProc;
 class LTrafficLog;
@@ -358,8 +359,7 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     QToolButton* sbIpScan = nullptr;
     QLabel* lbShowIp = nullptr;  // the link name ("IP : " and the address)
     QTimer* tmHostCheck = nullptr;
-    // The traffic list (set when it is created); none: no lines.
-    LTrafficLog* netTrafficLog = nullptr;
+    // The traffic lines go to trafficLog (the traffic window, see FMainCom.cpp).
     // The connect window's scan label (set by the connect window).
     std::function<void(const QString&)> showScanText;
     std::unique_ptr<LNetworkSetupHost> networkSetupHost;
@@ -367,6 +367,28 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
 
     // The parameter model, with its default image from the start.
     std::unique_ptr<LUnitControl> unitControl = std::make_unique<LUnitControl>(*this);
+
+    // ---- Serial link and traffic windows (FMainCom.cpp) ----
+    // The serial traffic lines ("COM W " at each hand-over, "COM R " at each
+    // delivered frame), kept while the traffic window shows and a serial link exists.
+    void LogComWrite(const BSTM& bytes) override;
+    void LogComRead(const BSTM& bytes) override;
+    // Creates the traffic window and the message list (program start) and
+    // makes the traffic window the links' log.
+    void CreateTrafficWindows();
+    // The hidden menu items HidData and MemoShow: show the windows, not modally.
+    void HidDataClick();
+    void MemoShowClick();
+    // Where the links' traffic lines go (the traffic window), or null.
+    LTrafficLog* trafficLog = nullptr;
+    // The real serial port, which opens the device named by comPortName; it is
+    // the commPort of a new serial link unless a test put another there.
+    struct SerialSide {
+        explicit SerialSide(TfmMain& main);
+        ~SerialSide();
+        std::unique_ptr<LSerialCommPort> port;
+    };
+    SerialSide serialSide{*this};
 };
 
 extern TfmMain* fmMain;

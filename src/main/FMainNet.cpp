@@ -171,8 +171,8 @@ void TfmMain::WriteNetNow(const BSTM& frame) {
     // Written while the connection is still being made, the bytes wait in the
     // socket's buffer; without a connection they are dropped.
     ClientSocket->write(bytes);
-    if (netTrafficLog && netTrafficLog->IsShowing() && netLink) {
-        netTrafficLog->AddLine(netd::TrafficLine("NET W ", frame.data(), frame.size()));
+    if (trafficLog && trafficLog->IsShowing() && netLink) {
+        trafficLog->AddLine(TrafficLine("NET W ", frame.data(), frame.size()));
     }
 }
 
@@ -191,9 +191,9 @@ void TfmMain::ClientSocketRead() {
     const QByteArray data = ClientSocket->readAll();
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.constData());
     const auto n = static_cast<std::size_t>(data.size());
-    const bool logging = netTrafficLog && netTrafficLog->IsShowing() && netLink;
+    const bool logging = trafficLog && trafficLog->IsShowing() && netLink;
     if (logging) {
-        netTrafficLog->AddLine(netd::TrafficLine("NET R ", bytes, netd::LoggedByteCount(bytes, n)));
+        trafficLog->AddLine(TrafficLine("NET R ", bytes, netd::LoggedByteCount(bytes, n)));
     }
     if (netLink && n > netd::kShortReadLimit) {
         netLink->OnData(bytes, static_cast<std::uint32_t>(n));
@@ -204,7 +204,7 @@ void TfmMain::ClientSocketRead() {
     if (lastFrameLength == 0) return;
     ClientSocket->write(Bytes(lastFrame.data(), lastFrameLength));
     if (logging) {
-        netTrafficLog->AddLine(netd::TrafficLine("NET RW ", lastFrame.data(), lastFrameLength));
+        trafficLog->AddLine(TrafficLine("NET RW ", lastFrame.data(), lastFrameLength));
     }
 }
 
@@ -229,8 +229,8 @@ void TfmMain::IdUDPServerUDPRead() {
             !netd::IsFrameDatagram(bytes, n)) {
             continue;
         }
-        if (netTrafficLog) {
-            netTrafficLog->AddLine(netd::TrafficLine("UDP R ", bytes, n));
+        if (trafficLog) {
+            trafficLog->AddLine(TrafficLine("UDP R ", bytes, n));
         }
         if (netLink) netLink->OnData(bytes, static_cast<std::uint32_t>(n));
     }
@@ -271,10 +271,10 @@ void TfmMain::SendDiscovery() {
     // Without a multicast route this fails; the probe below still goes out.
     IdUDPServer->writeDatagram(Bytes(request.data(), request.size()),
                                ToHost(netSettings.discoveryGroup), netSettings.discoveryGroupPort);
-    if (netTrafficLog) {
-        netTrafficLog->AddLine(
-            netd::ScanHostLine(broadcastTable.hostIndex, broadcastTable.hostCount,
-                               broadcastTable.Current(), rzcIpAddress->currentIndex()));
+    if (trafficLog) {
+        trafficLog->AddLine(netd::ScanHostLine(broadcastTable.hostIndex, broadcastTable.hostCount,
+                                               broadcastTable.Current(),
+                                               rzcIpAddress->currentIndex()));
     }
     if (auto target = netd::ParseIp(broadcastTable.Current())) {
         const BSTM probe = netd::DiscoveryProbe();
@@ -322,7 +322,7 @@ void TfmMain::ShowLocalHostAddress() {
         return netSettings.probeTarget ? netSettings.probeTarget(a) : netd::BroadcastOf(a);
     };
     const std::string& entry = broadcastTable.SetLocal(addresses, target);
-    if (netTrafficLog && !entry.empty()) netTrafficLog->AddLine(entry);
+    if (trafficLog && !entry.empty()) trafficLog->AddLine(entry);
 }
 
 void TfmMain::ListBroadcastAddresses() {
@@ -332,7 +332,7 @@ void TfmMain::ListBroadcastAddresses() {
         return netSettings.probeTarget ? netSettings.probeTarget(a) : netd::BroadcastOf(a);
     };
     for (const std::string& entry : broadcastTable.List(addresses, target)) {
-        if (netTrafficLog) netTrafficLog->AddLine(entry);
+        if (trafficLog) trafficLog->AddLine(entry);
     }
 }
 

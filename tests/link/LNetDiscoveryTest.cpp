@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LNetDiscovery.h"
+#include "LTrafficLog.h"
 
 using netd::Ipv4;
 
@@ -117,7 +118,7 @@ TEST(NetDatagram, OnlyWholeFramesThatFitAreFrames) {
 
 TEST(NetTraffic, LinesAndTheirByteCounts) {
     const BSTM keepAlive{0x10, 0x02, 0x00, 0x01, 0x01, 0x12, 0x10, 0x03, 0x13};
-    EXPECT_EQ(netd::TrafficLine("NET W ", keepAlive.data(), keepAlive.size()),
+    EXPECT_EQ(TrafficLine("NET W ", keepAlive.data(), keepAlive.size()),
               "NET W 10 02 00 01 01 12 10 03 13 ");
     // A read shows up to its byte 4 + 8 bytes: the reply, not what follows it.
     BSTM twoReplies = keepAlive;

@@ -148,7 +148,7 @@ TEST_F(NetSide, FramesGoOverTcpWithAUdpCopyOnceAnAddressIsChosen) {
     TfmMain w;
     ASSERT_TRUE(WaitFor([&] { return w.rzcIpAddress->currentIndex() == 0; }));
     TrafficLog log;
-    w.netTrafficLog = &log;
+    w.trafficLog = &log;
     QStringList scanTexts;
     w.showScanText = [&](const QString& text) { scanTexts << text; };
     Connect(w);
@@ -212,7 +212,7 @@ TEST_F(NetSide, AShortReadWritesTheLastFrameAgainOverTcpOnly) {
     TfmMain w;
     ASSERT_TRUE(WaitFor([&] { return w.rzcIpAddress->currentIndex() == 0; }));
     TrafficLog log;
-    w.netTrafficLog = &log;
+    w.trafficLog = &log;
     Connect(w);
     w.SendCmd(CM_MCS_CMD(1, 0x13), true);
     ASSERT_TRUE(WaitFor([&] { return TcpBytes() == kIdentityRequest.size(); }));
@@ -234,7 +234,7 @@ TEST_F(NetSide, UdpFramesOnlyFromTheDeviceFramePortAndWhole) {
     TfmMain w;
     ASSERT_TRUE(WaitFor([&] { return w.rzcIpAddress->currentIndex() == 0; }));
     TrafficLog log;
-    w.netTrafficLog = &log;
+    w.trafficLog = &log;
     Connect(w);
     w.SendCmd(CM_MCS_CMD(1, 0x13), true);
     ASSERT_TRUE(WaitFor([&] { return TcpBytes() > 0; }));
@@ -320,7 +320,7 @@ TEST_F(NetSide, AScanProbesEveryEntryInTurnAndLogsEvenWhenHidden) {
     ASSERT_TRUE(WaitFor([&] { return w.rzcIpAddress->currentIndex() == 0; }));
     TrafficLog log;
     log.showing = false;
-    w.netTrafficLog = &log;
+    w.trafficLog = &log;
     w.tmHostCheck->stop();
     Pump(50);
     const int answeredBefore = device.ProbesAnswered();
