@@ -54,6 +54,15 @@ QByteArray Bytes(const std::uint8_t* bytes, std::size_t count) {
     return QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(count));
 }
 
+// The named control of the window, or a new one of that name.
+template <class T>
+T* Control(TfmMain& main, const char* name) {
+    if (auto* found = main.findChild<T*>(name)) return found;
+    auto* made = new T(&main);
+    made->setObjectName(name);
+    return made;
+}
+
 // The setup window's view of the main window.
 class MainNetworkSetupHost : public LNetworkSetupHost {
   public:
@@ -86,12 +95,20 @@ class MainNetworkSetupHost : public LNetworkSetupHost {
 
 }  // namespace
 
+namespace ostrel {
+// The network part of the main window's creation.
+void MainStartNetwork(TfmMain& main) {
+    main.CreateNetwork();
+}
+}  // namespace ostrel
+
 TfmMain::NetSettings& TfmMain::DefaultNetSettings() {
     static NetSettings settings;
     return settings;
 }
 
 void TfmMain::CreateNetwork() {
+    if (ClientSocket != nullptr) return;  // once per window
     netSettings = DefaultNetSettings();
 
     ClientSocket = new QTcpSocket(this);
@@ -114,19 +131,18 @@ void TfmMain::CreateNetwork() {
     IdUDPServer->bind(QHostAddress::AnyIPv4, 0);
     connect(IdUDPServer, &QUdpSocket::readyRead, this, [this] { IdUDPServerUDPRead(); });
 
-    lbIp = new QLabel("IP : ", this);
-    lbIp->setObjectName("lbIp");
+    // The address controls: the window's layout may have placed them already.
+    lbIp = Control<QLabel>(*this, "lbIp");
+    lbIp->setText("IP : ");
     lbIp->hide();
-    rzcIpAddress = new QComboBox(this);
-    rzcIpAddress->setObjectName("rzcIpAddress");
+    rzcIpAddress = Control<QComboBox>(*this, "rzcIpAddress");
+    rzcIpAddress->clear();
     rzcIpAddress->hide();
     connect(rzcIpAddress, &QComboBox::activated, this, [this](int i) { rzcIpAddressChange(i); });
-    sbIpScan = new QToolButton(this);
-    sbIpScan->setObjectName("sbIpScan");
+    sbIpScan = Control<QToolButton>(*this, "sbIpScan");
     sbIpScan->setEnabled(false);
     connect(sbIpScan, &QToolButton::clicked, this, [this] { sbIpScanClick(); });
-    lbShowIp = new QLabel(this);
-    lbShowIp->setObjectName("lbShowIp");
+    lbShowIp = Control<QLabel>(*this, "lbShowIp");
 
     tmHostCheck = new QTimer(this);
     tmHostCheck->setObjectName("tmHostCheck");
