@@ -185,8 +185,8 @@ void TfmMain::WriteNetNow(const BSTM& frame) {
         IdUDPServer->writeDatagram(bytes, ToHost(udpBindingIp), udpBindingPort);
     }
     // Written while the connection is still being made, the bytes wait in the
-    // socket's buffer; without a connection they are dropped.
-    ClientSocket->write(bytes);
+    // socket's buffer; without a connection there is nothing to write to.
+    if (ClientSocket->state() != QAbstractSocket::UnconnectedState) ClientSocket->write(bytes);
     if (trafficLog && trafficLog->IsShowing() && netLink) {
         trafficLog->AddLine(TrafficLine("NET W ", frame.data(), frame.size()));
     }
