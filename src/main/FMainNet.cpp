@@ -86,7 +86,11 @@ class MainNetworkSetupHost : public LNetworkSetupHost {
         return TfmNetworkSetup::EnglishText(key);
     }
     void ShowInformation(std::string_view key) override {
-        if (main_.information) main_.information->ShowInformation(key);
+        if (main_.information) {
+            main_.information->ShowInformation(key);
+        } else {
+            main_.ShowInfo(TfmNetworkSetup::EnglishText(key));  // before the box exists
+        }
     }
 
   private:
