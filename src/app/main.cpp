@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
         // TfmInOutSelect, TfmLinkSel, TfmChNameList, TfmStoreName,
         // TfmNetworkSetup, TfmCopy, TfmExit, TfmTest, TfmRs232Cmd,
         // TfmRs232CmdEnglish, TfmPanelLockSetup, TfmLockConfirm, TfmSourceSelect.
+        fmMain->CreateTrafficWindows();
         ostrel::CreateSimpleDialogs();
         fmMain->show();
         const int rc = app.exec();

@@ -17,25 +17,35 @@
 #include <string_view>
 #include <vector>
 
+#include "FNetworkSetup.h"
 #include "HidController.h"
 #include "LConvert.h"
 #include "LCurvePending.h"
+#include "LFileCommands.h"
 #include "LFileUi.h"
 #include "LLink.h"
 #include "LLinkOwner.h"
 #include "LLinkSend.h"
 #include "LMainServices.h"
+#include "LNetDiscovery.h"
 #include "LPresetFile.h"
 #include "LSequenceUi.h"
 #include "LTrafficLog.h"
 #include "LUnitControl.h"
 #include "QtMessageTarget.h"
 
-class QTimer;
 class LCommPort;
 class LCommProc;
+class LSerialCommPort;
 class LUsbProc;
 class LNetProc;
+class LTrafficLog;
+class QComboBox;
+class QLabel;
+class QTcpSocket;
+class QTimer;
+class QToolButton;
+class QUdpSocket;
 
 class QAction;
 class QMenu;
@@ -306,6 +316,14 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void tmUploadTimer();
     // Keeps a unit file's header and records and starts the download state.
     void BeginUnitDownload(ostrel::UnitFileContents contents);
+    // Disables the window, shows the progress (not modally), runs tmPresetLoadCount.
+    void ShowUnitDownloadProgress();
+    // File > Open and File > Download.
+    void OpenClick();
+    void DownloadClick();
+    // The main window as the PC-file commands see it.
+    std::unique_ptr<ostrel::LFileHost> fileHost;
+    ostrel::LFileHost& FileHost();
     void SendNextPresetBlock(int record);
     void OnPresetChunkAck(std::span<const std::uint8_t> payload);
     void SendPresetFir(int k, const BSTM& record);
@@ -405,6 +423,73 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void ChineseSimplifiedClick(QObject* sender);
     void EnglishClick(QObject* sender);
 
+    // ---- Network link (FMainNet.cpp) ----
+    // The device's ports and where discovery goes. The constructor copies
+    // DefaultNetSettings(); tests point it at a simulated device on loopback
+    // before they create the window.
+    struct NetSettings {
+        // The device address until discovery or the user chooses one.
+        netd::Ipv4 deviceAddress = netd::kDefaultDeviceAddress;
+        std::uint16_t deviceTcpPort = netd::kDeviceTcpPort;
+        std::uint16_t deviceUdpPort = netd::kDeviceUdpPort;      // probes, copies; answers from it
+        std::uint16_t frameSourcePort = netd::kFrameSourcePort;  // UDP frames only from it
+        netd::Ipv4 discoveryGroup = netd::kDiscoveryGroup;
+        std::uint16_t discoveryGroupPort = netd::kDiscoveryGroupPort;
+        // The host's own IPv4 addresses, in order; QNetworkInterface when unset.
+        std::function<std::vector<netd::Ipv4>()> hostAddresses;
+        // The probe target of a host address; its broadcast address when unset.
+        std::function<netd::Ipv4(const netd::Ipv4&)> probeTarget;
+    };
+    static NetSettings& DefaultNetSettings();
+    NetSettings netSettings;
+
+    // The creation's network part: sockets, address controls, the setup
+    // window, the start values, then the first discovery scan.
+    void CreateNetwork();
+    // WriteNet (declared with the link ownership above) hands each frame to
+    // the GUI thread with a queued call and never waits; this is the same on
+    // the GUI thread: the UDP copy, the TCP write, the traffic line.
+    void WriteNetNow(const BSTM& frame);
+    void ClientSocketRead();
+    void IdUDPServerUDPRead();
+    // A discovery answer from `source` (a datagram from the device's UDP port).
+    void DiscoveryAnswer(const netd::Ipv4& source);
+    void SendDiscovery();
+    void tmHostCheckTimer();
+    void sbIpScanClick();
+    void rzcIpAddressChange(int index);
+    void ShowLocalHostAddress();
+    void ListBroadcastAddresses();
+    netd::Ipv4 GetIpAddress() const { return ipAddress; }
+    void SetIpAddress(const netd::Ipv4& address) { ipAddress = address; }
+    std::string GetIpText() const { return netd::IpText(ipAddress); }
+    // ActivateClientSocket / DeactivateClientSocket (declared with the connect
+    // sequence) open and close the TCP client to clientAddress:clientPort.
+    // The network setup menu item: prepares the setup window and shows it modally.
+    void NetworkSetupClick();
+
+    QTcpSocket* ClientSocket = nullptr;
+    QString clientAddress = "192.168.1.101";  // the TCP client's Address and Port
+    std::uint16_t clientPort = netd::kDeviceTcpPort;
+    QUdpSocket* IdUDPServer = nullptr;  // bound once to a port the system chooses
+    netd::Ipv4 udpBindingIp = netd::kDefaultDeviceAddress;  // destination of frame copies
+    std::uint16_t udpBindingPort = netd::kDeviceUdpPort;
+    // ipAddress (declared with the connect sequence): the device address,
+    // netSettings.deviceAddress (192.168.1.101) from the creation on.
+    std::array<std::uint8_t, netd::kLastFrameSize> lastFrame{};  // last frame written
+    std::uint8_t lastFrameLength = 0;
+    netd::BroadcastTable broadcastTable;  // with hostIndex and hostCount
+    QComboBox* rzcIpAddress = nullptr;    // the addresses that answered discovery
+    QLabel* lbIp = nullptr;
+    QToolButton* sbIpScan = nullptr;
+    QLabel* lbShowIp = nullptr;  // the link name ("IP : " and the address)
+    QTimer* tmHostCheck = nullptr;
+    // The traffic lines go to trafficLog (the traffic window, see FMainCom.cpp).
+    // The connect window's scan label (set by the connect window).
+    std::function<void(const QString&)> showScanText;
+    std::unique_ptr<LNetworkSetupHost> networkSetupHost;
+    TfmNetworkSetup* networkSetup = nullptr;  // the setup window, created with the network side
+
     // The parameter model, with its default image from the start.
     std::unique_ptr<LUnitControl> unitControl = std::make_unique<LUnitControl>(*this);
 
@@ -423,6 +508,28 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     int compDispChannel = 0;              // drawn by the compressor curve timer
     int limitDispChannel = 4;             // drawn by the limiter curve timer
     TfmMainDynamics* dynamics = nullptr;  // a child object of the window
+
+    // ---- Serial link and traffic windows (FMainCom.cpp) ----
+    // The serial traffic lines ("COM W " at each hand-over, "COM R " at each
+    // delivered frame), kept while the traffic window shows and a serial link exists.
+    void LogComWrite(const BSTM& bytes) override;
+    void LogComRead(const BSTM& bytes) override;
+    // Creates the traffic window and the message list (program start) and
+    // makes the traffic window the links' log.
+    void CreateTrafficWindows();
+    // The hidden menu items HidData and MemoShow: show the windows, not modally.
+    void HidDataClick();
+    void MemoShowClick();
+    // Where the links' traffic lines go (the traffic window), or null.
+    LTrafficLog* trafficLog = nullptr;
+    // The real serial port, which opens the device named by comPortName; it is
+    // the commPort of a new serial link unless a test put another there.
+    struct SerialSide {
+        explicit SerialSide(TfmMain& main);
+        ~SerialSide();
+        std::unique_ptr<LSerialCommPort> port;
+    };
+    SerialSide serialSide{*this};
 
     // ---- USB HID link (FMainHid.cpp) ----
     // The processor's USB identity.
@@ -448,8 +555,7 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     // Re-reads the device list: hidapi raises no events of arrival.
     QTimer* tmHidPoll = nullptr;
     static constexpr int kHidPollMs = 500;
-    // The traffic window, when it exists: "USB W" / "USB R" lines go there.
-    ostrel::LTrafficLog* trafficLog = nullptr;
+    // "USB W" / "USB R" lines go to trafficLog (serial section above).
     // The message box of a read error (information, one OK button); tests
     // put their own here.
     std::function<void(const QString& text)> showHidMessage;

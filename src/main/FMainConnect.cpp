@@ -9,6 +9,7 @@
 #include "LConstants.h"
 #include "LNet.h"
 #include "LUsb.h"
+#include "SerialPortList.h"
 
 namespace {
 
@@ -43,6 +44,9 @@ TfmMain::SequenceTimers::SequenceTimers(TfmMain& m) {
 }
 
 int TfmMain::ComPortNumber(const std::string& name) {
+    // A device path from the system's port list (/dev/ttyUSB0): the number it
+    // ends in, counted from 1.
+    if (!name.empty() && name.front() == '/') return platform::SerialPortNumber(name);
     // "COM3".."COM98"; a longer name carries the number in characters 8 and 9.
     std::string_view digits;
     if (name.size() <= 5)
@@ -225,6 +229,7 @@ void TfmMain::tmUnlockPromptTimer() {
 }
 
 void TfmMain::OnPresetFlags(std::span<const std::uint8_t> payload) {
+    if (sequenceState == 8) sequenceState = 0;  // unlocked: the read goes on
     SendCmd(CM_MCS_CMD(deviceId, mcs::PresetListStart), true);
     unitControl->SetPresetFlags(payload);
     unitControl->ResetPresetLists();

@@ -187,6 +187,12 @@ void TfmMain::OnAcknowledge() {
         case 5:
             SendNextPresetBlock(downloadPreset);
             break;
+        case 8:
+            // The unlock prompt is pending: the keep-alive's acknowledgement
+            // (or that of an idle resend) must not cancel it, or the read
+            // would never go on. The resumed chain (reply 0x22) ends it.
+            next = 8;
+            break;
         default:
             if ((progressMode == 12 || progressMode == 14) && progress) progress->Advance(1);
             break;

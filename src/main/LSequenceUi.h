@@ -117,6 +117,10 @@ class LMainFace {
     virtual void SetWindowEnabled(bool enabled) = 0;
     // The HID controller enumerates the devices again.
     virtual void RescanUsbDevices() = 0;
+    // Clears the equaliser band selections and displays of every channel.
+    virtual void ResetEqCurvesAll() = 0;
+    // Repaints the twelve response plots.
+    virtual void RepaintPlots() = 0;
 };
 
 }  // namespace ostrel
