@@ -201,7 +201,7 @@ TEST(Connect, ASilentDeviceMovesTheScanOn) {
     rig.connectWindow.visible = true;
     rig.Device([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
     rig.w.ConnectNet();
-    rig.w.SetLinkTimeout(20);  // the network's 4 s connect budget, shortened
+    rig.ShortenTimeout(20);  // the network's 4 s connect budget, shortened
     ASSERT_TRUE(rig.RunUntil([&] { return !rig.connectWindow.scans.empty(); }));
     EXPECT_EQ(rig.connectWindow.scans, std::vector<int>{0});
     EXPECT_EQ(rig.w.netLink, nullptr);
@@ -218,7 +218,7 @@ TEST(Connect, ADeviceThatStopsAnsweringEndsInLinkBroken) {
         }) == 222;
     }));
     rig.Device([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
-    rig.w.SetLinkTimeout(20);
+    rig.ShortenTimeout(20);
     rig.w.unitControl->SetGain(1, 180);
     ASSERT_TRUE(rig.RunUntil([&] { return rig.connectWindow.linkBroken > 0; }));
     EXPECT_EQ(rig.w.netLink, nullptr);
