@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "HidController.h"
 #include "LConvert.h"
 #include "LCurvePending.h"
 #include "LFileCommands.h"
@@ -22,9 +24,11 @@
 #include "LMainServices.h"
 #include "LPresetFile.h"
 #include "LSequenceUi.h"
+#include "LTrafficLog.h"
 #include "LUnitControl.h"
 #include "QtMessageTarget.h"
 
+class QTimer;
 class LCommPort;
 class LCommProc;
 class LUsbProc;
@@ -290,6 +294,40 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
 
     // The parameter model, with its default image from the start.
     std::unique_ptr<LUnitControl> unitControl = std::make_unique<LUnitControl>(*this);
+
+    // ---- USB HID link (FMainHid.cpp) ----
+    // The processor's USB identity.
+    static constexpr std::uint16_t kHidVendorId = 0x0168;
+    static constexpr std::uint16_t kHidProductId = 0x0821;
+    // The handlers of the HID controller's events, on the GUI thread.
+    bool HidCtlEnumerate(const platform::HidDevicePtr& device, int index);
+    void HidCtlDeviceChange();
+    void HidCtlDeviceUnplug(const platform::HidDevicePtr& device);
+    void HidCtlDeviceData(platform::HidDevice& device, std::uint8_t reportId,
+                          const std::uint8_t* data, std::size_t size);
+    void HidCtlDeviceDataError(platform::HidDevice& device, int error);
+    // Puts the controller on another device access (tests: the simulated
+    // device) and reads the device list at once.
+    void UseHidBackend(std::unique_ptr<platform::HidBackend> backend);
+    // The device access (hidapi), then the controller on it.
+    std::unique_ptr<platform::HidBackend> hidBackend = MakeHidBackend();
+    std::unique_ptr<platform::HidController> HidCtl = MakeHidController(*hidBackend);
+    // The device checked out for the USB link, or null. Changed on the GUI
+    // thread under hidDeviceMutex; WriteHid reads it on the link's worker.
+    platform::HidDevicePtr hidDevice;
+    std::mutex hidDeviceMutex;
+    // Re-reads the device list: hidapi raises no events of arrival.
+    QTimer* tmHidPoll = nullptr;
+    static constexpr int kHidPollMs = 500;
+    // The traffic window, when it exists: "USB W" / "USB R" lines go there.
+    ostrel::LTrafficLog* trafficLog = nullptr;
+    // The message box of a read error (information, one OK button); tests
+    // put their own here.
+    std::function<void(const QString& text)> showHidMessage;
+
+  private:
+    static std::unique_ptr<platform::HidBackend> MakeHidBackend();
+    std::unique_ptr<platform::HidController> MakeHidController(platform::HidBackend& backend);
 };
 
 extern TfmMain* fmMain;
