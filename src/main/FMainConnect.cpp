@@ -136,8 +136,9 @@ void TfmMain::Disconnect() {
     if (progress) progress->Close();
     setWindowTitle(QString::fromUtf8(ostrel::ProductTitle) + ' ' +
                    QString::fromUtf8(ostrel::ProductVersion));
+    // The HID controller looks for the device again.
+    if (HidCtl) HidCtl->DeviceChange();
     if (face) {
-        face->RescanUsbDevices();
         face->SetConnectCaption(false);
         face->SetLinkButton(false, false, true);
         face->SetAddressControlsEnabled(true);
