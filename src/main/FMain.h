@@ -75,6 +75,8 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void SetDeviceId(int id);
     // The link the send path uses (serial, else USB, else network), or null.
     LLink* ActiveLink() const;
+    // The link is one of the three we hold now.
+    bool OwnsLink(LLinkId link) const;
     // Closes (cancel, join) and deletes a link and clears its pointer. Inside
     // the link's own frame delivery the pointer is cleared at once and the
     // close runs from a zero timer after the delivery has returned.

@@ -261,6 +261,8 @@ void TfmMain::OnParameterChunk(std::span<const std::uint8_t> payload) {
     }
     if (progress) progress->SetPosition(LUnitControl::kChunks);
     SendCmd(CM_MCS_CMD(deviceId, mcs::KeepAlive), false);
+    // A short read can end before the window's delayed showing: it must not open now.
+    tmProcessShow.stop();
     if (progress) progress->Close();
     if (face) {
         face->UpdateAllFromModel();

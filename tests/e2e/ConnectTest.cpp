@@ -98,6 +98,10 @@ TEST(Connect, AnEmptyFirImageTakesTwelveBlockRequests) {
               (std::vector<int>{0, 157, 315, 472, 630, 708, 787, 866, 945, 1024, 1102, 1181}));
     for (int c = 0; c < 4; ++c) EXPECT_EQ(rig.w.inputFirCoeffs[std::size_t(c)][0], 1.0f);
     EXPECT_EQ(rig.w.firCursor, 16384);
+    // A read quicker than the progress window's delayed showing leaves it closed.
+    rig.RunFor(150);
+    EXPECT_EQ(rig.progress.modalShows, 0);
+    EXPECT_FALSE(rig.progress.shown);
 }
 
 TEST(Connect, RejectsAnotherUnitOrVersion) {
