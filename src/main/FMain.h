@@ -186,9 +186,10 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void RecallPreset(int number);
     void StartFactoryDefault();
     void FactoryDefaultClick();
+    void bStoreClick();
+    void bRecallClick();
     void tmPresetLoadCountTimer();
-    // Asks whether to return the device to its factory settings (fmFactory).
-    std::function<bool()> confirmFactoryDefault;
+    ostrel::LPresetDialogs* presetDialogs = nullptr;
     QTimer tmPresetLoadCount;  // 10 ms, repeating
 
     // ---- Whole-unit upload and download (FMainTransfer.cpp) ----

@@ -142,11 +142,25 @@ TEST(Presets, FactoryDefaultRestoresAndReadsEverythingAgain) {
     rig.Device([](devsim::DeviceSim& d) { unit::WriteU16(d.image, 16 + unit::kInGain, 99); });
     ASSERT_TRUE(rig.ConnectAndRead());
     EXPECT_EQ(rig.w.unitControl->GetGain(0), 99);
-    bool asked = false;
-    rig.w.confirmFactoryDefault = [&] { return asked = true; };
+    struct Dialogs : ostrel::LPresetDialogs {
+        void ShowStorePresets(std::string_view) override {}
+        void ShowRecallPresets(std::string_view) override {}
+        bool ConfirmFactoryDefault() override {
+            ++asked;
+            return answer;
+        }
+        int asked = 0;
+        bool answer = false;
+    } dialogs;
+    rig.w.presetDialogs = &dialogs;
     rig.ClearRequests();
+    rig.w.FactoryDefaultClick();  // Cancel: nothing
+    EXPECT_EQ(dialogs.asked, 1);
+    rig.RunFor(30);
+    EXPECT_TRUE(rig.Requests().empty());
+    dialogs.answer = true;
     rig.w.FactoryDefaultClick();
-    EXPECT_TRUE(asked);
+    EXPECT_EQ(dialogs.asked, 2);
     ASSERT_TRUE(rig.RunUntil([&] { return rig.face.refreshes == 2; }));
     const auto codes = rig.RequestCodes();
     EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 3),
