@@ -303,3 +303,45 @@ TEST(Transfers, DownloadSendsTheUnitFileAndRestartsTheDevice) {
         }
     });
 }
+
+TEST(Transfers, OpeningAPresetFileSendsItToTheDevice) {
+    Rig rig;
+    TempDir dir;
+    Dialogs dialogs;
+    dialogs.path = dir.path + "/show";
+    rig.w.fileDialogs = &dialogs;
+    ASSERT_TRUE(rig.ConnectAndRead());
+    rig.w.unitControl->SetGain(0, 150);
+    ASSERT_TRUE(rig.w.SavePresetFile());
+    rig.w.unitControl->SetGain(0, 250);
+    ASSERT_TRUE(rig.RunUntil([&] {
+        return rig.Device([](devsim::DeviceSim& d) {
+            return unit::ReadU16(d.image, 16 + unit::kInGain);
+        }) == 250;
+    }));
+    dialogs.path = dir.path + "/show.prs";
+    const int refreshes = rig.face.refreshes;
+    rig.w.OpenClick();
+    EXPECT_EQ(rig.w.unitControl->GetGain(0), 150);
+    EXPECT_EQ(rig.face.refreshes, refreshes + 1);
+    EXPECT_EQ(rig.face.repaints, 1);
+    EXPECT_EQ(rig.face.eqResets, 1);
+    EXPECT_FALSE(rig.w.IsLoading());
+    EXPECT_EQ(rig.w.progressMode, 12);
+    EXPECT_EQ(rig.progress.text, "SID_DOWNLOAD_PARAMETER");
+    // The acknowledgements move the bar; a level reply past 10 ends the mode.
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.progress.position > 10; }));
+    rig.w.SendCmd(CM_MCS_CMD(rig.w.deviceId, mcs::ReadLevels), false);
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.w.progressMode == 0; }));
+    EXPECT_FALSE(rig.progress.shown);
+    ASSERT_TRUE(rig.RunUntil([&] {
+        return rig.Device([&](devsim::DeviceSim& d) {
+            return unit::ReadU16(d.image, 16 + unit::kInGain) == 150;
+        });
+    }));
+    // A file that is not a preset file changes nothing.
+    dialogs.path = dir.path + "/missing.prs";
+    rig.w.OpenClick();
+    EXPECT_EQ(rig.info.shown.back(), "SID_INFO_ERROR_FILE");
+    EXPECT_EQ(rig.w.unitControl->GetGain(0), 150);
+}
