@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "HidController.h"
 #include "LConvert.h"
 #include "LCurvePending.h"
 #include "LFileCommands.h"
@@ -22,9 +24,11 @@
 #include "LMainServices.h"
 #include "LPresetFile.h"
 #include "LSequenceUi.h"
+#include "LTrafficLog.h"
 #include "LUnitControl.h"
 #include "QtMessageTarget.h"
 
+class QTimer;
 class LCommPort;
 class LCommProc;
 class LSerialCommPort;
@@ -73,6 +77,8 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void SetDeviceId(int id);
     // The link the send path uses (serial, else USB, else network), or null.
     LLink* ActiveLink() const;
+    // The link is one of the three we hold now.
+    bool OwnsLink(LLinkId link) const;
     // Closes (cancel, join) and deletes a link and clears its pointer. Inside
     // the link's own frame delivery the pointer is cleared at once and the
     // close runs from a zero timer after the delivery has returned.
@@ -182,9 +188,10 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void RecallPreset(int number);
     void StartFactoryDefault();
     void FactoryDefaultClick();
+    void bStoreClick();
+    void bRecallClick();
     void tmPresetLoadCountTimer();
-    // Asks whether to return the device to its factory settings (fmFactory).
-    std::function<bool()> confirmFactoryDefault;
+    ostrel::LPresetDialogs* presetDialogs = nullptr;
     QTimer tmPresetLoadCount;  // 10 ms, repeating
 
     // ---- Whole-unit upload and download (FMainTransfer.cpp) ----
@@ -304,8 +311,7 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     // The hidden menu items HidData and MemoShow: show the windows, not modally.
     void HidDataClick();
     void MemoShowClick();
-    // Where the links' traffic lines go (the traffic window), or null.
-    LTrafficLog* trafficLog = nullptr;
+    // The links' traffic lines go to trafficLog (USB HID section below).
     // The real serial port, which opens the device named by comPortName; it is
     // the commPort of a new serial link unless a test put another there.
     struct SerialSide {
@@ -314,6 +320,40 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
         std::unique_ptr<LSerialCommPort> port;
     };
     SerialSide serialSide{*this};
+
+    // ---- USB HID link (FMainHid.cpp) ----
+    // The processor's USB identity.
+    static constexpr std::uint16_t kHidVendorId = 0x0168;
+    static constexpr std::uint16_t kHidProductId = 0x0821;
+    // The handlers of the HID controller's events, on the GUI thread.
+    bool HidCtlEnumerate(const platform::HidDevicePtr& device, int index);
+    void HidCtlDeviceChange();
+    void HidCtlDeviceUnplug(const platform::HidDevicePtr& device);
+    void HidCtlDeviceData(platform::HidDevice& device, std::uint8_t reportId,
+                          const std::uint8_t* data, std::size_t size);
+    void HidCtlDeviceDataError(platform::HidDevice& device, int error);
+    // Puts the controller on another device access (tests: the simulated
+    // device) and reads the device list at once.
+    void UseHidBackend(std::unique_ptr<platform::HidBackend> backend);
+    // The device access (hidapi), then the controller on it.
+    std::unique_ptr<platform::HidBackend> hidBackend = MakeHidBackend();
+    std::unique_ptr<platform::HidController> HidCtl = MakeHidController(*hidBackend);
+    // The device checked out for the USB link, or null. Changed on the GUI
+    // thread under hidDeviceMutex; WriteHid reads it on the link's worker.
+    platform::HidDevicePtr hidDevice;
+    std::mutex hidDeviceMutex;
+    // Re-reads the device list: hidapi raises no events of arrival.
+    QTimer* tmHidPoll = nullptr;
+    static constexpr int kHidPollMs = 500;
+    // The traffic window, when it exists: "USB W" / "USB R" lines go there.
+    ostrel::LTrafficLog* trafficLog = nullptr;
+    // The message box of a read error (information, one OK button); tests
+    // put their own here.
+    std::function<void(const QString& text)> showHidMessage;
+
+  private:
+    static std::unique_ptr<platform::HidBackend> MakeHidBackend();
+    std::unique_ptr<platform::HidController> MakeHidController(platform::HidBackend& backend);
 };
 
 extern TfmMain* fmMain;
