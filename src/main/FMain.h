@@ -193,6 +193,8 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void SetDeviceId(int id);
     // The link the send path uses (serial, else USB, else network), or null.
     LLink* ActiveLink() const;
+    // The link is one of the three we hold now.
+    bool OwnsLink(LLinkId link) const;
     // Closes (cancel, join) and deletes a link and clears its pointer. Inside
     // the link's own frame delivery the pointer is cleared at once and the
     // close runs from a zero timer after the delivery has returned.
@@ -302,9 +304,10 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void RecallPreset(int number);
     void StartFactoryDefault();
     void FactoryDefaultClick();
+    void bStoreClick();
+    void bRecallClick();
     void tmPresetLoadCountTimer();
-    // Asks whether to return the device to its factory settings (fmFactory).
-    std::function<bool()> confirmFactoryDefault;
+    ostrel::LPresetDialogs* presetDialogs = nullptr;
     QTimer tmPresetLoadCount;  // 10 ms, repeating
 
     // ---- Whole-unit upload and download (FMainTransfer.cpp) ----

@@ -140,8 +140,9 @@ void TfmMain::Disconnect() {
     if (progress) progress->Close();
     setWindowTitle(QString::fromUtf8(ostrel::ProductTitle) + ' ' +
                    QString::fromUtf8(ostrel::ProductVersion));
+    // The HID controller looks for the device again.
+    if (HidCtl) HidCtl->DeviceChange();
     if (face) {
-        face->RescanUsbDevices();
         face->SetConnectCaption(false);
         face->SetLinkButton(false, false, true);
         face->SetAddressControlsEnabled(true);
@@ -264,6 +265,8 @@ void TfmMain::OnParameterChunk(std::span<const std::uint8_t> payload) {
     }
     if (progress) progress->SetPosition(LUnitControl::kChunks);
     SendCmd(CM_MCS_CMD(deviceId, mcs::KeepAlive), false);
+    // A short read can end before the window's delayed showing: it must not open now.
+    tmProcessShow.stop();
     if (progress) progress->Close();
     if (face) {
         face->UpdateAllFromModel();

@@ -98,6 +98,10 @@ TEST(Connect, AnEmptyFirImageTakesTwelveBlockRequests) {
               (std::vector<int>{0, 157, 315, 472, 630, 708, 787, 866, 945, 1024, 1102, 1181}));
     for (int c = 0; c < 4; ++c) EXPECT_EQ(rig.w.inputFirCoeffs[std::size_t(c)][0], 1.0f);
     EXPECT_EQ(rig.w.firCursor, 16384);
+    // A read quicker than the progress window's delayed showing leaves it closed.
+    rig.RunFor(150);
+    EXPECT_EQ(rig.progress.modalShows, 0);
+    EXPECT_FALSE(rig.progress.shown);
 }
 
 TEST(Connect, RejectsAnotherUnitOrVersion) {
@@ -201,7 +205,7 @@ TEST(Connect, ASilentDeviceMovesTheScanOn) {
     rig.connectWindow.visible = true;
     rig.Device([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
     rig.w.ConnectNet();
-    rig.w.SetLinkTimeout(20);  // the network's 4 s connect budget, shortened
+    rig.ShortenTimeout(20);  // the network's 4 s connect budget, shortened
     ASSERT_TRUE(rig.RunUntil([&] { return !rig.connectWindow.scans.empty(); }));
     EXPECT_EQ(rig.connectWindow.scans, std::vector<int>{0});
     EXPECT_EQ(rig.w.netLink, nullptr);
@@ -218,7 +222,7 @@ TEST(Connect, ADeviceThatStopsAnsweringEndsInLinkBroken) {
         }) == 222;
     }));
     rig.Device([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
-    rig.w.SetLinkTimeout(20);
+    rig.ShortenTimeout(20);
     rig.w.unitControl->SetGain(1, 180);
     ASSERT_TRUE(rig.RunUntil([&] { return rig.connectWindow.linkBroken > 0; }));
     EXPECT_EQ(rig.w.netLink, nullptr);
@@ -233,4 +237,54 @@ TEST(Connect, ADeviceThatStopsAnsweringEndsInLinkBroken) {
     // Offline edits go on without a link.
     rig.w.unitControl->SetGain(1, 190);
     EXPECT_EQ(rig.w.unitControl->GetGain(1), 190);
+}
+
+TEST(Connect, OverTheSerialPort) {
+    Rig rig;
+    devsim::MemoryCommPort port(rig.medium);
+    rig.w.commPort = &port;
+    rig.w.SetComPortName("COM7");
+    rig.w.ConnectCom();
+    ASSERT_NE(rig.w.comLink, nullptr);
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.face.refreshes == 1; }));
+    EXPECT_EQ(rig.face.linkName, "COM7");
+    EXPECT_EQ(rig.w.comLink->GetTimeout(), 1000u);
+    // Without a port to open the attempt says "Link Broken" and keeps no link.
+    rig.w.Disconnect();
+    rig.w.commPort = nullptr;
+    rig.w.ConnectCom();
+    EXPECT_EQ(rig.w.comLink, nullptr);
+    EXPECT_EQ(rig.connectWindow.linkBroken, 1);
+    EXPECT_FALSE(rig.w.connecting);
+}
+
+TEST(Connect, PortNumberOfAPortName) {
+    struct Case {
+        const char* name;
+        int port;
+    };
+    for (auto c : {Case{"COM7", 7}, Case{"COM15", 15}, Case{"\\\\.\\COM12", 12}, Case{"COM", 0},
+                   Case{"", 0}, Case{"COMx", 0}, Case{"/dev/ttyS", 0}}) {
+        EXPECT_EQ(TfmMain::ComPortNumber(c.name), c.port) << c.name;
+    }
+}
+
+TEST(Connect, TheLinkButtonEndsAConnectionOrStartsAScan) {
+    Rig rig;
+    rig.w.rzbMenuLinkClick();  // offline: a scan in the connect window
+    EXPECT_EQ(rig.connectWindow.scanStarts, 1);
+    EXPECT_EQ(rig.connectWindow.modalShows, 1);
+    EXPECT_TRUE(rig.face.disconnectCaption);
+    EXPECT_FALSE(rig.face.enabled);
+    ASSERT_TRUE(rig.ConnectAndRead());
+    rig.ClearRequests();
+    rig.w.rzbMenuLinkClick();  // online: 0x11 at once, the link goes 300 ms later
+    EXPECT_FALSE(rig.face.disconnectCaption);
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.RequestCodes() == std::vector<int>{0x11}; }, 250));
+    EXPECT_NE(rig.w.netLink, nullptr);
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.w.netLink == nullptr; }, 1000));
+    EXPECT_FALSE(rig.w.online);
+    EXPECT_EQ(rig.connectWindow.modalShows, 1);  // not shown again
+    EXPECT_TRUE(rig.face.enabled);
+    EXPECT_EQ(rig.face.linkName, "Disconnected");
 }

@@ -97,11 +97,21 @@ struct Rig {
         return codes;
     }
 
-    // Connects and waits for the whole read: identity, presets, FIR, parameters.
+    // Shortens the reply time-out of the open link at once: the worker reads
+    // it when it next starts waiting, so a stray byte wakes it.
+    void ShortenTimeout(int ms) {
+        w.SetLinkTimeout(ms);
+        const std::uint8_t stray = 0;
+        if (w.netLink) w.netLink->OnData(&stray, 1);
+    }
+
+    // Connects and waits for the whole read (identity, presets, FIR,
+    // parameters) and for the status request that ends it to be answered.
     bool ConnectAndRead() {
         const int refreshes = face.refreshes;
         w.ConnectNet();
-        return RunUntil([&] { return face.refreshes > refreshes; });
+        return RunUntil([&] { return face.refreshes > refreshes; }) &&
+               RunUntil([&] { return w.netLink && !w.netLink->IsBusy(); });
     }
 };
 
