@@ -141,7 +141,10 @@ void TfmMain::Disconnect() {
     setWindowTitle(QString::fromUtf8(ostrel::ProductTitle) + ' ' +
                    QString::fromUtf8(ostrel::ProductVersion));
     // The HID controller looks for the device again.
-    if (HidCtl) HidCtl->DeviceChange();
+    if (face)
+        face->RescanUsbDevices();
+    else if (HidCtl)
+        HidCtl->DeviceChange();
     if (face) {
         face->SetConnectCaption(false);
         face->SetLinkButton(false, false, true);

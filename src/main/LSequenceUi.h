@@ -128,10 +128,13 @@ class LMainFace {
     virtual void SetPresetLabels(const std::string& number, const std::string& name) = 0;
     // The whole window enabled (a download disables it).
     virtual void SetWindowEnabled(bool enabled) = 0;
-    // Clears the equaliser band selections and displays of every channel.
-    virtual void ResetEqCurvesAll() = 0;
-    // Repaints the twelve response plots.
-    virtual void RepaintPlots() = 0;
+    // The HID controller enumerates the devices again.
+    virtual void RescanUsbDevices() = 0;
+    // Clears the equaliser band selections and displays of every channel
+    // (File > Open, before a good file is loaded).
+    virtual void ResetEqCurvesAll() {}
+    // Repaints the twelve response plots (after File > Open).
+    virtual void RepaintPlots() {}
 };
 
 }  // namespace ostrel

@@ -287,4 +287,5 @@ TEST(Connect, TheLinkButtonEndsAConnectionOrStartsAScan) {
     EXPECT_EQ(rig.connectWindow.modalShows, 1);  // not shown again
     EXPECT_TRUE(rig.face.enabled);
     EXPECT_EQ(rig.face.linkName, "Disconnected");
+    EXPECT_EQ(rig.face.usbRescans, 1);
 }

@@ -113,9 +113,11 @@ class FakeFace : public ostrel::LMainFace {
         presetName = name;
     }
     void SetWindowEnabled(bool e) override { windowEnabled = e; }
+    void RescanUsbDevices() override { ++usbRescans; }
     void ResetEqCurvesAll() override { ++eqResets; }
     void RepaintPlots() override { ++repaints; }
-    int refreshes = 0, eqResets = 0, repaints = 0, meterResets = 0, levels = 0, dspResets = 0;
+    int refreshes = 0, eqResets = 0, repaints = 0, meterResets = 0, levels = 0, dspResets = 0,
+        usbRescans = 0;
     bool menusLocked = false, levelPoll = false, onlineCaption = false, pressed = false,
          enabled = true, disconnectCaption = false, addressEnabled = true, windowEnabled = true;
     std::string linkName, presetNumber, presetName;
