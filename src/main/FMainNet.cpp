@@ -114,6 +114,7 @@ TfmMain::NetSettings& TfmMain::DefaultNetSettings() {
 void TfmMain::CreateNetwork() {
     if (ClientSocket != nullptr) return;  // once per window
     netSettings = DefaultNetSettings();
+    SetMenuHandler("NetworkSetup", [this] { NetworkSetupClick(); });
 
     ClientSocket = new QTcpSocket(this);
     ClientSocket->setObjectName("ClientSocket");
