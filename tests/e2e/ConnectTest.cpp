@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "E2eRig.h"
+#include "FakeHid.h"
 #include "LCmd.h"
 #include "LUnitRecords.h"
+#include "LUsb.h"
 
 using e2e::Rig;
 
@@ -288,4 +290,28 @@ TEST(Connect, TheLinkButtonEndsAConnectionOrStartsAScan) {
     EXPECT_TRUE(rig.face.enabled);
     EXPECT_EQ(rig.face.linkName, "Disconnected");
     EXPECT_EQ(rig.face.usbRescans, 1);
+}
+
+TEST(Connect, OverUsbTheDeviceIdIsAdoptedAndAnUnplugEndsInLinkBroken) {
+    Rig rig;
+    devsim::DeviceSim usbDevice;
+    usbDevice.deviceId = 7;
+    auto backend = std::make_unique<devsim::FakeHidBackend>();
+    auto* hid = backend.get();
+    const std::string path = hid->Plug(usbDevice);
+    rig.w.UseHidBackend(std::move(backend));
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.w.hidDevice != nullptr; }));
+    rig.w.ConnectUsb();
+    ASSERT_NE(rig.w.usbLink, nullptr);
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.face.refreshes == 1; }));
+    EXPECT_EQ(rig.w.deviceId, 7);
+    EXPECT_EQ(rig.face.linkName, "USB");
+    EXPECT_EQ(rig.w.usbLink->GetTimeout(), 5000u);
+    EXPECT_EQ(rig.w.usbLink->GetDeviceId(), 7);
+    hid->Unplug(path);
+    rig.w.HidCtl->DeviceChange();
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.w.usbLink == nullptr; }, 3000));
+    EXPECT_FALSE(rig.w.connected);
+    EXPECT_EQ(rig.connectWindow.linkBroken, 1);
+    EXPECT_EQ(rig.connectWindow.modalShows, 1);
 }
