@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "DeviceSim.h"
@@ -141,13 +142,20 @@ TEST_F(HidMain, TheConnectOverUsbAdoptsTheIdTheDeviceAnswersWith) {
         backend->WithDevice(path, [&](devsim::DeviceSim& d) { r = d.requests; });
         return r;
     };
-    ASSERT_TRUE(PumpUntil([&] { return requests().size() >= 2; }));
+    // While connecting the time-out is 100 ms, so on a loaded machine the
+    // connect request may go out again before its reply is handled: look for
+    // the identity request rather than expecting it second.
+    auto identify = [&]() -> std::optional<BSTM> {
+        for (const BSTM& r : requests())
+            if (r.size() > 5 && r[5] == mcs::Identify) return r;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return identify().has_value(); }));
     const auto sent = requests();
     EXPECT_EQ(sent[0][3], 1);  // the connect request goes to the ID the window had
     EXPECT_EQ(sent[0][5], mcs::Connect);
     EXPECT_EQ(w.deviceId, 6);
-    EXPECT_EQ(sent[1][3], 6);  // the identity request already carries the adopted ID
-    EXPECT_EQ(sent[1][5], mcs::Identify);
+    EXPECT_EQ((*identify())[3], 6);  // the identity request already carries the adopted ID
 }
 
 TEST_F(HidMain, ReportsWithoutAUsbLinkAreNeitherLoggedNorPassedOn) {
