@@ -5,6 +5,7 @@
 
 #include "FMain.h"
 #include "LColours.h"
+#include "LControlBuilder.h"
 #include "LCrossover.h"
 #include "LCurveTables.h"
 #include "LMainLayout.h"
@@ -452,6 +453,7 @@ void TfmMain::ResetMeters() {
     dspFreeUnits = 4809;
     if (auto* l = Find<QLabel>("lbDspMips")) {
         l->setText("DSP:0.0%");
+        build::SetFontColour(l, 0xFFFFFF);
         QFont f = l->font();
         f.setPointSize(10);
         l->setFont(f);
