@@ -471,4 +471,7 @@ void TfmMain::ResetMeters() {
     for (const char* n :
          {"pbLevelCompIn", "pbLimitCompIn", "pbLevelGateIn", "pbLevelLimitOut", "pbLimitLimitOut"})
         if (auto* m = Find<LProgressBar>(n)) m->SetPosition(0);
+    // Offline after the start the lock state returns to its defaults: the
+    // menus open again (the panel-lock flags live in their dialog).
+    if (!initialising && !connected) SetMenusLocked(false);
 }

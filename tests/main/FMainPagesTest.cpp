@@ -557,7 +557,12 @@ TEST(MainWindowFace, PollMenusAndLinkButton) {
         EXPECT_FALSE(w.MenuItem(n)->isEnabled()) << n;
     for (const char* n : {"File", "Exit", "LanguageSel", "Help", "Rs232Code", "About"})
         EXPECT_TRUE(w.MenuItem(n)->isEnabled()) << n;
-    w.face->SetMenusLocked(false);
+    // Offline, the meter reset opens the menus again; connected it leaves them.
+    w.connected = true;
+    w.face->ResetMeters();
+    EXPECT_FALSE(w.MenuItem("Open")->isEnabled());
+    w.connected = false;
+    w.face->ResetMeters();
     EXPECT_TRUE(w.MenuItem("Open")->isEnabled());
 
     w.face->SetLinkButton(true, true, false);
