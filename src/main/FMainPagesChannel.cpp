@@ -115,14 +115,11 @@ void TfmMain::BuildChannelPage(int ch) {
     // Right: crossover and FIR (outputs), FIR file column (inputs).
     if (input) {
         // The input records hold no crossover: the groups exist but never show.
-        for (const char* kind : {"LowCut", "HighCut"}) {
-            CrossoverGroup(lower, QString(kind) + "In", -1, {0, 0, 1, 1}, kind[0] == 'L');
-        }
-        for (auto* w : lower->findChildren<QGroupBox*>()) {
-            if (w->objectName().startsWith("rzgLowCutIn") ||
-                w->objectName().startsWith("rzgHighCutIn"))
-                w->hide();
-        }
+        CrossoverGroup(lower, "LowCut", ch, {798, 4, 140, 116}, true);
+        CrossoverGroup(lower, "HighCut", ch, {938, 4, 140, 116}, false);
+        for (const char* g : {"rzgLowCut", "rzgHighCut"}) Find<QWidget>(g + s)->hide();
+        for (const char* box : {"cvdLowCutFreq", "cvdHighCutFreq"})
+            Find<TCurvyEdit>(box + s)->setReadOnly(true);
     } else {
         CrossoverGroup(lower, "LowCut", ch, {798, 4, 140, 116}, true);
         CrossoverGroup(lower, "HighCut", ch, {938, 4, 140, 116}, false);

@@ -107,6 +107,23 @@ TEST_F(MainWindow, EveryChannelControlExistsWithItsTag) {
               1);
 }
 
+TEST_F(MainWindow, EveryNameIsUnique) {
+    // Handlers find controls by name: a name given twice would hide a control.
+    QHash<QString, int> seen;
+    for (QObject* o : w->findChildren<QObject*>()) {
+        const QString name = o->objectName();
+        if (name.isEmpty() || name.startsWith("qt_")) continue;
+        // The editor's rows and the meters' segments are their own business.
+        if (o->parent() &&
+            (o->parent()->inherits("TMyPEQBase") || o->parent()->inherits("LProgressBar")))
+            continue;
+        ++seen[name];
+    }
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+    EXPECT_GT(seen.size(), 2000);
+}
+
 TEST_F(MainWindow, RangesOfTheSliders) {
     struct Range {
         const char* name;
