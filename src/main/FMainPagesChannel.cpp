@@ -64,6 +64,7 @@ void TfmMain::BuildChannelPage(int ch) {
         SetTag(t, other);
         x += input ? 54 : 40;
     }
+    if (ch == 0) b::Label(upper, "lbStatus", -1, {560, 4, 100, 16}, "Slope")->hide();
     b::Button(upper, "vrbEqBypass", ch, {776, 1, 78, 22}, "EQ Bypass", false);
     b::Button(upper, "vrbEqReset", ch, {857, 1, 74, 22}, "EQ Reset", false);
     b::Button(upper, "vrbEqShowAll", ch, {934, 1, 90, 22}, "SHOW ALL EQ", true);

@@ -181,29 +181,29 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
 
         if (input) {
             const GATE_PARAM g = model.GetGateParam(c);
-            row("isGateThresholdIn", "cvdGateThresholdIn", c - 0, g.threshold - 180,
+            row("isGateThreshold", "cvdGateThreshold", c, g.threshold - 180,
                 [](int p) { return Fmt("%+1.1fdB", p * 0.5); });
-            row("isGateAttackIn", "cvdGateAttackIn", c, g.attack,
+            row("isGateAttack", "cvdGateAttack", c, g.attack,
                 [](int p) { return QString::asprintf("%dms", p + 1); });
-            row("isGateReleaseIn", "cvdGateReleaseIn", c, g.release,
+            row("isGateRelease", "cvdGateRelease", c, g.release,
                 [](int p) { return QString::asprintf("%dms", p + 1); });
-            row("isGateRatioIn", "cvdGateRatioIn", c, g.ratio,
+            row("isGateRatio", "cvdGateRatio", c, g.ratio,
                 [](int p) { return RatioText(p, "Max"); });
             const COMP_PARAM k = model.GetCompParam(c);
-            row("isCompThresholdIn", "cvdCompThresholdIn", c, k.threshold - 180,
+            row("isCompThreshold", "cvdCompThreshold", c, k.threshold - 180,
                 [](int p) { return Fmt("%+1.1fdB", p * 0.5); });
-            row("udCompRatioIn", "cvdCompRatioIn", c, k.ratio,
+            row("udCompRatio", "cvdCompRatio", c, k.ratio,
                 [](int p) { return RatioText(p, "Limit"); });
-            row("isCompAttackIn", "cvdCompAttackIn", c, k.attack,
+            row("isCompAttack", "cvdCompAttack", c, k.attack,
                 [](int p) { return QString::asprintf("%3dms", p + 1); });
-            row("isCompReleaseIn", "cvdCompReleaseIn", c, k.release,
+            row("isCompRelease", "cvdCompRelease", c, k.release,
                 [](int p) { return QString::asprintf("%3dms", p + 1); });
-            row("udCompKneeIn", "cvdCompKneeIn", c, k.knee,
+            row("udCompKnee", "cvdCompKnee", c, k.knee,
                 [](int p) { return QString::asprintf("%ddB", p); });
             // The side-chain texts come from the model's value, not the slider.
-            row("isCompEqFreqIn", "cvdCompEqFreqIn", c, k.scFreq,
+            row("isCompEqFreq", "cvdCompEqFreq", c, k.scFreq,
                 [&](int) { return FreqText(k.scFreq, true); });
-            row("isCompEqTypeIn", "cvdCompEqTypeIn", c, k.scType,
+            row("isCompEqType", "cvdCompEqType", c, k.scType,
                 [&](int) { return QString(kCompEqTypeLabels[k.scType < 10 ? k.scType : 0]); });
 
             const int taps = model.GetInputFirTaps(c);
@@ -213,15 +213,15 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
             if (!model.GetInputFirBypass(c)) firTapsInUse += taps;
         } else {
             const LIMIT_PARAM l = model.GetLimitParam(c);
-            row("isLimitThresholdOut", "cvdLimitThresholdOut", c, l.threshold - 180,
+            row("isLimitThreshold", "cvdLimitThreshold", c, l.threshold - 180,
                 [](int p) { return Fmt("%+1.1fdB", p * 0.5); });
-            row("udLimitRatioOut", "cvdLimitRatioOut", c, l.ratio,
+            row("udLimitRatio", "cvdLimitRatio", c, l.ratio,
                 [](int p) { return RatioText(p, "Limit"); });
-            row("isLimitAttackOut", "cvdLimitAttackOut", c, l.attack,
+            row("isLimitAttack", "cvdLimitAttack", c, l.attack,
                 [](int p) { return QString::asprintf("%3dms", p + 1); });
-            row("isLimitReleaseOut", "cvdLimitReleaseOut", c, l.release,
+            row("isLimitRelease", "cvdLimitRelease", c, l.release,
                 [](int p) { return QString::asprintf("%3dms", p + 1); });
-            row("udLimitKneeOut", "cvdLimitKneeOut", c, l.knee,
+            row("udLimitKnee", "cvdLimitKnee", c, l.knee,
                 [](int p) { return QString::asprintf("%ddB", p); });
         }
 

@@ -363,11 +363,47 @@ TEST(MainWindowRefresh, WritesTheModelIntoTheControls) {
     EXPECT_EQ(w.Find<TRzComboBox>("rzcHighCutSlopOut3")->ItemIndex(), 4);
 
     EXPECT_EQ(w.Find<QLabel>("lbPstNum")->text(), "U30");
-    EXPECT_EQ(w.Find<TCurvyEdit>("cvdGateThresholdInA")->text(),
-              QString::asprintf("%+1.1fdB", (m.GetGateParam(0).threshold - 180) * 0.5));
-    EXPECT_EQ(
-        w.Find<TCurvyEdit>("cvdLimitRatioOut1")->text(),
-        m.GetLimitParam(4).ratio == 15 ? "Limit" : w.Find<TCurvyEdit>("cvdLimitRatioOut1")->text());
+}
+
+TEST(MainWindowRefresh, DynamicsRowsShowTheReadBackPosition) {
+    TfmMain w;
+    LUnitControl& m = *w.unitControl;
+    w.SetLoading(true);
+    GATE_PARAM g = m.GetGateParam(1);
+    g.threshold = 0;  // -90 dB
+    g.attack = 49;
+    g.ratio = 15;
+    m.SetGateParam(1, g);
+    COMP_PARAM k = m.GetCompParam(2);
+    k.threshold = 220;  // +20 dB
+    k.attack = 49;
+    k.ratio = 15;
+    k.knee = 6;
+    k.scFreq = 169;
+    k.scType = 3;
+    m.SetCompParam(2, k);
+    LIMIT_PARAM l = m.GetLimitParam(7);
+    l.threshold = 250;  // beyond the slider: shown clamped at +20 dB
+    l.ratio = 0;
+    l.release = 99;
+    m.SetLimitParam(7, l);
+    w.SetLoading(false);
+    w.UpdateAllFromModel(m);
+
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdGateThresholdInB")->text(), "-90.0dB");
+    EXPECT_EQ(w.Find<TAdvTrackBar>("isGateThresholdInB")->Position(), -180);
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdGateAttackInB")->text(), "50ms");
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdGateRatioInB")->text(), "Max");
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdCompThresholdInC")->text(), "+20.0dB");
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdCompAttackInC")->text(), " 50ms");
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdCompRatioInC")->text(), "Limit");
+    EXPECT_EQ(w.Find<TUpDown>("udCompKneeInC")->Position(), 6);
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdCompKneeInC")->text(), "6dB");
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdCompEqFreqInC")->text(), " 977.2Hz");
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdCompEqTypeInC")->text(), " HC-6 ");
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdLimitThresholdOut4")->text(), "+20.0dB");
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdLimitRatioOut4")->text(), "1:1.0");
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdLimitReleaseOut4")->text(), "100ms");
 }
 
 TEST(MainWindowRefresh, GainTextsAndTapCount) {
