@@ -181,7 +181,7 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
 
         if (input) {
             const GATE_PARAM g = model.GetGateParam(c);
-            row("isGateThreshold", "cvdGateThreshold", c, g.threshold - 180,
+            row("isGateThreshold", "cvdGateThreshold", c - 0, g.threshold - 180,
                 [](int p) { return Fmt("%+1.1fdB", p * 0.5); });
             row("isGateAttack", "cvdGateAttack", c, g.attack,
                 [](int p) { return QString::asprintf("%dms", p + 1); });
