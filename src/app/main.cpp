@@ -8,6 +8,7 @@
 
 #include "FMain.h"
 #include "LConstants.h"
+#include "LSimpleDialogs.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -27,8 +28,11 @@ int main(int argc, char** argv) {
         // TfmInOutSelect, TfmLinkSel, TfmChNameList, TfmStoreName,
         // TfmNetworkSetup, TfmCopy, TfmExit, TfmTest, TfmRs232Cmd,
         // TfmRs232CmdEnglish, TfmPanelLockSetup, TfmLockConfirm, TfmSourceSelect.
+        fmMain->CreateTrafficWindows();
+        ostrel::CreateSimpleDialogs();
         fmMain->show();
         const int rc = app.exec();
+        ostrel::DestroySimpleDialogs();
         delete fmMain;
         return rc;
     } catch (const std::exception& e) {

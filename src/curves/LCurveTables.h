@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "LDynamicsTables.h"
+
 namespace ostrel {
 
 // Every crossover stage is designed with this Q; with the Butterworth rows
@@ -16,10 +18,9 @@ inline constexpr double kCrossoverQ = 0.71;
 inline constexpr std::array<int, 15> peqTypeCodes = {1,  2, 3,  8, 5,  9, 4, 7,
                                                      17, 6, 19, 1, 18, 2, 3};
 
-// Compressor side-chain filter type ("Bypass", " LC-6 ", "LC-12 ", " HC-6 ",
-// "HC-12 ", " 1.0  ", " 2.0  ", " 3.0  ", " 5.0  ", " 10.0 ") to code and Q.
-inline constexpr std::array<int, 10> sideChainCodes = {10, 9, 4, 8, 5, 6, 6, 6, 6, 6};
-inline constexpr std::array<double, 10> sideChainQ = {0.71, 0.71, 0.71, 0.71, 0.71, 1, 2, 3, 5, 10};
+// Compressor side-chain filter type to code and Q: the model's table.
+inline constexpr const auto& sideChainCodes = CompEqTypeCodes;
+inline constexpr const auto& sideChainQ = CompEqTypeQ;
 
 // Crossover slope code of the model (0 bypass, 1..20 the slope list from
 // "BW -6" to "LR -48") to design code: 0 flat, 1..8 Butterworth of that order,

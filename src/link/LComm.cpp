@@ -1,5 +1,8 @@
 #include "LComm.h"
 
+#include <algorithm>
+#include <chrono>
+
 LComm::LComm(LLinkOwner& owner, platform::MessageTarget& target, LCommPort& port)
     : LLink(owner, target), port_(port) {}
 
@@ -60,6 +63,37 @@ void LComm::OnPortData(const std::uint8_t* bytes, std::size_t count) {
 void LComm::OnPortFailed(int code) {
     OnError(code, PendingByte(3));
     RequestStop();
+}
+
+int LComm::WaitForEvents(std::span<platform::Event* const> events, int timeoutMs) {
+    if (!portOpen_ || !port_.ReadsOnWorker()) return LLink::WaitForEvents(events, timeoutMs);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+        // The events first: a signal given before the port wait started has
+        // also woken the port, so nothing is missed between the two.
+        const int fired = platform::Event::WaitAny(events, 0);
+        if (fired != platform::Event::kTimedOut) return fired;
+        int left = -1;
+        if (timeoutMs >= 0) {
+            const auto ms =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (ms <= 0) return platform::Event::kTimedOut;
+            left = static_cast<int>(ms);
+        }
+        switch (port_.WaitIo(left)) {
+            case LCommPort::Io::Ready:
+            case LCommPort::Io::TimedOut:
+                break;
+            case LCommPort::Io::PortFailed:
+                // Reports and raises the stop event, which the next pass returns.
+                OnPortFailed(kLinkErrorPortEvents);
+                break;
+            case LCommPort::Io::WaitFailed:
+                OnPortFailed(kLinkErrorWaitFailed);
+                break;
+        }
+    }
 }
 
 LCommProc::LCommProc(LLinkOwner& owner, platform::MessageTarget& target, LCommPort& port)

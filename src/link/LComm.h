@@ -37,6 +37,23 @@ class LCommPort {
     virtual void Write(const std::uint8_t* bytes, std::size_t count) = 0;
     // The rate the port runs at now.
     virtual int BaudRate() const = 0;
+
+    // A port read by the link's own worker (a real device) says so: the
+    // worker then waits in WaitIo, which also returns when Wake is called
+    // (after every signal of the worker's events). A port that pushes its
+    // bytes from a thread of its own keeps these defaults.
+    virtual bool ReadsOnWorker() const { return false; }
+    enum class Io {
+        Ready,       // input was handed to the sink, or Wake was called
+        TimedOut,    // nothing within the time
+        PortFailed,  // the port hung up or failed (it vanished)
+        WaitFailed,  // the wait itself failed
+    };
+    // Worker: waits up to timeoutMs for input or a wake-up and hands any
+    // input to the sink before it returns.
+    virtual Io WaitIo(int /*timeoutMs*/) { return Io::WaitFailed; }
+    // Any thread.
+    virtual void Wake() {}
 };
 
 class LComm : public LLink, protected LCommPortSink {
@@ -61,6 +78,8 @@ class LComm : public LLink, protected LCommPortSink {
     void OnHandOver(const BSTM& frame) override;
     void OnPortData(const std::uint8_t* bytes, std::size_t count) override;
     void OnPortFailed(int code) override;
+    int WaitForEvents(std::span<platform::Event* const> events, int timeoutMs) override;
+    void WakeWorker() override { port_.Wake(); }
 
     LCommPort& port_;
 

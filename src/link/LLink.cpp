@@ -52,6 +52,7 @@ bool LLink::Open() {
         keepAliveDue_ = Clock::now() + std::chrono::milliseconds(keepAliveIntervalMs_.load());
         if (!rxPending_.empty()) rxEvent_.Set();
     }
+    WakeWorker();
     running_ = true;
     try {
         thread_ = std::thread(&LLink::ThreadProc, this, session_);
@@ -78,6 +79,7 @@ void LLink::Shutdown() {
     stopping_ = true;
     canceller_.Cancel();  // frees a worker blocked in a delivery
     stopEvent_.Set();
+    WakeWorker();
     thread_.join();
     running_ = false;
 }
@@ -85,6 +87,7 @@ void LLink::Shutdown() {
 void LLink::RequestStop() {
     stopping_ = true;
     stopEvent_.Set();
+    WakeWorker();
 }
 
 void LLink::SendBytes(const std::uint8_t* bytes, std::uint32_t count) {
@@ -102,6 +105,7 @@ void LLink::HandOverLocked(const BSTM& frame) {
     txOut_.push_back(frame);
     OnHandOver(frame);
     txEvent_.Set();
+    WakeWorker();
 }
 
 void LLink::OnData(const std::uint8_t* bytes, std::uint32_t count) {
@@ -111,6 +115,7 @@ void LLink::OnData(const std::uint8_t* bytes, std::uint32_t count) {
         rxPending_.insert(rxPending_.end(), bytes, bytes + count);
     }
     rxEvent_.Set();
+    WakeWorker();
 }
 
 void LLink::OnByte(std::uint8_t byte) {
@@ -178,7 +183,7 @@ void LLink::ThreadProc(std::shared_ptr<Session> session) {
         const auto now = Clock::now();
         const auto waitMs =
             due <= now ? 0 : std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
-        const int fired = platform::Event::WaitAny(
+        const int fired = WaitForEvents(
             events, static_cast<int>(std::min<long long>(waitMs, std::numeric_limits<int>::max())));
         if (stopping_) break;
         if (fired == 0) {
@@ -213,6 +218,10 @@ void LLink::ThreadProc(std::shared_ptr<Session> session) {
         }
     }
     running_ = false;
+}
+
+int LLink::WaitForEvents(std::span<platform::Event* const> events, int timeoutMs) {
+    return platform::Event::WaitAny(events, timeoutMs);
 }
 
 void LLink::ProcessRx() {

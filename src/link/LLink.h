@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 
 #include "Event.h"
@@ -115,6 +116,12 @@ class LLink {
     virtual void OnHandOver(const BSTM& /*frame*/) {}
     // The keep-alive tick, on the GUI thread.
     void KeepAliveTimer();
+    // The worker's wait on its events (receive, transmit, stop, in that
+    // order of preference). A transport that must also wait on its medium
+    // (the serial port) replaces it and WakeWorker, which runs after every
+    // signal of those events.
+    virtual int WaitForEvents(std::span<platform::Event* const> events, int timeoutMs);
+    virtual void WakeWorker() {}
     // Runs fn on the GUI thread and waits for it; Close cancels the wait.
     platform::SendResult SendToGui(const std::function<void()>& fn);
     // Queues fn on the GUI thread; dropped there if the link was closed first.

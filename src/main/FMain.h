@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 #include <array>
 #include <cstdint>
@@ -16,30 +17,42 @@
 #include <string_view>
 #include <vector>
 
+#include "FNetworkSetup.h"
 #include "HidController.h"
 #include "LConvert.h"
 #include "LCurvePending.h"
+#include "LFileCommands.h"
 #include "LFileUi.h"
 #include "LLink.h"
 #include "LLinkOwner.h"
 #include "LLinkSend.h"
 #include "LMainServices.h"
+#include "LNetDiscovery.h"
 #include "LPresetFile.h"
 #include "LSequenceUi.h"
 #include "LTrafficLog.h"
 #include "LUnitControl.h"
 #include "QtMessageTarget.h"
 
-class QTimer;
 class LCommPort;
 class LCommProc;
+class LSerialCommPort;
 class LUsbProc;
 class LNetProc;
+class LTrafficLog;
+class QComboBox;
+class QLabel;
+class QTcpSocket;
+class QTimer;
+class QToolButton;
+class QUdpSocket;
 
 class QAction;
 class QMenu;
 class QWidget;
 class TfmMain;
+class TfmMainDynamics;
+class LXYPlot;
 namespace ostrel {
 class Plot;
 class LMyFFTDrawHpLp6dB;
@@ -190,6 +203,8 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void SetDeviceId(int id);
     // The link the send path uses (serial, else USB, else network), or null.
     LLink* ActiveLink() const;
+    // The link is one of the three we hold now.
+    bool OwnsLink(LLinkId link) const;
     // Closes (cancel, join) and deletes a link and clears its pointer. Inside
     // the link's own frame delivery the pointer is cleared at once and the
     // close runs from a zero timer after the delivery has returned.
@@ -299,9 +314,10 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void RecallPreset(int number);
     void StartFactoryDefault();
     void FactoryDefaultClick();
+    void bStoreClick();
+    void bRecallClick();
     void tmPresetLoadCountTimer();
-    // Asks whether to return the device to its factory settings (fmFactory).
-    std::function<bool()> confirmFactoryDefault;
+    ostrel::LPresetDialogs* presetDialogs = nullptr;
     QTimer tmPresetLoadCount;  // 10 ms, repeating
 
     // ---- Whole-unit upload and download (FMainTransfer.cpp) ----
@@ -313,6 +329,14 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void tmUploadTimer();
     // Keeps a unit file's header and records and starts the download state.
     void BeginUnitDownload(ostrel::UnitFileContents contents);
+    // Disables the window, shows the progress (not modally), runs tmPresetLoadCount.
+    void ShowUnitDownloadProgress();
+    // File > Open and File > Download.
+    void OpenClick();
+    void DownloadClick();
+    // The main window as the PC-file commands see it.
+    std::unique_ptr<ostrel::LFileHost> fileHost;
+    ostrel::LFileHost& FileHost();
     void SendNextPresetBlock(int record);
     void OnPresetChunkAck(std::span<const std::uint8_t> payload);
     void SendPresetFir(int k, const BSTM& record);
@@ -399,8 +423,126 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     ostrel::LFileDialogs* fileDialogs = nullptr;
     std::unique_ptr<ostrel::LFileDialogs> qtFileDialogs;
 
+    // ---- Language table and captions (FMainLanguage.cpp) ----
+    // The text of a SID_ key in the current language; a key the table lacks
+    // gives the table's first line. Every window asks here for its texts.
+    QString GetLangString(std::string_view key) const;
+    QString GetLangString(const char* key) const { return GetLangString(std::string_view(key)); }
+    QString GetLangString(const QString& key) const;
+    // Writes the current language into the main window's captions. Controls
+    // are found by name; one that does not exist (yet) is skipped.
+    void ChangeLanguage();
+    // The language menu items ChineseSimplified (Tag 0) and English (Tag 2).
+    void ChineseSimplifiedClick(QObject* sender);
+    void EnglishClick(QObject* sender);
+
+    // ---- Network link (FMainNet.cpp) ----
+    // The device's ports and where discovery goes. The constructor copies
+    // DefaultNetSettings(); tests point it at a simulated device on loopback
+    // before they create the window.
+    struct NetSettings {
+        // The device address until discovery or the user chooses one.
+        netd::Ipv4 deviceAddress = netd::kDefaultDeviceAddress;
+        std::uint16_t deviceTcpPort = netd::kDeviceTcpPort;
+        std::uint16_t deviceUdpPort = netd::kDeviceUdpPort;      // probes, copies; answers from it
+        std::uint16_t frameSourcePort = netd::kFrameSourcePort;  // UDP frames only from it
+        netd::Ipv4 discoveryGroup = netd::kDiscoveryGroup;
+        std::uint16_t discoveryGroupPort = netd::kDiscoveryGroupPort;
+        // The host's own IPv4 addresses, in order; QNetworkInterface when unset.
+        std::function<std::vector<netd::Ipv4>()> hostAddresses;
+        // The probe target of a host address; its broadcast address when unset.
+        std::function<netd::Ipv4(const netd::Ipv4&)> probeTarget;
+    };
+    static NetSettings& DefaultNetSettings();
+    NetSettings netSettings;
+
+    // The creation's network part: sockets, address controls, the setup
+    // window, the start values, then the first discovery scan.
+    void CreateNetwork();
+    // WriteNet (declared with the link ownership above) hands each frame to
+    // the GUI thread with a queued call and never waits; this is the same on
+    // the GUI thread: the UDP copy, the TCP write, the traffic line.
+    void WriteNetNow(const BSTM& frame);
+    void ClientSocketRead();
+    void IdUDPServerUDPRead();
+    // A discovery answer from `source` (a datagram from the device's UDP port).
+    void DiscoveryAnswer(const netd::Ipv4& source);
+    void SendDiscovery();
+    void tmHostCheckTimer();
+    void sbIpScanClick();
+    void rzcIpAddressChange(int index);
+    void ShowLocalHostAddress();
+    void ListBroadcastAddresses();
+    netd::Ipv4 GetIpAddress() const { return ipAddress; }
+    void SetIpAddress(const netd::Ipv4& address) { ipAddress = address; }
+    std::string GetIpText() const { return netd::IpText(ipAddress); }
+    // ActivateClientSocket / DeactivateClientSocket (declared with the connect
+    // sequence) open and close the TCP client to clientAddress:clientPort.
+    // The network setup menu item: prepares the setup window and shows it modally.
+    void NetworkSetupClick();
+
+    QTcpSocket* ClientSocket = nullptr;
+    QString clientAddress = "192.168.1.101";  // the TCP client's Address and Port
+    std::uint16_t clientPort = netd::kDeviceTcpPort;
+    QUdpSocket* IdUDPServer = nullptr;  // bound once to a port the system chooses
+    netd::Ipv4 udpBindingIp = netd::kDefaultDeviceAddress;  // destination of frame copies
+    std::uint16_t udpBindingPort = netd::kDeviceUdpPort;
+    // ipAddress (declared with the connect sequence): the device address,
+    // netSettings.deviceAddress (192.168.1.101) from the creation on.
+    std::array<std::uint8_t, netd::kLastFrameSize> lastFrame{};  // last frame written
+    std::uint8_t lastFrameLength = 0;
+    netd::BroadcastTable broadcastTable;  // with hostIndex and hostCount
+    QComboBox* rzcIpAddress = nullptr;    // the addresses that answered discovery
+    QLabel* lbIp = nullptr;
+    QToolButton* sbIpScan = nullptr;
+    QLabel* lbShowIp = nullptr;  // the link name ("IP : " and the address)
+    QTimer* tmHostCheck = nullptr;
+    // The traffic lines go to trafficLog (the traffic window, see FMainCom.cpp).
+    // The connect window's scan label (set by the connect window).
+    std::function<void(const QString&)> showScanText;
+    std::unique_ptr<LNetworkSetupHost> networkSetupHost;
+    TfmNetworkSetup* networkSetup = nullptr;  // the setup window, created with the network side
+
     // The parameter model, with its default image from the start.
     std::unique_ptr<LUnitControl> unitControl = std::make_unique<LUnitControl>(*this);
+
+    // ---- Dynamics pages (FMainDynamics.cpp) ----
+    // Creates the transfer plots with their first points and wires the
+    // compressor, gate and limiter controls to their handlers. Needs the
+    // pages and the curve objects.
+    void CreateDynamicsPages();
+    // Draw a channel's transfer curve (the compressor also its side-chain
+    // response) from its controls, write the page titles, select the channel.
+    void PlotCompCurve(int channel);
+    void PlotGateCurve(int channel);
+    void PlotLimitCurve(int channel);
+    // The transfer plot of page 0 compressor, 1 gate, 2 limiter (null before creation).
+    LXYPlot* DynamicsPlot(int page) const;
+    int compDispChannel = 0;              // drawn by the compressor curve timer
+    int limitDispChannel = 4;             // drawn by the limiter curve timer
+    TfmMainDynamics* dynamics = nullptr;  // a child object of the window
+
+    // ---- Serial link and traffic windows (FMainCom.cpp) ----
+    // The serial traffic lines ("COM W " at each hand-over, "COM R " at each
+    // delivered frame), kept while the traffic window shows and a serial link exists.
+    void LogComWrite(const BSTM& bytes) override;
+    void LogComRead(const BSTM& bytes) override;
+    // Creates the traffic window and the message list (program start) and
+    // makes the traffic window the links' log.
+    void CreateTrafficWindows();
+    // The hidden menu items HidData and MemoShow: show the windows, not modally.
+    void HidDataClick();
+    void MemoShowClick();
+    // Where the links' traffic lines go (the traffic window), or null.
+    LTrafficLog* trafficLog = nullptr;
+    // The real serial port, which opens the device named by comPortName; it is
+    // the commPort of a new serial link unless a test put another there.
+    struct SerialSide {
+        explicit SerialSide(TfmMain& main);
+        ~SerialSide();
+        std::unique_ptr<LSerialCommPort> port;
+    };
+    SerialSide serialSide{*this};
 
     // ---- USB HID link (FMainHid.cpp) ----
     // The processor's USB identity.
@@ -426,8 +568,7 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     // Re-reads the device list: hidapi raises no events of arrival.
     QTimer* tmHidPoll = nullptr;
     static constexpr int kHidPollMs = 500;
-    // The traffic window, when it exists: "USB W" / "USB R" lines go there.
-    ostrel::LTrafficLog* trafficLog = nullptr;
+    // "USB W" / "USB R" lines go to trafficLog (serial section above).
     // The message box of a read error (information, one OK button); tests
     // put their own here.
     std::function<void(const QString& text)> showHidMessage;
@@ -438,3 +579,9 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
 };
 
 extern TfmMain* fmMain;
+
+namespace ostrel {
+// The window's creation: the language menu's items get their handlers and
+// the first caption pass runs (FMainLanguage.cpp).
+void MainStartLanguage(TfmMain& w);
+}  // namespace ostrel

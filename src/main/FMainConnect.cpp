@@ -9,6 +9,7 @@
 #include "LConstants.h"
 #include "LNet.h"
 #include "LUsb.h"
+#include "SerialPortList.h"
 
 namespace {
 
@@ -43,6 +44,9 @@ TfmMain::SequenceTimers::SequenceTimers(TfmMain& m) {
 }
 
 int TfmMain::ComPortNumber(const std::string& name) {
+    // A device path from the system's port list (/dev/ttyUSB0): the number it
+    // ends in, counted from 1.
+    if (!name.empty() && name.front() == '/') return platform::SerialPortNumber(name);
     // "COM3".."COM98"; a longer name carries the number in characters 8 and 9.
     std::string_view digits;
     if (name.size() <= 5)
@@ -136,8 +140,12 @@ void TfmMain::Disconnect() {
     if (progress) progress->Close();
     setWindowTitle(QString::fromUtf8(ostrel::ProductTitle) + ' ' +
                    QString::fromUtf8(ostrel::ProductVersion));
-    if (face) {
+    // The HID controller looks for the device again.
+    if (face)
         face->RescanUsbDevices();
+    else if (HidCtl)
+        HidCtl->DeviceChange();
+    if (face) {
         face->SetConnectCaption(false);
         face->SetLinkButton(false, false, true);
         face->SetAddressControlsEnabled(true);
@@ -225,6 +233,7 @@ void TfmMain::tmUnlockPromptTimer() {
 }
 
 void TfmMain::OnPresetFlags(std::span<const std::uint8_t> payload) {
+    if (sequenceState == 8) sequenceState = 0;  // unlocked: the read goes on
     SendCmd(CM_MCS_CMD(deviceId, mcs::PresetListStart), true);
     unitControl->SetPresetFlags(payload);
     unitControl->ResetPresetLists();
@@ -259,6 +268,8 @@ void TfmMain::OnParameterChunk(std::span<const std::uint8_t> payload) {
     }
     if (progress) progress->SetPosition(LUnitControl::kChunks);
     SendCmd(CM_MCS_CMD(deviceId, mcs::KeepAlive), false);
+    // A short read can end before the window's delayed showing: it must not open now.
+    tmProcessShow.stop();
     if (progress) progress->Close();
     if (face) {
         face->UpdateAllFromModel();

@@ -38,10 +38,22 @@ void TfmMain::ShowInfo(std::string_view sidKey) {
         information->ShowInformation(sidKey);
         return;
     }
-    // No information box yet: a plain box that does not block the caller.
-    auto* box = new QMessageBox(QMessageBox::Information, QString(),
-                                QString::fromUtf8(sidKey.data(), qsizetype(sidKey.size())),
-                                QMessageBox::Ok, this);
+    // No information box yet: a plain box that does not block the caller,
+    // with the English text (the language table owns the translations).
+    struct Text {
+        std::string_view key;
+        const char* english;
+    };
+    static constexpr Text kTexts[] = {
+        {ostrel::sid::InfoErrorUnit, "Unit's Type Error !!"},
+        {ostrel::sid::InfoErrorVersion, "Unit's Version Error !!"},
+        {ostrel::sid::InfoNoSaveExist, "No Saving Preset Exist !!"},
+        {ostrel::sid::InfoConFirst, "You Must Connect First !!"},
+    };
+    QString text = QString::fromUtf8(sidKey.data(), qsizetype(sidKey.size()));
+    for (const Text& t : kTexts)
+        if (t.key == sidKey) text = QString::fromUtf8(t.english);
+    auto* box = new QMessageBox(QMessageBox::Information, QString(), text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
 }
@@ -186,6 +198,12 @@ void TfmMain::OnAcknowledge() {
         }
         case 5:
             SendNextPresetBlock(downloadPreset);
+            break;
+        case 8:
+            // The unlock prompt is pending: the keep-alive's acknowledgement
+            // (or that of an idle resend) must not cancel it, or the read
+            // would never go on. The resumed chain (reply 0x22) ends it.
+            next = 8;
             break;
         default:
             if ((progressMode == 12 || progressMode == 14) && progress) progress->Advance(1);

@@ -96,7 +96,7 @@ void TfmMain::HidCtlDeviceData(platform::HidDevice& /*device*/, std::uint8_t rep
     const ostrel::HidInputFrame in = ostrel::TakeHidInputReport(reportId, data, size);
     if (!in.frame.empty())
         usbLink->OnData(in.frame.data(), static_cast<std::uint32_t>(in.frame.size()));
-    if (trafficLog && trafficLog->TrafficVisible()) trafficLog->AddTrafficLine(in.line);
+    if (trafficLog && trafficLog->IsShowing()) trafficLog->AddLine(in.line);
 }
 
 void TfmMain::HidCtlDeviceDataError(platform::HidDevice& /*device*/, int error) {
@@ -125,7 +125,7 @@ void TfmMain::WriteHid(const std::uint8_t* bytes, std::size_t count) {
     // The line is queued before the write, so that it stands before the
     // reply's line, which the controller's reader may queue at once.
     linkTarget.Post([this, line = ostrel::HidWriteLine(report, count)] {
-        if (usbLink && trafficLog && trafficLog->TrafficVisible()) trafficLog->AddTrafficLine(line);
+        if (usbLink && trafficLog && trafficLog->IsShowing()) trafficLog->AddLine(line);
     });
     // A write to a device being pulled out fails; the silence rule reports it.
     device->WriteReport(report.data(), length);

@@ -1,10 +1,362 @@
-// The network medium of the main window.
+// The main window's network side: the TCP client and the UDP endpoint, the
+// network writer of the link's worker, the TCP and datagram handlers, device
+// discovery with its host-check timer, and the address drop-down.
+#include <QComboBox>
+#include <QHostAddress>
+#include <QLabel>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QToolButton>
+#include <QUdpSocket>
+#include <algorithm>
+#include <optional>
+
 #include "FMain.h"
+#include "FNetworkSetup.h"
+#include "LNet.h"
+#include "LTrafficLog.h"
 
-// Runs on the network link's worker. The TCP client and the UDP copy are not
-// wired yet: the bytes go nowhere, and the link's silence rule reports it.
-void TfmMain::WriteNet(const std::uint8_t* /*bytes*/, std::size_t /*count*/) {}
+namespace {
 
-// The TCP client to the device's address; nothing to open yet.
-void TfmMain::ActivateClientSocket() {}
-void TfmMain::DeactivateClientSocket() {}
+QHostAddress ToHost(const netd::Ipv4& a) {
+    return QHostAddress(static_cast<quint32>(a[0]) << 24 | static_cast<quint32>(a[1]) << 16 |
+                        static_cast<quint32>(a[2]) << 8 | a[3]);
+}
+
+std::optional<netd::Ipv4> FromHost(const QHostAddress& host) {
+    bool ok = false;
+    const quint32 v = host.toIPv4Address(&ok);
+    if (!ok) return std::nullopt;
+    return netd::Ipv4{static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                      static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+}
+
+// The PC's own IPv4 addresses, as the host-name lookup gives them: every
+// address of the interfaces that are up, loopback left out.
+std::vector<netd::Ipv4> InterfaceAddresses() {
+    std::vector<netd::Ipv4> out;
+    for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
+        const auto flags = nic.flags();
+        if (!(flags & QNetworkInterface::IsUp) || (flags & QNetworkInterface::IsLoopBack)) {
+            continue;
+        }
+        for (const QNetworkAddressEntry& entry : nic.addressEntries()) {
+            if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol) continue;
+            if (auto a = FromHost(entry.ip())) out.push_back(*a);
+        }
+    }
+    return out;
+}
+
+QByteArray Bytes(const std::uint8_t* bytes, std::size_t count) {
+    return QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(count));
+}
+
+// The named control of the window, or a new one of that name.
+template <class T>
+T* AddressControl(TfmMain& main, const char* name) {
+    if (auto* found = main.findChild<T*>(name)) return found;
+    auto* made = new T(&main);
+    made->setObjectName(name);
+    return made;
+}
+
+// The setup window's view of the main window.
+class MainNetworkSetupHost : public LNetworkSetupHost {
+  public:
+    explicit MainNetworkSetupHost(TfmMain& main) : main_(main) {}
+    std::uint8_t GetDeviceId() const override { return main_.GetDeviceId(); }
+    void SetDeviceId(int id) override { main_.SetDeviceId(id); }
+    bool IsConnected() const override { return main_.connected; }
+    netd::Ipv4 GetIpAddress() const override { return main_.GetIpAddress(); }
+    void SetIpAddress(const netd::Ipv4& address) override {
+        main_.SetIpAddress(address);
+        // Frame copies go to the device the TCP link addresses.
+        main_.udpBindingIp = address;
+    }
+    void SetClientAddress(const std::string& text) override {
+        main_.clientAddress = QString::fromStdString(text);
+    }
+    void ShowIpText(const std::string& text) override {
+        if (main_.lbShowIp) main_.lbShowIp->setText(QString::fromStdString(text));
+    }
+    std::string LangString(std::string_view key) const override {
+        return TfmNetworkSetup::EnglishText(key);
+    }
+    void ShowInformation(std::string_view key) override {
+        if (main_.information) {
+            main_.information->ShowInformation(key);
+        } else {
+            main_.ShowInfo(TfmNetworkSetup::EnglishText(key));  // before the box exists
+        }
+    }
+
+  private:
+    TfmMain& main_;
+};
+
+}  // namespace
+
+namespace ostrel {
+// The network part of the main window's creation.
+void MainStartNetwork(TfmMain& main) {
+    main.CreateNetwork();
+}
+}  // namespace ostrel
+
+TfmMain::NetSettings& TfmMain::DefaultNetSettings() {
+    static NetSettings settings;
+    return settings;
+}
+
+void TfmMain::CreateNetwork() {
+    if (ClientSocket != nullptr) return;  // once per window
+    netSettings = DefaultNetSettings();
+
+    ClientSocket = new QTcpSocket(this);
+    ClientSocket->setObjectName("ClientSocket");
+    connect(ClientSocket, &QTcpSocket::readyRead, this, [this] { ClientSocketRead(); });
+    connect(ClientSocket, &QAbstractSocket::stateChanged, this,
+            [this](QAbstractSocket::SocketState state) {
+                if (!showScanText) return;
+                if (state == QAbstractSocket::ConnectingState) {
+                    showScanText("Network Connecting");
+                } else if (state == QAbstractSocket::ConnectedState) {
+                    showScanText("Connecting IP:" + ClientSocket->peerAddress().toString());
+                }
+            });
+    // Socket errors raise nothing and show nothing: a lost connection shows
+    // as missing replies, and the link reports those.
+
+    IdUDPServer = new QUdpSocket(this);
+    IdUDPServer->setObjectName("IdUDPServer");
+    IdUDPServer->bind(QHostAddress::AnyIPv4, 0);
+    connect(IdUDPServer, &QUdpSocket::readyRead, this, [this] { IdUDPServerUDPRead(); });
+
+    // The address controls: the window's layout may have placed them already.
+    lbIp = AddressControl<QLabel>(*this, "lbIp");
+    lbIp->setText("IP : ");
+    lbIp->hide();
+    rzcIpAddress = AddressControl<QComboBox>(*this, "rzcIpAddress");
+    rzcIpAddress->clear();
+    rzcIpAddress->hide();
+    connect(rzcIpAddress, &QComboBox::activated, this, [this](int i) { rzcIpAddressChange(i); });
+    sbIpScan = AddressControl<QToolButton>(*this, "sbIpScan");
+    sbIpScan->setEnabled(false);
+    connect(sbIpScan, &QToolButton::clicked, this, [this] { sbIpScanClick(); });
+    lbShowIp = AddressControl<QLabel>(*this, "lbShowIp");
+
+    tmHostCheck = new QTimer(this);
+    tmHostCheck->setObjectName("tmHostCheck");
+    tmHostCheck->setInterval(500);
+    connect(tmHostCheck, &QTimer::timeout, this, [this] { tmHostCheckTimer(); });
+
+    networkSetupHost = std::make_unique<MainNetworkSetupHost>(*this);
+    networkSetup = new TfmNetworkSetup(*networkSetupHost, this);
+    fmNetworkSetup = networkSetup;
+    connect(networkSetup, &QObject::destroyed, [d = networkSetup] {
+        if (fmNetworkSetup == d) fmNetworkSetup = nullptr;
+    });
+
+    clientAddress = QString::fromStdString(netd::IpText(netSettings.deviceAddress));
+    clientPort = netSettings.deviceTcpPort;
+    udpBindingIp = netSettings.deviceAddress;
+    udpBindingPort = netSettings.deviceUdpPort;
+    ipAddress = netSettings.deviceAddress;
+
+    ShowLocalHostAddress();
+    ListBroadcastAddresses();
+    SendDiscovery();
+    tmHostCheck->start();
+}
+
+void TfmMain::WriteNet(const std::uint8_t* bytes, std::size_t count) {
+    if (count == 0) return;
+    // The worker holds its link lock here: queue the socket work on the GUI
+    // thread and return at once. Queued calls to one object run in order.
+    QMetaObject::invokeMethod(
+        this, [this, frame = BSTM(bytes, bytes + count)] { WriteNetNow(frame); },
+        Qt::QueuedConnection);
+}
+
+void TfmMain::WriteNetNow(const BSTM& frame) {
+    lastFrameLength = static_cast<std::uint8_t>(std::min(frame.size(), lastFrame.size()));
+    std::copy_n(frame.begin(), lastFrameLength, lastFrame.begin());
+    const QByteArray bytes = Bytes(frame.data(), frame.size());
+    if (rzcIpAddress->currentIndex() >= 0) {
+        IdUDPServer->writeDatagram(bytes, ToHost(udpBindingIp), udpBindingPort);
+    }
+    // Written while the connection is still being made, the bytes wait in the
+    // socket's buffer; without a connection there is nothing to write to.
+    if (ClientSocket->state() != QAbstractSocket::UnconnectedState) ClientSocket->write(bytes);
+    if (trafficLog && trafficLog->IsShowing() && netLink) {
+        trafficLog->AddLine(TrafficLine("NET W ", frame.data(), frame.size()));
+    }
+}
+
+void TfmMain::ActivateClientSocket() {
+    ClientSocket->abort();
+    ClientSocket->connectToHost(clientAddress, clientPort);
+}
+
+void TfmMain::DeactivateClientSocket() {
+    if (ClientSocket->state() != QAbstractSocket::UnconnectedState) ClientSocket->abort();
+}
+
+void TfmMain::ClientSocketRead() {
+    // Everything that has arrived is one read: cutting it into pieces here
+    // could make a short piece of a good reply look like a resend request.
+    const QByteArray data = ClientSocket->readAll();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.constData());
+    const auto n = static_cast<std::size_t>(data.size());
+    const bool logging = trafficLog && trafficLog->IsShowing() && netLink;
+    if (logging) {
+        trafficLog->AddLine(TrafficLine("NET R ", bytes, netd::LoggedByteCount(bytes, n)));
+    }
+    if (netLink && n > netd::kShortReadLimit) {
+        netLink->OnData(bytes, static_cast<std::uint32_t>(n));
+        return;
+    }
+    // No link, or a read of 5 bytes or fewer: the device asks for the last
+    // frame again (over TCP only).
+    if (lastFrameLength == 0) return;
+    ClientSocket->write(Bytes(lastFrame.data(), lastFrameLength));
+    if (logging) {
+        trafficLog->AddLine(TrafficLine("NET RW ", lastFrame.data(), lastFrameLength));
+    }
+}
+
+void TfmMain::IdUDPServerUDPRead() {
+    while (IdUDPServer->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = IdUDPServer->receiveDatagram();
+        const std::optional<netd::Ipv4> source = FromHost(datagram.senderAddress());
+        if (!datagram.isValid() || !source) continue;
+        const int port = datagram.senderPort();
+
+        if (port == netSettings.deviceUdpPort) {
+            DiscoveryAnswer(*source);  // whatever it holds
+            continue;
+        }
+
+        // A frame over UDP: only from the device's frame port, only from the
+        // device the copies go to, and only a whole frame that fits the link.
+        const QByteArray data = datagram.data();
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.constData());
+        const auto n = static_cast<std::size_t>(data.size());
+        if (port != netSettings.frameSourcePort || *source != udpBindingIp ||
+            !netd::IsFrameDatagram(bytes, n)) {
+            continue;
+        }
+        if (trafficLog) {
+            trafficLog->AddLine(TrafficLine("UDP R ", bytes, n));
+        }
+        if (netLink) netLink->OnData(bytes, static_cast<std::uint32_t>(n));
+    }
+}
+
+void TfmMain::DiscoveryAnswer(const netd::Ipv4& source) {
+    std::vector<netd::Ipv4> listed;
+    for (int i = 0; i < rzcIpAddress->count(); ++i) {
+        if (auto a = netd::ParseIp(rzcIpAddress->itemText(i).toStdString())) listed.push_back(*a);
+    }
+    const bool first = rzcIpAddress->currentIndex() < 0;  // empty at start and after a scan
+    if (first) {
+        rzcIpAddress->clear();
+        rzcIpAddress->addItem(QString::fromStdString(netd::IpText(source)));
+    } else if (auto at = netd::AnswerInsertIndex(listed, source)) {
+        rzcIpAddress->insertItem(static_cast<int>(*at),
+                                 QString::fromStdString(netd::IpText(source)));
+    } else {
+        return;  // listed already
+    }
+    rzcIpAddress->setCurrentIndex(0);
+    // Entry 0 is the device now: the TCP link and the frame copies both go to it.
+    ipAddress = netd::ParseIp(rzcIpAddress->itemText(0).toStdString()).value_or(source);
+    udpBindingIp = ipAddress;
+    udpBindingPort = netSettings.deviceUdpPort;
+    clientAddress = QString::fromStdString(GetIpText());
+    clientPort = netSettings.deviceTcpPort;
+    if (networkSetup) networkSetup->ShowIpAddress();
+    if (first) {
+        lbIp->show();
+        rzcIpAddress->show();
+        sbIpScan->setEnabled(true);
+    }
+}
+
+void TfmMain::SendDiscovery() {
+    const BSTM request = netd::DiscoveryRequest();
+    // Without a multicast route this fails; the probe below still goes out.
+    IdUDPServer->writeDatagram(Bytes(request.data(), request.size()),
+                               ToHost(netSettings.discoveryGroup), netSettings.discoveryGroupPort);
+    if (trafficLog) {
+        trafficLog->AddLine(netd::ScanHostLine(broadcastTable.hostIndex, broadcastTable.hostCount,
+                                               broadcastTable.Current(),
+                                               rzcIpAddress->currentIndex()));
+    }
+    if (auto target = netd::ParseIp(broadcastTable.Current())) {
+        const BSTM probe = netd::DiscoveryProbe();
+        IdUDPServer->writeDatagram(Bytes(probe.data(), probe.size()), ToHost(*target),
+                                   netSettings.deviceUdpPort);
+    }
+    udpBindingPort = netSettings.deviceUdpPort;
+    clientPort = netSettings.deviceTcpPort;
+}
+
+void TfmMain::tmHostCheckTimer() {
+    if (broadcastTable.Step()) {
+        SendDiscovery();
+    } else {
+        tmHostCheck->stop();
+    }
+}
+
+void TfmMain::sbIpScanClick() {
+    rzcIpAddress->clear();
+    ListBroadcastAddresses();
+    SendDiscovery();
+    tmHostCheck->start();
+}
+
+void TfmMain::rzcIpAddressChange(int index) {
+    if (index < 0 || index >= rzcIpAddress->count()) return;
+    const auto picked = netd::ParseIp(rzcIpAddress->itemText(index).toStdString());
+    if (!picked) return;
+    ipAddress = *picked;
+    if (networkSetup) {
+        networkSetup->ShowIpAddress();
+    } else {
+        clientAddress = QString::fromStdString(GetIpText());
+    }
+    SetIpAddress(*picked);
+    // Frame copies go to the device the TCP link addresses.
+    udpBindingIp = *picked;
+}
+
+void TfmMain::ShowLocalHostAddress() {
+    const auto addresses =
+        netSettings.hostAddresses ? netSettings.hostAddresses() : InterfaceAddresses();
+    const auto target = [this](const netd::Ipv4& a) {
+        return netSettings.probeTarget ? netSettings.probeTarget(a) : netd::BroadcastOf(a);
+    };
+    const std::string& entry = broadcastTable.SetLocal(addresses, target);
+    if (trafficLog && !entry.empty()) trafficLog->AddLine(entry);
+}
+
+void TfmMain::ListBroadcastAddresses() {
+    const auto addresses =
+        netSettings.hostAddresses ? netSettings.hostAddresses() : InterfaceAddresses();
+    const auto target = [this](const netd::Ipv4& a) {
+        return netSettings.probeTarget ? netSettings.probeTarget(a) : netd::BroadcastOf(a);
+    };
+    for (const std::string& entry : broadcastTable.List(addresses, target)) {
+        if (trafficLog) trafficLog->AddLine(entry);
+    }
+}
+
+void TfmMain::NetworkSetupClick() {
+    networkSetup->Prepare(online);
+    networkSetup->exec();
+}

@@ -76,7 +76,17 @@ void TfmMain::FactoryDefaultClick() {
         ShowInfo(ostrel::sid::InfoConFirst);
         return;
     }
-    if (confirmFactoryDefault && confirmFactoryDefault()) StartFactoryDefault();
+    if (presetDialogs && presetDialogs->ConfirmFactoryDefault()) StartFactoryDefault();
+}
+
+// The preset buttons do not check the connection: offline the name dialog's
+// call changes nothing.
+void TfmMain::bStoreClick() {
+    if (presetDialogs) presetDialogs->ShowStorePresets("Store Preset");
+}
+
+void TfmMain::bRecallClick() {
+    if (presetDialogs) presetDialogs->ShowRecallPresets("Recall Preset");
 }
 
 void TfmMain::tmPresetLoadCountTimer() {

@@ -269,6 +269,11 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
     if (auto* m = Find<QWidget>("pbMatrix")) m->update();
 
     loading = false;
+    // The compressor and limiter pages show input A and output 1 again.
+    if (!initialising) {
+        PlotCompCurve(0);
+        PlotLimitCurve(4);
+    }
     for (int c = 0; c < 12; ++c) {
         QObject* plot = Control<LMyFFTDrawHpLp6dB>("fftDraw", c);
         if (c < 4) {

@@ -87,6 +87,19 @@ class LLockDialogs {
     virtual void SetUnlockAnswer(std::uint8_t answer) = 0;
 };
 
+// The preset dialogs.
+class LPresetDialogs {
+  public:
+    virtual ~LPresetDialogs() = default;
+    // The store and recall lists (fmStorePreset, fmRecallPreset), shown
+    // modally with their title label ("Store Preset", "Recall Preset"); their
+    // name dialog calls StorePreset / RecallPreset.
+    virtual void ShowStorePresets(std::string_view title) = 0;
+    virtual void ShowRecallPresets(std::string_view title) = 0;
+    // The factory-default confirmation (fmFactory): true on OK.
+    virtual bool ConfirmFactoryDefault() = 0;
+};
+
 // The main window's own face: controls and timers that belong to the
 // window's shell (meters, refresh, menus, labels).
 class LMainFace {
@@ -117,6 +130,11 @@ class LMainFace {
     virtual void SetWindowEnabled(bool enabled) = 0;
     // The HID controller enumerates the devices again.
     virtual void RescanUsbDevices() = 0;
+    // Clears the equaliser band selections and displays of every channel
+    // (File > Open, before a good file is loaded).
+    virtual void ResetEqCurvesAll() {}
+    // Repaints the twelve response plots (after File > Open).
+    virtual void RepaintPlots() {}
 };
 
 }  // namespace ostrel

@@ -25,8 +25,8 @@ class TrafficList : public ostrel::LTrafficLog {
   public:
     bool visible = true;
     std::vector<std::string> lines;
-    bool TrafficVisible() const override { return visible; }
-    void AddTrafficLine(const std::string& line) override { lines.push_back(line); }
+    bool IsShowing() const override { return visible; }
+    void AddLine(const std::string& line) override { lines.push_back(line); }
 };
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 3s) {

@@ -114,7 +114,10 @@ class FakeFace : public ostrel::LMainFace {
     }
     void SetWindowEnabled(bool e) override { windowEnabled = e; }
     void RescanUsbDevices() override { ++usbRescans; }
-    int refreshes = 0, meterResets = 0, levels = 0, dspResets = 0, usbRescans = 0;
+    void ResetEqCurvesAll() override { ++eqResets; }
+    void RepaintPlots() override { ++repaints; }
+    int refreshes = 0, eqResets = 0, repaints = 0, meterResets = 0, levels = 0, dspResets = 0,
+        usbRescans = 0;
     bool menusLocked = false, levelPoll = false, onlineCaption = false, pressed = false,
          enabled = true, disconnectCaption = false, addressEnabled = true, windowEnabled = true;
     std::string linkName, presetNumber, presetName;

@@ -1,0 +1,85 @@
+#include "LDialogFrame.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include "FMain.h"
+#include "LLanguage.h"
+
+QString LangText(std::string_view key) {
+    if (fmMain != nullptr) return fmMain->GetLangString(key);
+    const std::string_view text = ostrel::LookupLangString(ostrel::EnglishTable(), key);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+LDialogFrame::LDialogFrame(TitleBar titleBar, QWidget* parent) : QDialog(parent) {
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (titleBar == TitleBar::CloseBox)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    setWindowFlags(flags);
+    setAutoFillBackground(false);
+}
+
+QPushButton* LDialogFrame::MakeButton(const char* name, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    // Bitmap buttons: no focus rectangle, caption over the picture, up /
+    // hot / down pictures.
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoDefault(false);
+    button->setMinimumSize(88, 30);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: black; border: 1px solid #46505a; border-radius: 4px;"
+                       " padding: 4px 16px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                       " stop:0 #fdfdfd, stop:0.45 #e4e8ec, stop:1 #aeb8c2); }"
+                       "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                       " stop:0 #ffffff, stop:0.45 #e6f0fa, stop:1 #98bce2); }"
+                       "QPushButton:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                       " stop:0 #9aa4ae, stop:1 #d2d8de); padding-top: 5px; }"));
+    return button;
+}
+
+QGroupBox* LDialogFrame::MakeGroupBox(const char* name, QWidget* parent) {
+    auto* group = new QGroupBox(parent);
+    group->setObjectName(QLatin1String(name));
+    group->setStyleSheet(QStringLiteral("QGroupBox { background-color: rgb(%1, %1, %1);"
+                                        " border: 1px solid #7c848c; border-radius: 3px; }")
+                             .arg(kGroupGrey));
+    return group;
+}
+
+QLabel* LDialogFrame::MakeInfoSymbol(QWidget* parent) {
+    auto* symbol = new QLabel(parent);
+    symbol->setObjectName(QStringLiteral("imInformation"));
+    symbol->setPixmap(
+        parent->style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    symbol->setAlignment(Qt::AlignCenter);
+    return symbol;
+}
+
+void LDialogFrame::showEvent(QShowEvent* event) {
+    FormShow();
+    if (layout() != nullptr) layout()->activate();
+    if (QScreen* where = screen()) {
+        QRect frame = rect();
+        frame.moveCenter(where->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    QDialog::showEvent(event);
+}
+
+void LDialogFrame::paintEvent(QPaintEvent* event) {
+    // imBase: the background picture, stretched over the client area.
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0.0, QColor(0x4a, 0x5a, 0x6e));
+    gradient.setColorAt(1.0, QColor(0x1c, 0x24, 0x2e));
+    painter.fillRect(rect(), gradient);
+    QDialog::paintEvent(event);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The frame every small window of the program shares: the dialog border in
+// the centre of the screen, the dark background, the grey group box that
+// carries the message and the buttons, the bitmap-style buttons, and the
+// translation of its texts each time it is shown.
+
+#include <QDialog>
+#include <QString>
+#include <string_view>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+// The text of a language key through the main window; the English table when
+// there is no main window.
+QString LangText(std::string_view key);
+
+class LDialogFrame : public QDialog {
+    Q_OBJECT
+  public:
+    enum class TitleBar {
+        NoButtons,  // a button of the dialog (or its driver) is the only way out
+        CloseBox,   // system menu with its close box
+    };
+    explicit LDialogFrame(TitleBar titleBar, QWidget* parent = nullptr);
+
+    // The grey of the group box: red, green and blue 216 each.
+    static constexpr int kGroupGrey = 216;
+
+  protected:
+    // Runs every time the dialog is shown, before it becomes visible: sets
+    // the caption and the texts of its controls in the current language.
+    virtual void FormShow() {}
+
+    static QPushButton* MakeButton(const char* name, QWidget* parent);
+    static QGroupBox* MakeGroupBox(const char* name, QWidget* parent);
+    static QLabel* MakeInfoSymbol(QWidget* parent);
+
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};

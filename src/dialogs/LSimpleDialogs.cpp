@@ -1,0 +1,50 @@
+#include "LSimpleDialogs.h"
+
+#include "FAbout.h"
+#include "FExit.h"
+#include "FFactory.h"
+#include "FInformation.h"
+#include "FMain.h"
+#include "FProcess.h"
+
+namespace ostrel {
+
+void CreateSimpleDialogs() {
+    fmExit = new TfmExit;
+    fmInformation = new TfmInformation;
+    fmProcess = new TfmProcess;
+    fmFactory = new TfmFactory;
+    fmAbout = new TfmAbout;
+    if (fmMain != nullptr) {
+        fmMain->information = fmInformation;
+        fmMain->progress = fmProcess;
+        fmMain->exitDialog = fmExit;
+        // The dialog's OK starts the factory-default sequence itself, so the
+        // menu command has nothing more to start after it.
+        fmMain->confirmFactoryDefault = [] {
+            fmFactory->exec();
+            return false;
+        };
+    }
+}
+
+void DestroySimpleDialogs() {
+    if (fmMain != nullptr) {
+        if (fmMain->information == fmInformation) fmMain->information = nullptr;
+        if (fmMain->progress == fmProcess) fmMain->progress = nullptr;
+        if (fmMain->exitDialog == fmExit) fmMain->exitDialog = nullptr;
+        fmMain->confirmFactoryDefault = nullptr;
+    }
+    delete fmAbout;
+    delete fmFactory;
+    delete fmProcess;
+    delete fmInformation;
+    delete fmExit;
+    fmAbout = nullptr;
+    fmFactory = nullptr;
+    fmProcess = nullptr;
+    fmInformation = nullptr;
+    fmExit = nullptr;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,102 @@
+#pragma once
+// The network setup window: the device ID written into every request and the
+// device's IP address for the network link. It writes its results straight
+// into the main window through LNetworkSetupHost; the main window refreshes
+// the address boxes through ShowIpAddress when discovery or the address
+// drop-down changes the device address.
+
+#include <QDialog>
+#include <QLineEdit>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "LNetDiscovery.h"
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+// What the window needs of the main window.
+class LNetworkSetupHost {
+  public:
+    virtual ~LNetworkSetupHost() = default;
+    virtual std::uint8_t GetDeviceId() const = 0;
+    virtual void SetDeviceId(int id) = 0;
+    virtual bool IsConnected() const = 0;
+    virtual netd::Ipv4 GetIpAddress() const = 0;
+    virtual void SetIpAddress(const netd::Ipv4& address) = 0;
+    // The address the TCP client socket connects to.
+    virtual void SetClientAddress(const std::string& text) = 0;
+    // The main window's address label lbShowIp.
+    virtual void ShowIpText(const std::string& text) = 0;
+    virtual std::string LangString(std::string_view key) const = 0;
+    // The information box with the text of a language key, modal.
+    virtual void ShowInformation(std::string_view key) = 0;
+};
+
+// A digits-only box of at most three characters that selects its whole text
+// when entered or clicked, and reports Enter and leaving.
+class LNumberBox : public QLineEdit {
+    Q_OBJECT
+  public:
+    explicit LNumberBox(const QString& text, QWidget* parent = nullptr);
+    std::function<void()> onEnterKey;  // Return or Enter pressed
+    std::function<void()> onExit;      // focus left the box
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+class TfmNetworkSetup : public QDialog {
+    Q_OBJECT
+  public:
+    static constexpr int kMaxId = 250;  // this window's limit; the main window takes up to 254
+
+    explicit TfmNetworkSetup(LNetworkSetupHost& host, QWidget* parent = nullptr);
+
+    // Fills the address boxes from the main window's address and points the
+    // TCP client socket at the boxes' address.
+    void ShowIpAddress();
+    // The menu handler's preparation before the window is shown: the boxes
+    // are open for input only while the device is not online.
+    void Prepare(bool online);
+
+    void bnSetClick();
+    void bnExitClick();
+    void rbManualSettingClick();
+    void rbAutoSettingClick();
+    void edIdExit();
+    void edIdKeyPress();
+    void edIpExit(int box);
+    void edIpKeyPress(int box);
+
+    // English texts of the window's language keys, for a host without a table.
+    static std::string EnglishText(std::string_view key);
+
+    QGroupBox* gbIdSetting;
+    QLabel* lbMessage;
+    LNumberBox* edId;
+    QGroupBox* gbIpSetting;
+    std::array<LNumberBox*, 4> edIp;  // edIp1..edIp4, first octet first
+    QRadioButton* rbManualSetting;
+    QRadioButton* rbAutoSetting;
+    QPushButton* bnSet;
+    QPushButton* bnExit;
+
+  protected:
+    void showEvent(QShowEvent* event) override;  // FormShow
+
+  private:
+    void SetBoxesOpen(bool open, bool includeId);
+    std::string AddressText() const;  // "%d.%d.%d.%d" of the boxes, each modulo 256
+    LNetworkSetupHost& host_;
+};
+
+extern TfmNetworkSetup* fmNetworkSetup;

@@ -1,0 +1,829 @@
+// The two language tables as the program carries them, one text line per
+// line, and the lookup over them.
+#include "LLanguage.h"
+
+#include <vector>
+
+namespace ostrel {
+
+namespace {
+
+// moEnglish. SID_EXIT and SID_NUMBER occur twice; the lookup never reaches the
+// second occurrence. The table ends with one empty line.
+constexpr std::string_view kEnglish = R"LANG(//---------------------- Menu ------------------------
+SID_FILE
+File
+SID_OPEN
+Open
+SID_SAVE
+Save
+SID_UPLOAD
+Upload
+SID_DOWNLOAD
+Download
+SID_RETRUN_FACTORY
+Factory Default
+SID_EXIT
+Exit
+SID_SET
+Set
+//---------------------- Block Diagram ---------------
+SID_BLOCK
+Diagram
+//---------------------- Connect ---------------------
+SID_DISCONNECT
+Disconnect
+SID_CONNECT
+Connect
+SID_CONNECT_HELP
+Connect Help
+//---------------------- Lock ------------------------
+SID_LOCK
+Lock
+SID_LOCK_SETUP
+Lock
+SID_LOCK_MODE_SETUP
+Lock Mode
+SID_LOCK_ONE_TIME
+One Time
+SID_LOCK_PERMANENT
+Permanent
+SID_LOCK_MODE
+Select Lock Mode!
+//---------------------- Device ID -------------------
+SID_INPUT_ID
+Input ID
+SID_SET_ID
+Setting ID
+SID_SET_ID_TITLE
+Setting ID
+SID_ID_NUMBER_ERROR
+ID Setting Error
+SID_NUMBER
+Number :
+//---------------------- Network Setup ---------------
+SID_SET_NETWORK
+Setting ID/IP
+SID_MANU_NETWORK
+Manual Setting
+SID_AUTO_NETWORK
+Auto Setting
+SID_IP_ADDRESS
+IP Address
+SID_NUMBER
+No. :
+//---------------------- Channel Name ----------------
+SID_CH_NAME_LIST
+Channel Name
+//---------------------- In/Out Select ---------------
+SID_IN_OUT_SELECT
+In/Out Select
+SID_IN_SELECT
+In Select
+SID_OUT_SELECT
+Out Select
+SID_ANALOG
+Analog
+SID_DIGITAL
+AES/EBU
+//---------------------- Source Select ---------------
+SID_SOURCE_SELECT
+Source Select
+//---------------------- Test Tone -------------------
+SID_TEST_TONE
+Test Tone
+SID_TEST_TITLE
+Input Signal Select
+SID_ANALOG_IN
+Analog Input
+SID_PINK_IN
+Pink Noise
+SID_WHITE_IN
+White Noise
+SID_SINE_IN
+Sine Wave
+//---------------------- Link ------------------------
+SID_LINK
+Link
+SID_LINK_TITLE
+Link Selection
+//---------------------- Copy ------------------------
+SID_COPY
+Copy
+SID_COPY_TITLE
+Channel Copy
+//---------------------- Language --------------------
+SID_LANGUAGE
+语言
+SID_CHINESE_SIMPLIFIED
+中文
+SID_CHINESE_TRODITIONAL
+Troditional Chinese
+SID_ENGLISH
+English
+//---------------------- Help ------------------------
+SID_HELP
+Help
+SID_RS232_CODE
+RS232 Code Table
+SID_INFRARED_CODE
+Infrared Code Table
+//---------------------- About -----------------------
+SID_ABOUT
+About
+//---------------------- Function Button -------------
+SID_ONLINE
+OnLine
+SID_OFFLINE
+OffLine
+//---------------------- FIR Design ------------------
+SID_DEQ_TYPE
+Type
+SID_DEQ_MODE
+Mode
+SID_FIR_WIN
+Win
+SID_FIR_TAPS
+Taps
+SID_FIR_NAME
+Name
+//---------------------- Preset ----------------------
+SID_ADDRESS
+Address
+SID_PRESET
+Preset
+SID_PST_NAME
+Name
+SID_PST_NUM
+Number
+SID_BT_STORE
+Store
+SID_BT_RECALL
+Recall
+//---------------------- Channel Button --------------
+SID_CH_NAME
+Channel Name
+SID_NAME
+Name
+//---------------------- Channel Page ----------------
+SID_PARAM_KEY
+Frequency  ( ← / → )      Q(＋/－)     Gain (  ↑ / ↓  )
+SID_GAIN
+Gain
+SID_PHASE_ON
+Inverse
+SID_PHASE_OFF
+Normal
+SID_EQ_PARAM
+PEQ Parameter
+SID_EQ_FREQ
+Freq
+SID_EQ_BW
+Q
+SID_EQ_GAIN
+Gain
+SID_IN_EQ_PARAM_TITLE
+  PEQ       Frequency                   Q                    Gain                   Type                  Bypass
+SID_EQ_PARAM_TITLE
+ PEQ       Frequency              Q                    Gain                 Type                Bypass
+SID_HPF
+HighPass
+SID_HLP_SLOP
+Slope
+SID_HLP_BYPASS
+Bypass
+SID_LPF
+LowPass
+SID_SHOW_ALL_EQ
+SHOW ALL EQ
+SID_MUTE
+Mute
+//---------------------- Plot Button -----------------
+SID_RESET_EQ
+EQ Reset
+SID_BYPASS_EQ
+EQ Bypass
+SID_IN
+Input
+SID_OUT
+Output
+//---------------------- Panel -----------------------
+SID_PANEL_INA
+Input A
+SID_PANEL_INB
+Input B
+SID_PANEL_INC
+Input C
+SID_PANEL_IND
+Input D
+//---------------------- Delay -----------------------
+SID_DELAY_UNIT
+Unit
+SID_UNIT_MS
+ms
+SID_UNIT_M
+m
+SID_UNIT_FT
+ft
+SID_IN_DELAY
+Input Delay
+SID_OUT_DELAY
+Output Delay
+//---------------------- Dynamics --------------------
+SID_LIMIT
+Peak Limit
+SID_GATE
+Gate
+SID_COMP
+RMS Compressor
+SID_COMP_THRESHOLD
+Threshold
+SID_COMP_ATTACK
+Attack
+SID_COMP_RELEASE
+Release
+SID_COMP_RATIO
+Ratio
+SID_COMP_KNEE
+Knee
+SID_GATE_HOLD
+Hold
+//---------------------- PEQ Type --------------------
+SID_EQ_TYPE0
+Peak
+SID_EQ_TYPE1
+Low Shelf
+SID_EQ_TYPE2
+High Shelf
+SID_EQ_TYPE3
+LP -6dB
+SID_EQ_TYPE4
+LP -12dB
+SID_EQ_TYPE5
+HP -6dB
+SID_EQ_TYPE6
+HP -12dB
+SID_EQ_TYPE7
+Allpass1
+SID_EQ_TYPE8
+Allpass2
+SID_EQ_TYPE9
+Bandpass
+SID_EQ_TYPE10
+Bandstop
+//---------------------- PEQ Bypass ------------------
+SID_EQ_BYPASS
+Bypass
+//---------------------- Process ---------------------
+SID_PROCESS
+Process
+SID_UPLOAD_PRESET
+Upload preset now , please wait...
+SID_DOWNLOAD_PRESET
+Download preset now , please wait...
+SID_STORE_PRESET
+Store preset now , please wait...
+SID_LOAD_PRESET
+Load preset now , please wait...
+SID_UPLOAD_PARAMETER
+Upload preset's parameters now , please wait...
+SID_DOWNLOAD_PARAMETER
+Download parameters now , please wait...
+SID_UPLOAD_FIR_COEFFICIENT
+Upload FIR coefficients now , please wait...
+SID_READ_UNIT_FILE
+Open file now , please wait...
+//---------------------- Connect Window --------------
+SID_START_SCAN
+Scanning
+SID_DEMO
+Demo
+SID_SCAN_NET
+Scan Ethernet
+SID_SCAN_USB
+Scan USB
+SID_SCAN
+Scanning
+SID_NO_DEVICE
+No Device found.
+SID_LINK_BROKEN
+Link Broken
+//---------------------- Exit ------------------------
+SID_EXIT
+Quit
+SID_EXIT_QUIT
+Are you sure to quit ?
+SID_EXIT_OK
+OK
+SID_EXIT_CANCEL
+Cancel
+//---------------------- EQ Reset --------------------
+SID_PEQRST
+Information
+SID_PEQRST_RESET
+Are you sure to RESET EQ ?
+SID_PEQRST_OK
+OK
+SID_PEQRST_CANCEL
+Cancel
+//---------------------- Store/Recall Preset ---------
+SID_RECALL_PRESET
+Recall Preset
+SID_SAVE_PRESET
+Store Preset
+SID_CANCEL
+Cancel
+//---------------------- Lock Setting ----------------
+SID_PANEL_LOCK_TITLE
+Panel Lock Setting
+SID_LOCK_TITLE
+Lock Setting
+SID_ADMINISTRATOR_PASSWORD
+Administrator Password
+SID_LOCK_PASSWORD
+Lock Password
+SID_USER_PASSWORD
+User Password
+SID_LOCK_SETTING
+Lock
+SID_LOCK_STATE
+Status
+SID_DELETE
+Delete
+SID_PANEL_CONTROL
+Panel Control
+SID_LOCK_CONFIRM
+Are you sure to lock ?
+SID_DELETE_CONFIRM
+Are you sure to delete ?
+//---------------------- UnLock ----------------------
+SID_UNLOCK_TITLE
+UnLock Setting
+SID_UNLOCK_PASSWORD
+UnLock Password
+//---------------------- Information -----------------
+SID_INFO_TITLE
+Information
+SID_INFO_CON_FIRST
+You Must Connect First !!
+SID_INFO_NO_SAVE_EXIST
+No Saving Preset Exist !!
+SID_INFO_ERROR_FILE
+Open File Error !!
+SID_INFO_ERROR_UNIT
+Unit's Type Error !!
+SID_INFO_ERROR_VERSION
+Unit's Version Error !!
+SID_INFO_ERROR_DOWNLAOD
+Download File Error !!
+SID_INFO_ERROR_SAVE_FILE
+Save File Error !!
+SID_FACTORY_DEFAULT
+Are you Sure to Return Factory Default?
+SID_INFO_ERROR_CMD
+Command Error !!
+SID_INFO_ERROR_MIPS
+Run Out of DSP Resource!!
+SID_INFO_ERROR_FIR_TAPS
+Run Out of FIR Resource!!
+SID_INFO_ERROR_FIR_COEFF
+FIR Coefficient Error!!
+SID_INFO_ERROR_TAP_OVER_2048
+Taps Over Maximum 2048!!
+SID_INFO_ERROR_TAP_OVER_1024
+Taps Over Maximum 1024!!
+)LANG";
+
+// moSimplified. The language menu's caption is in the other language, and
+// each language item names itself in its own.
+constexpr std::string_view kSimplified =
+    R"LANG(//---------------------- Menu ------------------------
+SID_FILE
+文件
+SID_OPEN
+打开
+SID_SAVE
+保存
+SID_UPLOAD
+上传
+SID_DOWNLOAD
+下载
+SID_RETRUN_FACTORY
+恢复出厂设置
+SID_EXIT
+退出
+SID_SET
+设置
+//---------------------- Block Diagram ---------------
+SID_BLOCK
+框图
+//---------------------- Connect ---------------------
+SID_CONNECT
+连接
+SID_DISCONNECT
+断开连接
+SID_CONNECT_HELP
+连接帮助
+//---------------------- Lock ------------------------
+SID_LOCK
+锁定
+SID_LOCK_SETUP
+锁定
+SID_LOCK_MODE_SETUP
+锁定模式
+SID_LOCK_ONE_TIME
+一次性
+SID_LOCK_PERMANENT
+永久
+SID_LOCK_MODE
+请选择锁定模式!
+//---------------------- Device ID -------------------
+SID_SET_ID
+设置ID
+SID_SET_ID_TITLE
+设置ID
+SID_INPUT_ID
+输入ID
+SID_ID_NUMBER_ERROR
+ID设置错误
+//---------------------- Network Setup ---------------
+SID_SET_NETWORK
+设置ID/IP
+SID_MANU_NETWORK
+手动设置
+SID_AUTO_NETWORK
+自动设置
+SID_IP_ADDRESS
+IP地址
+SID_NUMBER
+编号 :
+//---------------------- Channel Name ----------------
+SID_CH_NAME_LIST
+通道名称
+//---------------------- In/Out Select ---------------
+SID_IN_OUT_SELECT
+输入/输出选择
+SID_IN_SELECT
+输入选择
+SID_OUT_SELECT
+输出选择
+SID_ANALOG
+模拟
+SID_DIGITAL
+AES/EBU
+//---------------------- Source Select ---------------
+SID_SOURCE_SELECT
+信号源选择
+//---------------------- Test Tone -------------------
+SID_TEST_TONE
+测试信号
+SID_TEST_TITLE
+输入信号选择
+SID_ANALOG_IN
+模拟输入
+SID_PINK_IN
+粉红噪声
+SID_WHITE_IN
+白噪声
+SID_SINE_IN
+正弦波
+//---------------------- Link ------------------------
+SID_LINK
+联动
+SID_LINK_TITLE
+联动选择
+//---------------------- Copy ------------------------
+SID_COPY
+复制
+SID_COPY_TITLE
+通道复制
+//---------------------- Language --------------------
+SID_LANGUAGE
+Language
+SID_CHINESE_SIMPLIFIED
+中文
+SID_CHINESE_TRODITIONAL
+Troditional Chinese
+SID_ENGLISH
+English
+//---------------------- Help ------------------------
+SID_HELP
+帮助
+SID_RS232_CODE
+RS232代码表
+SID_INFRARED_CODE
+红外代码表
+//---------------------- About -----------------------
+SID_ABOUT
+关于
+//---------------------- Function Button -------------
+SID_ONLINE
+在线
+SID_OFFLINE
+离线
+//---------------------- FIR Design ------------------
+SID_DEQ_TYPE
+类型
+SID_DEQ_MODE
+模式
+SID_FIR_WIN
+窗函数
+SID_FIR_TAPS
+阶数
+SID_FIR_NAME
+名称
+//---------------------- Preset ----------------------
+SID_PRESET
+预设
+SID_ADDRESS
+地址
+SID_PST_NAME
+名称
+SID_PST_NUM
+编号
+SID_BT_STORE
+存储
+SID_BT_RECALL
+调用
+//---------------------- Channel Button --------------
+SID_CH_NAME
+通道名称
+SID_NAME
+名称
+//---------------------- Channel Page ----------------
+SID_PARAM_KEY
+频率  ( ← / → )      Q(＋/－)     增益 (  ↑ / ↓  )
+SID_GAIN
+增益
+SID_PHASE_ON
+反相
+SID_PHASE_OFF
+正相
+SID_EQ_PARAM
+PEQ参数
+SID_EQ_FREQ
+频率
+SID_EQ_BW
+Q值
+SID_EQ_GAIN
+增益
+SID_IN_EQ_PARAM_TITLE
+  PEQ       频率                        Q                    增益                   类型                  旁通
+SID_EQ_PARAM_TITLE
+ PEQ       频率                   Q                    增益                 类型                旁通
+SID_HPF
+高通
+SID_HLP_SLOP
+斜率
+SID_HLP_BYPASS
+旁通
+SID_LPF
+低通
+SID_SHOW_ALL_EQ
+显示全部EQ
+SID_MUTE
+静音
+//---------------------- Plot Button -----------------
+SID_RESET_EQ
+EQ复位
+SID_BYPASS_EQ
+EQ旁通
+SID_IN
+输入
+SID_OUT
+输出
+//---------------------- Panel -----------------------
+SID_PANEL_INA
+输入A
+SID_PANEL_INB
+输入B
+SID_PANEL_INC
+输入C
+SID_PANEL_IND
+输入D
+//---------------------- Delay -----------------------
+SID_DELAY_UNIT
+单位
+SID_UNIT_MS
+毫秒
+SID_UNIT_M
+米
+SID_UNIT_FT
+英尺
+SID_IN_DELAY
+输入延时
+SID_OUT_DELAY
+输出延时
+//---------------------- Dynamics --------------------
+SID_COMP
+RMS压缩器
+SID_GATE
+噪声门
+SID_LIMIT
+峰值限幅器
+SID_COMP_THRESHOLD
+阈值
+SID_COMP_ATTACK
+启动时间
+SID_COMP_RELEASE
+释放时间
+SID_COMP_RATIO
+压缩比
+SID_COMP_KNEE
+拐点
+SID_GATE_HOLD
+保持时间
+//---------------------- PEQ Type --------------------
+SID_EQ_TYPE0
+峰值
+SID_EQ_TYPE1
+低架
+SID_EQ_TYPE2
+高架
+SID_EQ_TYPE3
+低通 -6dB
+SID_EQ_TYPE4
+低通 -12dB
+SID_EQ_TYPE5
+高通 -6dB
+SID_EQ_TYPE6
+高通 -12dB
+SID_EQ_TYPE7
+全通1
+SID_EQ_TYPE8
+全通2
+SID_EQ_TYPE9
+带通
+SID_EQ_TYPE10
+带阻
+//---------------------- PEQ Bypass ------------------
+SID_EQ_BYPASS
+旁通
+//---------------------- Process ---------------------
+SID_PROCESS
+进度
+SID_UPLOAD_PRESET
+正在上传预设，请稍候...
+SID_DOWNLOAD_PRESET
+正在下载预设，请稍候...
+SID_STORE_PRESET
+正在存储预设，请稍候...
+SID_LOAD_PRESET
+正在调用预设，请稍候...
+SID_UPLOAD_PARAMETER
+正在上传预设参数，请稍候...
+SID_DOWNLOAD_PARAMETER
+正在下载参数，请稍候...
+SID_UPLOAD_FIR_COEFFICIENT
+正在上传FIR系数，请稍候...
+SID_READ_UNIT_FILE
+正在打开文件，请稍候...
+//---------------------- Connect Window --------------
+SID_START_SCAN
+扫描
+SID_DEMO
+演示
+SID_SCAN_NET
+扫描网络
+SID_SCAN_USB
+扫描USB
+SID_SCAN
+正在扫描
+SID_NO_DEVICE
+未找到设备。
+SID_LINK_BROKEN
+连接中断
+//---------------------- Exit ------------------------
+SID_EXIT_QUIT
+确定要退出吗？
+SID_EXIT_OK
+确定
+SID_EXIT_CANCEL
+取消
+//---------------------- EQ Reset --------------------
+SID_PEQRST
+信息
+SID_PEQRST_RESET
+确定要复位EQ吗？
+SID_PEQRST_OK
+确定
+SID_PEQRST_CANCEL
+取消
+//---------------------- Store/Recall Preset ---------
+SID_SAVE_PRESET
+存储预设
+SID_RECALL_PRESET
+调用预设
+SID_CANCEL
+取消
+//---------------------- Lock Setting ----------------
+SID_PANEL_LOCK_TITLE
+面板锁定设置
+SID_LOCK_TITLE
+锁定设置
+SID_ADMINISTRATOR_PASSWORD
+管理员密码
+SID_USER_PASSWORD
+用户密码
+SID_LOCK_SETTING
+锁定
+SID_LOCK_STATE
+状态
+SID_DELETE
+删除
+SID_PANEL_CONTROL
+面板控制
+SID_LOCK_CONFIRM
+确定要锁定吗？
+SID_DELETE_CONFIRM
+确定要删除吗？
+//---------------------- UnLock ----------------------
+SID_UNLOCK_TITLE
+解锁设置
+SID_UNLOCK_PASSWORD
+解锁密码
+//---------------------- Information -----------------
+SID_INFO_TITLE
+信息
+SID_INFO_CON_FIRST
+请先连接设备 !!
+SID_INFO_NO_SAVE_EXIST
+没有已存储的预设 !!
+SID_INFO_ERROR_FILE
+打开文件错误 !!
+SID_INFO_ERROR_UNIT
+设备型号错误 !!
+SID_INFO_ERROR_VERSION
+设备版本错误 !!
+SID_INFO_ERROR_DOWNLAOD
+下载文件错误 !!
+SID_INFO_ERROR_SAVE_FILE
+保存文件错误 !!
+SID_FACTORY_DEFAULT
+确定要恢复出厂设置吗？
+SID_INFO_ERROR_CMD
+命令错误 !!
+SID_INFO_ERROR_MIPS
+DSP资源不足!!
+SID_INFO_ERROR_FIR_TAPS
+FIR资源不足!!
+SID_INFO_ERROR_FIR_COEFF
+FIR系数错误!!
+SID_INFO_ERROR_TAP_OVER_2048
+阶数超过最大值2048!!
+SID_INFO_ERROR_TAP_OVER_1024
+阶数超过最大值1024!!)LANG";
+
+// One entry per line; a text ending in a line feed ends in an empty line.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    for (;;) {
+        const auto end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+LangTable EnglishTable() {
+    static const std::vector<std::string_view> lines = SplitLines(kEnglish);
+    return lines;
+}
+
+LangTable SimplifiedChineseTable() {
+    static const std::vector<std::string_view> lines = SplitLines(kSimplified);
+    return lines;
+}
+
+LangTable TableForLanguage(std::string_view languageName) {
+    if (languageName == LanguageChineseGB) return SimplifiedChineseTable();
+    return EnglishTable();
+}
+
+std::string_view LookupLangString(LangTable table, std::string_view key) {
+    if (table.empty()) return {};
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (EqualsIgnoringCase(table[i], key)) {
+            found = i + 1;
+            break;
+        }
+    }
+    // Not found: the search index stays at -1, so the result is line 0.
+    if (found == 0) return table[0];
+    return found < table.size() ? table[found] : std::string_view{};
+}
+
+}  // namespace ostrel

@@ -1,0 +1,318 @@
+// The reply dispatcher on its own: replies handed to it directly, the
+// requests it sends seen on a real link over a recording medium.
+#include <gtest/gtest.h>
+
+#include <bit>
+
+#include "FMain.h"
+#include "LCmd.h"
+#include "MainTestFakes.h"
+#include "MainTestLinks.h"
+
+using maintest::RecordingMedium;
+using Kind = RecordingMedium::Kind;
+
+namespace {
+
+// A reply of the device: 10 02 id 00 LEN code payload 10 03 xor.
+BSTM Reply(std::uint8_t code, const BSTM& payload = {}, std::uint8_t id = 1) {
+    BSTM f{0x10, 0x02, id, 0x00, std::uint8_t(payload.size() + 1), code};
+    for (auto b : payload) f.push_back(b);
+    f.push_back(0x10);
+    f.push_back(0x03);
+    std::uint8_t x = 0;
+    for (auto b : f) x ^= b;
+    f.push_back(x);
+    return f;
+}
+
+// Code and payload of the frames handed to the link.
+struct Sent {
+    std::uint8_t code;
+    BSTM payload;
+    bool operator==(const Sent&) const = default;
+};
+std::vector<Sent> Requests(RecordingMedium& m) {
+    std::vector<Sent> out;
+    for (const BSTM& f : m.Frames()) out.push_back({f[5], BSTM(f.begin() + 6, f.end() - 3)});
+    return out;
+}
+
+struct Fixture {
+    RecordingMedium medium;
+    maintest::FakeProgress progress;
+    maintest::FakeFace face;
+    maintest::FakeConnectWindow connectWindow;
+    maintest::FakeLockDialogs lockDialogs;
+    TfmMain w;
+    explicit Fixture(Kind kind = Kind::Net) {
+        medium.Attach(w, kind);
+        w.progress = &progress;
+        w.face = &face;
+        w.connectWindow = &connectWindow;
+        w.lockDialogs = &lockDialogs;
+        w.connected = w.online = true;
+    }
+    void Receive(std::uint8_t code, const BSTM& payload = {}, std::uint8_t id = 1) {
+        w.OnFrameReceived(Reply(code, payload, id), 0);
+    }
+};
+
+}  // namespace
+
+TEST(Dispatch, ForeignDeviceIdIsDroppedOverSerialAndNetworkAndAdoptedOverUsb) {
+    for (Kind kind : {Kind::Com, Kind::Net, Kind::Usb}) {
+        Fixture f(kind);
+        f.w.deviceId = 5;
+        f.Receive(0x14, {3}, 6);
+        if (kind == Kind::Usb) {
+            EXPECT_EQ(f.w.deviceId, 6);
+            EXPECT_EQ(f.w.currentPreset, 3);
+            EXPECT_EQ(Requests(f.medium), (std::vector<Sent>{{0x29, {0}}}));
+            EXPECT_EQ(f.medium.Frames()[0][3], 6);  // the next request carries the adopted ID
+        } else {
+            EXPECT_EQ(f.w.deviceId, 5) << int(kind);
+            EXPECT_EQ(f.w.currentPreset, 0);
+            EXPECT_TRUE(f.medium.Frames().empty());
+            EXPECT_TRUE(f.w.tmComScan.isActive());
+        }
+    }
+    // Over USB an ID outside 1..254 is not adopted, and the reply is still handled.
+    Fixture f(Kind::Usb);
+    f.Receive(0x14, {4}, 0);
+    EXPECT_EQ(f.w.deviceId, 1);
+    EXPECT_EQ(f.w.currentPreset, 4);
+}
+
+TEST(Dispatch, AcknowledgementsChainTheStore) {
+    Fixture f;
+    f.progress.maximum = 2;
+    f.w.currentPreset = 5;
+    f.w.sequenceState = 2;
+    f.Receive(0x01);
+    EXPECT_EQ(f.w.sequenceState, 9);
+    EXPECT_EQ(f.progress.position, 1);
+    EXPECT_EQ(f.w.netLink->GetTimeout(), 10000u);
+    f.Receive(0x01);
+    EXPECT_EQ(f.w.sequenceState, 0);
+    EXPECT_EQ(f.progress.position, 2);
+    EXPECT_EQ(f.progress.closes, 1);
+    EXPECT_TRUE(f.face.levelPoll);
+    EXPECT_EQ(Requests(f.medium), (std::vector<Sent>{{0x21, {5}}, {0x12, {}}}));
+}
+
+TEST(Dispatch, AcknowledgementStepsByState) {
+    struct Case {
+        int state;
+        std::vector<Sent> sent;
+        int next;
+    };
+    for (const auto& c :
+         {Case{1, {{0x56, {0, 0, 0}}}, 0}, Case{3, {{0x22, {}}}, 0}, Case{6, {{0x22, {}}}, 0},
+          Case{4, {{0x28, {0}}}, 0}, Case{0, {}, 0}, Case{7, {}, 0}, Case{8, {}, 8}}) {
+        Fixture f;
+        f.w.sequenceState = c.state;
+        f.Receive(0x01);
+        EXPECT_EQ(f.w.sequenceState, c.next) << c.state;
+        EXPECT_EQ(Requests(f.medium), c.sent) << c.state;
+    }
+}
+
+TEST(Dispatch, AcknowledgementsChainTheDownloadStart) {
+    Fixture f;
+    f.w.unitHeader.assign(31, 0);
+    for (int i = 0; i < 31; ++i) f.w.unitHeader[std::size_t(i)] = std::uint8_t(0x40 + i);
+    f.w.sequenceState = 10;
+    f.w.tmPresetLoadCount.start();
+    f.Receive(0x01);
+    EXPECT_EQ(f.w.sequenceState, 5);
+    EXPECT_FALSE(f.w.tmPresetLoadCount.isActive());
+    EXPECT_EQ(f.progress.maximum, 38610);
+    EXPECT_EQ(f.progress.text, "SID_DOWNLOAD_PRESET");
+    auto sent = Requests(f.medium);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].code, 0x1A);
+    EXPECT_EQ(sent[0].payload.size(), 3u + 30);
+    EXPECT_EQ(sent[0].payload[3], 0x41);  // header bytes 1..30
+    // No stored record at all: straight to the FIR phase, which ends with 0x10.
+    f.Receive(0x01);
+    EXPECT_EQ(f.w.sequenceState, 0);
+    EXPECT_EQ(f.w.progressMode, 14);
+    EXPECT_EQ(Requests(f.medium).back().code, 0x10);
+    // Its acknowledgements move the bar; the final connect reply ends the download.
+    const int before = f.progress.position;
+    f.Receive(0x01);
+    EXPECT_EQ(f.progress.position, before + 1);
+    f.Receive(0x10);
+    EXPECT_EQ(f.w.progressMode, 0);
+    EXPECT_TRUE(f.w.tmDownloadEnd.isActive());
+    EXPECT_EQ(Requests(f.medium).back().code, 0x10);  // no identify request
+}
+
+TEST(Dispatch, ConnectReplyStartsTheIdentifyStep) {
+    Fixture f;
+    f.w.connected = false;
+    f.w.connecting = true;
+    f.Receive(0x10);
+    EXPECT_TRUE(f.w.connected);
+    EXPECT_FALSE(f.w.connecting);
+    EXPECT_FALSE(f.face.addressEnabled);
+    EXPECT_EQ(Requests(f.medium), (std::vector<Sent>{{0x13, {}}}));
+    EXPECT_EQ(f.w.netLink->GetTimeout(), 5000u);
+    EXPECT_EQ(f.w.netLink->GetMaxRetries(), 3);
+    EXPECT_FALSE(f.w.netLink->GetKeepAliveOff());
+}
+
+TEST(Dispatch, LevelsEndThePresetFileProgressPastTen) {
+    Fixture f;
+    f.progress.maximum = 1280;
+    f.w.progressMode = 12;
+    f.progress.position = 10;
+    f.Receive(0x40, BSTM(42, 0));
+    EXPECT_EQ(f.w.progressMode, 12);
+    EXPECT_EQ(f.face.levels, 1);
+    f.progress.position = 11;
+    f.Receive(0x40, BSTM(42, 0));
+    EXPECT_EQ(f.w.progressMode, 0);
+    EXPECT_EQ(f.progress.closes, 1);
+    EXPECT_EQ(Requests(f.medium), (std::vector<Sent>{{0x12, {}}}));
+    // 0x59 with byte 0 = 1 ends it as well, the bar full.
+    f.w.progressMode = 12;
+    f.Receive(0x59, {1});
+    EXPECT_EQ(f.w.progressMode, 0);
+    EXPECT_EQ(f.progress.position, 1280);
+    f.Receive(0x59, {1});  // mode 0: nothing more
+    EXPECT_EQ(Requests(f.medium).size(), 2u);
+}
+
+TEST(Dispatch, PasswordAnswerOnlyWithByteZeroClear) {
+    Fixture f;
+    f.Receive(0x2D, {1, 1});
+    f.Receive(0x2D, {0});  // too short to carry an answer
+    EXPECT_TRUE(f.lockDialogs.answers.empty());
+    f.Receive(0x2D, {0, 2});
+    EXPECT_EQ(f.lockDialogs.answers, std::vector<int>{2});
+}
+
+TEST(Dispatch, RepliesOutsideTheirSequenceSendNothing) {
+    Fixture f;
+    f.Receive(0x19, BSTM(31, 7));  // a header reply with no upload running
+    f.Receive(0x25, {3});          // a chunk acknowledgement with no download running
+    f.Receive(0x28, {3});          // a stored chunk with no preset chosen
+    f.Receive(0x29, {31, 'x'});    // a name index past the list
+    f.Receive(0x29, {});
+    f.Receive(0x24, {});
+    f.Receive(0x14, {});
+    f.Receive(0x77, {1, 2, 3});  // unknown
+    EXPECT_TRUE(f.medium.Frames().empty());
+    EXPECT_EQ(f.w.unitControl->unitHeader[0], 7);
+}
+
+TEST(Dispatch, AShortUnitStatusReadsAsUnlocked) {
+    Fixture f;
+    f.Receive(0x2C, {0, 0, 0});
+    EXPECT_EQ(f.w.lockMask, 0);
+    EXPECT_EQ(f.w.sequenceState, 0);
+    EXPECT_EQ(Requests(f.medium), (std::vector<Sent>{{0x22, {}}}));
+}
+
+TEST(Dispatch, PresetNamesRunToTheFirRead) {
+    Fixture f;
+    f.w.currentPreset = 30;
+    f.Receive(0x29, {29, 'L', 'a', 's', 't'});
+    EXPECT_EQ(f.w.unitControl->GetPresetName()[0], 'L');
+    EXPECT_EQ(Requests(f.medium), (std::vector<Sent>{{0x56, {0, 0, 0}}}));
+    EXPECT_EQ(f.progress.maximum, 1261);
+    EXPECT_EQ(f.progress.text, "SID_UPLOAD_FIR_COEFFICIENT");
+}
+
+TEST(Dispatch, LinkErrorWhileConnectedEndsInLinkBroken) {
+    Fixture f;
+    f.w.sequenceState = 2;
+    f.w.progressMode = 12;
+    f.progress.shown = true;
+    f.connectWindow.found = true;
+    const LLinkId id = f.w.netLink->Id();
+    f.w.OnLinkError(id, kLinkErrorNoReply, 1);
+    EXPECT_EQ(f.w.netLink, nullptr);
+    EXPECT_FALSE(f.w.connected || f.w.online);
+    EXPECT_EQ(f.w.sequenceState, 0);
+    EXPECT_EQ(f.w.progressMode, 0);
+    EXPECT_FALSE(f.progress.shown);
+    EXPECT_EQ(f.connectWindow.linkBroken, 1);
+    EXPECT_EQ(f.connectWindow.modalShows, 1);
+    EXPECT_EQ(f.face.linkName, "Disconnected");
+    // A late error of the released link changes nothing more.
+    f.w.OnLinkError(id, kLinkErrorNoReply, 1);
+    EXPECT_EQ(f.connectWindow.linkBroken, 1);
+}
+
+TEST(Dispatch, OtherLinkErrorsWhileOnlyConnectingDoNothing) {
+    Fixture f;
+    f.w.connected = f.w.online = false;
+    f.w.connecting = true;
+    f.w.OnLinkError(f.w.netLink->Id(), kLinkErrorCloseTimeout, 0);
+    EXPECT_NE(f.w.netLink, nullptr);
+    EXPECT_TRUE(f.connectWindow.scans.empty());
+    f.w.OnLinkError(f.w.netLink->Id(), kLinkErrorNoReply, 0);
+    EXPECT_EQ(f.w.netLink, nullptr);
+    EXPECT_EQ(f.connectWindow.scans, std::vector<int>{0});
+    EXPECT_EQ(f.connectWindow.modalShows, 0);
+}
+
+namespace {
+
+// One FIR block reply: byte 0, block high, block low, then the data.
+BSTM FirBlock(int block, const BSTM& data) {
+    BSTM p{0, std::uint8_t(block >> 8), std::uint8_t(block)};
+    for (auto b : data) p.push_back(b);
+    return p;
+}
+BSTM Words(std::initializer_list<std::uint32_t> words) {
+    BSTM out;
+    for (auto w : words)
+        for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(w >> (8 * i)));
+    return out;
+}
+std::uint32_t Bits(float v) {
+    return std::bit_cast<std::uint32_t>(v);
+}
+
+}  // namespace
+
+TEST(FirRead, AnEndWordOnTheLastWordOfABlockFillsToTheNextChannel) {
+    Fixture f;
+    f.w.StartFirRead(0);
+    BSTM data;
+    for (int k = 0; k < 12; ++k) {
+        for (auto b : Words({Bits(float(k + 1))})) data.push_back(b);
+    }
+    for (auto b : Words({0xFFFFFFFF})) data.push_back(b);
+    f.w.inputFirCoeffs[0].fill(9.0f);
+    f.Receive(0x56, FirBlock(0, data));
+    EXPECT_EQ(f.w.inputFirCoeffs[0][11], 12.0f);
+    EXPECT_EQ(f.w.inputFirCoeffs[0][12], 0.0f);
+    EXPECT_EQ(f.w.inputFirCoeffs[0][2047], 0.0f);
+    EXPECT_EQ(f.w.firCursor, 2048);
+    EXPECT_EQ(f.w.firBlockOffset, 28);
+    EXPECT_TRUE(f.w.tmProcessShow.isActive());
+    const auto sent = Requests(f.medium);
+    EXPECT_EQ(sent.back(), (Sent{0x56, {0, 157, 0}}));  // block 157, low byte first
+}
+
+TEST(FirRead, RepeatedBlocksNeverWritePastTheArrays) {
+    Fixture f;
+    f.w.StartFirRead(0);
+    // A device that answers block 5 with full data, over and over.
+    const BSTM data(52, 0x11);
+    for (int i = 0; i < 1400; ++i) f.Receive(0x56, FirBlock(5, data));
+    EXPECT_LE(f.w.firCursor, 2048);  // input A's words stay in input A
+    EXPECT_EQ(f.w.inputFirCoeffs[1][0], 1.0f);
+    // An empty output 8 (from byte 28 of its block) ends the read with the parameter request.
+    BSTM last(52, 0xFF);
+    for (int i = 0; i < 28; ++i) last[std::size_t(i)] = 0x11;
+    f.Receive(0x56, FirBlock(1181, last));
+    EXPECT_EQ(f.w.outputFirCoeffs[7][0], 1.0f);
+    EXPECT_EQ(Requests(f.medium).back(), (Sent{0x27, {0}}));
+    f.Receive(0x56, {0, 1});  // too short to name a block: ignored
+}

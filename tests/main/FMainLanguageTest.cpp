@@ -1,0 +1,218 @@
+// The caption pass of the main window and the language menu, on a window
+// that carries a sample of the controls the pass names.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "FMain.h"
+#include "LPeqChildren.h"
+#include "MyPEQType10.h"
+
+namespace {
+
+// Uses the window's own control of a name where it has one, else adds a
+// stand-in, so the test holds for a bare window and for the full one.
+class LanguageWindow : public ::testing::Test {
+  protected:
+    LanguageWindow() {
+        QMenu* file = Menu("File");
+        for (const char* name : {"Open", "Exit", "Connected", "Rs232Code"}) Action(file, name);
+        QMenu* language = Menu("LanguageSel");
+        chinese = Action(language, "ChineseSimplified", 0);
+        traditional = Action(language, "ChineseTraditional", 1);
+        traditional->setVisible(false);
+        english = Action(language, "English", 2);
+        english->setChecked(true);
+
+        link = Button("rzbMenuLink");
+        phaseInA = Button("rzbPhaseInA");
+        phaseInA->setCheckable(true);
+        phaseInA->setChecked(true);
+        phaseBackupOut3 = Button("rzbPhaseBackupOut3");
+        phaseBackupOut3->setCheckable(true);
+        phaseBackupOut3->setChecked(false);
+        muteOut8 = Button("rzbMuteOut8");
+        for (const char* name : {"lbEqInA", "lbEqOut1", "lbFftParamInB", "lbStatus", "lbFirWinOut4",
+                                 "lbCompKneeInD", "lbLimitKneeOut2", "lbGateName", "lbCompName",
+                                 "lbLimitName", "lbDelayUnit", "lPreset"})
+            Label(name);
+        peq = w.findChild<TMyPEQType10*>("peqPeqInA");
+        if (peq == nullptr) {
+            peq = new TMyPEQType10(&w);
+            peq->setObjectName("peqPeqInA");
+        }
+        ostrel::MainStartLanguage(w);
+    }
+
+    QMenu* Menu(const char* name) {
+        if (w.findChild<QObject*>(name)) return nullptr;
+        QMenu* menu = w.menuBar()->addMenu(QString());
+        menu->setObjectName(name);
+        return menu;
+    }
+    QAction* Action(QMenu* menu, const char* name, int tag = -1) {
+        QAction* action = w.findChild<QAction*>(name);
+        if (action == nullptr) {
+            action = menu ? menu->addAction(QString()) : new QAction(&w);
+            action->setObjectName(name);
+        }
+        if (tag >= 0) {
+            action->setProperty("Tag", tag);
+            action->setCheckable(true);
+        }
+        return action;
+    }
+    QPushButton* Button(const char* name) {
+        if (auto* found = w.findChild<QPushButton*>(name)) return found;
+        auto* button = new QPushButton(&w);
+        button->setObjectName(name);
+        return button;
+    }
+    void Label(const char* name) {
+        if (w.findChild<QLabel*>(name) == nullptr) (new QLabel(&w))->setObjectName(name);
+    }
+    QString Text(const char* name) {
+        QObject* object = w.findChild<QObject*>(name);
+        if (auto* menu = qobject_cast<QMenu*>(object)) return menu->title();
+        if (auto* action = qobject_cast<QAction*>(object)) return action->text();
+        if (auto* label = qobject_cast<QLabel*>(object)) return label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(object)) return button->text();
+        return "<missing>";
+    }
+
+    TfmMain w;
+    QAction* chinese;
+    QAction* traditional;
+    QAction* english;
+    QPushButton* link;
+    QPushButton* phaseInA;
+    QPushButton* phaseBackupOut3;
+    QPushButton* muteOut8;
+    TMyPEQType10* peq;
+};
+
+}  // namespace
+
+TEST_F(LanguageWindow, EnglishCaptions) {
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"File", "File"},
+        {"Exit", "Exit"},
+        {"Connected", "Connect"},
+        {"Rs232Code", "RS232 Code Table"},
+        {"LanguageSel", "语言"},
+        {"ChineseSimplified", "中文"},
+        {"ChineseTraditional", "Troditional Chinese"},  // hidden items too
+        {"English", "English"},
+        {"rzbMenuLink", "OffLine"},
+        {"lPreset", "Preset"},
+        {"rzbPhaseInA", "Inverse"},
+        {"rzbPhaseBackupOut3", "Normal"},
+        {"rzbMuteOut8", "Mute"},
+        {"lbEqInA",
+         "  PEQ       Frequency                   Q                    Gain             "
+         "      Type                  Bypass"},
+        {"lbEqOut1",
+         " PEQ       Frequency              Q                    Gain                 "
+         "Type                Bypass"},
+        {"lbFftParamInB", "Frequency  ( ← / → )      Q(＋/－)     Gain (  ↑ / ↓  )"},
+        {"lbStatus", "Slope"},
+        {"lbFirWinOut4", "Win"},
+        {"lbCompKneeInD", "Knee"},
+        {"lbLimitKneeOut2", "Knee"},
+        {"lbDelayUnit", "Unit"},
+        {"lbGateName", "In A  Gate"},
+        {"lbCompName", "In A  RMS Compressor"},
+        {"lbLimitName", "Out 1  Peak Limit"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Text(c.name), QString::fromUtf8(c.text)) << c.name;
+    EXPECT_EQ(peq->TypeList(0)->itemText(3), "LP -6dB");
+    EXPECT_EQ(peq->BypassButton(0)->text(), "Bypass");
+}
+
+TEST_F(LanguageWindow, ChineseAndBackRestoresEveryCaption) {
+    const QStringList names = {"File",        "Exit",        "Connected",          "LanguageSel",
+                               "rzbMenuLink", "rzbPhaseInA", "rzbPhaseBackupOut3", "lbEqInA",
+                               "lbStatus",    "lbGateName",  "lbLimitName",        "lPreset"};
+    QStringList before;
+    for (const QString& n : names) before << Text(n.toLatin1());
+
+    w.ChineseSimplifiedClick(chinese);
+    EXPECT_EQ(w.languageName, "ChineseGB");
+    EXPECT_TRUE(chinese->isChecked());
+    EXPECT_FALSE(english->isChecked());
+    EXPECT_FALSE(traditional->isChecked());
+    EXPECT_EQ(Text("File"), "文件");
+    EXPECT_EQ(Text("LanguageSel"), "Language");
+    EXPECT_EQ(Text("ChineseSimplified"), "中文");
+    EXPECT_EQ(Text("English"), "English");
+    EXPECT_EQ(Text("rzbPhaseInA"), "反相");
+    EXPECT_EQ(Text("rzbPhaseBackupOut3"), "正相");
+    EXPECT_EQ(Text("lbGateName"), "In A  噪声门");
+    EXPECT_EQ(peq->TypeList(0)->itemText(0), "峰值");
+    EXPECT_EQ(peq->BypassButton(0)->text(), "旁通");
+
+    w.EnglishClick(english);
+    EXPECT_EQ(w.languageName, "English");
+    EXPECT_TRUE(english->isChecked());
+    EXPECT_FALSE(chinese->isChecked());
+    QStringList after;
+    for (const QString& n : names) after << Text(n.toLatin1());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(peq->TypeList(0)->itemText(0), "Peak");
+}
+
+TEST_F(LanguageWindow, PassTakesStatesAtItsMoment) {
+    w.online = true;
+    phaseInA->setChecked(false);
+    phaseBackupOut3->setChecked(true);
+    w.limitChannel = 8;  // output 5
+    w.ChineseSimplifiedClick(chinese);
+    w.EnglishClick(english);
+    EXPECT_EQ(Text("Connected"), "Disconnect");
+    EXPECT_EQ(Text("rzbMenuLink"), "OnLine");
+    EXPECT_EQ(Text("rzbPhaseInA"), "Normal");
+    EXPECT_EQ(Text("rzbPhaseBackupOut3"), "Inverse");
+    EXPECT_EQ(Text("lbLimitName"), "Out 5  Peak Limit");
+}
+
+TEST_F(LanguageWindow, TickedLanguageOrAnotherSenderChangesNothing) {
+    w.findChild<QLabel*>("lPreset")->setText("untouched");
+    w.EnglishClick(english);  // already ticked
+    EXPECT_EQ(Text("lPreset"), "untouched");
+    EXPECT_TRUE(english->isChecked());
+
+    QPushButton notAMenuItem;
+    notAMenuItem.setProperty("Tag", 0);
+    w.ChineseSimplifiedClick(&notAMenuItem);
+    w.ChineseSimplifiedClick(nullptr);
+    EXPECT_EQ(w.languageName, "English");
+    EXPECT_EQ(Text("lPreset"), "untouched");
+}
+
+TEST_F(LanguageWindow, MenuItemsRunTheLanguageHandlers) {
+    ostrel::MainStartLanguage(w);  // a second start connects nothing twice
+    chinese->trigger();
+    EXPECT_EQ(w.languageName, "ChineseGB");
+    EXPECT_EQ(Text("File"), "文件");
+    english->trigger();
+    EXPECT_EQ(w.languageName, "English");
+    EXPECT_EQ(Text("File"), "File");
+    EXPECT_TRUE(english->isChecked());
+    EXPECT_FALSE(chinese->isChecked());
+
+    // A click on the ticked item (which flips its tick on its own) keeps it
+    // ticked and writes no caption.
+    w.findChild<QLabel*>("lPreset")->setText("untouched");
+    english->trigger();
+    EXPECT_TRUE(english->isChecked());
+    EXPECT_FALSE(chinese->isChecked());
+    EXPECT_EQ(Text("lPreset"), "untouched");
+}

@@ -1,0 +1,348 @@
+// The main window's network side against the simulated device on loopback:
+// discovery fills the address list, frames go over TCP (and as a UDP copy
+// once an address is chosen), short reads resend, and UDP frames are taken
+// only from the device's frame port.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QUdpSocket>
+#include <algorithm>
+#include <thread>
+
+#include "FMain.h"
+#include "LCmd.h"
+#include "LNet.h"
+#include "LTrafficLog.h"
+#include "NetDevice.h"
+#include "NetLoopbackOnly.h"
+
+namespace {
+
+using netd::Ipv4;
+
+template <class Pred>
+bool WaitFor(Pred pred, int ms = 3000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Lets queued calls and socket events run for a while.
+void Pump(int ms = 150) {
+    WaitFor([] { return false; }, ms);
+}
+
+class TrafficLog : public LTrafficLog {
+  public:
+    bool IsShowing() const override { return showing; }
+    void AddLine(const std::string& line) override { lines.push_back(line); }
+    bool Has(const std::string& prefix) const {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    }
+    bool showing = true;
+    std::vector<std::string> lines;
+};
+
+// Owner of the test's network link: records what the link delivers.
+class FrameRecorder : public LLinkOwner {
+  public:
+    void OnLinkFrame(LLinkId, const BSTM& frame, std::uint32_t) override {
+        frames.push_back(frame);
+    }
+    void OnLinkError(LLinkId, int code, int) override { errors.push_back(code); }
+    std::vector<BSTM> frames;
+    std::vector<int> errors;
+};
+
+BSTM Concat(const std::vector<BSTM>& parts) {
+    BSTM all;
+    for (const BSTM& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+bool Contains(const std::vector<BSTM>& list, const BSTM& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+class NetSide : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(device.Start());
+        saved_ = TfmMain::DefaultNetSettings();
+        auto& s = TfmMain::DefaultNetSettings();
+        s.deviceTcpPort = device.TcpPort();
+        s.deviceUdpPort = device.UdpPort();
+        s.frameSourcePort = device.FrameSendPort();
+        // Discovery goes to loopback only: the request to the device's port,
+        // the probes to 127.0.0.1 itself (no broadcast address).
+        s.discoveryGroup = {127, 0, 0, 1};
+        s.discoveryGroupPort = device.UdpPort();
+        s.hostAddresses = [] { return std::vector<Ipv4>{{127, 0, 0, 1}}; };
+        s.probeTarget = [](const Ipv4& a) { return a; };
+    }
+    void TearDown() override { TfmMain::DefaultNetSettings() = saved_; }
+
+    // A network link on the main window's own writer, reporting to the
+    // recorder, with the TCP client connected to the device.
+    LNetProc* Connect(TfmMain& w) {
+        w.netLink = new LNetProc(recorder, w.linkTarget, *w.netWriter);
+        EXPECT_TRUE(w.netLink->Open());
+        w.ActivateClientSocket();
+        EXPECT_TRUE(WaitFor([&] {
+            return device.ClientConnected() &&
+                   w.ClientSocket->state() == QAbstractSocket::ConnectedState;
+        }));
+        return w.netLink;
+    }
+    std::size_t TcpBytes() const { return Concat(device.TcpReceived()).size(); }
+
+    FrameRecorder recorder;  // outlives the windows, which own the links
+    devsim::DeviceSim sim;
+    devsim::NetDevice device{sim};
+
+  private:
+    TfmMain::NetSettings saved_;
+};
+
+const BSTM kIdentityRequest = LCmd::BuildFrame(CM_MCS_CMD(1, 0x13), kFrameFull);
+
+TEST_F(NetSide, DiscoveryAtStartSelectsTheAnsweringDevice) {
+    TfmMain w;
+    EXPECT_TRUE(w.rzcIpAddress->isHidden());
+    EXPECT_FALSE(w.sbIpScan->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return w.rzcIpAddress->count() > 0; }));
+    Pump();  // the answer to the multicast request comes too, and changes nothing
+    EXPECT_GE(device.ProbesAnswered(), 2);
+    ASSERT_EQ(w.rzcIpAddress->count(), 1);
+    EXPECT_EQ(w.rzcIpAddress->itemText(0), "127.0.0.1");
+    EXPECT_EQ(w.rzcIpAddress->currentIndex(), 0);
+    EXPECT_FALSE(w.rzcIpAddress->isHidden());
+    EXPECT_FALSE(w.lbIp->isHidden());
+    EXPECT_TRUE(w.sbIpScan->isEnabled());
+    EXPECT_EQ(w.ipAddress, (Ipv4{127, 0, 0, 1}));
+    EXPECT_EQ(w.clientAddress, "127.0.0.1");
+    EXPECT_EQ(w.clientPort, device.TcpPort());
+    EXPECT_EQ(w.udpBindingIp, (Ipv4{127, 0, 0, 1}));
+    EXPECT_EQ(w.udpBindingPort, device.UdpPort());
+    EXPECT_EQ(w.networkSetup->edIp[0]->text(), "127");
+    EXPECT_EQ(w.networkSetup->edIp[3]->text(), "1");
+    const auto udp = device.UdpReceived();
+    EXPECT_TRUE(Contains(udp, netd::DiscoveryProbe()));
+    EXPECT_TRUE(Contains(udp, netd::DiscoveryRequest()));
+}
+
+TEST_F(NetSide, FramesGoOverTcpWithAUdpCopyOnceAnAddressIsChosen) {
+    TfmMain w;
+    ASSERT_TRUE(WaitFor([&] { return w.rzcIpAddress->currentIndex() == 0; }));
+    TrafficLog log;
+    w.trafficLog = &log;
+    QStringList scanTexts;
+    w.showScanText = [&](const QString& text) { scanTexts << text; };
+    Connect(w);
+    EXPECT_EQ(scanTexts, (QStringList{"Network Connecting", "Connecting IP:127.0.0.1"}));
+    w.SendCmd(CM_MCS_CMD(1, 0x13), true);
+    ASSERT_TRUE(WaitFor([&] { return !recorder.frames.empty(); }));
+    EXPECT_EQ(recorder.frames[0][5], 0x13);  // the identity reply, through TCP and the link
+    EXPECT_EQ(Concat(device.TcpReceived()), kIdentityRequest);
+    ASSERT_TRUE(WaitFor([&] { return Contains(device.UdpReceived(), kIdentityRequest); }));
+    EXPECT_TRUE(WaitFor([&] { return !w.netLink->IsBusy(); }));
+    EXPECT_TRUE(log.Has("NET W 10 02 00 01 01 13 10 03 "));
+    EXPECT_TRUE(log.Has("NET R 10 02 01 00 "));
+    EXPECT_FALSE(log.Has("NET RW"));
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(w.lastFrame.begin(), w.lastFrame.begin() + w.lastFrameLength),
+        kIdentityRequest);
+}
+
+TEST_F(NetSide, BeforeAnyAddressIsChosenFramesGoOverTcpOnly) {
+    device.SetAnswerDiscovery(false);
+    TfmMain w;
+    Pump();
+    ASSERT_EQ(w.rzcIpAddress->currentIndex(), -1);
+    w.clientAddress = "127.0.0.1";  // typed in the setup window
+    // Point the copies at the device too: only the missing selection keeps them back.
+    w.udpBindingIp = {127, 0, 0, 1};
+    w.udpBindingPort = device.UdpPort();
+    Connect(w);
+    w.SendCmd(CM_MCS_CMD(1, 0x13), true);
+    ASSERT_TRUE(WaitFor([&] { return !recorder.frames.empty(); }));
+    Pump(50);
+    EXPECT_EQ(Concat(device.TcpReceived()), kIdentityRequest);
+    EXPECT_FALSE(Contains(device.UdpReceived(), kIdentityRequest));
+}
+
+TEST_F(NetSide, TheWriterNeverWaitsForTheGuiThreadAndKeepsFrameOrder) {
+    device.WithDevice([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
+    TfmMain w;
+    w.clientAddress = "127.0.0.1";
+    w.ActivateClientSocket();
+    ASSERT_TRUE(WaitFor([&] { return device.ClientConnected(); }));
+    std::vector<BSTM> frames;
+    for (int i = 0; i < 200; ++i) {
+        frames.push_back(LCmd::BuildFrame(
+            CM_MCS_CMD(1, 0x34, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)),
+            kFrameFull));
+    }
+    // Written from another thread while the GUI thread runs no events: a
+    // writer that waited for the GUI thread would hang this join.
+    std::thread worker([&] {
+        for (const BSTM& f : frames) w.WriteNet(f.data(), f.size());
+    });
+    worker.join();
+    const BSTM expected = Concat(frames);
+    ASSERT_TRUE(WaitFor([&] { return TcpBytes() >= expected.size(); }));
+    EXPECT_EQ(Concat(device.TcpReceived()), expected);
+}
+
+TEST_F(NetSide, AShortReadWritesTheLastFrameAgainOverTcpOnly) {
+    device.WithDevice([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
+    TfmMain w;
+    ASSERT_TRUE(WaitFor([&] { return w.rzcIpAddress->currentIndex() == 0; }));
+    TrafficLog log;
+    w.trafficLog = &log;
+    Connect(w);
+    w.SendCmd(CM_MCS_CMD(1, 0x13), true);
+    ASSERT_TRUE(WaitFor([&] { return TcpBytes() == kIdentityRequest.size(); }));
+    ASSERT_TRUE(WaitFor([&] { return Contains(device.UdpReceived(), kIdentityRequest); }));
+    const auto udpBefore = device.UdpReceived().size();
+
+    ASSERT_TRUE(device.SendTcp({0x10, 0x02, 0x01, 0x00}));  // 4 bytes
+    ASSERT_TRUE(WaitFor([&] { return TcpBytes() == 2 * kIdentityRequest.size(); }));
+    Pump(50);
+    EXPECT_EQ(Concat(device.TcpReceived()), Concat({kIdentityRequest, kIdentityRequest}));
+    EXPECT_EQ(device.UdpReceived().size(), udpBefore);  // no UDP copy of the resend
+    EXPECT_TRUE(recorder.frames.empty());               // the 4 bytes never reached the link
+    EXPECT_TRUE(log.Has("NET R 10 02 01 00 "));
+    EXPECT_TRUE(log.Has("NET RW 10 02 00 01 01 13 10 03 "));
+}
+
+TEST_F(NetSide, UdpFramesOnlyFromTheDeviceFramePortAndWhole) {
+    device.WithDevice([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
+    TfmMain w;
+    ASSERT_TRUE(WaitFor([&] { return w.rzcIpAddress->currentIndex() == 0; }));
+    TrafficLog log;
+    w.trafficLog = &log;
+    Connect(w);
+    w.SendCmd(CM_MCS_CMD(1, 0x13), true);
+    ASSERT_TRUE(WaitFor([&] { return TcpBytes() > 0; }));
+    ASSERT_TRUE(w.netLink->IsBusy());
+    const std::uint16_t mainPort = w.IdUDPServer->localPort();
+    const BSTM reply = devsim::DeviceSim::BuildReply(1, 0x13, BSTM{'O', 's'});
+
+    BSTM oversized(263, 0);  // its LEN 255 says 263 bytes, longer than any frame
+    oversized[0] = 0x10;
+    oversized[1] = 0x02;
+    oversized[4] = 0xFF;
+    BSTM cut(reply.begin(), reply.end() - 1);
+    BSTM padded = reply;
+    padded.push_back(0);
+    for (const BSTM& garbage : {cut, padded, oversized, BSTM{'h', 'e', 'l', 'l', 'o'}, BSTM{}}) {
+        ASSERT_TRUE(device.SendDatagram(mainPort, garbage));
+    }
+    // A whole frame from a port that is not the device's frame port.
+    QUdpSocket stranger;
+    ASSERT_TRUE(stranger.bind(QHostAddress::LocalHost, 0));
+    stranger.writeDatagram(reinterpret_cast<const char*>(reply.data()),
+                           static_cast<qint64>(reply.size()), QHostAddress::LocalHost, mainPort);
+    Pump(300);
+    EXPECT_TRUE(recorder.frames.empty());
+    EXPECT_TRUE(w.netLink->IsBusy());
+    EXPECT_FALSE(log.Has("UDP R"));
+    EXPECT_EQ(w.rzcIpAddress->count(), 1);
+    EXPECT_EQ(w.ipAddress, (Ipv4{127, 0, 0, 1}));
+
+    ASSERT_TRUE(device.SendDatagram(mainPort, reply));
+    ASSERT_TRUE(WaitFor([&] { return !recorder.frames.empty(); }));
+    EXPECT_EQ(recorder.frames[0], reply);
+    EXPECT_TRUE(WaitFor([&] { return !w.netLink->IsBusy(); }));
+    EXPECT_TRUE(log.Has("UDP R 10 02 01 00 "));
+}
+
+TEST_F(NetSide, AnswersKeepTheListInOrderAndEntryZeroIsTheDevice) {
+    device.SetAnswerDiscovery(false);
+    TfmMain w;
+    Pump(50);
+    w.DiscoveryAnswer({192, 168, 1, 50});
+    EXPECT_EQ(w.rzcIpAddress->count(), 1);
+    EXPECT_EQ(w.rzcIpAddress->currentIndex(), 0);
+    EXPECT_EQ(w.clientAddress, "192.168.1.50");
+    EXPECT_EQ(w.clientPort, device.TcpPort());
+    EXPECT_EQ(w.udpBindingIp, (Ipv4{192, 168, 1, 50}));
+    EXPECT_EQ(w.udpBindingPort, device.UdpPort());
+
+    w.DiscoveryAnswer({192, 168, 1, 20});
+    auto items = [&] {
+        QStringList l;
+        for (int i = 0; i < w.rzcIpAddress->count(); ++i) l << w.rzcIpAddress->itemText(i);
+        return l;
+    };
+    EXPECT_EQ(items(), (QStringList{"192.168.1.20", "192.168.1.50"}));
+    EXPECT_EQ(w.rzcIpAddress->currentIndex(), 0);
+    EXPECT_EQ(w.ipAddress, (Ipv4{192, 168, 1, 20}));
+    EXPECT_EQ(w.clientAddress, "192.168.1.20");
+    EXPECT_EQ(w.networkSetup->edIp[3]->text(), "20");
+
+    w.DiscoveryAnswer({10, 0, 0, 9});
+    w.DiscoveryAnswer({192, 168, 1, 5});
+    EXPECT_EQ(items(), (QStringList{"192.168.1.5", "10.0.0.9", "192.168.1.20", "192.168.1.50"}));
+    EXPECT_EQ(w.ipAddress, (Ipv4{192, 168, 1, 5}));
+    // The user picks another device, then the same device answers again.
+    w.rzcIpAddress->setCurrentIndex(2);
+    emit w.rzcIpAddress->activated(2);
+    EXPECT_EQ(w.ipAddress, (Ipv4{192, 168, 1, 20}));
+    EXPECT_EQ(w.clientAddress, "192.168.1.20");
+    EXPECT_EQ(w.udpBindingIp, (Ipv4{192, 168, 1, 20}));  // the copies follow the device
+    EXPECT_EQ(w.networkSetup->edIp[0]->text(), "192");
+    w.DiscoveryAnswer({192, 168, 1, 50});
+    EXPECT_EQ(w.rzcIpAddress->count(), 4);
+    EXPECT_EQ(w.rzcIpAddress->currentIndex(), 2);
+    EXPECT_EQ(w.ipAddress, (Ipv4{192, 168, 1, 20}));
+}
+
+TEST_F(NetSide, AScanProbesEveryEntryInTurnAndLogsEvenWhenHidden) {
+    TfmMain::DefaultNetSettings().hostAddresses = [] {
+        return std::vector<Ipv4>{{127, 0, 0, 1}, {127, 0, 0, 1}};
+    };
+    TfmMain w;
+    ASSERT_TRUE(WaitFor([&] { return w.rzcIpAddress->currentIndex() == 0; }));
+    TrafficLog log;
+    log.showing = false;
+    w.trafficLog = &log;
+    w.tmHostCheck->stop();
+    Pump(50);
+    const int answeredBefore = device.ProbesAnswered();
+
+    w.sbIpScanClick();
+    EXPECT_EQ(w.rzcIpAddress->count(), 0);
+    EXPECT_TRUE(w.tmHostCheck->isActive());
+    EXPECT_EQ(w.broadcastTable.hostCount, 3);
+    w.tmHostCheckTimer();
+    w.tmHostCheckTimer();
+    EXPECT_TRUE(w.tmHostCheck->isActive());
+    w.tmHostCheckTimer();  // past the last entry
+    EXPECT_FALSE(w.tmHostCheck->isActive());
+    ASSERT_GE(log.lines.size(), 5u);
+    EXPECT_EQ(log.lines[0], "127.0.0.1");
+    EXPECT_EQ(log.lines[1], "127.0.0.1");
+    EXPECT_EQ(log.lines[2], "Scan Host 0/3: 127.0.0.1, ListIndex = -1");
+    EXPECT_TRUE(log.Has("Scan Host 1/3: 127.0.0.1, ListIndex = "));
+    EXPECT_TRUE(log.Has("Scan Host 2/3: 127.0.0.1, ListIndex = "));
+    // Three probes and three requests, each answered; the list refills.
+    EXPECT_TRUE(WaitFor([&] { return device.ProbesAnswered() == answeredBefore + 6; }));
+    EXPECT_TRUE(WaitFor([&] { return w.rzcIpAddress->count() == 1; }));
+}
+
+}  // namespace

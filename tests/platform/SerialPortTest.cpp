@@ -1,0 +1,114 @@
+// The termios port on a pseudo-terminal: line settings, the wait and its
+// wake-up, reads and writes, and a hang-up.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <tuple>
+
+#include "SerialPort.h"
+
+using namespace std::chrono_literals;
+using platform::SerialPort;
+using Result = SerialPort::WaitResult;
+
+namespace {
+
+// The master side of a pseudo-terminal; the port opens the slave.
+struct Pty {
+    Pty() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        char name[128];
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0 &&
+            ::ptsname_r(master, name, sizeof name) == 0)
+            slave = name;
+    }
+    ~Pty() { CloseMaster(); }
+    void CloseMaster() {
+        if (master >= 0) ::close(master);
+        master = -1;
+    }
+    int master = -1;
+    std::string slave;
+};
+
+TEST(SerialPort, SetsTheLineAndRefusesWhatTermiosLacks) {
+    Pty pty;
+    SerialPort port;
+    ASSERT_TRUE(port.Open(pty.slave));
+    EXPECT_TRUE(port.SetLine(115200, 8, SerialPort::kParityNone, SerialPort::kOneStopBit));
+    EXPECT_EQ(port.BaudRate(), 115200);
+    EXPECT_TRUE(port.SetLine(57600, 7, SerialPort::kParityEven, SerialPort::kTwoStopBits));
+    EXPECT_EQ(port.BaudRate(), 57600);
+    for (auto [baud, bits, parity, stop] : {std::tuple{128000, 8, 0, 0}, std::tuple{9600, 9, 0, 0},
+                                            std::tuple{9600, 8, 5, 0}, std::tuple{9600, 8, 0, 3}}) {
+        EXPECT_FALSE(port.SetLine(baud, bits, parity, stop)) << baud << " " << bits;
+        EXPECT_EQ(port.BaudRate(), 57600);  // unchanged
+    }
+    port.Close();
+    EXPECT_EQ(port.BaudRate(), 0);
+}
+
+TEST(SerialPort, WaitsForInputOrAWakeUpAndReadsWhatCame) {
+    Pty pty;
+    SerialPort port;
+    ASSERT_TRUE(port.Open(pty.slave));
+    EXPECT_EQ(port.Wait(20), Result::TimedOut);
+
+    std::thread waker([&] {
+        std::this_thread::sleep_for(30ms);
+        port.Wake();
+    });
+    EXPECT_EQ(port.Wait(5000), Result::Woken);
+    waker.join();
+    port.Wake();  // a wake-up before the wait is not lost
+    EXPECT_EQ(port.Wait(5000), Result::Woken);
+    EXPECT_EQ(port.Wait(0), Result::TimedOut);  // and it is consumed
+
+    const std::uint8_t out[] = {0x10, 0x02, 0x0D, 0x0A, 0x11, 0x13};  // raw: nothing translated
+    ASSERT_EQ(::write(pty.master, out, sizeof out), static_cast<ssize_t>(sizeof out));
+    ASSERT_EQ(port.Wait(5000), Result::Readable);
+    std::uint8_t in[16];
+    ASSERT_EQ(port.Read(in, sizeof in), 6);
+    EXPECT_EQ(0, std::memcmp(in, out, sizeof out));
+    EXPECT_EQ(port.Read(in, sizeof in), 0);  // nothing more, no wait
+
+    ASSERT_TRUE(port.Write(out, sizeof out));
+    std::uint8_t echo[16];
+    ASSERT_EQ(::read(pty.master, echo, sizeof echo), 6);
+    EXPECT_EQ(0, std::memcmp(echo, out, sizeof out));
+}
+
+TEST(SerialPort, AHangUpIsAPortFailure) {
+    Pty pty;
+    SerialPort port;
+    ASSERT_TRUE(port.Open(pty.slave));
+    pty.CloseMaster();
+    std::uint8_t in[4];
+    Result r = port.Wait(1000);
+    if (r == Result::Readable)
+        EXPECT_EQ(port.Read(in, sizeof in), -1);
+    else
+        EXPECT_EQ(r, Result::PortFailed);
+    const std::uint8_t out[] = {1};
+    EXPECT_FALSE(port.Write(out, 1));
+}
+
+TEST(SerialPort, OpensOnlyAFreeTerminal) {
+    Pty pty;
+    SerialPort first, second, other;
+    EXPECT_FALSE(other.Open("/dev/null"));
+    EXPECT_FALSE(other.Open("/dev/no-such-port"));
+    EXPECT_FALSE(other.IsOpen());
+    ASSERT_TRUE(first.Open(pty.slave));
+    EXPECT_FALSE(second.Open(pty.slave));
+    first.Close();
+    EXPECT_TRUE(second.Open(pty.slave));
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#pragma once
+// The simulated device on a pseudo-terminal: the serial link opens the slave
+// (SlavePath) as it would a real port, and the device answers on the master
+// from a thread of its own.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "DeviceSim.h"
+
+namespace devsim {
+
+class PtyDevice {
+  public:
+    explicit PtyDevice(DeviceSim& device);
+    ~PtyDevice();
+    PtyDevice(const PtyDevice&) = delete;
+    PtyDevice& operator=(const PtyDevice&) = delete;
+
+    // False when no pseudo-terminal could be made.
+    bool IsOpen() const { return master_ >= 0; }
+    const std::string& SlavePath() const { return slavePath_; }
+
+    // Writes each answer in pieces of `bytes`, `gap` apart (0: whole).
+    void SetChunking(std::size_t bytes, std::chrono::milliseconds gap);
+    // Bytes the device sends on its own (noise, a stray frame).
+    void Inject(const BSTM& bytes);
+    // The port vanishes: the master closes and the slave side hangs up.
+    // Returns once it has.
+    void Vanish();
+
+    template <class Fn>
+    auto WithDevice(Fn&& fn) {
+        std::lock_guard l(deviceMutex_);
+        return fn(device_);
+    }
+    std::size_t BytesReceived() const { return bytesReceived_; }
+
+  private:
+    void Run();
+    void CloseMaster();  // writeMutex_ held
+    void Send(const BSTM& bytes);
+    bool Pause(std::chrono::milliseconds d);  // false when stopping
+
+    DeviceSim& device_;
+    std::mutex deviceMutex_;
+    std::mutex writeMutex_;
+    int master_ = -1;
+    int slaveKeep_ = -1;      // keeps the pty up while no link has it open
+    int stopFd_ = -1;         // eventfd
+    int wakeFd_ = -1;         // eventfd: Run looks at vanishing_
+    bool vanishing_ = false;  // under writeMutex_
+    bool running_ = false;    // under writeMutex_: Run is in its loop
+    std::condition_variable vanished_;
+    std::string slavePath_;
+    std::atomic<std::size_t> chunk_{0};
+    std::atomic<long> gapMs_{0};
+    std::atomic<std::size_t> bytesReceived_{0};
+    std::atomic<bool> dropped_{false};
+    std::thread thread_;
+};
+
+}  // namespace devsim
