@@ -9,6 +9,23 @@
 
 namespace ostrel {
 
+namespace {
+// The factory-default confirmation as the preset commands see it. The
+// dialog's OK starts the factory-default sequence itself, so the menu command
+// has nothing more to start after it. The store and recall lists are
+// dialogs of their own that are not part of this set.
+class SimplePresetDialogs : public LPresetDialogs {
+  public:
+    void ShowStorePresets(std::string_view) override {}
+    void ShowRecallPresets(std::string_view) override {}
+    bool ConfirmFactoryDefault() override {
+        fmFactory->exec();
+        return false;
+    }
+};
+SimplePresetDialogs presetDialogs;
+}  // namespace
+
 void CreateSimpleDialogs() {
     fmExit = new TfmExit;
     fmInformation = new TfmInformation;
@@ -19,12 +36,7 @@ void CreateSimpleDialogs() {
         fmMain->information = fmInformation;
         fmMain->progress = fmProcess;
         fmMain->exitDialog = fmExit;
-        // The dialog's OK starts the factory-default sequence itself, so the
-        // menu command has nothing more to start after it.
-        fmMain->confirmFactoryDefault = [] {
-            fmFactory->exec();
-            return false;
-        };
+        fmMain->presetDialogs = &presetDialogs;
     }
 }
 
@@ -33,7 +45,7 @@ void DestroySimpleDialogs() {
         if (fmMain->information == fmInformation) fmMain->information = nullptr;
         if (fmMain->progress == fmProcess) fmMain->progress = nullptr;
         if (fmMain->exitDialog == fmExit) fmMain->exitDialog = nullptr;
-        fmMain->confirmFactoryDefault = nullptr;
+        if (fmMain->presetDialogs == &presetDialogs) fmMain->presetDialogs = nullptr;
     }
     delete fmAbout;
     delete fmFactory;
