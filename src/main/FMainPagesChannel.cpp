@@ -53,7 +53,7 @@ void TfmMain::BuildChannelPage(int ch) {
     b::Label(upper, "lbFftParam", ch, {80, 4, 360, 18},
              "Frequency  ( \u2190 / \u2192 )      Q(\uff0b/\uff0d)     Gain (  \u2191 / \u2193  )");
     // Overlay toggles: the other channels of the side, Tag = the channel shown.
-    auto* show = b::Group(upper, "rzgFftShowCh", ch, {input ? 460 : 420, 0, 300, 22});
+    auto* show = b::Group(upper, "rzgFftShowCh", ch, {input ? 460 : 420, 0, input ? 166 : 284, 22});
     const int first = input ? 0 : 4, count = input ? 4 : 8;
     for (int k = 0, x = 2; k < count; ++k) {
         const int other = first + k;
