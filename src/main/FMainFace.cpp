@@ -8,6 +8,7 @@
 #include "LCmd.h"
 #include "LControlBuilder.h"
 #include "LMeters.h"
+#include "LMyFFTDrawHpLp6dB.h"
 #include "LProgressBar.h"
 #include "LVclControls.h"
 
@@ -63,6 +64,11 @@ class ShellFace : public LMainFace {
     void SetWindowEnabled(bool enabled) override { w_.setEnabled(enabled); }
     void RescanUsbDevices() override {
         if (w_.HidCtl) w_.HidCtl->Enumerate();
+    }
+    void ResetEqCurvesAll() override { w_.ResetEqCurvesAll(); }
+    void RepaintPlots() override {
+        for (int c = 0; c < 12; ++c)
+            if (auto* plot = w_.PlotControl(c)) plot->update();
     }
 
   private:
