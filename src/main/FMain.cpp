@@ -42,6 +42,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
         const QString name = o->objectName();
         if (!name.isEmpty() && !controlIndex.contains(name)) controlIndex.insert(name, o);
     }
+    CreateShellFace();
     FormCreate();
 }
 

@@ -137,6 +137,16 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     // Curve objects 0..11 channels, 12 input overview, 13 output overview,
     // 14 side-chain EQ; each draws on its plot control.
     std::array<std::unique_ptr<ostrel::Plot>, 15> plots;
+    // Level meters, DSP load, menu lock (FMainFace.cpp). The window's own
+    // LMainFace is `face` unless a test put another there.
+    void CreateShellFace();
+    void tmInLevelDetTimer();
+    void ShowLevels(std::span<const std::uint8_t> payload);
+    void tmMipsFlashTimer();
+    void SetMenusLocked(bool locked);
+    QTimer tmInLevelDet;  // 300 ms level poll while connected
+    QTimer tmMipsFlash;   // 300 ms blink of the DSP-load label in overload
+    std::unique_ptr<ostrel::LMainFace> shellFace;
     // The exit confirmation; a message box stands in while it is null.
     ostrel::LExitConfirm* exitDialog = nullptr;
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QScrollArea>
+#include <QToolButton>
 #include <string_view>
 
 #include "FMain.h"
@@ -18,18 +19,6 @@
 using namespace ostrel;
 
 namespace {
-
-QColor Bgr(unsigned c) {
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
-void SetFontColour(QWidget* w, unsigned bgr) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::ButtonText, Bgr(bgr));
-    p.setColor(QPalette::WindowText, Bgr(bgr));
-    w->setPalette(p);
-    w->setProperty("FontColor", bgr);
-}
 
 // Dark panels with light text, as the processor's own front.
 QPalette PagePalette() {
@@ -79,7 +68,7 @@ void TfmMain::BuildShell() {
         SetTag(b, tag);
         b->setAutoExclusive(true);  // GroupIndex 1: pressing one releases the others
         // The gain page shows at start: its button is down with a lime caption.
-        SetFontColour(b, tag == kPageGain ? kLime : kWhite);
+        build::SetFontColour(b, tag == kPageGain ? kLime : kWhite);
         b->SetDown(tag == kPageGain);
         connect(b, &QPushButton::clicked, this, [this, b] { rzbMenuInAClick(b); });
     }
@@ -124,10 +113,16 @@ void TfmMain::BuildShell() {
     build::Button(preset, "bRecall", -1, {310, 6, 64, 26}, "Recall", false);
     build::Label(preset, "lbShowIdNumber", -1, {400, 8, 80, 22}, "ID : 1");
     auto* mips = build::Label(preset, "lbDspMips", -1, {500, 8, 120, 22}, "DSP : 100%");
-    SetFontColour(mips, kWhite);
+    build::SetFontColour(mips, kWhite);
+    build::Label(preset, "lbShowIp", -1, {640, 8, 190, 22}, "Disconnected");
     auto* ip = build::Group(central, "rzgIpSelect", -1, {860, 628, 240, 34});
-    build::Label(ip, "lAddress", -1, {6, 6, 56, 22}, "Address");
-    build::DropDown(ip, "rzcIpAddress", -1, {64, 5, 170, 24}, {}, -1);
+    build::Label(ip, "lAddress", -1, {4, 6, 50, 22}, "Address");
+    build::Label(ip, "lbIp", -1, {54, 6, 30, 22}, "IP : ");
+    build::DropDown(ip, "rzcIpAddress", -1, {84, 5, 124, 24}, {}, -1);
+    auto* scan = new QToolButton(ip);  // discovery again
+    scan->setObjectName("sbIpScan");
+    scan->setText("...");
+    scan->setGeometry(210, 5, 26, 24);
 }
 
 void TfmMain::rzbMenuInAClick(QObject* sender) {
@@ -148,7 +143,7 @@ void TfmMain::rzbMenuInAClick(QObject* sender) {
 
     auto* oldButton = Find<TRzBmpButton>(QString("rzbMenu") + kPageNames[currentPage]);
     if (!oldButton) return;
-    SetFontColour(oldButton, kWhite);
+    build::SetFontColour(oldButton, kWhite);
 
     QString page = kPageNames[t];
     if (t < 12) {
@@ -195,7 +190,7 @@ void TfmMain::rzbMenuInAClick(QObject* sender) {
     auto* upper = Find<QWidget>("rzgFft" + page);
     auto* lower = Find<QWidget>("rzgParam" + page);
     if (!upper || !lower) return;
-    SetFontColour(button, kLime);
+    build::SetFontColour(button, kLime);
     button->SetDown(true);
 
     for (auto* box : mainArea->findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly)) {

@@ -53,7 +53,7 @@ void TfmMain::BuildChannelPage(int ch) {
     b::Label(upper, "lbFftParam", ch, {80, 4, 360, 18},
              "Frequency  ( \u2190 / \u2192 )      Q(\uff0b/\uff0d)     Gain (  \u2191 / \u2193  )");
     // Overlay toggles: the other channels of the side, Tag = the channel shown.
-    auto* show = b::Group(upper, "rzgFftShowCh", ch, {input ? 460 : 420, 0, 300, 22});
+    auto* show = b::Group(upper, "rzgFftShowCh", ch, {input ? 460 : 420, 0, input ? 166 : 284, 22});
     const int first = input ? 0 : 4, count = input ? 4 : 8;
     for (int k = 0, x = 2; k < count; ++k) {
         const int other = first + k;
@@ -64,6 +64,7 @@ void TfmMain::BuildChannelPage(int ch) {
         SetTag(t, other);
         x += input ? 54 : 40;
     }
+    if (ch == 0) b::Label(upper, "lbStatus", -1, {560, 4, 100, 16}, "Slope")->hide();
     b::Button(upper, "vrbEqBypass", ch, {776, 1, 78, 22}, "EQ Bypass", false);
     b::Button(upper, "vrbEqReset", ch, {857, 1, 74, 22}, "EQ Reset", false);
     b::Button(upper, "vrbEqShowAll", ch, {934, 1, 90, 22}, "SHOW ALL EQ", true);
@@ -115,14 +116,11 @@ void TfmMain::BuildChannelPage(int ch) {
     // Right: crossover and FIR (outputs), FIR file column (inputs).
     if (input) {
         // The input records hold no crossover: the groups exist but never show.
-        for (const char* kind : {"LowCut", "HighCut"}) {
-            CrossoverGroup(lower, QString(kind) + "In", -1, {0, 0, 1, 1}, kind[0] == 'L');
-        }
-        for (auto* w : lower->findChildren<QGroupBox*>()) {
-            if (w->objectName().startsWith("rzgLowCutIn") ||
-                w->objectName().startsWith("rzgHighCutIn"))
-                w->hide();
-        }
+        CrossoverGroup(lower, "LowCut", ch, {798, 4, 140, 116}, true);
+        CrossoverGroup(lower, "HighCut", ch, {938, 4, 140, 116}, false);
+        for (const char* g : {"rzgLowCut", "rzgHighCut"}) Find<QWidget>(g + s)->hide();
+        for (const char* box : {"cvdLowCutFreq", "cvdHighCutFreq"})
+            Find<TCurvyEdit>(box + s)->setReadOnly(true);
     } else {
         CrossoverGroup(lower, "LowCut", ch, {798, 4, 140, 116}, true);
         CrossoverGroup(lower, "HighCut", ch, {938, 4, 140, 116}, false);

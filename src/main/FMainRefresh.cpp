@@ -5,6 +5,7 @@
 
 #include "FMain.h"
 #include "LColours.h"
+#include "LControlBuilder.h"
 #include "LCrossover.h"
 #include "LCurveTables.h"
 #include "LMainLayout.h"
@@ -457,6 +458,7 @@ void TfmMain::ResetMeters() {
     dspFreeUnits = 4809;
     if (auto* l = Find<QLabel>("lbDspMips")) {
         l->setText("DSP:0.0%");
+        build::SetFontColour(l, 0xFFFFFF);
         QFont f = l->font();
         f.setPointSize(10);
         l->setFont(f);
@@ -474,4 +476,7 @@ void TfmMain::ResetMeters() {
     for (const char* n :
          {"pbLevelCompIn", "pbLimitCompIn", "pbLevelGateIn", "pbLevelLimitOut", "pbLimitLimitOut"})
         if (auto* m = Find<LProgressBar>(n)) m->SetPosition(0);
+    // Offline after the start the lock state returns to its defaults: the
+    // menus open again (the panel-lock flags live in their dialog).
+    if (!initialising && !connected) SetMenusLocked(false);
 }

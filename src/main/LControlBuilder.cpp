@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPalette>
 
 #include "LMainLayout.h"
 #include "LMyFFTDrawHpLp6dB.h"
@@ -22,6 +23,19 @@ W* Place(W* w, const QString& base, int channel, QRect r) {
 }
 
 }  // namespace
+
+void SetFontColour(QWidget* w, unsigned bgr) {
+    const QColor c(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+    QPalette p = w->palette();
+    p.setColor(QPalette::ButtonText, c);
+    p.setColor(QPalette::WindowText, c);
+    w->setPalette(p);
+    w->setProperty("FontColor", bgr);
+}
+
+unsigned FontColour(const QWidget* w) {
+    return w->property("FontColor").toUInt();
+}
 
 QString Name(const QString& base, int channel) {
     if (channel < 0) return base;

@@ -23,6 +23,11 @@ class LMyFFTDrawHpLp6dB;
 
 namespace build {
 
+// A caption's colour (a platform colour 0x00BBGGRR), kept as the property
+// "FontColor" for whoever reads it back.
+void SetFontColour(QWidget* w, unsigned bgr);
+unsigned FontColour(const QWidget* w);
+
 // base + the channel suffix; base alone for channel -1.
 QString Name(const QString& base, int channel);
 

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "FMain.h"
@@ -104,6 +105,23 @@ TEST_F(MainWindow, EveryChannelControlExistsWithItsTag) {
                                     "A")
                   ->GetMax(),
               1);
+}
+
+TEST_F(MainWindow, EveryNameIsUnique) {
+    // Handlers find controls by name: a name given twice would hide a control.
+    QHash<QString, int> seen;
+    for (QObject* o : w->findChildren<QObject*>()) {
+        const QString name = o->objectName();
+        if (name.isEmpty() || name.startsWith("qt_")) continue;
+        // The editor's rows and the meters' segments are their own business.
+        if (o->parent() &&
+            (o->parent()->inherits("TMyPEQBase") || o->parent()->inherits("LProgressBar")))
+            continue;
+        ++seen[name];
+    }
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+    EXPECT_GT(seen.size(), 2000);
 }
 
 TEST_F(MainWindow, RangesOfTheSliders) {
@@ -345,11 +363,47 @@ TEST(MainWindowRefresh, WritesTheModelIntoTheControls) {
     EXPECT_EQ(w.Find<TRzComboBox>("rzcHighCutSlopOut3")->ItemIndex(), 4);
 
     EXPECT_EQ(w.Find<QLabel>("lbPstNum")->text(), "U30");
-    EXPECT_EQ(w.Find<TCurvyEdit>("cvdGateThresholdInA")->text(),
-              QString::asprintf("%+1.1fdB", (m.GetGateParam(0).threshold - 180) * 0.5));
-    EXPECT_EQ(
-        w.Find<TCurvyEdit>("cvdLimitRatioOut1")->text(),
-        m.GetLimitParam(4).ratio == 15 ? "Limit" : w.Find<TCurvyEdit>("cvdLimitRatioOut1")->text());
+}
+
+TEST(MainWindowRefresh, DynamicsRowsShowTheReadBackPosition) {
+    TfmMain w;
+    LUnitControl& m = *w.unitControl;
+    w.SetLoading(true);
+    GATE_PARAM g = m.GetGateParam(1);
+    g.threshold = 0;  // -90 dB
+    g.attack = 49;
+    g.ratio = 15;
+    m.SetGateParam(1, g);
+    COMP_PARAM k = m.GetCompParam(2);
+    k.threshold = 220;  // +20 dB
+    k.attack = 49;
+    k.ratio = 15;
+    k.knee = 6;
+    k.scFreq = 169;
+    k.scType = 3;
+    m.SetCompParam(2, k);
+    LIMIT_PARAM l = m.GetLimitParam(7);
+    l.threshold = 250;  // beyond the slider: shown clamped at +20 dB
+    l.ratio = 0;
+    l.release = 99;
+    m.SetLimitParam(7, l);
+    w.SetLoading(false);
+    w.UpdateAllFromModel(m);
+
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdGateThresholdInB")->text(), "-90.0dB");
+    EXPECT_EQ(w.Find<TAdvTrackBar>("isGateThresholdInB")->Position(), -180);
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdGateAttackInB")->text(), "50ms");
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdGateRatioInB")->text(), "Max");
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdCompThresholdInC")->text(), "+20.0dB");
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdCompAttackInC")->text(), " 50ms");
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdCompRatioInC")->text(), "Limit");
+    EXPECT_EQ(w.Find<TUpDown>("udCompKneeInC")->Position(), 6);
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdCompKneeInC")->text(), "6dB");
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdCompEqFreqInC")->text(), " 977.2Hz");
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdCompEqTypeInC")->text(), " HC-6 ");
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdLimitThresholdOut4")->text(), "+20.0dB");
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdLimitRatioOut4")->text(), "1:1.0");
+    EXPECT_EQ(w.Find<TCurvyEdit>("cvdLimitReleaseOut4")->text(), "100ms");
 }
 
 TEST(MainWindowRefresh, GainTextsAndTapCount) {
@@ -458,4 +512,122 @@ TEST(MainWindowRender, PagesToPng) {
     }
     w.resize(1400, 860);
     EXPECT_TRUE(w.grab().save(QString(dir) + "/Matrix-large.png"));
+}
+
+namespace {
+std::vector<std::uint8_t> LevelReply(float level, std::uint16_t flags, std::uint32_t freeUnits) {
+    std::vector<std::uint8_t> p(42, 0);
+    std::uint32_t bits;
+    std::memcpy(&bits, &level, sizeof bits);
+    for (int c = 0; c < 12; ++c) {
+        p[3 * c] = static_cast<std::uint8_t>(bits >> 16);
+        p[3 * c + 1] = static_cast<std::uint8_t>(bits >> 24);
+        p[3 * c + 2] = static_cast<std::uint8_t>(bits >> 8);
+    }
+    p[36] = static_cast<std::uint8_t>(flags);
+    p[37] = static_cast<std::uint8_t>(flags >> 8);
+    for (int k = 0; k < 4; ++k) p[38 + k] = static_cast<std::uint8_t>(freeUnits >> (8 * k));
+    return p;
+}
+int Meter(TfmMain& w, const char* name) {
+    return w.Find<LProgressBar>(name)->GetPosition();
+}
+unsigned MipsColour(TfmMain& w) {
+    return w.Find<QLabel>("lbDspMips")->property("FontColor").toUInt();
+}
+}  // namespace
+
+TEST(MainWindowFace, LevelsLampsAndTheLoadAlarm) {
+    TfmMain w;
+    ASSERT_EQ(w.face, w.shellFace.get());
+    w.Find<TUpDown>("udCompRatioInB")->SetPosition(3);
+    w.Find<TUpDown>("udLimitRatioOut2")->SetPosition(3);
+    w.Find<TAdvTrackBar>("isLimitThresholdOut2")->SetPosition(0);
+    w.compChannel = 1;
+    w.limitChannel = 5;
+
+    w.face->ShowLevels(LevelReply(1.0f, 0xFFFF, 100));
+    EXPECT_EQ(Meter(w, "pbLevelInA"), 8);
+    EXPECT_EQ(Meter(w, "pbLevelBackupInD"), 8);
+    EXPECT_EQ(Meter(w, "pbLevelOut1"), 7);  // outputs light one segment less at 0 dB
+    EXPECT_EQ(Meter(w, "pbLevelLimitOut8"), 7);
+    // Lamps: a compressor ratio above 1:1.0; a limiter also below +20 dB.
+    EXPECT_EQ(Meter(w, "pbLimitInA"), 0);
+    EXPECT_EQ(Meter(w, "pbLimitInB"), 1);
+    EXPECT_EQ(Meter(w, "pbLimitBackupInB"), 1);
+    EXPECT_EQ(Meter(w, "pbLimitOut1"), 0);
+    EXPECT_EQ(Meter(w, "pbLimitOut2"), 1);
+    // The page meters follow the channel selected on their page.
+    EXPECT_EQ(Meter(w, "pbLimitCompIn"), 1);
+    EXPECT_EQ(Meter(w, "pbLimitLimitOut"), 1);
+    EXPECT_EQ(Meter(w, "pbLevelGateIn"), 8);
+    EXPECT_EQ(w.Find<QLabel>("lbDspMips")->text(), "DSP:97.9%");
+    EXPECT_EQ(w.dspFreeUnits, 100);
+
+    // Overload from the first reply at 99 %, back after the third below it.
+    w.face->ShowLevels(LevelReply(1.0f, 0, 48));
+    EXPECT_EQ(MipsColour(w), 0x0000FFu);
+    EXPECT_TRUE(w.tmMipsFlash.isActive());
+    for (int k = 0; k < 2; ++k) {
+        w.face->ShowLevels(LevelReply(1.0f, 0, 49));
+        EXPECT_TRUE(w.tmMipsFlash.isActive()) << k;
+    }
+    EXPECT_EQ(w.Find<QLabel>("lbDspMips")->text(), "DSP:99.0%");
+    w.face->ShowLevels(LevelReply(1.0f, 0, 49));
+    EXPECT_FALSE(w.tmMipsFlash.isActive());
+    EXPECT_EQ(MipsColour(w), 0xFFFFFFu);
+
+    // A short reply changes nothing; the reset clears every meter.
+    auto shortReply = LevelReply(0.0001f, 0, 0);
+    shortReply.pop_back();
+    w.face->ShowLevels(shortReply);
+    EXPECT_EQ(Meter(w, "pbLevelInA"), 8);
+    EXPECT_EQ(w.dspFreeUnits, 49);
+    w.face->ResetMeters();
+    EXPECT_EQ(Meter(w, "pbLevelInA"), 0);
+    EXPECT_EQ(Meter(w, "pbLimitBackupInB"), 0);
+    EXPECT_EQ(Meter(w, "pbLevelLimitOut"), 0);
+    EXPECT_EQ(w.Find<QLabel>("lbDspMips")->text(), "DSP:0.0%");
+}
+
+TEST(MainWindowFace, PollMenusAndLinkButton) {
+    maintest::RecordingMedium net;
+    TfmMain w;
+    net.Attach(w, maintest::RecordingMedium::Kind::Net);
+    w.face->StartLevelPoll();
+    EXPECT_TRUE(w.tmInLevelDet.isActive());
+    EXPECT_EQ(w.tmInLevelDet.interval(), 300);
+    w.tmInLevelDetTimer();
+    const auto sent = net.Frames();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][5], 0x40);
+    w.face->StopLevelPoll();
+    EXPECT_FALSE(w.tmInLevelDet.isActive());
+
+    w.face->SetMenusLocked(true);
+    for (const char* n : {"Open", "Save", "Upload", "Download", "Link", "Copy", "Lock",
+                          "InOutSelect", "SourceSelect", "NetworkSetup", "TestTone", "ChNameList"})
+        EXPECT_FALSE(w.MenuItem(n)->isEnabled()) << n;
+    for (const char* n : {"File", "Exit", "LanguageSel", "Help", "Rs232Code", "About"})
+        EXPECT_TRUE(w.MenuItem(n)->isEnabled()) << n;
+    // Offline, the meter reset opens the menus again; connected it leaves them.
+    w.connected = true;
+    w.face->ResetMeters();
+    EXPECT_FALSE(w.MenuItem("Open")->isEnabled());
+    w.connected = false;
+    w.face->ResetMeters();
+    EXPECT_TRUE(w.MenuItem("Open")->isEnabled());
+
+    w.face->SetLinkButton(true, true, false);
+    EXPECT_EQ(w.Find<TRzBmpButton>("rzbMenuLink")->Caption(), "OnLine");
+    EXPECT_FALSE(w.Find<TRzBmpButton>("rzbMenuLink")->isEnabled());
+    w.face->SetConnectCaption(true);
+    EXPECT_EQ(w.MenuItem("Connected")->text(), "Disconnect");
+    w.face->SetPresetLabels("U07", "Stage");
+    EXPECT_EQ(w.Find<QLabel>("lbPstNum")->text(), "U07");
+    EXPECT_EQ(w.Find<QLabel>("lbPstName")->text(), "Stage");
+    w.face->SetLinkName("IP : 127.0.0.1");
+    EXPECT_EQ(w.Find<QLabel>("lbShowIp")->text(), "IP : 127.0.0.1");
+    w.face->SetAddressControlsEnabled(false);
+    EXPECT_FALSE(w.Find<QWidget>("sbIpScan")->isEnabled());
 }

@@ -1,0 +1,166 @@
+// The window's own face as the sequences drive it: level poll and meters,
+// the DSP-load label, menu lock, link button and preset labels.
+#include <QAction>
+#include <QLabel>
+#include <QToolButton>
+
+#include "FMain.h"
+#include "LCmd.h"
+#include "LControlBuilder.h"
+#include "LMeters.h"
+#include "LMyFFTDrawHpLp6dB.h"
+#include "LProgressBar.h"
+#include "LVclControls.h"
+
+using namespace ostrel;
+
+namespace {
+
+constexpr unsigned kRed = 0x0000FF, kWhiteText = 0xFFFFFF;
+
+void SetMipsLook(QLabel* label, unsigned colour, int pointSize) {
+    build::SetFontColour(label, colour);
+    QFont f = label->font();
+    f.setPointSize(pointSize);
+    label->setFont(f);
+}
+
+class ShellFace : public LMainFace {
+  public:
+    explicit ShellFace(TfmMain& w) : w_(w) {}
+    void UpdateAllFromModel() override { w_.UpdateAllFromModel(*w_.unitControl); }
+    void ResetMeters() override { w_.ResetMeters(); }
+    void ShowLevels(std::span<const std::uint8_t> payload) override { w_.ShowLevels(payload); }
+    void SetMenusLocked(bool locked) override { w_.SetMenusLocked(locked); }
+    void StartLevelPoll() override { w_.tmInLevelDet.start(); }
+    void StopLevelPoll() override { w_.tmInLevelDet.stop(); }
+    void ResetDspLoadAlarm() override {
+        w_.tmMipsFlash.stop();
+        w_.dspAlarmHold = 0;
+        if (auto* l = w_.Find<QLabel>("lbDspMips")) SetMipsLook(l, kWhiteText, 10);
+    }
+    void SetLinkButton(bool online, bool pressed, bool enabled) override {
+        auto* b = w_.Find<TRzBmpButton>("rzbMenuLink");
+        if (!b) return;
+        b->SetCaption(online ? "OnLine" : "OffLine");
+        b->setDown(pressed);
+        b->setEnabled(enabled);
+    }
+    void SetConnectCaption(bool connectedCaption) override {
+        if (QAction* a = w_.MenuItem("Connected"))
+            a->setText(connectedCaption ? "Disconnect" : "Connect");
+    }
+    void SetLinkName(const std::string& text) override {
+        if (auto* l = w_.Find<QLabel>("lbShowIp")) l->setText(QString::fromStdString(text));
+    }
+    void SetAddressControlsEnabled(bool enabled) override {
+        for (const char* n : {"rzcIpAddress", "sbIpScan"})
+            if (auto* c = w_.Find<QWidget>(n)) c->setEnabled(enabled);
+    }
+    void SetPresetLabels(const std::string& number, const std::string& name) override {
+        if (auto* l = w_.Find<QLabel>("lbPstNum")) l->setText(QString::fromStdString(number));
+        if (auto* l = w_.Find<QLabel>("lbPstName")) l->setText(QString::fromStdString(name));
+    }
+    void SetWindowEnabled(bool enabled) override { w_.setEnabled(enabled); }
+    void RescanUsbDevices() override {
+        if (w_.HidCtl) w_.HidCtl->Enumerate();
+    }
+    void ResetEqCurvesAll() override { w_.ResetEqCurvesAll(); }
+    void RepaintPlots() override {
+        for (int c = 0; c < 12; ++c)
+            if (auto* plot = w_.PlotControl(c)) plot->update();
+    }
+
+  private:
+    TfmMain& w_;
+};
+
+}  // namespace
+
+void TfmMain::CreateShellFace() {
+    shellFace = std::make_unique<ShellFace>(*this);
+    if (!face) face = shellFace.get();
+    tmInLevelDet.setObjectName("tmInLevelDet");
+    tmMipsFlash.setObjectName("tmMipsFlash");
+    tmInLevelDet.setInterval(300);
+    tmMipsFlash.setInterval(300);
+    connect(&tmInLevelDet, &QTimer::timeout, this, [this] { tmInLevelDetTimer(); });
+    connect(&tmMipsFlash, &QTimer::timeout, this, [this] { tmMipsFlashTimer(); });
+}
+
+void TfmMain::tmInLevelDetTimer() {
+    // Not urgent: a poll still waiting in the queue is replaced, not doubled.
+    SendCmd(CM_MCS_CMD(deviceId, 0x40), false, 1);
+}
+
+void TfmMain::ShowLevels(std::span<const std::uint8_t> payload) {
+    const auto reply = meters::DecodeLevelReply(payload);
+    if (!reply) return;  // too short: nothing changes
+    dspFreeUnits = static_cast<int>(reply->freeUnits);
+    const float load = meters::DspLoadPercent(reply->freeUnits);
+    auto* mips = Find<QLabel>("lbDspMips");
+    if (mips) mips->setText(QString::asprintf("DSP:%2.1f%%", static_cast<double>(load)));
+    if (load >= meters::kAlarmLoadPercent) {
+        if (dspAlarmHold == 0) {
+            if (mips) SetMipsLook(mips, kRed, 12);
+            tmMipsFlash.start();
+        }
+        dspAlarmHold = meters::kAlarmHoldReplies;
+    } else if (dspAlarmHold != 0 && --dspAlarmHold == 0) {
+        if (mips) SetMipsLook(mips, kWhiteText, 10);
+        tmMipsFlash.stop();
+    }
+
+    auto set = [this](const QString& name, int value) {
+        if (auto* m = Find<LProgressBar>(name)) m->SetPosition(value);
+    };
+    for (int c = 0; c < meters::kChannels; ++c) {
+        const bool input = c < 4;
+        const int s = meters::MeterSegments(reply->level[static_cast<std::size_t>(c)], input);
+        const bool flag = reply->flags & (1u << c);
+        if (input) {
+            const QString x(QChar('A' + c));
+            for (const char* n : {"pbLevelBackupIn", "pbLevelIn", "pbLevelGateIn", "pbLevelCompIn"})
+                set(n + x, s);
+            // The lamp needs a ratio above 1:1.0.
+            auto* ratio = Find<TUpDown>("udCompRatioIn" + x);
+            const int lamp = flag && ratio && ratio->Position() != 0 ? 1 : 0;
+            for (const char* n : {"pbLimitCompIn", "pbLimitIn", "pbLimitBackupIn"})
+                set(n + x, lamp);
+            if (c == compChannel) {
+                set("pbLimitCompIn", lamp);
+                set("pbLevelCompIn", s);
+            }
+            if (c == gateChannel) set("pbLevelGateIn", s);
+        } else {
+            const QString n = QString::number(c - 3);
+            for (const char* b : {"pbLevelBackupOut", "pbLevelOut", "pbLevelLimitOut"})
+                set(b + n, s);
+            // The lamp also needs a limiter threshold below +20 dB.
+            auto* ratio = Find<TUpDown>("udLimitRatioOut" + n);
+            auto* threshold = Find<TAdvTrackBar>("isLimitThresholdOut" + n);
+            const int lamp = flag && ratio && threshold && ratio->Position() != 0 &&
+                                     threshold->Position() != threshold->Max()
+                                 ? 1
+                                 : 0;
+            for (const char* b : {"pbLimitLimitOut", "pbLimitOut", "pbLimitBackupOut"})
+                set(b + n, lamp);
+            if (c == limitChannel) {
+                set("pbLimitLimitOut", lamp);
+                set("pbLevelLimitOut", s);
+            }
+        }
+    }
+}
+
+void TfmMain::tmMipsFlashTimer() {
+    auto* mips = Find<QLabel>("lbDspMips");
+    if (!mips) return;
+    SetMipsLook(mips, build::FontColour(mips) == kRed ? kWhiteText : kRed, 12);
+}
+
+void TfmMain::SetMenusLocked(bool locked) {
+    for (const char* n : {"Open", "Save", "Upload", "Download", "Link", "Copy", "Lock",
+                          "InOutSelect", "SourceSelect", "NetworkSetup", "TestTone", "ChNameList"})
+        if (QAction* a = MenuItem(n)) a->setEnabled(!locked);
+}
