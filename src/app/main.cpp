@@ -8,6 +8,7 @@
 
 #include "FMain.h"
 #include "LConstants.h"
+#include "LLockDialogSet.h"
 #include "LSimpleDialogs.h"
 
 int main(int argc, char** argv) {
@@ -30,8 +31,10 @@ int main(int argc, char** argv) {
         // TfmRs232CmdEnglish, TfmPanelLockSetup, TfmLockConfirm, TfmSourceSelect.
         fmMain->CreateTrafficWindows();
         ostrel::CreateSimpleDialogs();
+        ostrel::CreateLockDialogs();
         fmMain->show();
         const int rc = app.exec();
+        ostrel::DestroyLockDialogs();
         ostrel::DestroySimpleDialogs();
         delete fmMain;
         return rc;
