@@ -13,25 +13,26 @@ constexpr std::uint8_t kGain = 0x01, kGate = 0x02, kPeq = 0x04, kComp = 0x08, kD
 constexpr std::uint8_t kOutGain = 0x01, kOutPeq = 0x02, kOutLimit = 0x04, kOutDelay = 0x10;
 constexpr std::uint8_t kStore = 0x01, kRecall = 0x02;
 
+// Each name is the base plus the channel suffix ("InA".."InD", "Out1".."Out8").
 struct Rule {
     const char* base;
     std::uint8_t bit;
 };
 constexpr Rule kInputRules[] = {
-    {"isGainIn", kGain},         {"isGainBackupIn", kGain},   {"rzbPhaseIn", kGain},
-    {"rzbPhaseBackupIn", kGain}, {"cvdGainIn", kGain},        {"cvdGainBackupIn", kGain},
-    {"rzbMenuIn", kPeq},         {"lbMatrixGainIn", kGain},   {"lbMatrixPhaseIn", kGain},
-    {"lbMatrixGateIn", kGate},   {"lbMatrixPeqIn", kPeq},     {"lbMatrixFirIn", kPeq},
-    {"lbMatrixCompIn", kComp},   {"lbMatrixDelayIn", kDelay}, {"lbDelayLineIn", kDelay},
-    {"isDelayIn", kDelay},       {"cvdDelayIn", kDelay},
+    {"isGain", kGain},         {"isGainBackup", kGain},   {"rzbPhase", kGain},
+    {"rzbPhaseBackup", kGain}, {"cvdGain", kGain},        {"cvdGainBackup", kGain},
+    {"rzbMenu", kPeq},         {"lbMatrixGain", kGain},   {"lbMatrixPhase", kGain},
+    {"lbMatrixGate", kGate},   {"lbMatrixPeq", kPeq},     {"lbMatrixFir", kPeq},
+    {"lbMatrixComp", kComp},   {"lbMatrixDelay", kDelay}, {"lbDelayLine", kDelay},
+    {"isDelay", kDelay},       {"cvdDelay", kDelay},
 };
 constexpr Rule kOutputRules[] = {
-    {"isGainOut", kOutGain},         {"isGainBackupOut", kOutGain}, {"rzbPhaseOut", kOutGain},
-    {"rzbPhaseBackupOut", kOutGain}, {"cvdGainOut", kOutGain},      {"cvdGainBackupOut", kOutGain},
-    {"rzbMenuOut", kOutPeq},         {"lbMatrixGainOut", kOutGain}, {"lbMatrixFirOut", kOutPeq},
-    {"lbMatrixPeqOut", kOutPeq},     {"lbMatrixXoverOut", kOutPeq}, {"lbMatrixLimitOut", kOutLimit},
-    {"lbMatrixDelayOut", kOutDelay}, {"lbDelayLineOut", kOutDelay}, {"isDelayOut", kOutDelay},
-    {"cvdDelayOut", kOutDelay},
+    {"isGain", kOutGain},         {"isGainBackup", kOutGain}, {"rzbPhase", kOutGain},
+    {"rzbPhaseBackup", kOutGain}, {"cvdGain", kOutGain},      {"cvdGainBackup", kOutGain},
+    {"rzbMenu", kOutPeq},         {"lbMatrixGain", kOutGain}, {"lbMatrixFir", kOutPeq},
+    {"lbMatrixPeq", kOutPeq},     {"lbMatrixXover", kOutPeq}, {"lbMatrixLimit", kOutLimit},
+    {"lbMatrixDelay", kOutDelay}, {"lbDelayLine", kOutDelay}, {"isDelay", kOutDelay},
+    {"cvdDelay", kOutDelay},
 };
 constexpr int kMatrixPage = 15;
 }  // namespace
