@@ -23,6 +23,7 @@
 #include "FPanelLockSetup.h"
 #include "LCmd.h"
 #include "LLockDialogSet.h"
+#include "NetLoopbackOnly.h"
 
 namespace {
 
