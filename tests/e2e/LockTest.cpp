@@ -166,10 +166,10 @@ TEST(Lock, SettingTheLocksAndComingBackWithTheUserPassword) {
             fmLockSetup->edName->selectAll();
             Type(fmLockSetup->edName, "4321");
             fmLockSetup->cbPanelControl->setChecked(true);
+            // The panel-lock dialog opens modally inside this call, where
+            // this driver does not run again: answer it from a timer.
+            QTimer::singleShot(0, [] { fmPanelLockSetup->btnOK->click(); });
             fmLockSetup->btnOK->click();
-        } else if (step == 1 && fmPanelLockSetup->isVisible()) {
-            step = 2;
-            fmPanelLockSetup->btnOK->click();
         }
     };
     t.rig.w.MenuItem("Lock")->trigger();
