@@ -23,6 +23,7 @@
 #include "FPanelLockSetup.h"
 #include "LCmd.h"
 #include "LLockDialogSet.h"
+#include "LTrafficLog.h"
 #include "NetLoopbackOnly.h"
 
 namespace {
@@ -410,6 +411,31 @@ TEST_F(LockDialogs, TheMenuLockCoversTwelveItems) {
         }
     main.SetMenusLocked(false);
     for (const char* n : {"Open", "Lock", "ChNameList"}) EXPECT_TRUE(main.MenuItem(n)->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// No password reaches a traffic line: the lock commands show their head only.
+TEST(LockTraffic, PasswordFramesAreMaskedInTrafficLines) {
+    const std::array<std::uint8_t, 4> pw{'9', '4', '0', '2'};
+    const std::array<std::uint8_t, 3> flags{1, 2, 3};
+    const BSTM submit = LCmd::BuildFrame(CM_MCS_PASS_SUBMIT(1, 0, pw), 1);
+    const BSTM lock = LCmd::BuildFrame(CM_MCS_SET_LOCK(1, pw, 1), 1);
+    const BSTM user = LCmd::BuildFrame(CM_MCS_SET_USER_LOCK(1, pw, flags, 1), 1);
+    for (const BSTM& f : {submit, lock, user}) {
+        const std::string line = TrafficLine("COM W ", f);
+        EXPECT_EQ(line.find("39 34 30 32"), std::string::npos) << line;
+        EXPECT_EQ(line.rfind("COM W 10 02 00 01 ", 0), 0u) << line;
+        EXPECT_EQ(line.size(), 6 + 3 * f.size());
+    }
+    // A HID report with its leading byte, and other commands, unchanged.
+    BSTM report{0x00};
+    report.insert(report.end(), lock.begin(), lock.end());
+    EXPECT_EQ(TrafficLine("", report).find("39 34"), std::string::npos);
+    EXPECT_EQ(TrafficLine("", BSTM{0x10, 0x02, 0x00, 0x01, 0x01, 0x11, 0x10, 0x03, 0x13}),
+              "10 02 00 01 01 11 10 03 13 ");
 }
 
 }  // namespace
