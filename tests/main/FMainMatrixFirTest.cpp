@@ -401,3 +401,45 @@ TEST(FirDesigner, RefusedOkRestoresTheDesignAndCutSlidersKeepTheirOrder) {
     EXPECT_EQ(OfCode(all, 0x5B).size(), 1u);
     EXPECT_TRUE(OfCode(all, 0x4B).empty());
 }
+
+TEST(FirDesigner, FileFilterBypassAndModeRefusal) {
+    Window t;
+    const std::string path = TempFile("sub.csv", Values(1000));
+    t.w.chooseFirFile = [&] { return std::optional<std::string>(path); };
+    // Output 2 takes a file in IIR + FIR; switched to IIR the file costs nothing.
+    auto* mode = t.w.Find<TRzComboBox>("rzcModeOut2");
+    const int inUse = t.w.firTapsInUse;
+    t.w.Find<QToolButton>("sbOpenFirFileOut2")->click();
+    EXPECT_EQ(t.w.unitControl->GetFirParam(5).firType, 4);
+    EXPECT_EQ(t.w.firTapsInUse, inUse + 1000);
+    Choose(mode, 0);
+    EXPECT_EQ(t.w.firTapsInUse, inUse);
+    EXPECT_FALSE(t.w.Find<QToolButton>("sbOpenFirFileOut2")->isEnabled());
+    // Into FIR with too few taps free: refused, back to IIR, nothing sent.
+    t.w.firTapsInUse = 4096 - 999;
+    Choose(mode, 1);
+    EXPECT_EQ(mode->ItemIndex(), 0);
+    EXPECT_EQ(t.w.unitControl->GetFirParam(5).mode, 0);
+    EXPECT_EQ(OfCode(Packets(t.medium), 0x4C).size(), 1u);  // the first switch only
+    EXPECT_EQ(t.info.shown.back(), "SID_INFO_ERROR_FIR_TAPS");
+    // With room it books the file's taps.
+    t.w.firTapsInUse = 0;
+    Choose(mode, 1);
+    EXPECT_EQ(t.w.firTapsInUse, 1000);
+    EXPECT_GT(t.w.plots[5]->sections[ostrel::kOutputFirSection].resp[0], 15.0);
+
+    // The bypass button gives the taps back and sends type 0, then type 4 again.
+    auto* bypass = t.w.Find<TRzBmpButton>("rzbFirBypassOut2");
+    ASSERT_TRUE(bypass->isEnabled());
+    ASSERT_FALSE(bypass->Down());
+    bypass->click();
+    EXPECT_EQ(t.w.firTapsInUse, 0);
+    EXPECT_NEAR(t.w.plots[5]->sections[ostrel::kOutputFirSection].resp[0], 0.0, 0.01);
+    bypass->click();
+    EXPECT_EQ(t.w.firTapsInUse, 1000);
+    const auto fir = OfCode(Packets(t.medium), 0x4B);
+    ASSERT_EQ(fir.size(), 2u);
+    EXPECT_EQ(fir[0].payload[1], 0);
+    EXPECT_EQ(fir[1].payload[1], 4);
+    EXPECT_EQ(fir[1].payload[7] | (fir[1].payload[8] << 8), 1000);
+}
