@@ -125,7 +125,7 @@ void TfmMain::sbOpenFirFileInAClick(QObject* sender) {
     for (int j = 0; j < 4; ++j) {
         if (!(group & (1u << j))) continue;
         inputFirTaps[j] = count;
-        std::copy_n(inputFirCoeffs[c].begin(), count, inputFirCoeffs[j].begin());
+        if (j != c) std::copy_n(inputFirCoeffs[c].begin(), count, inputFirCoeffs[j].begin());
         if (ostrel::Plot* plot = plots[j].get()) {
             ostrel::PlotSection& s = plot->sections[ostrel::kInputFirSection];
             s.SetFirCoefficients(inputFirCoeffs[j].data(), count);
@@ -171,7 +171,7 @@ void TfmMain::sbOpenFileOut1Click(QObject* sender) {
     for (int j = 0; j < 8; ++j) {
         if (!(group & (1u << j))) continue;
         outputFirTaps[j] = count;
-        std::copy_n(outputFirCoeffs[o].begin(), count, outputFirCoeffs[j].begin());
+        if (j != o) std::copy_n(outputFirCoeffs[o].begin(), count, outputFirCoeffs[j].begin());
         tapsLabel->setText(QString::number(count));
         nameLabel->setText(name);
         // The edited output's name, once for every member of its group.

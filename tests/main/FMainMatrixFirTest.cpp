@@ -443,3 +443,31 @@ TEST(FirDesigner, FileFilterBypassAndModeRefusal) {
     EXPECT_EQ(fir[1].payload[1], 4);
     EXPECT_EQ(fir[1].payload[7] | (fir[1].payload[8] << 8), 1000);
 }
+
+TEST(FirFiles, InputFileInALinkGroupOfThree) {
+    Window t;
+    t.w.loading = true;  // set the group quietly
+    t.w.unitControl->SetLinkMask(0, 0x07);
+    t.w.unitControl->SetLinkMask(1, 0);
+    t.w.unitControl->SetLinkMask(2, 0);
+    t.w.unitControl->SetInputFirTaps(1, 512);  // the group's active filter: 512 taps
+    t.w.unitControl->SetInputFirBypass(1, 0);
+    t.w.loading = false;
+    ASSERT_EQ(t.w.unitControl->GetLinkCount(1), 3);
+    t.w.firTapsInUse = 4096;
+    const std::string path = TempFile("group.csv", Values(300, "-0.5"));
+    t.w.chooseFirFile = [&] { return std::optional<std::string>(path); };
+    t.w.Find<QToolButton>("sbOpenFirFileInB")->click();
+    // (300 - 512) x 3 = -636 taps: a give-back, accepted at a full budget.
+    EXPECT_EQ(t.w.firTapsInUse, 4096 - 636);
+    for (int j : {0, 1, 2}) {
+        EXPECT_EQ(t.w.inputFirTaps[j], 300);
+        EXPECT_FLOAT_EQ(t.w.inputFirCoeffs[j][0], -0.5f);
+    }
+    EXPECT_FLOAT_EQ(t.w.inputFirCoeffs[3][0], 1.0f);
+    // Only the edited input goes to the processor.
+    const auto all = Packets(t.medium);
+    for (const Packet& p : OfCode(all, 0x4E)) EXPECT_EQ(p.payload[0], 1);
+    EXPECT_EQ(OfCode(all, 0x4E).size(), 25u);
+    EXPECT_EQ(OfCode(all, 0x4F).size(), 1u);
+}
