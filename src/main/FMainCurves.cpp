@@ -70,7 +70,7 @@ class SwitchPlacer : public QObject {
         if (event->type() == QEvent::Resize) Place(static_cast<QWidget*>(watched));
         return false;
     }
-    void Place(QWidget* box) { panel_->move(box->width() - panel_->width() - 4, panel_->y()); }
+    void Place(QWidget* box) { panel_->move(box->width() - panel_->width() - 2, panel_->y()); }
 
   private:
     QWidget* panel_;
@@ -85,14 +85,18 @@ void TfmMain::CreateCurveControls() {
         const QString s = ChannelSuffixQ(c);
         auto* box = Find<QGroupBox>("rzgFft" + s);
         if (!box) continue;
-        auto* panel = build::Panel(box, "rzgShowMode", c, {box->width() - 86, 1, 82, 22});
+        auto* panel = build::Panel(box, "rzgShowMode", c, {box->width() - 90, 1, 88, 22});
         panel->setFrameShape(QFrame::NoFrame);
         auto* mag = new QRadioButton("Mag", panel);
         auto* phase = new QRadioButton("Phase", panel);
         mag->setObjectName("rbShowGain" + s);
         phase->setObjectName("rbShowPhase" + s);
-        mag->setGeometry(0, 2, 38, 18);
-        phase->setGeometry(38, 2, 44, 18);
+        // The row above the plot is full: a smaller caption fits both.
+        QFont f = panel->font();
+        f.setPixelSize(10);
+        panel->setFont(f);
+        mag->setGeometry(0, 2, 40, 18);
+        phase->setGeometry(40, 2, 48, 18);
         SetTag(mag, c);
         SetTag(phase, c);
         mag->setChecked(true);
