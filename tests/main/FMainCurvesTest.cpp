@@ -362,6 +362,10 @@ TEST(ChannelCurves, BandSelectionShowsTheFirstBand) {
     EXPECT_EQ(gain->Position(), GainToCode(0));
     EXPECT_EQ(w.Control<TCurvyEdit>("cvdEqFreq", kInB)->text(), "19.7Hz");
     EXPECT_NEAR(peq->GetGainValue(0), 6, 1e-9);
+    // Again with no band selected: band 1's button is the one released.
+    w.Control<TRzBmpButton>("rzbEq1", kInB)->SetDown(true);
+    w.ResetEqCurvesAll();
+    EXPECT_FALSE(w.Control<TRzBmpButton>("rzbEq1", kInB)->Down());
     // With no band selected the phase switch fills no band.
     w.Find<QRadioButton>("rbShowPhaseInB")->click();
     w.SelectFirstEqBandAll();
