@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
         // TfmNetworkSetup, TfmCopy, TfmExit, TfmTest, TfmRs232Cmd,
         // TfmRs232CmdEnglish, TfmPanelLockSetup, TfmLockConfirm, TfmSourceSelect.
         fmMain->CreateTrafficWindows();
+        // The connect window (fmNetwork) stays hidden until the link button
+        // starts a scan; it goes with the main window.
+        fmMain->CreateConnectWindow();
         ostrel::CreateSimpleDialogs();
         fmMain->show();
         const int rc = app.exec();

@@ -52,6 +52,7 @@ class QMenu;
 class QWidget;
 class TfmMain;
 class TfmMainDynamics;
+class TfmNetwork;
 class LXYPlot;
 namespace ostrel {
 class Plot;
@@ -639,6 +640,18 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     // odOpenFirCoeffic: the coefficient file chosen, or nothing when cancelled.
     // A Qt file dialog unless a test puts its own here.
     std::function<std::optional<std::string>()> chooseFirFile;
+
+    // ---- Connect window (FMainConnWin.cpp) ----
+    // Creates the connect window fmNetwork (program start, after this window)
+    // and makes it the connectWindow the connect sequences drive. It lives as
+    // long as this window.
+    TfmNetwork* CreateConnectWindow();
+    // A USB candidate: the HID device with the processor's IDs is held.
+    bool HasUsbDevice() const;
+    // A network candidate: the device address is not 0.0.0.0.
+    bool HasNetAddress() const;
+    // The serial ports a scan tries; the system's list when unset (tests set it).
+    std::function<std::vector<std::string>()> listSerialPorts;
 
   private:
     static std::unique_ptr<platform::HidBackend> MakeHidBackend();
