@@ -557,6 +557,23 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     QTimer tmSlider;
     QObject* channelEvents = nullptr;  // focus and mouse events of the delay controls
 
+    // ---- Link groups and channel copy (FMainLinkGroups.cpp) ----
+    LinkMask GetLinkMask(int channel) const { return unitControl->GetLinkMask(channel); }
+    LinkMask GetLinkGroupMask(int channel) const { return unitControl->GetLinkGroupMask(channel); }
+    // Stores one mask; sends 0x3B (channel, low byte) urgent unless loading.
+    void SetLinkMask(int channel, int mask);
+    // FIR taps the channel's settings use, as the tap budget counts them.
+    int GetChannelFirTaps(int channel) const;
+    // The member's page button: "InB" as its own master, "B=A" in A's group.
+    void SetMenuLinkCaption(int master, int member);
+    // A member's overview and overlay toggles: hidden (and switched off, its
+    // curves removed) while it follows a master; shown again, still off.
+    void ShowChannelInOverlays(int channel, bool visible);
+    // Copies source's settings onto destination's whole group (offline: the
+    // model and the FIR arrays; online: the device, command 0x2A). Same side
+    // only; refused by the FIR budget like any other FIR change.
+    void CopyChannel(int source, int destination, bool refresh);
+
     // ---- Serial link and traffic windows (FMainCom.cpp) ----
     // The serial traffic lines ("COM W " at each hand-over, "COM R " at each
     // delivered frame), kept while the traffic window shows and a serial link exists.

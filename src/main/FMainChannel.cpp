@@ -11,6 +11,7 @@
 #include "FMain.h"
 #include "LChannelEntry.h"
 #include "LEntryBoxAdapter.h"
+#include "LLinkGroups.h"
 #include "LMainLayout.h"
 #include "LVclControls.h"
 
@@ -32,16 +33,8 @@ class LoadingScope {
     bool before;
 };
 
-// The channels of `channel`'s link group, ascending, the channel included.
 std::vector<int> GroupMembers(const LUnitControl& model, int channel) {
-    std::vector<int> out;
-    if (channel < 0 || channel > 11) return out;
-    const int first = channel < 4 ? 0 : 4;
-    const int count = channel < 4 ? 4 : 8;
-    const unsigned mask = model.GetLinkGroupMask(channel) | (1u << (channel - first));
-    for (int k = 0; k < count; ++k)
-        if ((mask >> k) & 1u) out.push_back(first + k);
-    return out;
+    return LinkGroupChannels(model, channel);
 }
 
 QString Q(const std::string& s) {
