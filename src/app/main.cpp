@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "FCopy.h"
 #include "FMain.h"
 #include "LConstants.h"
 #include "LSimpleDialogs.h"
@@ -30,8 +31,10 @@ int main(int argc, char** argv) {
         // TfmRs232CmdEnglish, TfmPanelLockSetup, TfmLockConfirm, TfmSourceSelect.
         fmMain->CreateTrafficWindows();
         ostrel::CreateSimpleDialogs();
+        ostrel::CreateCopyDialog();
         fmMain->show();
         const int rc = app.exec();
+        ostrel::DestroyCopyDialog();
         ostrel::DestroySimpleDialogs();
         delete fmMain;
         return rc;
