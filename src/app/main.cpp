@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "FCopy.h"
 #include "FMain.h"
 #include "LConstants.h"
 #include "LSimpleDialogs.h"
@@ -33,8 +34,10 @@ int main(int argc, char** argv) {
         // starts a scan; it goes with the main window.
         fmMain->CreateConnectWindow();
         ostrel::CreateSimpleDialogs();
+        ostrel::CreateCopyDialog();
         fmMain->show();
         const int rc = app.exec();
+        ostrel::DestroyCopyDialog();
         ostrel::DestroySimpleDialogs();
         delete fmMain;
         return rc;

@@ -82,6 +82,7 @@ void TfmMain::FormCreate() {
     CreateMatrixPage();
     CreateFirDesign();
     CreateFirFiles();
+    CreateChannelEditing();
     peqDragBand = -1;
 
     languageName = "English";
