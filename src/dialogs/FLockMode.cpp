@@ -38,6 +38,7 @@ TfmLockMode::TfmLockMode(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, pa
     btnOneTime = MakeButton("btnOneTime", group);
     btnPermanent = MakeButton("btnPermanent", group);
     btnCancel = MakeButton("btnCancel", group);
+    for (QPushButton* b : {btnOneTime, btnPermanent, btnCancel}) b->setMinimumWidth(110);
     buttons->addWidget(btnOneTime);
     buttons->addWidget(btnPermanent);
     buttons->addWidget(btnCancel);

@@ -37,7 +37,9 @@ TfmLockSetup::TfmLockSetup(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, 
     btnOK = MakeButton("btnOK", group);
     btnDelete = MakeButton("btnDelete", group);
     btnExit = MakeButton("btnExit", group);
-    place(btnDelete, 115, 105, 70, 30);
+    // Three buttons side by side in a 300-pixel dialog: 80 pixels each.
+    for (QPushButton* b : {btnOK, btnDelete, btnExit}) b->setMinimumWidth(80);
+    place(btnDelete, 110, 105, 80, 30);
     tmClose.setInterval(100);
     connect(&tmClose, &QTimer::timeout, this, &TfmLockSetup::tmCloseTimer);
     connect(btnOK, &QPushButton::clicked, this, &TfmLockSetup::btnOKClick);
@@ -63,15 +65,15 @@ void TfmLockSetup::FormShow() {
     };
     if (lockState != 0) {
         place(edName, 100, 65, 100, 26);
-        place(btnOK, 30, 105, 70, 30);
-        place(btnExit, 200, 105, 70, 30);
+        place(btnOK, 18, 105, 80, 30);
+        place(btnExit, 202, 105, 80, 30);
         btnDelete->show();
         cbPanelControl->show();
         cbPanelControl->setChecked(lockState & 0x02);
     } else {
         place(edName, 100, 75, 100, 26);
-        place(btnOK, 60, 125, 70, 30);
-        place(btnExit, 180, 125, 70, 30);
+        place(btnOK, 55, 125, 80, 30);
+        place(btnExit, 165, 125, 80, 30);
         btnDelete->hide();
         cbPanelControl->hide();
         cbPanelControl->setChecked(false);

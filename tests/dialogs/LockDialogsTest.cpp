@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -436,6 +437,42 @@ TEST(LockTraffic, PasswordFramesAreMaskedInTrafficLines) {
     EXPECT_EQ(TrafficLine("", report).find("39 34"), std::string::npos);
     EXPECT_EQ(TrafficLine("", BSTM{0x10, 0x02, 0x00, 0x01, 0x01, 0x11, 0x10, 0x03, 0x13}),
               "10 02 00 01 01 11 10 03 13 ");
+}
+
+}  // namespace
+
+namespace {
+
+// Renders the lock dialogs side by side into $OSTREL_RENDER_DIR/lock_dialogs.png
+// (skipped without it) for a look at their layout.
+TEST_F(LockDialogs, RenderToPng) {
+    const QString dir = qEnvironmentVariable("OSTREL_RENDER_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set OSTREL_RENDER_DIR to render";
+    fmLockSetup->SetLockState(0x03);
+    fmPanelLockSetup->SetLockActive(0);
+    std::vector<QImage> shots;
+    for (QDialog* d : std::initializer_list<QDialog*>{fmLockSetup, fmLockPassWord, fmLockMode,
+                                                      fmLockConfirm, fmPanelLockSetup}) {
+        d->show();
+        QApplication::processEvents();
+        shots.push_back(d->grab().toImage());
+        d->hide();
+    }
+    int width = 0, height = 0;
+    for (const QImage& s : shots) {
+        width += s.width() + 8;
+        height = std::max(height, s.height());
+    }
+    QImage sheet(width, height, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter p(&sheet);
+    int x = 0;
+    for (const QImage& s : shots) {
+        p.drawImage(x, 0, s);
+        x += s.width() + 8;
+    }
+    p.end();
+    EXPECT_TRUE(sheet.save(dir + "/lock_dialogs.png"));
 }
 
 }  // namespace
