@@ -320,6 +320,19 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     ostrel::LPresetDialogs* presetDialogs = nullptr;
     QTimer tmPresetLoadCount;  // 10 ms, repeating
 
+    // ---- Channel names (FMainChannelNames.cpp) ----
+    // The 8 name bytes of channel 0..11 (zeros outside).
+    unit::Name GetChannelName(int channel) const;
+    // Writes the name into the model (and sends it unless loading), the
+    // matrix page's label and the page button's hint.
+    void SetChannelName(int channel, const unit::Name& name);
+    // A click on a matrix channel-name label: the single-name dialog for its channel.
+    void lbMatrixChNameInAClick(QObject* sender);
+    // The channel name list menu item.
+    void ChNameListClick();
+    // Makes the matrix labels clickable and binds the menu item (the dialogs exist).
+    void ConnectChannelNameLabels();
+
     // ---- Whole-unit upload and download (FMainTransfer.cpp) ----
     void UploadClick() { StartUpload(); }
     void StartUpload();

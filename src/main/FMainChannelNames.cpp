@@ -1,0 +1,68 @@
+// Channel names: the model's name bytes, the matrix page's labels that show
+// them and open the single-name dialog, and the channel name list.
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include "FChNameList.h"
+#include "FChannelName.h"
+#include "FMain.h"
+#include "LVclControls.h"
+
+namespace {
+// Turns a label's left click into the main window's label handler.
+class LabelClicks : public QObject {
+  public:
+    LabelClicks(TfmMain& main) : QObject(&main), main_(main) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            main_.lbMatrixChNameInAClick(watched);
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    TfmMain& main_;
+};
+}  // namespace
+
+unit::Name TfmMain::GetChannelName(int channel) const {
+    if (channel < 0 || channel >= 12) return {};
+    return unitControl->GetChannelName(channel);
+}
+
+void TfmMain::SetChannelName(int channel, const unit::Name& name) {
+    if (channel < 0 || channel >= 12) return;
+    unitControl->SetChannelName(channel, name);
+    const QString text = ChannelNameText(name);
+    if (auto* l = Control<QLabel>("lbMatrixChName", channel)) l->setText(text);
+    if (auto* b = Control<QWidget>("rzbMenu", channel)) b->setToolTip(text);
+}
+
+void TfmMain::lbMatrixChNameInAClick(QObject* sender) {
+    auto* label = qobject_cast<QLabel*>(sender);
+    if (label == nullptr || fmChannelName == nullptr) return;
+    const int channel = ostrel::GetTag(label);
+    if (channel < 0 || channel >= 12) return;
+    fmChannelName->SetChannel(channel);
+    fmChannelName->SetName(label->text().toLatin1().toStdString());
+    fmChannelName->exec();
+}
+
+void TfmMain::ChNameListClick() {
+    if (fmChNameList) fmChNameList->exec();
+}
+
+void TfmMain::ConnectChannelNameLabels() {
+    auto* clicks = new LabelClicks(*this);
+    for (int c = 0; c < 12; ++c)
+        if (auto* l = Control<QLabel>("lbMatrixChName", c)) {
+            l->installEventFilter(clicks);
+            l->setCursor(Qt::PointingHandCursor);
+        }
+    SetMenuHandler(QStringLiteral("ChNameList"), [this] { ChNameListClick(); });
+}
