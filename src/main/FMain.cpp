@@ -78,6 +78,9 @@ void TfmMain::FormCreate() {
         plots[i]->SetPhaseMode(false);
     }
     CreateDynamicsPages();
+    CreateMatrixPage();
+    CreateFirDesign();
+    CreateFirFiles();
     peqDragBand = -1;
 
     languageName = "English";
