@@ -68,8 +68,7 @@ TfmChNameList::TfmChNameList(QWidget* parent) : LDialogFrame(TitleBar::CloseBox,
 
 void TfmChNameList::FormShow() {
     for (int ch = 0; ch < 12; ++ch) {
-        const auto name = fmMain != nullptr ? fmMain->GetChannelName(ch) : unit::Name{};
-        boxes_[std::size_t(ch)]->setText(ChannelNameText(name));
+        boxes_[std::size_t(ch)]->setText(CurrentChannelName(ch));
     }
     setWindowTitle(LangText("SID_CH_NAME_LIST"));
     btnOK->setText(LangText("SID_SET"));
@@ -81,10 +80,9 @@ void TfmChNameList::btnOKClick() {
         if (fmMain == nullptr) break;
         const auto name = ChannelNameBytes(boxes_[std::size_t(ch)]->text());
         // Compared as the device holds names: up to the first NUL.
-        const auto current = fmMain->GetChannelName(ch);
-        if (ChannelNameText(name) == ChannelNameText(current)) continue;
+        if (ChannelNameText(name) == CurrentChannelName(ch)) continue;
         boxes_[std::size_t(ch)]->setText(ChannelNameText(name));
-        fmMain->SetChannelName(ch, name);
+        ApplyChannelName(ch, name);
     }
     accept();
 }

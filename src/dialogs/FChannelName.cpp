@@ -27,6 +27,18 @@ QString ChannelNameText(std::span<const std::uint8_t> bytes) {
     return s;
 }
 
+QString CurrentChannelName(int channel) {
+    const std::uint8_t* bytes = fmMain != nullptr ? fmMain->GetChannelName(channel) : nullptr;
+    return bytes != nullptr ? ChannelNameText(std::span(bytes, 8)) : QString();
+}
+
+void ApplyChannelName(int channel, const std::array<std::uint8_t, 8>& name) {
+    if (fmMain == nullptr) return;
+    char text[9] = {};
+    std::copy(name.begin(), name.end(), text);
+    fmMain->SetChannelName(channel, text);
+}
+
 TfmChannelName::TfmChannelName(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, parent) {
     setObjectName(QStringLiteral("fmChannelName"));
     auto* outer = new QVBoxLayout(this);
@@ -109,7 +121,7 @@ void TfmChannelName::btnOKClick() {
     edName->setText(ChannelNameText(name));
     accept();
     // Applied (and sent) even when unchanged: the user confirmed it.
-    if (fmMain != nullptr) fmMain->SetChannelName(channel, name);
+    ApplyChannelName(channel, name);
 }
 
 void TfmChannelName::bnCancelClick() {

@@ -46,3 +46,9 @@ extern TfmChannelName* fmChannelName;
 std::array<std::uint8_t, 8> ChannelNameBytes(const QString& text);
 // The name up to its first NUL, at most 8 characters.
 QString ChannelNameText(std::span<const std::uint8_t> bytes);
+// The channel's current name in the model through the main window; empty
+// without one.
+QString CurrentChannelName(int channel);
+// Applies the name through the main window: model (sent unless loading),
+// the matrix label and the page button's hint.
+void ApplyChannelName(int channel, const std::array<std::uint8_t, 8>& name);

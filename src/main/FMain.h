@@ -322,11 +322,7 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     QTimer tmPresetLoadCount;  // 10 ms, repeating
 
     // ---- Channel names (FMainChannelNames.cpp) ----
-    // The 8 name bytes of channel 0..11 (zeros outside).
-    unit::Name GetChannelName(int channel) const;
-    // Writes the name into the model (and sends it unless loading), the
-    // matrix page's label and the page button's hint.
-    void SetChannelName(int channel, const unit::Name& name);
+    // GetChannelName and SetChannelName stand with the matrix page.
     // A click on a matrix channel-name label: the single-name dialog for its channel.
     void lbMatrixChNameInAClick(QObject* sender);
     // The channel name list menu item.

@@ -30,19 +30,6 @@ class LabelClicks : public QObject {
 };
 }  // namespace
 
-unit::Name TfmMain::GetChannelName(int channel) const {
-    if (channel < 0 || channel >= 12) return {};
-    return unitControl->GetChannelName(channel);
-}
-
-void TfmMain::SetChannelName(int channel, const unit::Name& name) {
-    if (channel < 0 || channel >= 12) return;
-    unitControl->SetChannelName(channel, name);
-    const QString text = ChannelNameText(name);
-    if (auto* l = Control<QLabel>("lbMatrixChName", channel)) l->setText(text);
-    if (auto* b = Control<QWidget>("rzbMenu", channel)) b->setToolTip(text);
-}
-
 void TfmMain::lbMatrixChNameInAClick(QObject* sender) {
     auto* label = qobject_cast<QLabel*>(sender);
     if (label == nullptr || fmChannelName == nullptr) return;

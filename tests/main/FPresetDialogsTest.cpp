@@ -53,6 +53,11 @@ unit::PresetName PresetBytes(const std::string& s) {
     return b;
 }
 
+// The channel's name bytes in the model.
+unit::Name ModelName(const TfmMain& w, int channel) {
+    return w.unitControl->GetChannelName(channel);
+}
+
 unit::Name NameBytes(const std::string& s) {
     unit::Name b{};
     for (std::size_t i = 0; i < b.size() && i < s.size(); ++i) b[i] = std::uint8_t(s[i]);
@@ -349,7 +354,7 @@ TEST_F(PresetDialogs, ChannelNameListSendsOnlyTheChangedNames) {
              });
     ASSERT_EQ(main.sent.size(), 1u);
     EXPECT_EQ(main.sent[0], LCmd::BuildFrame(CM_MCS_CHANNEL_NAME(3, 6, NameBytes("Subwoofe")), 1));
-    EXPECT_EQ(main.GetChannelName(6), NameBytes("Subwoofe"));
+    EXPECT_EQ(ModelName(main, 6), NameBytes("Subwoofe"));
     EXPECT_EQ(main.Control<QLabel>("lbMatrixChName", 6)->text(), "Subwoofe");
     EXPECT_EQ(main.Control<QWidget>("rzbMenu", 6)->toolTip(), "Subwoofe");
 
@@ -367,19 +372,19 @@ TEST_F(PresetDialogs, ChannelNameListSendsOnlyTheChangedNames) {
 
     // Exit keeps every name and sends nothing.
     main.sent.clear();
-    const unit::Name inB = main.GetChannelName(1);
+    const unit::Name inB = ModelName(main, 1);
     RunModal([&] { main.ChNameListClick(); },
              [&] {
                  fmChNameList->Box(1)->setText("Snare");
                  fmChNameList->btnCancel->click();
              });
     EXPECT_TRUE(main.sent.empty());
-    EXPECT_EQ(main.GetChannelName(1), inB);
+    EXPECT_EQ(ModelName(main, 1), inB);
 }
 
 TEST_F(PresetDialogs, MatrixLabelClickOpensTheSingleNameDialog) {
     main.SetLoading(true);
-    main.SetChannelName(2, NameBytes("Vox"));
+    main.SetChannelName(2, "Vox");
     main.SetLoading(false);
     EXPECT_TRUE(main.sent.empty());  // loading: the model and labels only
     QLabel* label = main.Control<QLabel>("lbMatrixChName", 2);
@@ -413,7 +418,7 @@ TEST_F(PresetDialogs, MatrixLabelClickOpensTheSingleNameDialog) {
     EXPECT_EQ(channelText, "Out5 :");
     EXPECT_EQ(nameText, "Fill");
     ASSERT_EQ(main.sent.size(), 1u);
-    EXPECT_EQ(main.GetChannelName(8), NameBytes("Fill"));
+    EXPECT_EQ(ModelName(main, 8), NameBytes("Fill"));
     EXPECT_EQ(out5->text(), "Fill");
 
     // Cancel changes nothing.
@@ -424,7 +429,7 @@ TEST_F(PresetDialogs, MatrixLabelClickOpensTheSingleNameDialog) {
                  fmChannelName->bnCancel->click();
              });
     EXPECT_TRUE(main.sent.empty());
-    EXPECT_EQ(main.GetChannelName(8), NameBytes("Fill"));
+    EXPECT_EQ(ModelName(main, 8), NameBytes("Fill"));
 
     // A whole 8-character name stays whole; the box takes no more.
     fmChannelName->SetChannel(11);
@@ -433,7 +438,7 @@ TEST_F(PresetDialogs, MatrixLabelClickOpensTheSingleNameDialog) {
     EXPECT_EQ(fmChannelName->edName->text(), "Overhead");
     main.sent.clear();
     fmChannelName->btnOKClick();
-    EXPECT_EQ(main.GetChannelName(11), NameBytes("Overhead"));
+    EXPECT_EQ(ModelName(main, 11), NameBytes("Overhead"));
     ASSERT_EQ(main.sent.size(), 1u);
 }
 
