@@ -14,8 +14,6 @@
 #include "FStorePreset.h"
 
 TfmStoreName* fmStoreName = nullptr;
-TfmStorePreset* fmStorePreset = nullptr;
-TfmRecallPreset* fmRecallPreset = nullptr;
 
 TfmStoreName::TfmStoreName(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, parent) {
     setObjectName(QStringLiteral("fmStoreName"));

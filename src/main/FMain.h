@@ -327,7 +327,8 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void lbMatrixChNameInAClick(QObject* sender);
     // The channel name list menu item.
     void ChNameListClick();
-    // Makes the matrix labels clickable and binds the menu item (the dialogs exist).
+    // Makes the matrix labels clickable, binds the menu item and the preset
+    // buttons (once the dialogs exist).
     void ConnectChannelNameLabels();
 
     // ---- Whole-unit upload and download (FMainTransfer.cpp) ----

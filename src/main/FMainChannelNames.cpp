@@ -1,8 +1,9 @@
-// Channel names: the model's name bytes, the matrix page's labels that show
-// them and open the single-name dialog, and the channel name list.
+// The channel name dialogs as the main window opens them (a matrix page label,
+// the menu item), and the preset buttons that open the preset lists.
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include "FChNameList.h"
 #include "FChannelName.h"
@@ -52,4 +53,9 @@ void TfmMain::ConnectChannelNameLabels() {
             l->setCursor(Qt::PointingHandCursor);
         }
     SetMenuHandler(QStringLiteral("ChNameList"), [this] { ChNameListClick(); });
+    // The preset buttons open the store and recall lists.
+    if (auto* b = Find<QPushButton>("bStore"))
+        connect(b, &QPushButton::clicked, this, &TfmMain::bStoreClick, Qt::UniqueConnection);
+    if (auto* b = Find<QPushButton>("bRecall"))
+        connect(b, &QPushButton::clicked, this, &TfmMain::bRecallClick, Qt::UniqueConnection);
 }

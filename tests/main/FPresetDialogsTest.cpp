@@ -174,7 +174,8 @@ TEST_F(PresetDialogs, StoreRowFiveTypedNameStoresThroughTheMainWindow) {
     main.connected = true;
     bool nameShown = false, editable = false;
     QString title, shownName;
-    RunModal([&] { main.bStoreClick(); },
+    // The main window's Store button opens the list.
+    RunModal([&] { main.Find<QPushButton>("bStore")->click(); },
              [&] {
                  EXPECT_EQ(fmStorePreset->windowTitle(), "Store Preset");
                  EXPECT_EQ(fmStorePreset->lPresetSelect->text(), "Store Preset");
@@ -211,7 +212,7 @@ TEST_F(PresetDialogs, RecallFactoryPresetShowsF00AndRecallsNumberZero) {
     main.connected = true;
     bool editable = true;
     QString title;
-    RunModal([&] { main.bRecallClick(); },
+    RunModal([&] { main.Find<QPushButton>("bRecall")->click(); },
              [&] {
                  EXPECT_EQ(fmRecallPreset->windowTitle(), "Recall Preset");
                  ClickRow(fmRecallPreset, 0);
