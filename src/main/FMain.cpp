@@ -77,10 +77,12 @@ void TfmMain::FormCreate() {
         plots[i] = std::make_unique<ostrel::Plot>(PlotControl(i));
         plots[i]->SetPhaseMode(false);
     }
+    CreateCurveControls();
     CreateDynamicsPages();
     CreateMatrixPage();
     CreateFirDesign();
     CreateFirFiles();
+    CreateChannelEditing();
     peqDragBand = -1;
 
     languageName = "English";
