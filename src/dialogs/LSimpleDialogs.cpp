@@ -6,25 +6,9 @@
 #include "FInformation.h"
 #include "FMain.h"
 #include "FProcess.h"
+#include "LPresetDialogs.h"
 
 namespace ostrel {
-
-namespace {
-// The factory-default confirmation as the preset commands see it. The
-// dialog's OK starts the factory-default sequence itself, so the menu command
-// has nothing more to start after it. The store and recall lists are
-// dialogs of their own that are not part of this set.
-class SimplePresetDialogs : public LPresetDialogs {
-  public:
-    void ShowStorePresets(std::string_view) override {}
-    void ShowRecallPresets(std::string_view) override {}
-    bool ConfirmFactoryDefault() override {
-        fmFactory->exec();
-        return false;
-    }
-};
-SimplePresetDialogs presetDialogs;
-}  // namespace
 
 void CreateSimpleDialogs() {
     fmExit = new TfmExit;
@@ -36,8 +20,9 @@ void CreateSimpleDialogs() {
         fmMain->information = fmInformation;
         fmMain->progress = fmProcess;
         fmMain->exitDialog = fmExit;
-        fmMain->presetDialogs = &presetDialogs;
     }
+    // The preset and channel name dialogs; the factory confirmation among them.
+    CreatePresetDialogs();
 }
 
 void DestroySimpleDialogs() {
@@ -45,8 +30,8 @@ void DestroySimpleDialogs() {
         if (fmMain->information == fmInformation) fmMain->information = nullptr;
         if (fmMain->progress == fmProcess) fmMain->progress = nullptr;
         if (fmMain->exitDialog == fmExit) fmMain->exitDialog = nullptr;
-        if (fmMain->presetDialogs == &presetDialogs) fmMain->presetDialogs = nullptr;
     }
+    DestroyPresetDialogs();
     delete fmAbout;
     delete fmFactory;
     delete fmProcess;

@@ -329,6 +329,16 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     ostrel::LPresetDialogs* presetDialogs = nullptr;
     QTimer tmPresetLoadCount;  // 10 ms, repeating
 
+    // ---- Channel names (FMainChannelNames.cpp) ----
+    // GetChannelName and SetChannelName stand with the matrix page.
+    // A click on a matrix channel-name label: the single-name dialog for its channel.
+    void lbMatrixChNameInAClick(QObject* sender);
+    // The channel name list menu item.
+    void ChNameListClick();
+    // Makes the matrix labels clickable, binds the menu item and the preset
+    // buttons (once the dialogs exist).
+    void ConnectChannelNameLabels();
+
     // ---- Whole-unit upload and download (FMainTransfer.cpp) ----
     void UploadClick() { StartUpload(); }
     void StartUpload();

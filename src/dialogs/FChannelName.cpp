@@ -1,0 +1,129 @@
+#include "FChannelName.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "FMain.h"
+
+TfmChannelName* fmChannelName = nullptr;
+
+std::array<std::uint8_t, 8> ChannelNameBytes(const QString& text) {
+    const std::string bytes = TfmMain::WideToAnsi(text.toLatin1().toStdString());
+    std::array<std::uint8_t, 8> name{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), name.size()), name.begin());
+    return name;
+}
+
+QString ChannelNameText(std::span<const std::uint8_t> bytes) {
+    QString s;
+    for (std::size_t i = 0; i < bytes.size() && i < 8 && bytes[i] != 0; ++i) s += QChar(bytes[i]);
+    return s;
+}
+
+QString CurrentChannelName(int channel) {
+    const std::uint8_t* bytes = fmMain != nullptr ? fmMain->GetChannelName(channel) : nullptr;
+    return bytes != nullptr ? ChannelNameText(std::span(bytes, 8)) : QString();
+}
+
+void ApplyChannelName(int channel, const std::array<std::uint8_t, 8>& name) {
+    if (fmMain == nullptr) return;
+    char text[9] = {};
+    std::copy(name.begin(), name.end(), text);
+    fmMain->SetChannelName(channel, text);
+}
+
+TfmChannelName::TfmChannelName(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, parent) {
+    setObjectName(QStringLiteral("fmChannelName"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 12, 12, 12);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    QGroupBox* group = MakeGroupBox("GroupBox1", this);
+    outer->addWidget(group);
+    auto* inner = new QVBoxLayout(group);
+    inner->setContentsMargins(16, 12, 16, 12);
+    inner->setSpacing(10);
+    lbChannelName = new QLabel(group);
+    lbChannelName->setObjectName(QStringLiteral("lbChannelName"));
+    inner->addWidget(lbChannelName);
+    auto* row = new QHBoxLayout;
+    lbChannel = new QLabel(QStringLiteral("InA :"), group);
+    lbChannel->setObjectName(QStringLiteral("lbChannel"));
+    row->addWidget(lbChannel);
+    edName = new QLineEdit(group);
+    edName->setObjectName(QStringLiteral("edName"));
+    edName->setMaxLength(8);
+    edName->setMinimumWidth(110);
+    edName->installEventFilter(this);
+    row->addWidget(edName, 1);
+    inner->addLayout(row);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(18);
+    btnOK = MakeButton("btnOK", group);
+    bnCancel = MakeButton("bnCancel", group);
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(bnCancel);
+    buttons->addStretch();
+    inner->addLayout(buttons);
+    connect(btnOK, &QPushButton::clicked, this, &TfmChannelName::btnOKClick);
+    connect(bnCancel, &QPushButton::clicked, this, &TfmChannelName::bnCancelClick);
+}
+
+void TfmChannelName::FormShow() {
+    setWindowTitle(LangText("SID_CH_NAME"));
+    lbChannelName->setText(LangText("SID_CH_NAME"));
+    btnOK->setText(LangText("SID_EXIT_OK"));
+    bnCancel->setText(LangText("SID_EXIT_CANCEL"));
+}
+
+void TfmChannelName::showEvent(QShowEvent* event) {
+    LDialogFrame::showEvent(event);
+    // Typing replaces the name.
+    edName->setEnabled(true);
+    edName->setFocus();
+    edName->selectAll();
+}
+
+void TfmChannelName::SetChannel(int index) {
+    channel = index;
+    if (index >= 0 && index < 4)
+        lbChannel->setText(QStringLiteral("In") + QChar('A' + index) + QStringLiteral(" :"));
+    else if (index >= 4 && index < 12)
+        lbChannel->setText(QStringLiteral("Out%1 :").arg(index - 3));
+}
+
+void TfmChannelName::SetName(const std::string& name) {
+    std::size_t end = std::min<std::size_t>(name.size(), 8);
+    while (end > 0 && (name[end - 1] == ' ' || name[end - 1] == '\r')) --end;
+    edName->setText(QString::fromLatin1(name.data(), static_cast<qsizetype>(end)));
+}
+
+bool TfmChannelName::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edName && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            btnOK->click();
+            return true;
+        }
+    }
+    return LDialogFrame::eventFilter(watched, event);
+}
+
+void TfmChannelName::btnOKClick() {
+    const auto name = ChannelNameBytes(edName->text());
+    edName->setText(ChannelNameText(name));
+    accept();
+    // Applied (and sent) even when unchanged: the user confirmed it.
+    ApplyChannelName(channel, name);
+}
+
+void TfmChannelName::bnCancelClick() {
+    reject();
+}

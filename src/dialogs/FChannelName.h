@@ -1,0 +1,54 @@
+#pragma once
+// The name of one channel, opened from a channel-name label of the matrix page.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "LDialogFrame.h"
+
+class QLineEdit;
+
+class TfmChannelName : public LDialogFrame {
+    Q_OBJECT
+  public:
+    explicit TfmChannelName(QWidget* parent = nullptr);
+
+    // Channel 0..3 inputs A..D, 4..11 outputs 1..8; "InC :" or "Out5 :".
+    void SetChannel(int index);
+    // At most the first 8 characters, without trailing blanks and carriage returns.
+    void SetName(const std::string& name);
+    int Channel() const { return channel; }
+
+    void btnOKClick();
+    void bnCancelClick();
+
+    QLabel* lbChannelName;
+    QLabel* lbChannel;
+    QLineEdit* edName;
+    QPushButton* btnOK;
+    QPushButton* bnCancel;
+
+  protected:
+    void FormShow() override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    int channel = 0;
+};
+
+extern TfmChannelName* fmChannelName;
+
+// The channel names as 8 NUL-padded bytes, one per character: a character
+// the 8-bit set lacks becomes '?', and a longer name is cut to 8.
+std::array<std::uint8_t, 8> ChannelNameBytes(const QString& text);
+// The name up to its first NUL, at most 8 characters.
+QString ChannelNameText(std::span<const std::uint8_t> bytes);
+// The channel's current name in the model through the main window; empty
+// without one.
+QString CurrentChannelName(int channel);
+// Applies the name through the main window: model (sent unless loading),
+// the matrix label and the page button's hint.
+void ApplyChannelName(int channel, const std::array<std::uint8_t, 8>& name);

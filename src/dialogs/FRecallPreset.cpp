@@ -1,0 +1,3 @@
+#include "FRecallPreset.h"
+
+TfmRecallPreset* fmRecallPreset = nullptr;

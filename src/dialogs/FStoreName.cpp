@@ -1,0 +1,133 @@
+#include "FStoreName.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "FMain.h"
+#include "FRecallPreset.h"
+#include "FStorePreset.h"
+
+TfmStoreName* fmStoreName = nullptr;
+
+TfmStoreName::TfmStoreName(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, parent) {
+    setObjectName(QStringLiteral("fmStoreName"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 12, 12, 12);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    QGroupBox* group = MakeGroupBox("GroupBox1", this);
+    outer->addWidget(group);
+    auto* inner = new QVBoxLayout(group);
+    inner->setContentsMargins(16, 12, 16, 12);
+    inner->setSpacing(10);
+    lblPresetName = new QLabel(group);
+    lblPresetName->setObjectName(QStringLiteral("lblPresetName"));
+    inner->addWidget(lblPresetName);
+    auto* row = new QHBoxLayout;
+    lTitle = new QLabel(QStringLiteral("F00 : "), group);
+    lTitle->setObjectName(QStringLiteral("lTitle"));
+    row->addWidget(lTitle);
+    edName = new QLineEdit(QStringLiteral("Default Preset"), group);
+    edName->setObjectName(QStringLiteral("edName"));
+    edName->setMaxLength(kNameSize);
+    edName->setMinimumWidth(150);
+    // The device keeps 8-bit names: no input method composing other scripts.
+    edName->setAttribute(Qt::WA_InputMethodEnabled, false);
+    edName->installEventFilter(this);
+    row->addWidget(edName, 1);
+    inner->addLayout(row);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(18);
+    btnOK = MakeButton("btnOK", group);
+    bnCancel = MakeButton("bnCancel", group);
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(bnCancel);
+    buttons->addStretch();
+    inner->addLayout(buttons);
+    connect(btnOK, &QPushButton::clicked, this, &TfmStoreName::btnOKClick);
+    connect(bnCancel, &QPushButton::clicked, this, &TfmStoreName::bnCancelClick);
+}
+
+void TfmStoreName::FormShow() {
+    setWindowTitle(LangText("SID_PST_NAME"));
+    lblPresetName->setText(LangText("SID_PST_NAME"));
+    btnOK->setText(LangText("SID_EXIT_OK"));
+    bnCancel->setText(LangText("SID_EXIT_CANCEL"));
+}
+
+void TfmStoreName::FormActivate() {
+    edName->setEnabled(storeMode == 1);
+    if (storeMode == 1) {
+        edName->setFocus();
+        edName->selectAll();
+    }
+}
+
+void TfmStoreName::showEvent(QShowEvent* event) {
+    LDialogFrame::showEvent(event);
+    FormActivate();
+}
+
+void TfmStoreName::ShowOver(QWidget* list) {
+    // A modal list blocks every window but its own children: the name dialog
+    // becomes a window of the list it serves.
+    if (list != nullptr && parentWidget() != list) setParent(list, windowFlags());
+    if (isVisible()) {
+        // Retargeted while open.
+        FormActivate();
+        raise();
+        activateWindow();
+        return;
+    }
+    show();
+}
+
+void TfmStoreName::SetName(const std::string& name) {
+    std::size_t end = name.size();
+    while (end > 0 && (name[end - 1] == ' ' || name[end - 1] == '\r')) --end;
+    edName->setText(QString::fromLatin1(name.data(), static_cast<qsizetype>(end)));
+}
+
+bool TfmStoreName::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edName && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            btnOK->click();
+            return true;
+        }
+    }
+    return LDialogFrame::eventFilter(watched, event);
+}
+
+void TfmStoreName::btnOKClick() {
+    // One byte per character, as the lists and the device keep names; a
+    // character the 8-bit set lacks becomes '?', so the name stays 14 bytes.
+    std::string name = TfmMain::WideToAnsi(edName->text().toLatin1().toStdString());
+    name.resize(kNameSize, ' ');
+    edName->setText(QString::fromLatin1(name.data(), kNameSize));
+    const bool connected = fmMain != nullptr && fmMain->IsConnected();
+    const int index = presetIndex;
+    if (storeMode == 1) {
+        if (connected && fmStorePreset) fmStorePreset->hide();
+        close();
+        if (fmStorePreset) fmStorePreset->reject();
+        if (fmMain != nullptr) fmMain->StorePreset(index, name);
+        if (fmRecallPreset) fmRecallPreset->SetPresetName(index + 1, name);
+        if (fmStorePreset) fmStorePreset->SetPresetName(index, name);
+    } else {
+        if (connected && fmRecallPreset) fmRecallPreset->hide();
+        close();
+        if (fmRecallPreset) fmRecallPreset->reject();
+        if (fmMain != nullptr) fmMain->RecallPreset(index);
+    }
+}
+
+void TfmStoreName::bnCancelClick() {
+    close();
+}

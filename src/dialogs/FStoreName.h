@@ -1,0 +1,49 @@
+#pragma once
+// The preset name dialog: the chosen preset's number and name. In store mode
+// the name can be edited and OK stores the live settings under it; in recall
+// mode it is only shown and OK recalls the preset.
+
+#include <cstdint>
+#include <string>
+
+#include "LDialogFrame.h"
+
+class QLineEdit;
+
+class TfmStoreName : public LDialogFrame {
+    Q_OBJECT
+  public:
+    explicit TfmStoreName(QWidget* parent = nullptr);
+
+    // The name without its trailing blanks and carriage returns; each byte
+    // is one character.
+    void SetName(const std::string& name);
+    void SetPresetIndex(int index) { presetIndex = index; }
+    void SetStoreMode(std::uint8_t mode) { storeMode = mode; }
+    // Shows the dialog without making it modal, on top of the list that is
+    // shown modally, so that the list can still retarget it.
+    void ShowOver(QWidget* list);
+
+    void btnOKClick();
+    void bnCancelClick();
+
+    // Store mode: 0..29 for U01..U30; recall mode: the preset number 0..30.
+    int presetIndex = 0;
+    std::uint8_t storeMode = 0;  // 1 store, 0 recall
+
+    QLabel* lblPresetName;
+    QLabel* lTitle;
+    QLineEdit* edName;
+    QPushButton* btnOK;
+    QPushButton* bnCancel;
+
+    static constexpr int kNameSize = 14;
+
+  protected:
+    void FormShow() override;
+    void FormActivate();
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+extern TfmStoreName* fmStoreName;

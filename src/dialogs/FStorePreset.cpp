@@ -1,0 +1,3 @@
+#include "FStorePreset.h"
+
+TfmStorePreset* fmStorePreset = nullptr;
