@@ -78,6 +78,7 @@ void TfmMain::FormCreate() {
         plots[i]->SetPhaseMode(false);
     }
     CreateDynamicsPages();
+    CreatePeqEditing();
     peqDragBand = -1;
 
     languageName = "English";
