@@ -604,6 +604,13 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void isEqGainInAChange(QObject* sender);
     void tmEqCurveTimer();
     void cvdEqParamInAKeyDown(QObject* sender, int key);
+    // Typed values of the band boxes and the cut-off boxes: on leaving the
+    // box, and on Enter (key 13 / Qt::Key_Return, Qt::Key_Enter).
+    void cvdEqFreqInAExit(QObject* sender);
+    void cvdEqBwInAExit(QObject* sender);
+    void cvdEqGainInAExit(QObject* sender);
+    void cvdLowCutFreqInAExit(QObject* sender);
+    void cvdHighCutFreqInAExit(QObject* sender);
     void isLowCutFreqInAChange(QObject* sender);
     void isHighCutFreqInAChange(QObject* sender);
     void rzcLowCutSlopInAChange(QObject* sender);
@@ -628,6 +635,9 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     std::function<bool(int channel)> confirmPeqReset;
     // The pointer's last position over a plot (all plots share it).
     int lastMouseX = 0, lastMouseY = 0;
+    // Context of the connections above: it goes before the window's widgets,
+    // so a box losing the focus while the window is destroyed runs nothing.
+    QObject peqEvents;
 
   private:
     static std::unique_ptr<platform::HidBackend> MakeHidBackend();

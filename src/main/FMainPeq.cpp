@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "FMain.h"
+#include "LBandEntry.h"
 #include "LCrossover.h"
 #include "LCurveTables.h"
 #include "LMyFFTDrawHpLp6dB.h"
@@ -203,7 +204,41 @@ void CutSettingChange(TfmMain& w, QObject* sender, bool highPass) {
     StoreCut(w, c, highPass, fir, index, slope);
 }
 
+// One Enter or exit on a band or cut-off box: restore it, or hand the
+// position to the partner slider (whose handler runs at once) and show the
+// slider's position.
+void RunBandEntry(TfmMain& w, QObject* sender, BandEntry kind, const char* partnerBase) {
+    auto* box = qobject_cast<TCurvyEdit*>(sender);
+    if (!box || box->isReadOnly()) return;
+    auto* slider = w.Control<TAdvTrackBar>(partnerBase, GetTag(box));
+    if (!slider) return;
+    const auto position = DecideBandEntry(kind, box->text().toStdString(), slider->Position());
+    if (!position) {
+        box->setText(QString::fromStdString(BandEntryText(kind, slider->Position())));
+        box->end(false);
+        return;
+    }
+    slider->SetPosition(*position);
+    box->setText(QString::fromStdString(BandEntryText(kind, slider->Position())));
+}
+
 }  // namespace
+
+void TfmMain::cvdEqFreqInAExit(QObject* s) {
+    RunBandEntry(*this, s, BandEntry::peqFreq, "isEqFreq");
+}
+void TfmMain::cvdEqBwInAExit(QObject* s) {
+    RunBandEntry(*this, s, BandEntry::peqQ, "isEqBw");
+}
+void TfmMain::cvdEqGainInAExit(QObject* s) {
+    RunBandEntry(*this, s, BandEntry::peqGain, "isEqGain");
+}
+void TfmMain::cvdLowCutFreqInAExit(QObject* s) {
+    RunBandEntry(*this, s, BandEntry::cutFreq, "isLowCutFreq");
+}
+void TfmMain::cvdHighCutFreqInAExit(QObject* s) {
+    RunBandEntry(*this, s, BandEntry::cutFreq, "isHighCutFreq");
+}
 
 // ---- Wiring ----
 
@@ -212,9 +247,9 @@ void TfmMain::CreatePeqEditing() {
         t->setInterval(1);
         t->stop();
     }
-    connect(&tmEqCurve, &QTimer::timeout, this, [this] { tmEqCurveTimer(); });
-    connect(&tmHpLpCurve, &QTimer::timeout, this, [this] { tmHpLpCurveTimer(); });
-    connect(&tmMouseEqCurve, &QTimer::timeout, this, [this] { tmMouseEqCurveTimer(); });
+    connect(&tmEqCurve, &QTimer::timeout, &peqEvents, [this] { tmEqCurveTimer(); });
+    connect(&tmHpLpCurve, &QTimer::timeout, &peqEvents, [this] { tmHpLpCurveTimer(); });
+    connect(&tmMouseEqCurve, &QTimer::timeout, &peqEvents, [this] { tmMouseEqCurveTimer(); });
 
     for (int c = 0; c < 12; ++c) {
         if (auto* peq = Control<TMyPEQType10>("peqPeq", c)) {
@@ -227,7 +262,8 @@ void TfmMain::CreatePeqEditing() {
         }
         for (int b = 0; b < BandCount(c); ++b)
             if (auto* btn = BandButton(*this, c, b))
-                connect(btn, &QPushButton::clicked, this, [this, btn] { rzbEq1InAClick(btn); });
+                connect(btn, &QPushButton::clicked, &peqEvents,
+                        [this, btn] { rzbEq1InAClick(btn); });
         using Handler = void (TfmMain::*)(QObject*);
         const std::pair<const char*, Handler> sliders[] = {
             {"isEqFreq", &TfmMain::isEqFreqInAChange},
@@ -237,7 +273,7 @@ void TfmMain::CreatePeqEditing() {
             {"isHighCutFreq", &TfmMain::isHighCutFreqInAChange}};
         for (const auto& [base, handler] : sliders)
             if (auto* s = Control<TAdvTrackBar>(base, c))
-                connect(s, &TAdvTrackBar::OnChange, this,
+                connect(s, &TAdvTrackBar::OnChange, &peqEvents,
                         [this, h = handler](QObject* sender) { (this->*h)(sender); });
         // The nudge box: read-only and of no width, it only takes the focus.
         if (auto* group = Control<QGroupBox>("rzgEqParam", c);
@@ -247,18 +283,34 @@ void TfmMain::CreatePeqEditing() {
             SetTag(nudge, c);
             nudge->setReadOnly(true);
             nudge->setGeometry(0, 0, 0, 0);
-            connect(nudge, &TCurvyEdit::OnKeyDown, this,
+            connect(nudge, &TCurvyEdit::OnKeyDown, &peqEvents,
                     [this](QObject* s, int key, Qt::KeyboardModifiers) {
                         cvdEqParamInAKeyDown(s, key);
+                    });
+        }
+        const std::pair<const char*, Handler> boxes[] = {
+            {"cvdEqFreq", &TfmMain::cvdEqFreqInAExit},
+            {"cvdEqBw", &TfmMain::cvdEqBwInAExit},
+            {"cvdEqGain", &TfmMain::cvdEqGainInAExit},
+            {"cvdLowCutFreq", &TfmMain::cvdLowCutFreqInAExit},
+            {"cvdHighCutFreq", &TfmMain::cvdHighCutFreqInAExit}};
+        for (const auto& [base, handler] : boxes) {
+            auto* box = Control<TCurvyEdit>(base, c);
+            if (!box) continue;
+            connect(box, &TCurvyEdit::OnExit, &peqEvents,
+                    [this, h = handler](QObject* sender) { (this->*h)(sender); });
+            connect(box, &TCurvyEdit::OnKeyDown, &peqEvents,
+                    [this, h = handler](QObject* sender, int key, Qt::KeyboardModifiers) {
+                        if (key == Qt::Key_Return || key == Qt::Key_Enter) (this->*h)(sender);
                     });
         }
         for (bool hp : {true, false}) {
             const CutControls cut = FindCut(*this, c, hp);
             if (!cut.Complete()) continue;
-            connect(cut.slope, &QComboBox::activated, this, [this, s = cut.slope, hp](int) {
+            connect(cut.slope, &QComboBox::activated, &peqEvents, [this, s = cut.slope, hp](int) {
                 hp ? rzcLowCutSlopInAChange(s) : rzcHighCutSlopInAChange(s);
             });
-            connect(cut.bypass, &QPushButton::clicked, this, [this, b = cut.bypass, hp] {
+            connect(cut.bypass, &QPushButton::clicked, &peqEvents, [this, b = cut.bypass, hp] {
                 hp ? rzbLowCutBypassInAClick(b) : rzbHighCutBypassInAClick(b);
             });
         }
@@ -268,7 +320,8 @@ void TfmMain::CreatePeqEditing() {
             {"vrbEqShowAll", &TfmMain::vrbEqShowAllInAClick}};
         for (const auto& [base, handler] : buttons)
             if (auto* b = Control<TRzBmpButton>(base, c))
-                connect(b, &QPushButton::clicked, this, [this, b, h = handler] { (this->*h)(b); });
+                connect(b, &QPushButton::clicked, &peqEvents,
+                        [this, b, h = handler] { (this->*h)(b); });
     }
     // Every channel plot and the two overview plots share the mouse handlers.
     std::vector<LMyFFTDrawHpLp6dB*> plotsWithMouse;
@@ -277,14 +330,14 @@ void TfmMain::CreatePeqEditing() {
     for (const char* name : {"fftDrawGainIn", "fftDrawGainOut"})
         if (auto* p = Find<LMyFFTDrawHpLp6dB>(name)) plotsWithMouse.push_back(p);
     for (auto* p : plotsWithMouse) {
-        connect(p, &LMyFFTDrawHpLp6dB::OnMouseDown, this,
+        connect(p, &LMyFFTDrawHpLp6dB::OnMouseDown, &peqEvents,
                 [this, p](Qt::MouseButton button, Qt::KeyboardModifiers, Qt::MouseButtons, int x,
                           int y) { fftDrawInAMouseDown(p, button, x, y); });
-        connect(p, &LMyFFTDrawHpLp6dB::OnMouseMove, this,
+        connect(p, &LMyFFTDrawHpLp6dB::OnMouseMove, &peqEvents,
                 [this, p](Qt::KeyboardModifiers, Qt::MouseButtons, int x, int y) {
                     fftDrawInAMouseMove(p, x, y);
                 });
-        connect(p, &LMyFFTDrawHpLp6dB::OnMouseUp, this,
+        connect(p, &LMyFFTDrawHpLp6dB::OnMouseUp, &peqEvents,
                 [this, p](Qt::MouseButton, Qt::KeyboardModifiers, Qt::MouseButtons, int, int) {
                     fftDrawInAMouseUp(p);
                 });

@@ -453,3 +453,44 @@ TEST_F(Peq, ShowAllEqSwitchesTheParameterBoxesOfOnePlot) {
     EXPECT_EQ(plot->Snapshot(), off);
     EXPECT_TRUE(Sent().empty());
 }
+
+TEST_F(Peq, TypedBandAndCutOffValuesReachTheSlidersAndTheDevice) {
+    C<TRzBmpButton>("rzbEq2", 1)->click();  // InB band 2
+    auto* gainBox = w.Find<TCurvyEdit>("cvdEqGainInB");
+    ASSERT_NE(gainBox, nullptr);
+    Type(gainBox, "-3.45dB");
+    EXPECT_EQ(gainBox->text(), "-3.4dB");
+    EXPECT_EQ(C<TAdvTrackBar>("isEqGain", 1)->Position(), 86);
+    Pump();
+    EXPECT_EQ(Sent(), std::vector<BSTM>{PeqFrame(1, 1, 86, 48, 35, 0)});
+    // Leaving the box afterwards finds the value unchanged.
+    C<TCurvyEdit>("cvdEqFreq", 1)->setFocus();
+    Pump();
+    EXPECT_EQ(Sent().size(), 1u);
+    // A refused text is restored with the caret at its end.
+    Type(gainBox, "--3");
+    EXPECT_EQ(gainBox->text(), "-3.4dB");
+    EXPECT_EQ(gainBox->cursorPosition(), gainBox->text().size());
+
+    // Q 5 on a Low Shelf band: the slider brings it back to 3.0.
+    auto* peq = Editor(4);
+    peq->TypeList(0)->setFocus();
+    Key(peq->TypeList(0), Qt::Key_Down);
+    C<TRzBmpButton>("rzbEq1", 4)->click();
+    auto* qBox = C<TCurvyEdit>("cvdEqBw", 4);
+    Type(qBox, "5");
+    EXPECT_EQ(qBox->text(), "3.00");
+    EXPECT_EQ(C<TAdvTrackBar>("isEqBw", 4)->Position(), 35);
+
+    // A typed cut-off: the slider's handler stores and sends it.
+    C<TRzBmpButton>("rzbLowCutBypass", 9)->click();
+    auto* cut = C<TCurvyEdit>("cvdLowCutFreq", 9);
+    Type(cut, "1k");
+    EXPECT_EQ(cut->text(), "1.00KHz");
+    EXPECT_EQ(w.unitControl->GetFirParam(9).hpFreq, 170);
+    EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 9, 170, 20)));
+    auto* lowPass = C<TCurvyEdit>("cvdHighCutFreq", 9);
+    Type(lowPass, "440");
+    EXPECT_EQ(lowPass->text(), "435.3Hz");  // no leading blank after a typed value
+    EXPECT_EQ(w.unitControl->GetFirParam(9).lpFreq, 134);
+}
