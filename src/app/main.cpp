@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "FMain.h"
+#include "FPeqRst.h"
 #include "LConstants.h"
 #include "LSimpleDialogs.h"
 
@@ -30,8 +31,10 @@ int main(int argc, char** argv) {
         // TfmRs232CmdEnglish, TfmPanelLockSetup, TfmLockConfirm, TfmSourceSelect.
         fmMain->CreateTrafficWindows();
         ostrel::CreateSimpleDialogs();
+        ostrel::CreatePeqResetDialog();
         fmMain->show();
         const int rc = app.exec();
+        ostrel::DestroyPeqResetDialog();
         ostrel::DestroySimpleDialogs();
         delete fmMain;
         return rc;
