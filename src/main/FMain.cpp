@@ -77,6 +77,7 @@ void TfmMain::FormCreate() {
         plots[i] = std::make_unique<ostrel::Plot>(PlotControl(i));
         plots[i]->SetPhaseMode(false);
     }
+    CreateCurveControls();
     CreateDynamicsPages();
     CreatePeqEditing();
     peqDragBand = -1;

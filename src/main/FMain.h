@@ -522,6 +522,28 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     int limitDispChannel = 4;             // drawn by the limiter curve timer
     TfmMainDynamics* dynamics = nullptr;  // a child object of the window
 
+    // ---- Channel curves, band selection, overlays, phase switch (FMainCurves.cpp) ----
+    // Creates the magnitude/phase switch of each channel page and wires the
+    // overlay and overview buttons and the switch to their handlers.
+    void CreateCurveControls();
+    // The side-chain filter of compChannel on Plot 14; sender not used.
+    void UpdateCompEqCurve(QObject* sender);
+    // The band sliders and boxes of a channel show these values, enabled or
+    // not; nothing while loading. Setting them stores nothing.
+    void ShowEqBandValues(int channel, bool enabled, double q, double gainDb, double freqHz);
+    // Shows or hides a channel's overview and overlay buttons; hiding also
+    // clears its pending bits and takes its copies off the plots.
+    void ShowChannelInOverlays(int channel, bool visible);
+    // Overview buttons of the gain page (Tag = channel shown).
+    void vrbShowAGainClick(QObject* sender);
+    void vrbShow1GainClick(QObject* sender);
+    // Overlay buttons of channel page `page` (Tag = channel shown).
+    void vrbShowOverlayClick(int page, QObject* sender);
+    // The magnitude/phase switch of every channel page (Tag = channel).
+    void rbShowGainInAClick(QObject* sender);
+    void rbShowPhaseInAClick(QObject* sender);
+    void ShowMagnitudeOrPhase(QObject* sender, bool phase);
+
     // ---- Serial link and traffic windows (FMainCom.cpp) ----
     // The serial traffic lines ("COM W " at each hand-over, "COM R " at each
     // delivered frame), kept while the traffic window shows and a serial link exists.

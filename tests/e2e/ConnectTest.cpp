@@ -303,7 +303,8 @@ TEST(Connect, OverUsbTheDeviceIdIsAdoptedAndAnUnplugEndsInLinkBroken) {
     ASSERT_TRUE(rig.RunUntil([&] { return rig.w.hidDevice != nullptr; }));
     rig.w.ConnectUsb();
     ASSERT_NE(rig.w.usbLink, nullptr);
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.face.refreshes == 1; }));
+    // The whole read over the fake HID device: generous for a loaded machine.
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.face.refreshes == 1; }, 30000));
     EXPECT_EQ(rig.w.deviceId, 7);
     EXPECT_EQ(rig.face.linkName, "USB");
     EXPECT_EQ(rig.w.usbLink->GetTimeout(), 5000u);

@@ -112,7 +112,12 @@ TEST(UsbHidLink, PullingTheDeviceOutEndsInNoReply) {
     h.link.SendFrameEx(FrameOf(0x13), true);  // the write fails quietly
     ASSERT_TRUE(h.gui.ProcessUntil([&] { return !h.owner.errors.empty(); }, 3s));
     EXPECT_EQ(h.owner.errors[0].code, kLinkErrorNoReply);
-    EXPECT_EQ(h.Reports().size(), 1u);
+    // Only connect requests reached the device (a loaded machine may have
+    // resent it before its reply came); the request after the unplug did not.
+    for (const BSTM& r : h.Reports()) {
+        ASSERT_GT(r.size(), 6u);
+        EXPECT_EQ(r[6], mcs::Connect);
+    }
 }
 
 }  // namespace

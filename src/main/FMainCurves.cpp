@@ -1,0 +1,464 @@
+// The channel curves: equaliser bands, crossovers, FIR and side chain into
+// the sections of each channel's Plot; band selection; the overlay copies of
+// the other channels of a side and the two overview plots; the
+// magnitude/phase switch of the channel pages.
+#include <QEvent>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <algorithm>
+
+#include "FMain.h"
+#include "LColours.h"
+#include "LControlBuilder.h"
+#include "LCrossover.h"
+#include "LCurveTables.h"
+#include "LDynamicsCurves.h"
+#include "LMyFFTDrawHpLp6dB.h"
+#include "LPageItems.h"
+#include "LPlot.h"
+#include "LVclControls.h"
+#include "MyPEQType10.h"
+
+using namespace ostrel;
+
+namespace {
+
+constexpr int kNoBand = 15;  // the editor's hidden row: no band selected
+constexpr TColor kYellow = 0x00FFFF;
+constexpr TColor kSilver = 0xC0C0C0;
+
+// A section that is not in the path: flat, its block far right at 0 dB.
+void FlatSection(PlotSection& s) {
+    s.SetPrototypeFilter(0, 32000, 0.05, 10, 0, 0);
+}
+
+// "A".."D" for inputs, "1".."8" for outputs: the channel in button names.
+QString Who(int c) {
+    return c < 4 ? QString(QChar('A' + c)) : QString::number(c - 3);
+}
+
+QString OverviewButtonName(int c) {
+    return "vrbShow" + Who(c) + "Gain";
+}
+
+// The overlay button of channel c on channel page p.
+QString OverlayButtonName(int c, int page) {
+    return "vrbShow" + Who(c) + TfmMain::ChannelSuffixQ(page);
+}
+
+// Overlay copies of channel c on a page of its side: 39 + its index in the side.
+int OverlayId(int c) {
+    return kOverlayFirst + (c < 4 ? c : c - 4);
+}
+
+void Repaint(Plot* plot) {
+    if (plot && plot->plotControl) plot->plotControl->UpdateCurvePage();
+}
+
+QString FreqText(double hz) {
+    if (hz >= 1000) return QString::asprintf("%4.2fKHz", hz * 0.001);
+    return QString::asprintf("%4.1fHz", hz);
+}
+
+// Keeps the magnitude/phase switch at the right end of the plot's box, which
+// the window's layout widens.
+class SwitchPlacer : public QObject {
+  public:
+    SwitchPlacer(QWidget* box, QWidget* panel) : QObject(box), panel_(panel) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) Place(static_cast<QWidget*>(watched));
+        return false;
+    }
+    void Place(QWidget* box) { panel_->move(box->width() - panel_->width() - 2, panel_->y()); }
+
+  private:
+    QWidget* panel_;
+};
+
+}  // namespace
+
+// ---- Creation ----
+
+void TfmMain::CreateCurveControls() {
+    for (int c = 0; c < 12; ++c) {
+        const QString s = ChannelSuffixQ(c);
+        auto* box = Find<QGroupBox>("rzgFft" + s);
+        if (!box) continue;
+        auto* panel = build::Panel(box, "rzgShowMode", c, {box->width() - 90, 1, 88, 22});
+        panel->setFrameShape(QFrame::NoFrame);
+        auto* mag = new QRadioButton("Mag", panel);
+        auto* phase = new QRadioButton("Phase", panel);
+        mag->setObjectName("rbShowGain" + s);
+        phase->setObjectName("rbShowPhase" + s);
+        // The row above the plot is full: a smaller caption fits both.
+        QFont f = panel->font();
+        f.setPixelSize(10);
+        panel->setFont(f);
+        mag->setGeometry(0, 2, 40, 18);
+        phase->setGeometry(40, 2, 48, 18);
+        SetTag(mag, c);
+        SetTag(phase, c);
+        mag->setChecked(true);
+        build::SetFontColour(mag, kYellow);
+        build::SetFontColour(phase, kSilver);
+        connect(mag, &QRadioButton::clicked, this, [this, mag] { rbShowGainInAClick(mag); });
+        connect(phase, &QRadioButton::clicked, this, [this, phase] { rbShowPhaseInAClick(phase); });
+        auto* placer = new SwitchPlacer(box, panel);
+        box->installEventFilter(placer);
+        placer->Place(box);
+
+        // The overlay buttons of this page, all off at start.
+        const int first = c < 4 ? 0 : 4, last = c < 4 ? 3 : 11;
+        for (int other = first; other <= last; ++other) {
+            if (other == c) continue;
+            auto* b = Find<TRzBmpButton>(OverlayButtonName(other, c));
+            if (!b) continue;
+            b->SetDown(false);
+            connect(b, &QPushButton::clicked, this, [this, c, b] { vrbShowOverlayClick(c, b); });
+        }
+    }
+    // The overview buttons: only input A and output 1 are on at start.
+    for (int c = 0; c < 12; ++c) {
+        auto* b = Find<TRzBmpButton>(OverviewButtonName(c));
+        if (!b) continue;
+        b->SetDown(c == 0 || c == 4);
+        if (c < 4) {
+            connect(b, &QPushButton::clicked, this, [this, b] { vrbShowAGainClick(b); });
+        } else {
+            connect(b, &QPushButton::clicked, this, [this, b] { vrbShow1GainClick(b); });
+        }
+    }
+}
+
+// ---- Channel curves ----
+
+void TfmMain::CalcPeqCurve(QObject* sender) {
+    const int c = GetTag(sender);
+    Plot* plot = c >= 0 && c < 12 ? plots[c].get() : nullptr;
+    auto* peq = Control<TMyPEQType10>("peqPeq", c);
+    if (!peq || !plot) return;
+    // Bands never reach the FIR and crossover sections, whatever the editor holds.
+    const int bands = std::min(peq->GetChannelNumber(), kOutputFirSection);
+    for (int b = 0; b < bands; ++b) {
+        PlotSection& s = plot->sections[b];
+        const double hz = peq->GetFreqValue(b);
+        const double q = peq->GetQValue(b);
+        const double gain = peq->GetGainValue(b);
+        if (peq->GetBypassValue(b)) {
+            s.SetFilter(0, hz, q, 10);  // flat; the block stays at the band's gain
+        } else {
+            s.SetFilter(gain, hz, q, PeqTypeCode(peq->GetTypeValue(b)));
+        }
+        plot->DrawSectionBlock(b, gain, blockBand);
+    }
+    plot->DrawTotal(c);
+    Repaint(plot);
+}
+
+void TfmMain::UpdateFirCurve(QObject* sender) {
+    const int c = GetTag(sender);
+    Plot* plot = c >= 0 && c < 12 ? plots[c].get() : nullptr;
+    if (!plot) return;
+    if (c < 4) {
+        // The tap count comes from the device or a file: never read past the buffer.
+        const int taps = std::clamp(inputFirTaps[c], 0, static_cast<int>(inputFirCoeffs[c].size()));
+        const bool bypassed = unitControl->GetInputFirBypass(c);
+        plot->sections[kInputFirSection].SetFirCoefficients(
+            bypassed ? bypassImpulse.data() : inputFirCoeffs[c].data(), taps);
+    } else {
+        if (!Control<TRzComboBox>("rzcMode", c)) return;
+        // The crossovers are drawn again by the low-cut and high-cut routines,
+        // which every caller runs after this one.
+        FlatSection(plot->sections[kHighPassSection]);
+        plot->DrawSectionBlock(kHighPassSection, 0, blockLowPass);
+        FlatSection(plot->sections[kLowPassSection]);
+        plot->DrawSectionBlock(kLowPassSection, 0, blockHighPass);
+
+        const FIR_PARAM r = unitControl->GetFirParam(c);
+        firDesign.type = r.firType;
+        firDesign.window = r.window;
+        firDesign.lowCut = r.lowCut;
+        firDesign.highCut = r.highCut;
+        firDesign.taps = r.taps;
+
+        PlotSection& s = plot->sections[kOutputFirSection];
+        if (r.mode != 0 && r.firType >= 1 && r.firType <= 3) {
+            s.SetFirDesign(r.firType, r.window, IndexToFreq(r.lowCut), IndexToFreq(r.highCut),
+                           FirTapsOfItem(r.taps));
+        } else if (r.mode != 0 && r.firType == 4) {
+            const int o = c - 4;
+            const int taps =
+                std::clamp(outputFirTaps[o], 0, static_cast<int>(outputFirCoeffs[o].size()));
+            s.SetFirCoefficients(outputFirCoeffs[o].data(), taps);
+        } else {
+            FlatSection(s);  // IIR only, or the FIR bypassed
+        }
+    }
+    plot->DrawTotal(c);
+    Repaint(plot);
+}
+
+void TfmMain::UpdateLowCutCurve(QObject* sender) {
+    const int c = GetTag(sender);
+    if (c < 4 || c >= 12 || !plots[c]) return;
+    Plot& plot = *plots[c];
+    const FIR_PARAM r = unitControl->GetFirParam(c);
+    if (r.mode == 1) {
+        // FIR only: no crossover in the path. The blocks land crosswise, as
+        // the device's editor has always drawn them.
+        FlatSection(plot.sections[kLowPassSection]);
+        plot.DrawSectionBlock(kLowPassSection, 0, blockHighPass);
+    } else {
+        CalcCrossoverCurve(plot, true, r.hpSlope, IndexToFreq(r.hpFreq), kHighPassSection);
+    }
+    plot.DrawTotal(c);
+    Repaint(&plot);
+}
+
+void TfmMain::UpdateHighCutCurve(QObject* sender) {
+    const int c = GetTag(sender);
+    if (c < 4 || c >= 12 || !plots[c]) return;
+    Plot& plot = *plots[c];
+    const FIR_PARAM r = unitControl->GetFirParam(c);
+    if (r.mode == 1) {
+        FlatSection(plot.sections[kHighPassSection]);
+        plot.DrawSectionBlock(kHighPassSection, 0, blockLowPass);
+    } else {
+        CalcCrossoverCurve(plot, false, r.lpSlope, IndexToFreq(r.lpFreq), kHighPassSection);
+    }
+    plot.DrawTotal(c);
+    Repaint(&plot);
+}
+
+void TfmMain::UpdateCompEqCurve(QObject*) {
+    if (!plots[14] || compChannel < 0 || compChannel >= 4) return;
+    const COMP_PARAM r = unitControl->GetCompParam(compChannel);
+    DrawSideChainCurve(*plots[14], r.scType, r.scFreq);
+}
+
+// ---- Band selection ----
+
+void TfmMain::ShowEqBandValues(int c, bool enabled, double q, double gainDb, double freqHz) {
+    if (loading) return;
+    auto* freq = Control<TAdvTrackBar>("isEqFreq", c);
+    auto* bw = Control<TAdvTrackBar>("isEqBw", c);
+    auto* gain = Control<TAdvTrackBar>("isEqGain", c);
+    auto* freqBox = Control<TCurvyEdit>("cvdEqFreq", c);
+    auto* bwBox = Control<TCurvyEdit>("cvdEqBw", c);
+    auto* gainBox = Control<TCurvyEdit>("cvdEqGain", c);
+    if (!freq || !bw || !gain || !freqBox || !bwBox || !gainBox) return;
+    // Showing a band is not editing it: the sliders' handlers would write
+    // these values into the selected band.
+    {
+        const QSignalBlocker b1(freq), b2(bw), b3(gain);
+        freq->SetPosition(FreqToIndex(freqHz));
+        bw->SetPosition(QToIndex(q));
+        gain->SetPosition(GainToCode(gainDb));
+    }
+    freqBox->setText(FreqText(freqHz));
+    bwBox->setText(QString::asprintf("%1.2f", q));
+    gainBox->setText(QString::asprintf("%1.1fdB", gainDb));
+    for (QWidget* w : {static_cast<QWidget*>(freq), static_cast<QWidget*>(bw),
+                       static_cast<QWidget*>(gain), static_cast<QWidget*>(freqBox),
+                       static_cast<QWidget*>(bwBox), static_cast<QWidget*>(gainBox)})
+        w->setEnabled(enabled);
+}
+
+void TfmMain::ResetEqCurvesAll() {
+    for (int c = 0; c < 12; ++c) {
+        auto* peq = Control<TMyPEQType10>("peqPeq", c);
+        if (!peq) return;
+        int n = peq->GetNowIndex();
+        // No band (15) or a row the page has no button for: the first band's button.
+        if (n < 0 || n >= peq->GetChannelNumber()) n = 0;
+        auto* button = Control<TRzBmpButton>(QString("rzbEq%1").arg(n + 1), c);
+        if (!button) return;
+        button->SetDown(false);
+        ShowEqBandValues(c, false, 0.4, 0, 19.7);
+        peq->SetNowIndex(kNoBand);
+        peq->SetNowIndex(-1);
+        if (Plot* plot = plots[c].get()) {
+            plot->ShowSectionParam(1, 0, 0, 0.4, false);
+            plot->DrawTotal(c);
+            Repaint(plot);
+        }
+    }
+}
+
+void TfmMain::SelectFirstEqBandAll() {
+    for (int c = 0; c < 12; ++c) {
+        auto* peq = Control<TMyPEQType10>("peqPeq", c);
+        auto* button = Control<TRzBmpButton>("rzbEq1", c);
+        if (!peq || !button) return;
+        button->SetDown(true);
+        const double hz = peq->GetFreqValue(0);
+        const double gain = peq->GetGainValue(0);
+        const double q = peq->GetQValue(0);
+        const int type = peq->GetTypeValue(0);
+        peq->SetNowIndex(0);
+        ShowEqBandValues(c, true, q, gain, hz);
+        if (Plot* plot = plots[c].get()) {
+            plot->DrawSectionBlock(0, gain, blockBand);
+            plot->ShowSectionParam(type, 0, gain, q, true);
+            plot->DrawTotal(c);
+            Repaint(plot);
+        }
+    }
+}
+
+// ---- Overviews and overlays ----
+
+void TfmMain::UpdateOverviewCurves() {
+    Plot* in = plots[12].get();
+    Plot* out = plots[13].get();
+    if (!in || !out) return;
+    for (int c = 0; c < 12; ++c)
+        if (plots[c]) (c < 4 ? in : out)->sections[c].resp = plots[c]->sections[kTotalSection].resp;
+    for (int c = 0; c < 12; ++c) {
+        auto* on = Find<TRzBmpButton>(OverviewButtonName(c));
+        if (!on) return;
+        // A channel whose button is off stays pending: it is drawn when the
+        // button comes on.
+        if (on->Down() && curvePending.OverviewPending(c)) {
+            curvePending.ClearOverview(c);
+            (c < 4 ? in : out)->DrawSection(c, ChannelColour(c));
+        }
+    }
+    Repaint(in);
+    Repaint(out);
+}
+
+void TfmMain::UpdateOverlayCurves(int page) {
+    if (page < 0 || page >= 12 || !plots[page]) return;
+    Plot& plot = *plots[page];
+    const int first = page < 4 ? 0 : 4, last = page < 4 ? 3 : 11;
+    for (int c = first; c <= last; ++c) {
+        if (c == page) continue;
+        auto* on = Find<TRzBmpButton>(OverlayButtonName(c, page));
+        if (!on) return;
+        if (!curvePending.OverlayPending(page, c) || !plots[c]) continue;
+        // Pending copies are taken whether shown or not.
+        curvePending.ClearOverlay(page, c);
+        plot.sections[OverlayId(c)].resp = plots[c]->sections[kTotalSection].resp;
+        if (on->Down()) plot.DrawSection(OverlayId(c), ChannelColour(c));
+    }
+    Repaint(&plot);
+}
+
+namespace {
+
+// An overview or overlay button: show the copy taken last, or take it off.
+void ToggleCopy(Plot* plot, int id, int c, bool on) {
+    if (!plot) return;
+    if (on) {
+        plot->DrawSection(id, ChannelColour(c));
+    } else {
+        plot->RemoveCurve(id);
+    }
+    Repaint(plot);
+}
+
+}  // namespace
+
+void TfmMain::vrbShowAGainClick(QObject* sender) {
+    const int c = GetTag(sender);
+    auto* b = qobject_cast<TRzBmpButton*>(sender);
+    if (!b || c < 0 || c >= 4) return;
+    curvePending.ClearOverview(c);
+    ToggleCopy(plots[12].get(), c, c, b->Down());
+}
+
+void TfmMain::vrbShow1GainClick(QObject* sender) {
+    const int c = GetTag(sender);
+    auto* b = qobject_cast<TRzBmpButton*>(sender);
+    if (!b || c < 4 || c >= 12) return;
+    curvePending.ClearOverview(c);
+    ToggleCopy(plots[13].get(), c, c, b->Down());
+}
+
+void TfmMain::vrbShowOverlayClick(int page, QObject* sender) {
+    const int c = GetTag(sender);
+    auto* b = qobject_cast<TRzBmpButton*>(sender);
+    if (!b || page < 0 || page >= 12 || c < 0 || c >= 12 || (c < 4) != (page < 4)) return;
+    curvePending.ClearOverlay(page, c);
+    ToggleCopy(plots[page].get(), OverlayId(c), c, b->Down());
+}
+
+void TfmMain::ShowChannelInOverlays(int c, bool visible) {
+    if (c < 0 || c >= 12) return;
+    auto* overview = Find<TRzBmpButton>(OverviewButtonName(c));
+    if (!overview) return;
+    overview->setVisible(visible);
+    const int first = c < 4 ? 0 : 4, last = c < 4 ? 3 : 11;
+    if (!visible) {
+        curvePending.ClearOverview(c);
+        if (Plot* p = plots[c < 4 ? 12 : 13].get()) {
+            p->RemoveCurve(c);
+            Repaint(p);
+        }
+    }
+    for (int page = first; page <= last; ++page) {
+        if (page == c) continue;
+        auto* b = Find<TRzBmpButton>(OverlayButtonName(c, page));
+        if (!b) return;
+        b->setVisible(visible);
+        if (visible) continue;
+        curvePending.ClearOverlay(page, c);
+        if (Plot* p = plots[page].get()) {
+            p->RemoveCurve(OverlayId(c));
+            Repaint(p);
+        }
+    }
+}
+
+// ---- Magnitude / phase ----
+
+void TfmMain::rbShowGainInAClick(QObject* sender) {
+    ShowMagnitudeOrPhase(sender, false);
+}
+
+void TfmMain::rbShowPhaseInAClick(QObject* sender) {
+    ShowMagnitudeOrPhase(sender, true);
+}
+
+void TfmMain::ShowMagnitudeOrPhase(QObject* sender, bool phase) {
+    const int c = GetTag(sender);
+    if (c < 0 || c >= 12 || !plots[c]) return;
+    Plot& plot = *plots[c];
+    plot.SetPhaseMode(phase);
+    const QString s = ChannelSuffixQ(c);
+    auto* draw = Find<LMyFFTDrawHpLp6dB>("fftDraw" + s);
+    auto* peq = Find<TMyPEQType10>("peqPeq" + s);
+    auto* box = Find<QWidget>("rzgFft" + s);
+    auto* self = qobject_cast<QWidget*>(sender);
+    auto* other = Find<QWidget>((phase ? "rbShowGain" : "rbShowPhase") + s);
+    if (!draw || !peq || !box || !other || !self) return;
+
+    UpdateFirCurve(draw);
+    if (c >= 4) {
+        UpdateLowCutCurve(draw);
+        UpdateHighCutCurve(draw);
+    }
+    CalcPeqCurve(draw);
+
+    build::SetFontColour(self, kYellow);
+    build::SetFontColour(other, kSilver);
+    draw->SetNumHorzGrid(phase ? 7 : 11);
+    draw->SetYLabel(phase ? "" : "dB");
+    draw->SetYLabelScale(phase ? 10.0 : 1.0);
+    draw->SetYMax(18);
+    draw->SetYMin(-18);
+
+    // The selected band's filled curve in the new units; with no band
+    // selected (the hidden row) there is nothing to fill.
+    const int n = peq->GetNowIndex();
+    const bool shown = n >= 0 && n < peq->GetChannelNumber();
+    plot.ShowSectionParam(shown ? peq->GetTypeValue(n) : 1, shown ? n : 0,
+                          shown ? peq->GetGainValue(n) : 0, shown ? peq->GetQValue(n) : 0.4, shown);
+    draw->UpdateCurvePage();
+    box->update();
+
+    SetCurvePending(c);
+    UpdateOverlayCurves(c);
+}
