@@ -616,7 +616,6 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     // Wires the band editors, band buttons and sliders, the crossover
     // controls, the plots' mouse and the EQ buttons (window creation).
     void CreatePeqEditing();
-    void ShowEqBandValues(int channel, int enabled, double freq, double gain, double q);
     void FocusEqParamEdit(int channel);
     void rzbEq1InAClick(QObject* sender);
     void peqPeqInAEditMouseDown(QObject* sender);

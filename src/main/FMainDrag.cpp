@@ -209,7 +209,7 @@ void TfmMain::tmMouseEqCurveTimer() {
     const PendingCurve p = pendingCurve;
     const int c = p.channel, b = p.band;
     if (c < 0 || c >= 12 || b < 0 || b >= (c < 4 ? 8 : 9)) return;
-    ShowEqBandValues(c, 1, p.freq, p.gain, p.q);
+    ShowEqBandValues(c, true, p.q, p.gain, p.freq);
     FocusEqParamEdit(c);
     if (Plot* plot = plots[c].get()) {
         if (p.bypass) {

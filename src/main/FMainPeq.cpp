@@ -346,28 +346,6 @@ void TfmMain::CreatePeqEditing() {
 
 // ---- Band selection and display ----
 
-void TfmMain::ShowEqBandValues(int channel, int enabled, double freq, double gain, double q) {
-    if (loading) return;
-    auto* sf = Control<TAdvTrackBar>("isEqFreq", channel);
-    auto* sq = Control<TAdvTrackBar>("isEqBw", channel);
-    auto* sg = Control<TAdvTrackBar>("isEqGain", channel);
-    auto* bf = Control<TCurvyEdit>("cvdEqFreq", channel);
-    auto* bq = Control<TCurvyEdit>("cvdEqBw", channel);
-    auto* bg = Control<TCurvyEdit>("cvdEqGain", channel);
-    if (!sf || !sq || !sg || !bf || !bq || !bg) return;
-    loading = true;  // the sliders' handlers must not hand these back to the editor
-    sf->SetPosition(FreqToIndex(freq));
-    sf->setEnabled(enabled != 0);
-    bf->setText(FreqTextOf(freq));
-    sg->SetPosition(GainToCode(gain));
-    sg->setEnabled(enabled != 0);
-    bg->setText(GainTextOfCode(sg->Position()));
-    sq->SetPosition(QToIndex(q));
-    sq->setEnabled(enabled != 0);
-    bq->setText(QTextOfIndex(sq->Position()));
-    loading = false;
-}
-
 void TfmMain::FocusEqParamEdit(int channel) {
     if (auto* box = Control<TCurvyEdit>("cvdEqParam", channel)) box->setFocus(Qt::OtherFocusReason);
 }
@@ -383,7 +361,7 @@ void TfmMain::rzbEq1InAClick(QObject* sender) {
     PressBandButton(*this, c, b);  // a click on the pressed button keeps it pressed
     const double f = peq->GetFreqValue(b), g = peq->GetGainValue(b), q = peq->GetQValue(b);
     peq->SetNowIndex(b);
-    ShowEqBandValues(c, 1, f, g, q);
+    ShowEqBandValues(c, true, q, g, f);
     ShowBand(*this, c, b, g, q, peq->GetTypeValue(b));
     hint->setVisible(true);
     FocusEqParamEdit(c);
@@ -399,7 +377,7 @@ void TfmMain::peqPeqInAEditMouseDown(QObject* sender) {
     PressBandButton(*this, c, b);
     const double f = peq->GetFreqValue(b), g = peq->GetGainValue(b), q = peq->GetQValue(b);
     peq->SetNowIndex(b);
-    ShowEqBandValues(c, 1, f, g, q);
+    ShowEqBandValues(c, true, q, g, f);
     ShowBand(*this, c, b, g, q, peq->GetTypeValue(b));
     hint->setVisible(true);
 }
@@ -452,7 +430,7 @@ void TfmMain::peqPeqInAChange(QObject* sender) {
     band.q = static_cast<std::uint8_t>(std::clamp(QToIndex(q), 0, kPeqQIndexMax));
     band.type = static_cast<std::uint8_t>(t);
     unitControl->SetPeqBand(c, b, band, bypassed);
-    ShowEqBandValues(c, 1, f, g, q);
+    ShowEqBandValues(c, true, q, g, f);
 }
 
 // ---- Band sliders, their deferred step, nudge keys ----
