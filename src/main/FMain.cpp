@@ -80,6 +80,9 @@ void TfmMain::FormCreate() {
     CreateCurveControls();
     CreateDynamicsPages();
     CreatePeqEditing();
+    CreateMatrixPage();
+    CreateFirDesign();
+    CreateFirFiles();
     peqDragBand = -1;
 
     languageName = "English";

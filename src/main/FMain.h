@@ -55,6 +55,7 @@ class TfmMainDynamics;
 class LXYPlot;
 namespace ostrel {
 class Plot;
+class PlotSection;
 class LMyFFTDrawHpLp6dB;
 
 // The exit confirmation as the main window sees it. Its OK sends the end
@@ -659,6 +660,50 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     // Context of the connections above: it goes before the window's widgets,
     // so a box losing the focus while the window is destroyed runs nothing.
     QObject peqEvents;
+
+    // ---- Matrix page (FMainMatrix.cpp) ----
+    // Wires the cross-points, mix gains, routing paint and block labels.
+    void CreateMatrixPage();
+    // Draws the routing lines on pbMatrix (inside its paint event; outside
+    // one it asks for a repaint, which erases the old lines first).
+    void PaintMatrixLines();
+    void RepaintMatrix();
+    // Handlers; `output` is the output channel 4..11 of the control's box.
+    void rzbAMatrixOutClick(QObject* sender, int output);
+    void udMixGainChangingEx(QObject* sender, int output, int position);
+    void cvdMatrixOutEntry(int output, int input);
+    void lbMatrixBlockClick(QObject* sender);
+    // The channel's 8 name bytes inside the model (NUL-padded, no NUL when all
+    // 8 are used); null for a channel outside 0..11.
+    const std::uint8_t* GetChannelName(int channel) const;
+    // name: up to 8 characters then NUL. Caption, page button hint, model (sends).
+    void SetChannelName(int channel, const char* name);
+
+    // ---- Output processing mode and FIR designer (FMainFirDesign.cpp) ----
+    void CreateFirDesign();
+    void UpdateOutputFirControls(int channel);
+    void rzcModeOutChange(QObject* sender);
+    void rzcFirTypeOutChange(QObject* sender);
+    void rzcFirWinOutChange(QObject* sender);
+    void rzcFirTapsOutChange(QObject* sender);
+    void isFirLowCutOutChange(QObject* sender);
+    void isFirHighCutOutChange(QObject* sender);
+    void cvdFirCutOutEntry(QObject* sender, bool lowCut);
+    void bnFirOKOutClick(QObject* sender);
+    void rzbFirBypassOutClick(QObject* sender);
+    // Sets a curve section flat (out of the signal path).
+    static void SetSectionFlat(ostrel::PlotSection& section);
+
+    // ---- FIR coefficient files and input FIR bypass (FMainFirFile.cpp) ----
+    void CreateFirFiles();
+    // True (and "FIR Coefficient Error!!" shown) when a value is above 50.
+    bool CheckFirCoefficients(const float* values, int count);
+    void sbOpenFirFileInAClick(QObject* sender);
+    void sbOpenFileOut1Click(QObject* sender);
+    void rzbFirBypassInAClick(QObject* sender);
+    // odOpenFirCoeffic: the coefficient file chosen, or nothing when cancelled.
+    // A Qt file dialog unless a test puts its own here.
+    std::function<std::optional<std::string>()> chooseFirFile;
 
   private:
     static std::unique_ptr<platform::HidBackend> MakeHidBackend();

@@ -269,6 +269,7 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
     if (auto* m = Find<QWidget>("pbMatrix")) m->update();
 
     loading = false;
+    for (int c = 4; c < 12; ++c) UpdateOutputFirControls(c);
     // The compressor and limiter pages show input A and output 1 again.
     if (!initialising) {
         PlotCompCurve(0);

@@ -1,0 +1,453 @@
+// The output processing mode (IIR, FIR, IIR + FIR) and the output FIR
+// designer: type, window, taps, cut sliders and boxes, OK, and the bypass of
+// the FIR file column. Every change of an output's FIR cost asks the tap
+// budget first, for the whole link group, and is undone when refused.
+#include <QLabel>
+#include <QWidget>
+#include <cstdio>
+
+#include "FMain.h"
+#include "LControlBuilder.h"
+#include "LDynamicsEntry.h"
+#include "LEntryBoxAdapter.h"
+#include "LFirBudget.h"
+#include "LMyFFTDrawHpLp6dB.h"
+#include "LPageItems.h"
+#include "LPlot.h"
+#include "MyPEQType10.h"
+
+using ostrel::FirTapsOfItem;
+using ostrel::GetTag;
+
+namespace {
+
+constexpr int kModeIir = 0, kModeFir = 1, kModeIirFir = 2;
+constexpr int kTypeBypass = 0, kTypeLowPass = 1, kTypeHighPass = 2, kTypeBandPass = 3,
+              kTypeFile = 4;
+constexpr int kLowCutMin = 88, kLowCutMax = 299, kHighCutMin = 89, kHighCutMax = 300;
+
+bool Designed(int type) {
+    return type >= kTypeLowPass && type <= kTypeBandPass;
+}
+
+// The output's channel from a control's Tag; -1 unless 4..11.
+int OutputOf(QObject* sender) {
+    const int c = sender ? GetTag(sender) : -1;
+    return c >= 4 && c <= 11 ? c : -1;
+}
+
+// The cut box text of a slider position.
+QString CutText(int index, bool leadingBlank) {
+    const double f = ostrel::IndexToFreq(index);
+    char buf[32];
+    if (f >= 1000.0)
+        std::snprintf(buf, sizeof buf, "%4.2fKHz", f * 0.001);
+    else
+        std::snprintf(buf, sizeof buf, leadingBlank ? " %4.1fHz" : "%4.1fHz", f);
+    return QString::fromLatin1(buf);
+}
+
+FIR_PARAM WithSettings(FIR_PARAM rec, const TfmMain::FirDesign& d) {
+    rec.firType = d.type;
+    rec.window = d.window;
+    rec.lowCut = d.lowCut;
+    rec.highCut = d.highCut;
+    rec.taps = d.taps;
+    return rec;
+}
+
+TfmMain::FirDesign DesignOf(const FIR_PARAM& rec) {
+    return {rec.firType, rec.window, rec.lowCut, rec.highCut, rec.taps};
+}
+
+}  // namespace
+
+void TfmMain::SetSectionFlat(ostrel::PlotSection& section) {
+    section.SetPrototypeFilter(0, 32000, 0.05, 10, 0, 0);
+}
+
+void TfmMain::CreateFirDesign() {
+    for (int c = 4; c < 12; ++c) {
+        if (auto* m = Control<TRzComboBox>("rzcMode", c))
+            connect(m, &QComboBox::activated, this, [this, m] { rzcModeOutChange(m); });
+        if (auto* t = Control<TRzComboBox>("rzcFirType", c))
+            connect(t, &QComboBox::activated, this, [this, t] { rzcFirTypeOutChange(t); });
+        if (auto* w = Control<TRzComboBox>("rzcFirWin", c))
+            connect(w, &QComboBox::activated, this, [this, w] { rzcFirWinOutChange(w); });
+        if (auto* t = Control<TRzComboBox>("rzcFirTaps", c))
+            connect(t, &QComboBox::activated, this, [this, t] { rzcFirTapsOutChange(t); });
+        if (auto* s = Control<TAdvTrackBar>("isFirLowCut", c))
+            connect(s, &TAdvTrackBar::OnChange, this,
+                    [this](QObject* o) { isFirLowCutOutChange(o); });
+        if (auto* s = Control<TAdvTrackBar>("isFirHighCut", c))
+            connect(s, &TAdvTrackBar::OnChange, this,
+                    [this](QObject* o) { isFirHighCutOutChange(o); });
+        for (bool low : {true, false}) {
+            if (auto* box = Control<TCurvyEdit>(low ? "cvdFirLowCut" : "cvdFirHighCut", c)) {
+                connect(box, &TCurvyEdit::OnKeyDown, this,
+                        [this, low](QObject* o, int key, Qt::KeyboardModifiers) {
+                            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                                cvdFirCutOutEntry(o, low);
+                        });
+                connect(box, &TCurvyEdit::OnExit, this,
+                        [this, low](QObject* o) { cvdFirCutOutEntry(o, low); });
+            }
+        }
+        if (auto* ok = Control<QPushButton>("bnFirOK", c))
+            connect(ok, &QPushButton::clicked, this, [this, ok] { bnFirOKOutClick(ok); });
+        if (auto* b = Control<TRzBmpButton>("rzbFirBypass", c))
+            connect(b, &QPushButton::clicked, this, [this, b] { rzbFirBypassOutClick(b); });
+    }
+}
+
+void TfmMain::UpdateOutputFirControls(int ch) {
+    auto* mode = Control<TRzComboBox>("rzcMode", ch);
+    auto* type = Control<TRzComboBox>("rzcFirType", ch);
+    auto* lowBypass = Control<TRzBmpButton>("rzbLowCutBypass", ch);
+    auto* highBypass = Control<TRzBmpButton>("rzbHighCutBypass", ch);
+    auto* firBypass = Control<TRzBmpButton>("rzbFirBypass", ch);
+    auto* lowGroup = Control<QWidget>("rzgLowCut", ch);
+    auto* highGroup = Control<QWidget>("rzgHighCut", ch);
+    auto* lowSlider = Control<QWidget>("isFirLowCut", ch);
+    auto* highSlider = Control<QWidget>("isFirHighCut", ch);
+    auto* lowBox = Control<TCurvyEdit>("cvdFirLowCut", ch);
+    auto* highBox = Control<TCurvyEdit>("cvdFirHighCut", ch);
+    if (!mode || !type || !lowBypass || !highBypass || !firBypass || !lowGroup || !highGroup ||
+        !lowSlider || !highSlider || !lowBox || !highBox)
+        return;
+    const FIR_PARAM rec = unitControl->GetFirParam(ch);
+    const int m = mode->ItemIndex();
+    lowBypass->SetDown(false);
+    highBypass->SetDown(false);
+    firBypass->SetDown(false);
+
+    // The designer column and the file column share the FIR group here, so
+    // each column is switched control by control.
+    auto designer = [this, ch](bool on) {
+        for (const char* n : {"lbFirType", "rzcFirType", "lbFirWin", "rzcFirWin", "lbFirLowCut",
+                              "isFirLowCut", "cvdFirLowCut", "lbFirHighCut", "isFirHighCut",
+                              "cvdFirHighCut", "lbFirTaps", "rzcFirTaps", "bnFirOK"})
+            if (auto* w = Control<QWidget>(n, ch)) w->setEnabled(on);
+    };
+    auto fileColumn = [this, ch](bool on) {
+        for (const char* n : {"lbFirBypass", "rzbFirBypass", "lbShowFirTaps", "lbNowFirTaps",
+                              "lbShowFirName", "lbNowFirName"})
+            if (auto* w = Control<QWidget>(n, ch)) w->setEnabled(on);
+        if (auto* w = Find<QWidget>(ch == 4 ? QString("sbOpenFileOut1")
+                                            : QString("sbOpenFirFileOut%1").arg(ch - 3)))
+            w->setEnabled(on);
+    };
+    auto boxColour = [](TCurvyEdit* box, bool grey) {
+        QPalette p = box->palette();
+        p.setColor(QPalette::Text, grey ? QColor(128, 128, 128) : QColor(Qt::black));
+        box->setPalette(p);
+    };
+
+    if (m == kModeIir || m == kModeIirFir) {
+        lowGroup->setEnabled(true);
+        highGroup->setEnabled(true);
+        lowGroup->raise();
+        highGroup->raise();
+        designer(false);  // the crossover stands in its place
+        fileColumn(m == kModeIirFir);
+        if (m == kModeIirFir && rec.firType < kTypeFile) firBypass->SetDown(true);
+    } else {
+        lowGroup->setEnabled(false);
+        highGroup->setEnabled(false);
+        fileColumn(true);
+        if (rec.firType <= kTypeBandPass) {
+            designer(true);
+            boxColour(lowBox, false);
+            boxColour(highBox, false);
+            rzcFirTypeOutChange(type);
+            if (rec.firType == kTypeBypass) {
+                type->SetItemIndex(0);
+                lowSlider->setEnabled(false);
+                highSlider->setEnabled(false);
+                lowBox->setEnabled(false);
+                highBox->setEnabled(false);
+                firBypass->SetDown(true);
+            } else {
+                fileColumn(false);  // no file while a designed filter runs
+            }
+        } else {
+            type->SetItemIndex(0);  // the list has no item for a file filter
+            designer(false);
+            boxColour(lowBox, true);
+            boxColour(highBox, true);
+        }
+    }
+    lowBypass->SetDown(rec.hpSlope == 0);
+    highBypass->SetDown(rec.lpSlope == 0);
+}
+
+void TfmMain::rzcModeOutChange(QObject* sender) {
+    if (loading) return;
+    auto* mode = qobject_cast<TRzComboBox*>(sender);
+    const int c = OutputOf(sender);
+    if (!mode || c < 0) return;
+    auto* peq = Control<TMyPEQType10>("peqPeq", c);
+    auto* plotControl = Control<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", c);
+    auto* tapsLabel = Control<QLabel>("lbNowFirTaps", c);
+    if (!peq || !plotControl || !tapsLabel) return;
+    FIR_PARAM rec = unitControl->GetFirParam(c);
+    const int g = unitControl->GetLinkCount(c);
+    const int m = mode->ItemIndex();
+    if (m < 0 || m == rec.mode) return;
+    const int oldCost = ostrel::OutputFirCost(rec.mode, rec.firType, rec.taps);
+    FIR_PARAM next = rec;
+    next.mode = static_cast<std::uint16_t>(m);
+    const bool dropDesign = m == kModeIirFir && Designed(rec.firType);
+    if (dropDesign) {
+        next.firType = kTypeBypass;
+        next.taps = 512;
+    }
+    if (ReserveFirTaps((ostrel::OutputFirCost(next.mode, next.firType, next.taps) - oldCost) * g)) {
+        mode->SetItemIndex(kModeIir);  // only leaving IIR can cost more
+        return;
+    }
+    if (dropDesign) {
+        tapsLabel->setText("512");
+        outputFirCoeffs[c - 4] = UnitImpulse<kOutputFirMaxTaps>();
+    }
+    UpdateOutputFirControls(c);
+    unitControl->SetFirParam(c, next);
+    SendCmd(CM_MCS_CMD(deviceId, 0x4C, static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(m)),
+            true);
+    UpdateFirCurve(plotControl);
+    firDesign = DesignOf(next);
+    UpdateLowCutCurve(plotControl);
+    UpdateHighCutCurve(plotControl);
+    CalcPeqCurve(plotControl);
+    if (ostrel::Plot* plot = plots[c].get()) {
+        const int band = peq->GetNowIndex();
+        plot->ShowSectionParam(peq->GetTypeValue(band), band, peq->GetGainValue(band),
+                               peq->GetQValue(band), true);
+        plot->DrawTotal(c);
+    }
+    plotControl->UpdateCurvePage();
+    SetCurvePending(c);
+}
+
+void TfmMain::rzcFirTypeOutChange(QObject* sender) {
+    if (loading) return;
+    auto* type = qobject_cast<TRzComboBox*>(sender);
+    const int c = OutputOf(sender);
+    if (!type || c < 0) return;
+    auto* ok = Control<QPushButton>("bnFirOK", c);
+    auto* taps = Control<TRzComboBox>("rzcFirTaps", c);
+    if (!ok || !taps) return;
+    ok->setEnabled(true);
+    const int t = type->ItemIndex();
+    const bool low = t == kTypeHighPass || t == kTypeBandPass;
+    const bool high = t == kTypeLowPass || t == kTypeBandPass;
+    for (const char* n : {"isFirLowCut", "cvdFirLowCut"})
+        if (auto* w = Control<QWidget>(n, c)) w->setEnabled(low);
+    for (const char* n : {"isFirHighCut", "cvdFirHighCut"})
+        if (auto* w = Control<QWidget>(n, c)) w->setEnabled(high);
+    firDesign.taps = static_cast<std::uint16_t>(taps->ItemIndex());
+    firDesign.type = static_cast<std::uint8_t>(t);
+}
+
+void TfmMain::rzcFirWinOutChange(QObject* sender) {
+    if (loading) return;
+    auto* w = qobject_cast<TRzComboBox*>(sender);
+    const int c = OutputOf(sender);
+    auto* ok = c >= 0 ? Control<QPushButton>("bnFirOK", c) : nullptr;
+    if (!w || !ok) return;
+    ok->setEnabled(true);
+    firDesign.window = static_cast<std::uint8_t>(w->ItemIndex());
+}
+
+void TfmMain::rzcFirTapsOutChange(QObject* sender) {
+    if (loading) return;
+    auto* t = qobject_cast<TRzComboBox*>(sender);
+    const int c = OutputOf(sender);
+    auto* ok = c >= 0 ? Control<QPushButton>("bnFirOK", c) : nullptr;
+    if (!t || !ok) return;
+    ok->setEnabled(true);
+    firDesign.taps = static_cast<std::uint16_t>(t->ItemIndex());
+}
+
+void TfmMain::isFirLowCutOutChange(QObject* sender) {
+    if (loading) return;
+    auto* low = qobject_cast<TAdvTrackBar*>(sender);
+    const int c = OutputOf(sender);
+    if (!low || c < 0) return;
+    auto* high = Control<TAdvTrackBar>("isFirHighCut", c);
+    auto* type = Control<TRzComboBox>("rzcFirType", c);
+    auto* box = Control<TCurvyEdit>("cvdFirLowCut", c);
+    auto* ok = Control<QPushButton>("bnFirOK", c);
+    if (!high || !type || !box || !ok) return;
+    ok->setEnabled(true);
+    if (high->Position() <= low->Position()) {
+        if (type->ItemIndex() == kTypeHighPass)
+            high->SetPosition(low->Position() + 1);  // pushes the high cut along
+        else if (type->ItemIndex() == kTypeBandPass)
+            low->SetPosition(high->Position() - 1);  // stops one step below
+    }
+    box->setText(CutText(low->Position(), true));
+    firDesign.lowCut = static_cast<std::uint16_t>(low->Position());
+}
+
+void TfmMain::isFirHighCutOutChange(QObject* sender) {
+    if (loading) return;
+    auto* high = qobject_cast<TAdvTrackBar*>(sender);
+    const int c = OutputOf(sender);
+    if (!high || c < 0) return;
+    auto* low = Control<TAdvTrackBar>("isFirLowCut", c);
+    auto* type = Control<TRzComboBox>("rzcFirType", c);
+    auto* box = Control<TCurvyEdit>("cvdFirHighCut", c);
+    auto* ok = Control<QPushButton>("bnFirOK", c);
+    if (!low || !type || !box || !ok) return;
+    ok->setEnabled(true);
+    if (low->Position() >= high->Position()) {
+        if (type->ItemIndex() == kTypeLowPass)
+            low->SetPosition(high->Position() - 1);  // pulls the low cut down
+        else if (type->ItemIndex() == kTypeBandPass)
+            high->SetPosition(low->Position() + 1);  // stops one step above
+    }
+    box->setText(CutText(high->Position(), true));
+    firDesign.highCut = static_cast<std::uint16_t>(high->Position());
+}
+
+void TfmMain::cvdFirCutOutEntry(QObject* sender, bool lowCut) {
+    auto* box = qobject_cast<TCurvyEdit*>(sender);
+    const int c = OutputOf(sender);
+    if (!box || c < 0) return;
+    auto* slider = Control<TAdvTrackBar>(lowCut ? "isFirLowCut" : "isFirHighCut", c);
+    if (!slider) return;
+    const int lo = lowCut ? kLowCutMin : kHighCutMin, hi = lowCut ? kLowCutMax : kHighCutMax;
+    // Unsigned decimal with Hz, then k / K for thousands.
+    std::string text = box->text().toStdString();
+    ostrel::StripSuffixGroup(text, ostrel::kSuffixHz);
+    const bool kilo = ostrel::StripSuffixGroup(text, ostrel::kSuffixKilo);
+    bool ok = !text.empty() && text != "." && std::count(text.begin(), text.end(), '.') <= 1;
+    for (char ch : text)
+        if (!(ch >= '0' && ch <= '9') && ch != '.') ok = false;
+    if (ok) {
+        const double hz = ostrel::ReadDecimal(text) * (kilo ? 1000.0 : 1.0);
+        const int index = std::clamp(FreqToIndex(hz), lo, hi);
+        if (index != slider->Position()) slider->SetPosition(index);
+    }
+    box->setText(CutText(slider->Position(), false));
+    box->end(false);
+}
+
+void TfmMain::bnFirOKOutClick(QObject* sender) {
+    if (loading) return;
+    const int c = OutputOf(sender);
+    if (c < 0) return;
+    auto* type = Control<TRzComboBox>("rzcFirType", c);
+    auto* taps = Control<TRzComboBox>("rzcFirTaps", c);
+    auto* win = Control<TRzComboBox>("rzcFirWin", c);
+    auto* ok = Control<QPushButton>("bnFirOK", c);
+    auto* firBypass = Control<TRzBmpButton>("rzbFirBypass", c);
+    auto* nameLabel = Control<QLabel>("lbNowFirName", c);
+    auto* tapsLabel = Control<QLabel>("lbNowFirTaps", c);
+    if (!type || !taps || !win || !ok || !firBypass || !nameLabel || !tapsLabel) return;
+    const FIR_PARAM rec = unitControl->GetFirParam(c);
+    const int g = unitControl->GetLinkCount(c);
+    const int oldCost = (rec.mode == kModeIir || rec.firType == kTypeBypass)
+                            ? 0
+                            : (rec.firType == kTypeFile ? rec.taps : FirTapsOfItem(rec.taps));
+    const int newCost =
+        firDesign.type == kTypeBypass
+            ? 0
+            : (firDesign.type == kTypeFile ? firDesign.taps : FirTapsOfItem(firDesign.taps));
+    auto enableCuts = [this, c](int t) {
+        const bool low = t == kTypeHighPass || t == kTypeBandPass;
+        const bool high = t == kTypeLowPass || t == kTypeBandPass;
+        for (const char* n : {"isFirLowCut", "cvdFirLowCut"})
+            if (auto* w = Control<QWidget>(n, c)) w->setEnabled(low);
+        for (const char* n : {"isFirHighCut", "cvdFirHighCut"})
+            if (auto* w = Control<QWidget>(n, c)) w->setEnabled(high);
+    };
+    if (Designed(firDesign.type)) {
+        const QString name = QString("Out%1File").arg(c - 3);
+        nameLabel->setText(name);
+        unit::Name bytes{};
+        const std::string ansi = WideToAnsi(name.toStdString());
+        for (std::size_t i = 0; i < bytes.size() && i < ansi.size(); ++i)
+            bytes[i] = static_cast<std::uint8_t>(ansi[i]);
+        unitControl->SetFirName(c, bytes);
+        if (ReserveFirTaps((newCost - oldCost) * g)) {
+            firDesign = DesignOf(rec);
+            const int shownType = rec.firType <= kTypeBandPass ? rec.firType : kTypeBypass;
+            type->SetItemIndex(shownType);
+            enableCuts(shownType);
+            if (Designed(rec.firType)) {
+                win->SetItemIndex(rec.window);
+                taps->SetItemIndex(rec.taps);
+            } else if (rec.firType == kTypeBypass) {
+                win->SetItemIndex(rec.window);
+            }
+            ok->setEnabled(false);
+            return;
+        }
+    } else if (firDesign.type == kTypeBypass) {
+        ReserveFirTaps(-oldCost * g);  // a give-back is never refused
+        const int count = (rec.firType == kTypeBypass || rec.firType == kTypeFile)
+                              ? rec.taps
+                              : FirTapsOfItem(rec.taps);
+        firDesign.taps = static_cast<std::uint16_t>(count);
+        tapsLabel->setText(QString::number(count));
+    }
+    if (rec.firType != kTypeBypass && firDesign.type == kTypeBypass)
+        outputFirCoeffs[c - 4] = UnitImpulse<kOutputFirMaxTaps>();
+    ok->setEnabled(false);
+    unitControl->SetFirSettings(c, WithSettings(rec, firDesign));
+    if (ostrel::Plot* plot = plots[c].get()) {
+        ostrel::PlotSection& s = plot->sections[ostrel::kOutputFirSection];
+        const int length =
+            firDesign.type == kTypeBypass ? firDesign.taps : FirTapsOfItem(firDesign.taps);
+        s.SetFirDesign(firDesign.type, firDesign.window, IndexToFreq(firDesign.lowCut),
+                       IndexToFreq(firDesign.highCut), length);
+        s.CalcFirDesignResponse();
+        plot->DrawTotal(c);
+        if (plot->plotControl) plot->plotControl->UpdateCurvePage();
+    }
+    const bool bypass = firDesign.type == kTypeBypass;
+    for (const char* n : {"lbFirBypass", "rzbFirBypass", "lbShowFirTaps", "lbNowFirTaps",
+                          "lbShowFirName", "lbNowFirName"})
+        if (auto* w = Control<QWidget>(n, c)) w->setEnabled(bypass);
+    if (auto* w = Find<QWidget>(c == 4 ? QString("sbOpenFileOut1")
+                                       : QString("sbOpenFirFileOut%1").arg(c - 3)))
+        w->setEnabled(bypass);
+    if (bypass) firBypass->SetDown(true);
+}
+
+void TfmMain::rzbFirBypassOutClick(QObject* sender) {
+    auto* button = qobject_cast<TRzBmpButton*>(sender);
+    const int c = OutputOf(sender);
+    if (!button || c < 0) return;
+    FIR_PARAM rec = unitControl->GetFirParam(c);
+    const int g = unitControl->GetLinkCount(c);
+    const bool pressed = button->Down();
+    if (rec.mode != kModeIir) {
+        if (ReserveFirTaps((pressed ? -rec.taps : rec.taps) * g)) {
+            button->SetDown(true);
+            return;
+        }
+    }
+    ostrel::Plot* plot = plots[c].get();
+    if (plot) {
+        ostrel::PlotSection& s = plot->sections[ostrel::kOutputFirSection];
+        const auto& coef = outputFirCoeffs[c - 4];
+        const int count = outputFirTaps[c - 4];
+        bool identity = count >= 1 && coef[0] == 1.0f;
+        for (int i = 1; identity && i < count; ++i) identity = coef[i] == 0.0f;
+        if (pressed || rec.mode == kModeIir || identity) {
+            SetSectionFlat(s);
+        } else {
+            s.SetFirCoefficients(coef.data(), count);
+            s.CalcFirCoefficientResponse();
+        }
+        plot->DrawTotal(c);
+        if (plot->plotControl) plot->plotControl->UpdateCurvePage();
+    }
+    rec.firType = pressed ? kTypeBypass : kTypeFile;
+    SetCurvePending(c);
+    unitControl->SetFirSettings(c, rec);
+    UpdateOutputFirControls(c);
+}

@@ -1,0 +1,221 @@
+// FIR coefficient files for inputs and outputs, and the input FIR bypass.
+// A file is read and checked completely before anything changes: a refused
+// file leaves the arrays, tap counts, model, labels, curves and processor as
+// they were.
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QToolButton>
+#include <cstdio>
+#include <memory>
+
+#include "FMain.h"
+#include "LFirBudget.h"
+#include "LFirFile.h"
+#include "LMyFFTDrawHpLp6dB.h"
+#include "LPlot.h"
+#include "LVclControls.h"
+
+using ostrel::GetTag;
+
+namespace {
+
+QString FileButtonName(int channel) {
+    if (channel < 4) return QString("sbOpenFirFileIn") + QChar('A' + channel);
+    return channel == 4 ? QString("sbOpenFileOut1")
+                        : QString("sbOpenFirFileOut%1").arg(channel - 3);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+unit::Name NameBytes(const std::string& ansi) {
+    unit::Name bytes{};
+    for (std::size_t i = 0; i < bytes.size() && i < ansi.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(ansi[i]);
+    return bytes;
+}
+
+}  // namespace
+
+void TfmMain::CreateFirFiles() {
+    for (int c = 0; c < 12; ++c) {
+        auto* group = Control<QWidget>("rzgFir", c);
+        if (!group) continue;
+        auto* b = new QToolButton(group);
+        b->setObjectName(FileButtonName(c));
+        b->setText("File");
+        ostrel::SetTag(b, c);
+        b->setGeometry(c < 4 ? QRect(212, 30, 64, 22) : QRect(162, 78, 56, 22));
+        if (c < 4)
+            connect(b, &QToolButton::clicked, this, [this, b] { sbOpenFirFileInAClick(b); });
+        else
+            connect(b, &QToolButton::clicked, this, [this, b] { sbOpenFileOut1Click(b); });
+        if (c < 4)
+            if (auto* by = Control<TRzBmpButton>("rzbFirBypass", c))
+                connect(by, &QPushButton::clicked, this, [this, by] { rzbFirBypassInAClick(by); });
+    }
+}
+
+bool TfmMain::CheckFirCoefficients(const float* values, int count) {
+    if (!ostrel::FirCoefficientsBad(values, count > 0 ? static_cast<std::size_t>(count) : 0))
+        return false;
+    ShowInfo(ostrel::sid::InfoErrorFirCoeff);
+    return true;
+}
+
+namespace {
+
+// Shows the dialog (or the test's chooser) and reads the chosen file. Null
+// when cancelled; otherwise the file's contents or its error.
+std::optional<std::pair<QString, ostrel::FirFileContents>> ChooseAndRead(TfmMain& w, bool input) {
+    std::optional<std::string> path;
+    if (w.chooseFirFile) {
+        path = w.chooseFirFile();
+    } else {
+        const QString p = QFileDialog::getOpenFileName(
+            &w, QString(), "*.csv", "FIR files (*.csv *.Csv);;FIR files (*.txt *.Txt)");
+        if (!p.isEmpty()) path = p.toStdString();
+    }
+    if (!path) return std::nullopt;
+    const QString qpath = QString::fromStdString(*path);
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path->c_str(), "rb"));
+    if (!file) {
+        w.ShowInfo(ostrel::sid::InfoErrorFile);
+        return std::pair{qpath, ostrel::FirFileContents{{}, ostrel::FirFileError::coefficient}};
+    }
+    ostrel::FirCoefficientReader reader(input ? ostrel::kFirFileInputLimit
+                                              : ostrel::kFirFileOutputLimit);
+    bool more = true;
+    for (int ch; more && (ch = std::getc(file.get())) != EOF;)
+        more = reader.Feed(static_cast<std::uint8_t>(ch));
+    if (more) reader.Finish();
+    auto contents = ostrel::CheckFirCoefficientRead(reader, input);
+    if (contents.error != ostrel::FirFileError::none)
+        w.ShowInfo(ostrel::FirFileMessage(contents.error));
+    return std::pair{qpath, std::move(contents)};
+}
+
+}  // namespace
+
+void TfmMain::sbOpenFirFileInAClick(QObject* sender) {
+    const int c = sender ? GetTag(sender) : -1;
+    if (c < 0 || c > 3) return;
+    auto* nameLabel = Control<QLabel>("lbNowFirName", c);
+    auto* tapsLabel = Control<QLabel>("lbNowFirTaps", c);
+    auto* bypass = Control<TRzBmpButton>("rzbFirBypass", c);
+    if (!nameLabel || !tapsLabel || !bypass) return;
+    const int g = unitControl->GetLinkCount(c);
+    auto read = ChooseAndRead(*this, true);
+    if (!read || read->second.error != ostrel::FirFileError::none) return;
+    const std::vector<float>& values = read->second.values;
+    const int count = static_cast<int>(values.size());
+    const int old = unitControl->GetInputFirBypass(c) ? 0 : unitControl->GetInputFirTaps(c);
+    if (ReserveFirTaps((count - old) * g)) return;
+
+    std::copy(values.begin(), values.end(), inputFirCoeffs[c].begin());
+    const QString name = QFileInfo(read->first).completeBaseName();
+    nameLabel->setText(name);
+    tapsLabel->setText(QString::number(count));
+    inputFirTaps[c] = count;
+    unitControl->SetInputFirTaps(c, static_cast<std::uint16_t>(count));
+    unitControl->SetFirName(c, NameBytes(WideToAnsi(name.toStdString())));
+    const unsigned group = unitControl->GetLinkGroupMask(c);
+    for (int j = 0; j < 4; ++j) {
+        if (!(group & (1u << j))) continue;
+        inputFirTaps[j] = count;
+        if (j != c) std::copy_n(inputFirCoeffs[c].begin(), count, inputFirCoeffs[j].begin());
+        if (ostrel::Plot* plot = plots[j].get()) {
+            ostrel::PlotSection& s = plot->sections[ostrel::kInputFirSection];
+            s.SetFirCoefficients(inputFirCoeffs[j].data(), count);
+            s.CalcFirCoefficientResponse();
+            plot->DrawTotal(j);
+            if (plot->plotControl) plot->plotControl->UpdateCurvePage();
+        }
+    }
+    SendFirCoefficients(c, count);
+    bypass->SetDown(false);  // a loaded file is the active filter
+    SetCurvePending(c);
+    unitControl->SetInputFirBypass(c, 0);
+}
+
+void TfmMain::sbOpenFileOut1Click(QObject* sender) {
+    const int c = sender ? GetTag(sender) : -1;
+    if (c < 4 || c > 11) return;
+    auto* nameLabel = Control<QLabel>("lbNowFirName", c);
+    auto* tapsLabel = Control<QLabel>("lbNowFirTaps", c);
+    auto* bypass = Control<TRzBmpButton>("rzbFirBypass", c);
+    if (!nameLabel || !tapsLabel || !bypass) return;
+    FIR_PARAM rec = unitControl->GetFirParam(c);
+    const int g = unitControl->GetLinkCount(c);
+    auto read = ChooseAndRead(*this, false);
+    if (!read || read->second.error != ostrel::FirFileError::none) return;
+    const std::vector<float>& values = read->second.values;
+    const int count = static_cast<int>(values.size());
+    if (rec.mode != 0) {
+        const int old = ostrel::OutputFirCost(rec.mode, rec.firType, rec.taps);
+        if (ReserveFirTaps((count - old) * g)) return;
+    }
+
+    const int o = c - 4;
+    std::copy(values.begin(), values.end(), outputFirCoeffs[o].begin());
+    rec.firType = 4;
+    rec.taps = static_cast<std::uint16_t>(count);
+    unitControl->SetFirParam(c, rec);
+    outputFirTaps[o] = count;
+    bypass->SetDown(false);
+    UpdateOutputFirControls(c);
+    const QString name = QFileInfo(read->first).completeBaseName();
+    const unsigned group = unitControl->GetLinkGroupMask(c);
+    for (int j = 0; j < 8; ++j) {
+        if (!(group & (1u << j))) continue;
+        outputFirTaps[j] = count;
+        if (j != o) std::copy_n(outputFirCoeffs[o].begin(), count, outputFirCoeffs[j].begin());
+        tapsLabel->setText(QString::number(count));
+        nameLabel->setText(name);
+        // The edited output's name, once for every member of its group.
+        unitControl->SetFirName(c, NameBytes(WideToAnsi(name.toStdString())));
+        if (ostrel::Plot* plot = plots[j + 4].get()) {
+            ostrel::PlotSection& s = plot->sections[ostrel::kOutputFirSection];
+            if (rec.mode == 0) {
+                SetSectionFlat(s);
+            } else {
+                s.SetFirCoefficients(outputFirCoeffs[j].data(), count);
+                s.CalcFirCoefficientResponse();
+            }
+            plot->DrawTotal(j + 4);
+            if (plot->plotControl) plot->plotControl->UpdateCurvePage();
+        }
+    }
+    SendFirCoefficients(c, count);
+}
+
+void TfmMain::rzbFirBypassInAClick(QObject* sender) {
+    auto* button = qobject_cast<TRzBmpButton*>(sender);
+    const int c = sender ? GetTag(sender) : -1;
+    if (!button || c < 0 || c > 3) return;
+    const int t = unitControl->GetInputFirTaps(c);
+    const int g = unitControl->GetLinkCount(c);
+    const bool pressed = button->Down();
+    if (ReserveFirTaps((pressed ? -t : t) * g)) {
+        button->SetDown(true);
+        return;
+    }
+    if (ostrel::Plot* plot = plots[c].get()) {
+        ostrel::PlotSection& s = plot->sections[ostrel::kInputFirSection];
+        const auto& coef = inputFirCoeffs[c];
+        const int count = std::clamp(inputFirTaps[c], 0, static_cast<int>(coef.size()));
+        bool identity = count >= 1 && coef[0] == 1.0f;
+        for (int i = 1; identity && i < count; ++i) identity = coef[i] == 0.0f;
+        if (pressed || identity)
+            s.SetFirCoefficients(bypassImpulse.data(), 1);
+        else
+            s.SetFirCoefficients(coef.data(), count);
+        s.CalcFirCoefficientResponse();
+        plot->DrawTotal(c);
+        if (plot->plotControl) plot->plotControl->UpdateCurvePage();
+    }
+    SetCurvePending(c);
+    unitControl->SetInputFirBypass(c, pressed ? 1 : 0);
+}

@@ -1,0 +1,192 @@
+// The matrix page: cross-points, mix gains, routing lines, block labels and
+// the channel names.
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
+
+#include "FMain.h"
+#include "LEntryBoxAdapter.h"
+#include "LMatrixLines.h"
+#include "LMixGainEntry.h"
+#include "LPageTable.h"
+#include "LVclControls.h"
+
+namespace {
+
+const char* const kInputBlocks[] = {"Gain", "Gate", "Phase", "Peq", "Comp", "Delay", "Fir"};
+const char* const kOutputBlocks[] = {"Xover", "Fir", "Peq", "Gain", "Limit", "Delay", "Mute"};
+
+QString Letter(int input) {
+    return QString(QChar('A' + input));
+}
+
+// Paints the routing lines and takes the clicks of the page's labels.
+class MatrixEvents : public QObject {
+  public:
+    explicit MatrixEvents(TfmMain& main) : QObject(&main), main_(main) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->objectName() == "pbMatrix") {
+            main_.PaintMatrixLines();
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() == Qt::LeftButton) main_.lbMatrixBlockClick(watched);
+        }
+        return false;
+    }
+
+  private:
+    TfmMain& main_;
+};
+
+}  // namespace
+
+void TfmMain::CreateMatrixPage() {
+    auto* events = new MatrixEvents(*this);
+    if (auto* pb = Find<QWidget>("pbMatrix")) pb->installEventFilter(events);
+    auto hand = [events](QLabel* l) {
+        if (!l) return;
+        l->setCursor(Qt::PointingHandCursor);
+        l->installEventFilter(events);
+    };
+    for (int c = 0; c < 12; ++c) {
+        hand(Control<QLabel>("lbMatrixChName", c));
+        for (const char* block : c < 4 ? kInputBlocks : kOutputBlocks)
+            hand(Control<QLabel>(QString("lbMatrix") + block, c));
+    }
+    for (int n = 1; n <= 8; ++n) {
+        const int ch = n + 3;
+        for (int i = 0; i < 4; ++i) {
+            const QString x = Letter(i);
+            if (auto* b = Find<TRzBmpButton>(QString("rzb%1MatrixOut%2").arg(x).arg(n)))
+                connect(b, &QPushButton::clicked, this,
+                        [this, b, ch] { rzbAMatrixOutClick(b, ch); });
+            if (auto* ud = Find<TUpDown>(QString("udMixGain%1Out%2").arg(x).arg(n)))
+                connect(ud, &TUpDown::OnChanging, this,
+                        [this, ch](QObject* s, int v) { udMixGainChangingEx(s, ch, v); });
+            if (auto* box = Find<TCurvyEdit>(QString("cvd%1MatrixOut%2").arg(x).arg(n))) {
+                connect(box, &TCurvyEdit::OnKeyDown, this,
+                        [this, ch, i](QObject*, int key, Qt::KeyboardModifiers) {
+                            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                                cvdMatrixOutEntry(ch, i);
+                        });
+                connect(box, &TCurvyEdit::OnExit, this,
+                        [this, ch, i](QObject*) { cvdMatrixOutEntry(ch, i); });
+            }
+        }
+    }
+}
+
+void TfmMain::RepaintMatrix() {
+    if (auto* pb = Find<QWidget>("pbMatrix")) pb->update();
+}
+
+void TfmMain::PaintMatrixLines() {
+    auto* pb = Find<QWidget>("pbMatrix");
+    if (!pb) return;
+    std::array<std::uint16_t, 8> masks{};
+    for (int o = 0; o < 8; ++o) masks[o] = unitControl->GetMixMask(o + 4);
+    // Qt draws only inside a paint event: outside one, ask for it.
+    if (!pb->testAttribute(Qt::WA_WState_InPaintEvent)) {
+        pb->update();
+        return;
+    }
+    QPainter painter(pb);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const ostrel::MatrixLine& l : ostrel::MatrixLines(masks, extraHeight, pb->width())) {
+        const auto& rgb = ostrel::kMatrixLineColours[l.input];
+        painter.setPen(QPen(QColor(rgb[0], rgb[1], rgb[2]), 2));
+        painter.drawLine(l.x0, l.y0, l.x1, l.y1);
+    }
+}
+
+void TfmMain::rzbAMatrixOutClick(QObject* sender, int output) {
+    auto* b = qobject_cast<TRzBmpButton*>(sender);
+    if (!b) return;
+    unitControl->SetMatrix(output, ostrel::GetTag(b), b->Down());
+    RepaintMatrix();
+}
+
+void TfmMain::udMixGainChangingEx(QObject* sender, int output, int position) {
+    auto* ud = qobject_cast<TUpDown*>(sender);
+    if (!ud || position < ud->Min() || position > ud->Max()) return;
+    const QString x = Letter(ostrel::GetTag(ud));
+    const QString digit = QString::number(output - 3);
+    auto* b = Find<TRzBmpButton>("rzb" + x + "MatrixOut" + digit);
+    auto* box = Find<TCurvyEdit>("cvd" + x + "MatrixOut" + digit);
+    if (!b || !box) return;
+    box->setText(QString::fromStdString(MixGainText(position)));
+    if (loading) return;
+    unitControl->SetMixGain(output, ostrel::GetTag(b),
+                            static_cast<std::uint16_t>(position - ud->Min()));
+    RepaintMatrix();
+}
+
+void TfmMain::cvdMatrixOutEntry(int output, int input) {
+    const QString x = Letter(input);
+    const QString digit = QString::number(output - 3);
+    auto* box = Find<TCurvyEdit>("cvd" + x + "MatrixOut" + digit);
+    auto* ud = Find<TUpDown>("udMixGain" + x + "Out" + digit);
+    if (!box || !ud) return;
+    const auto p = ostrel::DecideMixGainEntry(box->text().toStdString(), ud->Position());
+    if (p) ud->SetPosition(*p);  // its change handler stores and sends
+    box->setText(QString::fromStdString(MixGainText(ud->Position())));
+    box->end(false);
+}
+
+void TfmMain::lbMatrixBlockClick(QObject* sender) {
+    auto* label = qobject_cast<QLabel*>(sender);
+    if (!label || !label->isEnabled()) return;
+    const QString name = label->objectName();
+    if (!name.startsWith("lbMatrix") || name.startsWith("lbMatrixChName")) return;
+    const int ch = ostrel::GetTag(label);
+    QString target;
+    auto is = [&name](const char* block) { return name.startsWith(QString("lbMatrix") + block); };
+    if (is("Gain") || is("Phase") || is("Mute")) {
+        target = "rzbMenuGain";
+    } else if (is("Peq") || is("Fir") || is("Xover")) {
+        if (ch >= 0 && ch <= 3)
+            target = "rzbMenuIn" + Letter(ch);
+        else if (ch >= 4 && ch <= 11)
+            target = "rzbMenuOut" + QString(QChar(ch + 45));
+    } else if (is("Comp")) {
+        target = "rzbMenuComp";
+    } else if (is("Delay")) {
+        target = "rzbMenuDelay";
+    } else if (is("Gate")) {
+        target = "rzbMenuGate";
+    } else if (is("Limit")) {
+        target = "rzbMenuLimit";
+    }
+    auto* button = target.isEmpty() ? nullptr : Find<TRzBmpButton>(target);
+    if (!button) return;
+    rzbMenuInAClick(button);
+    button->SetDown(true);
+    if (auto* m = Find<TRzBmpButton>("rzbMenuMatrix")) m->SetDown(false);
+}
+
+const std::uint8_t* TfmMain::GetChannelName(int channel) const {
+    if (channel < 0 || channel > 11) return nullptr;
+    return unitControl->GetChannelRecord(channel).data();
+}
+
+void TfmMain::SetChannelName(int channel, const char* name) {
+    if (channel < 0 || channel > 11 || !name) return;
+    QLabel* label = Control<QLabel>("lbMatrixChName", channel);
+    TRzBmpButton* button = Control<TRzBmpButton>("rzbMenu", channel);
+    if (!label || !button) return;
+    unit::Name bytes{};
+    std::size_t n = 0;
+    while (n < bytes.size() && name[n] != '\0') {
+        bytes[n] = static_cast<std::uint8_t>(name[n]);
+        ++n;
+    }
+    const QString text = QString::fromLatin1(name, static_cast<qsizetype>(n));
+    label->setText(text);
+    button->setToolTip(text);
+    unitControl->SetChannelName(channel, bytes);
+}
