@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <cstdlib>
 #include <vector>
 
 #include "FMain.h"
@@ -493,4 +494,25 @@ TEST_F(Peq, TypedBandAndCutOffValuesReachTheSlidersAndTheDevice) {
     Type(lowPass, "440");
     EXPECT_EQ(lowPass->text(), "435.3Hz");  // no leading blank after a typed value
     EXPECT_EQ(w.unitControl->GetFirParam(9).lpFreq, 134);
+}
+
+// Renders an output page after a band and the high-pass block were dragged.
+TEST_F(Peq, RenderedDrag) {
+    const char* dir = std::getenv("OSTREL_RENDER_DIR");
+    if (!dir) GTEST_SKIP() << "set OSTREL_RENDER_DIR to render";
+    auto* plot = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 4);
+    C<TRzBmpButton>("rzbLowCutBypass", 4)->click();
+    C<TRzBmpButton>("rzbEq1", 4)->click();
+    Pump();
+    const QPoint at = PlotPoint(plot, plot->GetBlockPos(3).x(), 0);
+    Mouse(plot, QEvent::MouseButtonPress, at.x(), at.y());
+    Mouse(plot, QEvent::MouseMove, at.x() + 60, PlotPoint(plot, 0, 8).y());
+    Mouse(plot, QEvent::MouseButtonRelease, at.x() + 60, PlotPoint(plot, 0, 8).y());
+    Pump();
+    const QPoint hp = PlotPoint(plot, plot->GetBlockPos(31).x(), 0);
+    Mouse(plot, QEvent::MouseButtonPress, hp.x(), hp.y());
+    Mouse(plot, QEvent::MouseMove, hp.x() + 80, hp.y());
+    Pump();
+    C<QWidget>("rzgFft", 4)->grab().save(QString(dir) + "/peq-drag-plot.png");
+    C<QWidget>("rzgParam", 4)->grab().save(QString(dir) + "/peq-drag-params.png");
 }
