@@ -330,6 +330,7 @@ void TfmMain::CreatePeqEditing() {
     for (const char* name : {"fftDrawGainIn", "fftDrawGainOut"})
         if (auto* p = Find<LMyFFTDrawHpLp6dB>(name)) plotsWithMouse.push_back(p);
     for (auto* p : plotsWithMouse) {
+        p->setMouseTracking(true);  // the pointer shape follows the markers without a button
         connect(p, &LMyFFTDrawHpLp6dB::OnMouseDown, &peqEvents,
                 [this, p](Qt::MouseButton button, Qt::KeyboardModifiers, Qt::MouseButtons, int x,
                           int y) { fftDrawInAMouseDown(p, button, x, y); });

@@ -311,6 +311,13 @@ TEST_F(Peq, DraggingABandMovesItAndSendsEveryPosition) {
     ASSERT_GT(marker.x(), 0);
     const QPoint at = PlotPoint(plot, marker.x(), 0.5);
 
+    // Hovering: the cross over a marker, the arrow elsewhere.
+    Mouse(plot, QEvent::MouseMove, at.x(), at.y(), Qt::NoButton);
+    EXPECT_EQ(plot->cursor().shape(), Qt::CrossCursor);
+    Mouse(plot, QEvent::MouseMove, at.x() + 40, at.y() + 60, Qt::NoButton);
+    EXPECT_EQ(plot->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(Sent().empty());
+
     // A right press neither selects nor drags.
     Mouse(plot, QEvent::MouseButtonPress, at.x(), at.y(), Qt::RightButton);
     EXPECT_EQ(w.peqDragBand, -1);
