@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "FCopy.h"
 #include "FMain.h"
 #include "FPeqRst.h"
 #include "LConstants.h"
@@ -30,10 +31,15 @@ int main(int argc, char** argv) {
         // TfmNetworkSetup, TfmCopy, TfmExit, TfmTest, TfmRs232Cmd,
         // TfmRs232CmdEnglish, TfmPanelLockSetup, TfmLockConfirm, TfmSourceSelect.
         fmMain->CreateTrafficWindows();
+        // The connect window (fmNetwork) stays hidden until the link button
+        // starts a scan; it goes with the main window.
+        fmMain->CreateConnectWindow();
         ostrel::CreateSimpleDialogs();
         ostrel::CreatePeqResetDialog();
+        ostrel::CreateCopyDialog();
         fmMain->show();
         const int rc = app.exec();
+        ostrel::DestroyCopyDialog();
         ostrel::DestroyPeqResetDialog();
         ostrel::DestroySimpleDialogs();
         delete fmMain;

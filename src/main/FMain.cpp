@@ -83,6 +83,7 @@ void TfmMain::FormCreate() {
     CreateMatrixPage();
     CreateFirDesign();
     CreateFirFiles();
+    CreateChannelEditing();
     peqDragBand = -1;
 
     languageName = "English";

@@ -52,6 +52,7 @@ class QMenu;
 class QWidget;
 class TfmMain;
 class TfmMainDynamics;
+class TfmNetwork;
 class LXYPlot;
 namespace ostrel {
 class Plot;
@@ -545,6 +546,58 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void rbShowPhaseInAClick(QObject* sender);
     void ShowMagnitudeOrPhase(QObject* sender, bool phase);
 
+    // ---- Channel editing: gain, polarity, mute, delay (FMainChannel.cpp) ----
+    // Wires the handlers below to the channel, gain and delay pages.
+    void CreateChannelEditing();
+    // Gain sliders (main and mirror) and the typed gain of both box families,
+    // whose partner is the main slider. One change stores and sends once.
+    void isGainInAChange(QObject* sender);
+    void isGainBackupInAChange(QObject* sender);
+    void cvdGainInAExit(QObject* sender);
+    void cvdGainBackupInAExit(QObject* sender);
+    // Copies a gain position into the four gain controls of the group.
+    void MirrorGainToLinked(int channel, int position);
+    // Polarity and mute buttons; the twin and the group follow.
+    void rzbPhaseInAClick(QObject* sender);
+    void rzbPhaseBackupInAClick(QObject* sender);
+    void rzbMuteInAClick(QObject* sender);
+    void rzbMuteBackupInAClick(QObject* sender);
+    void MirrorPhaseToLinked(int channel, bool inverted);
+    void MirrorMuteToLinked(int channel, bool muted);
+    // Delay slider, typed delay, unit buttons, marker drag.
+    void isDelayInAChange(QObject* sender);
+    void isDelayInAEnter();
+    void cvdDelayInAExit(QObject* sender);
+    void rzbUnit0Click(QObject* sender);
+    void MirrorDelayToLinked(int channel, int position, int markerLeft);
+    // Puts the time label and the dashes beside the marker where it stands.
+    void PlaceDelayMarker(int channel);
+    void lbDelayLineInAMouseDown(QObject* sender, int x, int y);
+    void lbDelayLineInAMouseMove(QObject* sender, int x, int y);
+    void lbDelayLineInAMouseUp();
+    int delayDragging = 0;  // 1 while a delay marker is dragged
+    // Runs for 100 ms after a delay slider got the focus; meanwhile a slider
+    // move (the jump of the click that focused it) is undone.
+    QTimer tmSlider;
+    QObject* channelEvents = nullptr;  // focus and mouse events of the delay controls
+
+    // ---- Link groups and channel copy (FMainLinkGroups.cpp) ----
+    LinkMask GetLinkMask(int channel) const { return unitControl->GetLinkMask(channel); }
+    LinkMask GetLinkGroupMask(int channel) const { return unitControl->GetLinkGroupMask(channel); }
+    // Stores one mask; sends 0x3B (channel, low byte) urgent unless loading.
+    void SetLinkMask(int channel, int mask);
+    // FIR taps the channel's settings use, as the tap budget counts them.
+    int GetChannelFirTaps(int channel) const;
+    // The member's page button: "InB" as its own master, "B=A" in A's group.
+    void SetMenuLinkCaption(int master, int member);
+    // A member's overview and overlay toggles: hidden (and switched off, its
+    // curves removed) while it follows a master; shown again, still off.
+    void ShowChannelInOverlays(int channel, bool visible);
+    // Copies source's settings onto destination's whole group (offline: the
+    // model and the FIR arrays; online: the device, command 0x2A). Same side
+    // only; refused by the FIR budget like any other FIR change.
+    void CopyChannel(int source, int destination, bool refresh);
+
     // ---- Serial link and traffic windows (FMainCom.cpp) ----
     // The serial traffic lines ("COM W " at each hand-over, "COM R " at each
     // delivered frame), kept while the traffic window shows and a serial link exists.
@@ -704,6 +757,18 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     // odOpenFirCoeffic: the coefficient file chosen, or nothing when cancelled.
     // A Qt file dialog unless a test puts its own here.
     std::function<std::optional<std::string>()> chooseFirFile;
+
+    // ---- Connect window (FMainConnWin.cpp) ----
+    // Creates the connect window fmNetwork (program start, after this window)
+    // and makes it the connectWindow the connect sequences drive. It lives as
+    // long as this window.
+    TfmNetwork* CreateConnectWindow();
+    // A USB candidate: the HID device with the processor's IDs is held.
+    bool HasUsbDevice() const;
+    // A network candidate: the device address is not 0.0.0.0.
+    bool HasNetAddress() const;
+    // The serial ports a scan tries; the system's list when unset (tests set it).
+    std::function<std::vector<std::string>()> listSerialPorts;
 
   private:
     static std::unique_ptr<platform::HidBackend> MakeHidBackend();

@@ -1,0 +1,298 @@
+#include "FNetWorkScan.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <utility>
+
+#include "SerialPortList.h"
+
+TfmNetwork* fmNetwork = nullptr;
+
+namespace {
+
+constexpr int kClientWidth = 359;
+constexpr int kClientHeight = 150;
+
+// Stable insertion by port number, as each port is appended: going down from
+// the end, it passes every entry with a higher number. ttyS10 after ttyS4.
+void InsertSorted(std::vector<std::string>& list, std::string name) {
+    const int number = platform::SerialPortIndex(name);
+    list.push_back(std::move(name));
+    for (std::size_t i = list.size() - 1; i > 0; --i) {
+        if (number >= platform::SerialPortIndex(list[i - 1])) break;
+        std::swap(list[i], list[i - 1]);
+    }
+}
+
+}  // namespace
+
+QString TfmNetwork::EnglishText(std::string_view key) {
+    static const std::pair<std::string_view, const char*> table[] = {
+        {"SID_CONNECT", "Connect"},
+        {"SID_START_SCAN", "Scanning"},
+        {"SID_DEMO", "Demo"},
+        {"SID_SET", "Set"},
+        {"SID_SCAN_USB", "Scan USB"},
+        {"SID_SCAN_NET", "Scan Ethernet"},
+        {"SID_SCAN", "Scanning"},
+        {"SID_NO_DEVICE", "No Device found."},
+        {"SID_LINK_BROKEN", "Link Broken"},
+    };
+    for (const auto& [k, text] : table)
+        if (k == key) return QString::fromUtf8(text);
+    return QString();
+}
+
+TfmNetwork::TfmNetwork(LNetworkScanHost& host, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowStaysOnTopHint),
+      host_(host) {
+    setObjectName("fmNetwork");
+    setFixedSize(kClientWidth, kClientHeight);
+
+    lblScan = new QLabel(QStringLiteral("No Device found."), this);
+    lblScan->setObjectName("lblScan");
+    lblScan->setGeometry(16, 16, 260, 24);
+    lblDeviceID = new QLabel(this);
+    lblDeviceID->setObjectName("lblDeviceID");
+    lblDeviceID->setGeometry(284, 16, 60, 24);
+    lblDeviceID->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (QLabel* l : {lblScan, lblDeviceID}) l->setStyleSheet("color: white;");
+
+    pbScan = new QProgressBar(this);
+    pbScan->setObjectName("pbScan");
+    pbScan->setGeometry(16, 52, 327, 18);
+    pbScan->setTextVisible(false);
+    pbScan->setRange(0, 1);
+    pbScan->setValue(0);
+
+    cbCOM = new QComboBox(this);
+    cbCOM->setObjectName("cbCOM");
+    cbCOM->setVisible(false);
+
+    const auto button = [this](const char* name, int left, void (TfmNetwork::*click)()) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(name);
+        b->setGeometry(left, 100, 99, 32);
+        b->setFocusPolicy(Qt::TabFocus);
+        connect(b, &QPushButton::clicked, this, [this, click] { (this->*click)(); });
+        return b;
+    };
+    btnOK = button("btnOK", 16, &TfmNetwork::btnOKClick);
+    btnExit = button("btnExit", 130, &TfmNetwork::btnExitClick);
+    btnId = button("btnId", 244, &TfmNetwork::btnIdClick);
+
+    struct Timer {
+        QTimer& timer;
+        int ms;
+        void (TfmNetwork::*tick)();
+    };
+    for (const Timer& t : {Timer{tmConnect, kStepMs, &TfmNetwork::tmConnectTimer},
+                           Timer{tmWatchDog, kUsbNetBudgetMs, &TfmNetwork::tmWatchDogTimer},
+                           Timer{tmRunUsbConnect, kStepMs, &TfmNetwork::tmRunUsbConnectTimer},
+                           Timer{tmRunNetConnect, kStepMs, &TfmNetwork::tmRunNetConnectTimer},
+                           Timer{tmRunComConnect, kStepMs, &TfmNetwork::tmRunComConnectTimer},
+                           Timer{tmLinkBroken, kStepMs, &TfmNetwork::tmLinkBrokenTimer}}) {
+        t.timer.setInterval(t.ms);
+        t.timer.setSingleShot(true);
+        connect(&t.timer, &QTimer::timeout, this, t.tick);
+    }
+}
+
+int TfmNetwork::Candidates() const {
+    return cbCOM->count() + extraCandidates;
+}
+
+void TfmNetwork::showEvent(QShowEvent* event) {
+    FormShow();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r = rect();
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
+    QDialog::showEvent(event);
+}
+
+void TfmNetwork::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, QColor(58, 66, 82));
+    g.setColorAt(1, QColor(18, 22, 30));
+    p.fillRect(rect(), g);
+}
+
+void TfmNetwork::keyPressEvent(QKeyEvent* event) {
+    // No way out but the buttons: Escape does not close the window.
+    if (event->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(event);
+}
+
+void TfmNetwork::FormShow() {
+    setWindowTitle(host_.LangString("SID_CONNECT"));
+    btnOK->setText(host_.LangString("SID_START_SCAN"));
+    btnExit->setText(host_.LangString("SID_DEMO"));
+    btnId->setText(host_.LangString("SID_SET"));
+}
+
+void TfmNetwork::ShowModal() {
+    if (isVisible()) return;  // already open (and perhaps modal): it shows the new state
+    exec();
+}
+
+void TfmNetwork::ContinueScan(std::uint8_t mode) {
+    scanMode = mode;
+    tmConnect.start();
+}
+
+void TfmNetwork::LinkBroken() {
+    scanMode = 0;
+    tmLinkBroken.start();
+    host_.CloseProgress();
+}
+
+void TfmNetwork::SetButtonsEnabled(bool enabled) {
+    for (QPushButton* b : {btnOK, btnId, btnExit}) b->setEnabled(enabled);
+}
+
+void TfmNetwork::StopScanTimers() {
+    for (QTimer* t :
+         {&tmConnect, &tmWatchDog, &tmRunUsbConnect, &tmRunNetConnect, &tmRunComConnect})
+        t->stop();
+}
+
+QString TfmNetwork::PortText(const QString& port) const {
+    return host_.LangString("SID_SCAN") + port + QStringLiteral(" ......");
+}
+
+void TfmNetwork::ShowCounter() {
+    const int n = Candidates();
+    lblDeviceID->setText(QString::number(scanIndex) + '/' + QString::number(n));
+    pbScan->setRange(0, std::max(n, 1));
+    pbScan->setValue(scanIndex);
+}
+
+void TfmNetwork::ShowNoDevice() {
+    // With no candidate at all the bar still fills (a 0..0 range would animate).
+    pbScan->setRange(0, std::max(Candidates(), 1));
+    pbScan->setValue(pbScan->maximum());
+    lblScan->setText(host_.LangString("SID_NO_DEVICE"));
+    lblDeviceID->clear();
+}
+
+void TfmNetwork::btnOKClick() {
+    host_.SendDiscovery();
+    Rescan();
+}
+
+void TfmNetwork::Rescan() {
+    extraCandidates = 0;
+    SetButtonsEnabled(false);
+    StartScan();
+}
+
+void TfmNetwork::StartScan() {
+    // A step or run still pending from the previous scan must not act on this one.
+    StopScanTimers();
+    scanMode = 0;
+    std::vector<std::string> ports;
+    for (std::string& name : host_.SerialPorts()) InsertSorted(ports, std::move(name));
+    cbCOM->clear();
+    for (const std::string& name : ports) cbCOM->addItem(QString::fromStdString(name));
+    if (cbCOM->count() > 0) cbCOM->setCurrentIndex(0);
+
+    if (host_.HasUsbDevice() || host_.HasNetAddress()) {
+        const bool usb = host_.HasUsbDevice();
+        extraCandidates = 1;
+        scanIndex = 1;
+        if (!usb) host_.ActivateClientSocket();
+        ShowCounter();
+        lblScan->setText(host_.LangString(usb ? "SID_SCAN_USB" : "SID_SCAN_NET"));
+        tmWatchDog.setInterval(usbNetBudgetMs);
+        tmWatchDog.start();
+        (usb ? tmRunUsbConnect : tmRunNetConnect).start();
+    } else if (cbCOM->count() > 0) {
+        scanIndex = 1;
+        ShowCounter();
+        lblScan->setText(PortText(cbCOM->itemText(0)));
+        host_.SetComPortName(cbCOM->itemText(0).toStdString());
+        tmWatchDog.setInterval(serialBudgetMs);
+        tmWatchDog.start();
+        tmRunComConnect.start();
+    } else {
+        ShowNoDevice();
+        tmConnect.start();
+    }
+}
+
+void TfmNetwork::tmRunUsbConnectTimer() {
+    tmRunUsbConnect.stop();
+    host_.ConnectUsb();
+}
+
+void TfmNetwork::tmRunNetConnectTimer() {
+    tmRunNetConnect.stop();
+    host_.ConnectNet();
+}
+
+void TfmNetwork::tmRunComConnectTimer() {
+    tmRunComConnect.stop();
+    host_.ConnectCom();
+}
+
+void TfmNetwork::tmWatchDogTimer() {
+    tmWatchDog.stop();
+    tmConnect.start();
+}
+
+void TfmNetwork::tmConnectTimer() {
+    tmConnect.stop();
+    if (scanMode == 1) {
+        // The attempt's budget is over with it: a late tick after a later
+        // link loss would otherwise scan on behind the "Link Broken" notice.
+        tmWatchDog.stop();
+        close();
+        return;
+    }
+    host_.Disconnect();
+    const int port = scanIndex + 1 - extraCandidates;  // from 1 in the sorted list
+    if (scanIndex >= Candidates() || port < 1 || port > cbCOM->count()) {
+        tmWatchDog.stop();
+        SetButtonsEnabled(true);
+        ShowNoDevice();
+        return;
+    }
+    ++scanIndex;
+    ShowCounter();
+    const QString name = cbCOM->itemText(port - 1);
+    lblScan->setText(PortText(name));
+    host_.SetComPortName(name.toStdString());
+    tmWatchDog.setInterval(serialBudgetMs);
+    tmWatchDog.start();
+    tmRunComConnect.start();
+}
+
+void TfmNetwork::tmLinkBrokenTimer() {
+    tmLinkBroken.stop();
+    SetButtonsEnabled(true);
+    lblScan->setText(host_.LangString("SID_LINK_BROKEN"));
+    lblDeviceID->clear();
+}
+
+void TfmNetwork::btnExitClick() {
+    // Demo mode stays offline: nothing of the scan may run on behind the
+    // closed window (a serial port that failed to open leaves its budget running).
+    StopScanTimers();
+    host_.EnableLinkButton();
+    close();
+}
+
+void TfmNetwork::btnIdClick() {
+    host_.OpenNetworkSetup();
+}

@@ -1,0 +1,408 @@
+// The channel strips at work: gain (main and mirror), polarity, mute and
+// delay. The entry rules, texts and line geometry live in LChannelEntry; this
+// file finds the controls by name, runs the rules on them and mirrors every
+// change into the twin controls and the channels of the link group.
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSet>
+#include <vector>
+
+#include "FMain.h"
+#include "LChannelEntry.h"
+#include "LEntryBoxAdapter.h"
+#include "LLinkGroups.h"
+#include "LMainLayout.h"
+#include "LVclControls.h"
+
+using namespace ostrel;
+
+namespace {
+
+// Sets the loading flag for a scope, so that the change handlers of the
+// controls written meanwhile neither store nor send; restores it after.
+class LoadingScope {
+  public:
+    explicit LoadingScope(TfmMain& w) : w(w), before(w.loading) { w.loading = true; }
+    ~LoadingScope() { w.loading = before; }
+    LoadingScope(const LoadingScope&) = delete;
+    LoadingScope& operator=(const LoadingScope&) = delete;
+
+  private:
+    TfmMain& w;
+    bool before;
+};
+
+std::vector<int> GroupMembers(const LUnitControl& model, int channel) {
+    return LinkGroupChannels(model, channel);
+}
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QString Dashes(int count) {
+    return QString(std::max(0, count), QChar('-'));
+}
+
+QString PhaseCaption(const TfmMain& w, bool inverted) {
+    return w.GetLangString(inverted ? "SID_PHASE_ON" : "SID_PHASE_OFF");
+}
+
+bool IsEnterKey(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// Main slider (mirror = false) or mirror slider (mirror = true) moved.
+void GainSliderChanged(TfmMain& w, QObject* sender, bool mirror) {
+    if (w.loading) return;
+    auto* slider = qobject_cast<TAdvTrackBar*>(sender);
+    if (slider == nullptr) return;
+    const int ch = GetTag(slider);
+    auto* box = w.Control<TCurvyEdit>("cvdGain", ch);
+    auto* mirrorBox = w.Control<TCurvyEdit>("cvdGainBackup", ch);
+    auto* twin = w.Control<TAdvTrackBar>(mirror ? "isGain" : "isGainBackup", ch);
+    if (box == nullptr || mirrorBox == nullptr || twin == nullptr) return;
+    const int p = slider->Position();
+    {
+        // The twin only follows: this handler stores and sends, once.
+        LoadingScope quiet(w);
+        twin->SetPosition(p);
+    }
+    const QString text = Q(GainText(p));
+    box->setText(text);
+    mirrorBox->setText(text);
+    w.unitControl->SetGain(ch, static_cast<std::uint16_t>(GainCodeOfPosition(p)));
+    w.MirrorGainToLinked(ch, p);
+}
+
+// Both gain box families give their value to the channel's main slider.
+void GainEntry(TfmMain& w, QObject* sender) {
+    auto* edit = qobject_cast<TCurvyEdit*>(sender);
+    if (edit == nullptr) return;
+    auto* slider = w.Control<TAdvTrackBar>("isGain", GetTag(edit));
+    if (slider == nullptr) return;
+    LLineEditEntryBox box(*edit);
+    LControlPartner<TAdvTrackBar> partner(*slider);
+    RunValueEntry(
+        box, partner,
+        [](std::string_view text, const PartnerState& s) {
+            return DecideGainEntry(text, s.position);
+        },
+        [](int position) { return GainText(position); }, false);
+}
+
+void PhaseClicked(TfmMain& w, QObject* sender, bool mirror) {
+    auto* button = qobject_cast<TRzBmpButton*>(sender);
+    if (button == nullptr) return;
+    const int ch = GetTag(button);
+    auto* twin = w.Control<TRzBmpButton>(mirror ? "rzbPhase" : "rzbPhaseBackup", ch);
+    if (twin == nullptr) return;
+    const bool inverted = button->Down();
+    twin->SetDown(inverted);
+    button->SetCaption(PhaseCaption(w, inverted));
+    twin->SetCaption(button->Caption());
+    w.unitControl->SetPolarity(ch, inverted ? 1 : 0);
+    w.MirrorPhaseToLinked(ch, inverted);
+}
+
+// The channel is the button's Tag for the main button too: it is the page
+// shown whenever the button can be clicked, and the Tag stays right when it
+// is clicked some other way (keyboard, automation) with another page up.
+void MuteClicked(TfmMain& w, QObject* sender, bool mirror) {
+    auto* button = qobject_cast<TRzBmpButton*>(sender);
+    if (button == nullptr) return;
+    const int ch = GetTag(button);
+    auto* twin = w.Control<TRzBmpButton>(mirror ? "rzbMute" : "rzbMuteBackup", ch);
+    if (twin == nullptr) return;
+    const bool muted = button->Down();
+    twin->SetDown(muted);
+    w.unitControl->SetMute(ch, muted ? 1 : 0);
+    w.MirrorMuteToLinked(ch, muted);
+}
+
+}  // namespace
+
+// Focus of the delay sliders and the mouse on the delay lines.
+class LChannelEvents : public QObject {
+  public:
+    explicit LChannelEvents(TfmMain& w) : QObject(&w), w(w) { setObjectName("channelEvents"); }
+    void WatchSlider(QObject* o) {
+        sliders.insert(o);
+        o->installEventFilter(this);
+    }
+    void WatchLine(QLabel* l) {
+        lines.insert(l);
+        l->setMouseTracking(true);  // the hand pointer over the marker
+        l->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn && sliders.contains(o)) {
+            w.isDelayInAEnter();
+        } else if (lines.contains(o)) {
+            switch (e->type()) {
+                case QEvent::MouseButtonPress: {
+                    const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
+                    w.lbDelayLineInAMouseDown(o, at.x(), at.y());
+                    break;
+                }
+                case QEvent::MouseMove: {
+                    const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
+                    w.lbDelayLineInAMouseMove(o, at.x(), at.y());
+                    break;
+                }
+                case QEvent::MouseButtonRelease:
+                    w.lbDelayLineInAMouseUp();
+                    break;
+                default:
+                    break;
+            }
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+  private:
+    TfmMain& w;
+    QSet<QObject*> sliders;
+    QSet<QObject*> lines;
+};
+
+void TfmMain::CreateChannelEditing() {
+    if (channelEvents != nullptr) return;
+    auto* events = new LChannelEvents(*this);
+    channelEvents = events;
+    tmSlider.setObjectName("tmSlider");
+    tmSlider.setInterval(100);
+    tmSlider.setSingleShot(true);  // stops itself at its first tick
+
+    auto slider = [this](const char* base, int ch, void (TfmMain::*handler)(QObject*)) {
+        if (auto* s = Control<TAdvTrackBar>(base, ch))
+            connect(s, &TAdvTrackBar::OnChange, this,
+                    [this, handler](QObject* o) { (this->*handler)(o); });
+    };
+    auto box = [this](const char* base, int ch, void (TfmMain::*handler)(QObject*)) {
+        auto* b = Control<TCurvyEdit>(base, ch);
+        if (b == nullptr) return;
+        connect(b, &TCurvyEdit::OnKeyDown, this,
+                [this, handler](QObject* o, int key, Qt::KeyboardModifiers) {
+                    if (IsEnterKey(key)) (this->*handler)(o);
+                });
+        connect(b, &TCurvyEdit::OnExit, this, [this, handler](QObject* o) { (this->*handler)(o); });
+    };
+    auto button = [this](const QString& name, void (TfmMain::*handler)(QObject*)) {
+        if (auto* b = Find<TRzBmpButton>(name))
+            connect(b, &QPushButton::clicked, this, [this, b, handler] { (this->*handler)(b); });
+    };
+    for (int ch = 0; ch < 12; ++ch) {
+        const QString s = ChannelSuffixQ(ch);
+        slider("isGain", ch, &TfmMain::isGainInAChange);
+        slider("isGainBackup", ch, &TfmMain::isGainBackupInAChange);
+        box("cvdGain", ch, &TfmMain::cvdGainInAExit);
+        box("cvdGainBackup", ch, &TfmMain::cvdGainBackupInAExit);
+        button("rzbPhase" + s, &TfmMain::rzbPhaseInAClick);
+        button("rzbPhaseBackup" + s, &TfmMain::rzbPhaseBackupInAClick);
+        button("rzbMute" + s, &TfmMain::rzbMuteInAClick);
+        button("rzbMuteBackup" + s, &TfmMain::rzbMuteBackupInAClick);
+        slider("isDelay", ch, &TfmMain::isDelayInAChange);
+        if (auto* d = Control<TAdvTrackBar>("isDelay", ch)) events->WatchSlider(d);
+        box("cvdDelay", ch, &TfmMain::cvdDelayInAExit);
+        if (auto* line = Control<QLabel>("lbDelayLine", ch)) events->WatchLine(line);
+    }
+    for (int u = 0; u < 3; ++u) button(QString("rzbUnit%1").arg(u), &TfmMain::rzbUnit0Click);
+}
+
+// ---- Gain ----
+
+void TfmMain::isGainInAChange(QObject* sender) {
+    GainSliderChanged(*this, sender, false);
+}
+
+void TfmMain::isGainBackupInAChange(QObject* sender) {
+    GainSliderChanged(*this, sender, true);
+}
+
+void TfmMain::cvdGainInAExit(QObject* sender) {
+    GainEntry(*this, sender);
+}
+
+void TfmMain::cvdGainBackupInAExit(QObject* sender) {
+    GainEntry(*this, sender);
+}
+
+void TfmMain::MirrorGainToLinked(int channel, int position) {
+    LoadingScope quiet(*this);
+    const QString text = Q(GainText(position));
+    for (int c : GroupMembers(*unitControl, channel)) {
+        for (const char* base : {"cvdGain", "cvdGainBackup"})
+            if (auto* b = Control<TCurvyEdit>(base, c)) b->setText(text);
+        for (const char* base : {"isGain", "isGainBackup"})
+            if (auto* s = Control<TAdvTrackBar>(base, c)) s->SetPosition(position);
+    }
+}
+
+// ---- Polarity and mute ----
+
+void TfmMain::rzbPhaseInAClick(QObject* sender) {
+    PhaseClicked(*this, sender, false);
+}
+
+void TfmMain::rzbPhaseBackupInAClick(QObject* sender) {
+    PhaseClicked(*this, sender, true);
+}
+
+void TfmMain::rzbMuteInAClick(QObject* sender) {
+    MuteClicked(*this, sender, false);
+}
+
+void TfmMain::rzbMuteBackupInAClick(QObject* sender) {
+    MuteClicked(*this, sender, true);
+}
+
+// Setting a button's state raises no click: nothing is stored or sent here.
+void TfmMain::MirrorPhaseToLinked(int channel, bool inverted) {
+    const QString caption = PhaseCaption(*this, inverted);
+    for (int c : GroupMembers(*unitControl, channel)) {
+        auto* main = Control<TRzBmpButton>("rzbPhase", c);
+        auto* mirror = Control<TRzBmpButton>("rzbPhaseBackup", c);
+        if (main == nullptr || mirror == nullptr) return;
+        main->SetDown(inverted);
+        mirror->SetDown(inverted);
+        main->SetCaption(caption);
+        mirror->SetCaption(caption);
+    }
+}
+
+void TfmMain::MirrorMuteToLinked(int channel, bool muted) {
+    for (int c : GroupMembers(*unitControl, channel)) {
+        auto* main = Control<TRzBmpButton>("rzbMute", c);
+        auto* mirror = Control<TRzBmpButton>("rzbMuteBackup", c);
+        if (main == nullptr || mirror == nullptr) return;
+        main->SetDown(muted);
+        mirror->SetDown(muted);
+    }
+}
+
+// ---- Delay ----
+
+void TfmMain::isDelayInAChange(QObject* sender) {
+    if (loading) return;
+    auto* slider = qobject_cast<TAdvTrackBar*>(sender);
+    if (slider == nullptr) return;
+    const int ch = GetTag(slider);
+    if (tmSlider.isActive()) {
+        // The jump of the click that focused the slider: back to the stored
+        // delay, which the device has already; nothing to store or send.
+        LoadingScope quiet(*this);
+        slider->SetPosition(unitControl->GetDelay(ch));
+        return;
+    }
+    auto* box = Control<TCurvyEdit>("cvdDelay", ch);
+    auto* marker = Control<QWidget>("imDelay", ch);
+    auto* line = Control<QLabel>("lbDelayLine", ch);
+    auto* time = Control<QLabel>("lbFftDelayTime", ch);
+    if (box == nullptr || marker == nullptr || line == nullptr || time == nullptr) return;
+    const int p = slider->Position();
+    const int left = layout::DelayMarkerLeft(p, line->width(), slider->Max());
+    marker->move(left, marker->y());
+    const QString text = Q(DelayText(p, unitControl->GetDelayUnit()));
+    box->setText(text);
+    time->setText(text);
+    time->move(left + marker->width(), marker->y() + marker->height() / 4);
+    unitControl->SetDelay(ch, static_cast<std::uint16_t>(p));
+    MirrorDelayToLinked(ch, p, left);
+}
+
+void TfmMain::isDelayInAEnter() {
+    tmSlider.start();
+}
+
+void TfmMain::cvdDelayInAExit(QObject* sender) {
+    auto* edit = qobject_cast<TCurvyEdit*>(sender);
+    if (edit == nullptr) return;
+    auto* slider = Control<TAdvTrackBar>("isDelay", GetTag(edit));
+    if (slider == nullptr) return;
+    const int unit = unitControl->GetDelayUnit();
+    LLineEditEntryBox box(*edit);
+    LControlPartner<TAdvTrackBar> partner(*slider);
+    RunValueEntry(
+        box, partner,
+        [unit](std::string_view text, const PartnerState& s) {
+            return DecideDelayEntry(text, unit, s);
+        },
+        [unit](int position) { return DelayText(position, unit); }, true);
+}
+
+void TfmMain::rzbUnit0Click(QObject* sender) {
+    auto* button = qobject_cast<TRzBmpButton*>(sender);
+    if (button == nullptr) return;
+    const int unit = GetTag(button);
+    for (int c = 0; c < 12; ++c) {
+        auto* box = Control<TCurvyEdit>("cvdDelay", c);
+        auto* slider = Control<TAdvTrackBar>("isDelay", c);
+        auto* time = Control<QLabel>("lbFftDelayTime", c);
+        if (box == nullptr || slider == nullptr || time == nullptr) return;
+        const QString text = Q(DelayText(slider->Position(), unit));
+        box->setText(text);
+        time->setText(text);
+    }
+    if (!loading) unitControl->SetDelayUnit(static_cast<std::uint8_t>(unit));
+}
+
+void TfmMain::MirrorDelayToLinked(int channel, int position, int markerLeft) {
+    LoadingScope quiet(*this);
+    const QString text = Q(DelayText(position, unitControl->GetDelayUnit()));
+    for (int c : GroupMembers(*unitControl, channel)) {
+        auto* box = Control<TCurvyEdit>("cvdDelay", c);
+        auto* slider = Control<TAdvTrackBar>("isDelay", c);
+        auto* marker = Control<QWidget>("imDelay", c);
+        auto* time = Control<QLabel>("lbFftDelayTime", c);
+        auto* line = Control<QLabel>("lbDelayLine", c);
+        if (!box || !slider || !marker || !time || !line) break;
+        marker->move(markerLeft, marker->y());
+        time->move(markerLeft + marker->width(), time->y());
+        line->setText(Dashes(DelayDashCount(markerLeft)));
+        box->setText(text);
+        time->setText(text);
+        slider->SetPosition(position);
+    }
+}
+
+void TfmMain::PlaceDelayMarker(int channel) {
+    auto* marker = Control<QWidget>("imDelay", channel);
+    auto* line = Control<QLabel>("lbDelayLine", channel);
+    auto* time = Control<QLabel>("lbFftDelayTime", channel);
+    if (marker == nullptr || line == nullptr || time == nullptr) return;
+    time->move(marker->x() + marker->width(), marker->y() + marker->height() / 4);
+    line->setText(Dashes(DelayDashCount(marker->x())));
+}
+
+void TfmMain::lbDelayLineInAMouseDown(QObject* sender, int x, int y) {
+    auto* line = qobject_cast<QLabel*>(sender);
+    if (line == nullptr) return;
+    auto* marker = Control<QWidget>("imDelay", GetTag(line));
+    if (marker == nullptr) return;
+    if (DelayMarkerHit(x, y, marker->x(), line->height())) delayDragging = 1;
+}
+
+void TfmMain::lbDelayLineInAMouseMove(QObject* sender, int x, int y) {
+    auto* line = qobject_cast<QLabel*>(sender);
+    if (line == nullptr) return;
+    const int ch = GetTag(line);
+    auto* marker = Control<QWidget>("imDelay", ch);
+    auto* slider = Control<TAdvTrackBar>("isDelay", ch);
+    if (marker == nullptr || slider == nullptr) return;
+    if (delayDragging != 1) {
+        const bool over = DelayMarkerHit(x, y, marker->x(), line->height());
+        line->setCursor(over ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        return;
+    }
+    const int w = line->width();
+    slider->SetPosition(DelayDragPosition(x, w, slider->Max()));
+    line->setText(Dashes(DelayDragDashCount(std::min(x, w - 75))));
+}
+
+void TfmMain::lbDelayLineInAMouseUp() {
+    delayDragging = 0;
+}

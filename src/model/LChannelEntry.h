@@ -1,0 +1,78 @@
+#pragma once
+// Typed values of the channel pages' gain and delay boxes, the delay texts
+// and the geometry of the delay lines. A box never writes the model: its text
+// becomes a position of the partner slider, whose change handler stores,
+// sends and mirrors. No Qt here; the main window runs these on its controls.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "LDynamicsEntry.h"
+
+namespace ostrel {
+
+inline constexpr SuffixGroup kSuffixMetre{{"m", "M"}, 2, 1, false};
+inline constexpr SuffixGroup kSuffixFeet{{"ft", "Ft", "fT", "FT"}, 4, 2, false};
+
+// ---- Channel gain: slider -280..120, 0.1 dB steps down to -20 dB, 0.5 dB below ----
+inline constexpr int kGainMinPosition = -280;
+inline constexpr int kGainMaxPosition = 120;
+// Device code of a slider position (0 = -60 dB, 280 = 0 dB, 400 = +12 dB).
+inline constexpr int GainCodeOfPosition(int position) {
+    return position - kGainMinPosition;
+}
+// "+12.0dB", "-20.5dB": the text of every gain box and of the refresh.
+std::string GainText(int position);
+// The slider position a typed gain names; nullopt when the text is refused
+// or names the position the slider already has (the box is then restored).
+// A value beyond -60 or +12 dB is taken as the limit.
+std::optional<int> DecideGainEntry(std::string_view text, int currentPosition);
+
+// ---- Delay: samples at 96 kHz, 0..65280 (680 ms) ----
+inline constexpr int kDelayMaxSamples = 65280;
+// "10.000ms", "0.998m", "0.998ft"; a unit the device may report beyond the
+// three known ones is shown, and typed, in milliseconds.
+std::string DelayText(int samples, int unit);
+// The slider position (samples within min..max) a typed delay names in the
+// unit; nullopt when the text is refused. No unchanged test: setting the
+// same position again raises nothing.
+std::optional<int> DecideDelayEntry(std::string_view text, int unit, const PartnerState& slider);
+
+// Delay-line geometry (integer pixels). The marker's left edge of a position
+// is layout::DelayMarkerLeft; these are the rest.
+inline constexpr int kDelayLineOrigin = 40;  // marker left edge at delay 0 (panel pixels)
+inline constexpr int kDelayLineMargin = 90;  // marker travel = line width - 90
+inline constexpr int kDelayDashPitch = 6;    // pixels per dash of the line caption
+// Dashes of a line whose marker stands at `markerLeft` (none left of the origin).
+int DelayDashCount(int markerLeft);
+// A press or hover at (x, y) of a line label of height `lineHeight` hits the
+// marker standing at `markerLeft` (panel coordinates; the label starts at 40).
+bool DelayMarkerHit(int x, int y, int markerLeft, int lineHeight);
+// The slider position a drag to x of a line of width `lineWidth` asks for,
+// kept within 0..max (x is limited to lineWidth - 75, the far end).
+int DelayDragPosition(int x, int lineWidth, int max);
+// Dashes drawn while dragging: up to the pointer.
+int DelayDragDashCount(int x);
+
+// ---- Running an entry ----
+// One Enter or exit: decide, then either restore the box from the partner
+// or give the partner the position (its change handler runs at once) and
+// show the partner's position. The caret goes to the end after a restore,
+// and after an accept too when `caretAfterAccept` is set (the delay boxes).
+template <class Decide, class Format>
+void RunValueEntry(LEntryBox& box, LEntryPartner& partner, Decide decide, Format format,
+                   bool caretAfterAccept) {
+    const PartnerState before = partner.State();
+    const std::optional<int> position = decide(box.Text(), before);
+    if (!position) {
+        box.SetText(format(before.position));
+        box.CaretToEnd();
+        return;
+    }
+    partner.SetPosition(*position);
+    box.SetText(format(partner.State().position));
+    if (caretAfterAccept) box.CaretToEnd();
+}
+
+}  // namespace ostrel

@@ -1,0 +1,32 @@
+#include "LLinkGroups.h"
+
+#include "LUnitControl.h"
+
+namespace ostrel {
+
+namespace {
+
+std::string ChannelMark(int channel) {
+    return channel < 4 ? std::string(1, static_cast<char>('A' + channel))
+                       : std::to_string(channel - 3);
+}
+
+}  // namespace
+
+std::vector<int> LinkGroupChannels(const LUnitControl& model, int channel) {
+    std::vector<int> out;
+    if (channel < 0 || channel > 11) return out;
+    const int first = channel < 4 ? 0 : 4;
+    const int count = channel < 4 ? 4 : 8;
+    const unsigned mask = model.GetLinkGroupMask(channel) | (1u << (channel - first));
+    for (int k = 0; k < count; ++k)
+        if ((mask >> k) & 1u) out.push_back(first + k);
+    return out;
+}
+
+std::string MenuLinkCaption(int master, int member) {
+    if (master == member) return (member < 4 ? "In" : "Out") + ChannelMark(member);
+    return ChannelMark(member) + "=" + ChannelMark(master);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,215 @@
+// The connect window's scan against a main window that records what it is
+// asked and answers nothing: the order of the candidates, their budgets, the
+// texts, and the window's own buttons.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <functional>
+
+#include "FNetWorkScan.h"
+
+namespace {
+
+struct Attempt {
+    std::string kind;  // "USB", "NET", "COM"
+    std::string counter;
+    std::string text;
+    std::string port;
+    int budgetMs;
+};
+
+class FakeHost : public LNetworkScanHost {
+  public:
+    bool HasUsbDevice() const override { return usb; }
+    bool HasNetAddress() const override { return net; }
+    void ActivateClientSocket() override { ++socketActivations; }
+    void SendDiscovery() override { ++discoveries; }
+    void ConnectUsb() override { Record("USB"); }
+    void ConnectNet() override { Record("NET"); }
+    void ConnectCom() override {
+        Record("COM");
+        if (onConnectCom) onConnectCom();
+    }
+    void Disconnect() override { ++disconnects; }
+    void SetComPortName(const std::string& name) override { port = name; }
+    std::vector<std::string> SerialPorts() const override { return ports; }
+    QString LangString(std::string_view key) const override { return TfmNetwork::EnglishText(key); }
+    void EnableLinkButton() override { ++linkButtonEnables; }
+    void OpenNetworkSetup() override { ++setupOpens; }
+    void CloseProgress() override { ++progressCloses; }
+
+    void Record(const char* kind) {
+        attempts.push_back({kind, window->lblDeviceID->text().toStdString(),
+                            window->lblScan->text().toStdString(), port,
+                            window->tmWatchDog.interval()});
+    }
+
+    TfmNetwork* window = nullptr;
+    bool usb = false, net = false;
+    std::vector<std::string> ports;
+    std::string port;
+    std::vector<Attempt> attempts;
+    std::function<void()> onConnectCom;
+    int socketActivations = 0, discoveries = 0, disconnects = 0, linkButtonEnables = 0,
+        setupOpens = 0, progressCloses = 0;
+};
+
+bool RunUntil(const std::function<bool()>& pred, int limitMs = 3000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+struct Scan {
+    FakeHost host;
+    TfmNetwork window{host};
+    Scan() { host.window = &window; }
+    bool ButtonsEnabled() const {
+        return window.btnOK->isEnabled() && window.btnExit->isEnabled() &&
+               window.btnId->isEnabled();
+    }
+    bool ButtonsDisabled() const {
+        return !window.btnOK->isEnabled() && !window.btnExit->isEnabled() &&
+               !window.btnId->isEnabled();
+    }
+    bool NoDevice() const { return window.lblScan->text() == "No Device found."; }
+};
+
+}  // namespace
+
+TEST(NetWorkScan, TriesUsbThenThePortsInAscendingNumber) {
+    Scan s;
+    s.host.usb = true;
+    s.host.net = true;  // with a USB device the network is not tried
+    s.host.ports = {"/dev/ttyS10", "/dev/ttyS3", "/dev/ttyS4"};
+    s.window.usbNetBudgetMs = 30;
+    s.window.serialBudgetMs = 40;
+    s.window.show();
+    s.window.btnOK->click();
+    EXPECT_EQ(s.host.discoveries, 1);
+    EXPECT_TRUE(s.ButtonsDisabled());
+    ASSERT_TRUE(RunUntil([&] { return s.ButtonsEnabled(); }));
+    const std::vector<Attempt> want = {
+        {"USB", "1/4", "Scan USB", "", 30},
+        {"COM", "2/4", "Scanning/dev/ttyS3 ......", "/dev/ttyS3", 40},
+        {"COM", "3/4", "Scanning/dev/ttyS4 ......", "/dev/ttyS4", 40},
+        {"COM", "4/4", "Scanning/dev/ttyS10 ......", "/dev/ttyS10", 40},
+    };
+    ASSERT_EQ(s.host.attempts.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        const Attempt& a = s.host.attempts[i];
+        EXPECT_EQ(a.kind, want[i].kind) << i;
+        EXPECT_EQ(a.counter, want[i].counter) << i;
+        EXPECT_EQ(a.text, want[i].text) << i;
+        EXPECT_EQ(a.port, want[i].port) << i;
+        EXPECT_EQ(a.budgetMs, want[i].budgetMs) << i;
+    }
+    EXPECT_EQ(s.host.socketActivations, 0);
+    EXPECT_TRUE(s.NoDevice());
+    EXPECT_EQ(s.window.lblDeviceID->text(), "");
+    EXPECT_EQ(s.window.pbScan->maximum(), 4);
+    EXPECT_EQ(s.window.pbScan->value(), 4);
+    EXPECT_EQ(s.host.disconnects, 4);  // every attempt's link is dropped
+    EXPECT_TRUE(s.window.isVisible());
+}
+
+TEST(NetWorkScan, TheNetworkComesFirstWithItsOwnBudgetAndAReportedFailureMovesOn) {
+    Scan s;
+    s.host.net = true;
+    s.host.ports = {"/dev/ttyUSB0"};
+    s.window.btnOKClick();
+    EXPECT_EQ(s.host.socketActivations, 1);
+    EXPECT_EQ(s.window.lblScan->text(), "Scan Ethernet");
+    ASSERT_TRUE(RunUntil([&] { return s.host.attempts.size() == 1; }));
+    EXPECT_EQ(s.host.attempts[0].kind, "NET");
+    EXPECT_EQ(s.host.attempts[0].budgetMs, 6000);
+    EXPECT_TRUE(s.window.tmWatchDog.isActive());
+    // The link reports no reply: the next candidate, with the serial budget.
+    s.window.ContinueScan(0);
+    ASSERT_TRUE(RunUntil([&] { return s.host.attempts.size() == 2; }));
+    EXPECT_EQ(s.host.attempts[1].kind, "COM");
+    EXPECT_EQ(s.host.attempts[1].counter, "2/2");
+    EXPECT_EQ(s.host.attempts[1].budgetMs, 10000);
+    s.window.ContinueScan(0);
+    ASSERT_TRUE(RunUntil([&] { return s.ButtonsEnabled(); }));
+    EXPECT_TRUE(s.NoDevice());
+    // No budget is left running behind "No Device found.".
+    EXPECT_FALSE(s.window.tmWatchDog.isActive());
+}
+
+TEST(NetWorkScan, NothingToTryEndsAfterOneStep) {
+    Scan s;
+    s.window.btnOKClick();
+    EXPECT_TRUE(s.NoDevice());
+    EXPECT_TRUE(s.ButtonsDisabled());
+    EXPECT_EQ(s.window.pbScan->value(), s.window.pbScan->maximum());
+    EXPECT_GT(s.window.pbScan->maximum(), 0);  // a full bar, not a busy one
+    ASSERT_TRUE(RunUntil([&] { return s.ButtonsEnabled(); }, 1000));
+    EXPECT_TRUE(s.host.attempts.empty());
+}
+
+TEST(NetWorkScan, AnAnsweringDeviceClosesTheWindow) {
+    Scan s;
+    s.host.ports = {"/dev/ttyS0", "/dev/ttyS1"};
+    s.host.onConnectCom = [&] { s.window.ContinueScan(1); };
+    s.window.show();
+    s.window.btnOKClick();
+    ASSERT_TRUE(RunUntil([&] { return !s.window.isVisible(); }, 1000));
+    EXPECT_TRUE(s.window.IsDeviceFound());
+    EXPECT_EQ(s.host.attempts.size(), 1u);
+    EXPECT_EQ(s.host.disconnects, 0);  // the found link stays
+    EXPECT_FALSE(s.window.tmWatchDog.isActive());
+    // A later link loss shows the notice and closes the progress window.
+    s.window.LinkBroken();
+    EXPECT_FALSE(s.window.IsDeviceFound());
+    EXPECT_EQ(s.host.progressCloses, 1);
+    ASSERT_TRUE(RunUntil([&] { return s.window.lblScan->text() == "Link Broken"; }, 1000));
+    EXPECT_TRUE(s.ButtonsEnabled());
+    EXPECT_EQ(s.window.lblDeviceID->text(), "");
+}
+
+TEST(NetWorkScan, DemoClosesAndNothingScansOnBehindIt) {
+    Scan s;
+    s.host.ports = {"/dev/ttyS0", "/dev/ttyS1"};
+    s.window.serialBudgetMs = 50;
+    // The first port does not open: the notice shows, the budget runs on.
+    s.host.onConnectCom = [&] {
+        s.window.LinkBroken();
+        s.host.onConnectCom = nullptr;
+    };
+    s.window.show();
+    s.window.btnOKClick();
+    ASSERT_TRUE(RunUntil([&] { return s.ButtonsEnabled(); }, 1000));
+    EXPECT_EQ(s.window.lblScan->text(), "Link Broken");
+    s.window.btnExit->click();
+    EXPECT_FALSE(s.window.isVisible());
+    EXPECT_EQ(s.host.linkButtonEnables, 1);
+    RunUntil([] { return false; }, 200);
+    EXPECT_EQ(s.host.attempts.size(), 1u);
+}
+
+TEST(NetWorkScan, SetOpensTheNetworkSettingsAndEscapeDoesNotClose) {
+    Scan s;
+    s.window.show();
+    EXPECT_EQ(s.window.windowTitle(), "Connect");
+    EXPECT_EQ(s.window.btnOK->text(), "Scanning");
+    EXPECT_EQ(s.window.btnExit->text(), "Demo");
+    EXPECT_EQ(s.window.btnId->text(), "Set");
+    EXPECT_EQ(s.window.size(), QSize(359, 150));
+    s.window.btnId->click();
+    EXPECT_EQ(s.host.setupOpens, 1);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&s.window, &esc);
+    EXPECT_TRUE(s.window.isVisible());
+}

@@ -1,0 +1,326 @@
+// Gain, polarity, mute and delay of a real main window, driven as a user
+// would: typing into value boxes, moving sliders, clicking buttons, dragging
+// a delay marker; checked in the controls, the model and the frames sent.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <vector>
+
+#include "FMain.h"
+#include "LChannelEntry.h"
+#include "LCmd.h"
+#include "LMainLayout.h"
+#include "LUnitPackets.h"
+#include "LVclControls.h"
+#include "MainTestLinks.h"
+#include "NetLoopbackOnly.h"
+
+namespace {
+
+void Type(TCurvyEdit* box, const char* text) {
+    ASSERT_NE(box, nullptr);
+    box->setText(text);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box, &press);
+}
+
+void Leave(TCurvyEdit* box) {
+    ASSERT_NE(box, nullptr);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(box, &out);
+}
+
+void Mouse(QWidget* w, QEvent::Type type, int x, int y, Qt::MouseButtons buttons) {
+    const QPointF at(x, y);
+    QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+BSTM Frame(const LCmd& packet) {
+    return LCmd::BuildFrame(packet, kFrameFull);
+}
+
+struct ChannelEditing : ::testing::Test {
+    maintest::RecordingMedium medium;  // outlives the window and its link
+    TfmMain w;
+    void SetUp() override { medium.Attach(w, maintest::RecordingMedium::Kind::Net); }
+    // The frames of one command code handed to the link (keep-alives aside).
+    std::vector<BSTM> Sent(std::uint8_t code) {
+        std::vector<BSTM> out;
+        for (const BSTM& f : medium.Frames())
+            if (f.size() > 5 && f[5] == code) out.push_back(f);
+        return out;
+    }
+    template <class T>
+    T* C(const char* base, int channel) {
+        T* c = w.Control<T>(base, channel);
+        EXPECT_NE(c, nullptr) << base << channel;
+        return c;
+    }
+    // Links a group in the model without sending anything.
+    void Link(int first, unsigned mask) {
+        w.loading = true;
+        // The master holds the group; a member's own bit is clear.
+        const int side = first < 4 ? 0 : 4;
+        for (int k = 0; k < (first < 4 ? 4 : 8); ++k)
+            if ((mask >> k) & 1u) w.unitControl->SetLinkMask(side + k, 0);
+        w.unitControl->SetLinkMask(first, static_cast<LinkMask>(mask));
+        w.loading = false;
+    }
+    void ExpectGainControls(int ch, int position, const char* text) {
+        EXPECT_EQ(C<TAdvTrackBar>("isGain", ch)->Position(), position) << ch;
+        EXPECT_EQ(C<TAdvTrackBar>("isGainBackup", ch)->Position(), position) << ch;
+        EXPECT_EQ(C<TCurvyEdit>("cvdGain", ch)->text(), text) << ch;
+        EXPECT_EQ(C<TCurvyEdit>("cvdGainBackup", ch)->text(), text) << ch;
+    }
+};
+
+TEST_F(ChannelEditing, TypedGainMovesAllFourControlsAndSendsOnePacket) {
+    Type(C<TCurvyEdit>("cvdGainBackup", 5), "3");  // the mirror box of output 2
+    ExpectGainControls(5, 30, "+3.0dB");
+    EXPECT_EQ(w.unitControl->GetGain(5), 310);
+    const auto sent = Sent(0x34);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], Frame(CM_MCS_GAIN(1, 5, 310)));
+    EXPECT_EQ(BSTM(sent[0].begin() + 4, sent[0].begin() + 9), (BSTM{0x04, 0x34, 0x05, 0x36, 0x01}));
+
+    // Leaving the box after the accepted Enter finds the value unchanged.
+    Leave(C<TCurvyEdit>("cvdGainBackup", 5));
+    EXPECT_EQ(Sent(0x34).size(), 1u);
+    EXPECT_EQ(C<TCurvyEdit>("cvdGainBackup", 5)->text(), "+3.0dB");
+}
+
+TEST_F(ChannelEditing, LeavingAGainBoxAppliesItsText) {
+    auto* box = C<TCurvyEdit>("cvdGain", 0);
+    box->setText("-25dB");
+    Leave(box);
+    ExpectGainControls(0, -210, "-25.0dB");
+    EXPECT_EQ(w.unitControl->GetGain(0), 70);
+    const auto sent = Sent(0x34);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], Frame(CM_MCS_GAIN(1, 0, 70)));
+
+    // Beyond the limits: the limit.
+    Type(box, "13");
+    ExpectGainControls(0, 120, "+12.0dB");
+    Type(box, "-60.7");
+    ExpectGainControls(0, -280, "-60.0dB");
+    EXPECT_EQ(w.unitControl->GetGain(0), 0);
+}
+
+TEST_F(ChannelEditing, RejectedOrUnchangedGainRestoresAndSendsNothing) {
+    auto* box = C<TCurvyEdit>("cvdGain", 2);
+    for (const char* text : {"4.", "", "-", "1dB2", "abc", "0", "+0.04"}) {
+        Type(box, text);
+        EXPECT_EQ(box->text(), "+0.0dB") << text;
+        EXPECT_EQ(box->cursorPosition(), box->text().size()) << text;
+    }
+    EXPECT_TRUE(Sent(0x34).empty());
+    EXPECT_EQ(w.unitControl->GetGain(2), 280);
+    ExpectGainControls(2, 0, "+0.0dB");
+}
+
+TEST_F(ChannelEditing, SliderMoveFollowsItsTwinAndSendsOnce) {
+    C<TAdvTrackBar>("isGain", 3)->setValue(-201);  // as a drag does
+    ExpectGainControls(3, -201, "-20.5dB");
+    EXPECT_EQ(w.unitControl->GetGain(3), 79);
+    C<TAdvTrackBar>("isGainBackup", 3)->setValue(120);
+    ExpectGainControls(3, 120, "+12.0dB");
+    const auto sent = Sent(0x34);
+    ASSERT_EQ(sent.size(), 2u);  // one per move
+    EXPECT_EQ(sent[0], Frame(CM_MCS_GAIN(1, 3, 79)));
+    EXPECT_EQ(sent[1], Frame(CM_MCS_GAIN(1, 3, 400)));
+}
+
+TEST_F(ChannelEditing, LinkedChannelsFollowTheGainAndOnlyTheEditedOneIsSent) {
+    Link(4, 0x3);  // outputs 1 and 2
+    C<TAdvTrackBar>("isGain", 5)->setValue(-100);
+    ExpectGainControls(4, -100, "-10.0dB");
+    ExpectGainControls(5, -100, "-10.0dB");
+    ExpectGainControls(6, 0, "+0.0dB");  // not in the group
+    EXPECT_EQ(w.unitControl->GetGain(4), 180);
+    EXPECT_EQ(w.unitControl->GetGain(5), 180);
+    const auto sent = Sent(0x34);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], Frame(CM_MCS_GAIN(1, 5, 180)));
+    EXPECT_FALSE(w.loading);
+}
+
+TEST_F(ChannelEditing, NothingHappensWhileLoading) {
+    w.loading = true;
+    C<TAdvTrackBar>("isGain", 1)->SetPosition(50);
+    C<TAdvTrackBar>("isDelay", 1)->SetPosition(960);
+    w.Find<TRzBmpButton>("rzbUnit2")->click();
+    w.loading = false;
+    EXPECT_EQ(w.unitControl->GetGain(1), 280);
+    EXPECT_EQ(C<TAdvTrackBar>("isGainBackup", 1)->Position(), 0);
+    EXPECT_EQ(w.unitControl->GetDelay(1), 0);
+    EXPECT_EQ(w.unitControl->GetDelayUnit(), 0);
+    EXPECT_EQ(C<TCurvyEdit>("cvdDelay", 0)->text(), "0.000ft");  // relabelled all the same
+    for (std::uint8_t code : {0x34, 0x38, 0x15}) EXPECT_TRUE(Sent(code).empty()) << int(code);
+}
+
+TEST_F(ChannelEditing, PolarityButtonsTheirTwinAndTheGroup) {
+    auto* main = C<TRzBmpButton>("rzbPhase", 1);
+    auto* mirror = C<TRzBmpButton>("rzbPhaseBackup", 1);
+    main->click();
+    EXPECT_TRUE(main->Down());
+    EXPECT_TRUE(mirror->Down());
+    EXPECT_EQ(main->Caption(), "Inverse");
+    EXPECT_EQ(mirror->Caption(), "Inverse");
+    EXPECT_TRUE(w.unitControl->GetPolarity(1));
+    main->click();
+    EXPECT_FALSE(mirror->Down());
+    EXPECT_EQ(mirror->Caption(), "Normal");
+    auto sent = Sent(0x36);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], Frame(CM_MCS_POLARITY(1, 1, 1)));
+    EXPECT_EQ(sent[1], Frame(CM_MCS_POLARITY(1, 1, 0)));
+
+    Link(0, 0x5);  // inputs A and C
+    C<TRzBmpButton>("rzbPhaseBackup", 2)->click();
+    for (int ch : {0, 2}) {
+        EXPECT_TRUE(C<TRzBmpButton>("rzbPhase", ch)->Down()) << ch;
+        EXPECT_TRUE(C<TRzBmpButton>("rzbPhaseBackup", ch)->Down()) << ch;
+        EXPECT_EQ(C<TRzBmpButton>("rzbPhase", ch)->Caption(), "Inverse") << ch;
+        EXPECT_TRUE(w.unitControl->GetPolarity(ch)) << ch;
+    }
+    EXPECT_FALSE(C<TRzBmpButton>("rzbPhase", 1)->Down());
+    sent = Sent(0x36);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[2], Frame(CM_MCS_POLARITY(1, 2, 1)));
+}
+
+TEST_F(ChannelEditing, MuteButtonsTheirTwinAndTheGroup) {
+    auto* mirror = C<TRzBmpButton>("rzbMuteBackup", 6);  // output 3 on the gain page
+    mirror->click();
+    EXPECT_TRUE(C<TRzBmpButton>("rzbMute", 6)->Down());
+    EXPECT_TRUE(w.unitControl->GetMute(6));
+    EXPECT_EQ(mirror->Caption(), "Mute");
+    auto sent = Sent(0x35);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], Frame(CM_MCS_MUTE(1, 6, 1)));
+
+    Link(8, 0x30);  // outputs 5 and 6
+    C<TRzBmpButton>("rzbMute", 9)->click();
+    for (int ch : {8, 9}) {
+        EXPECT_TRUE(C<TRzBmpButton>("rzbMute", ch)->Down()) << ch;
+        EXPECT_TRUE(C<TRzBmpButton>("rzbMuteBackup", ch)->Down()) << ch;
+        EXPECT_TRUE(w.unitControl->GetMute(ch)) << ch;
+    }
+    EXPECT_EQ(C<TRzBmpButton>("rzbMute", 9)->Caption(), "Mute");
+    sent = Sent(0x35);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1], Frame(CM_MCS_MUTE(1, 9, 1)));
+}
+
+TEST_F(ChannelEditing, TypedDelayInEachUnit) {
+    auto* box = C<TCurvyEdit>("cvdDelay", 0);
+    auto* slider = C<TAdvTrackBar>("isDelay", 0);
+    auto* marker = C<QWidget>("imDelay", 0);
+    auto* line = C<QLabel>("lbDelayLine", 0);
+    auto* time = C<QLabel>("lbFftDelayTime", 0);
+
+    Type(box, "10ms");
+    EXPECT_EQ(slider->Position(), 960);
+    EXPECT_EQ(box->text(), "10.000ms");
+    EXPECT_EQ(box->cursorPosition(), box->text().size());
+    EXPECT_EQ(time->text(), "10.000ms");
+    const int left = ostrel::layout::DelayMarkerLeft(960, line->width(), 65280);
+    EXPECT_EQ(marker->x(), left);
+    EXPECT_EQ(time->x(), left + marker->width());
+    EXPECT_EQ(line->text(), QString((left - 40) / 6, QChar('-')));
+    EXPECT_EQ(w.unitControl->GetDelay(0), 960);
+    auto sent = Sent(0x38);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], Frame(CM_MCS_DELAY(1, 0, 960)));
+
+    Leave(box);       // the same value again: nothing more
+    Type(box, "5m");  // not a millisecond text
+    EXPECT_EQ(box->text(), "10.000ms");
+    Type(box, "-5");
+    EXPECT_EQ(box->text(), "10.000ms");
+    EXPECT_EQ(Sent(0x38).size(), 1u);
+    Type(box, "700");
+    EXPECT_EQ(box->text(), "680.000ms");
+    EXPECT_EQ(w.unitControl->GetDelay(0), 65280);
+
+    w.Find<TRzBmpButton>("rzbUnit1")->click();
+    EXPECT_EQ(w.unitControl->GetDelayUnit(), 1);
+    EXPECT_EQ(box->text(), "233.580m");
+    EXPECT_EQ(C<QLabel>("lbFftDelayTime", 11)->text(), "0.000m");
+    ASSERT_EQ(Sent(0x15).size(), 1u);
+    EXPECT_EQ(Sent(0x15)[0], Frame(CM_MCS_DELAYUNIT(1, 1)));
+    Type(box, "1");
+    EXPECT_EQ(slider->Position(), 279);
+    EXPECT_EQ(box->text(), "0.998m");
+
+    w.Find<TRzBmpButton>("rzbUnit2")->click();
+    Type(box, "1ft");
+    EXPECT_EQ(slider->Position(), 85);
+    EXPECT_EQ(box->text(), "0.998ft");
+    EXPECT_EQ(w.unitControl->GetDelay(0), 85);
+}
+
+TEST_F(ChannelEditing, LinkedDelaysMoveTogetherWithOnePacket) {
+    Link(0, 0x5);  // inputs A and C
+    Type(C<TCurvyEdit>("cvdDelay", 2), "20");
+    for (int ch : {0, 2}) {
+        EXPECT_EQ(C<TAdvTrackBar>("isDelay", ch)->Position(), 1920) << ch;
+        EXPECT_EQ(C<TCurvyEdit>("cvdDelay", ch)->text(), "20.000ms") << ch;
+        EXPECT_EQ(C<QLabel>("lbFftDelayTime", ch)->text(), "20.000ms") << ch;
+        EXPECT_EQ(w.unitControl->GetDelay(ch), 1920) << ch;
+    }
+    EXPECT_EQ(C<QWidget>("imDelay", 0)->x(), C<QWidget>("imDelay", 2)->x());
+    EXPECT_EQ(C<TAdvTrackBar>("isDelay", 1)->Position(), 0);
+    const auto sent = Sent(0x38);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], Frame(CM_MCS_DELAY(1, 2, 1920)));
+}
+
+TEST_F(ChannelEditing, FocusingADelaySliderUndoesItsFirstJump) {
+    auto* slider = C<TAdvTrackBar>("isDelay", 4);
+    w.isDelayInAEnter();   // as the focus does
+    slider->setValue(96);  // the page step of the click
+    EXPECT_EQ(slider->Position(), 0);
+    EXPECT_TRUE(Sent(0x38).empty());
+    w.tmSlider.stop();  // its tick
+    slider->setValue(96);
+    EXPECT_EQ(w.unitControl->GetDelay(4), 96);
+    EXPECT_EQ(Sent(0x38).size(), 1u);
+}
+
+TEST_F(ChannelEditing, DraggingTheDelayMarker) {
+    auto* line = C<QLabel>("lbDelayLine", 1);
+    auto* marker = C<QWidget>("imDelay", 1);
+    const int W = line->width(), H = line->height();
+    // Hovering over the marker shows the hand; a press beside it starts nothing.
+    Mouse(line, QEvent::MouseMove, 15, H / 2, Qt::NoButton);
+    EXPECT_EQ(line->cursor().shape(), Qt::PointingHandCursor);
+    Mouse(line, QEvent::MouseMove, 35, H / 2, Qt::NoButton);
+    EXPECT_EQ(line->cursor().shape(), Qt::ArrowCursor);
+    Mouse(line, QEvent::MouseButtonPress, 35, H / 2, Qt::LeftButton);
+    EXPECT_EQ(w.delayDragging, 0);
+
+    Mouse(line, QEvent::MouseButtonPress, 15, H / 2, Qt::LeftButton);
+    EXPECT_EQ(w.delayDragging, 1);
+    Mouse(line, QEvent::MouseMove, W + 100, H / 2, Qt::LeftButton);
+    EXPECT_EQ(C<TAdvTrackBar>("isDelay", 1)->Position(), 65280);
+    EXPECT_EQ(marker->x(), W - 50);
+    EXPECT_EQ(w.unitControl->GetDelay(1), 65280);
+    Mouse(line, QEvent::MouseMove, -40, H / 2, Qt::LeftButton);
+    EXPECT_EQ(C<TAdvTrackBar>("isDelay", 1)->Position(), 0);
+    Mouse(line, QEvent::MouseMove, -80, H / 2, Qt::LeftButton);  // still left: nothing new
+    Mouse(line, QEvent::MouseButtonRelease, -80, H / 2, Qt::NoButton);
+    EXPECT_EQ(w.delayDragging, 0);
+    const auto sent = Sent(0x38);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], Frame(CM_MCS_DELAY(1, 1, 65280)));
+    EXPECT_EQ(sent[1], Frame(CM_MCS_DELAY(1, 1, 0)));
+}
+
+}  // namespace
