@@ -533,9 +533,6 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     // The band sliders and boxes of a channel show these values, enabled or
     // not; nothing while loading. Setting them stores nothing.
     void ShowEqBandValues(int channel, bool enabled, double q, double gainDb, double freqHz);
-    // Shows or hides a channel's overview and overlay buttons; hiding also
-    // clears its pending bits and takes its copies off the plots.
-    void ShowChannelInOverlays(int channel, bool visible);
     // Overview buttons of the gain page (Tag = channel shown).
     void vrbShowAGainClick(QObject* sender);
     void vrbShow1GainClick(QObject* sender);

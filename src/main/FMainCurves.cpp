@@ -390,33 +390,6 @@ void TfmMain::vrbShowOverlayClick(int page, QObject* sender) {
     ToggleCopy(plots[page].get(), OverlayId(c), c, b->Down());
 }
 
-void TfmMain::ShowChannelInOverlays(int c, bool visible) {
-    if (c < 0 || c >= 12) return;
-    auto* overview = Find<TRzBmpButton>(OverviewButtonName(c));
-    if (!overview) return;
-    overview->setVisible(visible);
-    const int first = c < 4 ? 0 : 4, last = c < 4 ? 3 : 11;
-    if (!visible) {
-        curvePending.ClearOverview(c);
-        if (Plot* p = plots[c < 4 ? 12 : 13].get()) {
-            p->RemoveCurve(c);
-            Repaint(p);
-        }
-    }
-    for (int page = first; page <= last; ++page) {
-        if (page == c) continue;
-        auto* b = Find<TRzBmpButton>(OverlayButtonName(c, page));
-        if (!b) return;
-        b->setVisible(visible);
-        if (visible) continue;
-        curvePending.ClearOverlay(page, c);
-        if (Plot* p = plots[page].get()) {
-            p->RemoveCurve(OverlayId(c));
-            Repaint(p);
-        }
-    }
-}
-
 // ---- Magnitude / phase ----
 
 void TfmMain::rbShowGainInAClick(QObject* sender) {

@@ -51,7 +51,9 @@ void TfmMain::ShowChannelInOverlays(int channel, bool visible) {
         if (visible) return;
         toggle->SetDown(false);
         clearPending();
-        if (plot) plot->RemoveCurve(curve);
+        if (plot == nullptr) return;
+        plot->RemoveCurve(curve);
+        if (plot->plotControl) plot->plotControl->UpdateCurvePage();
     };
     apply(
         Find<TRzBmpButton>("vrbShow" + mark + "Gain"), [&] { curvePending.ClearOverview(channel); },

@@ -182,7 +182,9 @@ TEST(NetWorkScan, AnAnsweringDeviceClosesTheWindow) {
 TEST(NetWorkScan, DemoClosesAndNothingScansOnBehindIt) {
     Scan s;
     s.host.ports = {"/dev/ttyS0", "/dev/ttyS1"};
-    s.window.serialBudgetMs = 50;
+    // Long enough that Demo is pressed inside it even on a loaded machine,
+    // short enough that a timer left running would have moved on below.
+    s.window.serialBudgetMs = 1000;
     // The first port does not open: the notice shows, the budget runs on.
     s.host.onConnectCom = [&] {
         s.window.LinkBroken();
@@ -195,7 +197,7 @@ TEST(NetWorkScan, DemoClosesAndNothingScansOnBehindIt) {
     s.window.btnExit->click();
     EXPECT_FALSE(s.window.isVisible());
     EXPECT_EQ(s.host.linkButtonEnables, 1);
-    RunUntil([] { return false; }, 200);
+    RunUntil([] { return false; }, 1500);
     EXPECT_EQ(s.host.attempts.size(), 1u);
 }
 
