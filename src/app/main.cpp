@@ -10,6 +10,7 @@
 #include "FMain.h"
 #include "FPeqRst.h"
 #include "LConstants.h"
+#include "LLockDialogSet.h"
 #include "LSimpleDialogs.h"
 
 int main(int argc, char** argv) {
@@ -36,11 +37,13 @@ int main(int argc, char** argv) {
         fmMain->CreateConnectWindow();
         ostrel::CreateSimpleDialogs();
         ostrel::CreatePeqResetDialog();
+        ostrel::CreateLockDialogs();
         ostrel::CreateCopyDialog();
         fmMain->show();
         const int rc = app.exec();
         ostrel::DestroyCopyDialog();
         ostrel::DestroyPeqResetDialog();
+        ostrel::DestroyLockDialogs();
         ostrel::DestroySimpleDialogs();
         delete fmMain;
         return rc;

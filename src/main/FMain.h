@@ -300,6 +300,13 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     QTimer tmUnlockPrompt;                    // 1000 ms
     QTimer tmProcessShow;                     // 100 ms
 
+    // ---- Lock restrictions (FMainLock.cpp) ----
+    // The lock mask as the unlock dialog leaves it (0 after full access).
+    void SetLockMask(std::uint8_t value) { lockMask = value; }
+    // While the panel lock is in force (lock mask bit 0x02), enables or
+    // disables the page buttons and channel controls its flag bytes name.
+    void ApplyLockRestrictions();
+
     // ---- FIR image block read (FMainFirRead.cpp) ----
     // Starts a read of the FIR image: selector 0 the live filters, 1..30 a stored preset.
     void StartFirRead(std::uint8_t selector);

@@ -297,6 +297,7 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
         rzbMenuInAClick(gain);
         gain->SetDown(true);
     }
+    if (!initialising) ApplyLockRestrictions();
 }
 
 // ---- Meters ----
@@ -325,5 +326,12 @@ void TfmMain::ResetMeters() {
         if (auto* m = Find<LProgressBar>(n)) m->SetPosition(0);
     // Offline after the start the lock state returns to its defaults: the
     // menus open again (the panel-lock flags live in their dialog).
-    if (!initialising && !connected) SetMenusLocked(false);
+    if (!initialising && !connected) {
+        if (lockDialogs != nullptr) {
+            const std::array<std::uint8_t, 3> none{};
+            lockDialogs->SetPanelLockFlags(none);
+        }
+        ApplyLockRestrictions();
+        SetMenusLocked(false);
+    }
 }

@@ -85,6 +85,9 @@ class LLockDialogs {
     virtual void ShowUnlock() = 0;
     // The device's answer to a submitted password (reply 0x2D byte 1).
     virtual void SetUnlockAnswer(std::uint8_t answer) = 0;
+    // Panel-lock flag byte 0..2 as the panel-lock dialog keeps it (a set bit
+    // locks a function); 0 without the dialog.
+    virtual std::uint8_t GetPanelLockFlags(int) const { return 0; }
 };
 
 // The preset dialogs.

@@ -1,0 +1,29 @@
+#pragma once
+// The OK / Cancel question of the lock setup and panel-lock dialogs. The
+// caller writes the question into lbMessage, shows the box modally and reads
+// its own confirmation result afterwards.
+
+#include "LDialogFrame.h"
+
+class TfmLockConfirm : public LDialogFrame {
+    Q_OBJECT
+  public:
+    explicit TfmLockConfirm(QWidget* parent = nullptr);
+
+    // Both lock dialogs' confirmation results to 1, then closes.
+    void btnOKClick();
+    // Both to 0, then closes (also the Escape key).
+    void btnExitClick();
+
+    QLabel* lbMessage;
+    QPushButton* btnOK;
+    QPushButton* btnCancel;
+
+  public slots:
+    void reject() override;
+
+  protected:
+    void FormShow() override;
+};
+
+extern TfmLockConfirm* fmLockConfirm;

@@ -1,0 +1,74 @@
+#include "FLockMode.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "FMain.h"
+#include "LCmd.h"
+#include "LLockCommon.h"
+
+TfmLockMode* fmLockMode = nullptr;
+
+using namespace ostrel;
+
+TfmLockMode::TfmLockMode(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, parent) {
+    setObjectName(QStringLiteral("fmLockMode"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 12, 12, 12);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    QGroupBox* group = MakeGroupBox("GroupBox1", this);
+    outer->addWidget(group);
+    auto* inner = new QVBoxLayout(group);
+    inner->setContentsMargins(16, 14, 16, 12);
+    inner->setSpacing(14);
+    auto* message = new QHBoxLayout;
+    message->addWidget(MakeInfoSymbol(group));
+    lbExit = new QLabel(group);
+    lbExit->setObjectName(QStringLiteral("lbExit"));
+    lbExit->setMinimumWidth(200);
+    lbExit->setAlignment(Qt::AlignCenter);
+    message->addWidget(lbExit, 1);
+    inner->addLayout(message);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    btnOneTime = MakeButton("btnOneTime", group);
+    btnPermanent = MakeButton("btnPermanent", group);
+    btnCancel = MakeButton("btnCancel", group);
+    for (QPushButton* b : {btnOneTime, btnPermanent, btnCancel}) b->setMinimumWidth(110);
+    buttons->addWidget(btnOneTime);
+    buttons->addWidget(btnPermanent);
+    buttons->addWidget(btnCancel);
+    inner->addLayout(buttons);
+    connect(btnOneTime, &QPushButton::clicked, this, &TfmLockMode::btnOneTimeClick);
+    connect(btnPermanent, &QPushButton::clicked, this, &TfmLockMode::btnPermanentClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfmLockMode::btnCancelClick);
+}
+
+void TfmLockMode::FormShow() {
+    setWindowTitle(LangText("SID_LOCK_MODE_SETUP"));
+    lbExit->setText(LangText("SID_LOCK_MODE"));
+    btnOneTime->setText(LangText("SID_LOCK_ONE_TIME"));
+    btnPermanent->setText(LangText("SID_LOCK_PERMANENT"));
+    btnCancel->setText(LangText("SID_EXIT_CANCEL"));
+}
+
+void TfmLockMode::btnOneTimeClick() {
+    if (fmMain != nullptr)
+        if (QAction* item = fmMain->MenuItem(QStringLiteral("LockMode"))) item->setVisible(false);
+    auto code = lock::PasswordBytes(lock::ReadLockDefaults().oneTimeCode);
+    lock::Send(CM_MCS_SET_LOCK(lock::DeviceId(), code, 0), true);
+    lock::Wipe(code);
+    accept();
+}
+
+void TfmLockMode::btnPermanentClick() {
+    accept();
+}
+
+void TfmLockMode::btnCancelClick() {
+    reject();
+}

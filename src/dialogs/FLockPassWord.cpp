@@ -1,0 +1,131 @@
+#include "FLockPassWord.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "FMain.h"
+#include "LCmd.h"
+#include "LLockCommon.h"
+
+TfmLockPassWord* fmLockPassWord = nullptr;
+
+using namespace ostrel;
+
+TfmLockPassWord::TfmLockPassWord(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, parent) {
+    setObjectName(QStringLiteral("fmLockPassWord"));
+    setFixedSize(300, 170);
+    QGroupBox* group = MakeGroupBox("GroupBox1", this);
+    group->setGeometry(6, 6, 288, 158);
+    lblLockPassword = new QLabel(group);
+    lblLockPassword->setObjectName(QStringLiteral("lblLockPassword"));
+    lblLockPassword->setAlignment(Qt::AlignCenter);
+    lblLockPassword->setGeometry(14, 14, 260, 20);
+    edName = new QLineEdit(group);
+    edName->setObjectName(QStringLiteral("edName"));
+    lock::SetupPasswordEdit(edName, true);
+    edName->setGeometry(94, 54, 100, 26);
+    btnOK = MakeButton("RzBmpButton1", group);
+    bnCancel = MakeButton("bnCancel", group);
+    btnOK->setGeometry(54, 104, 70, 30);
+    bnCancel->setGeometry(164, 104, 70, 30);
+    tmCheck.setInterval(100);
+    tmCmd.setInterval(100);
+    connect(&tmCheck, &QTimer::timeout, this, &TfmLockPassWord::tmCheckTimer);
+    connect(&tmCmd, &QTimer::timeout, this, &TfmLockPassWord::tmCmdTimer);
+    connect(btnOK, &QPushButton::clicked, this, &TfmLockPassWord::RzBmpButton1Click);
+    connect(bnCancel, &QPushButton::clicked, this, &TfmLockPassWord::bnCancelClick);
+    connect(edName, &QLineEdit::returnPressed, btnOK, &QPushButton::click);
+    showMessage = [this](const QString& text) { QMessageBox::information(this, QString(), text); };
+}
+
+void TfmLockPassWord::FormShow() {
+    setWindowTitle(LangText("SID_UNLOCK_TITLE"));
+    lblLockPassword->setText(LangText("SID_UNLOCK_PASSWORD"));
+    btnOK->setText(LangText("SID_EXIT_OK"));
+    bnCancel->setText(LangText("SID_EXIT_CANCEL"));
+    ResetEntry();
+}
+
+void TfmLockPassWord::ResetEntry() {
+    edName->setText(QStringLiteral("****"));
+    edName->setFocus();
+    edName->selectAll();
+}
+
+void TfmLockPassWord::hideEvent(QHideEvent* event) {
+    edName->clear();  // the typed password is not kept
+    LDialogFrame::hideEvent(event);
+}
+
+void TfmLockPassWord::RzBmpButton1Click() {
+    auto password = lock::PasswordBytes(edName->text());
+    lock::Send(CM_MCS_PASS_SUBMIT(lock::DeviceId(), 0, password), true);
+    lock::Wipe(password);
+    checkTicks = 0;
+    answer = kWaiting;
+    tmCheck.start();
+}
+
+void TfmLockPassWord::tmCheckTimer() {
+    ++checkTicks;
+    tmCheck.stop();
+    switch (answer) {
+        case 0:
+            showMessage(QStringLiteral("Password Error!!"));
+            ResetEntry();
+            break;
+        case 1:
+            tmCmd.start();
+            if (fmMain != nullptr) {
+                if (fmMain->face != nullptr)
+                    fmMain->face->SetMenusLocked(false);
+                else
+                    fmMain->SetMenusLocked(false);
+                fmMain->SetLockMask(0);
+            }
+            break;
+        case 2:
+            tmCmd.start();
+            if (fmMain != nullptr) {
+                if (fmMain->face != nullptr)
+                    fmMain->face->SetMenusLocked(true);
+                else
+                    fmMain->SetMenusLocked(true);
+                if (auto* gain = fmMain->Find<QAbstractButton>(QStringLiteral("rzbMenuGain")))
+                    gain->click();
+            }
+            break;
+        case kWaiting:
+            if (checkTicks > kMaxTicks) {
+                showMessage(QStringLiteral("Check Time Out!"));
+                bnCancel->click();
+            } else {
+                tmCheck.start();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void TfmLockPassWord::tmCmdTimer() {
+    tmCmd.stop();
+    lock::Send(CM_MCS_CMD(lock::DeviceId(), mcs::ReadPresetFlags), false);
+    QDialog::accept();
+}
+
+void TfmLockPassWord::bnCancelClick() {
+    reject();
+}
+
+void TfmLockPassWord::reject() {
+    tmCheck.stop();
+    tmCmd.stop();
+    lock::Send(CM_MCS_CMD(lock::DeviceId(), mcs::EndConnection), true);
+    lock::StartDisconnect();
+    QDialog::reject();
+}

@@ -1,0 +1,69 @@
+#include "LLockDialogSet.h"
+
+#include "FLockConfirm.h"
+#include "FLockMode.h"
+#include "FLockPassWord.h"
+#include "FLockSetup.h"
+#include "FMain.h"
+#include "FPanelLockSetup.h"
+
+namespace ostrel {
+
+namespace {
+// The lock dialogs as the connect sequence and the reply dispatcher see them.
+class LockDialogs : public LLockDialogs {
+  public:
+    void SetLockState(std::uint8_t state) override {
+        if (fmLockSetup != nullptr) fmLockSetup->SetLockState(state);
+        if (fmPanelLockSetup != nullptr) fmPanelLockSetup->SetLockActive(state);
+    }
+    void SetPanelLockFlags(std::span<const std::uint8_t, 3> flags) override {
+        if (fmPanelLockSetup != nullptr)
+            fmPanelLockSetup->SetLockFlags(flags[0], flags[1], flags[2]);
+    }
+    void ShowUnlock() override {
+        if (fmLockPassWord != nullptr && !fmLockPassWord->isVisible()) fmLockPassWord->exec();
+    }
+    void SetUnlockAnswer(std::uint8_t answer) override {
+        if (fmLockPassWord != nullptr) fmLockPassWord->SetAnswer(answer);
+    }
+    std::uint8_t GetPanelLockFlags(int index) const override {
+        return fmPanelLockSetup != nullptr ? fmPanelLockSetup->GetLockFlags(index) : 0;
+    }
+};
+LockDialogs lockDialogs;
+}  // namespace
+
+void CreateLockDialogs() {
+    fmLockPassWord = new TfmLockPassWord;
+    fmLockSetup = new TfmLockSetup;
+    fmLockMode = new TfmLockMode;
+    fmPanelLockSetup = new TfmPanelLockSetup;
+    fmLockConfirm = new TfmLockConfirm;
+    if (fmMain != nullptr) {
+        fmMain->lockDialogs = &lockDialogs;
+        fmMain->SetMenuHandler(QStringLiteral("Lock"), [] { fmLockSetup->exec(); });
+        fmMain->SetMenuHandler(QStringLiteral("LockSetup"), [] { fmLockSetup->exec(); });
+        fmMain->SetMenuHandler(QStringLiteral("LockMode"), [] { fmLockMode->exec(); });
+    }
+}
+
+void DestroyLockDialogs() {
+    if (fmMain != nullptr) {
+        if (fmMain->lockDialogs == &lockDialogs) fmMain->lockDialogs = nullptr;
+        for (const char* item : {"Lock", "LockSetup", "LockMode"})
+            fmMain->SetMenuHandler(QLatin1String(item), [] {});
+    }
+    delete fmLockConfirm;
+    delete fmPanelLockSetup;
+    delete fmLockMode;
+    delete fmLockSetup;
+    delete fmLockPassWord;
+    fmLockConfirm = nullptr;
+    fmPanelLockSetup = nullptr;
+    fmLockMode = nullptr;
+    fmLockSetup = nullptr;
+    fmLockPassWord = nullptr;
+}
+
+}  // namespace ostrel
