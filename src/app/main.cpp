@@ -8,6 +8,7 @@
 
 #include "FCopy.h"
 #include "FMain.h"
+#include "FPeqRst.h"
 #include "LConstants.h"
 #include "LLockDialogSet.h"
 #include "LSimpleDialogs.h"
@@ -35,11 +36,13 @@ int main(int argc, char** argv) {
         // starts a scan; it goes with the main window.
         fmMain->CreateConnectWindow();
         ostrel::CreateSimpleDialogs();
+        ostrel::CreatePeqResetDialog();
         ostrel::CreateLockDialogs();
         ostrel::CreateCopyDialog();
         fmMain->show();
         const int rc = app.exec();
         ostrel::DestroyCopyDialog();
+        ostrel::DestroyPeqResetDialog();
         ostrel::DestroyLockDialogs();
         ostrel::DestroySimpleDialogs();
         delete fmMain;

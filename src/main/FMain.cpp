@@ -79,6 +79,7 @@ void TfmMain::FormCreate() {
     }
     CreateCurveControls();
     CreateDynamicsPages();
+    CreatePeqEditing();
     CreateMatrixPage();
     CreateFirDesign();
     CreateFirFiles();

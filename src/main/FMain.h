@@ -663,6 +663,71 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     // put their own here.
     std::function<void(const QString& text)> showHidMessage;
 
+    // ---- PEQ bands, crossover, plot dragging, EQ reset and bypass
+    //      (FMainPeq.cpp, FMainDrag.cpp) ----
+    // The one redraw record that the three 1 ms one-shots share; each edit
+    // writes the fields it needs, a later write replaces an earlier one.
+    struct PendingCurve {
+        int kind = 0;  // band sliders: 0 frequency, 1 Q, 2 gain; crossover: 1 high-pass, 0 low-pass
+        int channel = 0;
+        double gain = 0;  // dB
+        float q = 0;      // Q value (a dragged band) or Q index (the Q slider)
+        float freq = 0;   // Hz
+        int bypass = 0;
+        int type = 0;
+        int band = 0;
+        int slope = 0;
+    } pendingCurve;
+    QTimer tmEqCurve;       // hands a band slider's value to the editor
+    QTimer tmHpLpCurve;     // redraws a changed cut-off
+    QTimer tmMouseEqCurve;  // redraws a dragged band
+    // Wires the band editors, band buttons and sliders, the crossover
+    // controls, the plots' mouse and the EQ buttons (window creation).
+    void CreatePeqEditing();
+    void FocusEqParamEdit(int channel);
+    void rzbEq1InAClick(QObject* sender);
+    void peqPeqInAEditMouseDown(QObject* sender);
+    void peqPeqInAChange(QObject* sender);
+    void isEqFreqInAChange(QObject* sender);
+    void isEqBwInAChange(QObject* sender);
+    void isEqGainInAChange(QObject* sender);
+    void tmEqCurveTimer();
+    void cvdEqParamInAKeyDown(QObject* sender, int key);
+    // Typed values of the band boxes and the cut-off boxes: on leaving the
+    // box, and on Enter (key 13 / Qt::Key_Return, Qt::Key_Enter).
+    void cvdEqFreqInAExit(QObject* sender);
+    void cvdEqBwInAExit(QObject* sender);
+    void cvdEqGainInAExit(QObject* sender);
+    void cvdLowCutFreqInAExit(QObject* sender);
+    void cvdHighCutFreqInAExit(QObject* sender);
+    void isLowCutFreqInAChange(QObject* sender);
+    void isHighCutFreqInAChange(QObject* sender);
+    void rzcLowCutSlopInAChange(QObject* sender);
+    void rzcHighCutSlopInAChange(QObject* sender);
+    void rzbLowCutBypassInAClick(QObject* sender);
+    void rzbHighCutBypassInAClick(QObject* sender);
+    void tmHpLpCurveTimer();
+    // Recomputes and shows one crossover filter of an output.
+    void RedrawCrossover(int channel, bool highPass, int slope, double freq, bool showParam = true);
+    void fftDrawInAMouseDown(QObject* sender, Qt::MouseButton button, int x, int y);
+    void fftDrawInAMouseMove(QObject* sender, int x, int y);
+    void fftDrawInAMouseUp(QObject* sender);
+    void tmMouseEqCurveTimer();
+    void vrbEqBypassInAClick(QObject* sender);
+    void vrbEqResetInAClick(QObject* sender);
+    void vrbEqShowAllInAClick(QObject* sender);
+    void ResetChannelPeq(int channel);
+    // Stores the EQ-bypass word of the channel's side; sends nothing.
+    void SetEqBypassWord(int channel, std::uint16_t word);
+    // Asks whether to reset the channel's EQ; the reset dialog unless a test
+    // puts another answer here.
+    std::function<bool(int channel)> confirmPeqReset;
+    // The pointer's last position over a plot (all plots share it).
+    int lastMouseX = 0, lastMouseY = 0;
+    // Context of the connections above: it goes before the window's widgets,
+    // so a box losing the focus while the window is destroyed runs nothing.
+    QObject peqEvents;
+
     // ---- Matrix page (FMainMatrix.cpp) ----
     // Wires the cross-points, mix gains, routing paint and block labels.
     void CreateMatrixPage();

@@ -16,6 +16,7 @@
 #include "LDynamicsCurves.h"
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LPageItems.h"
+#include "LPeqTables.h"
 #include "LPlot.h"
 #include "LVclControls.h"
 #include "MyPEQType10.h"
@@ -257,8 +258,12 @@ void TfmMain::ShowEqBandValues(int c, bool enabled, double q, double gainDb, dou
         gain->SetPosition(GainToCode(gainDb));
     }
     freqBox->setText(FreqText(freqHz));
-    bwBox->setText(QString::asprintf("%1.2f", q));
-    gainBox->setText(QString::asprintf("%1.1fdB", gainDb));
+    // Q and gain as their sliders now stand: a table Q, a signed 0.1 dB step.
+    bwBox->setText(QString::asprintf("%3.2f", PeqQAt(bw->Position())));
+    const int p = gain->Position();
+    gainBox->setText((p >= 120 ? QString::asprintf("+%3.1f", (p - 120) * 0.1)
+                               : QString::asprintf("%4.1f", (p - 120) * 0.1)) +
+                     "dB");
     for (QWidget* w : {static_cast<QWidget*>(freq), static_cast<QWidget*>(bw),
                        static_cast<QWidget*>(gain), static_cast<QWidget*>(freqBox),
                        static_cast<QWidget*>(bwBox), static_cast<QWidget*>(gainBox)})

@@ -347,7 +347,7 @@ TEST(ChannelCurves, BandSelectionShowsTheFirstBand) {
     EXPECT_EQ(freq->Position(), FreqToIndex(peq->GetFreqValue(0)));
     EXPECT_EQ(gain->Position(), GainToCode(6));
     EXPECT_EQ(q->Position(), QToIndex(peq->GetQValue(0)));
-    EXPECT_EQ(w.Control<TCurvyEdit>("cvdEqGain", kInB)->text(), "6.0dB");
+    EXPECT_EQ(w.Control<TCurvyEdit>("cvdEqGain", kInB)->text(), "+6.0dB");
     EXPECT_TRUE(freq->isEnabled());
 
     // Clearing the selection shows the start values, disabled, and leaves the

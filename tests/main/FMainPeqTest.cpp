@@ -1,0 +1,525 @@
+// PEQ band editing, crossover editing, plot dragging, EQ reset and bypass,
+// driven through the real controls of a main window with a recording link.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <cstdlib>
+#include <vector>
+
+#include "FMain.h"
+#include "LCmd.h"
+#include "LMyFFTDrawHpLp6dB.h"
+#include "LPeqChildren.h"
+#include "LPlot.h"
+#include "LUnitPackets.h"
+#include "LVclControls.h"
+#include "MainTestLinks.h"
+#include "MyPEQType10.h"
+
+using maintest::RecordingMedium;
+using Kind = RecordingMedium::Kind;
+
+namespace {
+
+// Lets the 1 ms one-shots run.
+void Pump(int ms = 15) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+BSTM Frame(const LCmd& packet) {
+    return LCmd::BuildFrame(packet, kFrameFull);
+}
+
+BSTM PeqFrame(int ch, int band, int gain, int freq, int q, int type, bool bypass = false) {
+    PEQ_PARAM p;
+    p.gain = static_cast<std::uint16_t>(gain);
+    p.freq = static_cast<std::uint16_t>(freq);
+    p.q = static_cast<std::uint8_t>(q);
+    p.type = static_cast<std::uint8_t>(type);
+    return Frame(
+        CM_MCS_PEQ(1, static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(band), p, bypass));
+}
+
+void Key(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(target, &press);
+}
+
+void Type(QLineEdit* box, const QString& text) {
+    box->setFocus();
+    box->setText(text);
+    Key(box, Qt::Key_Return);
+}
+
+void Mouse(QWidget* target, QEvent::Type type, int x, int y,
+           Qt::MouseButton button = Qt::LeftButton) {
+    const QPointF p(x, y);
+    QMouseEvent e(type, p, target->mapToGlobal(p), button,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button),
+                  Qt::NoModifier);
+    QApplication::sendEvent(target, &e);
+}
+
+class Peq : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        w.show();
+        Pump(5);
+        net.Attach(w, Kind::Net);
+    }
+    template <class T>
+    T* C(const char* base, int ch) {
+        auto* c = w.Control<T>(base, ch);
+        EXPECT_NE(c, nullptr) << base << ch;
+        return c;
+    }
+    TMyPEQType10* Editor(int ch) { return C<TMyPEQType10>("peqPeq", ch); }
+    std::vector<BSTM> Sent() { return net.Frames(); }
+
+    TfmMain w;
+    RecordingMedium net;
+};
+
+}  // namespace
+
+TEST_F(Peq, BandButtonSelectsTheBandShowsItAndFocusesTheNudgeBox) {
+    auto* peq = Editor(5);
+    peq->SetEqParamValue(2, 1000, 16, -3.4, 0, false);  // Out2 band 3, loading-free but sent
+    const auto before = Sent().size();
+    C<TRzBmpButton>("rzbEq3", 5)->click();
+    EXPECT_EQ(peq->GetNowIndex(), 2);
+    EXPECT_TRUE(C<TRzBmpButton>("rzbEq3", 5)->Down());
+    EXPECT_FALSE(C<TRzBmpButton>("rzbEq1", 5)->Down());
+    EXPECT_EQ(C<TAdvTrackBar>("isEqFreq", 5)->Position(), 170);
+    EXPECT_EQ(C<TCurvyEdit>("cvdEqFreq", 5)->text(), "1.00KHz");
+    EXPECT_EQ(C<TAdvTrackBar>("isEqGain", 5)->Position(), 86);
+    EXPECT_EQ(C<TCurvyEdit>("cvdEqGain", 5)->text(), "-3.4dB");
+    EXPECT_EQ(C<TCurvyEdit>("cvdEqBw", 5)->text(), "1.00");
+    EXPECT_EQ(w.focusWidget(), C<TCurvyEdit>("cvdEqParam", 5));
+    EXPECT_EQ(Sent().size(), before);  // selecting sends nothing
+    // Clicking the pressed button keeps it pressed.
+    C<TRzBmpButton>("rzbEq3", 5)->click();
+    EXPECT_TRUE(C<TRzBmpButton>("rzbEq3", 5)->Down());
+}
+
+TEST_F(Peq, TypedGainInTheEditorStoresAndSendsExactlyOnePeqPacket) {
+    auto* peq = Editor(0);
+    Type(peq->GainEdit(1), "3");
+    EXPECT_EQ(Sent(), std::vector<BSTM>{PeqFrame(0, 1, 150, 48, 35, 0)});
+    EXPECT_EQ(w.unitControl->GetPeqBand(0, 1).gain, 150);
+    EXPECT_EQ(peq->GetNowIndex(), 1);
+    EXPECT_TRUE(C<TRzBmpButton>("rzbEq2", 0)->Down());
+    EXPECT_EQ(C<TCurvyEdit>("cvdEqGain", 0)->text(), "+3.0dB");
+}
+
+TEST_F(Peq, TypeChangeAppliesTheQRules) {
+    auto* peq = Editor(4);
+    auto* list = peq->TypeList(0);
+    list->setFocus();
+    Key(list, Qt::Key_Down);  // Peak -> Low Shelf: Q becomes 0.71, sent by both passes
+    EXPECT_EQ(peq->GetTypeValue(0), 1);
+    EXPECT_DOUBLE_EQ(peq->GetQValue(0), 0.71);
+    const BSTM shelf = PeqFrame(4, 0, 120, 31, 10, 1);
+    EXPECT_EQ(Sent(), (std::vector<BSTM>{shelf, shelf}));
+    EXPECT_EQ(w.unitControl->GetPeqBand(4, 0).q, 10);
+
+    Key(list, Qt::Key_Down);  // Low Shelf -> High Shelf: also group B, Q already 0.71
+    EXPECT_EQ(Sent().back(), PeqFrame(4, 0, 120, 31, 10, 2));
+    // The Q slider of a group-B band stops at 3.0.
+    C<TAdvTrackBar>("isEqBw", 4)->SetPosition(60);
+    EXPECT_EQ(C<TAdvTrackBar>("isEqBw", 4)->Position(), 35);
+    EXPECT_EQ(C<TCurvyEdit>("cvdEqBw", 4)->text(), "3.00");
+    Pump();
+    EXPECT_EQ(Sent().back(), PeqFrame(4, 0, 120, 31, 35, 2));
+
+    Key(list, Qt::Key_Up);
+    Key(list, Qt::Key_Up);  // back to Peak: the default band's Q 3.0 (index 35)
+    EXPECT_EQ(peq->GetTypeValue(0), 0);
+    EXPECT_EQ(Sent().back(), PeqFrame(4, 0, 120, 31, 35, 0));
+}
+
+TEST_F(Peq, SlidersHandTheirLatestValueToTheEditorAtTheTick) {
+    auto* peq = Editor(1);
+    C<TRzBmpButton>("rzbEq4", 1)->click();
+    auto* freq = C<TAdvTrackBar>("isEqFreq", 1);
+    auto* gain = C<TAdvTrackBar>("isEqGain", 1);
+    freq->SetPosition(169);
+    EXPECT_EQ(C<TCurvyEdit>("cvdEqFreq", 1)->text(), "977.2Hz");
+    gain->SetPosition(240);
+    EXPECT_EQ(C<TCurvyEdit>("cvdEqGain", 1)->text(), "+12.0dB");
+    EXPECT_TRUE(Sent().empty());  // nothing before the tick
+    Pump();
+    // Only the gain reached the editor; the frequency slider returns to the band.
+    EXPECT_EQ(Sent(), std::vector<BSTM>{PeqFrame(1, 3, 240, 131, 35, 0)});
+    EXPECT_EQ(freq->Position(), 131);
+    EXPECT_DOUBLE_EQ(peq->GetGainValue(3), 12.0);
+}
+
+TEST_F(Peq, NudgeKeysStepTheSelectedBand) {
+    C<TRzBmpButton>("rzbEq2", 6)->click();  // Out3 band 2: index 63, Q 35, gain 120
+    auto* nudge = C<TCurvyEdit>("cvdEqParam", 6);
+    struct Step {
+        int key;
+        Qt::KeyboardModifiers mods;
+        BSTM expected;
+    };
+    const Step steps[] = {{Qt::Key_Up, Qt::NoModifier, PeqFrame(6, 1, 121, 63, 35, 0)},
+                          {Qt::Key_Up, Qt::ShiftModifier, PeqFrame(6, 1, 122, 63, 35, 0)},
+                          {Qt::Key_Down, Qt::NoModifier, PeqFrame(6, 1, 121, 63, 35, 0)},
+                          {Qt::Key_Right, Qt::NoModifier, PeqFrame(6, 1, 121, 64, 35, 0)},
+                          {Qt::Key_Left, Qt::NoModifier, PeqFrame(6, 1, 121, 63, 35, 0)},
+                          {Qt::Key_Plus, Qt::KeypadModifier, PeqFrame(6, 1, 121, 63, 36, 0)},
+                          {Qt::Key_Minus, Qt::NoModifier, PeqFrame(6, 1, 121, 63, 35, 0)},
+                          {Qt::Key_Equal, Qt::NoModifier, PeqFrame(6, 1, 121, 63, 36, 0)}};
+    for (const Step& s : steps) {
+        Key(nudge, s.key, s.mods);
+        Pump();
+        EXPECT_EQ(Sent().back(), s.expected) << s.key;
+    }
+    // At the end of a range nothing moves and nothing more is sent.
+    C<TAdvTrackBar>("isEqGain", 6)->SetPosition(240);
+    Pump();
+    const auto count = Sent().size();
+    Key(nudge, Qt::Key_Up);
+    Key(nudge, Qt::Key_Shift);
+    Key(nudge, Qt::Key_A);
+    Pump();
+    EXPECT_EQ(Sent().size(), count);
+}
+
+TEST_F(Peq, BypassedBandIsSentWithItsRealValues) {
+    auto* peq = Editor(2);
+    peq->SetNowIndex(3);
+    peq->BypassButton(3)->click();
+    EXPECT_EQ(Sent(), std::vector<BSTM>{PeqFrame(2, 3, 120, 131, 35, 0, true)});
+    EXPECT_TRUE(w.unitControl->GetPeqBandBypass(2, 3));
+}
+
+TEST_F(Peq, LinkedChannelsFollowInTheModelOnly) {
+    w.loading = true;
+    w.unitControl->SetLinkMask(4, 0x3);  // Out1 and Out2
+    w.unitControl->SetLinkMask(5, 0x3);
+    w.loading = false;
+    Type(Editor(4)->GainEdit(2), "-6");
+    EXPECT_EQ(Sent(), std::vector<BSTM>{PeqFrame(4, 2, 60, 95, 35, 0)});
+    EXPECT_EQ(w.unitControl->GetPeqBand(5, 2).gain, 60);
+    EXPECT_DOUBLE_EQ(Editor(5)->GetGainValue(2), 0.0);  // its editor keeps the old row
+}
+
+TEST_F(Peq, NothingIsSentWhileLoadingOrDragging) {
+    w.loading = true;
+    Editor(0)->SetGainValue(0, 5);
+    C<TAdvTrackBar>("isEqGain", 0)->SetPosition(200);
+    C<TAdvTrackBar>("isLowCutFreq", 4)->SetPosition(100);
+    Pump();
+    w.loading = false;
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(w.unitControl->GetPeqBand(0, 0).gain, 120);
+    EXPECT_EQ(w.unitControl->GetFirParam(4).hpFreq, 0);
+
+    w.peqDragBand = 3;
+    Type(Editor(0)->GainEdit(0), "4");
+    w.peqDragBand = -1;
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(Peq, CrossoverSliderSlopeAndBypass) {
+    // The default settings hold both filters bypassed (slope code 0).
+    auto* bypass = C<TRzBmpButton>("rzbLowCutBypass", 6);
+    ASSERT_TRUE(bypass->Down());
+    bypass->click();
+    EXPECT_EQ(Sent(), std::vector<BSTM>{Frame(CM_MCS_HIGH_PASS(1, 6, 0, 20))});
+    C<TRzBmpButton>("rzbHighCutBypass", 6)->click();
+    auto* hp = C<TAdvTrackBar>("isLowCutFreq", 6);
+    hp->SetPosition(170);
+    EXPECT_EQ(C<TCurvyEdit>("cvdLowCutFreq", 6)->text(), "1.00KHz");
+    EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 6, 170, 20)));
+    hp->SetPosition(0);
+    EXPECT_EQ(C<TCurvyEdit>("cvdLowCutFreq", 6)->text(), "19.7Hz");
+    auto sent = Sent();
+    // A queued packet of the same command is replaced by the newer one.
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[2],
+              (BSTM{0x10, 0x02, 0x00, 0x01, 0x05, 0x32, 0x06, 0x00, 0x00, 0x14, 0x10, 0x03, 0x25}));
+    auto* lp = C<TAdvTrackBar>("isHighCutFreq", 6);
+    lp->SetPosition(0);
+    EXPECT_EQ(C<TCurvyEdit>("cvdHighCutFreq", 6)->text(), " 19.7Hz");
+    EXPECT_EQ(Sent().back(), Frame(CM_MCS_LOW_PASS(1, 6, 0, 20)));
+
+    auto* slope = C<TRzComboBox>("rzcLowCutSlop", 6);
+    slope->setCurrentIndex(0);
+    emit slope->activated(0);
+    EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 6, 0, 1)));
+    bypass->click();
+    EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 6, 0, 0)));
+    hp->SetPosition(30);  // bypassed: the new index with slope 0
+    EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 6, 30, 0)));
+    Pump();
+    bypass->click();
+    EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 6, 30, 1)));
+    EXPECT_EQ(w.unitControl->GetFirParam(6).hpSlope, 1);
+    EXPECT_EQ(w.unitControl->GetFirParam(6).hpFreq, 30);
+    Pump();
+    // The crossover's section follows the cut-off.
+    // Point i of the curve grid is 10^(i log10(48000) / 4096) Hz: 20 Hz at 1138.
+    const auto& hpCurve = w.plots[6]->sections[ostrel::kHighPassSection].resp;
+    EXPECT_LT(hpCurve[1138], -3.0);
+    EXPECT_GT(hpCurve[2624], -0.5);
+
+    // Inputs have no crossover: their hidden copies never act.
+    const auto count = Sent().size();
+    C<TAdvTrackBar>("isLowCutFreq", 0)->SetPosition(100);
+    EXPECT_EQ(Sent().size(), count);
+}
+
+TEST_F(Peq, CrossoverEditOfALinkedOutputWritesTheGroup) {
+    w.loading = true;
+    w.unitControl->SetLinkMask(8, 0x30);  // Out5 and Out6
+    w.unitControl->SetLinkMask(9, 0x30);
+    w.loading = false;
+    C<TRzBmpButton>("rzbHighCutBypass", 8)->click();
+    EXPECT_EQ(w.unitControl->GetFirParam(9).lpSlope, 20);
+    C<TAdvTrackBar>("isHighCutFreq", 8)->SetPosition(200);
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1], Frame(CM_MCS_LOW_PASS(1, 8, 200, 20)));
+    EXPECT_EQ(w.unitControl->GetFirParam(9).lpFreq, 200);
+    EXPECT_EQ(C<TAdvTrackBar>("isHighCutFreq", 9)->Position(), 300);
+}
+
+namespace {
+// Pointer position of a frequency and a gain on a channel plot.
+QPoint PlotPoint(ostrel::LMyFFTDrawHpLp6dB* p, int markerX, double db) {
+    const int y =
+        7 + static_cast<int>((p->YMax() - db) / (p->YMax() - p->YMin()) * p->GetPlotHeight());
+    return {markerX + 42, y};
+}
+}  // namespace
+
+TEST_F(Peq, DraggingABandMovesItAndSendsEveryPosition) {
+    auto* plot = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 4);
+    auto* peq = Editor(4);
+    C<TRzBmpButton>("rzbEq1", 4)->click();
+    ASSERT_GT(plot->GetPlotWidth(), 100);
+    const QPoint marker = plot->GetBlockPos(2);  // band 3 at 0 dB
+    ASSERT_GT(marker.x(), 0);
+    const QPoint at = PlotPoint(plot, marker.x(), 0.5);
+
+    // Hovering: the cross over a marker, the arrow elsewhere.
+    Mouse(plot, QEvent::MouseMove, at.x(), at.y(), Qt::NoButton);
+    EXPECT_EQ(plot->cursor().shape(), Qt::CrossCursor);
+    Mouse(plot, QEvent::MouseMove, at.x() + 40, at.y() + 60, Qt::NoButton);
+    EXPECT_EQ(plot->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(Sent().empty());
+
+    // A right press neither selects nor drags.
+    Mouse(plot, QEvent::MouseButtonPress, at.x(), at.y(), Qt::RightButton);
+    EXPECT_EQ(w.peqDragBand, -1);
+    EXPECT_EQ(peq->GetNowIndex(), 0);
+
+    Mouse(plot, QEvent::MouseButtonPress, at.x(), at.y());
+    EXPECT_EQ(w.peqDragBand, 2);
+    EXPECT_EQ(peq->GetNowIndex(), 2);
+    EXPECT_TRUE(C<TRzBmpButton>("rzbEq3", 4)->Down());
+
+    // To the top: +12.0 dB; every move stores and sends the band.
+    Mouse(plot, QEvent::MouseMove, at.x(), 2);
+    EXPECT_EQ(w.unitControl->GetPeqBand(4, 2).gain, 240);
+    EXPECT_EQ(Sent().back(), PeqFrame(4, 2, 240, 95, 35, 0));
+    // To the far left and far right: the ends of the grid.
+    Mouse(plot, QEvent::MouseMove, 0, 2);
+    EXPECT_EQ(Sent().back(), PeqFrame(4, 2, 240, 0, 35, 0));
+    Mouse(plot, QEvent::MouseMove, plot->width() - 1, 2);
+    EXPECT_EQ(Sent().back(), PeqFrame(4, 2, 240, 300, 35, 0));
+    Pump();
+    EXPECT_EQ(C<TCurvyEdit>("cvdEqFreq", 4)->text(), "20.16KHz");
+    EXPECT_EQ(C<TCurvyEdit>("cvdEqGain", 4)->text(), "+12.0dB");
+    EXPECT_DOUBLE_EQ(peq->GetGainValue(2), 12.0);
+    Mouse(plot, QEvent::MouseButtonRelease, plot->width() - 1, 2);
+    EXPECT_EQ(w.peqDragBand, -1);
+    // After the drag, moves only hover.
+    const auto count = Sent().size();
+    Mouse(plot, QEvent::MouseMove, at.x(), at.y());
+    EXPECT_EQ(Sent().size(), count);
+}
+
+TEST_F(Peq, TheVerticalHitWindowFollowsTheBandsGain) {
+    auto* plot = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 0);
+    auto* peq = Editor(0);
+    struct Case {
+        double bandDb, pointerDb;
+        bool hit;
+    };
+    for (const Case c :
+         {Case{6, 5.5, true}, Case{6, 6.9, true}, Case{6, 3.5, false}, Case{6, 7.5, false},
+          Case{-6, -6.5, true}, Case{-6, -4.5, true}, Case{-6, -7.5, false}, Case{0, 0.5, true},
+          Case{0, -1.5, true}, Case{0, 1.5, false}}) {
+        peq->SetNowIndex(4);
+        Type(peq->GainEdit(4), QString::number(c.bandDb));
+        Pump();
+        const QPoint at = PlotPoint(plot, plot->GetBlockPos(4).x(), c.pointerDb);
+        Mouse(plot, QEvent::MouseButtonPress, at.x(), at.y());
+        EXPECT_EQ(w.peqDragBand == 4, c.hit) << c.bandDb << " " << c.pointerDb;
+        Mouse(plot, QEvent::MouseButtonRelease, at.x(), at.y());
+    }
+}
+
+TEST_F(Peq, DraggingTheHighPassBlockMovesTheCutOff) {
+    auto* plot = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 7);
+    C<TRzBmpButton>("rzbLowCutBypass", 7)->click();
+    C<TAdvTrackBar>("isLowCutFreq", 7)->SetPosition(100);
+    Pump();
+    const QPoint block = plot->GetBlockPos(31);
+    ASSERT_GT(block.x(), 0);
+    const QPoint at = PlotPoint(plot, block.x(), 0);
+    Mouse(plot, QEvent::MouseButtonPress, at.x(), at.y());
+    ASSERT_EQ(w.peqDragBand, 31);
+    Mouse(plot, QEvent::MouseMove, 0, at.y());
+    EXPECT_EQ(C<TAdvTrackBar>("isLowCutFreq", 7)->Position(), 0);
+    EXPECT_EQ(C<TCurvyEdit>("cvdLowCutFreq", 7)->text(), "19.7Hz");
+    EXPECT_EQ(w.unitControl->GetFirParam(7).hpFreq, 0);
+    EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 7, 0, 20)));
+    auto* box = C<TCurvyEdit>("cvdLowCutFreq", 7);
+    EXPECT_EQ(box->palette().color(QPalette::Text), QColor(0, 0x80, 0));
+    Mouse(plot, QEvent::MouseButtonRelease, 0, at.y());
+    EXPECT_EQ(box->palette().color(QPalette::Text), QColor(Qt::black));
+}
+
+TEST_F(Peq, EqBypassTogglesTheGroupAndSendsOnePacket) {
+    auto* button = C<TRzBmpButton>("vrbEqBypass", 1);
+    button->click();
+    EXPECT_EQ(w.unitControl->GetEqBypassMask(1) & 0x2, 0x2);
+    EXPECT_EQ(Sent(), std::vector<BSTM>{Frame(CM_MCS_CMD(1, 0x3C, 1, 1))});
+    button->click();
+    EXPECT_EQ(w.unitControl->GetEqBypassMask(1), 0);
+    EXPECT_EQ(Sent().back(), Frame(CM_MCS_CMD(1, 0x3C, 1, 0)));
+
+    w.loading = true;
+    w.unitControl->SetLinkMask(6, 0x0C);  // Out3 and Out4
+    w.unitControl->SetLinkMask(7, 0x0C);
+    w.loading = false;
+    C<TRzBmpButton>("vrbEqBypass", 7)->click();
+    EXPECT_EQ(w.unitControl->GetEqBypassMask(6), 0x0C);
+    EXPECT_EQ(Sent().back(), Frame(CM_MCS_CMD(1, 0x3C, 7, 1)));
+}
+
+TEST_F(Peq, EqResetRestoresTheDefaultBandsAfterConfirmation) {
+    auto* peq = Editor(4);
+    Type(peq->GainEdit(3), "5");
+    peq->SetNowIndex(5);
+    peq->BypassButton(5)->click();
+    const auto before = Sent().size();
+
+    w.confirmPeqReset = [](int) { return false; };
+    C<TRzBmpButton>("vrbEqReset", 4)->click();
+    EXPECT_EQ(Sent().size(), before);
+    EXPECT_EQ(w.unitControl->GetPeqBand(4, 3).gain, 170);
+
+    int asked = -1;
+    w.confirmPeqReset = [&](int c) {
+        asked = c;
+        return true;
+    };
+    C<TRzBmpButton>("vrbEqReset", 4)->click();
+    EXPECT_EQ(asked, 4);
+    for (int b = 0; b < 9; ++b) {
+        EXPECT_EQ(w.unitControl->GetPeqBand(4, b), LUnitControl::GetDefaultPeqBand(4, b)) << b;
+        EXPECT_FALSE(w.unitControl->GetPeqBandBypass(4, b)) << b;
+        EXPECT_DOUBLE_EQ(peq->GetGainValue(b), 0.0);
+    }
+    EXPECT_EQ(peq->GetNowIndex(), 0);
+    EXPECT_TRUE(C<TRzBmpButton>("rzbEq1", 4)->Down());
+    // Every band went out urgent as well, band 9 first.
+    const auto sent = Sent();
+    std::vector<BSTM> urgent;
+    for (int b = 8; b >= 0; --b) {
+        const auto d = LUnitControl::GetDefaultPeqBand(4, b);
+        urgent.push_back(PeqFrame(4, b, d.gain, d.freq, d.q, d.type));
+    }
+    std::size_t next = 0;
+    for (const BSTM& f : sent)
+        if (next < urgent.size() && f == urgent[next]) ++next;
+    EXPECT_EQ(next, urgent.size());
+}
+
+TEST_F(Peq, ShowAllEqSwitchesTheParameterBoxesOfOnePlot) {
+    auto* plot = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 9);
+    auto* other = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 10);
+    const QImage off = plot->Snapshot(), otherOff = other->Snapshot();
+    auto* button = C<TRzBmpButton>("vrbEqShowAll", 9);
+    button->click();
+    EXPECT_TRUE(button->Down());
+    EXPECT_NE(plot->Snapshot(), off);  // a box beside every marker
+    EXPECT_EQ(other->Snapshot(), otherOff);
+    button->click();
+    EXPECT_EQ(plot->Snapshot(), off);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(Peq, TypedBandAndCutOffValuesReachTheSlidersAndTheDevice) {
+    C<TRzBmpButton>("rzbEq2", 1)->click();  // InB band 2
+    auto* gainBox = w.Find<TCurvyEdit>("cvdEqGainInB");
+    ASSERT_NE(gainBox, nullptr);
+    Type(gainBox, "-3.45dB");
+    EXPECT_EQ(gainBox->text(), "-3.4dB");
+    EXPECT_EQ(C<TAdvTrackBar>("isEqGain", 1)->Position(), 86);
+    Pump();
+    EXPECT_EQ(Sent(), std::vector<BSTM>{PeqFrame(1, 1, 86, 48, 35, 0)});
+    // Leaving the box afterwards finds the value unchanged.
+    C<TCurvyEdit>("cvdEqFreq", 1)->setFocus();
+    Pump();
+    EXPECT_EQ(Sent().size(), 1u);
+    // A refused text is restored with the caret at its end.
+    Type(gainBox, "--3");
+    EXPECT_EQ(gainBox->text(), "-3.4dB");
+    EXPECT_EQ(gainBox->cursorPosition(), gainBox->text().size());
+
+    // Q 5 on a Low Shelf band: the slider brings it back to 3.0.
+    auto* peq = Editor(4);
+    peq->TypeList(0)->setFocus();
+    Key(peq->TypeList(0), Qt::Key_Down);
+    C<TRzBmpButton>("rzbEq1", 4)->click();
+    auto* qBox = C<TCurvyEdit>("cvdEqBw", 4);
+    Type(qBox, "5");
+    EXPECT_EQ(qBox->text(), "3.00");
+    EXPECT_EQ(C<TAdvTrackBar>("isEqBw", 4)->Position(), 35);
+
+    // A typed cut-off: the slider's handler stores and sends it.
+    C<TRzBmpButton>("rzbLowCutBypass", 9)->click();
+    auto* cut = C<TCurvyEdit>("cvdLowCutFreq", 9);
+    Type(cut, "1k");
+    EXPECT_EQ(cut->text(), "1.00KHz");
+    EXPECT_EQ(w.unitControl->GetFirParam(9).hpFreq, 170);
+    EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 9, 170, 20)));
+    auto* lowPass = C<TCurvyEdit>("cvdHighCutFreq", 9);
+    Type(lowPass, "440");
+    EXPECT_EQ(lowPass->text(), "435.3Hz");  // no leading blank after a typed value
+    EXPECT_EQ(w.unitControl->GetFirParam(9).lpFreq, 134);
+}
+
+// Renders an output page after a band and the high-pass block were dragged.
+TEST_F(Peq, RenderedDrag) {
+    const char* dir = std::getenv("OSTREL_RENDER_DIR");
+    if (!dir) GTEST_SKIP() << "set OSTREL_RENDER_DIR to render";
+    auto* plot = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 4);
+    C<TRzBmpButton>("rzbLowCutBypass", 4)->click();
+    C<TRzBmpButton>("rzbEq1", 4)->click();
+    Pump();
+    const QPoint at = PlotPoint(plot, plot->GetBlockPos(3).x(), 0);
+    Mouse(plot, QEvent::MouseButtonPress, at.x(), at.y());
+    Mouse(plot, QEvent::MouseMove, at.x() + 60, PlotPoint(plot, 0, 8).y());
+    Mouse(plot, QEvent::MouseButtonRelease, at.x() + 60, PlotPoint(plot, 0, 8).y());
+    Pump();
+    const QPoint hp = PlotPoint(plot, plot->GetBlockPos(31).x(), 0);
+    Mouse(plot, QEvent::MouseButtonPress, hp.x(), hp.y());
+    Mouse(plot, QEvent::MouseMove, hp.x() + 80, hp.y());
+    Pump();
+    C<QWidget>("rzgFft", 4)->grab().save(QString(dir) + "/peq-drag-plot.png");
+    C<QWidget>("rzgParam", 4)->grab().save(QString(dir) + "/peq-drag-params.png");
+}
