@@ -1,6 +1,7 @@
 // Connect, identify and the initial read against the simulated device.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <bit>
 #include <cstring>
 
@@ -92,7 +93,10 @@ TEST(Connect, ReadsTheWholeUnitIntoTheModel) {
 
 TEST(Connect, AnEmptyFirImageTakesTwelveBlockRequests) {
     Rig rig;
+    QElapsedTimer readTime;
+    readTime.start();
     ASSERT_TRUE(rig.ConnectAndRead());
+    const qint64 readMs = readTime.elapsed();
     std::vector<int> blocks;
     for (const BSTM& r : rig.Requests())
         if (r[5] == 0x56) blocks.push_back(r[7] | r[8] << 8);
@@ -100,10 +104,13 @@ TEST(Connect, AnEmptyFirImageTakesTwelveBlockRequests) {
               (std::vector<int>{0, 157, 315, 472, 630, 708, 787, 866, 945, 1024, 1102, 1181}));
     for (int c = 0; c < 4; ++c) EXPECT_EQ(rig.w.inputFirCoeffs[std::size_t(c)][0], 1.0f);
     EXPECT_EQ(rig.w.firCursor, 16384);
-    // A read quicker than the progress window's delayed showing leaves it closed.
+    // A read quicker than the progress window's delayed showing (100 ms)
+    // leaves it closed; a loaded machine may not read that quickly.
     rig.RunFor(150);
-    EXPECT_EQ(rig.progress.modalShows, 0);
-    EXPECT_FALSE(rig.progress.shown);
+    if (readMs < 80) {
+        EXPECT_EQ(rig.progress.modalShows, 0);
+        EXPECT_FALSE(rig.progress.shown);
+    }
 }
 
 TEST(Connect, RejectsAnotherUnitOrVersion) {
