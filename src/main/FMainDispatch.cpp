@@ -84,9 +84,12 @@ void TfmMain::OnFrameReceived(const BSTM& frame, std::uint32_t /*elapsedMs*/) {
             if (progressMode == 14) {
                 progressMode = 0;
                 tmDownloadEnd.start();
-            } else {
+            } else if (connecting) {
                 OnLinkUp();
             }
+            // Otherwise the link is up already: a slow device answers the
+            // connect and each of its resends, and every further answer
+            // would start the identify and the whole read once more.
             break;
         case kIdentity:
             if (connectWindow) connectWindow->ContinueScan(1);

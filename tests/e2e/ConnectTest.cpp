@@ -323,3 +323,39 @@ TEST(Connect, OverUsbTheDeviceIdIsAdoptedAndAnUnplugEndsInLinkBroken) {
     EXPECT_EQ(rig.connectWindow.linkBroken, 1);
     EXPECT_EQ(rig.connectWindow.modalShows, 1);
 }
+
+TEST(Connect, ASlowConnectReplyAndTheRepliesToItsResendsStartOneRead) {
+    Rig rig;
+    devsim::DeviceSim usbDevice;
+    usbDevice.deviceId = 7;
+    // The device answers the connect 300 ms late: the 100 ms connect time-out
+    // resends it meanwhile, and every resend is answered too.
+    usbDevice.delay = std::chrono::milliseconds(300);
+    usbDevice.SetFault(devsim::Fault::Late, 1);
+    auto backend = std::make_unique<devsim::FakeHidBackend>();
+    auto* hid = backend.get();
+    const std::string path = hid->Plug(usbDevice);
+    rig.w.UseHidBackend(std::move(backend));
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.w.hidDevice != nullptr; }));
+    rig.w.ConnectUsb();
+    ASSERT_NE(rig.w.usbLink, nullptr);
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.face.refreshes >= 1; }, 30000));
+    ASSERT_TRUE(rig.RunUntil([&] { return !rig.w.usbLink->IsBusy(); }, 5000));
+    rig.RunFor(200);
+    auto count = [&](std::uint8_t code) {
+        int n = 0;
+        hid->WithDevice(path, [&](devsim::DeviceSim& d) {
+            for (const BSTM& r : d.requests) n += r.size() > 5 && r[5] == code;
+        });
+        return n;
+    };
+    EXPECT_GE(count(mcs::Connect), 2);
+    // One identify and one read, not one per connect reply.
+    EXPECT_EQ(count(mcs::Identify), 1);
+    EXPECT_EQ(count(mcs::ReadUnitStatus), 1);
+    EXPECT_EQ(count(mcs::PresetListStart), 1);
+    EXPECT_EQ(rig.face.refreshes, 1);
+    EXPECT_TRUE(rig.w.connected && rig.w.online);
+    EXPECT_EQ(rig.w.deviceId, 7);
+    EXPECT_EQ(rig.connectWindow.scans, std::vector<int>{1});
+}

@@ -66,11 +66,13 @@ TEST(Presets, StoreSendsTheNameThenTheStoreThenTheStatus) {
         }) == 200;
     }));
     rig.ClearRequests();
+    // A slow initial read may have shown the progress window already.
+    const int shows = rig.progress.modalShows;
     rig.w.StorePreset(4, "Evening Set 05");
     EXPECT_EQ(rig.face.presetNumber, "U05");
     EXPECT_EQ(rig.face.presetName, "Evening Set 05");
     EXPECT_EQ(rig.progress.text, "SID_STORE_PRESET");
-    EXPECT_EQ(rig.progress.modalShows, 1);
+    EXPECT_EQ(rig.progress.modalShows, shows + 1);
     ASSERT_TRUE(rig.RunUntil([&] { return Idle(rig) && rig.Requests().size() >= 3; }));
     const auto requests = rig.Requests();
     ASSERT_GE(requests.size(), 3u);

@@ -161,6 +161,10 @@ TEST(Dispatch, ConnectReplyStartsTheIdentifyStep) {
     EXPECT_EQ(f.w.netLink->GetTimeout(), 5000u);
     EXPECT_EQ(f.w.netLink->GetMaxRetries(), 3);
     EXPECT_FALSE(f.w.netLink->GetKeepAliveOff());
+    // The answer to a resent connect request, once the link is up, starts nothing.
+    f.Receive(0x10);
+    EXPECT_TRUE(f.w.connected);
+    EXPECT_EQ(Requests(f.medium), (std::vector<Sent>{{0x13, {}}}));
 }
 
 TEST(Dispatch, LevelsEndThePresetFileProgressPastTen) {
