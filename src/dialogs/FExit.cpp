@@ -1,8 +1,6 @@
 #include "FExit.h"
 
 #include <QCoreApplication>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -14,31 +12,10 @@ TfmExit* fmExit = nullptr;
 
 TfmExit::TfmExit(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, parent) {
     setObjectName(QStringLiteral("fmExit"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 12, 12, 12);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    QGroupBox* group = MakeGroupBox("GroupBox1", this);
-    outer->addWidget(group);
-    auto* inner = new QVBoxLayout(group);
-    inner->setContentsMargins(16, 14, 16, 12);
-    inner->setSpacing(14);
-    auto* message = new QHBoxLayout;
-    message->addWidget(MakeInfoSymbol(group));
-    lbExit = new QLabel(QStringLiteral("Are you sure to quit ?"), group);
-    lbExit->setObjectName(QStringLiteral("lbExit"));
+    lbExit = BuildMessageBody("lbExit", QStringLiteral("Are you sure to quit ?"), "btnOK",
+                              "btnCancel", btnOK, btnCancel);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     lbExit->setMinimumWidth(171);
-    lbExit->setAlignment(Qt::AlignCenter);
-    message->addWidget(lbExit, 1);
-    inner->addLayout(message);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(18);
-    btnOK = MakeButton("btnOK", group);
-    btnCancel = MakeButton("btnCancel", group);
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    buttons->addStretch();
-    inner->addLayout(buttons);
     connect(btnOK, &QPushButton::clicked, this, &TfmExit::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfmExit::btnExitClick);
 }

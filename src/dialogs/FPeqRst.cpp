@@ -1,7 +1,5 @@
 #include "FPeqRst.h"
 
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -13,29 +11,8 @@ TfmPeqRst* fmPeqRst = nullptr;
 TfmPeqRst::TfmPeqRst(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, parent) {
     setObjectName(QStringLiteral("fmPeqRst"));
     setFixedSize(272, 174);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 12, 12, 12);
-    QGroupBox* group = MakeGroupBox("GroupBox1", this);
-    outer->addWidget(group);
-    auto* inner = new QVBoxLayout(group);
-    inner->setContentsMargins(16, 14, 16, 12);
-    inner->setSpacing(14);
-    auto* message = new QHBoxLayout;
-    message->addWidget(MakeInfoSymbol(group));
-    lbReset = new QLabel(QStringLiteral("Are you sure to RESET EQ ?"), group);
-    lbReset->setObjectName(QStringLiteral("lbReset"));
-    lbReset->setAlignment(Qt::AlignCenter);
-    message->addWidget(lbReset, 1);
-    inner->addLayout(message);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(18);
-    btnOK = MakeButton("btnOK", group);
-    btnCancel = MakeButton("btnCancel", group);
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    buttons->addStretch();
-    inner->addLayout(buttons);
+    lbReset = BuildMessageBody("lbReset", QStringLiteral("Are you sure to RESET EQ ?"), "btnOK",
+                               "btnCancel", btnOK, btnCancel);
     connect(btnOK, &QPushButton::clicked, this, &TfmPeqRst::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfmPeqRst::btnExitClick);
 }

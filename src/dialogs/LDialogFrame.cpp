@@ -1,5 +1,6 @@
 #include "LDialogFrame.h"
 
+#include <QBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -61,6 +62,35 @@ QLabel* LDialogFrame::MakeInfoSymbol(QWidget* parent) {
         parent->style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     symbol->setAlignment(Qt::AlignCenter);
     return symbol;
+}
+
+QLabel* LDialogFrame::BuildMessageBody(const char* labelName, const QString& text,
+                                       const char* okName, const char* cancelName, QPushButton*& ok,
+                                       QPushButton*& cancel) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 12, 12, 12);
+    QGroupBox* group = MakeGroupBox("GroupBox1", this);
+    outer->addWidget(group);
+    auto* inner = new QVBoxLayout(group);
+    inner->setContentsMargins(16, 14, 16, 12);
+    inner->setSpacing(14);
+    auto* message = new QHBoxLayout;
+    message->addWidget(MakeInfoSymbol(group));
+    auto* label = new QLabel(text, group);
+    label->setObjectName(QString::fromLatin1(labelName));
+    label->setAlignment(Qt::AlignCenter);
+    message->addWidget(label, 1);
+    inner->addLayout(message);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(18);
+    ok = MakeButton(okName, group);
+    cancel = MakeButton(cancelName, group);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+    inner->addLayout(buttons);
+    return label;
 }
 
 void LDialogFrame::showEvent(QShowEvent* event) {

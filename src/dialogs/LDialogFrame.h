@@ -36,6 +36,13 @@ class LDialogFrame : public QDialog {
     static QPushButton* MakeButton(const char* name, QWidget* parent);
     static QGroupBox* MakeGroupBox(const char* name, QWidget* parent);
     static QLabel* MakeInfoSymbol(QWidget* parent);
+    // The body of the message dialogs: the grey group box "GroupBox1" with
+    // the information symbol beside a centred message label (named
+    // `labelName`, holding `text`), over a centred row of two buttons named
+    // `okName` and `cancelName`. Returns the label; the buttons come back
+    // through `ok` and `cancel`.
+    QLabel* BuildMessageBody(const char* labelName, const QString& text, const char* okName,
+                             const char* cancelName, QPushButton*& ok, QPushButton*& cancel);
 
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
