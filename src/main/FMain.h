@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -751,6 +752,7 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void UpdateOutputFirControls(int channel);
     void rzcModeOutChange(QObject* sender);
     void rzcFirTypeOutChange(QObject* sender);
+    std::optional<int> FirDesignPick(QObject* sender);
     void rzcFirWinOutChange(QObject* sender);
     void rzcFirTapsOutChange(QObject* sender);
     void isFirLowCutOutChange(QObject* sender);

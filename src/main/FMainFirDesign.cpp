@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QWidget>
 #include <cstdio>
+#include <optional>
 
 #include "FMain.h"
 #include "LControlBuilder.h"
@@ -249,24 +250,26 @@ void TfmMain::rzcFirTypeOutChange(QObject* sender) {
     firDesign.type = static_cast<std::uint8_t>(t);
 }
 
-void TfmMain::rzcFirWinOutChange(QObject* sender) {
-    if (loading) return;
-    auto* w = qobject_cast<TRzComboBox*>(sender);
+// A designer drop-down of an output changed by the user: enables its OK and
+// gives the chosen index; nothing when the sender is not such a drop-down.
+std::optional<int> TfmMain::FirDesignPick(QObject* sender) {
+    if (loading) return std::nullopt;
+    auto* combo = qobject_cast<TRzComboBox*>(sender);
     const int c = OutputOf(sender);
     auto* ok = c >= 0 ? Control<QPushButton>("bnFirOK", c) : nullptr;
-    if (!w || !ok) return;
+    if (!combo || !ok) return std::nullopt;
     ok->setEnabled(true);
-    firDesign.window = static_cast<std::uint8_t>(w->ItemIndex());
+    return combo->ItemIndex();
+}
+
+void TfmMain::rzcFirWinOutChange(QObject* sender) {
+    if (const auto index = FirDesignPick(sender))
+        firDesign.window = static_cast<std::uint8_t>(*index);
 }
 
 void TfmMain::rzcFirTapsOutChange(QObject* sender) {
-    if (loading) return;
-    auto* t = qobject_cast<TRzComboBox*>(sender);
-    const int c = OutputOf(sender);
-    auto* ok = c >= 0 ? Control<QPushButton>("bnFirOK", c) : nullptr;
-    if (!t || !ok) return;
-    ok->setEnabled(true);
-    firDesign.taps = static_cast<std::uint16_t>(t->ItemIndex());
+    if (const auto index = FirDesignPick(sender))
+        firDesign.taps = static_cast<std::uint16_t>(*index);
 }
 
 void TfmMain::isFirLowCutOutChange(QObject* sender) {
