@@ -12,6 +12,8 @@
 
 #include "FMain.h"
 #include "LCmd.h"
+#include "LColor.h"
+#include "LColours.h"
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LPeqChildren.h"
 #include "LPlot.h"
@@ -294,13 +296,79 @@ TEST_F(Peq, CrossoverEditOfALinkedOutputWritesTheGroup) {
 }
 
 namespace {
-// Pointer position of a frequency and a gain on a channel plot.
+// Pointer position of a marker's x and a gain on a channel plot, in the
+// control's coordinates.
 QPoint PlotPoint(ostrel::LMyFFTDrawHpLp6dB* p, int markerX, double db) {
-    const int y =
-        7 + static_cast<int>((p->YMax() - db) / (p->YMax() - p->YMin()) * p->GetPlotHeight());
-    return {markerX + 42, y};
+    const int y = p->PlotOrigin().y() +
+                  static_cast<int>((p->YMax() - db) / (p->YMax() - p->YMin()) * p->GetPlotHeight());
+    return {markerX + p->PlotOrigin().x(), y};
+}
+
+// Where the plot shows band `band`'s marker, found in its pixels: the centre
+// of the points whose 3 x 3 neighbourhood is near the band's colour (the
+// solid dot; curves and grid are thinner and the curve crossing the dot only
+// tints it). (-1, -1) when not drawn.
+QPoint DrawnMarker(ostrel::LMyFFTDrawHpLp6dB* plot, int band) {
+    const QImage img = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor c = ToQColor(ostrel::bandColours[static_cast<std::size_t>(band)]);
+    auto near = [&](QRgb p) {
+        return std::abs(qRed(p) - c.red()) + std::abs(qGreen(p) - c.green()) +
+                   std::abs(qBlue(p) - c.blue()) <
+               80;
+    };
+    long sx = 0, sy = 0, n = 0;
+    for (int y = 1; y < img.height() - 1; ++y)
+        for (int x = 1; x < img.width() - 1; ++x) {
+            bool solid = true;
+            for (int dy = -1; dy <= 1 && solid; ++dy)
+                for (int dx = -1; dx <= 1 && solid; ++dx) solid = near(img.pixel(x + dx, y + dy));
+            if (solid) sx += x, sy += y, ++n;
+        }
+    if (n == 0) return {-1, -1};
+    return {static_cast<int>(sx / n), static_cast<int>(sy / n)};
 }
 }  // namespace
+
+// The user aims at the dot on the screen: a press on it grabs the band, and
+// while dragging the dot stays under the pointer.
+TEST_F(Peq, APressOnTheDrawnMarkerGrabsItAndTheMarkerFollowsThePointer) {
+    w.Find<TRzBmpButton>("rzbMenuInB")->click();
+    auto* plot = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 1);
+    Pump();
+    const QPoint dot = DrawnMarker(plot, 3);
+    ASSERT_GT(dot.x(), 0);
+    // A press 10 pixels left of the dot is no hit (the tolerance is 4).
+    Mouse(plot, QEvent::MouseButtonPress, dot.x() - 10, dot.y());
+    EXPECT_EQ(w.peqDragBand, -1);
+    Mouse(plot, QEvent::MouseButtonRelease, dot.x() - 10, dot.y());
+    Mouse(plot, QEvent::MouseButtonPress, dot.x(), dot.y());
+    ASSERT_EQ(w.peqDragBand, 3);
+    const QPoint to(dot.x() + 120, dot.y() - 50);
+    Mouse(plot, QEvent::MouseMove, to.x(), to.y());
+    Pump();
+    const QPoint moved = DrawnMarker(plot, 3);
+    // The band snaps to a 1/30-octave grid and 0.1 dB steps: within 3 pixels.
+    EXPECT_LE(std::abs(moved.x() - to.x()), 3) << moved.x() << " " << to.x();
+    EXPECT_LE(std::abs(moved.y() - to.y()), 3) << moved.y() << " " << to.y();
+    Mouse(plot, QEvent::MouseButtonRelease, to.x(), to.y());
+
+    // The high-pass block of an output likewise.
+    auto* out = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 6);
+    C<TRzBmpButton>("rzbLowCutBypass", 6)->click();
+    C<TAdvTrackBar>("isLowCutFreq", 6)->SetPosition(100);
+    Pump();
+    const QPoint hp = out->PlotOrigin() + out->GetBlockPos(31);
+    Mouse(out, QEvent::MouseButtonPress, hp.x() - 8, hp.y());
+    EXPECT_EQ(w.peqDragBand, -1);
+    Mouse(out, QEvent::MouseButtonRelease, hp.x() - 8, hp.y());
+    Mouse(out, QEvent::MouseButtonPress, hp.x(), hp.y());
+    EXPECT_EQ(w.peqDragBand, 31);
+    Mouse(out, QEvent::MouseMove, hp.x() + 90, hp.y());
+    Pump();
+    const QPoint hpMoved = out->PlotOrigin() + out->GetBlockPos(31);
+    EXPECT_LE(std::abs(hpMoved.x() - (hp.x() + 90)), 3) << hpMoved.x();
+    Mouse(out, QEvent::MouseButtonRelease, hp.x() + 90, hp.y());
+}
 
 TEST_F(Peq, DraggingABandMovesItAndSendsEveryPosition) {
     auto* plot = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 4);
