@@ -81,7 +81,7 @@ TUpDown* UpDown(QWidget* parent, const QString& base, int channel, QRect r, int 
                 int position) {
     auto* u = Place(new TUpDown(parent), base, channel, r);
     u->setRange(min, max);
-    u->setValue(position);
+    u->SetPosition(position);
     return u;
 }
 
