@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "FMain.h"
+#include "LControlBuilder.h"
 #include "LCurveTables.h"
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LPeqTables.h"
@@ -186,9 +187,7 @@ void TfmMain::fftDrawInAMouseMove(QObject* sender, int x, int y) {
     peq->SetNowIndex(-1);
     if (auto* btn = Control<TRzBmpButton>(QString("rzbEq%1").arg(selected + 1), c))
         btn->SetDown(false);
-    QPalette pal = box->palette();
-    pal.setColor(QPalette::Text, QColor(0, 0x80, 0));  // green while dragging
-    box->setPalette(pal);
+    build::SetBoxTextColour(box, build::HighlightTextColour());  // green while dragging
 }
 
 void TfmMain::fftDrawInAMouseUp(QObject* sender) {
@@ -196,11 +195,7 @@ void TfmMain::fftDrawInAMouseUp(QObject* sender) {
     auto* low = Control<TCurvyEdit>("cvdLowCutFreq", c);
     auto* high = Control<TCurvyEdit>("cvdHighCutFreq", c);
     if (low && high) {
-        for (TCurvyEdit* box : {low, high}) {
-            QPalette pal = box->palette();
-            pal.setColor(QPalette::Text, Qt::black);
-            box->setPalette(pal);
-        }
+        for (TCurvyEdit* box : {low, high}) build::SetBoxTextColour(box);
     }
     // The drag ends whatever plot the button is released over.
     peqDragBand = -1;

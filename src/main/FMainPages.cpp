@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "FMain.h"
+#include "LColor.h"
 #include "LColours.h"
 #include "LComm.h"
 #include "LControlBuilder.h"
@@ -23,13 +24,20 @@ namespace {
 // Dark panels with light text, as the processor's own front.
 QPalette PagePalette() {
     QPalette p;
-    p.setColor(QPalette::Window, QColor(0x2b, 0x34, 0x40));
+    p.setColor(QPalette::Window, PanelGround());
     p.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
     p.setColor(QPalette::Button, QColor(0x3d, 0x4a, 0x5c));
     p.setColor(QPalette::ButtonText, Qt::white);
     p.setColor(QPalette::Base, QColor(0x12, 0x18, 0x20));
-    p.setColor(QPalette::Text, QColor(0x9c, 0xff, 0x6a));
+    p.setColor(QPalette::Text, build::ValueTextColour());
     p.setColor(QPalette::Highlight, QColor(0x1f, 0x8f, 0x4f));
+    // A disabled control must look it: dim grey text, flat faces, grey fill.
+    const QColor dimText(0x7a, 0x80, 0x88);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, dimText);
+    p.setColor(QPalette::Disabled, QPalette::Button, QColor(0x33, 0x3a, 0x44));
+    p.setColor(QPalette::Disabled, QPalette::Base, QColor(0x26, 0x2c, 0x34));
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x4a, 0x50, 0x58));
     return p;
 }
 

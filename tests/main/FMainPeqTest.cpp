@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <cstdlib>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "LCmd.h"
 #include "LColor.h"
 #include "LColours.h"
+#include "LControlBuilder.h"
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LPeqChildren.h"
 #include "LPlot.h"
@@ -454,9 +456,9 @@ TEST_F(Peq, DraggingTheHighPassBlockMovesTheCutOff) {
     EXPECT_EQ(w.unitControl->GetFirParam(7).hpFreq, 0);
     EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 7, 0, 20)));
     auto* box = C<TCurvyEdit>("cvdLowCutFreq", 7);
-    EXPECT_EQ(box->palette().color(QPalette::Text), QColor(0, 0x80, 0));
+    EXPECT_EQ(box->palette().color(QPalette::Text), ostrel::build::HighlightTextColour());
     Mouse(plot, QEvent::MouseButtonRelease, 0, at.y());
-    EXPECT_EQ(box->palette().color(QPalette::Text), QColor(Qt::black));
+    EXPECT_EQ(box->palette().color(QPalette::Text), ostrel::build::ValueTextColour());
 }
 
 TEST_F(Peq, EqBypassTogglesTheGroupAndSendsOnePacket) {
@@ -528,6 +530,29 @@ TEST_F(Peq, ShowAllEqSwitchesTheParameterBoxesOfOnePlot) {
     button->click();
     EXPECT_EQ(plot->Snapshot(), off);
     EXPECT_TRUE(Sent().empty());
+}
+
+// What the screen shows of a widget: the window's pixels as last flushed,
+// not a fresh rendering, so a missing repaint shows.
+QImage OnScreen(QWidget* widget) {
+    Pump(30);
+    QWidget* top = widget->window();
+    const QPoint at = widget->mapTo(top, QPoint(0, 0));
+    return top->screen()
+        ->grabWindow(top->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage();
+}
+
+TEST_F(Peq, ShowAllEqRepaintsThePlotOnTheToggle) {
+    w.Find<TRzBmpButton>("rzbMenuOut2")->click();
+    auto* plot = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 5);
+    const QImage off = OnScreen(plot);
+    ASSERT_FALSE(off.isNull());
+    auto* button = C<TRzBmpButton>("vrbEqShowAll", 5);
+    button->click();
+    EXPECT_NE(OnScreen(plot), off);  // the boxes of all bands show at once
+    button->click();
+    EXPECT_EQ(OnScreen(plot), off);  // and go at once
 }
 
 TEST_F(Peq, TypedBandAndCutOffValuesReachTheSlidersAndTheDevice) {
