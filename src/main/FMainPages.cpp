@@ -83,6 +83,7 @@ void TfmMain::BuildShell() {
     auto* deq = build::Button(function, "rzbMenuDeq", -1, {0, -200, 54, 26}, "DEQ", true);
     SetTag(deq, kPageDeq);
     connect(deq, &QPushButton::clicked, this, [this, deq] { rzbMenuInAClick(deq); });
+    deq->hide();  // it has no page and no place in the row
     build::Button(function, "rzbMenuLink", -1, {1050, 4, 60, 26}, "OffLine", false);
 
     mainArea = build::Panel(central, "rzgMain", -1, {0, 34, 1112, 629});
@@ -100,7 +101,7 @@ void TfmMain::BuildShell() {
         const QString page = kPageNames[tag];
         const bool shortBox = tag == kPageComp || tag == kPageDelay || tag == kPageLimit;
         const QRect fft = tag >= kPageComp && tag != kPageGain && tag != kPageMatrix
-                              ? QRect(3, tag == kPageGate ? 0 : 6, 1112, shortBox ? 272 : 284)
+                              ? QRect(0, tag == kPageGate ? 0 : 6, 1112, shortBox ? 272 : 284)
                               : QRect(0, 0, 1112, 284);
         auto* upper = build::Group(mainArea, "rzgFft" + page, -1, fft);
         auto* lower = build::Group(mainArea, "rzgParam" + page, -1,

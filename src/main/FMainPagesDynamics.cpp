@@ -111,7 +111,11 @@ void MeterPanel(QWidget* parent, const QString& tag, const QString& sfx, int ch,
         auto* lamp = b::Meter(panel, "pbLimit" + tag + sfx, -1, {4, single ? 18 : 30, 14, 22},
                               kLimitIndicator);
         if (!single) SetTag(lamp, ch);
-        b::Label(panel, "lbLimit" + tag + sfx, -1, {20, single ? 22 : 35, 28, 12}, "Limit");
+        auto* limit = b::Label(panel, "lbLimit" + tag + sfx, -1,
+                               {19, single ? 22 : 35, r.width() - 20, 12}, "Limit");
+        QFont f = limit->font();
+        f.setPixelSize(9);
+        limit->setFont(f);
     }
     struct Scale {
         const char* key;
@@ -126,7 +130,8 @@ void MeterPanel(QWidget* parent, const QString& tag, const QString& sfx, int ch,
     for (const Scale& s : kScale) {
         const int top = gate ? s.cGate : (single ? s.cSingle : s.cPer);
         if (top == 0) continue;
-        auto* l = b::Label(panel, QString("lb") + s.key + tag + sfx, -1, {20, top, 28, 12}, s.text);
+        auto* l = b::Label(panel, QString("lb") + s.key + tag + sfx, -1,
+                           {19, top, r.width() - 20, 12}, s.text);
         QFont f = l->font();
         f.setPixelSize(9);
         l->setFont(f);
@@ -146,10 +151,11 @@ void TfmMain::BuildDynamicsPages() {
     // Compressor.
     auto* up = Find<QGroupBox>("rzgFftComp");
     auto* low = Find<QGroupBox>("rzgParamComp");
-    b::Label(up, "lbCompName", -1, {110, 0, 750, 14}, "In A  RMS Compressor");
+    // Above the transfer plot, which starts 12 pixels down.
+    b::Label(up, "lbCompName", -1, {110, 0, 750, 12}, "In A  RMS Compressor");
     TransferPlot(up, "ipComp", {10, 12, 390, 260});
     b::ResponsePlot(up, "fftDrawCompEq", -1, {450, 16, 420, 250});
-    MeterPanel(up, "CompIn", "", 0, {404, 16, 44, 247}, false, true, "");
+    MeterPanel(up, "CompIn", "", 0, {402, 16, 46, 247}, false, true, "");
     for (int i = 0; i < 4; ++i)
         MeterPanel(up, "CompIn", QString(QChar('A' + i)), i, {873 + 53 * i, 16, 50, 247}, false,
                    false, QString("In") + QChar('A' + i));
