@@ -143,7 +143,9 @@ Fit CaptionFit(const QWidget* w) {
 // Every fault of the page in front, one line each.
 std::vector<std::string> LayoutFaults(QWidget* window, const char* where) {
     std::vector<std::string> faults;
-    auto fault = [&](const std::string& what) { faults.push_back(std::string(where) + ": " + what); };
+    auto fault = [&](const std::string& what) {
+        faults.push_back(std::string(where) + ": " + what);
+    };
     std::vector<QWidget*> parents{window};
     for (auto* w : window->findChildren<QWidget*>()) parents.push_back(w);
     for (QWidget* parent : parents) {
@@ -191,13 +193,13 @@ TEST_P(Look, EveryPageAtEverySizeHasNoOverlapNoStrayControlAndNoCutCaption) {
         Pump();
         for (int tag = 0; tag < ostrel::kPageCount; ++tag) {
             ShowPage(w, tag);
-            const std::string where = std::string(chinese ? "zh " : "en ") + size.name + " " +
-                                      ostrel::kPageNames[tag];
+            const std::string where =
+                std::string(chinese ? "zh " : "en ") + size.name + " " + ostrel::kPageNames[tag];
             for (const std::string& f : LayoutFaults(&w, where.c_str())) faults.push_back(f);
             if (dir)
-                w.grab().save(QString("%1/%2-%3-%4.png")
-                                  .arg(dir, chinese ? "zh" : "en", size.name,
-                                       ostrel::kPageNames[tag]));
+                w.grab().save(
+                    QString("%1/%2-%3-%4.png")
+                        .arg(dir, chinese ? "zh" : "en", size.name, ostrel::kPageNames[tag]));
         }
     }
     std::string all;
