@@ -65,13 +65,11 @@ TEST(DialogTitles, EveryCaptionFitsItsTitleBarInBothLanguages) {
         for (auto& d : AllDialogs()) {
             d->show();
             EXPECT_FALSE(d->windowTitle().isEmpty()) << d->metaObject()->className();
-            EXPECT_GE(d->width(), TitleNeed(*d))
-                << language << " " << d->metaObject()->className() << " \""
-                << d->windowTitle().toStdString() << "\"";
+            EXPECT_GE(d->width(), TitleNeed(*d)) << language << " " << d->metaObject()->className()
+                                                 << " \"" << d->windowTitle().toStdString() << "\"";
             // Widening keeps the controls where the window shows them (the
             // panel lock's status column lies right of its window by design).
-            for (auto* child :
-                 d->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            for (auto* child : d->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
                 if (!child->isVisibleTo(d.get())) continue;
                 EXPECT_TRUE(child->x() >= 0 && child->x() < d->width() && child->y() >= 0)
                     << d->metaObject()->className() << " " << child->objectName().toStdString();
