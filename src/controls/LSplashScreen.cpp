@@ -21,8 +21,8 @@ QPixmap Picture() {
     // The picture at the bottom centre: a band of meter segments.
     const int w = 14, gap = 4, n = 24, left = (LSplashScreen::kWidth - n * (w + gap)) / 2;
     for (int i = 0; i < n; ++i) {
-        const QColor c = i < 16 ? QColor(0x0a, 0x8a, 0x2a) : (i < 21 ? QColor(0x8a, 0x86, 0x10)
-                                                                     : QColor(0x9a, 0x1a, 0x10));
+        const QColor c = i < 16 ? QColor(0x0a, 0x8a, 0x2a)
+                                : (i < 21 ? QColor(0x8a, 0x86, 0x10) : QColor(0x9a, 0x1a, 0x10));
         painter.fillRect(left + i * (w + gap), LSplashScreen::kHeight - 22, w, 10, c);
     }
     return p;
@@ -91,9 +91,9 @@ void LSplashScreen::drawContents(QPainter* painter) {
     painter->setPen(QColor(0x9a, 0xa4, 0xb0));
     painter->setBrush(QColor(0x10, 0x16, 0x1e));
     painter->drawRect(bar.adjusted(0, 0, -1, -1));
-    painter->fillRect(QRect(bar.left() + 1, bar.top() + 1, (bar.width() - 2) * progress_ / 100,
-                            bar.height() - 2),
-                      QColor(0x2f, 0xb0, 0x5a));
+    painter->fillRect(
+        QRect(bar.left() + 1, bar.top() + 1, (bar.width() - 2) * progress_ / 100, bar.height() - 2),
+        QColor(0x2f, 0xb0, 0x5a));
     painter->setPen(Qt::white);
     painter->setFont(Face(11, false));
     painter->drawText(QRect(bar.right() + 8, bar.top() - 3, 60, bar.height() + 6),

@@ -27,6 +27,7 @@
 #include "LPageTable.h"
 #include "LProgressBar.h"
 #include "LVclControls.h"
+#include "LookSupport.h"
 #include "MyPEQType10.h"
 
 namespace {
@@ -205,6 +206,38 @@ TEST_P(Look, EveryPageAtEverySizeHasNoOverlapNoStrayControlAndNoCutCaption) {
     std::string all;
     for (const std::string& f : faults) all += f + "\n";
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << all;
+}
+
+// The FIR designer of an output in IIR + FIR mode is out of force: its
+// controls are disabled and look it (dimmer than when enabled).
+TEST(LookDisabled, DisabledControlsLookDisabled) {
+    TfmMain w;
+    w.show();
+    ShowPage(w, 4);
+    int checked = 0;
+    for (const char* name : {"rzcFirTypeOut1", "rzcFirWinOut1", "rzcFirTapsOut1", "isFirLowCutOut1",
+                             "isFirHighCutOut1", "lbFirTypeOut1"}) {
+        auto* c = w.Find<QWidget>(name);
+        ASSERT_NE(c, nullptr) << name;
+        ASSERT_FALSE(c->isEnabled()) << name;
+        const QImage off = c->grab().toImage();
+        const int dim = looktest::Brightest(c), grey = looktest::Vivid(c);
+        c->setEnabled(true);
+        EXPECT_NE(c->grab().toImage(), off) << name;
+        // Dimmer text, or grey where the enabled control shows its colour.
+        EXPECT_TRUE(dim + 30 < looktest::Brightest(c) || grey + 40 < looktest::Vivid(c))
+            << name << " " << dim << " " << looktest::Brightest(c) << " " << grey << " "
+            << looktest::Vivid(c);
+        c->setEnabled(false);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 6);
+    // An up-down at its end shows that arrow dead; a disabled one both.
+    auto* ud = w.Find<TUpDown>("udLimitRatioOut1");
+    ASSERT_NE(ud, nullptr);
+    const QImage live = ud->grab().toImage();
+    ud->setEnabled(false);
+    EXPECT_NE(ud->grab().toImage(), live);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, Look, ::testing::Values(false, true),

@@ -21,6 +21,7 @@
 #include "LPlot.h"
 #include "LUnitPackets.h"
 #include "LVclControls.h"
+#include "LookSupport.h"
 #include "MainTestLinks.h"
 #include "MyPEQType10.h"
 
@@ -541,6 +542,32 @@ QImage OnScreen(QWidget* widget) {
     return top->screen()
         ->grabWindow(top->winId(), at.x(), at.y(), widget->width(), widget->height())
         .toImage();
+}
+
+// A row that was selected and left, the selected row, a bypassed band and
+// every band number all read on their grounds; selected and not stay apart.
+TEST_F(Peq, EveryTextOfTheBandEditorReads) {
+    w.Find<TRzBmpButton>("rzbMenuOut1")->click();
+    auto* peq = Editor(4);
+    peq->BypassButton(1)->click();  // band 2 bypassed
+    C<TRzBmpButton>("rzbEq3", 4)->click();
+    C<TRzBmpButton>("rzbEq5", 4)->click();  // bands 2 and 3 are left
+    Pump();
+    for (int r = 0; r < 9; ++r) {
+        for (QWidget* box :
+             {static_cast<QWidget*>(peq->FreqEdit(r)), static_cast<QWidget*>(peq->QEdit(r)),
+              static_cast<QWidget*>(peq->GainEdit(r))})
+            EXPECT_GE(looktest::TextContrast(box), 4.5) << "row " << r;
+        EXPECT_GE(looktest::TextContrast(peq->BypassButton(r)), 4.5) << "row " << r;
+        EXPECT_GE(looktest::TextContrast(peq->RowLabel(r), 0), 3.0) << "band " << r + 1;
+    }
+    // Band 2's bypass face differs from the others, and the selected row's
+    // text from the rows left.
+    EXPECT_NE(peq->BypassButton(1)->grab().toImage(), peq->BypassButton(0)->grab().toImage());
+    EXPECT_NE(peq->GainEdit(4)->palette().color(QPalette::Text),
+              peq->GainEdit(2)->palette().color(QPalette::Text));
+    EXPECT_EQ(peq->GainEdit(2)->palette().color(QPalette::Text),
+              peq->GainEdit(0)->palette().color(QPalette::Text));
 }
 
 TEST_F(Peq, ShowAllEqRepaintsThePlotOnTheToggle) {
