@@ -124,6 +124,12 @@ TRzBmpButton* Button(QWidget* parent, const QString& base, int channel, QRect r,
         "TRzBmpButton:hover { border-color: #b0c4dc; }"
         "TRzBmpButton:disabled { color: #808080; background: #333b46; }");
     b->setStyleSheet(kFace);
+    // The style sheet takes the caption's colour from the button's own
+    // palette, which would be black on the dark face: white, as the page's.
+    QPalette p = b->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        p.setColor(group, QPalette::ButtonText, Qt::white);
+    b->setPalette(p);
     return b;
 }
 

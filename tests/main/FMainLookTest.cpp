@@ -2,7 +2,8 @@
 // smallest, the design and a maximised size, in both languages, on every
 // page, no two visible controls overlap unless they are meant to lie on each
 // other, every control lies inside its parent and every caption fits its
-// control. With OSTREL_RENDER_DIR set, every page of both languages at the
+// control, and at the design size every text reads on its ground. With
+// OSTREL_RENDER_DIR set, every page of both languages at the
 // three sizes is rendered to PNG there.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOption>
@@ -173,6 +175,25 @@ std::vector<std::string> LayoutFaults(QWidget* window, const char* where) {
     return faults;
 }
 
+// Texts that do not read on their ground (enabled controls; a disabled one
+// is dim on purpose).
+std::vector<std::string> UnreadableTexts(QWidget* window, const char* where) {
+    std::vector<std::string> faults;
+    for (auto* w : window->findChildren<QWidget*>()) {
+        if (!Shown(w) || !Placed(w) || !w->isEnabled()) continue;
+        bool text = false;
+        if (auto* l = qobject_cast<QLabel*>(w)) text = !l->text().trimmed().isEmpty();
+        if (auto* e = qobject_cast<QLineEdit*>(w)) text = !e->text().trimmed().isEmpty();
+        if (auto* b = qobject_cast<QPushButton*>(w)) text = !b->text().trimmed().isEmpty();
+        if (!text) continue;
+        const double c = looktest::TextContrast(w, qobject_cast<QLabel*>(w) ? 0 : 3);
+        if (c < 3.0)
+            faults.push_back(std::string(where) + ": " + Name(w) + " contrast " +
+                             std::to_string(c));
+    }
+    return faults;
+}
+
 void ShowPage(TfmMain& w, int tag) {
     auto* b = w.Find<TRzBmpButton>(QString("rzbMenu") + ostrel::kPageNames[tag]);
     ASSERT_NE(b, nullptr);
@@ -197,6 +218,8 @@ TEST_P(Look, EveryPageAtEverySizeHasNoOverlapNoStrayControlAndNoCutCaption) {
             const std::string where =
                 std::string(chinese ? "zh " : "en ") + size.name + " " + ostrel::kPageNames[tag];
             for (const std::string& f : LayoutFaults(&w, where.c_str())) faults.push_back(f);
+            if (std::string(size.name) == "design")
+                for (const std::string& f : UnreadableTexts(&w, where.c_str())) faults.push_back(f);
             if (dir)
                 w.grab().save(
                     QString("%1/%2-%3-%4.png")
