@@ -458,8 +458,10 @@ TEST_F(Peq, DraggingTheHighPassBlockMovesTheCutOff) {
     EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 7, 0, 20)));
     auto* box = C<TCurvyEdit>("cvdLowCutFreq", 7);
     EXPECT_EQ(box->palette().color(QPalette::Text), ostrel::build::HighlightTextColour());
+    EXPECT_GE(looktest::TextContrast(box), 4.5);
     Mouse(plot, QEvent::MouseButtonRelease, 0, at.y());
     EXPECT_EQ(box->palette().color(QPalette::Text), ostrel::build::ValueTextColour());
+    EXPECT_GE(looktest::TextContrast(box), 4.5);  // not black on the dark box
 }
 
 TEST_F(Peq, EqBypassTogglesTheGroupAndSendsOnePacket) {
