@@ -225,5 +225,5 @@ TEST_F(DynamicsPages, SlidersAreVerticalAndUpDownsAreArrowsBesideTheirBox) {
     }
     EXPECT_EQ(box->text(), "1:1.3");
     EXPECT_EQ(w.unitControl->GetCompParam(1).ratio, 2);
-    EXPECT_EQ(Sent(0x30).size(), 2u);  // one packet per click
+    EXPECT_EQ(medium.Sent(0x30).size(), 2u);  // one packet per click
 }

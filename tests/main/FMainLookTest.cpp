@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,14 +30,12 @@
 #include "LVclControls.h"
 #include "LookSupport.h"
 #include "MyPEQType10.h"
+#include "TestPump.h"
 
 namespace {
 
-void Pump() {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using namespace std::chrono_literals;
+using testsupport::Pump;
 
 struct Size {
     const char* name;
@@ -198,7 +195,7 @@ void ShowPage(TfmMain& w, int tag) {
     auto* b = w.Find<TRzBmpButton>(QString("rzbMenu") + ostrel::kPageNames[tag]);
     ASSERT_NE(b, nullptr);
     b->click();
-    Pump();
+    Pump(10ms);
 }
 
 class Look : public ::testing::TestWithParam<bool> {};
@@ -212,7 +209,7 @@ TEST_P(Look, EveryPageAtEverySizeHasNoOverlapNoStrayControlAndNoCutCaption) {
     std::vector<std::string> faults;
     for (const Size& size : kSizes) {
         w.resize(size.width, size.height);
-        Pump();
+        Pump(10ms);
         for (int tag = 0; tag < ostrel::kPageCount; ++tag) {
             ShowPage(w, tag);
             const std::string where =

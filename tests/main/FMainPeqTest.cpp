@@ -338,7 +338,7 @@ QPoint DrawnMarker(ostrel::LMyFFTDrawHpLp6dB* plot, int band) {
 TEST_F(Peq, APressOnTheDrawnMarkerGrabsItAndTheMarkerFollowsThePointer) {
     w.Find<TRzBmpButton>("rzbMenuInB")->click();
     auto* plot = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 1);
-    Pump();
+    Pump(15ms);
     const QPoint dot = DrawnMarker(plot, 3);
     ASSERT_GT(dot.x(), 0);
     // A press 10 pixels left of the dot is no hit (the tolerance is 4).
@@ -349,7 +349,7 @@ TEST_F(Peq, APressOnTheDrawnMarkerGrabsItAndTheMarkerFollowsThePointer) {
     ASSERT_EQ(w.peqDragBand, 3);
     const QPoint to(dot.x() + 120, dot.y() - 50);
     Mouse(plot, QEvent::MouseMove, to.x(), to.y());
-    Pump();
+    Pump(15ms);
     const QPoint moved = DrawnMarker(plot, 3);
     // The band snaps to a 1/30-octave grid and 0.1 dB steps: within 3 pixels.
     EXPECT_LE(std::abs(moved.x() - to.x()), 3) << moved.x() << " " << to.x();
@@ -360,7 +360,7 @@ TEST_F(Peq, APressOnTheDrawnMarkerGrabsItAndTheMarkerFollowsThePointer) {
     auto* out = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 6);
     C<TRzBmpButton>("rzbLowCutBypass", 6)->click();
     C<TAdvTrackBar>("isLowCutFreq", 6)->SetPosition(100);
-    Pump();
+    Pump(15ms);
     const QPoint hp = out->PlotOrigin() + out->GetBlockPos(31);
     Mouse(out, QEvent::MouseButtonPress, hp.x() - 8, hp.y());
     EXPECT_EQ(w.peqDragBand, -1);
@@ -368,7 +368,7 @@ TEST_F(Peq, APressOnTheDrawnMarkerGrabsItAndTheMarkerFollowsThePointer) {
     Mouse(out, QEvent::MouseButtonPress, hp.x(), hp.y());
     EXPECT_EQ(w.peqDragBand, 31);
     Mouse(out, QEvent::MouseMove, hp.x() + 90, hp.y());
-    Pump();
+    Pump(15ms);
     const QPoint hpMoved = out->PlotOrigin() + out->GetBlockPos(31);
     EXPECT_LE(std::abs(hpMoved.x() - (hp.x() + 90)), 3) << hpMoved.x();
     Mouse(out, QEvent::MouseButtonRelease, hp.x() + 90, hp.y());
@@ -539,7 +539,7 @@ TEST_F(Peq, ShowAllEqSwitchesTheParameterBoxesOfOnePlot) {
 // What the screen shows of a widget: the window's pixels as last flushed,
 // not a fresh rendering, so a missing repaint shows.
 QImage OnScreen(QWidget* widget) {
-    Pump(30);
+    Pump(30ms);
     QWidget* top = widget->window();
     const QPoint at = widget->mapTo(top, QPoint(0, 0));
     return top->screen()
@@ -555,7 +555,7 @@ TEST_F(Peq, EveryTextOfTheBandEditorReads) {
     peq->BypassButton(1)->click();  // band 2 bypassed
     C<TRzBmpButton>("rzbEq3", 4)->click();
     C<TRzBmpButton>("rzbEq5", 4)->click();  // bands 2 and 3 are left
-    Pump();
+    Pump(15ms);
     for (int r = 0; r < 9; ++r) {
         for (QWidget* box :
              {static_cast<QWidget*>(peq->FreqEdit(r)), static_cast<QWidget*>(peq->QEdit(r)),
