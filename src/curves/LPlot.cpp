@@ -6,11 +6,23 @@
 
 namespace ostrel {
 
-Plot::Plot(LPlotView* plotControl_) : plotControl(plotControl_), sections(kPlotSections) {
-    // Every section starts as the same flat shelf: compute it once.
-    sections[0].SetFilter(0, 1000, 0.4, 3);
-    for (PlotSection& s : sections) s = sections[0];
+namespace {
+
+// Every section of every plot starts as the same flat shelf: computed once for
+// the program, and copied straight into place (no zeroing first).
+const PlotSection& FlatSection() {
+    static const PlotSection flat = [] {
+        PlotSection s;
+        s.SetFilter(0, 1000, 0.4, 3);
+        return s;
+    }();
+    return flat;
 }
+
+}  // namespace
+
+Plot::Plot(LPlotView* plotControl_)
+    : plotControl(plotControl_), sections(kPlotSections, FlatSection()) {}
 
 void Plot::SetPhaseMode(bool on) {
     phaseMode = on;
