@@ -1,6 +1,7 @@
 #include "LPlot.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "LColours.h"
 
@@ -41,9 +42,10 @@ bool Plot::DrawTotal(int colourIndex) {
     auto& total = sections[kTotalSection].resp;
     // Added in section order 0, 1, ..., 32, point by point.
     total = sections[0].resp;
+    double* const sum = total.data();
     for (int k = 1; k < kSummedSections; ++k) {
-        const auto& r = sections[k].resp;
-        for (int i = 0; i < kCurvePoints; ++i) total[i] += r[i];
+        const double* const r = std::as_const(sections[k].resp).data();
+        for (int i = 0; i < kCurvePoints; ++i) sum[i] += r[i];
     }
     if (phaseMode) {
         // Wrapped fully: a chain of many sections can turn through several turns.
