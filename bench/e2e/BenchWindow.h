@@ -16,6 +16,7 @@
 #include "LFileUi.h"
 #include "MainTestFakes.h"
 #include "NetDevice.h"
+#include "NetDeviceAim.h"
 
 namespace bench {
 
@@ -41,16 +42,6 @@ class FileDialogs : public ostrel::LFileDialogs {
     bool ConfirmOverwrite(const std::string&) override { return true; }
     std::optional<std::string> path;
 };
-
-// The network defaults of windows made from now on: the device on loopback.
-inline void AimAt(const devsim::NetDevice& device) {
-    auto& s = TfmMain::DefaultNetSettings();
-    s.deviceTcpPort = device.TcpPort();
-    s.deviceUdpPort = device.UdpPort();
-    s.frameSourcePort = device.FrameSendPort();
-    s.hostAddresses = [] { return std::vector<netd::Ipv4>{{127, 0, 0, 1}}; };
-    s.probeTarget = [](const netd::Ipv4& a) { return a; };
-}
 
 struct Editor {
     maintest::FakeConnectWindow connectWindow;

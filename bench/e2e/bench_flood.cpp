@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         std::printf("goal|%s|no socket|<= %.0fx idle|-\n", what, kGoal);
         return 0;
     }
-    bench::AimAt(device);
+    maintest::AimAt(device);
     bench::Editor e;
     if (!e.ConnectNetAndRead(60'000)) {
         std::printf("goal|%s|the read did not finish|<= %.0fx idle|-\n", what, kGoal);

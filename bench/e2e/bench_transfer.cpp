@@ -178,7 +178,7 @@ void Network(const std::string& dir) {
         std::printf("goal|transfers over loopback TCP|no socket|-|-\n");
         return;
     }
-    bench::AimAt(device);
+    maintest::AimAt(device);
     Editor e;
     RunUntil([&] { return e.w.rzcIpAddress->currentIndex() == 0; }, 10'000);
     auto withDevice = [&](auto&& fn) { return device.WithDevice(fn); };
