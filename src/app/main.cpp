@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
         ostrel::CreateSimpleDialogs();
         ostrel::CreatePeqResetDialog();
         ostrel::CreateLockDialogs();
+        fmMain->CreateLinkSelDialog();
         ostrel::CreateCopyDialog();
         fmMain->show();
         const int rc = app.exec();

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "FLinkSel.h"
 #include "FMain.h"
 #include "LColours.h"
 #include "LControlBuilder.h"
@@ -249,6 +250,9 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
             if (auto* box = Control<TCurvyEdit>("cvdDelay", c)) box->setText(text);
         }
 
+        // The link window's grid follows the stored masks.
+        if (linkSel) linkSel->ShowLinkGroup(c, model.GetLinkMask(c));
+
         const bool muted = model.GetMute(c);
         buttonDown("rzbMute", c, muted);
         buttonDown("rzbMuteBackup", c, muted);
@@ -267,6 +271,12 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
             l->setText(FieldText(model.GetFirName(c)));
     if (auto* u = Find<TRzBmpButton>(QString("rzbUnit%1").arg(unit))) u->SetDown(true);
     if (auto* m = Find<QWidget>("pbMatrix")) m->update();
+    // Masters and members as the grid now shows them: page captions, toggles.
+    if (linkSel) {
+        linkSel->ApplyMasterButtons();
+        linkSel->ApplyLinkCaptions();
+        for (int c = 0; c < 12; ++c) PlaceDelayMarker(c);
+    }
 
     loading = false;
     for (int c = 4; c < 12; ++c) UpdateOutputFirControls(c);
