@@ -620,10 +620,11 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     // 0x12 in state 6, whose acknowledgement re-reads the device. Offline:
     // the whole refresh at once.
     void AfterLinkChange();
-    // Creates the link selection window (program start, once) and gives the
-    // Link menu item to it; the window goes with this one.
+    // Creates the link selection window once (program start) and returns it;
+    // the window goes with this one.
     TfmLinkSel* CreateLinkSelDialog();
-    // The Link menu item: the link selection window, modal.
+    // The Link menu item: the link selection window, modal (created first if
+    // it does not exist yet).
     void LinkClick();
     TfmLinkSel* linkSel = nullptr;           // the refresh presses its grid while it exists
     std::unique_ptr<QObject> linkSelWindow;  // owns linkSel

@@ -172,10 +172,13 @@ TfmLinkSel* TfmMain::CreateLinkSelDialog() {
     linkSel = new TfmLinkSel(std::make_unique<MainLinkSelHost>(*this));
     linkSelWindow.reset(linkSel);
     if (fmLinkSel == nullptr) fmLinkSel = linkSel;
-    SetMenuHandler("Link", [this] { LinkClick(); });
+    // The refreshes before now skipped the window: catch up with their link steps.
+    linkSel->RestoreFromModel();
+    linkSel->ApplyMasterButtons();
+    linkSel->ApplyLinkCaptions();
     return linkSel;
 }
 
 void TfmMain::LinkClick() {
-    if (linkSel != nullptr) linkSel->exec();
+    CreateLinkSelDialog()->exec();
 }

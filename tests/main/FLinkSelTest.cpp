@@ -174,6 +174,27 @@ TEST_F(LinkSel, TheMachineLockDisablesTheItem) {
     Open([&] { Click(d->bnExit); });
 }
 
+TEST(LinkSelWindow, TheLinkItemCreatesAMissingWindowWithTheStoredGroups) {
+    TfmMain main;  // no link window yet: the refresh skips its steps
+    main.loading = true;
+    main.unitControl->SetLinkMask(4, 0x81);
+    main.unitControl->SetLinkMask(11, 0);
+    main.loading = false;
+    main.UpdateAllFromModel(*main.unitControl);
+    EXPECT_EQ(main.linkSel, nullptr);
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        ran = true;
+        ASSERT_NE(main.linkSel, nullptr);
+        EXPECT_EQ(main.linkSel->PressedMaster(11), 4);
+        main.linkSel->close();
+    });
+    BarItem(main, "Link")->trigger();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(main.Control<TRzBmpButton>("rzbMenu", 11)->Caption(), "8=1");
+    EXPECT_TRUE(main.Find<TRzBmpButton>("vrbShow8Gain")->isHidden());
+}
+
 TEST_F(LinkSel, RowsBelowFollowAPressAndExitRestoresTheStoredGroups) {
     Open([&] {
         Press(2, 1);  // InC and InD choose InB
