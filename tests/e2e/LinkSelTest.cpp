@@ -13,8 +13,10 @@
 #include "LUnitRecords.h"
 #include "LVclControls.h"
 #include "MouseClick.h"
+#include "TestPump.h"
 
 using e2e::Rig;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -66,9 +68,10 @@ struct RefreshingFace : maintest::FakeFace {
 // The re-read after a change has ended: the model was written into the
 // window again and the link is idle.
 bool AwaitRefresh(Rig& rig, const RefreshingFace& face, int refreshes) {
-    return rig.RunUntil([&] { return face.refreshes > refreshes; }, 20000) && rig.RunUntil([&] {
-        return rig.w.sequenceState == 0 && rig.w.netLink && !rig.w.netLink->IsBusy();
-    });
+    return testsupport::PumpUntil([&] { return face.refreshes > refreshes; }, 20s) &&
+           testsupport::PumpUntil([&] {
+               return rig.w.sequenceState == 0 && rig.w.netLink && !rig.w.netLink->IsBusy();
+           });
 }
 
 }  // namespace
@@ -112,7 +115,8 @@ TEST(LinkSelE2e, AGroupMadeInTheWindowSurvivesStoreRecallAndReRead) {
 
     // Store into preset 5, undo the groups in the window, recall preset 5.
     rig.w.StorePreset(4, "Linked");
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.w.sequenceState == 0 && !rig.progress.shown; }));
+    ASSERT_TRUE(
+        testsupport::PumpUntil([&] { return rig.w.sequenceState == 0 && !rig.progress.shown; }));
     refreshes = face.refreshes;
     SetGroups(rig, *d, {{1, 1}, {6, 6}});
     ASSERT_TRUE(AwaitRefresh(rig, face, refreshes));
@@ -133,7 +137,8 @@ TEST(LinkSelE2e, AGroupMadeInTheWindowSurvivesStoreRecallAndReRead) {
 
     // A fresh connection reads the groups from the device again.
     rig.w.Disconnect();
-    ASSERT_TRUE(rig.RunUntil([&] { return !rig.w.connected && rig.w.netLink == nullptr; }));
+    ASSERT_TRUE(
+        testsupport::PumpUntil([&] { return !rig.w.connected && rig.w.netLink == nullptr; }));
     rig.w.loading = true;
     rig.w.unitControl->LoadDefaults();
     rig.w.loading = false;
