@@ -9,6 +9,7 @@
 #include "FMain.h"
 #include "LChannelDialogs.h"
 #include "LConstants.h"
+#include "LLinkSelDialog.h"
 #include "LLockDialogSet.h"
 #include "LSimpleDialogs.h"
 
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
         ostrel::CreateSimpleDialogs();
         ostrel::CreatePeqResetDialog();
         ostrel::CreateLockDialogs();
-        fmMain->CreateLinkSelDialog();
+        ostrel::CreateLinkSelDialog(*fmMain);
         ostrel::CreateCopyDialog();
         fmMain->show();
         const int rc = app.exec();

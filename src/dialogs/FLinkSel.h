@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "LDialogFrame.h"
+#include "LSequenceUi.h"
 
 class QPushButton;
 class QWidget;
@@ -44,7 +45,7 @@ class LLinkSelHost {
     virtual void ShowInformation(std::string_view key) = 0;
 };
 
-class TfmLinkSel : public LDialogFrame {
+class TfmLinkSel : public LDialogFrame, public ostrel::LLinkGrid {
     Q_OBJECT
   public:
     explicit TfmLinkSel(std::unique_ptr<LLinkSelHost> host, QWidget* parent = nullptr);
@@ -54,16 +55,17 @@ class TfmLinkSel : public LDialogFrame {
 
     // Presses the buttons of one stored group: row j in column `master` for
     // every channel j from the master up whose bit is set in `mask`.
-    void ShowLinkGroup(int master, std::uint16_t mask);
+    void ShowLinkGroup(int master, std::uint16_t mask) override;
     // The grid from the stored masks: ShowLinkGroup for channels 0..11.
     void RestoreFromModel();
     // linkedFirTaps := the sum over the masters of their taps times the size
     // of their group in the grid.
     void CountLinkedFirTaps();
     // Masters show their toggles and plain captions; members lose their toggles.
-    void ApplyMasterButtons();
+    void ApplyMasterButtons() override;
     // Every pressed button gives its row's page button its caption.
-    void ApplyLinkCaptions();
+    void ApplyLinkCaptions() override;
+    void ShowModal() override { exec(); }
 
     // The handler of every grid button (rzbBLinkInAClick, rzbCLinkInAClick,
     // rzb2LinkOut1Click .. rzb7LinkOut1Click, rzbDLinkInDClick,

@@ -53,7 +53,6 @@ class QMenu;
 class QWidget;
 class TfmMain;
 class TfmMainDynamics;
-class TfmLinkSel;
 class TfmNetwork;
 class LXYPlot;
 namespace ostrel {
@@ -611,14 +610,12 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     // 0x12 in state 6, whose acknowledgement re-reads the device. Offline:
     // the whole refresh at once.
     void AfterLinkChange();
-    // Creates the link selection window once (program start) and returns it;
-    // the window goes with this one.
-    TfmLinkSel* CreateLinkSelDialog();
-    // The Link menu item: the link selection window, modal (created first if
-    // it does not exist yet).
+    // The Link menu item: the link selection window, modal.
     void LinkClick();
-    TfmLinkSel* linkSel = nullptr;           // the refresh presses its grid while it exists
-    std::unique_ptr<QObject> linkSelWindow;  // owns linkSel
+    // The link selection window (src/app creates it at program start); the
+    // refresh presses its grid while it exists. linkSelWindow owns it.
+    ostrel::LLinkGrid* linkGrid = nullptr;
+    std::unique_ptr<QObject> linkSelWindow;
 
     // ---- Serial link and traffic windows (FMainCom.cpp) ----
     // The serial traffic lines ("COM W " at each hand-over, "COM R " at each

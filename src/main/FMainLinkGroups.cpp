@@ -2,7 +2,6 @@
 // and the toggles a member loses, and the channel copy.
 #include <algorithm>
 
-#include "FLinkSel.h"
 #include "FMain.h"
 #include "LCmd.h"
 #include "LFirBudget.h"
@@ -131,54 +130,6 @@ void TfmMain::AfterLinkChange() {
     if (auto* link = Find<QWidget>("rzbMenuLink")) link->setFocus();
 }
 
-namespace {
-
-// The link window's view of the main window.
-class MainLinkSelHost : public LLinkSelHost {
-  public:
-    explicit MainLinkSelHost(TfmMain& main) : main_(main) {}
-    std::uint16_t GetLinkMask(int channel) const override { return main_.GetLinkMask(channel); }
-    void SetLinkMask(int channel, int mask) override { main_.SetLinkMask(channel, mask); }
-    int GetChannelFirTaps(int channel) const override { return main_.GetChannelFirTaps(channel); }
-    void SetMenuLinkCaption(int master, int member) override {
-        main_.SetMenuLinkCaption(master, member);
-    }
-    void ShowChannelInOverlays(int channel, bool visible) override {
-        main_.ShowChannelInOverlays(channel, visible);
-    }
-    void CopyToNewMember(int master, int member) override {
-        main_.CopyChannelAlone(master, member);
-    }
-    void AfterLinkChange() override { main_.AfterLinkChange(); }
-    void ShowGainPage() override {
-        if (auto* gain = main_.Find<TRzBmpButton>("rzbMenuGain")) {
-            main_.rzbMenuInAClick(gain);
-            gain->SetDown(true);
-        }
-    }
-    QString LangString(std::string_view key) const override { return main_.GetLangString(key); }
-    void ShowInformation(std::string_view key) override { main_.ShowInfo(key); }
-
-  private:
-    TfmMain& main_;
-};
-
-}  // namespace
-
-TfmLinkSel* TfmMain::CreateLinkSelDialog() {
-    if (linkSel != nullptr) return linkSel;
-    // Parentless, as every small window: its controls stay out of this
-    // window's name lookup. It goes when this window goes.
-    linkSel = new TfmLinkSel(std::make_unique<MainLinkSelHost>(*this));
-    linkSelWindow.reset(linkSel);
-    if (fmLinkSel == nullptr) fmLinkSel = linkSel;
-    // The refreshes before now skipped the window: catch up with their link steps.
-    linkSel->RestoreFromModel();
-    linkSel->ApplyMasterButtons();
-    linkSel->ApplyLinkCaptions();
-    return linkSel;
-}
-
 void TfmMain::LinkClick() {
-    CreateLinkSelDialog()->exec();
+    if (linkGrid != nullptr) linkGrid->ShowModal();
 }

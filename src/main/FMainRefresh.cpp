@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "FLinkSel.h"
 #include "FMain.h"
 #include "LColours.h"
 #include "LControlBuilder.h"
@@ -251,7 +250,7 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
         }
 
         // The link window's grid follows the stored masks.
-        if (linkSel) linkSel->ShowLinkGroup(c, model.GetLinkMask(c));
+        if (linkGrid) linkGrid->ShowLinkGroup(c, model.GetLinkMask(c));
 
         const bool muted = model.GetMute(c);
         buttonDown("rzbMute", c, muted);
@@ -272,9 +271,9 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
     if (auto* u = Find<TRzBmpButton>(QString("rzbUnit%1").arg(unit))) u->SetDown(true);
     if (auto* m = Find<QWidget>("pbMatrix")) m->update();
     // Masters and members as the grid now shows them: page captions, toggles.
-    if (linkSel) {
-        linkSel->ApplyMasterButtons();
-        linkSel->ApplyLinkCaptions();
+    if (linkGrid) {
+        linkGrid->ApplyMasterButtons();
+        linkGrid->ApplyLinkCaptions();
         for (int c = 0; c < 12; ++c) PlaceDelayMarker(c);
     }
 

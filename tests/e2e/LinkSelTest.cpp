@@ -10,6 +10,7 @@
 
 #include "E2eRig.h"
 #include "FLinkSel.h"
+#include "LLinkSelDialog.h"
 #include "LUnitRecords.h"
 #include "LVclControls.h"
 #include "MouseClick.h"
@@ -84,7 +85,7 @@ TEST(LinkSelE2e, AGroupMadeInTheWindowSurvivesStoreRecallAndReRead) {
     });
     RefreshingFace face(rig.w);
     rig.w.face = &face;
-    TfmLinkSel* d = rig.w.CreateLinkSelDialog();
+    TfmLinkSel* d = ostrel::CreateLinkSelDialog(rig.w);
     int refreshes = face.refreshes;
     rig.w.ConnectNet();
     ASSERT_TRUE(AwaitRefresh(rig, face, refreshes));

@@ -20,6 +20,7 @@
 #include "FMain.h"
 #include "LCmd.h"
 #include "LFileUi.h"
+#include "LLinkSelDialog.h"
 #include "LUnitRecords.h"
 #include "LVclControls.h"
 #include "MainTestFakes.h"
@@ -75,7 +76,7 @@ struct LinkSel : ::testing::Test {
 
     void SetUp() override {
         w.information = &info;
-        d = w.CreateLinkSelDialog();
+        d = ostrel::CreateLinkSelDialog(w);
     }
     void Online() {
         medium.Attach(w, maintest::RecordingMedium::Kind::Net);
@@ -174,25 +175,28 @@ TEST_F(LinkSel, TheMachineLockDisablesTheItem) {
     Open([&] { Click(d->bnExit); });
 }
 
-TEST(LinkSelWindow, TheLinkItemCreatesAMissingWindowWithTheStoredGroups) {
+TEST(LinkSelWindow, AWindowMadeAfterRefreshesCatchesUpWithTheStoredGroups) {
     TfmMain main;  // no link window yet: the refresh skips its steps
     main.loading = true;
     main.unitControl->SetLinkMask(4, 0x81);
     main.unitControl->SetLinkMask(11, 0);
     main.loading = false;
     main.UpdateAllFromModel(*main.unitControl);
-    EXPECT_EQ(main.linkSel, nullptr);
+    EXPECT_EQ(main.Control<TRzBmpButton>("rzbMenu", 11)->Caption(), "Out8");
+    BarItem(main, "Link")->trigger();  // nothing to show: nothing happens
+
+    TfmLinkSel* dialog = ostrel::CreateLinkSelDialog(main);
+    EXPECT_EQ(dialog->PressedMaster(11), 4);
+    EXPECT_EQ(main.Control<TRzBmpButton>("rzbMenu", 11)->Caption(), "8=1");
+    EXPECT_TRUE(main.Find<TRzBmpButton>("vrbShow8Gain")->isHidden());
+    EXPECT_EQ(ostrel::CreateLinkSelDialog(main), dialog);  // once per main window
     bool ran = false;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, dialog, [&] {
         ran = true;
-        ASSERT_NE(main.linkSel, nullptr);
-        EXPECT_EQ(main.linkSel->PressedMaster(11), 4);
-        main.linkSel->close();
+        Click(dialog->bnExit);
     });
     BarItem(main, "Link")->trigger();
     EXPECT_TRUE(ran);
-    EXPECT_EQ(main.Control<TRzBmpButton>("rzbMenu", 11)->Caption(), "8=1");
-    EXPECT_TRUE(main.Find<TRzBmpButton>("vrbShow8Gain")->isHidden());
 }
 
 TEST_F(LinkSel, RowsBelowFollowAPressAndExitRestoresTheStoredGroups) {
@@ -274,7 +278,7 @@ TEST_F(LinkSel, OnlineSetSendsCopiesThenMasksThenTheStatusRequest) {
     for (const Case& c : cases) {
         maintest::RecordingMedium caseMedium;
         TfmMain main;
-        TfmLinkSel* dialog = main.CreateLinkSelDialog();
+        TfmLinkSel* dialog = ostrel::CreateLinkSelDialog(main);
         caseMedium.Attach(main, maintest::RecordingMedium::Kind::Net);
         main.connected = true;
         main.tmInLevelDet.start();
