@@ -9,6 +9,7 @@
 #include "FMain.h"
 #include "LChannelDialogs.h"
 #include "LConstants.h"
+#include "LLinkSelDialog.h"
 #include "LLockDialogSet.h"
 #include "LSimpleDialogs.h"
 #include "LSplashScreen.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
         ostrel::CreateSimpleDialogs();
         ostrel::CreatePeqResetDialog();
         ostrel::CreateLockDialogs();
+        ostrel::CreateLinkSelDialog(*fmMain);
         ostrel::CreateCopyDialog();
         splash.SetProgress(90);
         fmMain->show();

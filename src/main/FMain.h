@@ -603,6 +603,19 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     // model and the FIR arrays; online: the device, command 0x2A). Same side
     // only; refused by the FIR budget like any other FIR change.
     void CopyChannel(int source, int destination, bool refresh);
+    // The link dialog's copy onto a new member: onto that channel alone,
+    // whatever group the masks stored so far put it in.
+    void CopyChannelAlone(int source, int destination);
+    // After a new link selection. Connected: stops the level poll and sends
+    // 0x12 in state 6, whose acknowledgement re-reads the device. Offline:
+    // the whole refresh at once.
+    void AfterLinkChange();
+    // The Link menu item: the link selection window, modal.
+    void LinkClick();
+    // The link selection window (src/app creates it at program start); the
+    // refresh presses its grid while it exists. linkSelWindow owns it.
+    ostrel::LLinkGrid* linkGrid = nullptr;
+    std::unique_ptr<QObject> linkSelWindow;
 
     // ---- Serial link and traffic windows (FMainCom.cpp) ----
     // The serial traffic lines ("COM W " at each hand-over, "COM R " at each

@@ -68,35 +68,68 @@ void TfmMain::ShowChannelInOverlays(int channel, bool visible) {
     }
 }
 
-void TfmMain::CopyChannel(int source, int destination, bool refresh) {
+namespace {
+
+// Copies source's settings onto the channels of `group` (destination's side):
+// offline into the model and the FIR arrays, online by the device, which
+// copies onto the destination it is told (0x2A).
+void CopyOnto(TfmMain& w, int source, int destination, const std::vector<int>& group,
+              bool refresh) {
     if (source == destination) return;
     if (!IsChannel(source) || !IsChannel(destination) || !SameSide(source, destination)) return;
-    const int members = unitControl->GetLinkCount(destination);
-    const int delta = (GetChannelFirTaps(source) - GetChannelFirTaps(destination)) * members;
-    if (ReserveFirTaps(delta)) return;
+    const int members = static_cast<int>(group.size());
+    const int delta = (w.GetChannelFirTaps(source) - w.GetChannelFirTaps(destination)) * members;
+    if (w.ReserveFirTaps(delta)) return;
 
-    if (connected) {
+    if (w.connected) {
         // The device copies; its acknowledgement starts the re-read (state 6).
-        if (refresh) sequenceState = 6;
-        SendCmd(CM_MCS_CMD(deviceId, mcs::CopyChannel, static_cast<std::uint8_t>(source),
-                           static_cast<std::uint8_t>(destination)),
-                true, kFrameFull);
+        if (refresh) w.sequenceState = 6;
+        w.SendCmd(CM_MCS_CMD(w.deviceId, mcs::CopyChannel, static_cast<std::uint8_t>(source),
+                             static_cast<std::uint8_t>(destination)),
+                  true, kFrameFull);
         return;
     }
-    for (int c : LinkGroupChannels(*unitControl, destination)) {
-        unitControl->CopyChannel(source, c);
+    for (int c : group) {
+        w.unitControl->CopyChannel(source, c);
         if (c == source) continue;
         if (source < 4) {
             const int taps =
-                std::clamp(inputFirTaps[source], 0, static_cast<int>(kInputFirMaxTaps));
-            inputFirTaps[c] = inputFirTaps[source];
-            std::copy_n(inputFirCoeffs[source].begin(), taps, inputFirCoeffs[c].begin());
+                std::clamp(w.inputFirTaps[source], 0, static_cast<int>(kInputFirMaxTaps));
+            w.inputFirTaps[c] = w.inputFirTaps[source];
+            std::copy_n(w.inputFirCoeffs[source].begin(), taps, w.inputFirCoeffs[c].begin());
         } else {
             const int s = source - 4, d = c - 4;
-            const int taps = std::clamp(outputFirTaps[s], 0, static_cast<int>(kOutputFirMaxTaps));
-            outputFirTaps[d] = outputFirTaps[s];
-            std::copy_n(outputFirCoeffs[s].begin(), taps, outputFirCoeffs[d].begin());
+            const int taps = std::clamp(w.outputFirTaps[s], 0, static_cast<int>(kOutputFirMaxTaps));
+            w.outputFirTaps[d] = w.outputFirTaps[s];
+            std::copy_n(w.outputFirCoeffs[s].begin(), taps, w.outputFirCoeffs[d].begin());
         }
     }
-    if (refresh) UpdateAllFromModel(*unitControl);
+    if (refresh) w.UpdateAllFromModel(*w.unitControl);
+}
+
+}  // namespace
+
+void TfmMain::CopyChannel(int source, int destination, bool refresh) {
+    CopyOnto(*this, source, destination, LinkGroupChannels(*unitControl, destination), refresh);
+}
+
+void TfmMain::CopyChannelAlone(int source, int destination) {
+    // Inside the link dialog's Set the old masks are still stored: through
+    // them a copy could reach channels that end outside the master's group.
+    CopyOnto(*this, source, destination, {destination}, false);
+}
+
+void TfmMain::AfterLinkChange() {
+    if (!connected) {
+        UpdateAllFromModel(*unitControl);
+        return;
+    }
+    if (face) face->StopLevelPoll();
+    sequenceState = 6;
+    SendCmd(CM_MCS_CMD(deviceId, mcs::KeepAlive), true, kFrameFull);
+    if (auto* link = Find<QWidget>("rzbMenuLink")) link->setFocus();
+}
+
+void TfmMain::LinkClick() {
+    if (linkGrid != nullptr) linkGrid->ShowModal();
 }

@@ -106,6 +106,7 @@ void TfmMain::BuildMenus() {
 
     SetMenuHandler("Save", [this] { SaveClick(); });
     SetMenuHandler("Exit", [this] { ExitClick(); });
+    SetMenuHandler("Link", [this] { LinkClick(); });
     // Analog / AES/EBU: tick the item, untick its partner, show or hide the panel.
     struct Pair {
         const char *item, *partner, *panel;

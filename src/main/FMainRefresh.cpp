@@ -249,6 +249,9 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
             if (auto* box = Control<TCurvyEdit>("cvdDelay", c)) box->setText(text);
         }
 
+        // The link window's grid follows the stored masks.
+        if (linkGrid) linkGrid->ShowLinkGroup(c, model.GetLinkMask(c));
+
         const bool muted = model.GetMute(c);
         buttonDown("rzbMute", c, muted);
         buttonDown("rzbMuteBackup", c, muted);
@@ -267,6 +270,12 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
             l->setText(FieldText(model.GetFirName(c)));
     if (auto* u = Find<TRzBmpButton>(QString("rzbUnit%1").arg(unit))) u->SetDown(true);
     if (auto* m = Find<QWidget>("pbMatrix")) m->update();
+    // Masters and members as the grid now shows them: page captions, toggles.
+    if (linkGrid) {
+        linkGrid->ApplyMasterButtons();
+        linkGrid->ApplyLinkCaptions();
+        for (int c = 0; c < 12; ++c) PlaceDelayMarker(c);
+    }
 
     loading = false;
     for (int c = 4; c < 12; ++c) UpdateOutputFirControls(c);

@@ -116,6 +116,22 @@ class LExitConfirm {
     virtual void ShowExit(bool modal) = 0;
 };
 
+// The link selection window as the main window sees it: the whole refresh
+// presses its grid from the stored masks and lets it apply the captions and
+// toggles; the Link menu item shows it.
+class LLinkGrid {
+  public:
+    virtual ~LLinkGrid() = default;
+    // Presses the buttons of one stored group (master, its mask).
+    virtual void ShowLinkGroup(int master, std::uint16_t mask) = 0;
+    // Masters show their toggles and plain captions; members lose their toggles.
+    virtual void ApplyMasterButtons() = 0;
+    // Members' page buttons read "B=A".
+    virtual void ApplyLinkCaptions() = 0;
+    // Shows the window modally; returns when it closes.
+    virtual void ShowModal() = 0;
+};
+
 // The main window's own face: controls and timers that belong to the
 // window's shell (meters, refresh, menus, labels).
 class LMainFace {

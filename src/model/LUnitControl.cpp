@@ -239,7 +239,10 @@ LinkMask LUnitControl::GetLinkGroupMask(int channel) const {
         const LinkMask m = GetLinkMask(c);
         if ((m >> k) & 1) return m;
     }
-    return channel == SideFirst(channel) ? own : GetLinkMask(channel - 1);
+    // No channel claims it (an inconsistent image from a device or a file, or
+    // a moment inside the link dialog's Set): it stands alone, so that an
+    // edit of it reaches no channel of another group.
+    return static_cast<LinkMask>(1u << k);
 }
 
 int LUnitControl::GetLinkCount(int channel) const {

@@ -60,6 +60,9 @@ class LUnitControl {
     std::uint16_t GetInputFirTaps(int input) const;
     bool GetInputFirBypass(int input) const;
     LinkMask GetLinkMask(int channel) const;
+    // The mask of the channel's group: its own mask when it holds the channel,
+    // else the mask of the lowest channel of its side that holds it, else the
+    // channel's own bit alone.
     LinkMask GetLinkGroupMask(int channel) const;
     int GetLinkCount(int channel) const;
     MixMask GetMixMask(int output) const;

@@ -405,17 +405,16 @@ TEST(Setters, MuteClearsTheGroupsBits) {
     EXPECT_EQ(main.sent.back().frame, ExpectedFrame(0x35, {8, 0}));
 }
 
-TEST(Setters, InconsistentMaskStillWritesTheEditedChannel) {
-    // Output 3's own bit is clear and no lower output claims it: the group
-    // found is output 2's mask (its own bit only). Output 3 is written too,
-    // since the packet for channel 6 changes it on the device.
+TEST(Setters, InconsistentMaskWritesTheEditedChannelAlone) {
+    // Output 3's own bit is clear and no lower output claims it: it stands
+    // alone. Output 2's group is another group and keeps its gain.
     FakeMain main;
     LUnitControl u(main);
     SetLink(u, 5, 0x2);
     SetLink(u, 6, 0x0);
-    EXPECT_EQ(u.GetLinkGroupMask(6), 0x2);
+    EXPECT_EQ(u.GetLinkGroupMask(6), 0x4);
     u.SetGain(6, 100);
-    EXPECT_EQ(u.GetGain(5), 100);
+    EXPECT_EQ(u.GetGain(5), 280);
     EXPECT_EQ(u.GetGain(6), 100);
     EXPECT_EQ(u.GetGain(7), 280);
 }
