@@ -9,8 +9,10 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "FMain.h"
 #include "LNet.h"
@@ -101,6 +103,42 @@ TEST(NetConnect, DiscoversConnectsAndReadsTheUnitOverTheSockets) {
     }));
 
     w.Disconnect();
+    EXPECT_EQ(w.netLink, nullptr);
+    EXPECT_EQ(w.ClientSocket->state(), QAbstractSocket::UnconnectedState);
+}
+
+TEST(NetConnect, AFloodOfFramesOverTcpIsBoundedAndEndsTheLinkAsBroken) {
+    NetRig rig;
+    TfmMain& w = *rig.w;
+    ASSERT_TRUE(RunUntil([&] { return w.rzcIpAddress->currentIndex() == 0; }));
+    const int refreshes = rig.face.refreshes;
+    w.ConnectNet();
+    ASSERT_TRUE(RunUntil([&] { return rig.face.refreshes > refreshes; }));
+    ASSERT_TRUE(w.connected);
+
+    // Well-formed level replies as fast as the socket takes them, capped so
+    // that a window without a bound cannot eat the machine.
+    const BSTM level = devsim::DeviceSim::BuildReply(w.GetDeviceId(), 0x40, BSTM(42, 0));
+    BSTM burst;
+    for (int i = 0; i < 1000; ++i) burst.insert(burst.end(), level.begin(), level.end());
+    std::atomic<bool> stop{false};
+    std::thread flooder([&] {
+        for (int sent = 0; !stop && sent < 600 && rig.device.SendTcp(burst); ++sent) {
+        }
+    });
+    std::size_t mostWaiting = 0;
+    const bool broken = RunUntil(
+        [&] {
+            if (w.netLink) mostWaiting = std::max(mostWaiting, w.netLink->RxPending());
+            return rig.connectWindow.linkBroken > 0;
+        },
+        60000);
+    stop = true;
+    rig.device.DropClient();
+    flooder.join();
+    ASSERT_TRUE(broken);
+    EXPECT_LE(mostWaiting, LLink::kRxPendingMax);
+    EXPECT_FALSE(w.connected);
     EXPECT_EQ(w.netLink, nullptr);
     EXPECT_EQ(w.ClientSocket->state(), QAbstractSocket::UnconnectedState);
 }
