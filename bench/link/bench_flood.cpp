@@ -127,9 +127,10 @@ int main(int argc, char** argv) {
     w->ReleaseAllLinks();
 
     const double ratio = idle > 0 ? static_cast<double>(peak) / static_cast<double>(idle) : 0.0;
-    std::printf("idle RSS %ld KiB, peak RSS under a %d s TCP flood %ld KiB, ratio %.2f, "
-                "links ended as broken %d\n",
-                idle, seconds, peak, ratio, breaks);
+    std::printf(
+        "idle RSS %ld KiB, peak RSS under a %d s TCP flood %ld KiB, ratio %.2f, "
+        "links ended as broken %d\n",
+        idle, seconds, peak, ratio, breaks);
     w.reset();
     return ratio <= 2.0 ? 0 : 1;
 }

@@ -293,6 +293,13 @@ void LLink::WritePending() {
 void LLink::ResendPending(bool evenIfEmpty) {
     {
         std::lock_guard q(qmutex_);
+        // An answered keep-alive on an idle link is the keep-alive tick's to
+        // repeat: resending it too would put two on the line at once (the
+        // serial link's silence and tick are both two seconds).
+        const bool keepAliveRuns = keepAliveEnabled_ && !keepAliveOff_;
+        if (keepAliveRuns && !queue_.Busy() && queue_.Empty() && txBuffer_.size() > 5 &&
+            txBuffer_[5] == mcs::KeepAlive)
+            return;
         txScratch_.assign(txBuffer_.begin(), txBuffer_.end());
     }
     if (txScratch_.empty() || (txScratch_[0] == 0 && !evenIfEmpty)) return;  // nothing pending

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "DeviceSim.h"
@@ -177,6 +178,23 @@ TEST_F(PtySerialLink, TheKeepAliveGoesOutOnAnIdlePortAndSetsTwoSeconds) {
     ASSERT_FALSE(host.comWrites.empty());
     EXPECT_EQ(host.comWrites[0], (BSTM{0x10, 0x02, 0x00, 0x01, 0x01, 0x12, 0x10, 0x03, 0x13}));
     EXPECT_EQ(link.GetTimeout(), 2000u);
+}
+
+TEST_F(PtySerialLink, AnIdleLinkGetsOneKeepAlivePerInterval) {
+    // The silence time-out of the serial keep-alive and the keep-alive period
+    // are both 2 s: the answered keep-alive is not also resent by the silence.
+    link.SetKeepAliveOff(false);
+    const auto start = Clock::now();
+    ASSERT_TRUE(OpenLink());
+    const auto keepAlives = [&] {
+        return pty.WithDevice([](DeviceSim& d) {
+            return std::count_if(d.requests.begin(), d.requests.end(),
+                                 [](const BSTM& r) { return r.size() > 5 && r[5] == 0x12; });
+        });
+    };
+    ASSERT_TRUE(WaitFor([&] { return keepAlives() >= 3; }, 15s));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    EXPECT_LE(keepAlives(), ms.count() / 2000 + 1) << ms.count() << " ms";
 }
 
 TEST(PtySerialLinkOpen, RefusesWhatIsNoFreeTerminal) {
