@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "DeviceSim.h"
 #include "LCmd.h"
@@ -182,9 +183,9 @@ TEST_F(PtySerialLink, TheKeepAliveGoesOutOnAnIdlePortAndSetsTwoSeconds) {
 
 TEST_F(PtySerialLink, AnIdleLinkGetsOneKeepAlivePerInterval) {
     // The silence time-out of the serial keep-alive and the keep-alive period
-    // are both 2 s: the answered keep-alive is not also resent by the silence.
+    // are both 2 s, and the tick reaches the link through the GUI thread: an
+    // answered keep-alive must not also be resent by the silence meanwhile.
     link.SetKeepAliveOff(false);
-    const auto start = Clock::now();
     ASSERT_TRUE(OpenLink());
     const auto keepAlives = [&] {
         return pty.WithDevice([](DeviceSim& d) {
@@ -192,9 +193,15 @@ TEST_F(PtySerialLink, AnIdleLinkGetsOneKeepAlivePerInterval) {
                                  [](const BSTM& r) { return r.size() > 5 && r[5] == 0x12; });
         });
     };
-    ASSERT_TRUE(WaitFor([&] { return keepAlives() >= 3; }, 15s));
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    EXPECT_LE(keepAlives(), ms.count() / 2000 + 1) << ms.count() << " ms";
+    ASSERT_TRUE(WaitFor([&] { return !host.frames.empty(); }, 5s));  // first one answered
+    ASSERT_EQ(keepAlives(), 1);
+    // A window busy for longer than the period: the next tick waits in its
+    // queue, and the line stays quiet until the window takes it.
+    std::this_thread::sleep_for(2600ms);
+    EXPECT_EQ(keepAlives(), 1);
+    ASSERT_TRUE(WaitFor([&] { return keepAlives() >= 2; }, 5s));
+    gui.ProcessFor(100ms);
+    EXPECT_EQ(keepAlives(), 2);
 }
 
 TEST(PtySerialLinkOpen, RefusesWhatIsNoFreeTerminal) {
