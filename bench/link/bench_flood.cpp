@@ -73,19 +73,13 @@ int main(int argc, char** argv) {
     s.hostAddresses = [] { return std::vector<netd::Ipv4>{{127, 0, 0, 1}}; };
     s.probeTarget = [](const netd::Ipv4& a) { return a; };
 
-    maintest::FakeConnectWindow connectWindow;
-    maintest::FakeProgress progress;
-    maintest::FakeInfo info;
-    maintest::FakeLockDialogs lockDialogs;
-    maintest::FakeFace face;
+    maintest::FakeWindows fakes;
     std::optional<TfmMain> w;
     w.emplace();
-    w->connectWindow = &connectWindow;
-    w->progress = &progress;
-    w->information = &info;
-    w->lockDialogs = &lockDialogs;
-    w->face = &face;
-    progress.maximum = 0;
+    fakes.Attach(*w);
+    fakes.progress.maximum = 0;
+    auto& face = fakes.face;
+    auto& connectWindow = fakes.connectWindow;
 
     const auto connect = [&] {
         const int refreshes = face.refreshes;

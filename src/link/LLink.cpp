@@ -124,7 +124,7 @@ void LLink::OnData(const std::uint8_t* bytes, std::uint32_t count) {
             bytes += excess - old;
             count -= static_cast<std::uint32_t>(excess - old);
             rxDropped_ += excess;
-            if (++overflowStrikes_ >= kOverflowStrikes) overflowBroken_ = true;
+            if (rxDropped_ >= kOverflowBreakBytes) overflowBroken_ = true;
         }
         rxPending_.insert(rxPending_.end(), bytes, bytes + count);
     }
@@ -254,10 +254,7 @@ void LLink::ProcessRx() {
         bool report = false;
         {
             std::lock_guard q(qmutex_);
-            if (rxPending_.empty()) {
-                overflowStrikes_ = 0;  // caught up: the overflow was a burst
-                return;
-            }
+            if (rxPending_.empty()) return;
             // A small piece at a time: the rest waits under the bound, where
             // a flood pushes out the oldest bytes instead of piling up frames.
             const auto n = static_cast<std::ptrdiff_t>(std::min(kRxChunk, rxPending_.size()));

@@ -59,9 +59,9 @@ class LLink {
     // Bytes the worker takes from the waiting input at a time, so that the
     // bound also holds the frames not yet delivered.
     static constexpr std::size_t kRxChunk = 256;
-    // Hand-ins that had to drop input, with the worker never catching up in
-    // between, before the link counts as broken.
-    static constexpr int kOverflowStrikes = 16;
+    // A device never fills the bound; once this much input has been dropped
+    // the link counts as broken (a burst of noise costs bytes, not the link).
+    static constexpr std::size_t kOverflowBreakBytes = 16 * kRxPendingMax;
     // Received bytes dropped by the bound so far, and bytes waiting now.
     std::size_t RxDropped() const;
     std::size_t RxPending() const;
@@ -180,7 +180,6 @@ class LLink {
     BSTM txBuffer_;   // the pending request: the last frame written; byte 0 == 0: none
     BSTM rxPending_;  // received bytes not yet fed to the framer, at most kRxPendingMax
     std::size_t rxDropped_ = 0;
-    int overflowStrikes_ = 0;        // overflowing hand-ins since the worker last caught up
     bool overflowBroken_ = false;    // kept on overflowing: reported by the worker
     bool overflowReported_ = false;  // once per link
     LSendQueue queue_;

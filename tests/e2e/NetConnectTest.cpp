@@ -45,12 +45,8 @@ class NetRig {
         s.hostAddresses = [] { return std::vector<netd::Ipv4>{{127, 0, 0, 1}}; };
         s.probeTarget = [](const netd::Ipv4& a) { return a; };
         w.emplace();
-        w->connectWindow = &connectWindow;
-        w->progress = &progress;
-        w->information = &info;
-        w->lockDialogs = &lockDialogs;
-        w->face = &face;
-        progress.maximum = 0;
+        fakes.Attach(*w);
+        fakes.progress.maximum = 0;
     }
     ~NetRig() {
         w->ReleaseAllLinks();
@@ -60,11 +56,7 @@ class NetRig {
 
     devsim::DeviceSim sim;
     devsim::NetDevice device{sim};
-    maintest::FakeConnectWindow connectWindow;
-    maintest::FakeProgress progress;
-    maintest::FakeInfo info;
-    maintest::FakeLockDialogs lockDialogs;
-    maintest::FakeFace face;
+    maintest::FakeWindows fakes;
     std::optional<TfmMain> w;
 
   private:
@@ -78,11 +70,11 @@ TEST(NetConnect, DiscoversConnectsAndReadsTheUnitOverTheSockets) {
         unit::WriteU16(d.image, 16 + 2 * 90 + unit::kInGain, 222);  // input C gain
     });
     ASSERT_TRUE(RunUntil([&] { return w.rzcIpAddress->currentIndex() == 0; }));
-    const int refreshes = rig.face.refreshes;
+    const int refreshes = rig.fakes.face.refreshes;
     w.ConnectNet();
-    ASSERT_TRUE(RunUntil([&] { return rig.face.refreshes > refreshes; }));
+    ASSERT_TRUE(RunUntil([&] { return rig.fakes.face.refreshes > refreshes; }));
     EXPECT_TRUE(w.connected && w.online);
-    EXPECT_EQ(rig.face.linkName, "IP : 127.0.0.1");
+    EXPECT_EQ(rig.fakes.face.linkName, "IP : 127.0.0.1");
     EXPECT_EQ(w.unitControl->GetGain(2), 222);
     const auto image = rig.device.WithDevice([](devsim::DeviceSim& d) { return d.image; });
     EXPECT_EQ(w.unitControl->image, image);
@@ -111,9 +103,9 @@ TEST(NetConnect, AFloodOfFramesOverTcpIsBoundedAndEndsTheLinkAsBroken) {
     NetRig rig;
     TfmMain& w = *rig.w;
     ASSERT_TRUE(RunUntil([&] { return w.rzcIpAddress->currentIndex() == 0; }));
-    const int refreshes = rig.face.refreshes;
+    const int refreshes = rig.fakes.face.refreshes;
     w.ConnectNet();
-    ASSERT_TRUE(RunUntil([&] { return rig.face.refreshes > refreshes; }));
+    ASSERT_TRUE(RunUntil([&] { return rig.fakes.face.refreshes > refreshes; }));
     ASSERT_TRUE(w.connected);
 
     // Well-formed level replies as fast as the socket takes them, capped so
@@ -130,7 +122,7 @@ TEST(NetConnect, AFloodOfFramesOverTcpIsBoundedAndEndsTheLinkAsBroken) {
     const bool broken = RunUntil(
         [&] {
             if (w.netLink) mostWaiting = std::max(mostWaiting, w.netLink->RxPending());
-            return rig.connectWindow.linkBroken > 0;
+            return rig.fakes.connectWindow.linkBroken > 0;
         },
         60000);
     stop = true;

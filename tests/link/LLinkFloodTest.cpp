@@ -74,7 +74,7 @@ TEST_F(LinkFlood, WaitingInputIsBoundedAndAFloodBreaksTheLinkOnce) {
     for (const auto& f : owner.frames) EXPECT_EQ(f.bytes, level);
 
     // A second flood is not reported again.
-    for (int i = 0; i < 2 * LLink::kOverflowStrikes; ++i) HandIn(burst);
+    for (std::size_t i = 0; i * burst.size() < LLink::kOverflowBreakBytes; ++i) HandIn(burst);
     ASSERT_TRUE(CaughtUp());
     gui.ProcessFor(20ms);
     EXPECT_EQ(owner.errors.size(), 1u);
@@ -92,15 +92,15 @@ TEST_F(LinkFlood, ABurstTheWorkerCatchesUpWithLosesItsOldestBytesButNotTheLink) 
     ASSERT_EQ(owner.frames.size(), 1u);
     EXPECT_EQ(owner.frames[0].bytes, level);
 
-    // Bursts each followed by the worker catching up never add up to a break.
-    for (int i = 0; i < 2 * LLink::kOverflowStrikes; ++i) {
+    // A few more such bursts are still no flood.
+    for (int i = 0; i < 4; ++i) {
         link.SendFrameEx(Request(0x40), false);
         HandIn(big);
         ASSERT_TRUE(CaughtUp());
     }
     gui.ProcessFor(20ms);
     EXPECT_TRUE(owner.errors.empty());
-    EXPECT_EQ(owner.frames.size(), 1u + 2 * LLink::kOverflowStrikes);
+    EXPECT_EQ(owner.frames.size(), 5u);
 }
 
 }  // namespace
