@@ -32,7 +32,29 @@ bool LFramer::Step(std::uint8_t b) {
         Resync();
         return false;
     }
-    return have == need && have >= minFrame_;
+    if (have == need) return have >= minFrame_;
+    return TakeLaterFrame();
+}
+
+bool LFramer::TakeLaterFrame() {
+    // A false start (line noise such as 10 02 01 00 20) would hold the real
+    // reply that follows until its LEN is filled or the line falls silent.
+    // When the bytes held end in a whole, well-formed frame that begins at a
+    // later 10 02 (its length, its 10 03 and its check byte all right), that
+    // frame is the reply: the false start before it is dropped.
+    const std::size_t have = frame_.size();
+    if (have < 2 + minFrame_ || frame_[have - 3] != 0x10 || frame_[have - 2] != 0x03) return false;
+    for (std::size_t p = 1; p + minFrame_ <= have; ++p) {
+        if (frame_[p] != 0x10 || frame_[p + 1] != 0x02 || have - p < 9) continue;
+        if (std::size_t{frame_[p + 4]} + 8 != have - p) continue;
+        std::uint8_t check = 0;
+        for (std::size_t i = p; i + 1 < have; ++i) check ^= frame_[i];
+        if (check != frame_[have - 1]) continue;
+        dropped_ += p;
+        frame_.erase(frame_.begin(), frame_.begin() + static_cast<std::ptrdiff_t>(p));
+        return true;
+    }
+    return false;
 }
 
 void LFramer::Resync() {

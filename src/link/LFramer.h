@@ -84,6 +84,7 @@ class LFramer {
   private:
     // Takes one byte; true when frame_ now holds a complete frame.
     bool Step(std::uint8_t b);
+    bool TakeLaterFrame();  // a whole frame after a false start; true when frame_ holds it
     void Resync();
     template <class Deliver>
     bool DeliverHeld(Deliver& deliver) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "LTrafficLog.h"
+
 namespace ostrel {
 
 namespace {
@@ -24,28 +26,30 @@ std::size_t BuildHidOutputReport(const std::uint8_t* frame, std::size_t count,
     return length;
 }
 
+// "USB W " / "USB R " and the report ID, then the frame bytes through the
+// one line builder of every transport (which masks passwords).
+static std::string HidLine(const char* kind, std::uint8_t reportId, const std::uint8_t* bytes,
+                           std::size_t count) {
+    std::string prefix = kind;
+    AppendHex(prefix, reportId);
+    prefix += ' ';
+    return TrafficLine(prefix, bytes, count);
+}
+
 std::string HidWriteLine(const HidReport& report, std::size_t frameCount) {
-    std::string line = "USB W ";
-    AppendHex(line, report[0]);
-    line += ' ';
-    const std::size_t n = std::min(frameCount, report.size() - 1);
-    for (std::size_t i = 1; i <= n; ++i) AppendHex(line, report[i]);
-    return line;
+    return HidLine("USB W ", report[0], report.data() + 1, std::min(frameCount, report.size() - 1));
 }
 
 HidInputFrame TakeHidInputReport(std::uint8_t reportId, const std::uint8_t* data,
                                  std::size_t size) {
     HidInputFrame out;
-    out.line = "USB R ";
-    AppendHex(out.line, reportId);
-    out.line += ' ';
     std::size_t take = size;
     if (size > 4) {
         const auto length = static_cast<std::int8_t>(data[4]);
         take = length < 0 ? 0 : std::min<std::size_t>(size, static_cast<std::size_t>(length) + 8);
     }
     out.frame.assign(data, data + take);
-    for (std::uint8_t b : out.frame) AppendHex(out.line, b);
+    out.line = HidLine("USB R ", reportId, out.frame.data(), out.frame.size());
     return out;
 }
 

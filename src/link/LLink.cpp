@@ -112,10 +112,34 @@ void LLink::OnData(const std::uint8_t* bytes, std::uint32_t count) {
     if (count == 0) return;
     {
         std::lock_guard q(qmutex_);
+        // Past the bound the oldest input goes: the framer finds its way back
+        // to the next frame start in what is left.
+        std::size_t excess = rxPending_.size() + count > kRxPendingMax
+                                 ? rxPending_.size() + count - kRxPendingMax
+                                 : 0;
+        if (excess > 0) {
+            const std::size_t old = std::min(excess, rxPending_.size());
+            rxPending_.erase(rxPending_.begin(),
+                             rxPending_.begin() + static_cast<std::ptrdiff_t>(old));
+            bytes += excess - old;
+            count -= static_cast<std::uint32_t>(excess - old);
+            rxDropped_ += excess;
+            if (rxDropped_ >= kOverflowBreakBytes) overflowBroken_ = true;
+        }
         rxPending_.insert(rxPending_.end(), bytes, bytes + count);
     }
     rxEvent_.Set();
     WakeWorker();
+}
+
+std::size_t LLink::RxDropped() const {
+    std::lock_guard q(qmutex_);
+    return rxDropped_;
+}
+
+std::size_t LLink::RxPending() const {
+    std::lock_guard q(qmutex_);
+    return rxPending_.size();
 }
 
 void LLink::OnByte(std::uint8_t byte) {
@@ -227,12 +251,20 @@ int LLink::WaitForEvents(std::span<platform::Event* const> events, int timeoutMs
 void LLink::ProcessRx() {
     std::lock_guard l(lock_);
     for (;;) {
+        bool report = false;
         {
             std::lock_guard q(qmutex_);
             if (rxPending_.empty()) return;
-            rxScratch_.swap(rxPending_);
-            rxPending_.clear();
+            // A small piece at a time: the rest waits under the bound, where
+            // a flood pushes out the oldest bytes instead of piling up frames.
+            const auto n = static_cast<std::ptrdiff_t>(std::min(kRxChunk, rxPending_.size()));
+            rxScratch_.assign(rxPending_.begin(), rxPending_.begin() + n);
+            rxPending_.erase(rxPending_.begin(), rxPending_.begin() + n);
+            report = overflowBroken_ && !overflowReported_;
+            if (report) overflowReported_ = true;
         }
+        // Reported once; the owner closes the link as broken.
+        if (report) OnError(kLinkErrorOverflow, 0);
         for (std::uint8_t b : rxScratch_) {
             if (stopping_) return;
             OnByte(b);
@@ -258,6 +290,13 @@ void LLink::WritePending() {
 void LLink::ResendPending(bool evenIfEmpty) {
     {
         std::lock_guard q(qmutex_);
+        // An answered keep-alive on an idle link is the keep-alive tick's to
+        // repeat: resending it too would put two on the line at once (the
+        // serial link's silence and tick are both two seconds).
+        const bool keepAliveRuns = keepAliveEnabled_ && !keepAliveOff_;
+        if (keepAliveRuns && !queue_.Busy() && queue_.Empty() && txBuffer_.size() > 5 &&
+            txBuffer_[5] == mcs::KeepAlive)
+            return;
         txScratch_.assign(txBuffer_.begin(), txBuffer_.end());
     }
     if (txScratch_.empty() || (txScratch_[0] == 0 && !evenIfEmpty)) return;  // nothing pending

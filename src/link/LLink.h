@@ -48,8 +48,23 @@ class LLink {
     virtual void SendBytes(const std::uint8_t* bytes, std::uint32_t count);
     virtual void SendFrame(const BSTM& frame);
     // Received bytes from the medium, from any thread; queued in order and
-    // fed to OnByte on the worker, in every state of the link.
+    // fed to OnByte on the worker, in every state of the link. What waits is
+    // bounded (kRxPendingMax): past it the oldest bytes are dropped and
+    // counted, and a link that keeps overflowing reports kLinkErrorOverflow.
     virtual void OnData(const std::uint8_t* bytes, std::uint32_t count);
+
+    // A device answers one request at a time with at most a frame of 62
+    // bytes: anything near this much waiting is a flood, not traffic.
+    static constexpr std::size_t kRxPendingMax = 16 * 1024;
+    // Bytes the worker takes from the waiting input at a time, so that the
+    // bound also holds the frames not yet delivered.
+    static constexpr std::size_t kRxChunk = 256;
+    // A device never fills the bound; once this much input has been dropped
+    // the link counts as broken (a burst of noise costs bytes, not the link).
+    static constexpr std::size_t kOverflowBreakBytes = 16 * kRxPendingMax;
+    // Received bytes dropped by the bound so far, and bytes waiting now.
+    std::size_t RxDropped() const;
+    std::size_t RxPending() const;
     // One received byte, on the worker. Base: reported to the owner as is.
     virtual void OnByte(std::uint8_t byte);
     // Posts a link error to the owner (dropped if the link is closed first).
@@ -163,7 +178,10 @@ class LLink {
     // or repeated reply can run the queue on twice in one batch of bytes).
     std::deque<BSTM> txOut_;
     BSTM txBuffer_;   // the pending request: the last frame written; byte 0 == 0: none
-    BSTM rxPending_;  // received bytes not yet fed to the framer
+    BSTM rxPending_;  // received bytes not yet fed to the framer, at most kRxPendingMax
+    std::size_t rxDropped_ = 0;
+    bool overflowBroken_ = false;    // kept on overflowing: reported by the worker
+    bool overflowReported_ = false;  // once per link
     LSendQueue queue_;
     std::chrono::steady_clock::time_point sendTime_{};      // request in flight handed over
     std::chrono::steady_clock::time_point keepAliveDue_{};  // next keep-alive tick

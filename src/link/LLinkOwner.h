@@ -21,6 +21,8 @@ enum LLinkError : int {
     kLinkErrorPortEvents = 1,    // serial: waiting for port events failed; the worker ended
     kLinkErrorCloseTimeout = 5,  // kept for the code table; our Close always joins its worker
     kLinkErrorWaitFailed = 6,    // serial: the event wait failed; the worker ended
+    kLinkErrorOverflow = 7,      // input kept coming faster than it could be handled
+                                 // (a flood): the link counts as broken
 };
 
 class LLinkOwner {

@@ -8,11 +8,12 @@ bool CarriesPassword(std::uint8_t code) {
     return code == 0x2D || code == 0x2F || code == 0x5C;
 }
 
-// Where the bytes after the command code start in a frame (10 02 a b len
-// code ...) that begins within the first bytes of a line (a HID report may
-// lead with its padding); 0 when the bytes hold no such frame.
+// Where the bytes after the command code of the first password frame start
+// (10 02 a b len code ...), wherever it sits in the line (a read can hold
+// several frames, a HID report leads with its ID); 0 when there is none.
+// Everything from there to the end of the line is masked.
 std::size_t MaskedFrom(const std::uint8_t* bytes, std::size_t count) {
-    for (std::size_t p = 0; p < 3 && p + 5 < count; ++p)
+    for (std::size_t p = 0; p + 5 < count; ++p)
         if (bytes[p] == 0x10 && bytes[p + 1] == 0x02 && CarriesPassword(bytes[p + 5])) return p + 6;
     return 0;
 }

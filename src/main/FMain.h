@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -508,6 +509,13 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     QToolButton* sbIpScan = nullptr;
     QLabel* lbShowIp = nullptr;  // the link name ("IP : " and the address)
     QTimer* tmHostCheck = nullptr;
+    // Discovery answers count only while a scan probes and for a short wait
+    // after its last probe; any other datagram from the answer port is refused.
+    static constexpr int kDiscoveryAnswerWaitMs = 1500;
+    std::chrono::steady_clock::time_point discoveryOpenUntil{};
+    bool DiscoveryOpen() const { return std::chrono::steady_clock::now() <= discoveryOpenUntil; }
+    // Datagrams refused unread beyond their head (tests and the flood check).
+    std::uint64_t udpRefused = 0;
     // The traffic lines go to trafficLog (the traffic window, see FMainCom.cpp).
     // The connect window's scan label (set by the connect window).
     std::function<void(const QString&)> showScanText;

@@ -240,7 +240,9 @@ void TfmMain::OnPresetFlags(std::span<const std::uint8_t> payload) {
 }
 
 void TfmMain::OnPresetListStart(std::uint8_t preset) {
-    currentPreset = preset;
+    // 0 (factory) or a stored preset 1..30; anything else is not shown as a
+    // preset number ("U255"), and the read goes on.
+    if (preset <= unit::kPresets) currentPreset = preset;
     SendCmd(CM_MCS_CMD(deviceId, mcs::ReadPresetName, 0), true);
 }
 

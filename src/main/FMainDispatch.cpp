@@ -216,7 +216,9 @@ void TfmMain::OnAcknowledge() {
 }
 
 void TfmMain::HandleLinkError(int code) {
-    if (code == kLinkErrorNoReply && connecting) {
+    // A flooding peer ends an attempt like a silent one, and a connection
+    // like any broken link.
+    if ((code == kLinkErrorNoReply || code == kLinkErrorOverflow) && connecting) {
         ReleaseActiveLink();
         if (connectWindow) connectWindow->ContinueScan(0);
     }

@@ -96,8 +96,12 @@ void TfmMain::tmInLevelDetTimer() {
 void TfmMain::ShowLevels(std::span<const std::uint8_t> payload) {
     const auto reply = meters::DecodeLevelReply(payload);
     if (!reply) return;  // too short: nothing changes
-    dspFreeUnits = static_cast<int>(reply->freeUnits);
-    const float load = meters::DspLoadPercent(reply->freeUnits);
+    // More free units than the DSP has would show a negative load
+    // ("DSP:-37939620.0%"): the count is taken within 0..capacity.
+    const auto freeUnits =
+        std::min(reply->freeUnits, static_cast<std::uint32_t>(meters::kDspCapacity));
+    dspFreeUnits = static_cast<int>(freeUnits);
+    const float load = meters::DspLoadPercent(freeUnits);
     auto* mips = Find<QLabel>("lbDspMips");
     if (mips) mips->setText(QString::asprintf("DSP:%2.1f%%", static_cast<double>(load)));
     if (load >= meters::kAlarmLoadPercent) {

@@ -2,6 +2,10 @@
 // A file is read and checked completely before anything changes: a refused
 // file leaves the arrays, tap counts, model, labels, curves and processor as
 // they were.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -80,7 +84,13 @@ std::optional<std::pair<QString, ostrel::FirFileContents>> ChooseAndRead(TfmMain
     }
     if (!path) return std::nullopt;
     const QString qpath = QString::fromStdString(*path);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path->c_str(), "rb"));
+    // Opened without waiting, and only a regular file is read: a FIFO or a
+    // device chosen by mistake would otherwise hold the window for ever.
+    std::unique_ptr<std::FILE, FileCloser> file;
+    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) file.reset(::fdopen(fd, "rb"));
+    if (!file && fd >= 0) ::close(fd);
     if (!file) {
         w.ShowInfo(ostrel::sid::InfoErrorFile);
         return std::pair{qpath, ostrel::FirFileContents{{}, ostrel::FirFileError::coefficient}};

@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QHostAddress>
 #include <QLabel>
-#include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QTcpSocket>
 #include <QTimer>
@@ -187,7 +186,13 @@ void TfmMain::WriteNetNow(const BSTM& frame) {
     std::copy_n(frame.begin(), lastFrameLength, lastFrame.begin());
     const QByteArray bytes = Bytes(frame.data(), frame.size());
     if (rzcIpAddress->currentIndex() >= 0) {
-        IdUDPServer->writeDatagram(bytes, ToHost(udpBindingIp), udpBindingPort);
+        // Once the TCP link is up, the copies go to the device it reaches and
+        // nowhere else, whatever the address list says meanwhile.
+        QHostAddress to = ToHost(udpBindingIp);
+        if (ClientSocket->state() == QAbstractSocket::ConnectedState &&
+            FromHost(ClientSocket->peerAddress()))
+            to = ClientSocket->peerAddress();
+        IdUDPServer->writeDatagram(bytes, to, udpBindingPort);
     }
     // Written while the connection is still being made, the bytes wait in the
     // socket's buffer; without a connection there is nothing to write to.
@@ -230,30 +235,34 @@ void TfmMain::ClientSocketRead() {
 }
 
 void TfmMain::IdUDPServerUDPRead() {
-    while (IdUDPServer->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = IdUDPServer->receiveDatagram();
-        const std::optional<netd::Ipv4> source = FromHost(datagram.senderAddress());
-        if (!datagram.isValid() || !source) continue;
-        const int port = datagram.senderPort();
-
-        if (port == netSettings.deviceUdpPort) {
-            DiscoveryAnswer(*source);  // whatever it holds
+    // A flood must neither hold the GUI thread nor cost more than reading the
+    // datagram's head: a batch at a time (the socket signals again for the
+    // rest), each read into a fixed buffer (a longer datagram is cut, and no
+    // frame is that long), the sender checked before anything else.
+    constexpr int kBatch = 64;
+    std::uint8_t buffer[netd::kMaxDatagramFrame + 1];
+    for (int k = 0; k < kBatch && IdUDPServer->hasPendingDatagrams(); ++k) {
+        QHostAddress sender;
+        quint16 port = 0;
+        const qint64 got = IdUDPServer->readDatagram(reinterpret_cast<char*>(buffer), sizeof buffer,
+                                                     &sender, &port);
+        if (got < 0) continue;
+        if (port == netSettings.deviceUdpPort && DiscoveryOpen()) {
+            if (const auto source = FromHost(sender))
+                DiscoveryAnswer(*source);  // whatever it holds
             continue;
         }
-
-        // A frame over UDP: only from the device's frame port, only from the
-        // device the copies go to, and only a whole frame that fits the link.
-        const QByteArray data = datagram.data();
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.constData());
-        const auto n = static_cast<std::size_t>(data.size());
-        if (port != netSettings.frameSourcePort || *source != udpBindingIp ||
-            !netd::IsFrameDatagram(bytes, n)) {
+        // Frames over UDP are easy to forge and the device's replies come over
+        // TCP: a datagram frame is shown in the traffic window (only from the
+        // device's frame port and address, only whole) and goes no further; it
+        // never reaches the link, a sequence or the model.
+        const auto n = static_cast<std::size_t>(got);
+        if (port != netSettings.frameSourcePort || !trafficLog || !trafficLog->IsShowing() ||
+            FromHost(sender) != udpBindingIp || !netd::IsFrameDatagram(buffer, n)) {
+            ++udpRefused;
             continue;
         }
-        if (trafficLog) {
-            trafficLog->AddLine(TrafficLine("UDP R ", bytes, n));
-        }
-        if (netLink) netLink->OnData(bytes, static_cast<std::uint32_t>(n));
+        trafficLog->AddLine(TrafficLine("UDP R ", buffer, n));
     }
 }
 
@@ -263,6 +272,17 @@ void TfmMain::DiscoveryAnswer(const netd::Ipv4& source) {
         if (auto a = netd::ParseIp(rzcIpAddress->itemText(i).toStdString())) listed.push_back(*a);
     }
     const bool first = rzcIpAddress->currentIndex() < 0;  // empty at start and after a scan
+    if (netLink) {
+        // Connected (or connecting): the answer joins the list, but the
+        // device in use, its TCP address and its frame copies stay.
+        if (!netd::AnswerInsertIndex(listed, source)) return;  // listed already
+        rzcIpAddress->insertItem(static_cast<int>(*netd::AnswerInsertIndex(listed, source)),
+                                 QString::fromStdString(netd::IpText(source)));
+        const int inUse =
+            rzcIpAddress->findText(QString::fromStdString(netd::IpText(udpBindingIp)));
+        if (inUse >= 0) rzcIpAddress->setCurrentIndex(inUse);
+        return;
+    }
     if (first) {
         rzcIpAddress->clear();
         rzcIpAddress->addItem(QString::fromStdString(netd::IpText(source)));
@@ -288,6 +308,8 @@ void TfmMain::DiscoveryAnswer(const netd::Ipv4& source) {
 }
 
 void TfmMain::SendDiscovery() {
+    discoveryOpenUntil =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kDiscoveryAnswerWaitMs);
     const BSTM request = netd::DiscoveryRequest();
     // Without a multicast route this fails; the probe below still goes out.
     IdUDPServer->writeDatagram(Bytes(request.data(), request.size()),
@@ -332,8 +354,9 @@ void TfmMain::rzcIpAddressChange(int index) {
         clientAddress = QString::fromStdString(GetIpText());
     }
     SetIpAddress(*picked);
-    // Frame copies go to the device the TCP link addresses.
-    udpBindingIp = *picked;
+    // Frame copies go to the device the TCP link addresses; while a link is
+    // open that is still the device it was opened to.
+    if (!netLink) udpBindingIp = *picked;
 }
 
 void TfmMain::ShowLocalHostAddress() {

@@ -85,7 +85,8 @@ void FirCoefficientReader::Finish() {
 
 bool FirCoefficientsBad(const float* values, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
-        if (!std::isfinite(values[i]) || values[i] > kFirCoefficientMax) return true;
+        // Symmetric: -1e30 is no more a coefficient than +1e30.
+        if (!std::isfinite(values[i]) || std::fabs(values[i]) > kFirCoefficientMax) return true;
     return false;
 }
 

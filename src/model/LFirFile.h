@@ -22,7 +22,7 @@ inline constexpr std::size_t kFirFileMaxBytes = 4u << 20;
 
 enum class FirFileError {
     none,
-    coefficient,   // a letter F..Z / a..d / f..z, a byte 0x80..0xFD, a value above 50,
+    coefficient,   // a letter F..Z / a..d / f..z, a byte 0x80..0xFD, a value outside -50..50,
                    // a value that is no finite float, a value longer than 51 characters,
                    // a file without any value, a file over 4 MiB
     tapsOver2048,  // an input file with more than 2048 values
@@ -55,7 +55,7 @@ class FirCoefficientReader {
     bool stopped_ = false;
 };
 
-// True when a value is above 50.0 or not finite (the coefficient check).
+// True when a value lies outside -50.0..50.0 or is not finite (the coefficient check).
 bool FirCoefficientsBad(const float* values, std::size_t count);
 
 struct FirFileContents {

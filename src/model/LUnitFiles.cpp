@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
+#include "LChannelEntry.h"
 #include "LFileCommands.h"
 #include "LFirBudget.h"
 #include "LFirPackets.h"
+#include "LPeqTables.h"
 #include "LPresetFile.h"
 #include "LUnitControl.h"
 
@@ -48,6 +50,7 @@ bool LUnitControl::LoadPresetImage(std::span<const std::uint8_t> body, LInformat
     for (int c = 0; c < unit::kChannels; ++c) send(CM_MCS_MUTE(id, ch(c), 1));
 
     std::copy(body.begin(), body.begin() + kPresetFileImageSize, image.begin() + kPresetImageFirst);
+    ClampLoadedImage();
     send(CM_MCS_PRESETNAME(id, At<unit::kPresetNameSize>(image, unit::kPresetName)));
 
     for (int c = 0; c < unit::kInputs; ++c) {
@@ -106,6 +109,7 @@ bool LUnitControl::LoadPresetImage(std::span<const std::uint8_t> body, LInformat
                              At<unit::kNameSize>(image, unit::kFirNames + unit::kNameSize * c)));
 
     const auto fir = body.subspan(kPresetFileImageSize, kFirImageSize);
+    bool firRefused = false;
     for (int c = 0; c < unit::kChannels; ++c) {
         const bool input = unit::IsInput(c);
         std::span<float> coeffs = input
@@ -124,8 +128,10 @@ bool LUnitControl::LoadPresetImage(std::span<const std::uint8_t> body, LInformat
         for (int b = FirFirstBlock(c); b < FirFirstBlock(c) + FirBlockCount(c); ++b)
             send(CM_MCS_CMD(id, mcs::FirBlockReset, Low(static_cast<std::uint16_t>(b)),
                             static_cast<std::uint8_t>(b >> 8)));
-        if (result == FirSlotResult::Refused) info.ShowInformation(sid::InfoErrorFirCoeff);
+        firRefused = firRefused || result == FirSlotResult::Refused;
     }
+    // One message for one file, however many channels it damaged.
+    if (firRefused) info.ShowInformation(sid::InfoErrorFirCoeff);
 
     for (int c = 0; c < unit::kInputs; ++c)
         send(CM_MCS_CMD(id, mcs::InputFirBypass, ch(c),
@@ -142,6 +148,28 @@ bool LUnitControl::LoadPresetImage(std::span<const std::uint8_t> body, LInformat
     for (int c = unit::kInputs; c < unit::kChannels; ++c)
         send(CM_MCS_MUTE(id, ch(c), Bit(outMute, c - unit::kInputs)));
     return true;
+}
+
+void LUnitControl::ClampLoadedImage() {
+    // A damaged body of the right size and magic: values no control can show
+    // and the device would not take are brought into range, as the entry
+    // boxes bring typed values (gain -60..+12 dB, delay 0..680 ms, Q index
+    // 0..100), before anything is sent.
+    const auto clampWord = [&](std::size_t at, int max) {
+        if (Word(at) > max) unit::WriteU16(image, at, static_cast<std::uint16_t>(max));
+    };
+    for (int c = 0; c < unit::kChannels; ++c) {
+        const bool input = unit::IsInput(c);
+        const std::size_t r = unit::RecordOffset(c);
+        clampWord(r + (input ? unit::kInGain : unit::kOutGain),
+                  ostrel::GainCodeOfPosition(ostrel::kGainMaxPosition));
+        clampWord(r + (input ? unit::kInDelay : unit::kOutDelay), ostrel::kDelayMaxSamples);
+        for (int b = 0; b < unit::BandCount(c); ++b) {
+            std::uint8_t& q =
+                image[r + (input ? unit::kInPeq : unit::kOutPeq) + PEQ_PARAM::kSize * b + 4];
+            q = static_cast<std::uint8_t>(std::min<int>(q, kPeqQIndexMax));
+        }
+    }
 }
 
 BSTM LUnitControl::SerializeUnit(std::span<const BSTM> firImages) const {

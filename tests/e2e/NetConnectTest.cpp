@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QTcpSocket>
 #include <algorithm>
+#include <atomic>
 #include <optional>
+#include <thread>
 
 #include "FMain.h"
 #include "LNet.h"
@@ -28,12 +30,8 @@ class NetRig {
         saved_ = TfmMain::DefaultNetSettings();
         maintest::AimAt(device);
         w.emplace();
-        w->connectWindow = &connectWindow;
-        w->progress = &progress;
-        w->information = &info;
-        w->lockDialogs = &lockDialogs;
-        w->face = &face;
-        progress.maximum = 0;
+        fakes.Attach(*w);
+        fakes.progress.maximum = 0;
     }
     ~NetRig() {
         w->ReleaseAllLinks();
@@ -43,11 +41,7 @@ class NetRig {
 
     devsim::DeviceSim sim;
     devsim::NetDevice device{sim};
-    maintest::FakeConnectWindow connectWindow;
-    maintest::FakeProgress progress;
-    maintest::FakeInfo info;
-    maintest::FakeLockDialogs lockDialogs;
-    maintest::FakeFace face;
+    maintest::FakeWindows fakes;
     std::optional<TfmMain> w;
 
   private:
@@ -61,11 +55,11 @@ TEST(NetConnect, DiscoversConnectsAndReadsTheUnitOverTheSockets) {
         unit::WriteU16(d.image, 16 + 2 * 90 + unit::kInGain, 222);  // input C gain
     });
     ASSERT_TRUE(PumpUntil([&] { return w.rzcIpAddress->currentIndex() == 0; }, 8s));
-    const int refreshes = rig.face.refreshes;
+    const int refreshes = rig.fakes.face.refreshes;
     w.ConnectNet();
-    ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes > refreshes; }, 8s));
+    ASSERT_TRUE(PumpUntil([&] { return rig.fakes.face.refreshes > refreshes; }, 8s));
     EXPECT_TRUE(w.connected && w.online);
-    EXPECT_EQ(rig.face.linkName, "IP : 127.0.0.1");
+    EXPECT_EQ(rig.fakes.face.linkName, "IP : 127.0.0.1");
     EXPECT_EQ(w.unitControl->GetGain(2), 222);
     const auto image = rig.device.WithDevice([](devsim::DeviceSim& d) { return d.image; });
     EXPECT_EQ(w.unitControl->image, image);
@@ -88,6 +82,42 @@ TEST(NetConnect, DiscoversConnectsAndReadsTheUnitOverTheSockets) {
         8s));
 
     w.Disconnect();
+    EXPECT_EQ(w.netLink, nullptr);
+    EXPECT_EQ(w.ClientSocket->state(), QAbstractSocket::UnconnectedState);
+}
+
+TEST(NetConnect, AFloodOfFramesOverTcpIsBoundedAndEndsTheLinkAsBroken) {
+    NetRig rig;
+    TfmMain& w = *rig.w;
+    ASSERT_TRUE(PumpUntil([&] { return w.rzcIpAddress->currentIndex() == 0; }, 8s));
+    const int refreshes = rig.fakes.face.refreshes;
+    w.ConnectNet();
+    ASSERT_TRUE(PumpUntil([&] { return rig.fakes.face.refreshes > refreshes; }, 8s));
+    ASSERT_TRUE(w.connected);
+
+    // Well-formed level replies as fast as the socket takes them, capped so
+    // that a window without a bound cannot eat the machine.
+    const BSTM level = devsim::DeviceSim::BuildReply(w.GetDeviceId(), 0x40, BSTM(42, 0));
+    BSTM burst;
+    for (int i = 0; i < 1000; ++i) burst.insert(burst.end(), level.begin(), level.end());
+    std::atomic<bool> stop{false};
+    std::thread flooder([&] {
+        for (int sent = 0; !stop && sent < 600 && rig.device.SendTcp(burst); ++sent) {
+        }
+    });
+    std::size_t mostWaiting = 0;
+    const bool broken = PumpUntil(
+        [&] {
+            if (w.netLink) mostWaiting = std::max(mostWaiting, w.netLink->RxPending());
+            return rig.fakes.connectWindow.linkBroken > 0;
+        },
+        60s);
+    stop = true;
+    rig.device.DropClient();
+    flooder.join();
+    ASSERT_TRUE(broken);
+    EXPECT_LE(mostWaiting, LLink::kRxPendingMax);
+    EXPECT_FALSE(w.connected);
     EXPECT_EQ(w.netLink, nullptr);
     EXPECT_EQ(w.ClientSocket->state(), QAbstractSocket::UnconnectedState);
 }

@@ -128,11 +128,14 @@ TEST(Framer, AStoppedDeliveryDropsWhatIsHeld) {
 namespace {
 
 TEST(Framer, SilenceGivesUpAHeldStartAndFindsTheFrameInside) {
-    // Half a reply, then the whole reply: the half's bytes make the LEN of a
-    // long frame that never comes. After a silent time-out the held bytes are
-    // scanned again and the whole reply comes out.
+    // Half a reply, then a reply with a damaged check byte: the half's bytes
+    // make the LEN of a long frame that never comes. After a silent time-out
+    // the held bytes are scanned again and the reply comes out (the framer
+    // leaves the check byte to the receiver).
     LFramer framer(9, LFramer::Mode::Frames);
-    const BSTM input = Cat({BSTM(kAck.begin(), kAck.begin() + 4), kAck});
+    BSTM damaged = kAck;
+    damaged.back() ^= 0xFF;
+    const BSTM input = Cat({BSTM(kAck.begin(), kAck.begin() + 4), damaged});
     EXPECT_TRUE(Feed(framer, input).empty());
     std::vector<BSTM> out;
     EXPECT_EQ(framer.Flush([&](const BSTM& f) {
@@ -140,8 +143,24 @@ TEST(Framer, SilenceGivesUpAHeldStartAndFindsTheFrameInside) {
         return true;
     }),
               1u);
-    EXPECT_EQ(out, std::vector<BSTM>{kAck});
+    EXPECT_EQ(out, std::vector<BSTM>{damaged});
     EXPECT_TRUE(framer.Held().empty());
+}
+
+TEST(Framer, AWholeReplyAfterAFalseStartComesOutAtOnce) {
+    // Serial noise 10 02 01 00 20 (LEN 0x20: 40 bytes) before every reply, or
+    // half a reply: the reply that follows is delivered as soon as its check
+    // byte arrives, not after a silent time-out.
+    for (std::size_t minFrame : {std::size_t{5}, std::size_t{9}}) {
+        LFramer framer(minFrame, LFramer::Mode::Frames);
+        const BSTM noise{0x10, 0x02, 0x01, 0x00, 0x20};
+        EXPECT_EQ(Feed(framer, Cat({noise, kAck})), std::vector<BSTM>{kAck});
+        EXPECT_EQ(Feed(framer, Cat({noise, kName, noise, kLevels})),
+                  (std::vector<BSTM>{kName, kLevels}));
+        EXPECT_EQ(Feed(framer, Cat({BSTM(kAck.begin(), kAck.begin() + 4), kAck})),
+                  std::vector<BSTM>{kAck});
+        EXPECT_TRUE(framer.Held().empty());
+    }
 }
 
 }  // namespace

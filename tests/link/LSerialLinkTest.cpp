@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "DeviceSim.h"
 #include "LCmd.h"
@@ -177,6 +179,29 @@ TEST_F(PtySerialLink, TheKeepAliveGoesOutOnAnIdlePortAndSetsTwoSeconds) {
     ASSERT_FALSE(host.comWrites.empty());
     EXPECT_EQ(host.comWrites[0], (BSTM{0x10, 0x02, 0x00, 0x01, 0x01, 0x12, 0x10, 0x03, 0x13}));
     EXPECT_EQ(link.GetTimeout(), 2000u);
+}
+
+TEST_F(PtySerialLink, AnIdleLinkGetsOneKeepAlivePerInterval) {
+    // The silence time-out of the serial keep-alive and the keep-alive period
+    // are both 2 s, and the tick reaches the link through the GUI thread: an
+    // answered keep-alive must not also be resent by the silence meanwhile.
+    link.SetKeepAliveOff(false);
+    ASSERT_TRUE(OpenLink());
+    const auto keepAlives = [&] {
+        return pty.WithDevice([](DeviceSim& d) {
+            return std::count_if(d.requests.begin(), d.requests.end(),
+                                 [](const BSTM& r) { return r.size() > 5 && r[5] == 0x12; });
+        });
+    };
+    ASSERT_TRUE(WaitFor([&] { return !host.frames.empty(); }, 5s));  // first one answered
+    ASSERT_EQ(keepAlives(), 1);
+    // A window busy for longer than the period: the next tick waits in its
+    // queue, and the line stays quiet until the window takes it.
+    std::this_thread::sleep_for(2600ms);
+    EXPECT_EQ(keepAlives(), 1);
+    ASSERT_TRUE(WaitFor([&] { return keepAlives() >= 2; }, 5s));
+    gui.ProcessFor(100ms);
+    EXPECT_EQ(keepAlives(), 2);
 }
 
 TEST(PtySerialLinkOpen, RefusesWhatIsNoFreeTerminal) {

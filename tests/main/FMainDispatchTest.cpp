@@ -60,6 +60,18 @@ struct Fixture {
 
 }  // namespace
 
+TEST(Dispatch, APresetNumberOutsideTheDevicesPresetsIsNotTaken) {
+    Fixture f;
+    f.Receive(0x14, {7});
+    EXPECT_EQ(f.w.currentPreset, 7);
+    f.Receive(0x14, {255});
+    EXPECT_EQ(f.w.currentPreset, 7);
+    f.Receive(0x14, {31});
+    EXPECT_EQ(f.w.currentPreset, 7);
+    // The read goes on all the same: each start asks for the names.
+    EXPECT_EQ(Requests(f.medium).size(), 3u);
+}
+
 TEST(Dispatch, ForeignDeviceIdIsDroppedOverSerialAndNetworkAndAdoptedOverUsb) {
     for (Kind kind : {Kind::Com, Kind::Net, Kind::Usb}) {
         Fixture f(kind);

@@ -2,6 +2,8 @@
 // real main window, driven through its controls and checked in the model,
 // the curves and the frames on a recording link.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QImage>
@@ -268,6 +270,9 @@ TEST(FirFiles, RefusedFilesChangeNothing) {
     const Case cases[] = {
         {"a header of words", "Taps\n0.5\n", "SID_INFO_ERROR_FIR_COEFF"},
         {"a value above 50", "0.5\n50.5\n", "SID_INFO_ERROR_FIR_COEFF"},
+        {"a value below -50", "0.5\n-50.5\n", "SID_INFO_ERROR_FIR_COEFF"},
+        {"a huge negative value", "-1e30\n", "SID_INFO_ERROR_FIR_COEFF"},
+        {"-49999", "0.5,-49999\n", "SID_INFO_ERROR_FIR_COEFF"},
         {"too many for an output", Values(1025), "SID_INFO_ERROR_TAP_OVER_1024"},
         {"an empty file", "", "SID_INFO_ERROR_FIR_COEFF"},
     };
@@ -293,6 +298,25 @@ TEST(FirFiles, RefusedFilesChangeNothing) {
     EXPECT_EQ(t.w.outputFirTaps[2], 512);
     EXPECT_FLOAT_EQ(t.w.outputFirCoeffs[2][0], 1.0f);
     EXPECT_TRUE(Packets(t.medium).empty());
+}
+
+TEST(FirFiles, AFifoOrADirectoryIsRefusedWithoutWaiting) {
+    Window t;
+    const std::string fifo = TempFile("pipe.csv", "");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string dir = fifo + ".d";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    for (const std::string& path : {fifo, dir}) {
+        SCOPED_TRACE(path);
+        t.w.chooseFirFile = [&] { return std::optional<std::string>(path); };
+        t.info.shown.clear();
+        t.w.Find<QToolButton>("sbOpenFirFileInA")->click();  // a FIFO would block in the open
+        EXPECT_EQ(t.info.shown, std::vector<std::string>{"SID_INFO_ERROR_FILE"});
+    }
+    EXPECT_TRUE(Packets(t.medium).empty());
+    std::remove(fifo.c_str());
+    ::rmdir(dir.c_str());
 }
 
 TEST(FirFiles, OutputFileWithinAndOverTheBudget) {

@@ -248,11 +248,81 @@ TEST_F(NetSide, UdpFramesOnlyFromTheDeviceFramePortAndWhole) {
     EXPECT_EQ(w.rzcIpAddress->count(), 1);
     EXPECT_EQ(w.ipAddress, (Ipv4{127, 0, 0, 1}));
 
+    // A whole frame from the device's frame port is shown, and goes no
+    // further: datagrams are easy to forge, and the replies come over TCP.
     ASSERT_TRUE(device.SendDatagram(mainPort, reply));
-    ASSERT_TRUE(PumpUntil([&] { return !recorder.frames.empty(); }));
-    EXPECT_EQ(recorder.frames[0], reply);
-    EXPECT_TRUE(PumpUntil([&] { return !w.netLink->IsBusy(); }));
-    EXPECT_TRUE(log.Has("UDP R 10 02 01 00 "));
+    ASSERT_TRUE(PumpUntil([&] { return log.Has("UDP R 10 02 01 00 "); }));
+    Pump(100ms);
+    EXPECT_TRUE(recorder.frames.empty());
+    EXPECT_TRUE(w.netLink->IsBusy());
+}
+
+TEST_F(NetSide, AnAnswerOutsideADiscoveryIsRefused) {
+    TfmMain w;
+    ASSERT_TRUE(PumpUntil([&] { return w.rzcIpAddress->currentIndex() == 0; }));
+    // The start's scan and its wait for late answers end.
+    ASSERT_TRUE(PumpUntil([&] { return !w.tmHostCheck->isActive() && !w.DiscoveryOpen(); }, 8s));
+    // 127.0.1.0 would sort before 127.0.0.1 (the last octet decides first).
+    QUdpSocket spoof;
+    ASSERT_TRUE(spoof.bind(QHostAddress("127.0.1.0"), device.UdpPort()));
+    spoof.writeDatagram("x", 1, QHostAddress::LocalHost, w.IdUDPServer->localPort());
+    ASSERT_TRUE(PumpUntil([&] { return w.udpRefused == 1; }));
+    EXPECT_EQ(w.rzcIpAddress->count(), 1);
+    EXPECT_EQ(w.ipAddress, (Ipv4{127, 0, 0, 1}));
+    EXPECT_EQ(w.clientAddress, "127.0.0.1");
+    EXPECT_EQ(w.udpBindingIp, (Ipv4{127, 0, 0, 1}));
+
+    // A scan opens the door again, for the probes and a short wait.
+    w.sbIpScanClick();
+    spoof.writeDatagram("x", 1, QHostAddress::LocalHost, w.IdUDPServer->localPort());
+    ASSERT_TRUE(PumpUntil([&] { return w.rzcIpAddress->findText("127.0.1.0") >= 0; }));
+}
+
+TEST_F(NetSide, WhileConnectedTheCopiesStayWithTheDeviceOfTheTcpLink) {
+    TfmMain w;
+    ASSERT_TRUE(PumpUntil([&] { return w.rzcIpAddress->currentIndex() == 0; }));
+    Connect(w);
+    QUdpSocket spoof;
+    ASSERT_TRUE(spoof.bind(QHostAddress("127.0.1.0"), device.UdpPort()));
+    // A scan while connected: the spoofed answer sorts first and joins the
+    // list, but the device in use stays selected and keeps the copies.
+    w.sbIpScanClick();
+    spoof.writeDatagram("x", 1, QHostAddress::LocalHost, w.IdUDPServer->localPort());
+    ASSERT_TRUE(PumpUntil([&] { return w.rzcIpAddress->findText("127.0.1.0") >= 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return w.rzcIpAddress->findText("127.0.0.1") >= 0; }));
+    EXPECT_EQ(w.rzcIpAddress->currentText(), "127.0.0.1");
+    EXPECT_EQ(w.udpBindingIp, (Ipv4{127, 0, 0, 1}));
+    EXPECT_EQ(w.clientAddress, "127.0.0.1");
+    // The user picks the stranger: that is the next connect's address, the
+    // copies of this link still go to its device.
+    w.rzcIpAddress->setCurrentIndex(w.rzcIpAddress->findText("127.0.1.0"));
+    emit w.rzcIpAddress->activated(w.rzcIpAddress->currentIndex());
+    EXPECT_EQ(w.clientAddress, "127.0.1.0");
+    w.SendCmd(CM_MCS_CMD(1, 0x13), true);
+    ASSERT_TRUE(PumpUntil([&] { return Contains(device.UdpReceived(), kIdentityRequest); }));
+    Pump(100ms);
+    EXPECT_FALSE(spoof.hasPendingDatagrams());
+}
+
+TEST_F(NetSide, RefusedDatagramsAreReadABatchAtATime) {
+    device.SetAnswerDiscovery(false);
+    TfmMain w;
+    Pump(50ms);
+    QUdpSocket stranger;
+    ASSERT_TRUE(stranger.bind(QHostAddress::LocalHost, 0));
+    const BSTM frame = devsim::DeviceSim::BuildReply(1, 0x40, BSTM(42, 0));
+    constexpr int kSent = 150;
+    for (int i = 0; i < kSent; ++i)
+        stranger.writeDatagram(reinterpret_cast<const char*>(frame.data()),
+                               static_cast<qint64>(frame.size()), QHostAddress::LocalHost,
+                               w.IdUDPServer->localPort());
+    // One read event takes a batch and leaves the rest for later events, so
+    // a flood never holds the window.
+    ASSERT_TRUE(w.IdUDPServer->hasPendingDatagrams());
+    w.IdUDPServerUDPRead();
+    EXPECT_EQ(w.udpRefused, 64u);
+    ASSERT_TRUE(PumpUntil([&] { return w.udpRefused == kSent; }));
+    EXPECT_EQ(w.rzcIpAddress->count(), 0);
 }
 
 TEST_F(NetSide, AnswersKeepTheListInOrderAndEntryZeroIsTheDevice) {

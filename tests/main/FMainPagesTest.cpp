@@ -577,6 +577,12 @@ TEST(MainWindowFace, LevelsLampsAndTheLoadAlarm) {
     EXPECT_FALSE(w.tmMipsFlash.isActive());
     EXPECT_EQ(MipsColour(w), 0xFFFFFFu);
 
+    // A free count beyond the DSP's capacity is no negative load.
+    w.face->ShowLevels(LevelReply(1.0f, 0, 0xFDBC0000u));
+    EXPECT_EQ(w.Find<QLabel>("lbDspMips")->text(), "DSP:0.0%");
+    EXPECT_EQ(w.dspFreeUnits, 4809);
+    w.face->ShowLevels(LevelReply(1.0f, 0, 49));
+
     // A short reply changes nothing; the reset clears every meter.
     auto shortReply = LevelReply(0.0001f, 0, 0);
     shortReply.pop_back();

@@ -322,7 +322,7 @@ TEST_F(Files, LoadingSendsEveryParameterInOrder) {
     EXPECT_EQ(fir[43].data[2], 100);
 }
 
-TEST_F(Files, BadCoefficientsMakeTheIdentity) {
+TEST_F(Files, ADamagedBodyMakesTheIdentityAndIsBroughtIntoRange) {
     FileMain mainA;
     LUnitControl a(mainA);
     // Outputs 3, 4, 5, 6 and input D read their filters from the file.
@@ -353,6 +353,15 @@ TEST_F(Files, BadCoefficientsMakeTheIdentity) {
     // Output 6: a NaN after a good word is refused like 50.5.
     PutWord(file, word(9, 0), Bits(0.5f));
     PutWord(file, word(9, 1), Bits(std::numeric_limits<float>::quiet_NaN()));
+    // Values no control can show: gain, delay, a Q index (image byte i sits
+    // at file offset 16 + i - 2).
+    const auto at = [](std::size_t imageOffset) { return 16 + imageOffset - 2; };
+    for (std::size_t field :
+         {unit::RecordOffset(1) + unit::kInGain, unit::RecordOffset(5) + unit::kOutDelay}) {
+        file[at(field)] = 0xFF;
+        file[at(field) + 1] = 0xFF;
+    }
+    file[at(unit::RecordOffset(6) + unit::kOutPeq + PEQ_PARAM::kSize * 2 + 4)] = 250;
     Put(Path("bad.prs"), file);
 
     FileMain main;
@@ -362,7 +371,13 @@ TEST_F(Files, BadCoefficientsMakeTheIdentity) {
     ASSERT_TRUE(OpenPresetFile(m, host));
     int messages = 0;
     for (const auto& e : host.events) messages += e == "info SID_INFO_ERROR_FIR_COEFF";
-    EXPECT_EQ(messages, 2);
+    EXPECT_EQ(messages, 1);        // one message for the file, not one per damaged channel
+    EXPECT_EQ(m.GetGain(1), 400);  // +12 dB
+    EXPECT_EQ(m.GetDelay(5), 65280);
+    EXPECT_EQ(m.GetPeqBand(6, 2).q, 100);
+    const auto gains = main.Codes(0x34);
+    ASSERT_GT(gains.size(), 1u);
+    EXPECT_EQ(gains[1].data, (BSTM{1, 0x90, 0x01}));
     EXPECT_EQ(main.outputs[2][0], 50.0f);
     EXPECT_EQ(main.outputs[2][1], 0.5f);
     const auto impulse = UnitImpulses<OutputFirArrays>()[0];

@@ -123,4 +123,22 @@ class FakeFace : public ostrel::LMainFace {
     std::string linkName, presetNumber, presetName;
 };
 
+// Every fake above, and their wiring into a main window (a template, so that
+// this header needs no window).
+struct FakeWindows {
+    FakeConnectWindow connectWindow;
+    FakeProgress progress;
+    FakeInfo info;
+    FakeLockDialogs lockDialogs;
+    FakeFace face;
+    template <class Main>
+    void Attach(Main& w) {
+        w.connectWindow = &connectWindow;
+        w.progress = &progress;
+        w.information = &info;
+        w.lockDialogs = &lockDialogs;
+        w.face = &face;
+    }
+};
+
 }  // namespace maintest
