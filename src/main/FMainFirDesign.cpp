@@ -40,12 +40,8 @@ int OutputOf(QObject* sender) {
 // The cut box text of a slider position.
 QString CutText(int index, bool leadingBlank) {
     const double f = ostrel::IndexToFreq(index);
-    char buf[32];
-    if (f >= 1000.0)
-        std::snprintf(buf, sizeof buf, "%4.2fKHz", f * 0.001);
-    else
-        std::snprintf(buf, sizeof buf, leadingBlank ? " %4.1fHz" : "%4.1fHz", f);
-    return QString::fromLatin1(buf);
+    if (f >= 1000.0) return QString::asprintf("%4.2fKHz", f * 0.001);
+    return QString::asprintf(leadingBlank ? " %4.1fHz" : "%4.1fHz", f);
 }
 
 FIR_PARAM WithSettings(FIR_PARAM rec, const TfmMain::FirDesign& d) {

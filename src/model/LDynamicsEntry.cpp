@@ -223,9 +223,7 @@ std::string EntryText(DynEntry kind, int position) {
     char text[48];
     switch (kind) {
         case DynEntry::threshold:
-            std::snprintf(text, sizeof text, position >= 0 ? "+%1.1fdB" : "%1.1fdB",
-                          position * 0.5);
-            return text;
+            return FormatC(position >= 0 ? "+%1.1fdB" : "%1.1fdB", position * 0.5);
         case DynEntry::time:
             std::snprintf(text, sizeof text, "%dms", position + 1);
             return text;
@@ -233,11 +231,7 @@ std::string EntryText(DynEntry kind, int position) {
             return CompEqTypeNameAt(position);
         case DynEntry::scFreq: {
             const double f = IndexToFreq(position);
-            if (f >= 1000.0)
-                std::snprintf(text, sizeof text, "%4.2fKHz", f * 0.001);
-            else
-                std::snprintf(text, sizeof text, "%4.1fHz", f);
-            return text;
+            return f >= 1000.0 ? FormatC("%4.2fKHz", f * 0.001) : FormatC("%4.1fHz", f);
         }
         case DynEntry::ratio:
         case DynEntry::wideRatio:
