@@ -37,7 +37,7 @@ void TfmMain::lbMatrixChNameInAClick(QObject* sender) {
     const int channel = ostrel::GetTag(label);
     if (channel < 0 || channel >= 12) return;
     fmChannelName->SetChannel(channel);
-    fmChannelName->SetName(label->text().toLatin1().toStdString());
+    fmChannelName->SetName(label->text().toStdString());
     fmChannelName->exec();
 }
 

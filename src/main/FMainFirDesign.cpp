@@ -13,6 +13,7 @@
 #include "LEntryBoxAdapter.h"
 #include "LFirBudget.h"
 #include "LMyFFTDrawHpLp6dB.h"
+#include "LNameCodec.h"
 #include "LPageItems.h"
 #include "LPlot.h"
 #include "MyPEQType10.h"
@@ -365,11 +366,7 @@ void TfmMain::bnFirOKOutClick(QObject* sender) {
     if (Designed(firDesign.type)) {
         const QString name = QString("Out%1File").arg(c - 3);
         nameLabel->setText(name);
-        unit::Name bytes{};
-        const std::string ansi = WideToAnsi(name.toStdString());
-        for (std::size_t i = 0; i < bytes.size() && i < ansi.size(); ++i)
-            bytes[i] = static_cast<std::uint8_t>(ansi[i]);
-        unitControl->SetFirName(c, bytes);
+        unitControl->SetFirName(c, ostrel::NameField(name.toStdString()));
         if (ReserveFirTaps((newCost - oldCost) * g)) {
             firDesign = DesignOf(rec);
             const int shownType = rec.firType <= kTypeBandPass ? rec.firType : kTypeBypass;

@@ -10,6 +10,7 @@
 #include "LCurveTables.h"
 #include "LMainLayout.h"
 #include "LMyFFTDrawHpLp6dB.h"
+#include "LNameCodec.h"
 #include "LPageItems.h"
 #include "LPageTable.h"
 #include "LPlot.h"
@@ -25,14 +26,10 @@ QString Fmt(const char* format, double v) {
     return QString::asprintf(format, v);
 }
 
-// Up to the first zero byte and at most the field's length.
+// A name field: up to the first zero byte, in the code page of the window's
+// language.
 QString FieldText(std::span<const std::uint8_t> bytes) {
-    QString s;
-    for (std::uint8_t c : bytes) {
-        if (c == 0) break;
-        s += QChar(c);
-    }
-    return s;
+    return QString::fromStdString(DecodeName(bytes));
 }
 
 QString FreqText(int index, bool leadingBlank) {
@@ -59,11 +56,6 @@ QString DelayText(int samples, int unit) {
     }
 }
 
-// The captions of the polarity buttons (the language table has them too).
-QString PhaseCaption(bool inverted) {
-    return inverted ? "Inverse" : "Normal";
-}
-
 }  // namespace
 
 void TfmMain::UpdateAllFromModel(LUnitControl& model) {
@@ -72,7 +64,7 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
 
     if (auto* l = Find<QLabel>("lbPstNum"))
         l->setText(QString::asprintf(currentPreset < 1 ? "F%02d" : "U%02d", currentPreset));
-    if (auto* l = Find<QLabel>("lbPstName")) l->setText(FieldText(model.GetPresetName()));
+    ShowModelNames(model);
 
     curvePending.inputOverviewMask = 0xFFF;
     curvePending.outputOverviewMask = 0xFFF;
@@ -109,9 +101,6 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
 
     for (int c = 0; c < 12; ++c) {
         const bool input = c < 4;
-        const QString name = FieldText(model.GetChannelName(c));
-        if (auto* l = Control<QLabel>("lbMatrixChName", c)) l->setText(name);
-        if (auto* b = Control<TRzBmpButton>("rzbMenu", c)) b->setToolTip(name);
 
         if (!input) {
             const int o = c - 4;
@@ -229,8 +218,9 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
         const bool inverted = model.GetPolarity(c);
         buttonDown("rzbPhase", c, inverted);
         buttonDown("rzbPhaseBackup", c, inverted);
+        const QString phase = GetLangString(inverted ? "SID_PHASE_ON" : "SID_PHASE_OFF");
         for (const char* b : {"rzbPhase", "rzbPhaseBackup"})
-            if (auto* btn = Control<TRzBmpButton>(b, c)) btn->SetCaption(PhaseCaption(inverted));
+            if (auto* btn = Control<TRzBmpButton>(b, c)) btn->SetCaption(phase);
 
         // Delay: slider, marker, line, box and time label in the model's unit.
         auto* delay = Control<TAdvTrackBar>("isDelay", c);
@@ -261,10 +251,7 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
         }
     }
 
-    // Device-wide: FIR names, the delay unit button.
-    for (int c = 0; c < 12; ++c)
-        if (auto* l = Control<QLabel>("lbNowFirName", c))
-            l->setText(FieldText(model.GetFirName(c)));
+    // Device-wide: the delay unit button (the FIR names went with the others).
     if (auto* u = Find<TRzBmpButton>(QString("rzbUnit%1").arg(unit))) u->SetDown(true);
     if (auto* m = Find<QWidget>("pbMatrix")) m->update();
 
@@ -298,6 +285,17 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
         gain->SetDown(true);
     }
     if (!initialising) ApplyLockRestrictions();
+}
+
+void TfmMain::ShowModelNames(const LUnitControl& model) {
+    if (auto* l = Find<QLabel>("lbPstName")) l->setText(FieldText(model.GetPresetName()));
+    for (int c = 0; c < 12; ++c) {
+        const QString name = FieldText(model.GetChannelName(c));
+        if (auto* l = Control<QLabel>("lbMatrixChName", c)) l->setText(name);
+        if (auto* b = Control<TRzBmpButton>("rzbMenu", c)) b->setToolTip(name);
+        if (auto* l = Control<QLabel>("lbNowFirName", c))
+            l->setText(FieldText(model.GetFirName(c)));
+    }
 }
 
 // ---- Meters ----
