@@ -72,7 +72,10 @@ class LExitConfirm {
 // Start-up steps that other parts of the window fill in; each has an empty
 // default (a weak definition in FMain.cpp) until its part is linked in.
 void MainStartLanguage(TfmMain& w);  // the first ChangeLanguage pass
-void MainStartNetwork(TfmMain& w);   // network defaults, discovery, host-check timer
+// Every control the caption pass names, in its order (a test holds the
+// window to it: the pass skips a name it cannot find).
+std::vector<QString> LanguageCaptionNames();
+void MainStartNetwork(TfmMain& w);  // network defaults, discovery, host-check timer
 }  // namespace ostrel
 
 class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {

@@ -84,6 +84,9 @@ const ChannelRow kChannelRows[] = {
     {"vrbEqShowAllIn", "vrbEqShowAllOut", "SID_SHOW_ALL_EQ"},
     {"vrbEqResetIn", "vrbEqResetOut", "SID_RESET_EQ"},
     {"vrbEqBypassIn", "vrbEqBypassOut", "SID_BYPASS_EQ"},
+    // The response plot's magnitude/phase choice.
+    {"rbShowGainIn", "rbShowGainOut", "SID_SHOW_MAG"},
+    {"rbShowPhaseIn", "rbShowPhaseOut", "SID_SHOW_PHASE"},
 };
 
 // The whole pass, in its order, with the composed names.
@@ -318,6 +321,12 @@ void TfmMain::EnglishClick(QObject* sender) {
 }
 
 namespace ostrel {
+
+std::vector<QString> LanguageCaptionNames() {
+    std::vector<QString> names;
+    for (const Caption& caption : CaptionTable()) names.push_back(caption.name);
+    return names;
+}
 
 void MainStartLanguage(TfmMain& w) {
     const std::pair<const char*, void (TfmMain::*)(QObject*)> items[] = {

@@ -8,6 +8,7 @@
 #include "LControlBuilder.h"
 #include "LCrossover.h"
 #include "LCurveTables.h"
+#include "LFirBudget.h"
 #include "LMainLayout.h"
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LNameCodec.h"
@@ -69,7 +70,8 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
     curvePending.inputOverviewMask = 0xFFF;
     curvePending.outputOverviewMask = 0xFFF;
     UpdateOverviewCurves();
-    firTapsInUse = 0;
+    // The taps in use, by the budget's own cost table (raw counts clamped).
+    firTapsInUse = CountFirTapsInUse(model);
 
     // A value row: the slider (or up-down) first, then the box from the
     // position read back, so a stored value beyond the range shows clamped.
@@ -131,14 +133,12 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
                 if (auto* ok = Control<QPushButton>("bnFirOK", c)) ok->setEnabled(false);
                 if (auto* w = Control<TRzComboBox>("rzcFirWin", c)) w->SetItemIndex(fir.window);
                 if (auto* t = Control<TRzComboBox>("rzcFirTaps", c)) t->SetItemIndex(fir.taps);
-                firTapsInUse += FirTapsOfItem(fir.taps);
             } else {
-                outputFirTaps[o] = fir.taps;
+                // A count from a file or the device never exceeds the slot.
+                outputFirTaps[o] = ClampFirTaps(c, fir.taps);
                 if (auto* l = Control<QLabel>("lbNowFirTaps", c))
-                    l->setText(QString::number(fir.taps));
+                    l->setText(QString::number(outputFirTaps[o]));
                 buttonDown("rzbFirBypass", c, fir.firType == 0);
-                auto* bypass = Control<TRzBmpButton>("rzbFirBypass", c);
-                if (bypass && !bypass->Down() && fir.mode != 0) firTapsInUse += fir.taps;
             }
             const struct {
                 const char* kind;
@@ -178,6 +178,8 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
                 [](int p) { return QString::asprintf("%dms", p + 1); });
             row("isGateRatio", "cvdGateRatio", c, g.ratio,
                 [](int p) { return RatioText(p, "Max"); });
+            // The gate plot and its title show input A (not during start-up).
+            if (c == 0 && !initialising) PlotGateCurve(0);
             const COMP_PARAM k = model.GetCompParam(c);
             row("isCompThreshold", "cvdCompThreshold", c, k.threshold - 180,
                 [](int p) { return Fmt("%+1.1fdB", p * 0.5); });
@@ -194,12 +196,12 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
                 [&](int) { return FreqText(k.scFreq, true); });
             row("isCompEqType", "cvdCompEqType", c, k.scType,
                 [&](int) { return QString(kCompEqTypeLabels[k.scType < 10 ? k.scType : 0]); });
+            if (c == 0 && !initialising) PlotCompCurve(0);
 
-            const int taps = model.GetInputFirTaps(c);
-            inputFirTaps[c] = taps;
-            if (auto* l = Control<QLabel>("lbNowFirTaps", c)) l->setText(QString::number(taps));
+            inputFirTaps[c] = ClampFirTaps(c, model.GetInputFirTaps(c));
+            if (auto* l = Control<QLabel>("lbNowFirTaps", c))
+                l->setText(QString::number(inputFirTaps[c]));
             buttonDown("rzbFirBypass", c, model.GetInputFirBypass(c));
-            if (!model.GetInputFirBypass(c)) firTapsInUse += taps;
         } else {
             const LIMIT_PARAM l = model.GetLimitParam(c);
             row("isLimitThreshold", "cvdLimitThreshold", c, l.threshold - 180,
@@ -212,6 +214,7 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
                 [](int p) { return QString::asprintf("%3dms", p + 1); });
             row("udLimitKnee", "cvdLimitKnee", c, l.knee,
                 [](int p) { return QString::asprintf("%ddB", p); });
+            if (c == 4 && !initialising) PlotLimitCurve(4);
         }
 
         gainRow(c, model.GetGain(c));
@@ -256,12 +259,6 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
     if (auto* m = Find<QWidget>("pbMatrix")) m->update();
 
     loading = false;
-    for (int c = 4; c < 12; ++c) UpdateOutputFirControls(c);
-    // The compressor and limiter pages show input A and output 1 again.
-    if (!initialising) {
-        PlotCompCurve(0);
-        PlotLimitCurve(4);
-    }
     for (int c = 0; c < 12; ++c) {
         QObject* plot = Control<LMyFFTDrawHpLp6dB>("fftDraw", c);
         if (c < 4) {
@@ -280,11 +277,12 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
     } else {
         UpdateOverlayCurves(currentPage);
     }
+    for (int c = 4; c < 12; ++c) UpdateOutputFirControls(c);
+    if (!initialising) ApplyLockRestrictions();
     if (auto* gain = Find<TRzBmpButton>("rzbMenuGain")) {
         rzbMenuInAClick(gain);
         gain->SetDown(true);
     }
-    if (!initialising) ApplyLockRestrictions();
 }
 
 void TfmMain::ShowModelNames(const LUnitControl& model) {

@@ -99,7 +99,8 @@ std::string DecodeName(std::span<const std::uint8_t> bytes, NameCodePage page) {
     std::size_t i = 0;
     while (i < in.size()) {
         // A GBK character is one byte below 0x80, else two.
-        std::size_t n = page == NameCodePage::gbk && static_cast<unsigned char>(in[i]) >= 0x81 ? 2 : 1;
+        std::size_t n =
+            page == NameCodePage::gbk && static_cast<unsigned char>(in[i]) >= 0x81 ? 2 : 1;
         if (from.Ok() && i + n <= in.size() && from.Convert(in.substr(i, n), character)) {
             out += character;
             i += n;

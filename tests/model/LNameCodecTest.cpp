@@ -44,8 +44,13 @@ TEST_F(NameCodec, ChineseNamesTravelAsGbkAndAreCutAtACharacterBoundary) {
 }
 
 TEST_F(NameCodec, EnglishNamesTravelAsWindows1252) {
-    EXPECT_EQ(EncodeName("Café €5", 8, NameCodePage::windows1252), "Caf\xE9 \x80" "5");
-    EXPECT_EQ(DecodeName(Bytes("Caf\xE9 \x80" "5"), NameCodePage::windows1252), "Café €5");
+    EXPECT_EQ(EncodeName("Café €5", 8, NameCodePage::windows1252),
+              "Caf\xE9 \x80"
+              "5");
+    EXPECT_EQ(DecodeName(Bytes("Caf\xE9 \x80"
+                               "5"),
+                         NameCodePage::windows1252),
+              "Café €5");
     // A character the code page lacks becomes '?', one byte each.
     EXPECT_EQ(EncodeName("低音L", 8, NameCodePage::windows1252), "??L");
     EXPECT_EQ(EncodeName("LongerThanEight", 8, NameCodePage::windows1252), "LongerTh");
@@ -59,7 +64,10 @@ TEST_F(NameCodec, DamagedBytesDecodeWithoutLosingTheRest) {
     // A byte that starts no GBK character, followed by a good one.
     EXPECT_EQ(DecodeName(Bytes("\xFF\xB5\xCD"), NameCodePage::gbk), "?低");
     // Unassigned in Windows-1252.
-    EXPECT_EQ(DecodeName(Bytes("A\x81" "B"), NameCodePage::windows1252), "A?B");
+    EXPECT_EQ(DecodeName(Bytes("A\x81"
+                               "B"),
+                         NameCodePage::windows1252),
+              "A?B");
     // Invalid UTF-8 typed in (cannot happen from a Qt box, but a file name may).
     EXPECT_EQ(EncodeName("A\xC3", 8, NameCodePage::gbk), "A?");
     EXPECT_EQ(DecodeName({}, NameCodePage::gbk), "");
