@@ -31,7 +31,8 @@ std::map<QString, std::string> TranslatedEnglishTexts() {
     for (std::string_view line : ostrel::EnglishTable()) {
         if (!line.starts_with("SID_")) continue;
         const std::string_view en = ostrel::LookupLangString(ostrel::EnglishTable(), line);
-        const std::string_view zh = ostrel::LookupLangString(ostrel::SimplifiedChineseTable(), line);
+        const std::string_view zh =
+            ostrel::LookupLangString(ostrel::SimplifiedChineseTable(), line);
         const QString text = QString::fromUtf8(en.data(), qsizetype(en.size())).trimmed();
         if (en != zh && !text.isEmpty()) out.emplace(text, std::string(line));
     }
