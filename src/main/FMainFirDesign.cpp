@@ -322,9 +322,9 @@ void TfmMain::cvdFirCutOutEntry(QObject* sender, bool lowCut) {
     std::string text = box->text().toStdString();
     ostrel::StripSuffixGroup(text, ostrel::kSuffixHz);
     const bool kilo = ostrel::StripSuffixGroup(text, ostrel::kSuffixKilo);
-    bool ok = !text.empty() && text != "." && std::count(text.begin(), text.end(), '.') <= 1;
-    for (char ch : text)
-        if (!(ch >= '0' && ch <= '9') && ch != '.') ok = false;
+    // The unsigned decimal set: a blank ("1 kHz") or a comma ends the number.
+    const bool ok = !text.empty() && text != "." &&
+                    std::count(text.begin(), text.end(), '.') <= 1 && ostrel::IsNumericText(text);
     if (ok) {
         const double hz = ostrel::ReadDecimal(text) * (kilo ? 1000.0 : 1.0);
         const int index = std::clamp(FreqToIndex(hz), lo, hi);
