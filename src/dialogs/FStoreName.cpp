@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "FMain.h"
 #include "FRecallPreset.h"
 #include "FStorePreset.h"
+#include "LDialogHost.h"
 #include "LNameCodec.h"
 
 TfmStoreName* fmStoreName = nullptr;
@@ -113,20 +113,21 @@ void TfmStoreName::btnOKClick() {
     std::string name = ostrel::EncodeName(edName->text().toStdString(), kNameSize);
     name.resize(kNameSize, ' ');
     edName->setText(QString::fromStdString(ostrel::DecodeName(name)));
-    const bool connected = fmMain != nullptr && fmMain->IsConnected();
+    ostrel::LDialogHost* host = ostrel::dialogHost;
+    const bool connected = host != nullptr && host->IsConnected();
     const int index = presetIndex;
     if (storeMode == 1) {
         if (connected && fmStorePreset) fmStorePreset->hide();
         close();
         if (fmStorePreset) fmStorePreset->reject();
-        if (fmMain != nullptr) fmMain->StorePreset(index, name);
+        if (host != nullptr) host->StorePreset(index, name);
         if (fmRecallPreset) fmRecallPreset->SetPresetName(index + 1, name);
         if (fmStorePreset) fmStorePreset->SetPresetName(index, name);
     } else {
         if (connected && fmRecallPreset) fmRecallPreset->hide();
         close();
         if (fmRecallPreset) fmRecallPreset->reject();
-        if (fmMain != nullptr) fmMain->RecallPreset(index);
+        if (host != nullptr) host->RecallPreset(index);
     }
 }
 

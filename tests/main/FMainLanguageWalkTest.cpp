@@ -15,9 +15,8 @@
 #include <map>
 #include <string>
 
-#include "FCopy.h"
 #include "FMain.h"
-#include "FPeqRst.h"
+#include "LChannelDialogs.h"
 #include "LLanguage.h"
 #include "LLockDialogSet.h"
 #include "LSimpleDialogs.h"
