@@ -11,6 +11,7 @@
 #include "LConstants.h"
 #include "LLockDialogSet.h"
 #include "LSimpleDialogs.h"
+#include "LSplashScreen.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -22,7 +23,13 @@ int main(int argc, char** argv) {
         // The window closes through the exit confirmation, which quits explicitly.
         QApplication::setQuitOnLastWindowClosed(false);
 
+        // The splash shows while the windows load and closes by itself once
+        // the main window is up.
+        LSplashScreen splash;
+        splash.show();
+        splash.SetProgress(10);
         fmMain = new TfmMain;
+        splash.SetProgress(60);
         // The dialogs follow here in their creation order as they join the
         // program: TfmHidData, TfmPeqRst, TfmAbout, TfmLockPassWord, TfmLockSetup,
         // TfmNetwork, TfmProcess, TfmInformation, TfmLockMode, TfmMemo,
@@ -38,7 +45,9 @@ int main(int argc, char** argv) {
         ostrel::CreatePeqResetDialog();
         ostrel::CreateLockDialogs();
         ostrel::CreateCopyDialog();
+        splash.SetProgress(90);
         fmMain->show();
+        splash.CloseWhenShown(fmMain);
         const int rc = app.exec();
         ostrel::DestroyCopyDialog();
         ostrel::DestroyPeqResetDialog();
