@@ -21,9 +21,7 @@ bool Contains(std::string_view text, std::string_view part) {
 }
 
 std::string Format(const char* format, double value) {
-    char text[400];  // "%f" of the largest double fits
-    std::snprintf(text, sizeof text, format, value);
-    return text;
+    return FormatC(format, value);
 }
 
 std::string WithSeparator(std::string text, char decimalSeparator) {

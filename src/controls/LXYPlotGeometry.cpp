@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "LConvert.h"
+
 namespace ostrel::xyplot {
 
 namespace {
@@ -43,12 +45,8 @@ std::vector<double> Ticks(const Axis& axis) {
 }
 
 std::string TickLabel(double v) {
-    char text[32];
-    if (std::abs(v - std::round(v)) < 1e-9)
-        std::snprintf(text, sizeof text, "%.0f", std::round(v) == 0 ? 0.0 : v);
-    else
-        std::snprintf(text, sizeof text, "%.1f", v);
-    return text;
+    if (std::abs(v - std::round(v)) < 1e-9) return FormatC("%.0f", std::round(v) == 0 ? 0.0 : v);
+    return FormatC("%.1f", v);
 }
 
 }  // namespace ostrel::xyplot

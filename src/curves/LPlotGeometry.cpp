@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "LConvert.h"
+
 namespace ostrel::plotgeo {
 
 int TruncPixel(double v) {
@@ -95,9 +97,7 @@ int XLabelCount(int controlWidth) {
 namespace {
 
 std::string Printf(const char* f, int prec, double v) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, f, prec, v);
-    return buf;
+    return FormatC(f, prec, v);
 }
 
 // Mantissa digits and decimal exponent of v rounded to prec significant digits.
@@ -281,21 +281,15 @@ int BlockBoxType(double code) {
 }
 
 std::string FreqText(double hz) {
-    char buf[64];
-    if (hz < 1000)
-        std::snprintf(buf, sizeof buf, "%4.1fHz", hz);
-    else
-        std::snprintf(buf, sizeof buf, "%4.2fKHz", hz * 0.001);
-    return buf;
+    return hz < 1000 ? FormatC("%4.1fHz", hz) : FormatC("%4.2fKHz", hz * 0.001);
 }
 
 std::vector<BoxLine> ParamBoxLines(BoxClass c, double sx, double sy, double gain, double hz,
                                    double q) {
     std::vector<BoxLine> out;
     if (c == bcNone) return out;
-    char qt[64], gt[64];
-    std::snprintf(qt, sizeof qt, "Q:%4.2f", q);
-    std::snprintf(gt, sizeof gt, "%4.1fdB", gain);
+    const std::string qt = FormatC("Q:%4.2f", q);
+    const std::string gt = FormatC("%4.1fdB", gain);
     const int x = TruncPixel(sx - 20);
     const bool above = gain <= 0;
     // Rows: first, second, third (the dB row of a full box).

@@ -10,22 +10,18 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "LConvert.h"
 #include "LDialogHost.h"
+#include "LNameCodec.h"
 
 TfmChannelName* fmChannelName = nullptr;
 
 std::array<std::uint8_t, 8> ChannelNameBytes(const QString& text) {
-    const std::string bytes = ostrel::WideToAnsi(text.toLatin1().toStdString());
-    std::array<std::uint8_t, 8> name{};
-    std::copy_n(bytes.begin(), std::min(bytes.size(), name.size()), name.begin());
-    return name;
+    return ostrel::NameField(text.toStdString());
 }
 
 QString ChannelNameText(std::span<const std::uint8_t> bytes) {
-    QString s;
-    for (std::size_t i = 0; i < bytes.size() && i < 8 && bytes[i] != 0; ++i) s += QChar(bytes[i]);
-    return s;
+    return QString::fromStdString(
+        ostrel::DecodeName(bytes.first(std::min<std::size_t>(bytes.size(), 8))));
 }
 
 QString CurrentChannelName(int channel) {
@@ -102,9 +98,9 @@ void TfmChannelName::SetChannel(int index) {
 }
 
 void TfmChannelName::SetName(const std::string& name) {
-    std::size_t end = std::min<std::size_t>(name.size(), 8);
-    while (end > 0 && (name[end - 1] == ' ' || name[end - 1] == '\r')) --end;
-    edName->setText(QString::fromLatin1(name.data(), static_cast<qsizetype>(end)));
+    QString text = QString::fromStdString(name).left(8);
+    while (text.endsWith(' ') || text.endsWith('\r')) text.chop(1);
+    edName->setText(text);
 }
 
 bool TfmChannelName::eventFilter(QObject* watched, QEvent* event) {

@@ -17,7 +17,8 @@ class TfmChannelName : public LDialogFrame {
 
     // Channel 0..3 inputs A..D, 4..11 outputs 1..8; "InC :" or "Out5 :".
     void SetChannel(int index);
-    // At most the first 8 characters, without trailing blanks and carriage returns.
+    // The name as shown (UTF-8): at most its first 8 characters, without
+    // trailing blanks and carriage returns.
     void SetName(const std::string& name);
     int Channel() const { return channel; }
 
@@ -41,8 +42,9 @@ class TfmChannelName : public LDialogFrame {
 
 extern TfmChannelName* fmChannelName;
 
-// The channel names as 8 NUL-padded bytes, one per character: a character
-// the 8-bit set lacks becomes '?', and a longer name is cut to 8.
+// The channel names as 8 NUL-padded bytes in the code page of the program's
+// language: a character the code page lacks becomes '?', and a longer name is
+// cut to 8 bytes at a character boundary.
 std::array<std::uint8_t, 8> ChannelNameBytes(const QString& text);
 // The name up to its first NUL, at most 8 characters.
 QString ChannelNameText(std::span<const std::uint8_t> bytes);

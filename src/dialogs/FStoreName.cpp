@@ -11,8 +11,8 @@
 
 #include "FRecallPreset.h"
 #include "FStorePreset.h"
-#include "LConvert.h"
 #include "LDialogHost.h"
+#include "LNameCodec.h"
 
 TfmStoreName* fmStoreName = nullptr;
 
@@ -92,7 +92,8 @@ void TfmStoreName::ShowOver(QWidget* list) {
 void TfmStoreName::SetName(const std::string& name) {
     std::size_t end = name.size();
     while (end > 0 && (name[end - 1] == ' ' || name[end - 1] == '\r')) --end;
-    edName->setText(QString::fromLatin1(name.data(), static_cast<qsizetype>(end)));
+    edName->setText(
+        QString::fromStdString(ostrel::DecodeName(std::string_view(name).substr(0, end))));
 }
 
 bool TfmStoreName::eventFilter(QObject* watched, QEvent* event) {
@@ -107,11 +108,11 @@ bool TfmStoreName::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfmStoreName::btnOKClick() {
-    // One byte per character, as the lists and the device keep names; a
-    // character the 8-bit set lacks becomes '?', so the name stays 14 bytes.
-    std::string name = ostrel::WideToAnsi(edName->text().toLatin1().toStdString());
+    // In the code page of the program's language, as the lists and the device
+    // keep names: cut at a character boundary to 14 bytes, then blank-padded.
+    std::string name = ostrel::EncodeName(edName->text().toStdString(), kNameSize);
     name.resize(kNameSize, ' ');
-    edName->setText(QString::fromLatin1(name.data(), kNameSize));
+    edName->setText(QString::fromStdString(ostrel::DecodeName(name)));
     ostrel::LDialogHost* host = ostrel::dialogHost;
     const bool connected = host != nullptr && host->IsConnected();
     const int index = presetIndex;

@@ -7,6 +7,7 @@
 
 #include "LCmd.h"
 #include "LDialogHost.h"
+#include "LNameCodec.h"
 
 namespace ostrel::lock {
 
@@ -44,11 +45,15 @@ void SetupPasswordEdit(QLineEdit* edit, bool masked) {
 }
 
 std::array<std::uint8_t, 4> PasswordBytes(const QString& text) {
+    // In the code page of the program's language, as names are.
     std::array<std::uint8_t, 4> bytes{};
-    QByteArray ansi = text.toLocal8Bit();
-    const auto n = std::min<qsizetype>(ansi.size(), 4);
-    for (qsizetype i = 0; i < n; ++i) bytes[std::size_t(i)] = std::uint8_t(ansi[i]);
-    ansi.fill('\0');
+    QByteArray utf8 = text.toUtf8();
+    std::string coded =
+        ostrel::EncodeName(std::string_view(utf8.constData(), std::size_t(utf8.size())), 4);
+    for (std::size_t i = 0; i < bytes.size() && i < coded.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(coded[i]);
+    utf8.fill('\0');
+    for (char& c : coded) c = '\0';
     return bytes;
 }
 

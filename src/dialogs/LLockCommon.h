@@ -25,8 +25,8 @@ LockDefaults ReadLockDefaults();
 // case, no input method; `masked` shows "*" for every character.
 void SetupPasswordEdit(QLineEdit* edit, bool masked);
 
-// The first four bytes of the text in the system's 8-bit code page; a shorter
-// text is followed by zero bytes.
+// The text in the code page of the program's language, cut to four bytes at a
+// character boundary; a shorter text is followed by zero bytes.
 std::array<std::uint8_t, 4> PasswordBytes(const QString& text);
 
 // Overwrites password bytes once they have been sent.

@@ -10,12 +10,15 @@
 #include <cstdio>
 
 #include "FStoreName.h"
+#include "LNameCodec.h"
 
 namespace {
 constexpr char kDefaultName[] = "Default Preset";
 
-QString Latin1(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+// The list keeps names as the device does, in the code page of the program's
+// language.
+QString NameText(const std::string& bytes) {
+    return QString::fromStdString(ostrel::DecodeName(bytes));
 }
 }  // namespace
 
@@ -119,9 +122,9 @@ std::string LPresetList::PresetName(int row) const {
 void LPresetList::ShowRow(int row) {
     const std::size_t at = std::size_t(row) * kLineSize;
     if (QTableWidgetItem* key = vledPresetName->item(row, 0))
-        key->setText(Latin1(text_.substr(at, 8)));
+        key->setText(NameText(text_.substr(at, 8)));
     if (QTableWidgetItem* value = vledPresetName->item(row, 1))
-        value->setText(Latin1(text_.substr(at + 9, 16)));
+        value->setText(NameText(text_.substr(at + 9, 16)));
 }
 
 void LPresetList::vledPresetNameSelectCell(int r) {

@@ -64,7 +64,10 @@ class LMyFFTDrawHpLp6dB;
 // Start-up steps that other parts of the window fill in; each has an empty
 // default (a weak definition in FMain.cpp) until its part is linked in.
 void MainStartLanguage(TfmMain& w);  // the first ChangeLanguage pass
-void MainStartNetwork(TfmMain& w);   // network defaults, discovery, host-check timer
+// Every control the caption pass names, in its order (a test holds the
+// window to it: the pass skips a name it cannot find).
+std::vector<QString> LanguageCaptionNames();
+void MainStartNetwork(TfmMain& w);  // network defaults, discovery, host-check timer
 }  // namespace ostrel
 
 class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
@@ -84,6 +87,9 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void rzbMenuInAClick(QObject* sender);
     // Writes the whole model into the controls (loading set around it).
     void UpdateAllFromModel(LUnitControl& model);
+    // The preset, channel and FIR names of the model, in the code page of the
+    // window's language (the refresh, and again after a language switch).
+    void ShowModelNames(const LUnitControl& model);
     // Curve steps of the refresh for what exists so far.
     void CalcPeqCurve(QObject* sender);
     void UpdateFirCurve(QObject* sender);

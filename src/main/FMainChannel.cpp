@@ -112,7 +112,11 @@ void PhaseClicked(TfmMain& w, QObject* sender, bool mirror) {
 void MuteClicked(TfmMain& w, QObject* sender, bool mirror) {
     auto* button = qobject_cast<TRzBmpButton*>(sender);
     if (button == nullptr) return;
-    const int ch = GetTag(button);
+    // A main mute button is clicked on the page it shows: its channel is the
+    // page's, which on a linked member's page is the member, not the master
+    // whose controls the page borrows. Off the channel pages, its own Tag.
+    const bool channelPage = w.currentPage >= 0 && w.currentPage < 12;
+    const int ch = !mirror && channelPage ? w.currentPage : GetTag(button);
     auto* twin = w.Control<TRzBmpButton>(mirror ? "rzbMute" : "rzbMuteBackup", ch);
     if (twin == nullptr) return;
     const bool muted = button->Down();

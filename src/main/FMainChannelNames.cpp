@@ -34,7 +34,7 @@ void TfmMain::lbMatrixChNameInAClick(QObject* sender) {
     if (label == nullptr || presetDialogs == nullptr) return;
     const int channel = ostrel::GetTag(label);
     if (channel < 0 || channel >= 12) return;
-    presetDialogs->ShowChannelName(channel, label->text().toLatin1().toStdString());
+    presetDialogs->ShowChannelName(channel, label->text().toStdString());
 }
 
 void TfmMain::ChNameListClick() {

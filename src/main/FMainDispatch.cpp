@@ -39,20 +39,8 @@ void TfmMain::ShowInfo(std::string_view sidKey) {
         return;
     }
     // No information box yet: a plain box that does not block the caller,
-    // with the English text (the language table owns the translations).
-    struct Text {
-        std::string_view key;
-        const char* english;
-    };
-    static constexpr Text kTexts[] = {
-        {ostrel::sid::InfoErrorUnit, "Unit's Type Error !!"},
-        {ostrel::sid::InfoErrorVersion, "Unit's Version Error !!"},
-        {ostrel::sid::InfoNoSaveExist, "No Saving Preset Exist !!"},
-        {ostrel::sid::InfoConFirst, "You Must Connect First !!"},
-    };
-    QString text = QString::fromUtf8(sidKey.data(), qsizetype(sidKey.size()));
-    for (const Text& t : kTexts)
-        if (t.key == sidKey) text = QString::fromUtf8(t.english);
+    // with the key's text in the window's language.
+    const QString text = GetLangString(sidKey);
     auto* box = new QMessageBox(QMessageBox::Information, QString(), text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();

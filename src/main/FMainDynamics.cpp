@@ -24,14 +24,6 @@ using namespace ostrel;
 
 namespace {
 
-// The page texts until the language table answers for them.
-std::string EnglishText(const std::string& key) {
-    if (key == "SID_COMP") return "RMS Compressor";
-    if (key == "SID_LIMIT") return "Peak Limit";
-    if (key == "SID_GATE") return "Gate";
-    return {};
-}
-
 const char* TitleLabel(DynProc proc) {
     return proc == DynProc::comp ? "lbCompName"
                                  : (proc == DynProc::gate ? "lbGateName" : "lbLimitName");
@@ -110,7 +102,9 @@ class TfmMainDynamics : public QObject, public LDynamicsPage, public LDynamicsCu
         if (auto* l = main.Find<QLabel>(HeaderLabel(proc)))
             l->setText(QString::fromStdString(header));
     }
-    std::string LangString(const std::string& key) const override { return EnglishText(key); }
+    std::string LangString(const std::string& key) const override {
+        return main.GetLangString(std::string_view(key)).toStdString();
+    }
 
     DynamicsChannels Channels() { return values; }
 

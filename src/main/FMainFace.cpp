@@ -9,6 +9,7 @@
 #include "LControlBuilder.h"
 #include "LMeters.h"
 #include "LMyFFTDrawHpLp6dB.h"
+#include "LNameCodec.h"
 #include "LProgressBar.h"
 #include "LVclControls.h"
 
@@ -42,13 +43,13 @@ class ShellFace : public LMainFace {
     void SetLinkButton(bool online, bool pressed, bool enabled) override {
         auto* b = w_.Find<TRzBmpButton>("rzbMenuLink");
         if (!b) return;
-        b->SetCaption(online ? "OnLine" : "OffLine");
+        b->SetCaption(w_.GetLangString(online ? "SID_ONLINE" : "SID_OFFLINE"));
         b->setDown(pressed);
         b->setEnabled(enabled);
     }
     void SetConnectCaption(bool connectedCaption) override {
         if (QAction* a = w_.MenuItem("Connected"))
-            a->setText(connectedCaption ? "Disconnect" : "Connect");
+            a->setText(w_.GetLangString(connectedCaption ? "SID_DISCONNECT" : "SID_CONNECT"));
     }
     void SetLinkName(const std::string& text) override {
         if (auto* l = w_.Find<QLabel>("lbShowIp")) l->setText(QString::fromStdString(text));
@@ -59,7 +60,8 @@ class ShellFace : public LMainFace {
     }
     void SetPresetLabels(const std::string& number, const std::string& name) override {
         if (auto* l = w_.Find<QLabel>("lbPstNum")) l->setText(QString::fromStdString(number));
-        if (auto* l = w_.Find<QLabel>("lbPstName")) l->setText(QString::fromStdString(name));
+        if (auto* l = w_.Find<QLabel>("lbPstName"))
+            l->setText(QString::fromStdString(ostrel::DecodeName(name)));
     }
     void SetWindowEnabled(bool enabled) override { w_.setEnabled(enabled); }
     void RescanUsbDevices() override {

@@ -13,6 +13,7 @@
 #include "LEntryBoxAdapter.h"
 #include "LFirBudget.h"
 #include "LMyFFTDrawHpLp6dB.h"
+#include "LNameCodec.h"
 #include "LPageItems.h"
 #include "LPlot.h"
 #include "MyPEQType10.h"
@@ -40,12 +41,8 @@ int OutputOf(QObject* sender) {
 // The cut box text of a slider position.
 QString CutText(int index, bool leadingBlank) {
     const double f = ostrel::IndexToFreq(index);
-    char buf[32];
-    if (f >= 1000.0)
-        std::snprintf(buf, sizeof buf, "%4.2fKHz", f * 0.001);
-    else
-        std::snprintf(buf, sizeof buf, leadingBlank ? " %4.1fHz" : "%4.1fHz", f);
-    return QString::fromLatin1(buf);
+    if (f >= 1000.0) return QString::asprintf("%4.2fKHz", f * 0.001);
+    return QString::asprintf(leadingBlank ? " %4.1fHz" : "%4.1fHz", f);
 }
 
 FIR_PARAM WithSettings(FIR_PARAM rec, const TfmMain::FirDesign& d) {
@@ -324,9 +321,9 @@ void TfmMain::cvdFirCutOutEntry(QObject* sender, bool lowCut) {
     std::string text = box->text().toStdString();
     ostrel::StripSuffixGroup(text, ostrel::kSuffixHz);
     const bool kilo = ostrel::StripSuffixGroup(text, ostrel::kSuffixKilo);
-    bool ok = !text.empty() && text != "." && std::count(text.begin(), text.end(), '.') <= 1;
-    for (char ch : text)
-        if (!(ch >= '0' && ch <= '9') && ch != '.') ok = false;
+    // The unsigned decimal set: a blank ("1 kHz") or a comma ends the number.
+    const bool ok = !text.empty() && text != "." &&
+                    std::count(text.begin(), text.end(), '.') <= 1 && ostrel::IsNumericText(text);
     if (ok) {
         const double hz = ostrel::ReadDecimal(text) * (kilo ? 1000.0 : 1.0);
         const int index = std::clamp(FreqToIndex(hz), lo, hi);
@@ -368,11 +365,7 @@ void TfmMain::bnFirOKOutClick(QObject* sender) {
     if (Designed(firDesign.type)) {
         const QString name = QString("Out%1File").arg(c - 3);
         nameLabel->setText(name);
-        unit::Name bytes{};
-        const std::string ansi = WideToAnsi(name.toStdString());
-        for (std::size_t i = 0; i < bytes.size() && i < ansi.size(); ++i)
-            bytes[i] = static_cast<std::uint8_t>(ansi[i]);
-        unitControl->SetFirName(c, bytes);
+        unitControl->SetFirName(c, ostrel::NameField(name.toStdString()));
         if (ReserveFirTaps((newCost - oldCost) * g)) {
             firDesign = DesignOf(rec);
             const int shownType = rec.firType <= kTypeBandPass ? rec.firType : kTypeBypass;

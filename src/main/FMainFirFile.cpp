@@ -17,6 +17,7 @@
 #include "LFirBudget.h"
 #include "LFirFile.h"
 #include "LMyFFTDrawHpLp6dB.h"
+#include "LNameCodec.h"
 #include "LPlot.h"
 #include "LVclControls.h"
 
@@ -33,13 +34,6 @@ QString FileButtonName(int channel) {
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
-
-unit::Name NameBytes(const std::string& ansi) {
-    unit::Name bytes{};
-    for (std::size_t i = 0; i < bytes.size() && i < ansi.size(); ++i)
-        bytes[i] = static_cast<std::uint8_t>(ansi[i]);
-    return bytes;
-}
 
 }  // namespace
 
@@ -130,7 +124,7 @@ void TfmMain::sbOpenFirFileInAClick(QObject* sender) {
     tapsLabel->setText(QString::number(count));
     inputFirTaps[c] = count;
     unitControl->SetInputFirTaps(c, static_cast<std::uint16_t>(count));
-    unitControl->SetFirName(c, NameBytes(WideToAnsi(name.toStdString())));
+    unitControl->SetFirName(c, ostrel::NameField(name.toStdString()));
     const unsigned group = unitControl->GetLinkGroupMask(c);
     for (int j = 0; j < 4; ++j) {
         if (!(group & (1u << j))) continue;
@@ -185,7 +179,7 @@ void TfmMain::sbOpenFileOut1Click(QObject* sender) {
         tapsLabel->setText(QString::number(count));
         nameLabel->setText(name);
         // The edited output's name, once for every member of its group.
-        unitControl->SetFirName(c, NameBytes(WideToAnsi(name.toStdString())));
+        unitControl->SetFirName(c, ostrel::NameField(name.toStdString()));
         if (ostrel::Plot* plot = plots[j + 4].get()) {
             ostrel::PlotSection& s = plot->sections[ostrel::kOutputFirSection];
             if (rec.mode == 0) {

@@ -10,6 +10,7 @@
 
 #include "FMain.h"
 #include "LLanguage.h"
+#include "LNameCodec.h"
 #include "MyPEQType10.h"
 
 namespace {
@@ -83,6 +84,9 @@ const ChannelRow kChannelRows[] = {
     {"vrbEqShowAllIn", "vrbEqShowAllOut", "SID_SHOW_ALL_EQ"},
     {"vrbEqResetIn", "vrbEqResetOut", "SID_RESET_EQ"},
     {"vrbEqBypassIn", "vrbEqBypassOut", "SID_BYPASS_EQ"},
+    // The response plot's magnitude/phase choice.
+    {"rbShowGainIn", "rbShowGainOut", "SID_SHOW_MAG"},
+    {"rbShowPhaseIn", "rbShowPhaseOut", "SID_SHOW_PHASE"},
 };
 
 // The whole pass, in its order, with the composed names.
@@ -224,6 +228,10 @@ QString TfmMain::GetLangString(const QString& key) const {
 }
 
 void TfmMain::ChangeLanguage() {
+    // Names on the device are bytes in the language's code page: show them
+    // again read with the new one.
+    ostrel::SetNameCodePage(ostrel::NameCodePageOf(languageName));
+    if (unitControl) ShowModelNames(*unitControl);
     // One walk over the window's objects instead of a search per caption:
     // the pass names several hundred controls.
     QHash<QString, QObject*> byName;
@@ -313,6 +321,12 @@ void TfmMain::EnglishClick(QObject* sender) {
 }
 
 namespace ostrel {
+
+std::vector<QString> LanguageCaptionNames() {
+    std::vector<QString> names;
+    for (const Caption& caption : CaptionTable()) names.push_back(caption.name);
+    return names;
+}
 
 void MainStartLanguage(TfmMain& w) {
     const std::pair<const char*, void (TfmMain::*)(QObject*)> items[] = {

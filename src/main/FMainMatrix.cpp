@@ -11,6 +11,7 @@
 #include "LEntryBoxAdapter.h"
 #include "LMatrixLines.h"
 #include "LMixGainEntry.h"
+#include "LNameCodec.h"
 #include "LPageTable.h"
 #include "LVclControls.h"
 
@@ -185,7 +186,7 @@ void TfmMain::SetChannelName(int channel, const char* name) {
         bytes[n] = static_cast<std::uint8_t>(name[n]);
         ++n;
     }
-    const QString text = QString::fromLatin1(name, static_cast<qsizetype>(n));
+    const QString text = QString::fromStdString(ostrel::DecodeName(std::span(bytes).first(n)));
     label->setText(text);
     button->setToolTip(text);
     unitControl->SetChannelName(channel, bytes);

@@ -82,15 +82,9 @@ class MainNetworkSetupHost : public LNetworkSetupHost {
         if (main_.lbShowIp) main_.lbShowIp->setText(QString::fromStdString(text));
     }
     std::string LangString(std::string_view key) const override {
-        return TfmNetworkSetup::EnglishText(key);
+        return main_.GetLangString(key).toStdString();
     }
-    void ShowInformation(std::string_view key) override {
-        if (main_.information) {
-            main_.information->ShowInformation(key);
-        } else {
-            main_.ShowInfo(TfmNetworkSetup::EnglishText(key));  // before the box exists
-        }
-    }
+    void ShowInformation(std::string_view key) override { main_.ShowInfo(key); }
 
   private:
     TfmMain& main_;

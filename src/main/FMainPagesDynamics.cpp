@@ -205,14 +205,15 @@ void TfmMain::BuildMatrixPage() {
         const char* caption;
         int left;
     };
-    const BlockName inBlocks[] = {{"Gain", "Gain", 75},    {"Gate", "Gate", 129},
-                                  {"Phase", "Phase", 183}, {"Peq", "PEQ", 237},
-                                  {"Comp", "Comp", 291},   {"Delay", "Delay", 345},
+    // The block captions are the form's own, in capitals, in every language.
+    const BlockName inBlocks[] = {{"Gain", "GAIN", 75},    {"Gate", "GATE", 129},
+                                  {"Phase", "PHASE", 183}, {"Peq", "PEQ", 237},
+                                  {"Comp", "COMP", 291},   {"Delay", "DELAY", 345},
                                   {"Fir", "FIR", 400}};
-    const BlockName outBlocks[] = {{"Xover", "Xover", 2},   {"Fir", "FIR", 57},
-                                   {"Peq", "PEQ", 113},     {"Gain", "Gain", 168},
-                                   {"Limit", "Limit", 224}, {"Delay", "Delay", 279},
-                                   {"Mute", "Mute", 335}};
+    const BlockName outBlocks[] = {{"Xover", "XOVER", 2},   {"Fir", "FIR", 57},
+                                   {"Peq", "PEQ", 113},     {"Gain", "GAIN", 168},
+                                   {"Limit", "LIMIT", 224}, {"Delay", "DELAY", 279},
+                                   {"Mute", "MUTE", 335}};
     // A block of a routing row: a shape with its label on top (the name
     // column brings its own two labels).
     auto block = [](QWidget* panel, const QString& name, int ch, int left, int width, int height,

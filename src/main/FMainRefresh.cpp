@@ -8,8 +8,10 @@
 #include "LControlBuilder.h"
 #include "LCrossover.h"
 #include "LCurveTables.h"
+#include "LFirBudget.h"
 #include "LMainLayout.h"
 #include "LMyFFTDrawHpLp6dB.h"
+#include "LNameCodec.h"
 #include "LPageItems.h"
 #include "LPageTable.h"
 #include "LPlot.h"
@@ -25,14 +27,10 @@ QString Fmt(const char* format, double v) {
     return QString::asprintf(format, v);
 }
 
-// Up to the first zero byte and at most the field's length.
+// A name field: up to the first zero byte, in the code page of the window's
+// language.
 QString FieldText(std::span<const std::uint8_t> bytes) {
-    QString s;
-    for (std::uint8_t c : bytes) {
-        if (c == 0) break;
-        s += QChar(c);
-    }
-    return s;
+    return QString::fromStdString(DecodeName(bytes));
 }
 
 QString FreqText(int index, bool leadingBlank) {
@@ -59,11 +57,6 @@ QString DelayText(int samples, int unit) {
     }
 }
 
-// The captions of the polarity buttons (the language table has them too).
-QString PhaseCaption(bool inverted) {
-    return inverted ? "Inverse" : "Normal";
-}
-
 }  // namespace
 
 void TfmMain::UpdateAllFromModel(LUnitControl& model) {
@@ -72,12 +65,13 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
 
     if (auto* l = Find<QLabel>("lbPstNum"))
         l->setText(QString::asprintf(currentPreset < 1 ? "F%02d" : "U%02d", currentPreset));
-    if (auto* l = Find<QLabel>("lbPstName")) l->setText(FieldText(model.GetPresetName()));
+    ShowModelNames(model);
 
     curvePending.inputOverviewMask = 0xFFF;
     curvePending.outputOverviewMask = 0xFFF;
     UpdateOverviewCurves();
-    firTapsInUse = 0;
+    // The taps in use, by the budget's own cost table (raw counts clamped).
+    firTapsInUse = CountFirTapsInUse(model);
 
     // A value row: the slider (or up-down) first, then the box from the
     // position read back, so a stored value beyond the range shows clamped.
@@ -109,9 +103,6 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
 
     for (int c = 0; c < 12; ++c) {
         const bool input = c < 4;
-        const QString name = FieldText(model.GetChannelName(c));
-        if (auto* l = Control<QLabel>("lbMatrixChName", c)) l->setText(name);
-        if (auto* b = Control<TRzBmpButton>("rzbMenu", c)) b->setToolTip(name);
 
         if (!input) {
             const int o = c - 4;
@@ -142,14 +133,12 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
                 if (auto* ok = Control<QPushButton>("bnFirOK", c)) ok->setEnabled(false);
                 if (auto* w = Control<TRzComboBox>("rzcFirWin", c)) w->SetItemIndex(fir.window);
                 if (auto* t = Control<TRzComboBox>("rzcFirTaps", c)) t->SetItemIndex(fir.taps);
-                firTapsInUse += FirTapsOfItem(fir.taps);
             } else {
-                outputFirTaps[o] = fir.taps;
+                // A count from a file or the device never exceeds the slot.
+                outputFirTaps[o] = ClampFirTaps(c, fir.taps);
                 if (auto* l = Control<QLabel>("lbNowFirTaps", c))
-                    l->setText(QString::number(fir.taps));
+                    l->setText(QString::number(outputFirTaps[o]));
                 buttonDown("rzbFirBypass", c, fir.firType == 0);
-                auto* bypass = Control<TRzBmpButton>("rzbFirBypass", c);
-                if (bypass && !bypass->Down() && fir.mode != 0) firTapsInUse += fir.taps;
             }
             const struct {
                 const char* kind;
@@ -189,6 +178,8 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
                 [](int p) { return QString::asprintf("%dms", p + 1); });
             row("isGateRatio", "cvdGateRatio", c, g.ratio,
                 [](int p) { return RatioText(p, "Max"); });
+            // The gate plot and its title show input A (not during start-up).
+            if (c == 0 && !initialising) PlotGateCurve(0);
             const COMP_PARAM k = model.GetCompParam(c);
             row("isCompThreshold", "cvdCompThreshold", c, k.threshold - 180,
                 [](int p) { return Fmt("%+1.1fdB", p * 0.5); });
@@ -205,12 +196,12 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
                 [&](int) { return FreqText(k.scFreq, true); });
             row("isCompEqType", "cvdCompEqType", c, k.scType,
                 [&](int) { return QString(kCompEqTypeLabels[k.scType < 10 ? k.scType : 0]); });
+            if (c == 0 && !initialising) PlotCompCurve(0);
 
-            const int taps = model.GetInputFirTaps(c);
-            inputFirTaps[c] = taps;
-            if (auto* l = Control<QLabel>("lbNowFirTaps", c)) l->setText(QString::number(taps));
+            inputFirTaps[c] = ClampFirTaps(c, model.GetInputFirTaps(c));
+            if (auto* l = Control<QLabel>("lbNowFirTaps", c))
+                l->setText(QString::number(inputFirTaps[c]));
             buttonDown("rzbFirBypass", c, model.GetInputFirBypass(c));
-            if (!model.GetInputFirBypass(c)) firTapsInUse += taps;
         } else {
             const LIMIT_PARAM l = model.GetLimitParam(c);
             row("isLimitThreshold", "cvdLimitThreshold", c, l.threshold - 180,
@@ -223,14 +214,16 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
                 [](int p) { return QString::asprintf("%3dms", p + 1); });
             row("udLimitKnee", "cvdLimitKnee", c, l.knee,
                 [](int p) { return QString::asprintf("%ddB", p); });
+            if (c == 4 && !initialising) PlotLimitCurve(4);
         }
 
         gainRow(c, model.GetGain(c));
         const bool inverted = model.GetPolarity(c);
         buttonDown("rzbPhase", c, inverted);
         buttonDown("rzbPhaseBackup", c, inverted);
+        const QString phase = GetLangString(inverted ? "SID_PHASE_ON" : "SID_PHASE_OFF");
         for (const char* b : {"rzbPhase", "rzbPhaseBackup"})
-            if (auto* btn = Control<TRzBmpButton>(b, c)) btn->SetCaption(PhaseCaption(inverted));
+            if (auto* btn = Control<TRzBmpButton>(b, c)) btn->SetCaption(phase);
 
         // Delay: slider, marker, line, box and time label in the model's unit.
         auto* delay = Control<TAdvTrackBar>("isDelay", c);
@@ -264,10 +257,7 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
         }
     }
 
-    // Device-wide: FIR names, the delay unit button.
-    for (int c = 0; c < 12; ++c)
-        if (auto* l = Control<QLabel>("lbNowFirName", c))
-            l->setText(FieldText(model.GetFirName(c)));
+    // Device-wide: the delay unit button (the FIR names went with the others).
     if (auto* u = Find<TRzBmpButton>(QString("rzbUnit%1").arg(unit))) u->SetDown(true);
     if (auto* m = Find<QWidget>("pbMatrix")) m->update();
     // Masters and members as the grid now shows them: page captions, toggles.
@@ -278,12 +268,6 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
     }
 
     loading = false;
-    for (int c = 4; c < 12; ++c) UpdateOutputFirControls(c);
-    // The compressor and limiter pages show input A and output 1 again.
-    if (!initialising) {
-        PlotCompCurve(0);
-        PlotLimitCurve(4);
-    }
     for (int c = 0; c < 12; ++c) {
         QObject* plot = Control<LMyFFTDrawHpLp6dB>("fftDraw", c);
         if (c < 4) {
@@ -302,11 +286,23 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
     } else {
         UpdateOverlayCurves(currentPage);
     }
+    for (int c = 4; c < 12; ++c) UpdateOutputFirControls(c);
+    if (!initialising) ApplyLockRestrictions();
     if (auto* gain = Find<TRzBmpButton>("rzbMenuGain")) {
         rzbMenuInAClick(gain);
         gain->SetDown(true);
     }
-    if (!initialising) ApplyLockRestrictions();
+}
+
+void TfmMain::ShowModelNames(const LUnitControl& model) {
+    if (auto* l = Find<QLabel>("lbPstName")) l->setText(FieldText(model.GetPresetName()));
+    for (int c = 0; c < 12; ++c) {
+        const QString name = FieldText(model.GetChannelName(c));
+        if (auto* l = Control<QLabel>("lbMatrixChName", c)) l->setText(name);
+        if (auto* b = Control<TRzBmpButton>("rzbMenu", c)) b->setToolTip(name);
+        if (auto* l = Control<QLabel>("lbNowFirName", c))
+            l->setText(FieldText(model.GetFirName(c)));
+    }
 }
 
 // ---- Meters ----

@@ -52,7 +52,7 @@ SID_LOCK_MODE
 Select Lock Mode!
 //---------------------- Device ID -------------------
 SID_INPUT_ID
-Input ID
+ Input ID Number
 SID_SET_ID
 Setting ID
 SID_SET_ID_TITLE
@@ -69,7 +69,7 @@ Manual Setting
 SID_AUTO_NETWORK
 Auto Setting
 SID_IP_ADDRESS
-IP Address
+ Input IP Address
 SID_NUMBER
 No. :
 //---------------------- Channel Name ----------------
@@ -203,6 +203,10 @@ SID_RESET_EQ
 EQ Reset
 SID_BYPASS_EQ
 EQ Bypass
+SID_SHOW_MAG
+Mag
+SID_SHOW_PHASE
+Phase
 SID_IN
 Input
 SID_OUT
@@ -588,6 +592,10 @@ SID_RESET_EQ
 EQ复位
 SID_BYPASS_EQ
 EQ旁通
+SID_SHOW_MAG
+幅度
+SID_SHOW_PHASE
+相位
 SID_IN
 输入
 SID_OUT

@@ -149,14 +149,15 @@ class LMainFace {
     // lbDspMips white, size 10; tmMipsFlash off; the alarm hold count 0.
     virtual void ResetDspLoadAlarm() = 0;
     // rzbMenuLink and the Connect menu item: caption "OnLine"/"OffLine" and
-    // "Disconnect"/"Connect", pressed state, enabled state.
+    // "Disconnect"/"Connect" in the window's language, pressed state, enabled
+    // state.
     virtual void SetLinkButton(bool online, bool pressed, bool enabled) = 0;
     virtual void SetConnectCaption(bool connectedCaption) = 0;
     // lbShowIp.
     virtual void SetLinkName(const std::string& text) = 0;
     // rzcIpAddress and sbIpScan.
     virtual void SetAddressControlsEnabled(bool enabled) = 0;
-    // lbPstNum and lbPstName.
+    // lbPstNum and lbPstName; the name in the bytes the device keeps.
     virtual void SetPresetLabels(const std::string& number, const std::string& name) = 0;
     // The whole window enabled (a download disables it).
     virtual void SetWindowEnabled(bool enabled) = 0;

@@ -25,9 +25,7 @@ long Count(std::string_view text, char c) {
 }
 
 std::string Format(const char* format, double v) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, v);
-    return buffer;
+    return FormatC(format, v);
 }
 
 // A frequency's grid index, without overflow for absurd values.

@@ -78,21 +78,14 @@ std::optional<int> DecideGainEntry(std::string_view typed, int currentPosition) 
 
 std::string DelayText(int samples, int unit) {
     const long double p = samples;
-    char text[48];
     switch (DelayUnitOrMs(unit)) {
         case kDelayMeter:
-            std::snprintf(text, sizeof text, "%4.3fm",
-                          static_cast<double>(p * 343.5L / 96 * 0.001L));
-            break;
+            return FormatC("%4.3fm", static_cast<double>(p * 343.5L / 96 * 0.001L));
         case kDelayFeet:
-            std::snprintf(text, sizeof text, "%4.3fft",
-                          static_cast<double>(p * 343.5L / 96 * 3.2808L * 0.001L));
-            break;
+            return FormatC("%4.3fft", static_cast<double>(p * 343.5L / 96 * 3.2808L * 0.001L));
         default:
-            std::snprintf(text, sizeof text, "%4.3fms", static_cast<double>(p / 96));
-            break;
+            return FormatC("%4.3fms", static_cast<double>(p / 96));
     }
-    return text;
 }
 
 std::optional<int> DecideDelayEntry(std::string_view typed, int unit, const PartnerState& slider) {

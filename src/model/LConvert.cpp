@@ -1,6 +1,11 @@
 #include "LConvert.h"
 
+#include <locale.h>
+
+#include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -9,11 +14,39 @@ namespace ostrel {
 namespace {
 constexpr double kThirdOctaveStep = 1.023373891996775;  // 2^(1/30)
 constexpr int kIndexOf1kHz = 170;
+
+// The same index for 0 Hz and for what has no logarithm (a negative or NaN
+// frequency).
+constexpr double kLogOfZeroHz = -7.0;
 }  // namespace
 
+std::string FormatC(const char* format, ...) {
+    // uselocale switches this thread only; the locale object lives for the
+    // whole run.
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
+    const locale_t previous = c != locale_t{} ? uselocale(c) : locale_t{};
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::string out;
+    if (n >= static_cast<int>(sizeof text)) {
+        out.resize(static_cast<std::size_t>(n) + 1);
+        va_start(args, format);
+        std::vsnprintf(out.data(), out.size(), format, args);
+        va_end(args);
+        out.resize(static_cast<std::size_t>(n));
+    } else if (n > 0) {
+        out.assign(text, static_cast<std::size_t>(n));
+    }
+    if (previous != locale_t{}) uselocale(previous);
+    return out;
+}
+
 int FreqToIndex(double hz) {
-    const double x = hz == 0.0 ? -7.0 : std::log(hz * 0.001);
-    const double y = x / std::log(kThirdOctaveStep) + kIndexOf1kHz;
+    const double x = hz > 0.0 ? std::log(hz * 0.001) : kLogOfZeroHz;
+    const double y = std::min(x / std::log(kThirdOctaveStep) + kIndexOf1kHz, double{kIndexLimit});
     int n = static_cast<int>(y);
     if (y - n > 0.5) ++n;
     return n;
@@ -32,11 +65,16 @@ double CodeToGain(int code) {
 }
 
 int QToIndex(double q) {
+    // Q 0, a negative or NaN Q: below every Q; an infinite Q: above every Q.
+    if (!(q > 0.0)) return -kIndexLimit;
     double n = std::log(128.0 / q) / std::log(1.0596);
-    char text[64];
-    std::snprintf(text, sizeof text, "%1.10f", n);
-    const char* point = std::strchr(text, '.');
-    if (point != nullptr && point[1] > '4' && point[1] <= '9') n += 1.0;
+    if (n > kIndexLimit) return -kIndexLimit;
+    if (n < -kIndexLimit) return kIndexLimit;
+    const std::string text = FormatC("%1.10f", n);
+    const std::size_t point = text.find('.');
+    if (point != std::string::npos && point + 1 < text.size() && text[point + 1] > '4' &&
+        text[point + 1] <= '9')
+        n += 1.0;
     return 100 - static_cast<int>(n);
 }
 
@@ -54,16 +92,10 @@ int DelayToSamples(double value, int unit) {
 }
 
 std::string MixGainText(int position) {
-    char text[32];
-    if (position >= 0) {
-        std::snprintf(text, sizeof text, "+%3.1fdB", position * 0.1);
-    } else {
-        const int n = -position;
-        const double value = n <= 200 ? n * 0.1 : (n - 200) * 0.5 + 20.0;
-        std::snprintf(text, sizeof text, "-%3.1fdB",
-                      static_cast<double>(static_cast<float>(value)));
-    }
-    return text;
+    if (position >= 0) return FormatC("+%3.1fdB", position * 0.1);
+    const int n = -position;
+    const double value = n <= 200 ? n * 0.1 : (n - 200) * 0.5 + 20.0;
+    return FormatC("-%3.1fdB", static_cast<double>(static_cast<float>(value)));
 }
 
 bool IsNumericText(std::string_view text) {

@@ -7,8 +7,16 @@
 
 namespace ostrel {
 
+// printf into a string with the point as the decimal separator, whatever the
+// locale the application runs in: the device's texts and the Parts' value
+// formats never follow LC_NUMERIC (Qt sets it from the environment, so under
+// a comma locale plain snprintf writes "10,000ms").
+[[gnu::format(printf, 1, 2)]] std::string FormatC(const char* format, ...);
+
 // Frequency index: a 1/30-octave grid, index 170 = 1 kHz, 0 = 19.69 Hz,
-// 300 = 20,158.7 Hz. A fraction of exactly .5 rounds down. 0 Hz gives -132.
+// 300 = 20,158.7 Hz. A fraction of exactly .5 rounds down. 0 Hz gives -132,
+// as does a negative or NaN frequency; the result stays within
+// +-kIndexLimit, so an infinite or absurd frequency never overflows an int.
 int FreqToIndex(double hz);
 double IndexToFreq(int index);
 
@@ -18,8 +26,11 @@ double CodeToGain(int code);
 
 // Q index 0..100 into the table 0.4..128: 100 - round(ln(128/Q)/ln(1.0596)),
 // where the rounding looks at the first decimal of the "%1.10f" text (so it
-// can differ from round-half-up by one ulp's worth at grid values). Not clamped.
+// can differ from round-half-up by one ulp's worth at grid values). Not
+// clamped to the table, but kept within +-kIndexLimit: Q 0, a negative or NaN
+// Q give -kIndexLimit (below every Q), an infinite Q gives +kIndexLimit.
 int QToIndex(double q);
+inline constexpr int kIndexLimit = 1 << 20;
 
 // Delay units of the delay boxes.
 enum DelayUnit { kDelayMs = 0, kDelayMeter = 1, kDelayFeet = 2 };

@@ -11,14 +11,10 @@ namespace ostrel {
 namespace {
 
 std::string Format(const char* format, double value) {
-    char text[48];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
+    return FormatC(format, value);
 }
 std::string FormatInt(const char* format, int value) {
-    char text[48];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
+    return FormatC(format, value);
 }
 
 bool InRange(DynProc proc, int channel) {

@@ -36,23 +36,12 @@ long Count(std::string_view text, char c) {
     return std::count(text.begin(), text.end(), c);
 }
 
-// Leading blanks, an optional sign, then one or more digits and nothing else.
-std::optional<long long> PlainWhole(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    const std::size_t digits = i;
-    while (i < text.size() && IsDigit(text[i])) ++i;
-    if (i == digits || i != text.size()) return std::nullopt;
-    return ReadWhole(text);
-}
-
 // The signed decimal boxes (threshold, knee): shape checks and the half-step
 // rule that cuts a typed value toward zero onto the 0.5 step. nullopt: refused.
 std::optional<double> ReadHalfStep(std::string text) {
     StripSuffixGroup(text, kSuffixDb);
     if (text.empty() || text == "-" || text == ".") return std::nullopt;
-    if (!AllIn(text, kSignedSet)) return std::nullopt;
+    if (!InSignedDecimalSet(text)) return std::nullopt;
     if (Count(text, '.') > 1 || Count(text, '-') > 1) return std::nullopt;
     const std::size_t point = text.find('.');
     if (point == std::string::npos) return ReadDecimal(text);
@@ -61,7 +50,7 @@ std::optional<double> ReadHalfStep(std::string text) {
     // Not a digit after the point ("5.,3"): no half step can be taken.
     if (!IsDigit(next)) return std::nullopt;
     if (next < '5') {
-        const auto whole = PlainWhole(std::string_view(text).substr(0, point));
+        const auto whole = ReadPlainWhole(std::string_view(text).substr(0, point));
         if (!whole) return std::nullopt;
         return static_cast<double>(*whole);
     }
@@ -181,6 +170,20 @@ long long ReadWhole(std::string_view text) {
     return negative ? -value : value;
 }
 
+std::optional<long long> ReadPlainWhole(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    const std::size_t digits = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    if (i == digits || i != text.size()) return std::nullopt;
+    return ReadWhole(text);
+}
+
+bool InSignedDecimalSet(std::string_view text) {
+    return AllIn(text, kSignedSet);
+}
+
 std::optional<int> DecideEntry(DynEntry kind, std::string_view typed, const PartnerState& partner) {
     switch (kind) {
         case DynEntry::threshold: {
@@ -223,9 +226,7 @@ std::string EntryText(DynEntry kind, int position) {
     char text[48];
     switch (kind) {
         case DynEntry::threshold:
-            std::snprintf(text, sizeof text, position >= 0 ? "+%1.1fdB" : "%1.1fdB",
-                          position * 0.5);
-            return text;
+            return FormatC(position >= 0 ? "+%1.1fdB" : "%1.1fdB", position * 0.5);
         case DynEntry::time:
             std::snprintf(text, sizeof text, "%dms", position + 1);
             return text;
@@ -233,11 +234,7 @@ std::string EntryText(DynEntry kind, int position) {
             return CompEqTypeNameAt(position);
         case DynEntry::scFreq: {
             const double f = IndexToFreq(position);
-            if (f >= 1000.0)
-                std::snprintf(text, sizeof text, "%4.2fKHz", f * 0.001);
-            else
-                std::snprintf(text, sizeof text, "%4.1fHz", f);
-            return text;
+            return f >= 1000.0 ? FormatC("%4.2fKHz", f * 0.001) : FormatC("%4.1fHz", f);
         }
         case DynEntry::ratio:
         case DynEntry::wideRatio:

@@ -39,6 +39,12 @@ bool StripSuffixGroup(std::string& text, const SuffixGroup& group);
 double ReadDecimal(std::string_view text);
 // The same with digits only (stops at a point); saturates instead of overflowing.
 long long ReadWhole(std::string_view text);
+// Leading blanks, an optional sign, then one or more digits and nothing else:
+// its value; any other text gives nullopt.
+std::optional<long long> ReadPlainWhole(std::string_view text);
+// The signed decimal set of typed values: digits, point, comma, minus, plus
+// and blank. (The unsigned set, without signs, is IsNumericText.)
+bool InSignedDecimalSet(std::string_view text);
 
 // The kinds of box of the dynamics pages.
 enum class DynEntry {

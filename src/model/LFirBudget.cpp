@@ -23,7 +23,7 @@ int InputFirCost(int taps, int bypassWord) {
 
 int OutputFirCost(int mode, int firType, int tapsField) {
     if (firType >= 1 && firType <= 3) return tapsField * 32 + 256;
-    if (firType == 4 && (mode == 1 || mode == 2))
+    if (firType >= 4 && (mode == 1 || mode == 2))
         return std::clamp(tapsField, 0, kOutputFirCapacity);
     return 0;
 }

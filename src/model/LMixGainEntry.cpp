@@ -13,9 +13,7 @@ std::optional<int> DecideMixGainEntry(std::string_view typed, int currentPositio
     std::string text(typed);
     StripSuffixGroup(text, kSuffixDb);
     if (text.empty() || text == "-" || text == ".") return std::nullopt;
-    for (char c : text)
-        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '+')
-            return std::nullopt;
+    if (!InSignedDecimalSet(text)) return std::nullopt;  // blank and comma end the number
     if (std::count(text.begin(), text.end(), '.') > 1) return std::nullopt;
     if (std::count(text.begin(), text.end(), '-') > 1) return std::nullopt;
     const auto point = text.find('.');
@@ -30,7 +28,8 @@ std::optional<int> DecideMixGainEntry(std::string_view typed, int currentPositio
                 text = text.substr(0, point + 1) + "5";  // '-25.7' -> '-25.5'
             } else if (after < '5') {
                 const std::string whole = text.substr(0, point);
-                if (whole.empty() || whole == "-" || whole == "+") return std::nullopt;
+                // '-25 .3', '1,5.3': no whole number to cut to.
+                if (!ReadPlainWhole(whole)) return std::nullopt;
                 text = whole;  // '-25.3' -> '-25'
             }
         }

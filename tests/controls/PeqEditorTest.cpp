@@ -581,6 +581,9 @@ struct Allpass : TMyPEQAllpass2Steps {
 }  // namespace
 
 TEST(TMyPEQAllpass2Steps, SevenTypesAndTwoTenthDecibelSteps) {
+    // This editor writes the locale's separator: the texts below are a
+    // point locale's, whatever locale the run has.
+    QLocale::setDefault(QLocale::c());
     Host<Allpass> h(582, 8, true);
     ASSERT_EQ(h.box->TypeList(0)->count(), 7);
     EXPECT_EQ(h.box->TypeList(0)->itemText(3), " Low Cut    ");

@@ -212,6 +212,20 @@ TEST_F(ChannelEditing, MuteButtonsTheirTwinAndTheGroup) {
     EXPECT_EQ(sent[1], Frame(CM_MCS_MUTE(1, 9, 1)));
 }
 
+TEST_F(ChannelEditing, MainMuteNamesTheChannelOfThePageShown) {
+    Link(0, 0x3);                            // input A masters inputs A and B
+    C<TRzBmpButton>("rzbMenu", 1)->click();  // B's page shows A's controls
+    ASSERT_EQ(w.currentPage, 1);
+    C<TRzBmpButton>("rzbMute", 0)->click();
+    auto sent = medium.Sent(0x35);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], Frame(CM_MCS_MUTE(1, 1, 1)));
+    for (int ch : {0, 1}) {
+        EXPECT_TRUE(w.unitControl->GetMute(ch)) << ch;
+        EXPECT_TRUE(C<TRzBmpButton>("rzbMuteBackup", ch)->Down()) << ch;
+    }
+}
+
 TEST_F(ChannelEditing, TypedDelayInEachUnit) {
     auto* box = C<TCurvyEdit>("cvdDelay", 0);
     auto* slider = C<TAdvTrackBar>("isDelay", 0);

@@ -178,6 +178,30 @@ TEST_F(DynamicsPages, RefreshShowsInputAAndOutput1Again) {
     EXPECT_EQ(Curve(0)[0], QPointF(20, 20));
 }
 
+TEST_F(DynamicsPages, RefreshDrawsTheGateOfInputAInTheWindowsLanguage) {
+    // Input D's gate on the page, then input A's gate changes in the model.
+    Type(C<TCurvyEdit>("cvdGateThreshold", 3), "-40");
+    ASSERT_EQ(w.gateChannel, 3);
+    w.MenuItem("ChineseSimplified")->trigger();
+    auto& u = *w.unitControl;
+    w.SetLoading(true);
+    GATE_PARAM g = u.GetGateParam(0);
+    g.threshold = 140;  // -20 dB
+    g.ratio = 5;        // 1:2.0
+    u.SetGateParam(0, g);
+    w.SetLoading(false);
+    w.UpdateAllFromModel(u);
+    const std::vector<QPointF> gate = Curve(1);
+    ASSERT_EQ(gate.size(), 3u);
+    EXPECT_EQ(gate[1], QPointF(-20, -20));
+    EXPECT_EQ(gate[2], QPointF(-60, -100));  // T - (T + 100) / r
+    EXPECT_EQ(w.gateChannel, 0);
+    EXPECT_EQ(w.Find<QLabel>("lbGateName")->text(), "In A  " + w.GetLangString("SID_GATE"));
+    EXPECT_EQ(w.Find<QLabel>("lbCompName")->text(), "In A  " + w.GetLangString("SID_COMP"));
+    EXPECT_EQ(w.Find<QLabel>("lbLimitName")->text(), "Out 1  " + w.GetLangString("SID_LIMIT"));
+    EXPECT_NE(w.GetLangString("SID_COMP"), "RMS Compressor");
+}
+
 TEST_F(DynamicsPages, RenderedPages) {
     const char* dir = std::getenv("OSTREL_RENDER_DIR");
     if (dir == nullptr) GTEST_SKIP() << "OSTREL_RENDER_DIR not set";

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <optional>
+#include <system_error>
 
 #include "DeviceSim.h"
 #include "FMain.h"
@@ -194,7 +195,9 @@ TEST_F(HidMain, AReadErrorIsShownAndTheLinkIsNotTold) {
     OpenUsb();
     backend->FailNextRead(path, EIO);
     ASSERT_TRUE(PumpUntil([&] { return !messages.empty(); }));
-    EXPECT_EQ(messages[0], "READ ERROR: Input/output error");
+    // The system's text, in the user's language ("Input/output error" in English).
+    EXPECT_EQ(messages[0],
+              "READ ERROR: " + QString::fromStdString(std::system_category().message(EIO)));
     EXPECT_NE(w.hidDevice, nullptr);
     EXPECT_NE(w.usbLink, nullptr);
 }

@@ -10,70 +10,47 @@
 
 #include "FMain.h"
 #include "LPeqChildren.h"
+#include "LVclControls.h"
 #include "MyPEQType10.h"
 
 namespace {
 
-// Uses the window's own control of a name where it has one, else adds a
-// stand-in, so the test holds for a bare window and for the full one.
+// The full window: every control the tests name must be the window's own; a
+// missing one fails here instead of being stood in for.
 class LanguageWindow : public ::testing::Test {
   protected:
     LanguageWindow() {
-        QMenu* file = Menu("File");
-        for (const char* name : {"Open", "Exit", "Connected", "Rs232Code"}) Action(file, name);
-        QMenu* language = Menu("LanguageSel");
-        chinese = Action(language, "ChineseSimplified", 0);
-        traditional = Action(language, "ChineseTraditional", 1);
-        traditional->setVisible(false);
-        english = Action(language, "English", 2);
-        english->setChecked(true);
-
+        chinese = Action("ChineseSimplified");
+        traditional = Action("ChineseTraditional");
+        english = Action("English");
         link = Button("rzbMenuLink");
         phaseInA = Button("rzbPhaseInA");
-        phaseInA->setCheckable(true);
-        phaseInA->setChecked(true);
         phaseBackupOut3 = Button("rzbPhaseBackupOut3");
-        phaseBackupOut3->setCheckable(true);
-        phaseBackupOut3->setChecked(false);
         muteOut8 = Button("rzbMuteOut8");
+        peq = w.findChild<TMyPEQType10*>("peqPeqInA");
+        EXPECT_NE(peq, nullptr);
+        for (const char* name : {"File", "LanguageSel"})
+            EXPECT_NE(w.findChild<QAction*>(name), nullptr) << name;
         for (const char* name : {"lbEqInA", "lbEqOut1", "lbFftParamInB", "lbStatus", "lbFirWinOut4",
                                  "lbCompKneeInD", "lbLimitKneeOut2", "lbGateName", "lbCompName",
                                  "lbLimitName", "lbDelayUnit", "lPreset"})
-            Label(name);
-        peq = w.findChild<TMyPEQType10*>("peqPeqInA");
-        if (peq == nullptr) {
-            peq = new TMyPEQType10(&w);
-            peq->setObjectName("peqPeqInA");
-        }
-        ostrel::MainStartLanguage(w);
+            EXPECT_NE(w.findChild<QLabel*>(name), nullptr) << name;
+        if (::testing::Test::HasFailure()) return;
+        // A polarity button down, another up, as a model could have them.
+        phaseInA->SetDown(true);
+        phaseBackupOut3->SetDown(false);
+        w.ChangeLanguage();
     }
 
-    QMenu* Menu(const char* name) {
-        if (w.findChild<QObject*>(name)) return nullptr;
-        QMenu* menu = w.menuBar()->addMenu(QString());
-        menu->setObjectName(name);
-        return menu;
-    }
-    QAction* Action(QMenu* menu, const char* name, int tag = -1) {
+    QAction* Action(const char* name) {
         QAction* action = w.findChild<QAction*>(name);
-        if (action == nullptr) {
-            action = menu ? menu->addAction(QString()) : new QAction(&w);
-            action->setObjectName(name);
-        }
-        if (tag >= 0) {
-            action->setProperty("Tag", tag);
-            action->setCheckable(true);
-        }
+        EXPECT_NE(action, nullptr) << name;
         return action;
     }
-    QPushButton* Button(const char* name) {
-        if (auto* found = w.findChild<QPushButton*>(name)) return found;
-        auto* button = new QPushButton(&w);
-        button->setObjectName(name);
+    TRzBmpButton* Button(const char* name) {
+        auto* button = w.findChild<TRzBmpButton*>(name);
+        EXPECT_NE(button, nullptr) << name;
         return button;
-    }
-    void Label(const char* name) {
-        if (w.findChild<QLabel*>(name) == nullptr) (new QLabel(&w))->setObjectName(name);
     }
     QString Text(const char* name) {
         QObject* object = w.findChild<QObject*>(name);
@@ -88,10 +65,10 @@ class LanguageWindow : public ::testing::Test {
     QAction* chinese;
     QAction* traditional;
     QAction* english;
-    QPushButton* link;
-    QPushButton* phaseInA;
-    QPushButton* phaseBackupOut3;
-    QPushButton* muteOut8;
+    TRzBmpButton* link;
+    TRzBmpButton* phaseInA;
+    TRzBmpButton* phaseBackupOut3;
+    TRzBmpButton* muteOut8;
     TMyPEQType10* peq;
 };
 
@@ -171,8 +148,8 @@ TEST_F(LanguageWindow, ChineseAndBackRestoresEveryCaption) {
 
 TEST_F(LanguageWindow, PassTakesStatesAtItsMoment) {
     w.online = true;
-    phaseInA->setChecked(false);
-    phaseBackupOut3->setChecked(true);
+    phaseInA->SetDown(false);
+    phaseBackupOut3->SetDown(true);
     w.limitChannel = 8;  // output 5
     w.ChineseSimplifiedClick(chinese);
     w.EnglishClick(english);

@@ -163,12 +163,26 @@ TEST(MatrixPage, MixGainStepsAndTypedValues) {
         const char* shown;
         int position;
     };
-    const Row rows[] = {
-        {"-12.34", "-12.3dB", -123}, {"-25.7", "-25.5dB", -211}, {"-25.3", "-25.0dB", -210},
-        {"-20.5", "-20.5dB", -201},  {"-21", "-21.0dB", -202},   {"-70", "-60.0dB", -280},
-        {"6", "+0.0dB", 0},          {"-5dB", "-5.0dB", -50},    {"-2.3", "-2.3dB", -23},
-        {"-5.", "-2.3dB", -23},      {"abc", "-2.3dB", -23},     {"--5", "-2.3dB", -23},
-        {"-", "-2.3dB", -23},        {"-25.,", "-2.3dB", -23}};
+    const Row rows[] = {{"-12.34", "-12.3dB", -123},
+                        {"-25.7", "-25.5dB", -211},
+                        {"-25.3", "-25.0dB", -210},
+                        {"-20.5", "-20.5dB", -201},
+                        {"-21", "-21.0dB", -202},
+                        {"-70", "-60.0dB", -280},
+                        {"6", "+0.0dB", 0},
+                        {"-5dB", "-5.0dB", -50},
+                        {"-2.3", "-2.3dB", -23},
+                        {"-5.", "-2.3dB", -23},
+                        {"abc", "-2.3dB", -23},
+                        {"--5", "-2.3dB", -23},
+                        {"-", "-2.3dB", -23},
+                        {"-25.,", "-2.3dB", -23},
+                        // Blank and comma belong to the set and end the number.
+                        {"-5 dB", "-5.0dB", -50},
+                        {"-5,5", "-5.0dB", -50},
+                        {" -7.25", "-7.2dB", -72},
+                        {"-25 .3", "-7.2dB", -72},
+                        {"-5x", "-7.2dB", -72}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.typed);
         Type(box, r.typed);
@@ -413,6 +427,14 @@ TEST(FirDesigner, RefusedOkRestoresTheDesignAndCutSlidersKeepTheirOrder) {
     EXPECT_EQ(low->Position(), 88);
     Type(t.w.Find<TCurvyEdit>("cvdFirLowCutOut3"), "1.2.3");
     EXPECT_EQ(low->Position(), 88);
+    // Blank and comma belong to the unsigned set; a sign does not.
+    Type(t.w.Find<TCurvyEdit>("cvdFirLowCutOut3"), "1 kHz");
+    EXPECT_EQ(low->Position(), 170);
+    Type(t.w.Find<TCurvyEdit>("cvdFirLowCutOut3"), "2,5k");  // the comma ends the number
+    EXPECT_EQ(low->Position(), 200);
+    Type(t.w.Find<TCurvyEdit>("cvdFirLowCutOut3"), "-3k");
+    EXPECT_EQ(low->Position(), 200);
+    EXPECT_EQ(t.w.Find<TCurvyEdit>("cvdFirLowCutOut3")->text(), "2.00KHz");
 
     t.w.firTapsInUse = 4096;
     t.w.Find<QPushButton>("bnFirOKOut3")->click();

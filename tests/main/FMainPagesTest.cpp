@@ -12,6 +12,7 @@
 
 #include "FMain.h"
 #include "LCmd.h"
+#include "LFirBudget.h"
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LPlot.h"
 #include "LProgressBar.h"
@@ -433,6 +434,36 @@ TEST(MainWindowRefresh, GainTextsAndTapCount) {
             expected += f.taps;
     }
     EXPECT_EQ(w.firTapsInUse, expected);
+}
+
+TEST(MainWindowRefresh, RawFirTapCountsAreClampedAsTheBudgetDoes) {
+    TfmMain w;
+    LUnitControl& m = *w.unitControl;
+    w.SetLoading(true);
+    for (int c = 0; c < 12; ++c) {  // start from nothing in use
+        if (c < 4)
+            m.SetInputFirBypass(c, 1);
+        else {
+            FIR_PARAM f = m.GetFirParam(c);
+            f.firType = 0;
+            m.SetFirParam(c, f);
+        }
+    }
+    m.SetInputFirTaps(1, 60000);  // damaged counts from a file or the device
+    m.SetInputFirBypass(1, 0);
+    FIR_PARAM f = m.GetFirParam(6);
+    f.mode = 1;
+    f.firType = 4;
+    f.taps = 5000;
+    m.SetFirParam(6, f);
+    w.SetLoading(false);
+    w.UpdateAllFromModel(m);
+    EXPECT_EQ(w.inputFirTaps[1], 2048);
+    EXPECT_EQ(w.outputFirTaps[2], 1024);
+    EXPECT_EQ(w.Find<QLabel>("lbNowFirTapsInB")->text(), "2048");
+    EXPECT_EQ(w.Find<QLabel>("lbNowFirTapsOut3")->text(), "1024");
+    EXPECT_EQ(w.firTapsInUse, 2048 + 1024);
+    EXPECT_EQ(w.firTapsInUse, ostrel::CountFirTapsInUse(m));
 }
 
 TEST(MainWindowLayout, ResizeAppliesTheFormulas) {

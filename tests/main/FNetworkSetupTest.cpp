@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -194,3 +195,28 @@ TEST_F(NetworkSetup, TheMenuOpensTheBoxesOnlyWhileOffline) {
 }
 
 }  // namespace
+
+TEST_F(NetworkSetup, CaptionsAndTheIdErrorFollowTheLanguage) {
+    d->hide();
+    w.MenuItem("ChineseSimplified")->trigger();
+    d->show();
+    EXPECT_EQ(d->windowTitle(), w.GetLangString("SID_SET_NETWORK"));
+    EXPECT_NE(d->windowTitle(), "Setting ID/IP");
+    EXPECT_EQ(d->gbIdSetting->title(), w.GetLangString("SID_INPUT_ID"));
+    EXPECT_EQ(d->bnSet->text(), w.GetLangString("SID_SET"));
+    EXPECT_EQ(d->bnExit->text(), w.GetLangString("SID_EXIT"));
+
+    // Before the information box exists the error still speaks Chinese.
+    w.information = nullptr;
+    Type(d->edId, "251");
+    w.connected = true;
+    d->bnSet->click();
+    QStringList shown;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+            shown << box->text();
+            box->close();
+        }
+    EXPECT_EQ(shown, QStringList{w.GetLangString("SID_ID_NUMBER_ERROR")});
+    EXPECT_NE(w.GetLangString("SID_ID_NUMBER_ERROR"), "ID Setting Error");
+}

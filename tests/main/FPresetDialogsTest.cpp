@@ -258,7 +258,9 @@ TEST_F(PresetDialogs, NameLengthAndTrailingBlanks) {
     } const cases[] = {{"", "              "},
                        {"Fourteen chars", "Fourteen chars"},
                        {"Sixteen letters!", "Sixteen letter"},
-                       {QString::fromUtf8("Chör €"), "Ch\xF6r ?        "}};
+                       // English names travel in Windows-1252.
+                       {QString::fromUtf8("Chör €"), "Ch\xF6r \x80        "},
+                       {QString::fromUtf8("Sub 低音"), "Sub ??        "}};
     for (const Case& c : cases) {
         RunModal([&] { main.bStoreClick(); },
                  [&] {
@@ -274,6 +276,43 @@ TEST_F(PresetDialogs, NameLengthAndTrailingBlanks) {
     }
     EXPECT_TRUE(main.sent.empty());
     EXPECT_EQ(progress.modalShows, 0);
+}
+
+TEST_F(PresetDialogs, ChineseNamesAreStoredAndSentInGbk) {
+    main.MenuItem("ChineseSimplified")->trigger();
+    main.connected = true;
+    // Eight double-byte characters need 16 bytes: the name keeps the seven
+    // that fit 14; with a leading letter six fit, and a blank pads byte 14
+    // (the box shows the padded name, as it does in English).
+    struct Case {
+        const char* typed;
+        const char* shown;
+        std::string stored;
+    } const cases[] = {
+        {"低音炮左右低音炮", "低音炮左右低音",
+         "\xB5\xCD\xD2\xF4\xC5\xDA\xD7\xF3\xD3\xD2\xB5\xCD\xD2\xF4"},
+        {"A低音炮左右低音", "A低音炮左右低 ", "A\xB5\xCD\xD2\xF4\xC5\xDA\xD7\xF3\xD3\xD2\xB5\xCD "},
+    };
+    for (const Case& c : cases) {
+        main.sent.clear();
+        QString shown, row;
+        RunModal([&] { main.bStoreClick(); },
+                 [&] {
+                     ClickRow(fmStorePreset, 3);
+                     fmStoreName->edName->selectAll();
+                     fmStoreName->edName->del();
+                     Type(fmStoreName->edName, QString::fromUtf8(c.typed));
+                     fmStoreName->btnOK->click();
+                     shown = fmStoreName->edName->text();
+                 });
+        EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+        EXPECT_EQ(Line(*fmStorePreset, 3), "     U04=  " + c.stored + "\r\n");
+        ASSERT_EQ(main.sent.size(), 1u);
+        EXPECT_EQ(main.sent[0], LCmd::BuildFrame(CM_MCS_PRESETNAME(3, PresetBytes(c.stored)), 1));
+        // The list shows the name in Chinese again.
+        EXPECT_EQ(fmStorePreset->vledPresetName->item(3, 1)->text().trimmed(),
+                  QString::fromUtf8(c.shown).trimmed());
+    }
 }
 
 TEST_F(PresetDialogs, CancelReturnsToTheListAndChangesNothing) {
@@ -323,6 +362,40 @@ TEST_F(PresetDialogs, FactoryConfirmationStaysWithTheFactoryDialog) {
 }
 
 // ---- Channel names ----
+
+TEST_F(PresetDialogs, ChineseChannelNamesTravelInGbkBothWays) {
+    main.MenuItem("ChineseSimplified")->trigger();
+    QLabel* label = main.Control<QLabel>("lbMatrixChName", 5);
+    ASSERT_NE(label, nullptr);
+    // Five double-byte characters: four fit the 8 bytes, cut between two.
+    RunModal([&] { Click(label, QPoint(2, 2)); },
+             [&] {
+                 fmChannelName->edName->clear();
+                 Type(fmChannelName->edName, QString::fromUtf8("低音炮左右"));
+                 PressEnter(fmChannelName->edName);
+             });
+    const unit::Name gbk = {0xB5, 0xCD, 0xD2, 0xF4, 0xC5, 0xDA, 0xD7, 0xF3};
+    ASSERT_EQ(main.sent.size(), 1u);
+    EXPECT_EQ(main.sent[0], LCmd::BuildFrame(CM_MCS_CHANNEL_NAME(3, 5, gbk), 1));
+    EXPECT_EQ(ModelName(main, 5), gbk);
+    EXPECT_EQ(label->text(), QString::fromUtf8("低音炮左"));
+    EXPECT_EQ(main.Control<QWidget>("rzbMenu", 5)->toolTip(), QString::fromUtf8("低音炮左"));
+
+    // A name from the device shows in Chinese in the list; back in English
+    // the same bytes read as Windows-1252.
+    main.SetLoading(true);
+    main.unitControl->SetChannelName(1, unit::Name{'L', 0xD7, 0xF3, 0, 0, 0, 0, 0});
+    main.SetLoading(false);
+    QString shown;
+    RunModal([&] { main.MenuItem("ChNameList")->trigger(); },
+             [&] {
+                 shown = fmChNameList->Box(1)->text();
+                 fmChNameList->btnCancel->click();
+             });
+    EXPECT_EQ(shown, QString::fromUtf8("L左"));
+    main.MenuItem("English")->trigger();
+    EXPECT_EQ(label->text(), QString::fromUtf8("µÍÒôÅÚ×ó"));
+}
 
 TEST_F(PresetDialogs, ChannelNameListSendsOnlyTheChangedNames) {
     main.SetLoading(true);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <limits>
+#include <string>
+
 #include "LConvert.h"
 
 using namespace ostrel;
@@ -77,4 +82,50 @@ TEST(Convert, TextHelpers) {
     EXPECT_FALSE(IsNumericText("1.5k"));
     EXPECT_FALSE(IsNumericText("-3"));
     EXPECT_EQ(RemoveSpaces(" 1 2 . 5 "), "12.5");
+}
+
+TEST(Convert, IndexConversionsNeverConvertNanOrInfinityToInt) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // What has no logarithm counts as 0 Hz; an infinite frequency lies far
+    // above the grid but within an int.
+    EXPECT_EQ(FreqToIndex(nan), -132);
+    EXPECT_EQ(FreqToIndex(-50.0), -132);
+    EXPECT_EQ(FreqToIndex(-inf), -132);
+    EXPECT_EQ(FreqToIndex(inf), kIndexLimit);
+    EXPECT_EQ(FreqToIndex(1e308), FreqToIndex(1e308));  // finite and large: no overflow
+    EXPECT_GT(FreqToIndex(1e308), 300);
+    EXPECT_LT(FreqToIndex(1e308), kIndexLimit);
+    // Q 0, negative or NaN: below every Q of the table; infinite: above it.
+    for (double q : {0.0, -1.0, nan, -inf}) EXPECT_EQ(QToIndex(q), -kIndexLimit) << q;
+    EXPECT_EQ(QToIndex(inf), kIndexLimit);
+    EXPECT_LT(QToIndex(1e-300), 0);
+    EXPECT_GT(QToIndex(1e300), 100);
+}
+
+// A comma locale, when the machine has one (CI generates de_DE.UTF-8).
+class CommaLocale : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        previous_ = std::setlocale(LC_NUMERIC, nullptr);
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"})
+            if (std::setlocale(LC_NUMERIC, name) != nullptr) return;
+        GTEST_SKIP() << "no comma-decimal locale on this machine";
+    }
+    void TearDown() override { std::setlocale(LC_NUMERIC, previous_.c_str()); }
+    std::string previous_;
+};
+
+TEST_F(CommaLocale, TextsAndTheQRoundingKeepThePoint) {
+    ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
+    EXPECT_EQ(FormatC("%4.3fms", 10.0), "10.000ms");
+    EXPECT_EQ(FormatC("%1000.1f", 2.5).substr(996), " 2.5");  // beyond the stack buffer
+    EXPECT_EQ(MixGainText(-201), "-20.5dB");
+    EXPECT_EQ(QToIndex(1.0), 16);  // the round-up looks for the point
+    EXPECT_EQ(QToIndex(0.71), 10);
+    EXPECT_EQ(QToIndex(64), 88);
+    // The locale is the caller's again afterwards.
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", 1.5);
+    EXPECT_STREQ(text, "1,5");
 }

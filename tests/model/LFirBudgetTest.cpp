@@ -33,7 +33,9 @@ TEST(FirBudget, TapCostTable) {
     };
     for (auto c : {Case{0, 1, 8, 512}, Case{1, 2, 0, 256}, Case{2, 3, 24, 1024}, Case{0, 4, 700, 0},
                    Case{1, 4, 700, 700}, Case{2, 4, 700, 700}, Case{2, 4, 5000, 1024},
-                   Case{2, 0, 512, 0}, Case{1, 0, 512, 0}}) {
+                   Case{2, 0, 512, 0}, Case{1, 0, 512, 0},
+                   // A damaged type runs its coefficients like a file filter.
+                   Case{1, 7, 700, 700}, Case{0, 7, 700, 0}, Case{2, 9, 9000, 1024}}) {
         EXPECT_EQ(OutputFirCost(c.mode, c.type, c.taps), c.cost)
             << c.mode << " " << c.type << " " << c.taps;
     }
