@@ -94,11 +94,9 @@ namespace ostrel {
 
 void CreateCopyDialog() {
     if (fmCopy == nullptr) fmCopy = new TfmCopy;
-    if (fmMain != nullptr) fmMain->SetMenuHandler("Copy", [] { fmCopy->exec(); });
 }
 
 void DestroyCopyDialog() {
-    if (fmMain != nullptr) fmMain->SetMenuHandler("Copy", [] {});
     delete fmCopy;
     fmCopy = nullptr;
 }

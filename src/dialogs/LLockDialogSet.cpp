@@ -42,17 +42,12 @@ void CreateLockDialogs() {
     fmLockConfirm = new TfmLockConfirm;
     if (fmMain != nullptr) {
         fmMain->lockDialogs = &lockDialogs;
-        fmMain->SetMenuHandler(QStringLiteral("Lock"), [] { fmLockSetup->exec(); });
-        fmMain->SetMenuHandler(QStringLiteral("LockSetup"), [] { fmLockSetup->exec(); });
-        fmMain->SetMenuHandler(QStringLiteral("LockMode"), [] { fmLockMode->exec(); });
     }
 }
 
 void DestroyLockDialogs() {
     if (fmMain != nullptr) {
         if (fmMain->lockDialogs == &lockDialogs) fmMain->lockDialogs = nullptr;
-        for (const char* item : {"Lock", "LockSetup", "LockMode"})
-            fmMain->SetMenuHandler(QLatin1String(item), [] {});
     }
     delete fmLockConfirm;
     delete fmPanelLockSetup;
