@@ -1,17 +1,13 @@
-// Application start-up: the main window first, then every dialog, each once,
-// living until the program ends; then the message loop. The main window's
-// creation therefore runs before any dialog exists.
+// Application start-up: the program's windows (LProgram.h), then the message
+// loop.
 
 #include <QApplication>
 #include <QMessageBox>
 #include <exception>
 
-#include "FCopy.h"
 #include "FMain.h"
-#include "FPeqRst.h"
 #include "LConstants.h"
-#include "LLockDialogSet.h"
-#include "LSimpleDialogs.h"
+#include "LProgram.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -23,29 +19,9 @@ int main(int argc, char** argv) {
         // The window closes through the exit confirmation, which quits explicitly.
         QApplication::setQuitOnLastWindowClosed(false);
 
-        fmMain = new TfmMain;
-        // The dialogs follow here in their creation order as they join the
-        // program: TfmHidData, TfmPeqRst, TfmAbout, TfmLockPassWord, TfmLockSetup,
-        // TfmNetwork, TfmProcess, TfmInformation, TfmLockMode, TfmMemo,
-        // TfmRecallPreset, TfmChannelName, TfmStorePreset, TfmFactory,
-        // TfmInOutSelect, TfmLinkSel, TfmChNameList, TfmStoreName,
-        // TfmNetworkSetup, TfmCopy, TfmExit, TfmTest, TfmRs232Cmd,
-        // TfmRs232CmdEnglish, TfmPanelLockSetup, TfmLockConfirm, TfmSourceSelect.
-        fmMain->CreateTrafficWindows();
-        // The connect window (fmNetwork) stays hidden until the link button
-        // starts a scan; it goes with the main window.
-        fmMain->CreateConnectWindow();
-        ostrel::CreateSimpleDialogs();
-        ostrel::CreatePeqResetDialog();
-        ostrel::CreateLockDialogs();
-        ostrel::CreateCopyDialog();
-        fmMain->show();
+        ostrel::CreateProgramWindows()->show();
         const int rc = app.exec();
-        ostrel::DestroyCopyDialog();
-        ostrel::DestroyPeqResetDialog();
-        ostrel::DestroyLockDialogs();
-        ostrel::DestroySimpleDialogs();
-        delete fmMain;
+        ostrel::DestroyProgramWindows();
         return rc;
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, QString(), QString::fromLocal8Bit(e.what()));
