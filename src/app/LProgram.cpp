@@ -1,8 +1,7 @@
 #include "LProgram.h"
 
-#include "FCopy.h"
 #include "FMain.h"
-#include "FPeqRst.h"
+#include "LChannelDialogs.h"
 #include "LLockDialogSet.h"
 #include "LSimpleDialogs.h"
 

@@ -60,15 +60,6 @@ class Plot;
 class PlotSection;
 class LMyFFTDrawHpLp6dB;
 
-// The exit confirmation as the main window sees it. Its OK sends the end
-// command, calls SetExitConfirmed(true) and closes the main window; Cancel
-// calls SetExitConfirmed(false).
-class LExitConfirm {
-  public:
-    virtual ~LExitConfirm() = default;
-    virtual void ShowExit(bool modal) = 0;
-};
-
 // Start-up steps that other parts of the window fill in; each has an empty
 // default (a weak definition in FMain.cpp) until its part is linked in.
 void MainStartLanguage(TfmMain& w);  // the first ChangeLanguage pass
@@ -96,6 +87,11 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void AboutClick();
     // The hidden Connect item: clicks the link button.
     void ConnectedClick();
+    // The dialogs those commands open, modal; set where the dialogs are
+    // created (src/app), empty until then.
+    struct MenuDialogs {
+        std::function<void()> copy, lockSetup, lockMode, about;
+    } menuDialogs;
     // The page switch; sender is a page button whose Tag is the page 0..17.
     void rzbMenuInAClick(QObject* sender);
     // Writes the whole model into the controls (loading set around it).

@@ -5,10 +5,6 @@
 #include <QMenuBar>
 #include <QWidget>
 
-#include "FAbout.h"
-#include "FCopy.h"
-#include "FLockMode.h"
-#include "FLockSetup.h"
 #include "FMain.h"
 #include "LVclControls.h"
 
@@ -147,11 +143,11 @@ void TfmMain::BuildMenus() {
 
 // Menu commands that open a dialog of their own, modal.
 void TfmMain::CopyClick() {
-    if (fmCopy) fmCopy->exec();
+    if (menuDialogs.copy) menuDialogs.copy();
 }
 
 void TfmMain::LockClick() {
-    if (fmLockSetup) fmLockSetup->exec();
+    if (menuDialogs.lockSetup) menuDialogs.lockSetup();
 }
 
 void TfmMain::LockSetupClick() {
@@ -159,11 +155,11 @@ void TfmMain::LockSetupClick() {
 }
 
 void TfmMain::LockModeClick() {
-    if (fmLockMode) fmLockMode->exec();
+    if (menuDialogs.lockMode) menuDialogs.lockMode();
 }
 
 void TfmMain::AboutClick() {
-    if (fmAbout) fmAbout->exec();
+    if (menuDialogs.about) menuDialogs.about();
 }
 
 // Connect / Disconnect: the connect button's own click.

@@ -5,43 +5,28 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTcpSocket>
-#include <QThread>
 #include <algorithm>
-#include <functional>
 #include <optional>
 
 #include "FMain.h"
 #include "LNet.h"
 #include "MainTestFakes.h"
 #include "NetDevice.h"
+#include "NetDeviceAim.h"
 #include "NetLoopbackOnly.h"
+#include "TestPump.h"
+
+using namespace testsupport;
 
 namespace {
-
-bool RunUntil(const std::function<bool()>& pred, int limitMs = 8000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
-}
 
 class NetRig {
   public:
     NetRig() {
         EXPECT_TRUE(device.Start());
         saved_ = TfmMain::DefaultNetSettings();
-        auto& s = TfmMain::DefaultNetSettings();
-        s.deviceTcpPort = device.TcpPort();
-        s.deviceUdpPort = device.UdpPort();
-        s.frameSourcePort = device.FrameSendPort();
-        s.hostAddresses = [] { return std::vector<netd::Ipv4>{{127, 0, 0, 1}}; };
-        s.probeTarget = [](const netd::Ipv4& a) { return a; };
+        maintest::AimAt(device);
         w.emplace();
         w->connectWindow = &connectWindow;
         w->progress = &progress;
@@ -75,10 +60,10 @@ TEST(NetConnect, DiscoversConnectsAndReadsTheUnitOverTheSockets) {
     rig.device.WithDevice([](devsim::DeviceSim& d) {
         unit::WriteU16(d.image, 16 + 2 * 90 + unit::kInGain, 222);  // input C gain
     });
-    ASSERT_TRUE(RunUntil([&] { return w.rzcIpAddress->currentIndex() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return w.rzcIpAddress->currentIndex() == 0; }, 8s));
     const int refreshes = rig.face.refreshes;
     w.ConnectNet();
-    ASSERT_TRUE(RunUntil([&] { return rig.face.refreshes > refreshes; }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes > refreshes; }, 8s));
     EXPECT_TRUE(w.connected && w.online);
     EXPECT_EQ(rig.face.linkName, "IP : 127.0.0.1");
     EXPECT_EQ(w.unitControl->GetGain(2), 222);
@@ -95,10 +80,12 @@ TEST(NetConnect, DiscoversConnectsAndReadsTheUnitOverTheSockets) {
 
     // An edit travels the same way.
     w.unitControl->SetGain(5, 300);
-    ASSERT_TRUE(RunUntil([&] {
-        return rig.device.WithDevice(
-            [&](devsim::DeviceSim& d) { return d.image == w.unitControl->image; });
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return rig.device.WithDevice(
+                [&](devsim::DeviceSim& d) { return d.image == w.unitControl->image; });
+        },
+        8s));
 
     w.Disconnect();
     EXPECT_EQ(w.netLink, nullptr);

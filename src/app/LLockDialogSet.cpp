@@ -6,6 +6,7 @@
 #include "FLockSetup.h"
 #include "FMain.h"
 #include "FPanelLockSetup.h"
+#include "LMainDialogHost.h"
 
 namespace ostrel {
 
@@ -35,6 +36,7 @@ LockDialogs lockDialogs;
 }  // namespace
 
 void CreateLockDialogs() {
+    SetMainAsDialogHost();
     fmLockPassWord = new TfmLockPassWord;
     fmLockSetup = new TfmLockSetup;
     fmLockMode = new TfmLockMode;
@@ -42,12 +44,17 @@ void CreateLockDialogs() {
     fmLockConfirm = new TfmLockConfirm;
     if (fmMain != nullptr) {
         fmMain->lockDialogs = &lockDialogs;
+        // Lock and its hidden twin LockSetup open the same dialog.
+        fmMain->menuDialogs.lockSetup = [] { fmLockSetup->exec(); };
+        fmMain->menuDialogs.lockMode = [] { fmLockMode->exec(); };
     }
 }
 
 void DestroyLockDialogs() {
     if (fmMain != nullptr) {
         if (fmMain->lockDialogs == &lockDialogs) fmMain->lockDialogs = nullptr;
+        fmMain->menuDialogs.lockSetup = nullptr;
+        fmMain->menuDialogs.lockMode = nullptr;
     }
     delete fmLockConfirm;
     delete fmPanelLockSetup;

@@ -6,11 +6,13 @@
 #include "FInformation.h"
 #include "FMain.h"
 #include "FProcess.h"
+#include "LMainDialogHost.h"
 #include "LPresetDialogs.h"
 
 namespace ostrel {
 
 void CreateSimpleDialogs() {
+    SetMainAsDialogHost();
     fmExit = new TfmExit;
     fmInformation = new TfmInformation;
     fmProcess = new TfmProcess;
@@ -20,6 +22,7 @@ void CreateSimpleDialogs() {
         fmMain->information = fmInformation;
         fmMain->progress = fmProcess;
         fmMain->exitDialog = fmExit;
+        fmMain->menuDialogs.about = [] { fmAbout->exec(); };
     }
     // The preset and channel name dialogs; the factory confirmation among them.
     CreatePresetDialogs();
@@ -30,6 +33,7 @@ void DestroySimpleDialogs() {
         if (fmMain->information == fmInformation) fmMain->information = nullptr;
         if (fmMain->progress == fmProcess) fmMain->progress = nullptr;
         if (fmMain->exitDialog == fmExit) fmMain->exitDialog = nullptr;
+        fmMain->menuDialogs.about = nullptr;
     }
     DestroyPresetDialogs();
     delete fmAbout;
