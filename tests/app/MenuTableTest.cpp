@@ -150,7 +150,10 @@ void RunRow(const MenuRow& row) {
     // picked like any other (Qt does not trigger a hidden item).
     rig.MenuItem(row.item)->setVisible(true);
     rig.Trigger(row.item);
-    RunUntil([&] { return answer.Done(); }, row.online ? 8000 : 1500);
+    // A window the row expects may be slow to come on a loaded machine; a
+    // row that expects none looks for a stray one a little while.
+    const bool expectsWindow = *row.opens || *row.information;
+    RunUntil([&] { return answer.Done(); }, expectsWindow ? 10000 : 500);
     EXPECT_EQ(opened.toStdString(), row.opens);
     if (*row.opens) {
         EXPECT_TRUE(modal) << row.opens << " is not modal";

@@ -10,12 +10,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -29,22 +27,16 @@
 #include "LProgram.h"
 #include "MemoryMedium.h"
 #include "NetDevice.h"
+#include "TestPump.h"
 
 namespace apptest {
 
 inline bool RunUntil(const std::function<bool()>& pred, int limitMs = 8000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
+    return testsupport::PumpUntil(pred, std::chrono::milliseconds(limitMs));
 }
 
 inline void RunFor(int ms) {
-    RunUntil([] { return false; }, ms);
+    testsupport::Pump(std::chrono::milliseconds(ms));
 }
 
 // A click of the left button in the middle of the widget.
