@@ -10,11 +10,11 @@ namespace ostrel {
 void CreateCopyDialog() {
     SetMainAsDialogHost();
     if (fmCopy == nullptr) fmCopy = new TfmCopy;
-    if (fmMain != nullptr) fmMain->SetMenuHandler("Copy", [] { fmCopy->exec(); });
+    if (fmMain != nullptr) fmMain->menuDialogs.copy = [] { fmCopy->exec(); };
 }
 
 void DestroyCopyDialog() {
-    if (fmMain != nullptr) fmMain->SetMenuHandler("Copy", [] {});
+    if (fmMain != nullptr) fmMain->menuDialogs.copy = nullptr;
     delete fmCopy;
     fmCopy = nullptr;
 }

@@ -4,7 +4,7 @@
 
 namespace ostrel {
 
-// Creates fmCopy and gives the main window's Copy menu item to it (modal).
+// Creates fmCopy (the main window's Copy menu item opens it, modal).
 void CreateCopyDialog();
 void DestroyCopyDialog();
 // Creates fmPeqRst and makes it the main window's reset confirmation.

@@ -44,17 +44,17 @@ void CreateLockDialogs() {
     fmLockConfirm = new TfmLockConfirm;
     if (fmMain != nullptr) {
         fmMain->lockDialogs = &lockDialogs;
-        fmMain->SetMenuHandler(QStringLiteral("Lock"), [] { fmLockSetup->exec(); });
-        fmMain->SetMenuHandler(QStringLiteral("LockSetup"), [] { fmLockSetup->exec(); });
-        fmMain->SetMenuHandler(QStringLiteral("LockMode"), [] { fmLockMode->exec(); });
+        // Lock and its hidden twin LockSetup open the same dialog.
+        fmMain->menuDialogs.lockSetup = [] { fmLockSetup->exec(); };
+        fmMain->menuDialogs.lockMode = [] { fmLockMode->exec(); };
     }
 }
 
 void DestroyLockDialogs() {
     if (fmMain != nullptr) {
         if (fmMain->lockDialogs == &lockDialogs) fmMain->lockDialogs = nullptr;
-        for (const char* item : {"Lock", "LockSetup", "LockMode"})
-            fmMain->SetMenuHandler(QLatin1String(item), [] {});
+        fmMain->menuDialogs.lockSetup = nullptr;
+        fmMain->menuDialogs.lockMode = nullptr;
     }
     delete fmLockConfirm;
     delete fmPanelLockSetup;

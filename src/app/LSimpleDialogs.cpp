@@ -22,6 +22,7 @@ void CreateSimpleDialogs() {
         fmMain->information = fmInformation;
         fmMain->progress = fmProcess;
         fmMain->exitDialog = fmExit;
+        fmMain->menuDialogs.about = [] { fmAbout->exec(); };
     }
     // The preset and channel name dialogs; the factory confirmation among them.
     CreatePresetDialogs();
@@ -32,6 +33,7 @@ void DestroySimpleDialogs() {
         if (fmMain->information == fmInformation) fmMain->information = nullptr;
         if (fmMain->progress == fmProcess) fmMain->progress = nullptr;
         if (fmMain->exitDialog == fmExit) fmMain->exitDialog = nullptr;
+        fmMain->menuDialogs.about = nullptr;
     }
     DestroyPresetDialogs();
     delete fmAbout;

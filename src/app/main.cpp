@@ -1,17 +1,13 @@
-// Application start-up: the main window first, then every dialog, each once,
-// living until the program ends; then the message loop. The main window's
-// creation therefore runs before any dialog exists.
+// Application start-up: the program's windows (LProgram.h), then the message
+// loop.
 
 #include <QApplication>
 #include <QMessageBox>
 #include <exception>
 
 #include "FMain.h"
-#include "LChannelDialogs.h"
 #include "LConstants.h"
-#include "LLinkSelDialog.h"
-#include "LLockDialogSet.h"
-#include "LSimpleDialogs.h"
+#include "LProgram.h"
 #include "LSplashScreen.h"
 
 int main(int argc, char** argv) {
@@ -29,33 +25,12 @@ int main(int argc, char** argv) {
         LSplashScreen splash;
         splash.show();
         splash.SetProgress(10);
-        fmMain = new TfmMain;
-        splash.SetProgress(60);
-        // The dialogs follow here in their creation order as they join the
-        // program: TfmHidData, TfmPeqRst, TfmAbout, TfmLockPassWord, TfmLockSetup,
-        // TfmNetwork, TfmProcess, TfmInformation, TfmLockMode, TfmMemo,
-        // TfmRecallPreset, TfmChannelName, TfmStorePreset, TfmFactory,
-        // TfmInOutSelect, TfmLinkSel, TfmChNameList, TfmStoreName,
-        // TfmNetworkSetup, TfmCopy, TfmExit, TfmTest, TfmRs232Cmd,
-        // TfmRs232CmdEnglish, TfmPanelLockSetup, TfmLockConfirm, TfmSourceSelect.
-        fmMain->CreateTrafficWindows();
-        // The connect window (fmNetwork) stays hidden until the link button
-        // starts a scan; it goes with the main window.
-        fmMain->CreateConnectWindow();
-        ostrel::CreateSimpleDialogs();
-        ostrel::CreatePeqResetDialog();
-        ostrel::CreateLockDialogs();
-        ostrel::CreateLinkSelDialog(*fmMain);
-        ostrel::CreateCopyDialog();
+        TfmMain* main = ostrel::CreateProgramWindows();
         splash.SetProgress(90);
-        fmMain->show();
-        splash.CloseWhenShown(fmMain);
+        main->show();
+        splash.CloseWhenShown(main);
         const int rc = app.exec();
-        ostrel::DestroyCopyDialog();
-        ostrel::DestroyPeqResetDialog();
-        ostrel::DestroyLockDialogs();
-        ostrel::DestroySimpleDialogs();
-        delete fmMain;
+        ostrel::DestroyProgramWindows();
         return rc;
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, QString(), QString::fromLocal8Bit(e.what()));

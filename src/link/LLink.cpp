@@ -181,6 +181,11 @@ bool LLink::IsBusy() const {
     return queue_.Busy();
 }
 
+bool LLink::HasUnwritten() const {
+    std::lock_guard q(qmutex_);
+    return !txOut_.empty();
+}
+
 std::uint8_t LLink::PendingByte(std::size_t i) const {
     std::lock_guard q(qmutex_);
     return i < txBuffer_.size() ? txBuffer_[i] : 0;
@@ -283,6 +288,7 @@ void LLink::WritePending() {
             txOut_.pop_front();
             txScratch_.assign(txBuffer_.begin(), txBuffer_.end());
         }
+        copiesWritten_ = 1;
         Write(txScratch_.data(), txScratch_.size());
     }
 }
@@ -301,6 +307,7 @@ void LLink::ResendPending(bool evenIfEmpty) {
     }
     if (txScratch_.empty() || (txScratch_[0] == 0 && !evenIfEmpty)) return;  // nothing pending
     std::lock_guard l(lock_);
+    ++copiesWritten_;
     Write(txScratch_.data(), txScratch_.size());
 }
 
@@ -362,6 +369,16 @@ bool LLink::FlushFramer() {
 }
 
 bool LLink::DeliverFrame(const BSTM& frame) {
+    if (staleAnswers_ > 0 && frame == lastAnswer_) {
+        // The answer to a copy of a request already answered: no step.
+        --staleAnswers_;
+        return true;
+    }
+    if (copiesWritten_ > 0) {
+        staleAnswers_ = copiesWritten_ - 1;
+        copiesWritten_ = 0;
+        lastAnswer_ = frame;
+    }
     Clock::time_point sent;
     {
         std::lock_guard q(qmutex_);

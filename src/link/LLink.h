@@ -88,6 +88,8 @@ class LLink {
     std::size_t QueuedCount() const;
     BSTM QueuedFrame(std::size_t i) const;
     bool IsBusy() const;
+    // Frames handed to the worker that it has not written yet.
+    bool HasUnwritten() const;
 
   protected:
     // The medium. Called on the worker only, holding lock_.
@@ -185,6 +187,15 @@ class LLink {
     LSendQueue queue_;
     std::chrono::steady_clock::time_point sendTime_{};      // request in flight handed over
     std::chrono::steady_clock::time_point keepAliveDue_{};  // next keep-alive tick
+
+    // Worker only (under lock_). A resent request can be answered once per
+    // copy; the first answer drives the owner's next step, and the copies'
+    // answers that follow, the same bytes again, are dropped: otherwise a
+    // device slower than the time-out would have each step's requests
+    // doubled by every late answer.
+    int copiesWritten_ = 0;  // copies of the pending request written so far
+    int staleAnswers_ = 0;   // answers still expected for copies of an answered request
+    BSTM lastAnswer_;        // the answer that answered it
 
     BSTM txScratch_;  // worker: copy of the pending request being written
     BSTM rxScratch_;  // worker: received bytes being fed

@@ -18,6 +18,11 @@
 
 TfmMain* fmMain = nullptr;
 
+namespace {
+// How long a confirmed exit waits for the end command to go out.
+constexpr int kExitDrainLimitMs = 3000;
+}  // namespace
+
 namespace ostrel {
 // Empty until the language table and the network link are linked in; their
 // files define these again without the weak attribute.
@@ -142,7 +147,12 @@ void TfmMain::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+    // The end command reaches the device before the links close: it may
+    // wait in the queue behind a request in flight, and the network writes
+    // run on this thread after the link's worker has handed them over.
+    DrainActiveLink(kExitDrainLimitMs);
     ReleaseAllLinks();  // serial, USB, network
+    if (ClientSocket) DeactivateClientSocket();
     // A confirmed close ends the program, even with dialogs still open.
     QApplication::quit();
 }

@@ -83,6 +83,19 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void SetExitConfirmed(bool confirmed) { exitConfirmed = confirmed; }
     // Exit menu item: the confirmation, modal.
     void ExitClick();
+    // Menu commands that open their dialog modally (FMainMenu.cpp).
+    void CopyClick();
+    void LockClick();
+    void LockSetupClick();
+    void LockModeClick();
+    void AboutClick();
+    // The hidden Connect item: clicks the link button.
+    void ConnectedClick();
+    // The dialogs those commands open, modal; set where the dialogs are
+    // created (src/app), empty until then.
+    struct MenuDialogs {
+        std::function<void()> copy, lockSetup, lockMode, about;
+    } menuDialogs;
     // The page switch; sender is a page button whose Tag is the page 0..17.
     void rzbMenuInAClick(QObject* sender);
     // Writes the whole model into the controls (loading set around it).
@@ -164,6 +177,8 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void BuildMatrixPage();
     void BuildMenus();
     void ApplyLayout(int width, int height);
+    // Binds the buttons of the window's fixed frame to their handlers.
+    void ConnectFrameControls();
     QWidget* mainArea = nullptr;  // rzgMain
     std::map<QString, QMetaObject::Connection> menuHandlers;
     mutable QHash<QString, QPointer<QObject>> controlIndex;
@@ -282,7 +297,14 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void OnPresetName(std::span<const std::uint8_t> payload);
     void OnParameterChunk(std::span<const std::uint8_t> payload);
     void rzbMenuLinkClick();
+    // Closes the link once what was queued on it has been written (or the
+    // link has been given its time-outs and retries to do so).
     void tmDisconnectTimer();
+    int DisconnectWaitLimitMs() const;
+    int disconnectWaitMs = 0;  // how long tmDisconnect has waited for the queue
+    // Runs the event loop until the active link has written every frame
+    // queued on it, or limitMs pass; false when frames are left.
+    bool DrainActiveLink(int limitMs);
     void tmLinkBrokenTimer();
     void tmComScanTimer();
     void tmUnlockPromptTimer();
@@ -290,6 +312,11 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     // The network client socket (FMainNet.cpp): opened after the network link opens.
     void ActivateClientSocket();
     void DeactivateClientSocket();
+    // Runs the network writes the link has handed over and not yet written,
+    // and pushes them out of the socket (before the connection closes).
+    void FlushNetWrites();
+    // The context of those queued writes, so they can be run on their own.
+    QObject netWrites;
     std::string comPortName;                  // serial port to open, set by the connect window
     std::array<std::uint8_t, 4> ipAddress{};  // the device's IPv4 address
     std::uint8_t lockMask = 0;                // unit status byte 5: 0x01 machine, 0x02 panel lock
@@ -334,8 +361,7 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void lbMatrixChNameInAClick(QObject* sender);
     // The channel name list menu item.
     void ChNameListClick();
-    // Makes the matrix labels clickable, binds the menu item and the preset
-    // buttons (once the dialogs exist).
+    // Makes the matrix labels clickable (once the dialogs exist).
     void ConnectChannelNameLabels();
 
     // ---- Whole-unit upload and download (FMainTransfer.cpp) ----

@@ -1,9 +1,8 @@
 // The channel name dialogs as the main window opens them (a matrix page label,
-// the menu item), and the preset buttons that open the preset lists.
+// the menu item).
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPushButton>
 
 #include "FMain.h"
 #include "LVclControls.h"
@@ -48,10 +47,4 @@ void TfmMain::ConnectChannelNameLabels() {
             l->installEventFilter(clicks);
             l->setCursor(Qt::PointingHandCursor);
         }
-    SetMenuHandler(QStringLiteral("ChNameList"), [this] { ChNameListClick(); });
-    // The preset buttons open the store and recall lists.
-    if (auto* b = Find<QPushButton>("bStore"))
-        connect(b, &QPushButton::clicked, this, &TfmMain::bStoreClick, Qt::UniqueConnection);
-    if (auto* b = Find<QPushButton>("bRecall"))
-        connect(b, &QPushButton::clicked, this, &TfmMain::bRecallClick, Qt::UniqueConnection);
 }

@@ -27,8 +27,6 @@ void TfmMain::CreateTrafficWindows() {
     if (fmHidData == nullptr) fmHidData = new TfmHidData(this);
     if (fmMemo == nullptr) fmMemo = new TfmMemo(this);
     trafficLog = fmHidData;
-    SetMenuHandler("HidData", [this] { HidDataClick(); });
-    SetMenuHandler("MemoShow", [this] { MemoShowClick(); });
 }
 
 void TfmMain::HidDataClick() {

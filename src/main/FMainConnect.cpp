@@ -1,5 +1,7 @@
 // Connect, identify and the initial read: from a closed link to a filled
 // editor, and back. Each reply handler sends the next request of the chain.
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <charconv>
 
@@ -290,6 +292,9 @@ void TfmMain::rzbMenuLinkClick() {
         }
         return;
     }
+    // Nothing new joins the queue behind the end command.
+    if (face) face->StopLevelPoll();
+    SetKeepAliveOff(true);
     SendCmd(CM_MCS_CMD(deviceId, mcs::EndConnection), true);
     if (face) face->SetConnectCaption(false);
     tmDisconnect.start();
@@ -297,9 +302,55 @@ void TfmMain::rzbMenuLinkClick() {
 
 void TfmMain::tmDisconnectTimer() {
     tmDisconnect.stop();
-    if (ActiveLink() == nullptr) return;
+    LLink* link = ActiveLink();
+    if (link == nullptr) {
+        disconnectWaitMs = 0;
+        return;
+    }
+    // What the sequence queued before it asked for the disconnect (the lock
+    // set-up's user lock and end command behind a slow acknowledgement) goes
+    // out first. Nothing new joins the queue meanwhile; a device that stops
+    // answering makes the link report it, which ends the link as broken.
+    const bool pending = link->QueuedCount() > 0 || link->HasUnwritten();
+    if (pending && disconnectWaitMs < DisconnectWaitLimitMs()) {
+        if (face) face->StopLevelPoll();
+        SetKeepAliveOff(true);
+        disconnectWaitMs += tmDisconnect.interval();
+        tmDisconnect.start();
+        return;
+    }
+    disconnectWaitMs = 0;
     Disconnect();
     if (connectWindow) connectWindow->LinkBroken();
+    if (pending) {
+        // Frames were left unwritten: the user must not take the device's
+        // state for what was asked. The connect window says the link broke.
+        if (connectWindow) {
+            connectWindow->ResetProgress();
+            connectWindow->ShowModal();
+        }
+    }
+}
+
+int TfmMain::DisconnectWaitLimitMs() const {
+    // The link's own time-out with every retry, and some room for the queue.
+    const LLink* link = ActiveLink();
+    if (link == nullptr) return 0;
+    return static_cast<int>(link->GetTimeout()) * (link->GetMaxRetries() + 2) + 1000;
+}
+
+bool TfmMain::DrainActiveLink(int limitMs) {
+    if (face) face->StopLevelPoll();
+    SetKeepAliveOff(true);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        LLink* link = ActiveLink();
+        if (link == nullptr) return true;
+        if (link->QueuedCount() == 0 && !link->HasUnwritten()) return true;
+        if (clock.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+    }
 }
 
 void TfmMain::tmLinkBrokenTimer() {

@@ -328,17 +328,8 @@ std::vector<QString> LanguageCaptionNames() {
     return names;
 }
 
+// The language items are bound with the rest of the menu (FMainMenu.cpp).
 void MainStartLanguage(TfmMain& w) {
-    const std::pair<const char*, void (TfmMain::*)(QObject*)> items[] = {
-        {"ChineseSimplified", &TfmMain::ChineseSimplifiedClick},
-        {"English", &TfmMain::EnglishClick}};
-    for (const auto& [name, handler] : items) {
-        QAction* item = w.findChild<QAction*>(QLatin1String(name));
-        if (item == nullptr || item->property("languageHandler").toBool()) continue;
-        item->setProperty("languageHandler", true);
-        QObject::connect(item, &QAction::triggered, &w,
-                         [&w, item, handler] { (w.*handler)(item); });
-    }
     w.ChangeLanguage();
 }
 

@@ -1,5 +1,5 @@
-// The main menu. Items are QActions named as the menu items; a part of the
-// window that owns an item's command connects it with SetMenuHandler.
+// The main menu. Items are QActions named as the menu items; the table below
+// binds each to its command.
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -10,10 +10,21 @@
 
 namespace {
 
+using Command = void (*)(TfmMain&);
+
+// An item with no command of its own (a submenu head, a separator).
+constexpr Command kNoCommand = nullptr;
+// Items whose window is built elsewhere connect themselves with
+// SetMenuHandler when that window is created; until then they do nothing.
+constexpr Command kOwnWindow = nullptr;
+// Items kept from the original that do nothing when clicked.
+void Nothing(TfmMain&) {}
+
 struct MenuEntry {
     const char* name;
     const char* caption;
     bool visible;
+    Command click;
 };
 
 // Submenus and their items in menu order; "-" names a separator, whose
@@ -23,76 +34,91 @@ struct MenuDef {
     std::initializer_list<MenuEntry> items;
 };
 
+// Analog / AES/EBU: tick the item, untick its partner, show or hide the panel.
+void SelectInterface(TfmMain& w, const char* item, const char* partner, const char* panel,
+                     bool show) {
+    w.MenuItem(item)->setChecked(true);
+    w.MenuItem(partner)->setChecked(false);
+    if (auto* p = w.Find<QWidget>(panel)) p->setVisible(show);
+}
+
+// Every item of the main menu with the command it runs: the one place where
+// the menu is connected. The test of the menu walks this same bar.
+const MenuDef kMenus[] = {
+    {{"File", "File", true, kNoCommand},
+     {{"Open", "Open", true, [](TfmMain& w) { w.OpenClick(); }},
+      {"Save", "Save", true, [](TfmMain& w) { w.SaveClick(); }},
+      {"-", "N1", true, kNoCommand},
+      {"Upload", "Upload", true, [](TfmMain& w) { w.UploadClick(); }},
+      {"Download", "Download", true, [](TfmMain& w) { w.DownloadClick(); }},
+      {"-", "N2", false, kNoCommand},
+      {"FactoryDefault", "Factory Default", false, [](TfmMain& w) { w.FactoryDefaultClick(); }},
+      {"-", "N3", true, kNoCommand},
+      {"Exit", "Exit", true, [](TfmMain& w) { w.ExitClick(); }}}},
+    {{"Link", "Link", true, [](TfmMain& w) { w.LinkClick(); }}, {}},
+    {{"Copy", "Copy", true, [](TfmMain& w) { w.CopyClick(); }}, {}},
+    {{"Lock", "Lock", true, [](TfmMain& w) { w.LockClick(); }}, {}},
+    {{"LockMode", "Lock Mode", false, [](TfmMain& w) { w.LockModeClick(); }}, {}},
+    {{"SettingID", "Setting ID", false, Nothing}, {}},
+    {{"NetworkSetup", "Setting ID/IP", false, [](TfmMain& w) { w.NetworkSetupClick(); }}, {}},
+    {{"InOutSelect", "In/Out Select", true, kOwnWindow}, {}},
+    {{"InSelect", "In Select", false, kNoCommand},
+     {{"InAnalog", "Analog", true,
+       [](TfmMain& w) { SelectInterface(w, "InAnalog", "InDigital", "plAesIn1", false); }},
+      {"InDigital", "AES/EBU", true,
+       [](TfmMain& w) { SelectInterface(w, "InDigital", "InAnalog", "plAesIn1", true); }}}},
+    {{"OutSelect", "Out Select", false, kNoCommand},
+     {{"OutAnalog", "Analog", true,
+       [](TfmMain& w) { SelectInterface(w, "OutAnalog", "OutDigital", "plAesOut1", false); }},
+      {"OutDigital", "AES/EBU", true,
+       [](TfmMain& w) { SelectInterface(w, "OutDigital", "OutAnalog", "plAesOut1", true); }}}},
+    {{"TestTone", "Test Tone", true, kOwnWindow}, {}},
+    {{"ChNameList", "Channel Name", true, [](TfmMain& w) { w.ChNameListClick(); }}, {}},
+    {{"SourceSelect", "Source Select", true, kOwnWindow}, {}},
+    {{"LanguageSel", "\u8bed\u8a00", true, kNoCommand},
+     {{"ChineseSimplified", "\u4e2d\u6587", true,
+       [](TfmMain& w) { w.ChineseSimplifiedClick(w.MenuItem("ChineseSimplified")); }},
+      // Kept hidden and without a command, as in the original.
+      {"ChineseTraditional", "Troditional Chinese", false, kNoCommand},
+      {"English", "English", true, [](TfmMain& w) { w.EnglishClick(w.MenuItem("English")); }}}},
+    {{"Help", "Help", true, kNoCommand},
+     {{"Rs232Code", "RS232 Code Table", true, kOwnWindow},
+      {"MemoShow", "Memo Show", false, [](TfmMain& w) { w.MemoShowClick(); }},
+      {"HidData", "HidData", false, [](TfmMain& w) { w.HidDataClick(); }},
+      {"-", "N4", false, kNoCommand},
+      {"LockSetup", "Lock", false, [](TfmMain& w) { w.LockSetupClick(); }},
+      {"BlockDiagram", "Diagram", false, Nothing},
+      {"About", "About", true, [](TfmMain& w) { w.AboutClick(); }}}},
+    {{"Connect", "Connect", false, kNoCommand},
+     {{"Connected", "Connect", true, [](TfmMain& w) { w.ConnectedClick(); }},
+      {"-", "N6", true, kNoCommand},
+      {"ConnectHelp", "Connect Help", false, Nothing}}},
+};
+
 }  // namespace
 
 void TfmMain::BuildMenus() {
-    const MenuDef menus[] = {
-        {{"File", "File", true},
-         {{"Open", "Open", true},
-          {"Save", "Save", true},
-          {"-", "N1", true},
-          {"Upload", "Upload", true},
-          {"Download", "Download", true},
-          {"-", "N2", false},
-          {"FactoryDefault", "Factory Default", false},
-          {"-", "N3", true},
-          {"Exit", "Exit", true}}},
-        {{"Link", "Link", true}, {}},
-        {{"Copy", "Copy", true}, {}},
-        {{"Lock", "Lock", true}, {}},
-        {{"LockMode", "Lock Mode", false}, {}},
-        {{"SettingID", "Setting ID", false}, {}},
-        {{"NetworkSetup", "Setting ID/IP", false}, {}},
-        {{"InOutSelect", "In/Out Select", true}, {}},
-        {{"InSelect", "In Select", false},
-         {{"InAnalog", "Analog", true}, {"InDigital", "AES/EBU", true}}},
-        {{"OutSelect", "Out Select", false},
-         {{"OutAnalog", "Analog", true}, {"OutDigital", "AES/EBU", true}}},
-        {{"TestTone", "Test Tone", true}, {}},
-        {{"ChNameList", "Channel Name", true}, {}},
-        {{"SourceSelect", "Source Select", true}, {}},
-        {{"LanguageSel", "\u8bed\u8a00", true},
-         {{"ChineseSimplified", "\u4e2d\u6587", true},
-          {"ChineseTraditional", "Troditional Chinese", false},
-          {"English", "English", true}}},
-        {{"Help", "Help", true},
-         {{"Rs232Code", "RS232 Code Table", true},
-          {"MemoShow", "Memo Show", false},
-          {"HidData", "HidData", false},
-          {"-", "N4", false},
-          {"LockSetup", "Lock", false},
-          {"BlockDiagram", "Diagram", false},
-          {"About", "About", true}}},
-        {{"Connect", "Connect", false},
-         {{"Connected", "Connect", true},
-          {"-", "N6", true},
-          {"ConnectHelp", "Connect Help", false}}},
-    };
-
     QMenuBar* bar = menuBar();
     bar->setObjectName("MainMenu");
-    for (const MenuDef& def : menus) {
+    auto add = [this](QAction* a, const MenuEntry& e) {
+        a->setObjectName(std::string_view(e.name) == "-" ? e.caption : e.name);
+        a->setParent(this);
+        a->setVisible(e.visible);
+    };
+    for (const MenuDef& def : kMenus) {
         if (def.items.size() == 0) {
             // A command of the top row: an item of the bar itself.
-            QAction* a = bar->addAction(QString::fromUtf8(def.menu.caption));
-            a->setObjectName(def.menu.name);
-            a->setParent(this);
-            a->setVisible(def.menu.visible);
+            add(bar->addAction(QString::fromUtf8(def.menu.caption)), def.menu);
             continue;
         }
         QMenu* menu = bar->addMenu(QString::fromUtf8(def.menu.caption));
         menu->setObjectName(QString(def.menu.name) + "Menu");
-        QAction* head = menu->menuAction();
-        head->setObjectName(def.menu.name);
-        head->setParent(this);
-        head->setVisible(def.menu.visible);
+        add(menu->menuAction(), def.menu);
         for (const MenuEntry& item : def.items) {
-            QAction* a = std::string_view(item.name) == "-"
-                             ? menu->addSeparator()
-                             : menu->addAction(QString::fromUtf8(item.caption));
-            a->setObjectName(std::string_view(item.name) == "-" ? item.caption : item.name);
-            a->setParent(this);
-            a->setVisible(item.visible);
+            add(std::string_view(item.name) == "-"
+                    ? menu->addSeparator()
+                    : menu->addAction(QString::fromUtf8(item.caption)),
+                item);
         }
     }
 
@@ -103,33 +129,42 @@ void TfmMain::BuildMenus() {
     MenuItem("ChineseTraditional")->setProperty("Tag", 1);
     MenuItem("English")->setProperty("Tag", 2);
     MenuItem("English")->setChecked(true);
+    for (const char* n : {"InAnalog", "InDigital", "OutAnalog", "OutDigital"})
+        MenuItem(n)->setCheckable(true);
 
-    SetMenuHandler("Save", [this] { SaveClick(); });
-    SetMenuHandler("Exit", [this] { ExitClick(); });
-    SetMenuHandler("Link", [this] { LinkClick(); });
-    // Analog / AES/EBU: tick the item, untick its partner, show or hide the panel.
-    struct Pair {
-        const char *item, *partner, *panel;
-        bool show;
+    auto bind = [this](const MenuEntry& e) {
+        if (e.click != nullptr) SetMenuHandler(e.name, [this, click = e.click] { click(*this); });
     };
-    const Pair pairs[] = {{"InAnalog", "InDigital", "plAesIn1", false},
-                          {"InDigital", "InAnalog", "plAesIn1", true},
-                          {"OutAnalog", "OutDigital", "plAesOut1", false},
-                          {"OutDigital", "OutAnalog", "plAesOut1", true}};
-    for (const Pair& p : pairs) {
-        MenuItem(p.item)->setCheckable(true);
-        SetMenuHandler(p.item, [this, p] {
-            MenuItem(p.item)->setChecked(true);
-            MenuItem(p.partner)->setChecked(false);
-            if (auto* panel = Find<QWidget>(p.panel)) panel->setVisible(p.show);
-        });
+    for (const MenuDef& def : kMenus) {
+        bind(def.menu);
+        for (const MenuEntry& item : def.items) bind(item);
     }
-    // Connect / Disconnect: the connect button's own click.
-    SetMenuHandler("Connected", [this] {
-        if (auto* b = Find<TRzBmpButton>("rzbMenuLink")) b->click();
-    });
-    // Items whose command does nothing.
-    for (const char* n : {"SettingID", "BlockDiagram", "ConnectHelp"}) SetMenuHandler(n, [] {});
+}
+
+// Menu commands that open a dialog of their own, modal.
+void TfmMain::CopyClick() {
+    if (menuDialogs.copy) menuDialogs.copy();
+}
+
+void TfmMain::LockClick() {
+    if (menuDialogs.lockSetup) menuDialogs.lockSetup();
+}
+
+void TfmMain::LockSetupClick() {
+    LockClick();  // the hidden twin of Lock
+}
+
+void TfmMain::LockModeClick() {
+    if (menuDialogs.lockMode) menuDialogs.lockMode();
+}
+
+void TfmMain::AboutClick() {
+    if (menuDialogs.about) menuDialogs.about();
+}
+
+// Connect / Disconnect: the connect button's own click.
+void TfmMain::ConnectedClick() {
+    if (auto* b = Find<TRzBmpButton>("rzbMenuLink")) b->click();
 }
 
 QAction* TfmMain::MenuItem(const QString& name) const {

@@ -1,7 +1,9 @@
 // The main window's network side: the TCP client and the UDP endpoint, the
 // network writer of the link's worker, the TCP and datagram handlers, device
 // discovery with its host-check timer, and the address drop-down.
+#include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QLabel>
 #include <QNetworkInterface>
@@ -9,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUdpSocket>
+#include <QWindow>
 #include <algorithm>
 #include <optional>
 
@@ -107,7 +110,6 @@ TfmMain::NetSettings& TfmMain::DefaultNetSettings() {
 void TfmMain::CreateNetwork() {
     if (ClientSocket != nullptr) return;  // once per window
     netSettings = DefaultNetSettings();
-    SetMenuHandler("NetworkSetup", [this] { NetworkSetupClick(); });
 
     ClientSocket = new QTcpSocket(this);
     ClientSocket->setObjectName("ClientSocket");
@@ -139,7 +141,6 @@ void TfmMain::CreateNetwork() {
     connect(rzcIpAddress, &QComboBox::activated, this, [this](int i) { rzcIpAddressChange(i); });
     sbIpScan = AddressControl<QToolButton>(*this, "sbIpScan");
     sbIpScan->setEnabled(false);
-    connect(sbIpScan, &QToolButton::clicked, this, [this] { sbIpScanClick(); });
     lbShowIp = AddressControl<QLabel>(*this, "lbShowIp");
 
     tmHostCheck = new QTimer(this);
@@ -171,7 +172,7 @@ void TfmMain::WriteNet(const std::uint8_t* bytes, std::size_t count) {
     // The worker holds its link lock here: queue the socket work on the GUI
     // thread and return at once. Queued calls to one object run in order.
     QMetaObject::invokeMethod(
-        this, [this, frame = BSTM(bytes, bytes + count)] { WriteNetNow(frame); },
+        &netWrites, [this, frame = BSTM(bytes, bytes + count)] { WriteNetNow(frame); },
         Qt::QueuedConnection);
 }
 
@@ -197,12 +198,35 @@ void TfmMain::WriteNetNow(const BSTM& frame) {
 }
 
 void TfmMain::ActivateClientSocket() {
+    // The scan opens the connection and the connect routine asks again 100 ms
+    // later: a connection that is open or being made is kept, not restarted.
+    switch (ClientSocket->state()) {
+        case QAbstractSocket::HostLookupState:
+        case QAbstractSocket::ConnectingState:
+        case QAbstractSocket::ConnectedState:
+            return;
+        default:
+            break;
+    }
     ClientSocket->abort();
     ClientSocket->connectToHost(clientAddress, clientPort);
 }
 
 void TfmMain::DeactivateClientSocket() {
+    // The link's last frames (the end command) are handed to the socket by
+    // queued calls: write them before the connection goes.
+    FlushNetWrites();
     if (ClientSocket->state() != QAbstractSocket::UnconnectedState) ClientSocket->abort();
+}
+
+void TfmMain::FlushNetWrites() {
+    QCoreApplication::sendPostedEvents(&netWrites, QEvent::MetaCall);
+    if (ClientSocket->state() == QAbstractSocket::ConnectedState) {
+        ClientSocket->flush();
+        // Loopback and a local network take the few bytes at once; never
+        // wait long for a peer that has stopped reading.
+        if (ClientSocket->bytesToWrite() > 0) ClientSocket->waitForBytesWritten(200);
+    }
 }
 
 void TfmMain::ClientSocketRead() {
@@ -376,5 +400,26 @@ void TfmMain::ListBroadcastAddresses() {
 
 void TfmMain::NetworkSetupClick() {
     networkSetup->Prepare(online);
+    // Opened by Set of the connect window, which stays on top, the setup
+    // window must come up over it and take the keyboard: typed digits must
+    // never land in a box the user cannot see.
+    QWidget* over = QApplication::activeModalWidget();
+    if (over == networkSetup) over = nullptr;
+    networkSetup->setWindowFlag(
+        Qt::WindowStaysOnTopHint,
+        over != nullptr && (over->windowFlags() & Qt::WindowStaysOnTopHint));
+    networkSetup->winId();
+    if (over != nullptr) {
+        over->winId();
+        networkSetup->windowHandle()->setTransientParent(over->windowHandle());
+    } else if (windowHandle() != nullptr) {
+        networkSetup->windowHandle()->setTransientParent(windowHandle());
+    }
+    QTimer::singleShot(0, networkSetup, [setup = networkSetup] {
+        setup->raise();
+        setup->activateWindow();
+        LNumberBox* first = setup->edIp[0]->isEnabled() ? setup->edIp[0] : setup->edId;
+        if (first->isEnabled()) first->setFocus(Qt::ActiveWindowFocusReason);
+    });
     networkSetup->exec();
 }

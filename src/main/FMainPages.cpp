@@ -1,5 +1,6 @@
 // The main window's frame: the page button row, the page area with the 18
 // pairs of boxes, the preset strip, and the page switch.
+#include <QAbstractButton>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -132,6 +133,27 @@ void TfmMain::BuildShell() {
     scan->setObjectName("sbIpScan");
     scan->setText("...");
     scan->setGeometry(210, 5, 26, 24);
+    ConnectFrameControls();
+}
+
+void TfmMain::ConnectFrameControls() {
+    // The buttons of the frame around the pages, each with its click. The
+    // page buttons are bound where they are built, above; the controls of
+    // the pages where their page is wired.
+    struct FrameButton {
+        const char* name;
+        void (TfmMain::*click)();
+    };
+    static constexpr FrameButton kButtons[] = {
+        {"rzbMenuLink", &TfmMain::rzbMenuLinkClick},  // OffLine/OnLine: connect or disconnect
+        {"bStore", &TfmMain::bStoreClick},
+        {"bRecall", &TfmMain::bRecallClick},
+        {"sbIpScan", &TfmMain::sbIpScanClick},  // discovery again
+    };
+    for (const FrameButton& b : kButtons) {
+        auto* button = findChild<QAbstractButton*>(b.name);
+        if (button) connect(button, &QAbstractButton::clicked, this, b.click);
+    }
 }
 
 void TfmMain::rzbMenuInAClick(QObject* sender) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "DeviceSim.h"
 #include "LCmd.h"
 #include "LComm.h"
@@ -154,6 +156,26 @@ INSTANTIATE_TEST_SUITE_P(Link, SimLinkFaults,
                          [](const testing::TestParamInfo<FaultCase>& info) {
                              return info.param.name;
                          });
+
+TEST_F(SimLink, ADeviceSlowerThanTheTimeOutStillGetsOneRequestPerStep) {
+    // The connect and its resend are both answered late: the answer to the
+    // copy repeats the first one and must not run the chain a second time
+    // (each late copy would otherwise double every later step).
+    link.SetTimeout(80);
+    medium.WithDevice([](DeviceSim& d) {
+        d.delay = 130ms;
+        d.SetFault(Fault::Late, 2);
+    });
+    ASSERT_TRUE(link.Open());
+    ASSERT_TRUE(RunChain(10s));
+    EXPECT_TRUE(host.errors.empty());
+    EXPECT_EQ(host.frames.size(), 63u);  // one step per request
+    const auto requests = medium.WithDevice([](DeviceSim& d) { return d.requests; });
+    std::map<int, int> perCode;
+    for (const BSTM& r : requests) ++perCode[r[5]];
+    EXPECT_EQ(perCode[mcs::ReadPresetName], 30);
+    EXPECT_EQ(host.image, medium.WithDevice([](DeviceSim& d) { return d.image; }));
+}
 
 TEST_F(SimLink, ADroppedLinkEndsInNoReply) {
     medium.WithDevice([](DeviceSim& d) { d.SetFault(Fault::DropLink); });

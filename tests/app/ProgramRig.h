@@ -1,0 +1,249 @@
+#pragma once
+// The editor as main() builds it (LProgram.h), shown offscreen, with the
+// simulated device behind its network side: in memory (the link's writes go
+// straight to the simulator) or over loopback TCP and UDP. No USB device and
+// no serial port is present. Tests act only through widgets and menu items:
+// UserClick, UserType, UserKey and Trigger below, and WhenModal to answer the
+// modal windows those open.
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "DeviceSim.h"
+#include "FMain.h"
+#include "FakeHid.h"
+#include "LNet.h"
+#include "LProgram.h"
+#include "MemoryMedium.h"
+#include "NetDevice.h"
+#include "TestPump.h"
+
+namespace apptest {
+
+inline bool RunUntil(const std::function<bool()>& pred, int limitMs = 8000) {
+    return testsupport::PumpUntil(pred, std::chrono::milliseconds(limitMs));
+}
+
+inline void RunFor(int ms) {
+    testsupport::Pump(std::chrono::milliseconds(ms));
+}
+
+// A click of the left button in the middle of the widget.
+inline void UserClick(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+}
+
+// Typing into whatever has the keyboard focus of the active window.
+inline void UserType(const QString& text) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no widget takes the keys";
+    QTest::keyClicks(focus, text);
+}
+
+inline void UserKey(Qt::Key key) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no widget takes the keys";
+    QTest::keyClick(focus, key);
+}
+
+// Answers modal windows from a timer while the code that opened one waits in
+// its loop: `answer` sees the modal window on top and returns true once it
+// has dealt with the last one it expects.
+class WhenModal {
+  public:
+    explicit WhenModal(std::function<bool(QWidget*)> answer) : answer_(std::move(answer)) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* top = QApplication::activeModalWidget();
+            if (top == nullptr || !top->isVisible() || answering_.count(top)) return;
+            seen.push_back(top->objectName());
+            // The answer runs outside this tick: a window its click opens runs
+            // its own loop, in which the ticks must go on (a timer does not
+            // fire while its own tick runs).
+            answering_.insert(top);
+            QTimer::singleShot(0, &timer_, [this, top, guard = QPointer<QWidget>(top)] {
+                if (!done_ && guard && guard->isVisible() && answer_(guard)) {
+                    done_ = true;
+                    timer_.stop();
+                }
+                answering_.erase(top);
+            });
+        });
+        timer_.start();
+    }
+    bool Done() const { return done_; }
+    std::vector<QString> seen;  // the modal windows on top, at each tick
+
+  private:
+    std::function<bool(QWidget*)> answer_;
+    QTimer timer_;
+    std::set<QWidget*> answering_;  // windows whose answer is running
+    bool done_ = false;
+};
+
+class ProgramRig {
+  public:
+    enum class Medium { Memory, Tcp };
+
+    // `startAddress`: the device address the editor starts with; with
+    // `discovery` off the device does not answer the discovery probes, so
+    // the address stays until the user types another.
+    explicit ProgramRig(Medium medium = Medium::Memory, bool discovery = true,
+                        netd::Ipv4 startAddress = {127, 0, 0, 1})
+        : medium_(medium) {
+        saved_ = TfmMain::DefaultNetSettings();
+        TfmMain::DefaultNetSettings().deviceAddress = startAddress;
+        if (medium == Medium::Tcp) {
+            net_ = std::make_unique<devsim::NetDevice>(sim);
+            EXPECT_TRUE(net_->Start());
+            net_->SetAnswerDiscovery(discovery);
+            auto& s = TfmMain::DefaultNetSettings();
+            s.deviceTcpPort = net_->TcpPort();
+            s.deviceUdpPort = net_->UdpPort();
+            s.frameSourcePort = net_->FrameSendPort();
+            // Discovery asks loopback only.
+            s.hostAddresses = [] { return std::vector<netd::Ipv4>{{127, 0, 0, 1}}; };
+            s.probeTarget = [](const netd::Ipv4& a) { return a; };
+        } else {
+            memory_ = std::make_unique<devsim::MemoryMedium>(sim);
+        }
+        w = ostrel::CreateProgramWindows();
+        w->UseHidBackend(std::make_unique<devsim::FakeHidBackend>());
+        w->listSerialPorts = [] { return std::vector<std::string>{}; };
+        if (memory_) {
+            w->netWriter = memory_.get();
+            QPointer<TfmMain> main = w;
+            memory_->Connect([main](const std::uint8_t* bytes, std::size_t n) {
+                BSTM data(bytes, bytes + n);
+                QMetaObject::invokeMethod(
+                    main.data(),
+                    [main, data] {
+                        if (main && main->netLink)
+                            main->netLink->OnData(data.data(), std::uint32_t(data.size()));
+                    },
+                    Qt::QueuedConnection);
+            });
+        }
+        w->show();
+        QApplication::setActiveWindow(w);
+    }
+    ~ProgramRig() {
+        if (memory_) memory_->Disconnect();
+        if (fmMain != nullptr) {
+            // Whatever the test left open goes with the program.
+            while (QWidget* m = QApplication::activeModalWidget()) {
+                m->close();
+                QCoreApplication::processEvents();
+                if (QApplication::activeModalWidget() == m) break;
+            }
+            fmMain->ReleaseAllLinks();
+            ostrel::DestroyProgramWindows();
+        }
+        if (net_) net_->Stop();
+        TfmMain::DefaultNetSettings() = saved_;
+    }
+
+    // The device, under the simulator's lock.
+    template <class Fn>
+    auto Device(Fn&& fn) {
+        return memory_ ? memory_->WithDevice(std::forward<Fn>(fn))
+                       : net_->WithDevice(std::forward<Fn>(fn));
+    }
+    std::vector<BSTM> Requests() {
+        return Device([](devsim::DeviceSim& d) { return d.requests; });
+    }
+    std::vector<int> RequestCodes() {
+        std::vector<int> codes;
+        for (const BSTM& r : Requests()) codes.push_back(r.size() > 5 ? r[5] : -1);
+        return codes;
+    }
+    void ClearRequests() {
+        Device([](devsim::DeviceSim& d) { d.requests.clear(); });
+    }
+    // Discovery probes the network device has answered.
+    int Probes() const { return net_ ? net_->ProbesAnswered() : 0; }
+    // TCP connections the network device has accepted.
+    int Connections() const { return net_ ? net_->Connections() : 0; }
+    bool Received(int code) {
+        for (int c : RequestCodes())
+            if (c == code) return true;
+        return false;
+    }
+
+    // A menu item found in the window's real menu bar, at any depth.
+    QAction* MenuItem(const QString& name) const {
+        std::function<QAction*(const QList<QAction*>&)> walk =
+            [&](const QList<QAction*>& actions) -> QAction* {
+            for (QAction* a : actions) {
+                if (a->objectName() == name) return a;
+                if (QMenu* m = a->menu())
+                    if (QAction* found = walk(m->actions())) return found;
+            }
+            return nullptr;
+        };
+        return walk(w->menuBar()->actions());
+    }
+    // Every item of the menu bar, submenus first-level and below.
+    std::vector<QAction*> AllMenuItems() const {
+        std::vector<QAction*> out;
+        std::function<void(const QList<QAction*>&)> walk = [&](const QList<QAction*>& actions) {
+            for (QAction* a : actions) {
+                out.push_back(a);
+                if (QMenu* m = a->menu()) walk(m->actions());
+            }
+        };
+        walk(w->menuBar()->actions());
+        return out;
+    }
+    // The user picks the item (hidden items are reached as the original's
+    // shortcuts reached them: the item's own trigger).
+    void Trigger(const QString& name) {
+        QAction* a = MenuItem(name);
+        ASSERT_NE(a, nullptr) << name.toStdString() << " is not in the menu bar";
+        a->trigger();
+    }
+    template <class T = QWidget>
+    T* Widget(const QString& name) const {
+        return w->findChild<T*>(name);
+    }
+
+    // The link button starts the scan; the connect window closes itself once
+    // the device has answered, and the read ends with the level poll running.
+    bool ConnectWithTheLinkButton() {
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            ADD_FAILURE() << "the connect window did not close";
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (t->objectName() == "fmNetwork") t->close();
+        });
+        guard.start(10000);
+        UserClick(Widget("rzbMenuLink"));  // returns when the connect window closes
+        return RunUntil([&] {
+            return w->online && w->tmInLevelDet.isActive() && w->netLink && !w->netLink->IsBusy();
+        });
+    }
+
+    devsim::DeviceSim sim;
+    TfmMain* w = nullptr;
+
+  private:
+    Medium medium_;
+    std::unique_ptr<devsim::MemoryMedium> memory_;
+    std::unique_ptr<devsim::NetDevice> net_;
+    TfmMain::NetSettings saved_;
+};
+
+}  // namespace apptest
