@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
         ostrel::CreatePeqResetDialog();
         ostrel::CreateLockDialogs();
         ostrel::CreateCopyDialog();
+        fmMain->CreateSignalDialogs();
         fmMain->show();
         const int rc = app.exec();
         ostrel::DestroyCopyDialog();
