@@ -106,10 +106,10 @@ void TfmInOutSelect::cbInABSelChange(QObject* sender) {
     const int selection = list->currentIndex();
     // Sent even while the main window is loading: the interface is not a
     // model value.
-    host_.SendCmd(CM_MCS_CMD(host_.GetDeviceId(), mcs::InterfaceType,
-                             static_cast<std::uint8_t>(group), static_cast<std::uint8_t>(pair),
-                             static_cast<std::uint8_t>(selection)),
-                  true);
+    host_.SendCmd(
+        CM_MCS_CMD(host_.GetDeviceId(), mcs::InterfaceType, static_cast<std::uint8_t>(group),
+                   static_cast<std::uint8_t>(pair), static_cast<std::uint8_t>(selection)),
+        true);
     UpdateMainInterfaceLabel(group, pair, selection);
 }
 

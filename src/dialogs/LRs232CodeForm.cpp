@@ -65,8 +65,7 @@ LRs232CodeForm::LRs232CodeForm(Language language, const char* objectName, QWidge
         list->setObjectName(QString::fromLatin1(def.name));
         for (const std::string& item : def.Items(language)) list->addItem(Text(item));
         list->setCurrentIndex(list->count() > 0 ? 0 : -1);
-        list->setGeometry(kListLeft, kRowTop + row * kRowStep,
-                          def.row == 0 ? 80 : kListWidth, 22);
+        list->setGeometry(kListLeft, kRowTop + row * kRowStep, def.row == 0 ? 80 : kListWidth, 22);
         lists_.insert(list->objectName(), list);
         if (def.position == 0) continue;  // nothing to choose: no handler
         if (list == List("cbId")) {
@@ -96,8 +95,8 @@ LRs232CodeForm::LRs232CodeForm(Language language, const char* objectName, QWidge
     gbMatrix->hide();
 
     lbRemoteCtrl = MakeLabel("lbRemoteCtrl", text.lbRemoteCtrl, this, {16, 280, 360, 22});
-    edRemoteCtrl = new QLineEdit(QString::fromLatin1(kInitialCode.data(), kInitialCode.size()),
-                                 this);
+    edRemoteCtrl =
+        new QLineEdit(QString::fromLatin1(kInitialCode.data(), kInitialCode.size()), this);
     edRemoteCtrl->setObjectName(QStringLiteral("edRemoteCtrl"));
     edRemoteCtrl->setReadOnly(true);
     edRemoteCtrl->setFocusPolicy(Qt::NoFocus);  // no tab stop

@@ -9,8 +9,7 @@ const std::array<CodeType, 13> kCodeTypes = {{
     {"Mute Control", "静音控制", 0x42, "cb1InOutSel", "cb2InChSel", "cb3MuteSel"},
     {"Load Preset Control", "调用预设控制", 0x43, "cb1FactoryUserSel", "cb2F00Sel", "cb3NullSel"},
     {"Input Volume Control", "输入音量控制", 0x44, "cb1InChannelSel", "cb2Volume", "cb3NullSel"},
-    {"Output Volume Control", "输出音量控制", 0x45, "cb1OutChannelSel", "cb2Volume",
-     "cb3NullSel"},
+    {"Output Volume Control", "输出音量控制", 0x45, "cb1OutChannelSel", "cb2Volume", "cb3NullSel"},
     {"Get Now Gain", "读取增益码值", 0x48, "cb1InOutSel", "cb2InChSel", "cb3NullSel"},
     {"Get Mute", "读取静音码值", 0x49, "cb1InOutSel", "cb2InChSel", "cb3NullSel"},
     {"Get Now Preset", "读取预设码值", 0x4A, "cb1NullSel", "cb2NullSel", "cb3NullSel"},
@@ -67,7 +66,12 @@ std::vector<CodeList> MakeLists() {
         {"cb2OutChSel", 2, v2, 2, true, out8, outZh8},
         {"cb2InChSel", 2, v2, 2, true, in4, inZh4},
         // Value row 3.
-        {"cb3LevelSel", 3, v3, 2, true, {"Off", "Level1", "Level2", "Level3", "Level4"},
+        {"cb3LevelSel",
+         3,
+         v3,
+         2,
+         true,
+         {"Off", "Level1", "Level2", "Level3", "Level4"},
          {"關", "1 檔", "2 檔", "3 檔", "4 檔"}},
         {"cb3InChSel", 3, v3, 2, true, in4, inZh4},
         {"cb3NullSel", 3, 0, 2, false, {}, {}},
@@ -89,14 +93,10 @@ constexpr Captions kEnglish = {
 };
 
 constexpr Captions kChinese = {
-    "232通讯协议代码",
-    " 命令 ",
-    "类别  : ",
-    "位址  : ",
-    " 参数 ",
-    {"数值1 : ", "数值2 : ", "数值3 : "},
-    "通讯代码",
-    "TCP/IP端口号: 9761 特波率 : 115200 间隔 : 100ms",
+    "232通讯协议代码", " 命令 ",
+    "类别  : ",        "位址  : ",
+    " 参数 ",          {"数值1 : ", "数值2 : ", "数值3 : "},
+    "通讯代码",        "TCP/IP端口号: 9761 特波率 : 115200 间隔 : 100ms",
 };
 
 }  // namespace

@@ -38,9 +38,9 @@ extern const std::array<CodeType, 13> kCodeTypes;
 // A pick-only list of the window.
 struct CodeList {
     const char* name;
-    int row;            // 0 the ID (command group), 1..3 the value row it sits in
-    int position;       // first digit it writes; 0: no handler (the byte keeps its value)
-    int digits;         // 2: "%02X" of the index (+1 for the ID); 4: the index, high byte first
+    int row;           // 0 the ID (command group), 1..3 the value row it sits in
+    int position;      // first digit it writes; 0: no handler (the byte keeps its value)
+    int digits;        // 2: "%02X" of the index (+1 for the ID); 4: the index, high byte first
     bool resetByType;  // a type change sets it back to its first item
     std::vector<std::string> english;
     std::vector<std::string> chinese;

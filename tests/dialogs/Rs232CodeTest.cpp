@@ -95,7 +95,8 @@ TEST(ReferenceCodes, PicksComposeTheCode) {
         {"get now preset", {{"cbType", "Get Now Preset"}}, "7B7D014A0000007D7B"},
         {"get full matrix", {{"cbType", "Get Full Matrix"}}, "7B7D01610000007D7B"},
         {"get now level", {{"cbType", "Get Now Level "}, {"1", "Output"}}, "7B7D014D0100007D7B"},
-        {"volume step", {{"cbType", "Volume Step Control"}, {"3", "Decrease"}},
+        {"volume step",
+         {{"cbType", "Volume Step Control"}, {"3", "Decrease"}},
          "7B7D01540000017D7B"},
     };
     TfmMain main;
@@ -151,9 +152,8 @@ TEST_F(Reference, TheVolumeListByWheelAndKeys) {
         ASSERT_EQ(volume->objectName(), "cb2Volume");
         ASSERT_EQ(volume->count(), 401);
         const std::vector<std::pair<int, const char*>> texts = {
-            {0, "-60.0dB"},   {1, "-59.5dB"},  {80, "-20.0dB"}, {81, "-19.9dB"},
-            {180, "-10.0dB"}, {181, "- 9.9dB"}, {279, "- 0.1dB"}, {280, "+0.0dB"},
-            {281, "+0.1dB"},  {400, "+12.0dB"}};
+            {0, "-60.0dB"},   {1, "-59.5dB"},   {80, "-20.0dB"}, {81, "-19.9dB"}, {180, "-10.0dB"},
+            {181, "- 9.9dB"}, {279, "- 0.1dB"}, {280, "+0.0dB"}, {281, "+0.1dB"}, {400, "+12.0dB"}};
         for (auto [i, text] : texts) {
             EXPECT_EQ(volume->itemText(i), text) << i;
             EXPECT_EQ(VolumeText(i), text) << i;

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QButtonGroup>
-#include <QDir>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -14,9 +14,9 @@
 
 #include "../main/MainTestLinks.h"
 #include "FInOutSelect.h"
+#include "FMain.h"
 #include "FRs232Cmd.h"
 #include "FRs232CmdEnglish.h"
-#include "FMain.h"
 #include "FSourceSelect.h"
 #include "FTest.h"
 #include "LCmd.h"
@@ -81,9 +81,8 @@ TEST_F(SignalDialogs, SourcePicksSetTheChannelsBitAndSendIt) {
         EXPECT_EQ(d->findChild<QComboBox*>("cbInD")->itemText(1).trimmed(), "InC + InD");
 
         Pick(out5, 1);
-        EXPECT_EQ(medium.Frames(),
-                  (std::vector<BSTM>{{0x10, 0x02, 0x00, 0x01, 0x03, 0x5D, 0x08, 0x01, 0x10, 0x03,
-                                      0x57}}));
+        EXPECT_EQ(medium.Frames(), (std::vector<BSTM>{{0x10, 0x02, 0x00, 0x01, 0x03, 0x5D, 0x08,
+                                                       0x01, 0x10, 0x03, 0x57}}));
         EXPECT_EQ(w.unitControl->GetSourceMask(), 0x0301);
         // Only the channel itself: Out6 keeps its choice and its bit.
         Pick(out6, 0);
@@ -149,10 +148,9 @@ TEST_F(SignalDialogs, InterfacePicksSendAndShowBesideThePairs) {
         w.loading = false;
         EXPECT_EQ(Payloads(0x5E).back(), (BSTM{2, 1, 1}));
         EXPECT_EQ(Payloads(0x5E).size(), 5u);
-        for (const char* n : {"lbSelDigitalIn1", "lbSelDigitalOut1", "lbSelDigitalOut2",
-                              "lbSelDigitalOut3"})
-            EXPECT_TRUE(MainLabel(n)->isHidden() || MainLabel(n)->parentWidget()->isHidden())
-                << n;
+        for (const char* n :
+             {"lbSelDigitalIn1", "lbSelDigitalOut1", "lbSelDigitalOut2", "lbSelDigitalOut3"})
+            EXPECT_TRUE(MainLabel(n)->isHidden() || MainLabel(n)->parentWidget()->isHidden()) << n;
         Click(fmInOutSelect->bnExit);
     });
     // The model keeps what the processor said: a refresh puts lists and
@@ -215,11 +213,10 @@ TEST_F(SignalDialogs, PickingAFrequencySelectsTheSineFirst) {
         // Level at -20.0 dB: level byte 40.
         Pick(fmTest->cbSineFreq, "1KHz");
         EXPECT_TRUE(fmTest->rbSineWave->isChecked());
-        EXPECT_EQ(Sent(0x39), (std::vector<BSTM>{
-                                  {0x10, 0x02, 0x00, 0x01, 0x04, 0x39, 0x03, 0x11, 0x28, 0x10,
-                                   0x03, 0x07},
-                                  {0x10, 0x02, 0x00, 0x01, 0x04, 0x39, 0x03, 0x11, 0x28, 0x10,
-                                   0x03, 0x07}}));
+        EXPECT_EQ(Sent(0x39),
+                  (std::vector<BSTM>{
+                      {0x10, 0x02, 0x00, 0x01, 0x04, 0x39, 0x03, 0x11, 0x28, 0x10, 0x03, 0x07},
+                      {0x10, 0x02, 0x00, 0x01, 0x04, 0x39, 0x03, 0x11, 0x28, 0x10, 0x03, 0x07}}));
         // The sine already chosen: one frame.
         fmTest->cbSineFreq->setFocus();
         Key(fmTest->cbSineFreq, Qt::Key_Down);
@@ -318,7 +315,8 @@ TEST_F(SignalDialogs, CaptionsFollowTheLanguage) {
 TEST_F(SignalDialogs, RenderWindows) {
     const char* dir = std::getenv("OSTREL_RENDER_DIR");
     if (dir == nullptr) GTEST_SKIP() << "OSTREL_RENDER_DIR not set";
-    Refresh({{unit::kInputPairTypeAB, 1}, {unit::kInputPairTypeCD, 2}, {unit::kOutputPairTypes, 5}});
+    Refresh(
+        {{unit::kInputPairTypeAB, 1}, {unit::kInputPairTypeCD, 2}, {unit::kOutputPairTypes, 5}});
     auto shoot = [&](QWidget* window, const char* name) {
         window->show();
         QApplication::processEvents();

@@ -105,8 +105,8 @@ inline void Pick(QComboBox* list, const QString& text) {
 // One notch of the mouse wheel over the list: down moves to the next item.
 inline void Wheel(QComboBox* list, int notches) {
     const QPointF at(list->rect().center());
-    QWheelEvent wheel(at, list->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, list->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(list, &wheel);
 }
 
