@@ -283,6 +283,12 @@ TEST_F(SignalDialogs, RefreshSetsTheTestWindowAndSendsNothing) {
 
 TEST_F(SignalDialogs, CaptionsFollowTheLanguage) {
     MenuBarItem(w, "ChineseSimplified")->trigger();
+    const std::pair<const char*, const char*> items[] = {{"SourceSelect", "信号源选择"},
+                                                         {"InOutSelect", "输入/输出选择"},
+                                                         {"TestTone", "测试信号"},
+                                                         {"Rs232Code", "RS232代码表"}};
+    for (auto [item, caption] : items)
+        EXPECT_EQ(MenuBarItem(w, item)->text(), QString::fromUtf8(caption)) << item;
     WithModal(w, "TestTone", [&](QDialog* d) {
         EXPECT_EQ(d->windowTitle(), QString::fromUtf8("输入信号选择"));
         EXPECT_EQ(fmTest->rbAnalogIn->text(), QString::fromUtf8("模拟输入"));
@@ -304,6 +310,8 @@ TEST_F(SignalDialogs, CaptionsFollowTheLanguage) {
         d->close();
     });
     MenuBarItem(w, "English")->trigger();
+    EXPECT_EQ(MenuBarItem(w, "Rs232Code")->text(), "RS232 Code Table");
+    EXPECT_EQ(MenuBarItem(w, "SourceSelect")->text(), "Source Select");
     WithModal(w, "InOutSelect", [&](QDialog* d) {
         EXPECT_EQ(d->windowTitle(), "In/Out Select");
         d->close();
