@@ -10,6 +10,9 @@
 #include "LCmd.h"
 #include "LUnitRecords.h"
 #include "LUsb.h"
+#include "TestPump.h"
+
+using namespace testsupport;
 
 using e2e::Rig;
 
@@ -106,7 +109,7 @@ TEST(Connect, AnEmptyFirImageTakesTwelveBlockRequests) {
     EXPECT_EQ(rig.w.firCursor, 16384);
     // A read quicker than the progress window's delayed showing (100 ms)
     // leaves it closed; a loaded machine may not read that quickly.
-    rig.RunFor(150);
+    Pump(150ms);
     if (readMs < 80) {
         EXPECT_EQ(rig.progress.modalShows, 0);
         EXPECT_FALSE(rig.progress.shown);
@@ -127,13 +130,13 @@ TEST(Connect, RejectsAnotherUnitOrVersion) {
         rig.connectWindow.visible = true;
         rig.Device([&](devsim::DeviceSim& d) { d.identity = c.identity; });
         rig.w.ConnectNet();
-        ASSERT_TRUE(rig.RunUntil([&] { return !rig.info.shown.empty(); })) << c.identity;
+        ASSERT_TRUE(PumpUntil([&] { return !rig.info.shown.empty(); })) << c.identity;
         EXPECT_EQ(rig.info.shown, std::vector<std::string>{c.error}) << c.identity;
         EXPECT_FALSE(rig.w.connected);
         EXPECT_FALSE(rig.w.online);
         EXPECT_FALSE(rig.connectWindow.visible);
         // The device is told, and the link goes 300 ms later.
-        ASSERT_TRUE(rig.RunUntil([&] { return rig.w.netLink == nullptr; }, 2000));
+        ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink == nullptr; }, 2s));
         const auto codes = rig.RequestCodes();
         EXPECT_EQ(codes, (std::vector<int>{0x10, 0x13, 0x11})) << c.identity;
         EXPECT_EQ(rig.face.linkName, "Disconnected");
@@ -152,7 +155,7 @@ TEST(Connect, AnEditReachesTheDevice) {
     ASSERT_TRUE(rig.ConnectAndRead());
     rig.w.unitControl->SetGain(5, 300);
     rig.w.unitControl->SetMute(2, 1);
-    ASSERT_TRUE(rig.RunUntil([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         return rig.Device(
             [&](devsim::DeviceSim& d) { return d.image == rig.w.unitControl->image; });
     }));
@@ -172,17 +175,17 @@ TEST(Connect, MachineLockWaitsForThePassword) {
         rig.w.SendCmd(CM_MCS_PASS_SUBMIT(rig.w.deviceId, 0, pw), true);
     };
     rig.w.ConnectNet();
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.w.sequenceState == 8; }));
-    rig.RunFor(300);
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.sequenceState == 8; }));
+    Pump(300ms);
     EXPECT_EQ(rig.lockDialogs.unlockShows, 0);  // a second later, not at once
     auto codes = rig.RequestCodes();
     EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x22), 0);
-    ASSERT_TRUE(rig.RunUntil([&] { return !rig.lockDialogs.answers.empty(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.lockDialogs.answers.empty(); }, 3s));
     EXPECT_EQ(rig.lockDialogs.unlockShows, 1);
     EXPECT_EQ(rig.lockDialogs.answers, std::vector<int>{1});
     // The dialog sends 0x22 after an accepted password; the chain runs on.
     rig.w.SendCmd(CM_MCS_CMD(rig.w.deviceId, mcs::ReadPresetFlags), true);
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.face.refreshes == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes == 1; }));
     EXPECT_EQ(rig.w.sequenceState, 0);
 }
 
@@ -204,7 +207,7 @@ TEST(Connect, AForeignDeviceEndsTheScanAttempt) {
     rig.connectWindow.visible = true;
     rig.Device([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::ForeignId); });
     rig.w.ConnectNet();
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.w.netLink == nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink == nullptr; }));
     EXPECT_EQ(rig.connectWindow.scans, std::vector<int>{0});
     EXPECT_FALSE(rig.w.connected);
 }
@@ -215,7 +218,7 @@ TEST(Connect, ASilentDeviceMovesTheScanOn) {
     rig.Device([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
     rig.w.ConnectNet();
     rig.ShortenTimeout(20);  // the network's 4 s connect budget, shortened
-    ASSERT_TRUE(rig.RunUntil([&] { return !rig.connectWindow.scans.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.connectWindow.scans.empty(); }));
     EXPECT_EQ(rig.connectWindow.scans, std::vector<int>{0});
     EXPECT_EQ(rig.w.netLink, nullptr);
     EXPECT_EQ(rig.connectWindow.modalShows, 0);  // not connected: no "Link Broken"
@@ -225,7 +228,7 @@ TEST(Connect, ADeviceThatStopsAnsweringEndsInLinkBroken) {
     Rig rig;
     ASSERT_TRUE(rig.ConnectAndRead());
     rig.w.unitControl->SetGain(1, 222);
-    ASSERT_TRUE(rig.RunUntil([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         return rig.Device([](devsim::DeviceSim& d) {
             return unit::ReadU16(d.image, 16 + 90 + unit::kInGain);
         }) == 222;
@@ -233,7 +236,7 @@ TEST(Connect, ADeviceThatStopsAnsweringEndsInLinkBroken) {
     rig.Device([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
     rig.ShortenTimeout(20);
     rig.w.unitControl->SetGain(1, 180);
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.connectWindow.linkBroken > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.connectWindow.linkBroken > 0; }));
     EXPECT_EQ(rig.w.netLink, nullptr);
     EXPECT_FALSE(rig.w.connected || rig.w.online);
     EXPECT_EQ(rig.connectWindow.modalShows, 1);
@@ -255,7 +258,7 @@ TEST(Connect, OverTheSerialPort) {
     rig.w.SetComPortName("COM7");
     rig.w.ConnectCom();
     ASSERT_NE(rig.w.comLink, nullptr);
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.face.refreshes == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes == 1; }));
     EXPECT_EQ(rig.face.linkName, "COM7");
     EXPECT_EQ(rig.w.comLink->GetTimeout(), 1000u);
     // Without a port to open the attempt says "Link Broken" and keeps no link.
@@ -289,9 +292,9 @@ TEST(Connect, TheLinkButtonEndsAConnectionOrStartsAScan) {
     rig.ClearRequests();
     rig.w.rzbMenuLinkClick();  // online: 0x11 at once, the link goes 300 ms later
     EXPECT_FALSE(rig.face.disconnectCaption);
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.RequestCodes() == std::vector<int>{0x11}; }, 250));
+    ASSERT_TRUE(PumpUntil([&] { return rig.RequestCodes() == std::vector<int>{0x11}; }, 250ms));
     EXPECT_NE(rig.w.netLink, nullptr);
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.w.netLink == nullptr; }, 1000));
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink == nullptr; }, 1s));
     EXPECT_FALSE(rig.w.online);
     EXPECT_EQ(rig.connectWindow.modalShows, 1);  // not shown again
     EXPECT_TRUE(rig.face.enabled);
@@ -307,18 +310,18 @@ TEST(Connect, OverUsbTheDeviceIdIsAdoptedAndAnUnplugEndsInLinkBroken) {
     auto* hid = backend.get();
     const std::string path = hid->Plug(usbDevice);
     rig.w.UseHidBackend(std::move(backend));
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.w.hidDevice != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.hidDevice != nullptr; }));
     rig.w.ConnectUsb();
     ASSERT_NE(rig.w.usbLink, nullptr);
     // The whole read over the fake HID device: generous for a loaded machine.
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.face.refreshes == 1; }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes == 1; }, 30s));
     EXPECT_EQ(rig.w.deviceId, 7);
     EXPECT_EQ(rig.face.linkName, "USB");
     EXPECT_EQ(rig.w.usbLink->GetTimeout(), 5000u);
     EXPECT_EQ(rig.w.usbLink->GetDeviceId(), 7);
     hid->Unplug(path);
     rig.w.HidCtl->DeviceChange();
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.w.usbLink == nullptr; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.usbLink == nullptr; }, 3s));
     EXPECT_FALSE(rig.w.connected);
     EXPECT_EQ(rig.connectWindow.linkBroken, 1);
     EXPECT_EQ(rig.connectWindow.modalShows, 1);
@@ -336,12 +339,12 @@ TEST(Connect, ASlowConnectReplyAndTheRepliesToItsResendsStartOneRead) {
     auto* hid = backend.get();
     const std::string path = hid->Plug(usbDevice);
     rig.w.UseHidBackend(std::move(backend));
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.w.hidDevice != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.hidDevice != nullptr; }));
     rig.w.ConnectUsb();
     ASSERT_NE(rig.w.usbLink, nullptr);
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.face.refreshes >= 1; }, 30000));
-    ASSERT_TRUE(rig.RunUntil([&] { return !rig.w.usbLink->IsBusy(); }, 5000));
-    rig.RunFor(200);
+    ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes >= 1; }, 30s));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.w.usbLink->IsBusy(); }, 5s));
+    Pump(200ms);
     auto count = [&](std::uint8_t code) {
         int n = 0;
         hid->WithDevice(path, [&](devsim::DeviceSim& d) {

@@ -12,6 +12,9 @@
 #include "FakeHid.h"
 #include "LComm.h"
 #include "NetLoopbackOnly.h"
+#include "TestPump.h"
+
+using namespace testsupport;
 
 namespace {
 
@@ -54,7 +57,7 @@ TEST(ConnectWindow, TheLinkButtonScansAndTheAnsweringDeviceClosesTheWindow) {
     EXPECT_TRUE(rig.window->IsDeviceFound());
     EXPECT_FALSE(rig.window->isVisible());
     // The read goes on behind the closed window.
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.face.refreshes == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes == 1; }));
     EXPECT_TRUE(rig.w.online);
     EXPECT_NE(rig.w.netLink, nullptr);
     EXPECT_EQ(rig.face.linkName, "IP : 127.0.0.1");
@@ -68,18 +71,18 @@ TEST(ConnectWindow, ASilentNetworkDeviceGivesWayToTheSerialPortsAfterItsBudget) 
     rig.window->show();
     rig.window->btnOK->click();
     bool netTried = false;
-    ASSERT_TRUE(rig.RunUntil(
+    ASSERT_TRUE(PumpUntil(
         [&] {
             netTried = netTried || rig.w.netLink != nullptr;
             return !rig.window->isVisible();
         },
-        3000));
+        3s));
     EXPECT_TRUE(rig.window->IsDeviceFound());
     EXPECT_TRUE(netTried);
     EXPECT_EQ(rig.w.netLink, nullptr);
     EXPECT_EQ(rig.w.comPortName, "/dev/ttyS2");  // the lower port number first
     ASSERT_NE(rig.w.comLink, nullptr);
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.face.refreshes == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes == 1; }));
     EXPECT_TRUE(rig.w.online);
     EXPECT_EQ(rig.face.linkName, "/dev/ttyS2");
 }
@@ -88,9 +91,9 @@ TEST(ConnectWindow, ALostLinkReopensWithTheNoticeAndDemoStaysOffline) {
     ScanRig rig;
     rig.window->show();
     rig.window->btnOKClick();
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.face.refreshes == 1; }));
-    ASSERT_TRUE(rig.RunUntil([&] { return !rig.window->isVisible(); }));
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.w.netLink && !rig.w.netLink->IsBusy(); }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.window->isVisible(); }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink && !rig.w.netLink->IsBusy(); }));
 
     // While the window shows modally, look at it and choose the demo mode.
     struct Seen {
@@ -114,7 +117,7 @@ TEST(ConnectWindow, ALostLinkReopensWithTheNoticeAndDemoStaysOffline) {
     rig.Device([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
     rig.ShortenTimeout(20);
     rig.w.unitControl->SetGain(1, 180);
-    ASSERT_TRUE(rig.RunUntil([&] { return seen.shown && !rig.window->isVisible(); }, 4000));
+    ASSERT_TRUE(PumpUntil([&] { return seen.shown && !rig.window->isVisible(); }, 4s));
     EXPECT_EQ(seen.bar, 0);
     EXPECT_EQ(seen.counter, "");
     EXPECT_TRUE(seen.buttons);
@@ -125,7 +128,7 @@ TEST(ConnectWindow, ALostLinkReopensWithTheNoticeAndDemoStaysOffline) {
     EXPECT_EQ(rig.w.ActiveLink(), nullptr);
     EXPECT_TRUE(rig.face.enabled);
     const int requests = rig.NetRequests();
-    rig.RunFor(300);
+    Pump(300ms);
     EXPECT_EQ(rig.NetRequests(), requests);
     EXPECT_EQ(rig.w.ActiveLink(), nullptr);
     // Edits change only the model.

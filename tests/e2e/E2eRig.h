@@ -4,11 +4,7 @@
 // on the GUI thread, as a TCP read would. The windows the sequences open are
 // fakes that answer at once.
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 #include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +13,7 @@
 #include "LNet.h"
 #include "MainTestFakes.h"
 #include "MemoryMedium.h"
+#include "TestPump.h"
 
 namespace e2e {
 
@@ -64,21 +61,6 @@ struct Rig {
         w.ReleaseAllLinks();
     }
 
-    // Runs the event loop until pred holds or the time passes.
-    bool RunUntil(const std::function<bool()>& pred, int limitMs = 5000) {
-        QElapsedTimer t;
-        t.start();
-        while (!pred()) {
-            if (t.elapsed() > limitMs) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::usleep(200);
-        }
-        return true;
-    }
-    void RunFor(int ms) {
-        RunUntil([] { return false; }, ms);
-    }
-
     // The device under the medium's lock.
     template <class Fn>
     auto Device(Fn&& fn) {
@@ -110,8 +92,8 @@ struct Rig {
     bool ConnectAndRead() {
         const int refreshes = face.refreshes;
         w.ConnectNet();
-        return RunUntil([&] { return face.refreshes > refreshes; }) &&
-               RunUntil([&] { return w.netLink && !w.netLink->IsBusy(); });
+        return testsupport::PumpUntil([&] { return face.refreshes > refreshes; }) &&
+               testsupport::PumpUntil([&] { return w.netLink && !w.netLink->IsBusy(); });
     }
 };
 

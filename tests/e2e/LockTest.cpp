@@ -20,6 +20,9 @@
 #include "FPanelLockSetup.h"
 #include "LLockDialogSet.h"
 #include "NetLoopbackOnly.h"
+#include "TestPump.h"
+
+using namespace testsupport;
 
 namespace {
 
@@ -93,7 +96,7 @@ TEST(Lock, AWrongPasswordIsRefusedAndTheRightOneResumesTheRead) {
         }
     };
     t.rig.w.ConnectNet();
-    ASSERT_TRUE(t.rig.RunUntil([&] { return t.rig.face.refreshes == 1; }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return t.rig.face.refreshes == 1; }, 8s));
     EXPECT_EQ(t.messages, std::vector<QString>{"Password Error!!"});
     EXPECT_EQ(t.Count(0x2D), 2);
     EXPECT_FALSE(fmLockPassWord->isVisible());
@@ -114,8 +117,8 @@ TEST(Lock, CancelInTheUnlockPromptDisconnects) {
         if (fmLockPassWord->isVisible()) fmLockPassWord->bnCancel->click();
     };
     t.rig.w.ConnectNet();
-    ASSERT_TRUE(t.rig.RunUntil([&] { return t.Count(0x11) == 1; }, 5000));
-    ASSERT_TRUE(t.rig.RunUntil([&] { return t.rig.w.netLink == nullptr; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return t.Count(0x11) == 1; }, 5s));
+    ASSERT_TRUE(PumpUntil([&] { return t.rig.w.netLink == nullptr; }, 3s));
     EXPECT_EQ(t.rig.face.refreshes, 0);
     EXPECT_EQ(t.Count(0x22), 0);
     EXPECT_FALSE(t.rig.w.connected);
@@ -138,7 +141,7 @@ TEST(Lock, SettingTheLocksAndComingBackWithTheUserPassword) {
         }
     };
     t.rig.w.MenuItem("Lock")->trigger();
-    ASSERT_TRUE(t.rig.RunUntil([&] { return t.rig.w.netLink == nullptr; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return t.rig.w.netLink == nullptr; }, 3s));
     t.rig.Device([](devsim::DeviceSim& d) {
         EXPECT_EQ(d.adminPassword, (Pw{'4', '3', '2', '1'}));
         EXPECT_EQ(d.lockState, 0x01);
@@ -156,8 +159,8 @@ TEST(Lock, SettingTheLocksAndComingBackWithTheUserPassword) {
     };
     const int refreshes = t.rig.face.refreshes;
     t.rig.w.ConnectNet();
-    ASSERT_TRUE(t.rig.RunUntil([&] { return t.rig.face.refreshes > refreshes; }, 8000));
-    ASSERT_TRUE(t.rig.RunUntil([&] { return !t.rig.w.netLink->IsBusy(); }));
+    ASSERT_TRUE(PumpUntil([&] { return t.rig.face.refreshes > refreshes; }, 8s));
+    ASSERT_TRUE(PumpUntil([&] { return !t.rig.w.netLink->IsBusy(); }));
     step = 0;
     t.driver = [&] {
         if (step == 0 && fmLockSetup->isVisible()) {
@@ -173,7 +176,7 @@ TEST(Lock, SettingTheLocksAndComingBackWithTheUserPassword) {
         }
     };
     t.rig.w.MenuItem("Lock")->trigger();
-    ASSERT_TRUE(t.rig.RunUntil([&] { return t.rig.w.netLink == nullptr; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return t.rig.w.netLink == nullptr; }, 3s));
     t.rig.Device([](devsim::DeviceSim& d) {
         EXPECT_EQ(d.userPassword, (Pw{'8', '0', '2', '9'}));
         EXPECT_EQ(d.panelFlags, (std::array<std::uint8_t, 3>{0x3E, 0x16, 0x01}));
@@ -191,7 +194,7 @@ TEST(Lock, SettingTheLocksAndComingBackWithTheUserPassword) {
     };
     const int again = t.rig.face.refreshes;
     t.rig.w.ConnectNet();
-    ASSERT_TRUE(t.rig.RunUntil([&] { return t.rig.face.refreshes > again; }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return t.rig.face.refreshes > again; }, 8s));
     EXPECT_TRUE(t.rig.face.menusLocked);
     EXPECT_EQ(t.rig.w.lockMask, 0x03);
     EXPECT_EQ(fmPanelLockSetup->GetLockFlags(0), 0x3E);

@@ -5,11 +5,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTcpSocket>
-#include <QThread>
 #include <algorithm>
-#include <functional>
 #include <optional>
 
 #include "FMain.h"
@@ -17,19 +14,11 @@
 #include "MainTestFakes.h"
 #include "NetDevice.h"
 #include "NetLoopbackOnly.h"
+#include "TestPump.h"
+
+using namespace testsupport;
 
 namespace {
-
-bool RunUntil(const std::function<bool()>& pred, int limitMs = 8000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
-}
 
 class NetRig {
   public:
@@ -75,10 +64,10 @@ TEST(NetConnect, DiscoversConnectsAndReadsTheUnitOverTheSockets) {
     rig.device.WithDevice([](devsim::DeviceSim& d) {
         unit::WriteU16(d.image, 16 + 2 * 90 + unit::kInGain, 222);  // input C gain
     });
-    ASSERT_TRUE(RunUntil([&] { return w.rzcIpAddress->currentIndex() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return w.rzcIpAddress->currentIndex() == 0; }, 8s));
     const int refreshes = rig.face.refreshes;
     w.ConnectNet();
-    ASSERT_TRUE(RunUntil([&] { return rig.face.refreshes > refreshes; }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes > refreshes; }, 8s));
     EXPECT_TRUE(w.connected && w.online);
     EXPECT_EQ(rig.face.linkName, "IP : 127.0.0.1");
     EXPECT_EQ(w.unitControl->GetGain(2), 222);
@@ -95,10 +84,12 @@ TEST(NetConnect, DiscoversConnectsAndReadsTheUnitOverTheSockets) {
 
     // An edit travels the same way.
     w.unitControl->SetGain(5, 300);
-    ASSERT_TRUE(RunUntil([&] {
-        return rig.device.WithDevice(
-            [&](devsim::DeviceSim& d) { return d.image == w.unitControl->image; });
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return rig.device.WithDevice(
+                [&](devsim::DeviceSim& d) { return d.image == w.unitControl->image; });
+        },
+        8s));
 
     w.Disconnect();
     EXPECT_EQ(w.netLink, nullptr);

@@ -19,6 +19,9 @@
 #include "LCmd.h"
 #include "LPresetDialogs.h"
 #include "LUnitRecords.h"
+#include "TestPump.h"
+
+using namespace testsupport;
 
 using e2e::Rig;
 
@@ -89,8 +92,7 @@ TEST(PresetDialogsE2e, ConnectionFillsTheListsAndTheyStoreAndRecall) {
                  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Enter, Qt::NoModifier);
                  QApplication::sendEvent(fmStoreName->edName, &enter);
              });
-    ASSERT_TRUE(
-        rig.RunUntil([&] { return rig.w.sequenceState == 0 && rig.Requests().size() >= 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.sequenceState == 0 && rig.Requests().size() >= 3; }));
     const auto requests = rig.Requests();
     EXPECT_EQ(requests[0][5], 0x26);
     EXPECT_EQ(std::string(requests[0].begin() + 6, requests[0].begin() + 20), "Evening       ");
@@ -112,9 +114,9 @@ TEST(PresetDialogsE2e, ConnectionFillsTheListsAndTheyStoreAndRecall) {
                  EXPECT_EQ(fmStoreName->edName->text(), "Night");
                  fmStoreName->btnOK->click();
              });
-    ASSERT_TRUE(rig.RunUntil([&] { return !rig.Requests().empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.Requests().empty(); }));
     EXPECT_EQ(rig.Requests().front()[5], 0x20);
     EXPECT_EQ(rig.Requests().front()[6], 3);
     EXPECT_EQ(rig.w.currentPreset, 3);
-    rig.RunUntil([&] { return rig.w.sequenceState == 0; });
+    PumpUntil([&] { return rig.w.sequenceState == 0; });
 }

@@ -9,6 +9,9 @@
 #include "LCmd.h"
 #include "LPresetFile.h"
 #include "LUnitRecords.h"
+#include "TestPump.h"
+
+using namespace testsupport;
 
 using e2e::Rig;
 
@@ -60,7 +63,7 @@ TEST(Presets, StoreSendsTheNameThenTheStoreThenTheStatus) {
     Rig rig;
     ASSERT_TRUE(rig.ConnectAndRead());
     rig.w.unitControl->SetGain(0, 200);
-    ASSERT_TRUE(rig.RunUntil([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         return rig.Device([](devsim::DeviceSim& d) {
             return unit::ReadU16(d.image, 16 + unit::kInGain);
         }) == 200;
@@ -73,7 +76,7 @@ TEST(Presets, StoreSendsTheNameThenTheStoreThenTheStatus) {
     EXPECT_EQ(rig.face.presetName, "Evening Set 05");
     EXPECT_EQ(rig.progress.text, "SID_STORE_PRESET");
     EXPECT_EQ(rig.progress.modalShows, shows + 1);
-    ASSERT_TRUE(rig.RunUntil([&] { return Idle(rig) && rig.Requests().size() >= 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return Idle(rig) && rig.Requests().size() >= 3; }));
     const auto requests = rig.Requests();
     ASSERT_GE(requests.size(), 3u);
     EXPECT_EQ(requests[0][5], 0x26);
@@ -109,7 +112,7 @@ TEST(Presets, RecallReadsThePresetBackIntoTheModel) {
     rig.w.RecallPreset(7);
     EXPECT_EQ(rig.progress.text, "SID_LOAD_PRESET");
     EXPECT_EQ(rig.progress.maximum, 400);
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.face.refreshes == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes == 2; }));
     EXPECT_EQ(rig.RequestCodes().front(), 0x20);
     EXPECT_EQ(rig.Requests().front()[6], 7);
     EXPECT_EQ(rig.w.currentPreset, 7);
@@ -135,7 +138,7 @@ TEST(Presets, OfflineStoreAndRecallLeaveNothingPending) {
     rig.w.StorePreset(-1, "x");
     rig.w.RecallPreset(31);
     EXPECT_EQ(rig.w.sequenceState, 0);
-    rig.RunFor(50);
+    Pump(50ms);
     EXPECT_TRUE(rig.Requests().empty());
 }
 
@@ -158,12 +161,12 @@ TEST(Presets, FactoryDefaultRestoresAndReadsEverythingAgain) {
     rig.ClearRequests();
     rig.w.FactoryDefaultClick();  // Cancel: nothing
     EXPECT_EQ(dialogs.asked, 1);
-    rig.RunFor(30);
+    Pump(30ms);
     EXPECT_TRUE(rig.Requests().empty());
     dialogs.answer = true;
     rig.w.FactoryDefaultClick();
     EXPECT_EQ(dialogs.asked, 2);
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.face.refreshes == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes == 2; }));
     const auto codes = rig.RequestCodes();
     EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 3),
               (std::vector<int>{0x23, 0x22, 0x14}));
@@ -173,12 +176,12 @@ TEST(Presets, FactoryDefaultRestoresAndReadsEverythingAgain) {
 TEST(Presets, AStepLeftPendingByALostLinkDoesNotRunOnTheNextConnection) {
     Rig rig;
     ASSERT_TRUE(rig.ConnectAndRead());
-    ASSERT_TRUE(rig.RunUntil([&] { return !rig.w.netLink->IsBusy(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.w.netLink->IsBusy(); }));
     // A store whose acknowledgement never comes: the device goes silent.
     rig.Device([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
     rig.w.StorePreset(2, "Lost");
     rig.ShortenTimeout(20);
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.connectWindow.linkBroken > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.connectWindow.linkBroken > 0; }));
     EXPECT_EQ(rig.w.sequenceState, 0);
     EXPECT_FALSE(rig.progress.shown);
     // Reconnect: the first acknowledgement must not store preset 3.
@@ -186,7 +189,7 @@ TEST(Presets, AStepLeftPendingByALostLinkDoesNotRunOnTheNextConnection) {
     ASSERT_TRUE(rig.ConnectAndRead());
     rig.ClearRequests();
     rig.w.unitControl->SetGain(0, 210);
-    rig.RunFor(100);
+    Pump(100ms);
     for (int c : rig.RequestCodes()) EXPECT_NE(c, 0x21);
     rig.Device([](devsim::DeviceSim& d) { EXPECT_FALSE(d.presets[2].present); });
 }
@@ -212,7 +215,7 @@ TEST(Transfers, UploadWritesTheUnitFile) {
     EXPECT_EQ(rig.progress.text, "SID_UPLOAD_PRESET");
     EXPECT_FALSE(rig.face.levelPoll);
     const std::string file = dir.path + "/unit.unt";
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.face.levelPoll && EndedUpload(rig); }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.face.levelPoll && EndedUpload(rig); }));
     ASSERT_EQ(std::filesystem::file_size(file), ostrel::kUnitFileSize);
     const auto codes = rig.RequestCodes();
     EXPECT_EQ(codes.front(), 0x19);
@@ -246,7 +249,7 @@ TEST(Transfers, UploadNeedsAConnectionAndAStoredPreset) {
     rig.ClearRequests();
     rig.w.StartUpload();
     EXPECT_EQ(rig.info.shown.back(), "SID_INFO_NO_SAVE_EXIST");
-    rig.RunFor(50);
+    Pump(50ms);
     for (int c : rig.RequestCodes()) EXPECT_NE(c, 0x19);
 }
 
@@ -265,7 +268,7 @@ TEST(Transfers, DownloadSendsTheUnitFileAndRestartsTheDevice) {
     ASSERT_TRUE(rig.ConnectAndRead());
     dialogs.path = dir.path + "/unit";
     rig.w.StartUpload();
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.face.levelPoll && EndedUpload(rig); }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.face.levelPoll && EndedUpload(rig); }));
     // A fresh device takes it.
     rig.Device([](devsim::DeviceSim& d) {
         d.presets[2] = {};
@@ -279,7 +282,7 @@ TEST(Transfers, DownloadSendsTheUnitFileAndRestartsTheDevice) {
     rig.w.DownloadClick();
     EXPECT_FALSE(rig.face.windowEnabled);
     EXPECT_EQ(rig.w.sequenceState, 10);
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.w.netLink == nullptr; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink == nullptr; }, 10s));
     EXPECT_TRUE(rig.face.windowEnabled);
     EXPECT_FALSE(rig.w.connected);
     rig.Device([&](devsim::DeviceSim& d) {
@@ -316,7 +319,7 @@ TEST(Transfers, OpeningAPresetFileSendsItToTheDevice) {
     rig.w.unitControl->SetGain(0, 150);
     ASSERT_TRUE(rig.w.SavePresetFile());
     rig.w.unitControl->SetGain(0, 250);
-    ASSERT_TRUE(rig.RunUntil([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         return rig.Device([](devsim::DeviceSim& d) {
             return unit::ReadU16(d.image, 16 + unit::kInGain);
         }) == 250;
@@ -332,11 +335,11 @@ TEST(Transfers, OpeningAPresetFileSendsItToTheDevice) {
     EXPECT_EQ(rig.w.progressMode, 12);
     EXPECT_EQ(rig.progress.text, "SID_DOWNLOAD_PARAMETER");
     // The acknowledgements move the bar; a level reply past 10 ends the mode.
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.progress.position > 10; }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.progress.position > 10; }));
     rig.w.SendCmd(CM_MCS_CMD(rig.w.deviceId, mcs::ReadLevels), false);
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.w.progressMode == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.progressMode == 0; }));
     EXPECT_FALSE(rig.progress.shown);
-    ASSERT_TRUE(rig.RunUntil([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         return rig.Device([&](devsim::DeviceSim& d) {
             return unit::ReadU16(d.image, 16 + unit::kInGain) == 150;
         });

@@ -5,6 +5,9 @@
 #include "E2eRig.h"
 #include "LComm.h"
 #include "PtyDevice.h"
+#include "TestPump.h"
+
+using namespace testsupport;
 
 using e2e::Rig;
 
@@ -22,7 +25,7 @@ struct SerialRig : Rig {
     bool ConnectComAndRead() {
         const int refreshes = face.refreshes;
         w.ConnectCom();
-        return RunUntil([&] { return face.refreshes > refreshes; }, 20000);
+        return PumpUntil([&] { return face.refreshes > refreshes; }, 20s);
     }
 };
 
@@ -36,7 +39,7 @@ TEST(SerialConnect, ReadsTheWholeUnitOverThePort) {
               rig.pty.WithDevice([](devsim::DeviceSim& d) { return d.image; }));
     // Edits go out over the port.
     rig.w.unitControl->SetGain(2, 233);
-    ASSERT_TRUE(rig.RunUntil([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         return rig.pty.WithDevice([](devsim::DeviceSim& d) {
             return unit::ReadU16(d.image, 16 + 2 * 90 + unit::kInGain);
         }) == 233;
@@ -56,7 +59,7 @@ TEST(SerialConnect, APortThatVanishesWhileConnectedEndsInLinkBroken) {
     SerialRig rig;
     ASSERT_TRUE(rig.ConnectComAndRead());
     rig.pty.Vanish();
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.connectWindow.linkBroken > 0; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return rig.connectWindow.linkBroken > 0; }, 3s));
     EXPECT_EQ(rig.w.comLink, nullptr);
     EXPECT_FALSE(rig.w.connected || rig.w.online);
     EXPECT_EQ(rig.connectWindow.modalShows, 1);
@@ -68,7 +71,7 @@ TEST(SerialConnect, ASilentPortMovesTheScanOn) {
     rig.pty.WithDevice([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
     rig.w.ConnectCom();  // 100 ms and 3 retries while connecting
     ASSERT_NE(rig.w.comLink, nullptr);
-    ASSERT_TRUE(rig.RunUntil([&] { return !rig.connectWindow.scans.empty(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.connectWindow.scans.empty(); }, 3s));
     EXPECT_EQ(rig.connectWindow.scans, std::vector<int>{0});
     EXPECT_EQ(rig.w.comLink, nullptr);
 }

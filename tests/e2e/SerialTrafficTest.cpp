@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QListWidget>
 
 #include "DeviceSim.h"
@@ -14,18 +13,11 @@
 #include "LComm.h"
 #include "LSerialCommPort.h"
 #include "PtyDevice.h"
+#include "TestPump.h"
+
+using namespace testsupport;
 
 namespace {
-
-bool ProcessUntil(const std::function<bool()>& pred, int limitMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 QStringList Lines() {
     QStringList out;
@@ -67,7 +59,7 @@ TEST_F(MainSerial, TrafficLinesShowEachRequestAndReplyWhileTheWindowShows) {
     w.HidDataClick();
     ASSERT_TRUE(fmHidData->isVisible());
     w.SendCmd(CM_MCS_CMD(1, mcs::KeepAlive), false);
-    ASSERT_TRUE(ProcessUntil([] { return fmHidData->hbHidData->count() >= 2; }));
+    ASSERT_TRUE(PumpUntil([] { return fmHidData->hbHidData->count() >= 2; }));
     // The device acknowledges the keep-alive: 10 02 01 00 01 01 10 03 00.
     EXPECT_EQ(Lines().join('|').toStdString(),
               "COM W 10 02 00 01 01 12 10 03 13 |COM R 10 02 01 00 01 01 10 03 00 ");
@@ -75,12 +67,12 @@ TEST_F(MainSerial, TrafficLinesShowEachRequestAndReplyWhileTheWindowShows) {
     // Hidden, nothing more is collected; shown again, it goes on.
     fmHidData->hide();
     w.SendCmd(CM_MCS_CMD(1, mcs::KeepAlive), false);
-    ASSERT_TRUE(ProcessUntil([&] { return !w.comLink->IsBusy(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !w.comLink->IsBusy(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(fmHidData->hbHidData->count(), 2);
     w.HidDataClick();
     w.SendCmd(CM_MCS_CMD(1, mcs::KeepAlive), false);
-    ASSERT_TRUE(ProcessUntil([] { return fmHidData->hbHidData->count() >= 4; }));
+    ASSERT_TRUE(PumpUntil([] { return fmHidData->hbHidData->count() >= 4; }));
 }
 
 TEST_F(MainSerial, NoSerialLinkNoComLines) {

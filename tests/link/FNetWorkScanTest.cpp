@@ -4,15 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <functional>
 
 #include "FNetWorkScan.h"
+#include "TestPump.h"
+
+using namespace testsupport;
 
 namespace {
 
@@ -60,17 +61,6 @@ class FakeHost : public LNetworkScanHost {
         setupOpens = 0, progressCloses = 0;
 };
 
-bool RunUntil(const std::function<bool()>& pred, int limitMs = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
-}
-
 struct Scan {
     FakeHost host;
     TfmNetwork window{host};
@@ -99,7 +89,7 @@ TEST(NetWorkScan, TriesUsbThenThePortsInAscendingNumber) {
     s.window.btnOK->click();
     EXPECT_EQ(s.host.discoveries, 1);
     EXPECT_TRUE(s.ButtonsDisabled());
-    ASSERT_TRUE(RunUntil([&] { return s.ButtonsEnabled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return s.ButtonsEnabled(); }));
     const std::vector<Attempt> want = {
         {"USB", "1/4", "Scan USB", "", 30},
         {"COM", "2/4", "Scanning/dev/ttyS3 ......", "/dev/ttyS3", 40},
@@ -131,18 +121,18 @@ TEST(NetWorkScan, TheNetworkComesFirstWithItsOwnBudgetAndAReportedFailureMovesOn
     s.window.btnOKClick();
     EXPECT_EQ(s.host.socketActivations, 1);
     EXPECT_EQ(s.window.lblScan->text(), "Scan Ethernet");
-    ASSERT_TRUE(RunUntil([&] { return s.host.attempts.size() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return s.host.attempts.size() == 1; }));
     EXPECT_EQ(s.host.attempts[0].kind, "NET");
     EXPECT_EQ(s.host.attempts[0].budgetMs, 6000);
     EXPECT_TRUE(s.window.tmWatchDog.isActive());
     // The link reports no reply: the next candidate, with the serial budget.
     s.window.ContinueScan(0);
-    ASSERT_TRUE(RunUntil([&] { return s.host.attempts.size() == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return s.host.attempts.size() == 2; }));
     EXPECT_EQ(s.host.attempts[1].kind, "COM");
     EXPECT_EQ(s.host.attempts[1].counter, "2/2");
     EXPECT_EQ(s.host.attempts[1].budgetMs, 10000);
     s.window.ContinueScan(0);
-    ASSERT_TRUE(RunUntil([&] { return s.ButtonsEnabled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return s.ButtonsEnabled(); }));
     EXPECT_TRUE(s.NoDevice());
     // No budget is left running behind "No Device found.".
     EXPECT_FALSE(s.window.tmWatchDog.isActive());
@@ -155,7 +145,7 @@ TEST(NetWorkScan, NothingToTryEndsAfterOneStep) {
     EXPECT_TRUE(s.ButtonsDisabled());
     EXPECT_EQ(s.window.pbScan->value(), s.window.pbScan->maximum());
     EXPECT_GT(s.window.pbScan->maximum(), 0);  // a full bar, not a busy one
-    ASSERT_TRUE(RunUntil([&] { return s.ButtonsEnabled(); }, 1000));
+    ASSERT_TRUE(PumpUntil([&] { return s.ButtonsEnabled(); }, 1s));
     EXPECT_TRUE(s.host.attempts.empty());
 }
 
@@ -165,7 +155,7 @@ TEST(NetWorkScan, AnAnsweringDeviceClosesTheWindow) {
     s.host.onConnectCom = [&] { s.window.ContinueScan(1); };
     s.window.show();
     s.window.btnOKClick();
-    ASSERT_TRUE(RunUntil([&] { return !s.window.isVisible(); }, 1000));
+    ASSERT_TRUE(PumpUntil([&] { return !s.window.isVisible(); }, 1s));
     EXPECT_TRUE(s.window.IsDeviceFound());
     EXPECT_EQ(s.host.attempts.size(), 1u);
     EXPECT_EQ(s.host.disconnects, 0);  // the found link stays
@@ -174,7 +164,7 @@ TEST(NetWorkScan, AnAnsweringDeviceClosesTheWindow) {
     s.window.LinkBroken();
     EXPECT_FALSE(s.window.IsDeviceFound());
     EXPECT_EQ(s.host.progressCloses, 1);
-    ASSERT_TRUE(RunUntil([&] { return s.window.lblScan->text() == "Link Broken"; }, 1000));
+    ASSERT_TRUE(PumpUntil([&] { return s.window.lblScan->text() == "Link Broken"; }, 1s));
     EXPECT_TRUE(s.ButtonsEnabled());
     EXPECT_EQ(s.window.lblDeviceID->text(), "");
 }
@@ -192,12 +182,12 @@ TEST(NetWorkScan, DemoClosesAndNothingScansOnBehindIt) {
     };
     s.window.show();
     s.window.btnOKClick();
-    ASSERT_TRUE(RunUntil([&] { return s.ButtonsEnabled(); }, 1000));
+    ASSERT_TRUE(PumpUntil([&] { return s.ButtonsEnabled(); }, 1s));
     EXPECT_EQ(s.window.lblScan->text(), "Link Broken");
     s.window.btnExit->click();
     EXPECT_FALSE(s.window.isVisible());
     EXPECT_EQ(s.host.linkButtonEnables, 1);
-    RunUntil([] { return false; }, 1500);
+    PumpUntil([] { return false; }, 1500ms);
     EXPECT_EQ(s.host.attempts.size(), 1u);
 }
 

@@ -48,13 +48,6 @@ struct ChannelEditing : ::testing::Test {
     maintest::RecordingMedium medium;  // outlives the window and its link
     TfmMain w;
     void SetUp() override { medium.Attach(w, maintest::RecordingMedium::Kind::Net); }
-    // The frames of one command code handed to the link (keep-alives aside).
-    std::vector<BSTM> Sent(std::uint8_t code) {
-        std::vector<BSTM> out;
-        for (const BSTM& f : medium.Frames())
-            if (f.size() > 5 && f[5] == code) out.push_back(f);
-        return out;
-    }
     template <class T>
     T* C(const char* base, int channel) {
         T* c = w.Control<T>(base, channel);
@@ -83,14 +76,14 @@ TEST_F(ChannelEditing, TypedGainMovesAllFourControlsAndSendsOnePacket) {
     Type(C<TCurvyEdit>("cvdGainBackup", 5), "3");  // the mirror box of output 2
     ExpectGainControls(5, 30, "+3.0dB");
     EXPECT_EQ(w.unitControl->GetGain(5), 310);
-    const auto sent = Sent(0x34);
+    const auto sent = medium.Sent(0x34);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], Frame(CM_MCS_GAIN(1, 5, 310)));
     EXPECT_EQ(BSTM(sent[0].begin() + 4, sent[0].begin() + 9), (BSTM{0x04, 0x34, 0x05, 0x36, 0x01}));
 
     // Leaving the box after the accepted Enter finds the value unchanged.
     Leave(C<TCurvyEdit>("cvdGainBackup", 5));
-    EXPECT_EQ(Sent(0x34).size(), 1u);
+    EXPECT_EQ(medium.Sent(0x34).size(), 1u);
     EXPECT_EQ(C<TCurvyEdit>("cvdGainBackup", 5)->text(), "+3.0dB");
 }
 
@@ -100,7 +93,7 @@ TEST_F(ChannelEditing, LeavingAGainBoxAppliesItsText) {
     Leave(box);
     ExpectGainControls(0, -210, "-25.0dB");
     EXPECT_EQ(w.unitControl->GetGain(0), 70);
-    const auto sent = Sent(0x34);
+    const auto sent = medium.Sent(0x34);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], Frame(CM_MCS_GAIN(1, 0, 70)));
 
@@ -119,7 +112,7 @@ TEST_F(ChannelEditing, RejectedOrUnchangedGainRestoresAndSendsNothing) {
         EXPECT_EQ(box->text(), "+0.0dB") << text;
         EXPECT_EQ(box->cursorPosition(), box->text().size()) << text;
     }
-    EXPECT_TRUE(Sent(0x34).empty());
+    EXPECT_TRUE(medium.Sent(0x34).empty());
     EXPECT_EQ(w.unitControl->GetGain(2), 280);
     ExpectGainControls(2, 0, "+0.0dB");
 }
@@ -130,7 +123,7 @@ TEST_F(ChannelEditing, SliderMoveFollowsItsTwinAndSendsOnce) {
     EXPECT_EQ(w.unitControl->GetGain(3), 79);
     C<TAdvTrackBar>("isGainBackup", 3)->setValue(120);
     ExpectGainControls(3, 120, "+12.0dB");
-    const auto sent = Sent(0x34);
+    const auto sent = medium.Sent(0x34);
     ASSERT_EQ(sent.size(), 2u);  // one per move
     EXPECT_EQ(sent[0], Frame(CM_MCS_GAIN(1, 3, 79)));
     EXPECT_EQ(sent[1], Frame(CM_MCS_GAIN(1, 3, 400)));
@@ -144,7 +137,7 @@ TEST_F(ChannelEditing, LinkedChannelsFollowTheGainAndOnlyTheEditedOneIsSent) {
     ExpectGainControls(6, 0, "+0.0dB");  // not in the group
     EXPECT_EQ(w.unitControl->GetGain(4), 180);
     EXPECT_EQ(w.unitControl->GetGain(5), 180);
-    const auto sent = Sent(0x34);
+    const auto sent = medium.Sent(0x34);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], Frame(CM_MCS_GAIN(1, 5, 180)));
     EXPECT_FALSE(w.loading);
@@ -161,7 +154,8 @@ TEST_F(ChannelEditing, NothingHappensWhileLoading) {
     EXPECT_EQ(w.unitControl->GetDelay(1), 0);
     EXPECT_EQ(w.unitControl->GetDelayUnit(), 0);
     EXPECT_EQ(C<TCurvyEdit>("cvdDelay", 0)->text(), "0.000ft");  // relabelled all the same
-    for (std::uint8_t code : {0x34, 0x38, 0x15}) EXPECT_TRUE(Sent(code).empty()) << int(code);
+    for (std::uint8_t code : {0x34, 0x38, 0x15})
+        EXPECT_TRUE(medium.Sent(code).empty()) << int(code);
 }
 
 TEST_F(ChannelEditing, PolarityButtonsTheirTwinAndTheGroup) {
@@ -176,7 +170,7 @@ TEST_F(ChannelEditing, PolarityButtonsTheirTwinAndTheGroup) {
     main->click();
     EXPECT_FALSE(mirror->Down());
     EXPECT_EQ(mirror->Caption(), "Normal");
-    auto sent = Sent(0x36);
+    auto sent = medium.Sent(0x36);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], Frame(CM_MCS_POLARITY(1, 1, 1)));
     EXPECT_EQ(sent[1], Frame(CM_MCS_POLARITY(1, 1, 0)));
@@ -190,7 +184,7 @@ TEST_F(ChannelEditing, PolarityButtonsTheirTwinAndTheGroup) {
         EXPECT_TRUE(w.unitControl->GetPolarity(ch)) << ch;
     }
     EXPECT_FALSE(C<TRzBmpButton>("rzbPhase", 1)->Down());
-    sent = Sent(0x36);
+    sent = medium.Sent(0x36);
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[2], Frame(CM_MCS_POLARITY(1, 2, 1)));
 }
@@ -201,7 +195,7 @@ TEST_F(ChannelEditing, MuteButtonsTheirTwinAndTheGroup) {
     EXPECT_TRUE(C<TRzBmpButton>("rzbMute", 6)->Down());
     EXPECT_TRUE(w.unitControl->GetMute(6));
     EXPECT_EQ(mirror->Caption(), "Mute");
-    auto sent = Sent(0x35);
+    auto sent = medium.Sent(0x35);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], Frame(CM_MCS_MUTE(1, 6, 1)));
 
@@ -213,7 +207,7 @@ TEST_F(ChannelEditing, MuteButtonsTheirTwinAndTheGroup) {
         EXPECT_TRUE(w.unitControl->GetMute(ch)) << ch;
     }
     EXPECT_EQ(C<TRzBmpButton>("rzbMute", 9)->Caption(), "Mute");
-    sent = Sent(0x35);
+    sent = medium.Sent(0x35);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1], Frame(CM_MCS_MUTE(1, 9, 1)));
 }
@@ -235,7 +229,7 @@ TEST_F(ChannelEditing, TypedDelayInEachUnit) {
     EXPECT_EQ(time->x(), left + marker->width());
     EXPECT_EQ(line->text(), QString((left - 40) / 6, QChar('-')));
     EXPECT_EQ(w.unitControl->GetDelay(0), 960);
-    auto sent = Sent(0x38);
+    auto sent = medium.Sent(0x38);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], Frame(CM_MCS_DELAY(1, 0, 960)));
 
@@ -244,7 +238,7 @@ TEST_F(ChannelEditing, TypedDelayInEachUnit) {
     EXPECT_EQ(box->text(), "10.000ms");
     Type(box, "-5");
     EXPECT_EQ(box->text(), "10.000ms");
-    EXPECT_EQ(Sent(0x38).size(), 1u);
+    EXPECT_EQ(medium.Sent(0x38).size(), 1u);
     Type(box, "700");
     EXPECT_EQ(box->text(), "680.000ms");
     EXPECT_EQ(w.unitControl->GetDelay(0), 65280);
@@ -253,8 +247,8 @@ TEST_F(ChannelEditing, TypedDelayInEachUnit) {
     EXPECT_EQ(w.unitControl->GetDelayUnit(), 1);
     EXPECT_EQ(box->text(), "233.580m");
     EXPECT_EQ(C<QLabel>("lbFftDelayTime", 11)->text(), "0.000m");
-    ASSERT_EQ(Sent(0x15).size(), 1u);
-    EXPECT_EQ(Sent(0x15)[0], Frame(CM_MCS_DELAYUNIT(1, 1)));
+    ASSERT_EQ(medium.Sent(0x15).size(), 1u);
+    EXPECT_EQ(medium.Sent(0x15)[0], Frame(CM_MCS_DELAYUNIT(1, 1)));
     Type(box, "1");
     EXPECT_EQ(slider->Position(), 279);
     EXPECT_EQ(box->text(), "0.998m");
@@ -277,7 +271,7 @@ TEST_F(ChannelEditing, LinkedDelaysMoveTogetherWithOnePacket) {
     }
     EXPECT_EQ(C<QWidget>("imDelay", 0)->x(), C<QWidget>("imDelay", 2)->x());
     EXPECT_EQ(C<TAdvTrackBar>("isDelay", 1)->Position(), 0);
-    const auto sent = Sent(0x38);
+    const auto sent = medium.Sent(0x38);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], Frame(CM_MCS_DELAY(1, 2, 1920)));
 }
@@ -287,11 +281,11 @@ TEST_F(ChannelEditing, FocusingADelaySliderUndoesItsFirstJump) {
     w.isDelayInAEnter();   // as the focus does
     slider->setValue(96);  // the page step of the click
     EXPECT_EQ(slider->Position(), 0);
-    EXPECT_TRUE(Sent(0x38).empty());
+    EXPECT_TRUE(medium.Sent(0x38).empty());
     w.tmSlider.stop();  // its tick
     slider->setValue(96);
     EXPECT_EQ(w.unitControl->GetDelay(4), 96);
-    EXPECT_EQ(Sent(0x38).size(), 1u);
+    EXPECT_EQ(medium.Sent(0x38).size(), 1u);
 }
 
 TEST_F(ChannelEditing, DraggingTheDelayMarker) {
@@ -317,7 +311,7 @@ TEST_F(ChannelEditing, DraggingTheDelayMarker) {
     Mouse(line, QEvent::MouseMove, -80, H / 2, Qt::LeftButton);  // still left: nothing new
     Mouse(line, QEvent::MouseButtonRelease, -80, H / 2, Qt::NoButton);
     EXPECT_EQ(w.delayDragging, 0);
-    const auto sent = Sent(0x38);
+    const auto sent = medium.Sent(0x38);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], Frame(CM_MCS_DELAY(1, 1, 65280)));
     EXPECT_EQ(sent[1], Frame(CM_MCS_DELAY(1, 1, 0)));

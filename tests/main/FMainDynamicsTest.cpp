@@ -55,13 +55,6 @@ struct DynamicsPages : ::testing::Test {
     maintest::RecordingMedium medium;  // outlives the window and its link
     TfmMain w;
     void SetUp() override { medium.Attach(w, maintest::RecordingMedium::Kind::Net); }
-    // The frames of one command code handed to the link (keep-alives aside).
-    std::vector<BSTM> Sent(std::uint8_t code) {
-        std::vector<BSTM> out;
-        for (const BSTM& f : medium.Frames())
-            if (f.size() > 5 && f[5] == code) out.push_back(f);
-        return out;
-    }
     template <class T>
     T* C(const char* base, int channel) {
         return w.Control<T>(base, channel);
@@ -81,8 +74,8 @@ TEST_F(DynamicsPages, TypedThresholdReachesLinkedChannelsTheDeviceAndTheCurve) {
     EXPECT_EQ(C<TCurvyEdit>("cvdCompThreshold", 1)->text(), "-20.0dB");
     EXPECT_EQ(u.GetCompParam(0).threshold, 140);
     EXPECT_EQ(u.GetCompParam(1).threshold, 140);
-    ASSERT_EQ(Sent(0x30).size(), 1u);
-    EXPECT_EQ(Sent(0x30)[0][6], 1);  // the edited channel
+    ASSERT_EQ(medium.Sent(0x30).size(), 1u);
+    EXPECT_EQ(medium.Sent(0x30)[0][6], 1);  // the edited channel
     EXPECT_EQ(w.compChannel, 1);
 
     Settle(w);

@@ -9,13 +9,15 @@
 #include <cerrno>
 #include <chrono>
 #include <optional>
-#include <thread>
 
 #include "DeviceSim.h"
 #include "FMain.h"
 #include "FakeHid.h"
 #include "LCmd.h"
 #include "LUsb.h"
+#include "TestPump.h"
+
+using namespace testsupport;
 
 using namespace std::chrono_literals;
 using devsim::FakeHidBackend;
@@ -29,20 +31,6 @@ class TrafficList : public ostrel::LTrafficLog {
     bool IsShowing() const override { return visible; }
     void AddLine(const std::string& line) override { lines.push_back(line); }
 };
-
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 3s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-void Pump(std::chrono::milliseconds time) {
-    PumpUntil([] { return false; }, time);
-}
 
 class HidMain : public ::testing::Test {
   protected:

@@ -16,12 +16,6 @@ struct LinkGroups : ::testing::Test {
     maintest::RecordingMedium medium;  // outlives the window and its link
     TfmMain w;
     void SetUp() override { medium.Attach(w, maintest::RecordingMedium::Kind::Net); }
-    std::vector<BSTM> Sent(std::uint8_t code) {
-        std::vector<BSTM> out;
-        for (const BSTM& f : medium.Frames())
-            if (f.size() > 5 && f[5] == code) out.push_back(f);
-        return out;
-    }
     void Quietly(auto f) {
         w.loading = true;
         f();
@@ -37,13 +31,13 @@ struct LinkGroups : ::testing::Test {
 TEST_F(LinkGroups, SetLinkMaskStoresAndSendsUnlessLoading) {
     w.SetLinkMask(4, 0x81);
     EXPECT_EQ(w.GetLinkMask(4), 0x81);
-    const auto sent = Sent(0x3B);
+    const auto sent = medium.Sent(0x3B);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], LCmd::BuildFrame(CM_MCS_CMD(1, 0x3B, 4, 0x81), kFrameFull));
     Quietly([&] { w.SetLinkMask(11, 0); });
     EXPECT_EQ(w.GetLinkMask(11), 0);
     EXPECT_EQ(w.GetLinkGroupMask(11), 0x81);
-    EXPECT_EQ(Sent(0x3B).size(), 1u);
+    EXPECT_EQ(medium.Sent(0x3B).size(), 1u);
 }
 
 TEST_F(LinkGroups, PageButtonCaptions) {
@@ -105,7 +99,7 @@ TEST_F(LinkGroups, OfflineCopyReachesTheWholeGroupOfTheDestination) {
     EXPECT_EQ(w.outputFirCoeffs[2][3], 0.75f);
     EXPECT_EQ(u.GetGain(7), 280);
     EXPECT_EQ(u.GetMixMask(6), routing);
-    EXPECT_TRUE(Sent(0x2A).empty());
+    EXPECT_TRUE(medium.Sent(0x2A).empty());
 }
 
 TEST_F(LinkGroups, CopyRefusedByTheFirBudgetChangesNothing) {
@@ -128,7 +122,7 @@ TEST_F(LinkGroups, OnlineCopyAsksTheDevice) {
     w.CopyChannel(1, 3, true);
     w.CopyChannel(1, 5, true);  // across the sides: nothing
     w.connected = false;
-    const auto sent = Sent(0x2A);
+    const auto sent = medium.Sent(0x2A);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], LCmd::BuildFrame(CM_MCS_CMD(1, 0x2A, 1, 3), kFrameFull));
     EXPECT_EQ(w.sequenceState, 6);

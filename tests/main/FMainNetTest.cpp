@@ -6,10 +6,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QUdpSocket>
@@ -22,27 +20,13 @@
 #include "LTrafficLog.h"
 #include "NetDevice.h"
 #include "NetLoopbackOnly.h"
+#include "TestPump.h"
+
+using namespace testsupport;
 
 namespace {
 
 using netd::Ipv4;
-
-template <class Pred>
-bool WaitFor(Pred pred, int ms = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-// Lets queued calls and socket events run for a while.
-void Pump(int ms = 150) {
-    WaitFor([] { return false; }, ms);
-}
 
 class TrafficLog : public LTrafficLog {
   public:
@@ -101,7 +85,7 @@ class NetSide : public ::testing::Test {
         w.netLink = new LNetProc(recorder, w.linkTarget, *w.netWriter);
         EXPECT_TRUE(w.netLink->Open());
         w.ActivateClientSocket();
-        EXPECT_TRUE(WaitFor([&] {
+        EXPECT_TRUE(PumpUntil([&] {
             return device.ClientConnected() &&
                    w.ClientSocket->state() == QAbstractSocket::ConnectedState;
         }));
@@ -123,8 +107,8 @@ TEST_F(NetSide, DiscoveryAtStartSelectsTheAnsweringDevice) {
     TfmMain w;
     EXPECT_TRUE(w.rzcIpAddress->isHidden());
     EXPECT_FALSE(w.sbIpScan->isEnabled());
-    ASSERT_TRUE(WaitFor([&] { return w.rzcIpAddress->count() > 0; }));
-    Pump();  // the answer to the multicast request comes too, and changes nothing
+    ASSERT_TRUE(PumpUntil([&] { return w.rzcIpAddress->count() > 0; }));
+    Pump(150ms);  // the answer to the multicast request comes too, and changes nothing
     EXPECT_GE(device.ProbesAnswered(), 2);
     ASSERT_EQ(w.rzcIpAddress->count(), 1);
     EXPECT_EQ(w.rzcIpAddress->itemText(0), "127.0.0.1");
@@ -146,7 +130,7 @@ TEST_F(NetSide, DiscoveryAtStartSelectsTheAnsweringDevice) {
 
 TEST_F(NetSide, FramesGoOverTcpWithAUdpCopyOnceAnAddressIsChosen) {
     TfmMain w;
-    ASSERT_TRUE(WaitFor([&] { return w.rzcIpAddress->currentIndex() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return w.rzcIpAddress->currentIndex() == 0; }));
     TrafficLog log;
     w.trafficLog = &log;
     QStringList scanTexts;
@@ -154,11 +138,11 @@ TEST_F(NetSide, FramesGoOverTcpWithAUdpCopyOnceAnAddressIsChosen) {
     Connect(w);
     EXPECT_EQ(scanTexts, (QStringList{"Network Connecting", "Connecting IP:127.0.0.1"}));
     w.SendCmd(CM_MCS_CMD(1, 0x13), true);
-    ASSERT_TRUE(WaitFor([&] { return !recorder.frames.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !recorder.frames.empty(); }));
     EXPECT_EQ(recorder.frames[0][5], 0x13);  // the identity reply, through TCP and the link
     EXPECT_EQ(Concat(device.TcpReceived()), kIdentityRequest);
-    ASSERT_TRUE(WaitFor([&] { return Contains(device.UdpReceived(), kIdentityRequest); }));
-    EXPECT_TRUE(WaitFor([&] { return !w.netLink->IsBusy(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Contains(device.UdpReceived(), kIdentityRequest); }));
+    EXPECT_TRUE(PumpUntil([&] { return !w.netLink->IsBusy(); }));
     EXPECT_TRUE(log.Has("NET W 10 02 00 01 01 13 10 03 "));
     EXPECT_TRUE(log.Has("NET R 10 02 01 00 "));
     EXPECT_FALSE(log.Has("NET RW"));
@@ -170,7 +154,7 @@ TEST_F(NetSide, FramesGoOverTcpWithAUdpCopyOnceAnAddressIsChosen) {
 TEST_F(NetSide, BeforeAnyAddressIsChosenFramesGoOverTcpOnly) {
     device.SetAnswerDiscovery(false);
     TfmMain w;
-    Pump();
+    Pump(150ms);
     ASSERT_EQ(w.rzcIpAddress->currentIndex(), -1);
     w.clientAddress = "127.0.0.1";  // typed in the setup window
     // Point the copies at the device too: only the missing selection keeps them back.
@@ -178,8 +162,8 @@ TEST_F(NetSide, BeforeAnyAddressIsChosenFramesGoOverTcpOnly) {
     w.udpBindingPort = device.UdpPort();
     Connect(w);
     w.SendCmd(CM_MCS_CMD(1, 0x13), true);
-    ASSERT_TRUE(WaitFor([&] { return !recorder.frames.empty(); }));
-    Pump(50);
+    ASSERT_TRUE(PumpUntil([&] { return !recorder.frames.empty(); }));
+    Pump(50ms);
     EXPECT_EQ(Concat(device.TcpReceived()), kIdentityRequest);
     EXPECT_FALSE(Contains(device.UdpReceived(), kIdentityRequest));
 }
@@ -189,7 +173,7 @@ TEST_F(NetSide, TheWriterNeverWaitsForTheGuiThreadAndKeepsFrameOrder) {
     TfmMain w;
     w.clientAddress = "127.0.0.1";
     w.ActivateClientSocket();
-    ASSERT_TRUE(WaitFor([&] { return device.ClientConnected(); }));
+    ASSERT_TRUE(PumpUntil([&] { return device.ClientConnected(); }));
     std::vector<BSTM> frames;
     for (int i = 0; i < 200; ++i) {
         frames.push_back(LCmd::BuildFrame(
@@ -203,25 +187,25 @@ TEST_F(NetSide, TheWriterNeverWaitsForTheGuiThreadAndKeepsFrameOrder) {
     });
     worker.join();
     const BSTM expected = Concat(frames);
-    ASSERT_TRUE(WaitFor([&] { return TcpBytes() >= expected.size(); }));
+    ASSERT_TRUE(PumpUntil([&] { return TcpBytes() >= expected.size(); }));
     EXPECT_EQ(Concat(device.TcpReceived()), expected);
 }
 
 TEST_F(NetSide, AShortReadWritesTheLastFrameAgainOverTcpOnly) {
     device.WithDevice([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
     TfmMain w;
-    ASSERT_TRUE(WaitFor([&] { return w.rzcIpAddress->currentIndex() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return w.rzcIpAddress->currentIndex() == 0; }));
     TrafficLog log;
     w.trafficLog = &log;
     Connect(w);
     w.SendCmd(CM_MCS_CMD(1, 0x13), true);
-    ASSERT_TRUE(WaitFor([&] { return TcpBytes() == kIdentityRequest.size(); }));
-    ASSERT_TRUE(WaitFor([&] { return Contains(device.UdpReceived(), kIdentityRequest); }));
+    ASSERT_TRUE(PumpUntil([&] { return TcpBytes() == kIdentityRequest.size(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Contains(device.UdpReceived(), kIdentityRequest); }));
     const auto udpBefore = device.UdpReceived().size();
 
     ASSERT_TRUE(device.SendTcp({0x10, 0x02, 0x01, 0x00}));  // 4 bytes
-    ASSERT_TRUE(WaitFor([&] { return TcpBytes() == 2 * kIdentityRequest.size(); }));
-    Pump(50);
+    ASSERT_TRUE(PumpUntil([&] { return TcpBytes() == 2 * kIdentityRequest.size(); }));
+    Pump(50ms);
     EXPECT_EQ(Concat(device.TcpReceived()), Concat({kIdentityRequest, kIdentityRequest}));
     EXPECT_EQ(device.UdpReceived().size(), udpBefore);  // no UDP copy of the resend
     EXPECT_TRUE(recorder.frames.empty());               // the 4 bytes never reached the link
@@ -232,12 +216,12 @@ TEST_F(NetSide, AShortReadWritesTheLastFrameAgainOverTcpOnly) {
 TEST_F(NetSide, UdpFramesOnlyFromTheDeviceFramePortAndWhole) {
     device.WithDevice([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
     TfmMain w;
-    ASSERT_TRUE(WaitFor([&] { return w.rzcIpAddress->currentIndex() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return w.rzcIpAddress->currentIndex() == 0; }));
     TrafficLog log;
     w.trafficLog = &log;
     Connect(w);
     w.SendCmd(CM_MCS_CMD(1, 0x13), true);
-    ASSERT_TRUE(WaitFor([&] { return TcpBytes() > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return TcpBytes() > 0; }));
     ASSERT_TRUE(w.netLink->IsBusy());
     const std::uint16_t mainPort = w.IdUDPServer->localPort();
     const BSTM reply = devsim::DeviceSim::BuildReply(1, 0x13, BSTM{'O', 's'});
@@ -257,7 +241,7 @@ TEST_F(NetSide, UdpFramesOnlyFromTheDeviceFramePortAndWhole) {
     ASSERT_TRUE(stranger.bind(QHostAddress::LocalHost, 0));
     stranger.writeDatagram(reinterpret_cast<const char*>(reply.data()),
                            static_cast<qint64>(reply.size()), QHostAddress::LocalHost, mainPort);
-    Pump(300);
+    Pump(300ms);
     EXPECT_TRUE(recorder.frames.empty());
     EXPECT_TRUE(w.netLink->IsBusy());
     EXPECT_FALSE(log.Has("UDP R"));
@@ -265,16 +249,16 @@ TEST_F(NetSide, UdpFramesOnlyFromTheDeviceFramePortAndWhole) {
     EXPECT_EQ(w.ipAddress, (Ipv4{127, 0, 0, 1}));
 
     ASSERT_TRUE(device.SendDatagram(mainPort, reply));
-    ASSERT_TRUE(WaitFor([&] { return !recorder.frames.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !recorder.frames.empty(); }));
     EXPECT_EQ(recorder.frames[0], reply);
-    EXPECT_TRUE(WaitFor([&] { return !w.netLink->IsBusy(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !w.netLink->IsBusy(); }));
     EXPECT_TRUE(log.Has("UDP R 10 02 01 00 "));
 }
 
 TEST_F(NetSide, AnswersKeepTheListInOrderAndEntryZeroIsTheDevice) {
     device.SetAnswerDiscovery(false);
     TfmMain w;
-    Pump(50);
+    Pump(50ms);
     w.DiscoveryAnswer({192, 168, 1, 50});
     EXPECT_EQ(w.rzcIpAddress->count(), 1);
     EXPECT_EQ(w.rzcIpAddress->currentIndex(), 0);
@@ -317,12 +301,12 @@ TEST_F(NetSide, AScanProbesEveryEntryInTurnAndLogsEvenWhenHidden) {
         return std::vector<Ipv4>{{127, 0, 0, 1}, {127, 0, 0, 1}};
     };
     TfmMain w;
-    ASSERT_TRUE(WaitFor([&] { return w.rzcIpAddress->currentIndex() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return w.rzcIpAddress->currentIndex() == 0; }));
     TrafficLog log;
     log.showing = false;
     w.trafficLog = &log;
     w.tmHostCheck->stop();
-    Pump(50);
+    Pump(50ms);
     const int answeredBefore = device.ProbesAnswered();
 
     w.sbIpScanClick();
@@ -341,8 +325,8 @@ TEST_F(NetSide, AScanProbesEveryEntryInTurnAndLogsEvenWhenHidden) {
     EXPECT_TRUE(log.Has("Scan Host 1/3: 127.0.0.1, ListIndex = "));
     EXPECT_TRUE(log.Has("Scan Host 2/3: 127.0.0.1, ListIndex = "));
     // Three probes and three requests, each answered; the list refills.
-    EXPECT_TRUE(WaitFor([&] { return device.ProbesAnswered() == answeredBefore + 6; }));
-    EXPECT_TRUE(WaitFor([&] { return w.rzcIpAddress->count() == 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return device.ProbesAnswered() == answeredBefore + 6; }));
+    EXPECT_TRUE(PumpUntil([&] { return w.rzcIpAddress->count() == 1; }));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -19,18 +18,14 @@
 #include "LVclControls.h"
 #include "MainTestLinks.h"
 #include "MyPEQType10.h"
+#include "TestPump.h"
+
+using namespace testsupport;
 
 using maintest::RecordingMedium;
 using Kind = RecordingMedium::Kind;
 
 namespace {
-
-// Lets the 1 ms one-shots run.
-void Pump(int ms = 15) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 BSTM Frame(const LCmd& packet) {
     return LCmd::BuildFrame(packet, kFrameFull);
@@ -70,7 +65,7 @@ class Peq : public ::testing::Test {
   protected:
     void SetUp() override {
         w.show();
-        Pump(5);
+        Pump(5ms);
         net.Attach(w, Kind::Net);
     }
     template <class T>
@@ -135,7 +130,7 @@ TEST_F(Peq, TypeChangeAppliesTheQRules) {
     C<TAdvTrackBar>("isEqBw", 4)->SetPosition(60);
     EXPECT_EQ(C<TAdvTrackBar>("isEqBw", 4)->Position(), 35);
     EXPECT_EQ(C<TCurvyEdit>("cvdEqBw", 4)->text(), "3.00");
-    Pump();
+    PumpUntil([&] { return Sent().back() == PeqFrame(4, 0, 120, 31, 35, 2); });
     EXPECT_EQ(Sent().back(), PeqFrame(4, 0, 120, 31, 35, 2));
 
     Key(list, Qt::Key_Up);
@@ -154,7 +149,8 @@ TEST_F(Peq, SlidersHandTheirLatestValueToTheEditorAtTheTick) {
     gain->SetPosition(240);
     EXPECT_EQ(C<TCurvyEdit>("cvdEqGain", 1)->text(), "+12.0dB");
     EXPECT_TRUE(Sent().empty());  // nothing before the tick
-    Pump();
+    EXPECT_TRUE(PumpUntil([&] { return !Sent().empty(); }));
+    Pump(15ms);
     // Only the gain reached the editor; the frequency slider returns to the band.
     EXPECT_EQ(Sent(), std::vector<BSTM>{PeqFrame(1, 3, 240, 131, 35, 0)});
     EXPECT_EQ(freq->Position(), 131);
@@ -179,17 +175,22 @@ TEST_F(Peq, NudgeKeysStepTheSelectedBand) {
                           {Qt::Key_Equal, Qt::NoModifier, PeqFrame(6, 1, 121, 63, 36, 0)}};
     for (const Step& s : steps) {
         Key(nudge, s.key, s.mods);
-        Pump();
+        // Each step differs from the one before, so the last frame shows it.
+        PumpUntil([&] {
+            const auto sent = Sent();
+            return !sent.empty() && sent.back() == s.expected;
+        });
+        ASSERT_FALSE(Sent().empty());
         EXPECT_EQ(Sent().back(), s.expected) << s.key;
     }
     // At the end of a range nothing moves and nothing more is sent.
     C<TAdvTrackBar>("isEqGain", 6)->SetPosition(240);
-    Pump();
+    Pump(15ms);
     const auto count = Sent().size();
     Key(nudge, Qt::Key_Up);
     Key(nudge, Qt::Key_Shift);
     Key(nudge, Qt::Key_A);
-    Pump();
+    Pump(15ms);
     EXPECT_EQ(Sent().size(), count);
 }
 
@@ -217,7 +218,7 @@ TEST_F(Peq, NothingIsSentWhileLoadingOrDragging) {
     Editor(0)->SetGainValue(0, 5);
     C<TAdvTrackBar>("isEqGain", 0)->SetPosition(200);
     C<TAdvTrackBar>("isLowCutFreq", 4)->SetPosition(100);
-    Pump();
+    Pump(15ms);
     w.loading = false;
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(w.unitControl->GetPeqBand(0, 0).gain, 120);
@@ -260,12 +261,12 @@ TEST_F(Peq, CrossoverSliderSlopeAndBypass) {
     EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 6, 0, 0)));
     hp->SetPosition(30);  // bypassed: the new index with slope 0
     EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 6, 30, 0)));
-    Pump();
+    Pump(15ms);
     bypass->click();
     EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 6, 30, 1)));
     EXPECT_EQ(w.unitControl->GetFirParam(6).hpSlope, 1);
     EXPECT_EQ(w.unitControl->GetFirParam(6).hpFreq, 30);
-    Pump();
+    Pump(15ms);
     // The crossover's section follows the cut-off.
     // Point i of the curve grid is 10^(i log10(48000) / 4096) Hz: 20 Hz at 1138.
     const auto& hpCurve = w.plots[6]->sections[ostrel::kHighPassSection].resp;
@@ -337,7 +338,7 @@ TEST_F(Peq, DraggingABandMovesItAndSendsEveryPosition) {
     EXPECT_EQ(Sent().back(), PeqFrame(4, 2, 240, 0, 35, 0));
     Mouse(plot, QEvent::MouseMove, plot->width() - 1, 2);
     EXPECT_EQ(Sent().back(), PeqFrame(4, 2, 240, 300, 35, 0));
-    Pump();
+    Pump(15ms);
     EXPECT_EQ(C<TCurvyEdit>("cvdEqFreq", 4)->text(), "20.16KHz");
     EXPECT_EQ(C<TCurvyEdit>("cvdEqGain", 4)->text(), "+12.0dB");
     EXPECT_DOUBLE_EQ(peq->GetGainValue(2), 12.0);
@@ -362,7 +363,7 @@ TEST_F(Peq, TheVerticalHitWindowFollowsTheBandsGain) {
           Case{0, -1.5, true}, Case{0, 1.5, false}}) {
         peq->SetNowIndex(4);
         Type(peq->GainEdit(4), QString::number(c.bandDb));
-        Pump();
+        Pump(15ms);
         const QPoint at = PlotPoint(plot, plot->GetBlockPos(4).x(), c.pointerDb);
         Mouse(plot, QEvent::MouseButtonPress, at.x(), at.y());
         EXPECT_EQ(w.peqDragBand == 4, c.hit) << c.bandDb << " " << c.pointerDb;
@@ -374,7 +375,7 @@ TEST_F(Peq, DraggingTheHighPassBlockMovesTheCutOff) {
     auto* plot = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 7);
     C<TRzBmpButton>("rzbLowCutBypass", 7)->click();
     C<TAdvTrackBar>("isLowCutFreq", 7)->SetPosition(100);
-    Pump();
+    Pump(15ms);
     const QPoint block = plot->GetBlockPos(31);
     ASSERT_GT(block.x(), 0);
     const QPoint at = PlotPoint(plot, block.x(), 0);
@@ -469,11 +470,11 @@ TEST_F(Peq, TypedBandAndCutOffValuesReachTheSlidersAndTheDevice) {
     Type(gainBox, "-3.45dB");
     EXPECT_EQ(gainBox->text(), "-3.4dB");
     EXPECT_EQ(C<TAdvTrackBar>("isEqGain", 1)->Position(), 86);
-    Pump();
+    EXPECT_TRUE(PumpUntil([&] { return !Sent().empty(); }));
     EXPECT_EQ(Sent(), std::vector<BSTM>{PeqFrame(1, 1, 86, 48, 35, 0)});
     // Leaving the box afterwards finds the value unchanged.
     C<TCurvyEdit>("cvdEqFreq", 1)->setFocus();
-    Pump();
+    Pump(15ms);
     EXPECT_EQ(Sent().size(), 1u);
     // A refused text is restored with the caret at its end.
     Type(gainBox, "--3");
@@ -510,16 +511,16 @@ TEST_F(Peq, RenderedDrag) {
     auto* plot = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 4);
     C<TRzBmpButton>("rzbLowCutBypass", 4)->click();
     C<TRzBmpButton>("rzbEq1", 4)->click();
-    Pump();
+    Pump(15ms);
     const QPoint at = PlotPoint(plot, plot->GetBlockPos(3).x(), 0);
     Mouse(plot, QEvent::MouseButtonPress, at.x(), at.y());
     Mouse(plot, QEvent::MouseMove, at.x() + 60, PlotPoint(plot, 0, 8).y());
     Mouse(plot, QEvent::MouseButtonRelease, at.x() + 60, PlotPoint(plot, 0, 8).y());
-    Pump();
+    Pump(15ms);
     const QPoint hp = PlotPoint(plot, plot->GetBlockPos(31).x(), 0);
     Mouse(plot, QEvent::MouseButtonPress, hp.x(), hp.y());
     Mouse(plot, QEvent::MouseMove, hp.x() + 80, hp.y());
-    Pump();
+    Pump(15ms);
     C<QWidget>("rzgFft", 4)->grab().save(QString(dir) + "/peq-drag-plot.png");
     C<QWidget>("rzgParam", 4)->grab().save(QString(dir) + "/peq-drag-params.png");
 }

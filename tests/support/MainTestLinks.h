@@ -7,7 +7,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "FMain.h"
@@ -71,6 +70,13 @@ class RecordingMedium : public LLinkWriter, public LCommPort {
         }
         out = Writes();
         for (std::size_t i = 0; i < link_->QueuedCount(); ++i) out.push_back(link_->QueuedFrame(i));
+        return out;
+    }
+    // The frames of one command code handed to the link (keep-alives aside).
+    std::vector<BSTM> Sent(std::uint8_t code) {
+        std::vector<BSTM> out;
+        for (const BSTM& f : Frames())
+            if (f.size() > 5 && f[5] == code) out.push_back(f);
         return out;
     }
 
