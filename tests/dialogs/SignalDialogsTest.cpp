@@ -12,7 +12,6 @@
 #include <QRadioButton>
 #include <vector>
 
-#include "../main/MainTestLinks.h"
 #include "FInOutSelect.h"
 #include "FMain.h"
 #include "FRs232Cmd.h"
@@ -22,6 +21,7 @@
 #include "LCmd.h"
 #include "LUnitRecords.h"
 #include "LVclControls.h"
+#include "MainTestLinks.h"
 #include "NetLoopbackOnly.h"
 #include "SignalWidgets.h"
 
@@ -36,13 +36,7 @@ struct SignalDialogs : ::testing::Test {
         w.CreateSignalDialogs();
         medium.Attach(w, maintest::RecordingMedium::Kind::Net);
     }
-    // The frames of one command code handed to the link.
-    std::vector<BSTM> Sent(std::uint8_t code) {
-        std::vector<BSTM> out;
-        for (const BSTM& f : medium.Frames())
-            if (f.size() > 5 && f[5] == code) out.push_back(f);
-        return out;
-    }
+    std::vector<BSTM> Sent(std::uint8_t code) { return medium.Sent(code); }
     // Their payloads.
     std::vector<BSTM> Payloads(std::uint8_t code) {
         std::vector<BSTM> out;

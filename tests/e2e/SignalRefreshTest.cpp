@@ -18,6 +18,7 @@
 #include "LPresetDialogs.h"
 #include "LUnitRecords.h"
 #include "LVclControls.h"
+#include "TestPump.h"
 
 using e2e::Rig;
 
@@ -78,8 +79,9 @@ TEST(SignalRefreshE2e, ConnectingAndRecallingAPresetFillTheWindows) {
         Put(slot.image, {3, 17, 0, 0, 0, 1, 0x01, 0x00});
     });
     rig.w.ConnectNet();
-    ASSERT_TRUE(rig.RunUntil([&] { return fmTest->rbWhiteNoise->isChecked(); }, 10000));
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.w.netLink && !rig.w.netLink->IsBusy(); }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return fmTest->rbWhiteNoise->isChecked(); },
+                                       std::chrono::seconds(10)));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return rig.w.netLink && !rig.w.netLink->IsBusy(); }));
 
     EXPECT_TRUE(fmTest->rbWhiteNoise->isChecked());
     EXPECT_EQ(fmTest->cbSineFreq->currentText(), "63Hz");
@@ -102,10 +104,10 @@ TEST(SignalRefreshE2e, ConnectingAndRecallingAPresetFillTheWindows) {
         if (fmStoreName) fmStoreName->btnOK->click();
     });
     rig.w.bRecallClick();
-    ASSERT_TRUE(rig.RunUntil(
+    ASSERT_TRUE(testsupport::PumpUntil(
         [&] { return rig.w.sequenceState == 0 && rig.w.unitControl->GetTestSignalWord() == 3; },
-        10000));
-    rig.RunUntil([&] { return rig.w.netLink && !rig.w.netLink->IsBusy(); });
+        std::chrono::seconds(10)));
+    testsupport::PumpUntil([&] { return rig.w.netLink && !rig.w.netLink->IsBusy(); });
     EXPECT_TRUE(fmTest->rbSineWave->isChecked());
     EXPECT_EQ(fmTest->cbSineFreq->currentText(), "1KHz");
     EXPECT_EQ(fmTest->lbToneGain->text(), " 0.0 dB");
