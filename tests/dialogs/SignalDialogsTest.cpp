@@ -35,6 +35,10 @@ struct SignalDialogs : ::testing::Test {
     void SetUp() override {
         w.CreateSignalDialogs();
         medium.Attach(w, maintest::RecordingMedium::Kind::Net);
+        // The medium never answers: the first frame stays in flight for the
+        // whole test, never resent, and the rest wait in the queue.
+        w.SetLinkTimeout(3'600'000);
+        w.SetKeepAliveOff(true);
     }
     std::vector<BSTM> Sent(std::uint8_t code) { return medium.Sent(code); }
     // Their payloads.
