@@ -6,9 +6,8 @@
 #include <QMessageBox>
 #include <exception>
 
-#include "FCopy.h"
 #include "FMain.h"
-#include "FPeqRst.h"
+#include "LChannelDialogs.h"
 #include "LConstants.h"
 #include "LLockDialogSet.h"
 #include "LSimpleDialogs.h"

@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "FChannelName.h"
-#include "FMain.h"
+#include "LDialogHost.h"
 
 TfmChNameList* fmChNameList = nullptr;
 
@@ -77,7 +77,7 @@ void TfmChNameList::FormShow() {
 
 void TfmChNameList::btnOKClick() {
     for (int ch = 0; ch < 12; ++ch) {
-        if (fmMain == nullptr) break;
+        if (ostrel::dialogHost == nullptr) break;
         const auto name = ChannelNameBytes(boxes_[std::size_t(ch)]->text());
         // Compared as the device holds names: up to the first NUL.
         if (ChannelNameText(name) == CurrentChannelName(ch)) continue;

@@ -10,12 +10,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "FMain.h"
+#include "LConvert.h"
+#include "LDialogHost.h"
 
 TfmChannelName* fmChannelName = nullptr;
 
 std::array<std::uint8_t, 8> ChannelNameBytes(const QString& text) {
-    const std::string bytes = TfmMain::WideToAnsi(text.toLatin1().toStdString());
+    const std::string bytes = ostrel::WideToAnsi(text.toLatin1().toStdString());
     std::array<std::uint8_t, 8> name{};
     std::copy_n(bytes.begin(), std::min(bytes.size(), name.size()), name.begin());
     return name;
@@ -28,15 +29,16 @@ QString ChannelNameText(std::span<const std::uint8_t> bytes) {
 }
 
 QString CurrentChannelName(int channel) {
-    const std::uint8_t* bytes = fmMain != nullptr ? fmMain->GetChannelName(channel) : nullptr;
+    const std::uint8_t* bytes =
+        ostrel::dialogHost != nullptr ? ostrel::dialogHost->GetChannelName(channel) : nullptr;
     return bytes != nullptr ? ChannelNameText(std::span(bytes, 8)) : QString();
 }
 
 void ApplyChannelName(int channel, const std::array<std::uint8_t, 8>& name) {
-    if (fmMain == nullptr) return;
+    if (ostrel::dialogHost == nullptr) return;
     char text[9] = {};
     std::copy(name.begin(), name.end(), text);
-    fmMain->SetChannelName(channel, text);
+    ostrel::dialogHost->SetChannelName(channel, text);
 }
 
 TfmChannelName::TfmChannelName(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, parent) {

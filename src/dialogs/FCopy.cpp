@@ -5,7 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "FMain.h"
+#include "LDialogHost.h"
+#include "LMainLayout.h"
 #include "LVclControls.h"
 
 TfmCopy* fmCopy = nullptr;
@@ -18,7 +19,8 @@ QComboBox* ChannelList(const char* name, QWidget* parent, int first, int count, 
                        QRect r) {
     auto* c = new QComboBox(parent);
     c->setObjectName(QLatin1String(name));
-    for (int i = 0; i < count; ++i) c->addItem(TfmMain::ChannelSuffixQ(first + i));
+    for (int i = 0; i < count; ++i)
+        c->addItem(QString::fromStdString(ostrel::layout::ChannelSuffix(first + i)));
     c->setCurrentIndex(index);
     c->setGeometry(r);
     return c;
@@ -82,25 +84,10 @@ void TfmCopy::bnInChCopyClick(QObject* sender) {
         inputs ? cbInDestination->currentIndex() : cbOutDestination->currentIndex() + 4;
     if (copyChannel)
         copyChannel(source, destination, true);
-    else if (fmMain != nullptr)
-        fmMain->CopyChannel(source, destination, true);
+    else if (ostrel::dialogHost != nullptr)
+        ostrel::dialogHost->CopyChannel(source, destination, true);
 }
 
 void TfmCopy::bnExitClick() {
     close();
 }
-
-namespace ostrel {
-
-void CreateCopyDialog() {
-    if (fmCopy == nullptr) fmCopy = new TfmCopy;
-    if (fmMain != nullptr) fmMain->SetMenuHandler("Copy", [] { fmCopy->exec(); });
-}
-
-void DestroyCopyDialog() {
-    if (fmMain != nullptr) fmMain->SetMenuHandler("Copy", [] {});
-    delete fmCopy;
-    fmCopy = nullptr;
-}
-
-}  // namespace ostrel

@@ -21,7 +21,7 @@ class TfmCopy : public LDialogFrame {
     void bnInChCopyClick(QObject* sender);
     void bnExitClick();
 
-    // The copy: TfmMain::CopyChannel unless a test puts another here.
+    // The copy: the host's CopyChannel unless a test puts another here.
     std::function<void(int source, int destination, bool refresh)> copyChannel;
 
     QGroupBox* GroupBox1;
@@ -41,9 +41,3 @@ class TfmCopy : public LDialogFrame {
 };
 
 extern TfmCopy* fmCopy;
-
-namespace ostrel {
-// Creates fmCopy and gives the main window's Copy menu item to it (modal).
-void CreateCopyDialog();
-void DestroyCopyDialog();
-}  // namespace ostrel

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "FMain.h"
 #include "LCmd.h"
+#include "LDialogHost.h"
 
 TfmExit* fmExit = nullptr;
 
@@ -41,16 +41,17 @@ void TfmExit::ShowExit(bool modal) {
 }
 
 void TfmExit::btnOKClick() {
-    if (fmMain == nullptr) return;
-    fmMain->SendCmd(CM_MCS_CMD(fmMain->GetDeviceId(), mcs::EndConnection), true, 1);
-    fmMain->SetExitConfirmed(true);
+    ostrel::LDialogHost* host = ostrel::dialogHost;
+    if (host == nullptr) return;
+    host->SendCmd(CM_MCS_CMD(host->GetDeviceId(), mcs::EndConnection), true, 1);
+    host->ConfirmExit(true);
     // The main window's close handler finds the flag set and lets it close.
     // This dialog is a window of its own, so the program is ended explicitly
     // (a no-op outside the application's event loop).
-    if (fmMain->close()) QCoreApplication::quit();
+    if (host->CloseMainWindow()) QCoreApplication::quit();
 }
 
 void TfmExit::btnExitClick() {
     QDialog::reject();
-    if (fmMain != nullptr) fmMain->SetExitConfirmed(false);
+    if (ostrel::dialogHost != nullptr) ostrel::dialogHost->ConfirmExit(false);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The exit confirmation: the only road by which the program ends.
 
-#include "FMain.h"
 #include "LDialogFrame.h"
+#include "LSequenceUi.h"
 
 class TfmExit : public LDialogFrame, public ostrel::LExitConfirm {
     Q_OBJECT

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "FMain.h"
+#include "LDialogHost.h"
 
 TfmFactory* fmFactory = nullptr;
 
@@ -29,8 +29,8 @@ void TfmFactory::FormShow() {
 void TfmFactory::btnOKClick() {
     if (startFactoryDefault)
         startFactoryDefault();
-    else if (fmMain != nullptr)
-        fmMain->StartFactoryDefault();
+    else if (ostrel::dialogHost != nullptr)
+        ostrel::dialogHost->StartFactoryDefault();
     accept();
 }
 

@@ -15,7 +15,7 @@ class TfmFactory : public LDialogFrame {
     // Only closes.
     void bnCancelClick();
 
-    // The factory-default sequence: TfmMain::StartFactoryDefault unless a
+    // The factory-default sequence: the host's StartFactoryDefault unless a
     // test puts another here.
     std::function<void()> startFactoryDefault;
 

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "FMain.h"
 #include "LCmd.h"
+#include "LDialogHost.h"
 #include "LLockCommon.h"
 
 TfmLockMode* fmLockMode = nullptr;
@@ -57,8 +57,7 @@ void TfmLockMode::FormShow() {
 }
 
 void TfmLockMode::btnOneTimeClick() {
-    if (fmMain != nullptr)
-        if (QAction* item = fmMain->MenuItem(QStringLiteral("LockMode"))) item->setVisible(false);
+    if (ostrel::dialogHost != nullptr) ostrel::dialogHost->HideMenuItem("LockMode");
     auto code = lock::PasswordBytes(lock::ReadLockDefaults().oneTimeCode);
     lock::Send(CM_MCS_SET_LOCK(lock::DeviceId(), code, 0), true);
     lock::Wipe(code);

@@ -7,8 +7,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "FMain.h"
 #include "LCmd.h"
+#include "LDialogHost.h"
 #include "LLockCommon.h"
 
 TfmLockPassWord* fmLockPassWord = nullptr;
@@ -80,23 +80,16 @@ void TfmLockPassWord::tmCheckTimer() {
             break;
         case 1:
             tmCmd.start();
-            if (fmMain != nullptr) {
-                if (fmMain->face != nullptr)
-                    fmMain->face->SetMenusLocked(false);
-                else
-                    fmMain->SetMenusLocked(false);
-                fmMain->SetLockMask(0);
+            if (ostrel::dialogHost != nullptr) {
+                ostrel::dialogHost->SetMenusLocked(false);
+                ostrel::dialogHost->SetLockMask(0);
             }
             break;
         case 2:
             tmCmd.start();
-            if (fmMain != nullptr) {
-                if (fmMain->face != nullptr)
-                    fmMain->face->SetMenusLocked(true);
-                else
-                    fmMain->SetMenusLocked(true);
-                if (auto* gain = fmMain->Find<QAbstractButton>(QStringLiteral("rzbMenuGain")))
-                    gain->click();
+            if (ostrel::dialogHost != nullptr) {
+                ostrel::dialogHost->SetMenusLocked(true);
+                ostrel::dialogHost->ShowGainPage();
             }
             break;
         case kWaiting:

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "FMain.h"
+#include "LDialogHost.h"
 
 TfmPeqRst* fmPeqRst = nullptr;
 
@@ -26,32 +26,11 @@ void TfmPeqRst::FormShow() {
 
 void TfmPeqRst::btnOKClick() {
     hide();
-    if (channel_ >= 0 && channel_ < 12 && fmMain != nullptr) fmMain->ResetChannelPeq(channel_);
+    if (channel_ >= 0 && channel_ < 12 && ostrel::dialogHost != nullptr)
+        ostrel::dialogHost->ResetChannelPeq(channel_);
     done(Accepted);
 }
 
 void TfmPeqRst::btnExitClick() {
     done(Rejected);
 }
-
-namespace ostrel {
-
-void CreatePeqResetDialog() {
-    fmPeqRst = new TfmPeqRst;
-    if (fmMain != nullptr) {
-        // The dialog's OK resets the channel itself: nothing left to confirm.
-        fmMain->confirmPeqReset = [](int channel) {
-            fmPeqRst->SetChannel(channel);
-            fmPeqRst->exec();
-            return false;
-        };
-    }
-}
-
-void DestroyPeqResetDialog() {
-    if (fmMain != nullptr) fmMain->confirmPeqReset = nullptr;
-    delete fmPeqRst;
-    fmPeqRst = nullptr;
-}
-
-}  // namespace ostrel

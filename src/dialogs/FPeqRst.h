@@ -32,9 +32,3 @@ class TfmPeqRst : public LDialogFrame {
 };
 
 extern TfmPeqRst* fmPeqRst;
-
-namespace ostrel {
-// Creates fmPeqRst and makes it the main window's reset confirmation.
-void CreatePeqResetDialog();
-void DestroyPeqResetDialog();
-}  // namespace ostrel

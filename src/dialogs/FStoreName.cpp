@@ -9,9 +9,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "FMain.h"
 #include "FRecallPreset.h"
 #include "FStorePreset.h"
+#include "LConvert.h"
+#include "LDialogHost.h"
 
 TfmStoreName* fmStoreName = nullptr;
 
@@ -108,23 +109,24 @@ bool TfmStoreName::eventFilter(QObject* watched, QEvent* event) {
 void TfmStoreName::btnOKClick() {
     // One byte per character, as the lists and the device keep names; a
     // character the 8-bit set lacks becomes '?', so the name stays 14 bytes.
-    std::string name = TfmMain::WideToAnsi(edName->text().toLatin1().toStdString());
+    std::string name = ostrel::WideToAnsi(edName->text().toLatin1().toStdString());
     name.resize(kNameSize, ' ');
     edName->setText(QString::fromLatin1(name.data(), kNameSize));
-    const bool connected = fmMain != nullptr && fmMain->IsConnected();
+    ostrel::LDialogHost* host = ostrel::dialogHost;
+    const bool connected = host != nullptr && host->IsConnected();
     const int index = presetIndex;
     if (storeMode == 1) {
         if (connected && fmStorePreset) fmStorePreset->hide();
         close();
         if (fmStorePreset) fmStorePreset->reject();
-        if (fmMain != nullptr) fmMain->StorePreset(index, name);
+        if (host != nullptr) host->StorePreset(index, name);
         if (fmRecallPreset) fmRecallPreset->SetPresetName(index + 1, name);
         if (fmStorePreset) fmStorePreset->SetPresetName(index, name);
     } else {
         if (connected && fmRecallPreset) fmRecallPreset->hide();
         close();
         if (fmRecallPreset) fmRecallPreset->reject();
-        if (fmMain != nullptr) fmMain->RecallPreset(index);
+        if (host != nullptr) host->RecallPreset(index);
     }
 }
 

@@ -10,11 +10,15 @@
 #include <QScreen>
 #include <QStyle>
 
-#include "FMain.h"
+#include "LDialogHost.h"
 #include "LLanguage.h"
 
 QString LangText(std::string_view key) {
-    if (fmMain != nullptr) return fmMain->GetLangString(key);
+    if (ostrel::dialogHost != nullptr) return ostrel::dialogHost->GetLangString(key);
+    return EnglishLangText(key);
+}
+
+QString EnglishLangText(std::string_view key) {
     const std::string_view text = ostrel::LookupLangString(ostrel::EnglishTable(), key);
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }

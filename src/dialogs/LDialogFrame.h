@@ -12,9 +12,11 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 
-// The text of a language key through the main window; the English table when
-// there is no main window.
+// The text of a language key through the dialogs' host; the English table
+// when there is no host.
 QString LangText(std::string_view key);
+// The text of a language key in the English table.
+QString EnglishLangText(std::string_view key);
 
 class LDialogFrame : public QDialog {
     Q_OBJECT

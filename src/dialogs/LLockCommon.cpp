@@ -5,8 +5,8 @@
 #include <QValidator>
 #include <algorithm>
 
-#include "FMain.h"
 #include "LCmd.h"
+#include "LDialogHost.h"
 
 namespace ostrel::lock {
 
@@ -58,15 +58,15 @@ void Wipe(std::array<std::uint8_t, 4>& bytes) {
 }
 
 void Send(const LCmd& packet, bool urgent) {
-    if (fmMain != nullptr) fmMain->SendCmd(packet, urgent);
+    if (dialogHost != nullptr) dialogHost->SendCmd(packet, urgent);
 }
 
 std::uint8_t DeviceId() {
-    return fmMain != nullptr ? fmMain->GetDeviceId() : 1;
+    return dialogHost != nullptr ? dialogHost->GetDeviceId() : 1;
 }
 
 void StartDisconnect() {
-    if (fmMain != nullptr) fmMain->tmDisconnect.start();
+    if (dialogHost != nullptr) dialogHost->StartDisconnect();
 }
 
 }  // namespace ostrel::lock

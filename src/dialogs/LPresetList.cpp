@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "FMain.h"
 #include "FStoreName.h"
 
 namespace {

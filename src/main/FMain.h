@@ -60,15 +60,6 @@ class Plot;
 class PlotSection;
 class LMyFFTDrawHpLp6dB;
 
-// The exit confirmation as the main window sees it. Its OK sends the end
-// command, calls SetExitConfirmed(true) and closes the main window; Cancel
-// calls SetExitConfirmed(false).
-class LExitConfirm {
-  public:
-    virtual ~LExitConfirm() = default;
-    virtual void ShowExit(bool modal) = 0;
-};
-
 // Start-up steps that other parts of the window fill in; each has an empty
 // default (a weak definition in FMain.cpp) until its part is linked in.
 void MainStartLanguage(TfmMain& w);  // the first ChangeLanguage pass

@@ -5,8 +5,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "FChNameList.h"
-#include "FChannelName.h"
 #include "FMain.h"
 #include "LVclControls.h"
 
@@ -33,16 +31,14 @@ class LabelClicks : public QObject {
 
 void TfmMain::lbMatrixChNameInAClick(QObject* sender) {
     auto* label = qobject_cast<QLabel*>(sender);
-    if (label == nullptr || fmChannelName == nullptr) return;
+    if (label == nullptr || presetDialogs == nullptr) return;
     const int channel = ostrel::GetTag(label);
     if (channel < 0 || channel >= 12) return;
-    fmChannelName->SetChannel(channel);
-    fmChannelName->SetName(label->text().toLatin1().toStdString());
-    fmChannelName->exec();
+    presetDialogs->ShowChannelName(channel, label->text().toLatin1().toStdString());
 }
 
 void TfmMain::ChNameListClick() {
-    if (fmChNameList) fmChNameList->exec();
+    if (presetDialogs != nullptr) presetDialogs->ShowChannelNameList();
 }
 
 void TfmMain::ConnectChannelNameLabels() {

@@ -101,6 +101,19 @@ class LPresetDialogs {
     virtual void ShowRecallPresets(std::string_view title) = 0;
     // The factory-default confirmation (fmFactory): true on OK.
     virtual bool ConfirmFactoryDefault() = 0;
+    // The name dialog of one channel (fmChannelName), its box holding
+    // `name`, and the list of all twelve names (fmChNameList); both modal.
+    virtual void ShowChannelName(int, const std::string&) {}
+    virtual void ShowChannelNameList() {}
+};
+
+// The exit confirmation as the main window sees it. Its OK sends the end
+// command, calls SetExitConfirmed(true) and closes the main window; Cancel
+// calls SetExitConfirmed(false).
+class LExitConfirm {
+  public:
+    virtual ~LExitConfirm() = default;
+    virtual void ShowExit(bool modal) = 0;
 };
 
 // The main window's own face: controls and timers that belong to the

@@ -17,7 +17,6 @@ double GridIndex(double hz) {
     return 4096 * std::log10(hz) / std::log10(48000.0);
 }
 
-
 TEST(PlotGeometry, MapsValuesToPixelsAndBack) {
     Axes a;
     a.xMin = 966, a.xMax = 3840, a.yMin = -18, a.yMax = 18, a.w = 1000, a.h = 200;

@@ -11,6 +11,7 @@
 
 #include "FCopy.h"
 #include "FMain.h"
+#include "LChannelDialogs.h"
 #include "LVclControls.h"
 #include "NetLoopbackOnly.h"
 

@@ -7,6 +7,7 @@
 
 #include "FMain.h"
 #include "FPeqRst.h"
+#include "LChannelDialogs.h"
 #include "LVclControls.h"
 
 TEST(PeqResetDialog, OkResetsTheChannelAndCancelChangesNothing) {

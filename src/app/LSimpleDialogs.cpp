@@ -6,11 +6,13 @@
 #include "FInformation.h"
 #include "FMain.h"
 #include "FProcess.h"
+#include "LMainDialogHost.h"
 #include "LPresetDialogs.h"
 
 namespace ostrel {
 
 void CreateSimpleDialogs() {
+    SetMainAsDialogHost();
     fmExit = new TfmExit;
     fmInformation = new TfmInformation;
     fmProcess = new TfmProcess;

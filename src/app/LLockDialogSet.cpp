@@ -6,6 +6,7 @@
 #include "FLockSetup.h"
 #include "FMain.h"
 #include "FPanelLockSetup.h"
+#include "LMainDialogHost.h"
 
 namespace ostrel {
 
@@ -35,6 +36,7 @@ LockDialogs lockDialogs;
 }  // namespace
 
 void CreateLockDialogs() {
+    SetMainAsDialogHost();
     fmLockPassWord = new TfmLockPassWord;
     fmLockSetup = new TfmLockSetup;
     fmLockMode = new TfmLockMode;

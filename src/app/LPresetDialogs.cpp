@@ -7,6 +7,7 @@
 #include "FRecallPreset.h"
 #include "FStoreName.h"
 #include "FStorePreset.h"
+#include "LMainDialogHost.h"
 
 namespace ostrel {
 
@@ -27,11 +28,21 @@ class DevicePresetDialogs : public LPresetDialogs {
         if (fmFactory) fmFactory->exec();
         return false;
     }
+    void ShowChannelName(int channel, const std::string& name) override {
+        if (fmChannelName == nullptr) return;
+        fmChannelName->SetChannel(channel);
+        fmChannelName->SetName(name);
+        fmChannelName->exec();
+    }
+    void ShowChannelNameList() override {
+        if (fmChNameList) fmChNameList->exec();
+    }
 };
 DevicePresetDialogs presetDialogs;
 }  // namespace
 
 void CreatePresetDialogs() {
+    SetMainAsDialogHost();
     fmRecallPreset = new TfmRecallPreset;
     fmChannelName = new TfmChannelName;
     fmStorePreset = new TfmStorePreset;

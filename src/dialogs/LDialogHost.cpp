@@ -1,0 +1,7 @@
+#include "LDialogHost.h"
+
+namespace ostrel {
+
+LDialogHost* dialogHost = nullptr;
+
+}  // namespace ostrel
