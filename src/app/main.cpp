@@ -10,6 +10,7 @@
 #include "LChannelDialogs.h"
 #include "LConstants.h"
 #include "LLockDialogSet.h"
+#include "LSignalDialogs.h"
 #include "LSimpleDialogs.h"
 
 int main(int argc, char** argv) {
@@ -38,9 +39,10 @@ int main(int argc, char** argv) {
         ostrel::CreatePeqResetDialog();
         ostrel::CreateLockDialogs();
         ostrel::CreateCopyDialog();
-        fmMain->CreateSignalDialogs();
+        ostrel::CreateSignalDialogs();
         fmMain->show();
         const int rc = app.exec();
+        ostrel::DestroySignalDialogs();
         ostrel::DestroyCopyDialog();
         ostrel::DestroyPeqResetDialog();
         ostrel::DestroyLockDialogs();

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "LCmd.h"
-#include "LSignalHost.h"
+#include "LDialogHost.h"
 #include "LVclControls.h"
 
 TfmInOutSelect* fmInOutSelect = nullptr;
@@ -21,8 +21,7 @@ const QStringList kAnalogDigital{QStringLiteral("Analog"), QStringLiteral("AES/E
 
 }  // namespace
 
-TfmInOutSelect::TfmInOutSelect(LSignalHost& host, QWidget* parent)
-    : LDialogFrame(TitleBar::CloseBox, parent), host_(host) {
+TfmInOutSelect::TfmInOutSelect(QWidget* parent) : LDialogFrame(TitleBar::CloseBox, parent) {
     setObjectName(QStringLiteral("fmInOutSelect"));
     setWindowTitle(QStringLiteral("In/Out Select"));
     setFixedSize(kWidth, kHeightDante);
@@ -88,8 +87,8 @@ void TfmInOutSelect::RefillInputList(QComboBox* list) {
 }
 
 void TfmInOutSelect::FormShow() {
-    setWindowTitle(host_.LangString("SID_IN_OUT_SELECT"));
-    bnExit->setText(host_.LangString("SID_EXIT"));
+    setWindowTitle(LangText("SID_IN_OUT_SELECT"));
+    bnExit->setText(LangText("SID_EXIT"));
     const bool dante = danteAvailable != 0;
     setFixedSize(kWidth, dante ? kHeightDante : kHeightNoDante);
     bnExit->move(bnExit->x(), dante ? kExitTopDante : kExitTopNoDante);
@@ -106,10 +105,11 @@ void TfmInOutSelect::cbInABSelChange(QObject* sender) {
     const int selection = list->currentIndex();
     // Sent even while the main window is loading: the interface is not a
     // model value.
-    host_.SendCmd(
-        CM_MCS_CMD(host_.GetDeviceId(), mcs::InterfaceType, static_cast<std::uint8_t>(group),
-                   static_cast<std::uint8_t>(pair), static_cast<std::uint8_t>(selection)),
-        true);
+    if (ostrel::LDialogHost* host = ostrel::dialogHost)
+        host->SendCmd(
+            CM_MCS_CMD(host->GetDeviceId(), mcs::InterfaceType, static_cast<std::uint8_t>(group),
+                       static_cast<std::uint8_t>(pair), static_cast<std::uint8_t>(selection)),
+            true);
     UpdateMainInterfaceLabel(group, pair, selection);
 }
 
@@ -122,7 +122,7 @@ void TfmInOutSelect::UpdateMainInterfaceLabel(int group, int pair, int selection
     } else {
         return;
     }
-    QLabel* label = host_.MainLabel(name);
+    QLabel* label = ostrel::dialogHost != nullptr ? ostrel::dialogHost->MainLabel(name) : nullptr;
     if (label == nullptr) return;
     const bool shown = selection != 0;
     // Hiding leaves the text as it was. The label sits on a small black

@@ -9,7 +9,6 @@
 
 #include "LDialogFrame.h"
 
-class LSignalHost;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -17,7 +16,7 @@ class QLabel;
 class TfmInOutSelect : public LDialogFrame {
     Q_OBJECT
   public:
-    explicit TfmInOutSelect(LSignalHost& host, QWidget* parent = nullptr);
+    explicit TfmInOutSelect(QWidget* parent = nullptr);
 
     // Shows the interface of one pair in the main window's label: group 0
     // inputs, 1 outputs (the Dante group and unknown pairs change nothing).
@@ -55,7 +54,6 @@ class TfmInOutSelect : public LDialogFrame {
     QComboBox* AddList(QGroupBox* group, const char* name, const char* label, int helpContext,
                        int tag, int row, const QStringList& items);
     void RefillInputList(QComboBox* list);
-    LSignalHost& host_;
     int danteAvailable = 1;
 };
 

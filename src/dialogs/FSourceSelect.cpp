@@ -4,7 +4,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 
-#include "LSignalHost.h"
+#include "LDialogHost.h"
 #include "LVclControls.h"
 
 TfmSourceSelect* fmSourceSelect = nullptr;
@@ -27,8 +27,7 @@ constexpr int kCellWidth = 112, kCellHeight = 52;
 
 }  // namespace
 
-TfmSourceSelect::TfmSourceSelect(LSignalHost& host, QWidget* parent)
-    : LDialogFrame(TitleBar::CloseBox, parent), host_(host) {
+TfmSourceSelect::TfmSourceSelect(QWidget* parent) : LDialogFrame(TitleBar::CloseBox, parent) {
     setObjectName(QStringLiteral("fmSourceSelect"));
     setWindowTitle(QStringLiteral("Source Select"));
     setFixedSize(520, 328);
@@ -69,10 +68,11 @@ TfmSourceSelect::TfmSourceSelect(LSignalHost& host, QWidget* parent)
 }
 
 void TfmSourceSelect::FormShow() {
-    setWindowTitle(host_.LangString("SID_SOURCE_SELECT"));
-    bnExit->setText(host_.LangString("SID_EXIT"));
+    setWindowTitle(LangText("SID_SOURCE_SELECT"));
+    bnExit->setText(LangText("SID_EXIT"));
     filling = 1;
-    const std::uint16_t mask = host_.GetSourceMask();
+    const ostrel::LDialogHost* host = ostrel::dialogHost;
+    const std::uint16_t mask = host != nullptr ? host->GetSourceMask() : 0;
     for (int c = 0; c < 12; ++c)
         lists[static_cast<std::size_t>(c)]->setCurrentIndex((mask >> c) & 1);
     filling = 0;
@@ -83,5 +83,6 @@ void TfmSourceSelect::cbInAChange(QObject* sender) {
     auto* list = qobject_cast<QComboBox*>(sender);
     if (list == nullptr) return;
     // Only this channel changes: its pair partner keeps its own choice.
-    host_.SetSourceMask(ostrel::GetTag(list), list->currentIndex());
+    if (ostrel::dialogHost != nullptr)
+        ostrel::dialogHost->SetSourceMask(ostrel::GetTag(list), list->currentIndex());
 }

@@ -7,14 +7,13 @@
 
 #include "LDialogFrame.h"
 
-class LSignalHost;
 class QComboBox;
 class QGroupBox;
 
 class TfmSourceSelect : public LDialogFrame {
     Q_OBJECT
   public:
-    explicit TfmSourceSelect(LSignalHost& host, QWidget* parent = nullptr);
+    explicit TfmSourceSelect(QWidget* parent = nullptr);
 
     // The 12 lists' change: channel = the list's Tag, selection = its index.
     void cbInAChange(QObject* sender);
@@ -31,7 +30,6 @@ class TfmSourceSelect : public LDialogFrame {
     void FormShow() override;
 
   private:
-    LSignalHost& host_;
     int filling = 0;  // 1 while FormShow fills the lists
 };
 

@@ -8,7 +8,7 @@
 #include <QRadioButton>
 
 #include "LCmd.h"
-#include "LSignalHost.h"
+#include "LDialogHost.h"
 #include "LVclControls.h"
 
 TfmTest* fmTest = nullptr;
@@ -27,8 +27,7 @@ QString LevelText(int position) {
 
 }  // namespace
 
-TfmTest::TfmTest(LSignalHost& host, QWidget* parent)
-    : LDialogFrame(TitleBar::CloseBox, parent), host_(host) {
+TfmTest::TfmTest(QWidget* parent) : LDialogFrame(TitleBar::CloseBox, parent) {
     setObjectName(QStringLiteral("fmTest"));
     setWindowTitle(QStringLiteral("Input Signal Select"));
     setFixedSize(330, 300);
@@ -80,17 +79,18 @@ TfmTest::TfmTest(LSignalHost& host, QWidget* parent)
 }
 
 void TfmTest::FormShow() {
-    setWindowTitle(host_.LangString("SID_TEST_TITLE"));
-    bnExit->setText(host_.LangString("SID_EXIT"));
-    rbAnalogIn->setText(host_.LangString("SID_ANALOG_IN"));
-    rbWhiteNoise->setText(host_.LangString("SID_WHITE_IN"));
-    rbPinkNoise->setText(host_.LangString("SID_PINK_IN"));
-    rbSineWave->setText(host_.LangString("SID_SINE_IN"));
+    setWindowTitle(LangText("SID_TEST_TITLE"));
+    bnExit->setText(LangText("SID_EXIT"));
+    rbAnalogIn->setText(LangText("SID_ANALOG_IN"));
+    rbWhiteNoise->setText(LangText("SID_WHITE_IN"));
+    rbPinkNoise->setText(LangText("SID_PINK_IN"));
+    rbSineWave->setText(LangText("SID_SINE_IN"));
 }
 
 void TfmTest::Send(int signal, int frequency, bool urgent) {
-    if (host_.IsLoading()) return;
-    host_.SendCmd(CM_MCS_WORK_MODE(host_.GetDeviceId(), static_cast<std::uint8_t>(signal),
+    ostrel::LDialogHost* host = ostrel::dialogHost;
+    if (host == nullptr || host->IsLoading()) return;
+    host->SendCmd(CM_MCS_WORK_MODE(host->GetDeviceId(), static_cast<std::uint8_t>(signal),
                                    static_cast<std::uint8_t>(frequency),
                                    static_cast<std::uint8_t>(LevelByte(isToneGain->Position()))),
                   urgent);

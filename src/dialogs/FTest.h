@@ -8,7 +8,6 @@
 
 #include "LDialogFrame.h"
 
-class LSignalHost;
 class QButtonGroup;
 class QComboBox;
 class QGroupBox;
@@ -19,7 +18,7 @@ class TAdvTrackBar;
 class TfmTest : public LDialogFrame {
     Q_OBJECT
   public:
-    explicit TfmTest(LSignalHost& host, QWidget* parent = nullptr);
+    explicit TfmTest(QWidget* parent = nullptr);
 
     // The 31 centre frequencies of the third-octave bands, 20 Hz to 20 kHz.
     static const std::array<const char*, 31> kSineFrequencies;
@@ -54,7 +53,6 @@ class TfmTest : public LDialogFrame {
 
   private:
     void Send(int signal, int frequency, bool urgent);
-    LSignalHost& host_;
     QButtonGroup* signals_;
     int signalWord = 0;  // 0 analog input, 1 pink noise, 2 white noise, 3 sine
 };

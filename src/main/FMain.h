@@ -331,19 +331,9 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     // buttons (once the dialogs exist).
     void ConnectChannelNameLabels();
 
-    // ---- Source, interface and test signal windows, control code reference
-    //      (FMainSignals.cpp) ----
-    // Creates fmSourceSelect, fmInOutSelect, fmTest, fmRs232Cmd and
-    // fmRs232CmdEnglish (program start, after this window); they go with it.
-    void CreateSignalDialogs();
-    // The menu items: each shows its window modally (nothing before it exists).
-    void SourceSelectClick();
-    void InOutSelectClick();
-    void TestToneClick();
-    void Rs232CodeClick();
-    // The refresh of the interface and test signal windows from the model
-    // (loading set); skips a window that does not exist.
-    void UpdateSignalDialogs(LUnitControl& model);
+    // The interface and test signal windows the refresh fills; null until
+    // they exist.
+    ostrel::LSignalDialogs* signalDialogs = nullptr;
 
     // ---- Whole-unit upload and download (FMainTransfer.cpp) ----
     void UploadClick() { StartUpload(); }

@@ -106,10 +106,6 @@ void TfmMain::BuildMenus() {
 
     SetMenuHandler("Save", [this] { SaveClick(); });
     SetMenuHandler("Exit", [this] { ExitClick(); });
-    SetMenuHandler("SourceSelect", [this] { SourceSelectClick(); });
-    SetMenuHandler("InOutSelect", [this] { InOutSelectClick(); });
-    SetMenuHandler("TestTone", [this] { TestToneClick(); });
-    SetMenuHandler("Rs232Code", [this] { Rs232CodeClick(); });
     // Analog / AES/EBU: tick the item, untick its partner, show or hide the panel.
     struct Pair {
         const char *item, *partner, *panel;

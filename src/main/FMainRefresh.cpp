@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "FInOutSelect.h"
 #include "FMain.h"
 #include "LColours.h"
 #include "LControlBuilder.h"
@@ -267,7 +266,7 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
         if (auto* l = Control<QLabel>("lbNowFirName", c))
             l->setText(FieldText(model.GetFirName(c)));
     if (auto* u = Find<TRzBmpButton>(QString("rzbUnit%1").arg(unit))) u->SetDown(true);
-    UpdateSignalDialogs(model);
+    if (signalDialogs != nullptr) signalDialogs->UpdateFromModel(model);
     if (auto* m = Find<QWidget>("pbMatrix")) m->update();
 
     loading = false;
@@ -329,7 +328,7 @@ void TfmMain::ResetMeters() {
     // Offline after the start the lock state returns to its defaults: the
     // menus open again (the panel-lock flags live in their dialog).
     if (!initialising && !connected) {
-        if (fmInOutSelect != nullptr) fmInOutSelect->SetDanteAvailable(1);
+        if (signalDialogs != nullptr) signalDialogs->SetDanteAvailable(1);
         if (lockDialogs != nullptr) {
             const std::array<std::uint8_t, 3> none{};
             lockDialogs->SetPanelLockFlags(none);

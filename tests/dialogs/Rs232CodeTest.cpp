@@ -14,6 +14,7 @@
 #include "FRs232Cmd.h"
 #include "FRs232CmdEnglish.h"
 #include "LRs232CodeTables.h"
+#include "LSignalDialogs.h"
 #include "NetLoopbackOnly.h"
 #include "SignalWidgets.h"
 
@@ -48,9 +49,21 @@ void PickAll(LRs232CodeForm* form, const std::vector<Pick>& picks) {
     }
 }
 
+// The windows exist for this main window while the test runs.
+struct WindowsFor {
+    explicit WindowsFor(TfmMain& w) {
+        fmMain = &w;
+        ostrel::CreateSignalDialogs();
+    }
+    ~WindowsFor() {
+        ostrel::DestroySignalDialogs();
+        fmMain = nullptr;
+    }
+};
+
 struct Reference : ::testing::Test {
     TfmMain w;
-    void SetUp() override { w.CreateSignalDialogs(); }
+    WindowsFor windows{w};
 };
 
 }  // namespace
@@ -100,11 +113,13 @@ TEST(ReferenceCodes, PicksComposeTheCode) {
          "7B7D01540000017D7B"},
     };
     TfmMain main;
+    WindowsFor windows(main);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // A fresh copy for each case: it keeps its state between showings.
         delete fmRs232CmdEnglish;
-        main.CreateSignalDialogs();
+        fmRs232CmdEnglish = nullptr;
+        ostrel::CreateSignalDialogs();
         WithModal(main, "Rs232Code", [&](QDialog* d) {
             ASSERT_EQ(d, fmRs232CmdEnglish);
             EXPECT_EQ(fmRs232CmdEnglish->Code().toStdString(), "7B7D01410000007D7B");

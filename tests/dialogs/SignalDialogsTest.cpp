@@ -19,6 +19,7 @@
 #include "FSourceSelect.h"
 #include "FTest.h"
 #include "LCmd.h"
+#include "LSignalDialogs.h"
 #include "LUnitRecords.h"
 #include "LVclControls.h"
 #include "MainTestLinks.h"
@@ -33,12 +34,17 @@ struct SignalDialogs : ::testing::Test {
     maintest::RecordingMedium medium;  // outlives the window and its link
     TfmMain w;
     void SetUp() override {
-        w.CreateSignalDialogs();
+        fmMain = &w;
+        ostrel::CreateSignalDialogs();
         medium.Attach(w, maintest::RecordingMedium::Kind::Net);
         // The medium never answers: the first frame stays in flight for the
         // whole test, never resent, and the rest wait in the queue.
         w.SetLinkTimeout(3'600'000);
         w.SetKeepAliveOff(true);
+    }
+    void TearDown() override {
+        ostrel::DestroySignalDialogs();
+        fmMain = nullptr;
     }
     std::vector<BSTM> Sent(std::uint8_t code) { return medium.Sent(code); }
     // Their payloads.

@@ -16,6 +16,7 @@
 #include "FStoreName.h"
 #include "FTest.h"
 #include "LPresetDialogs.h"
+#include "LSignalDialogs.h"
 #include "LUnitRecords.h"
 #include "LVclControls.h"
 #include "TestPump.h"
@@ -51,13 +52,15 @@ bool SentAnyOf(const std::vector<int>& codes) {
                        [](int c) { return c == 0x39 || c == 0x5E || c == 0x5D; });
 }
 
-// The preset dialogs exist for the rig's main window while the test runs.
-struct PresetDialogsFor {
-    explicit PresetDialogsFor(TfmMain& w) {
+// The preset and signal windows exist for the rig's main window while the test runs.
+struct WindowsFor {
+    explicit WindowsFor(TfmMain& w) {
         fmMain = &w;
         ostrel::CreatePresetDialogs();
+        ostrel::CreateSignalDialogs();
     }
-    ~PresetDialogsFor() {
+    ~WindowsFor() {
+        ostrel::DestroySignalDialogs();
         ostrel::DestroyPresetDialogs();
         fmMain = nullptr;
     }
@@ -68,8 +71,7 @@ struct PresetDialogsFor {
 TEST(SignalRefreshE2e, ConnectingAndRecallingAPresetFillTheWindows) {
     Rig rig;
     rig.w.face = rig.w.shellFace.get();  // the real refresh of the window
-    rig.w.CreateSignalDialogs();
-    PresetDialogsFor presetDialogs(rig.w);
+    WindowsFor windows(rig.w);
     rig.Device([](devsim::DeviceSim& d) {
         Put(d.image, {2, 5, 12, 1, 1, 2, 0x08, 0x02});
         auto& slot = d.presets[3];
