@@ -5,6 +5,7 @@
 #include "LMyFFTDrawHpLp6dB.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -79,15 +80,15 @@ Axes LMyFFTDrawHpLp6dB::Geometry() const {
     Axes a;
     a.xMin = xMin_, a.xMax = xMax_, a.yMin = yMin_, a.yMax = yMax_;
     a.xLog = xAxisFormat_ == afLog, a.yLog = yAxisFormat_ == afLog;
-    if (mainPage_) a.w = mainPage_->Bitmap.width(), a.h = mainPage_->Bitmap.height();
+    if (mainPage_) a.w = mainPage_->BitmapRect.width(), a.h = mainPage_->BitmapRect.height();
     return a;
 }
 
 int LMyFFTDrawHpLp6dB::GetPlotWidth() const {
-    return mainPage_->Bitmap.width();
+    return mainPage_->BitmapRect.width();
 }
 int LMyFFTDrawHpLp6dB::GetPlotHeight() const {
-    return mainPage_->Bitmap.height();
+    return mainPage_->BitmapRect.height();
 }
 
 // --- curves ---
@@ -102,7 +103,7 @@ bool LMyFFTDrawHpLp6dB::AddPlot(const double* x, const double* y, int n, int id,
 void LMyFFTDrawHpLp6dB::AfterData() {
     FindXMaxMin();
     FindYMaxMin();
-    if (autoRedraw_)
+    if (autoRedraw_ && LayersAllocated())
         DrawPlotsAndLabelsNoUpdate();
     else
         dirty_ = true;
@@ -424,6 +425,34 @@ void LMyFFTDrawHpLp6dB::DrawTitles() {
 
 // --- layout ---
 
+LMyFFTDrawHpLp6dB::LabelWidths LMyFFTDrawHpLp6dB::WidestLabels(const QFont& labelFont,
+                                                               const QFont& coordFont) const {
+    // The y-label strip fits any number in the label format: measure pi at
+    // every power of ten the format can show. That is 400 texts shaped; every
+    // plot of the main window has the same fonts and formats, so each set is
+    // measured once for the program.
+    const int prec = std::max(xLabelPrecision_, yLabelPrecision_);
+    const int digits = std::max(xLabelDigits_, yLabelDigits_);
+    const QString key =
+        labelFont.key() + '|' + coordFont.key() +
+        QString::asprintf("|%d %d %d %d %d %d", int(xLabelFormat_), int(yLabelFormat_), prec,
+                          digits, yLabelPrecision_, yLabelDigits_);
+    static QHash<QString, LabelWidths> measured;  // GUI thread only
+    if (const auto it = measured.constFind(key); it != measured.cend()) return *it;
+    const QFontMetrics label(labelFont), coord(coordFont);
+    LabelWidths w;
+    for (int k = -100; k <= 100; ++k) {
+        const double v = std::numbers::pi * std::pow(10.0, k);
+        w.label = std::max(w.label, label.horizontalAdvance(QString::fromStdString(
+                                        FloatToText(v, xLabelFormat_, prec, digits))));
+        w.coord = std::max(
+            w.coord, coord.horizontalAdvance(QString::fromStdString(
+                         "x = " + FloatToText(v, yLabelFormat_, yLabelPrecision_, yLabelDigits_))));
+    }
+    measured.insert(key, w);
+    return w;
+}
+
 void LMyFFTDrawHpLp6dB::ResizePaintPage() {
     LayoutIn in;
     in.width = width(), in.height = height();
@@ -437,26 +466,17 @@ void LMyFFTDrawHpLp6dB::ResizePaintPage() {
     in.yTitleTh = title.height();
     in.plotTitleTh = plotTitle.height();
     in.coordH = coord.height();
-    // The y-label strip fits any number in the label format: measure pi at
-    // every power of ten the format can show.
-    const int prec = std::max(xLabelPrecision_, yLabelPrecision_);
-    const int digits = std::max(xLabelDigits_, yLabelDigits_);
-    for (int k = -100; k <= 100; ++k) {
-        const double v = std::numbers::pi * std::pow(10.0, k);
-        in.yLabelW = std::max(in.yLabelW, label.horizontalAdvance(QString::fromStdString(
-                                              FloatToText(v, xLabelFormat_, prec, digits))));
-        in.coordW =
-            std::max(in.coordW,
-                     coord.horizontalAdvance(QString::fromStdString(
-                         "x = " + FloatToText(v, yLabelFormat_, yLabelPrecision_, yLabelDigits_))));
-    }
+    const LabelWidths widths = WidestLabels(axisLabelFont_.font, mouseCoordFont_.font);
+    in.yLabelW = widths.label;
+    in.coordW = widths.coord;
     layout_ = Layout(in);
     showXLabel_ = layout_.showXLabel, showXTitle_ = layout_.showXTitle;
     showYLabel_ = layout_.showYLabel, showYTitle_ = layout_.showYTitle;
     showPlotTitle_ = layout_.showPlotTitle;
 
-    auto place = [](TPaintPage& pg, const Rect& r) {
-        pg.SetPageRect(r.left, r.top, r.right, r.bottom);
+    const bool allocate = LayersAllocated();
+    auto place = [allocate](TPaintPage& pg, const Rect& r) {
+        pg.SetPageRect(r.left, r.top, r.right, r.bottom, allocate);
     };
     if (showCoordinates_) {
         place(*coordPage_, layout_.coord);
@@ -470,13 +490,16 @@ void LMyFFTDrawHpLp6dB::ResizePaintPage() {
         place(*yTitlePage_, layout_.yTitle);
         place(*plotTitlePage_, layout_.plotTitle);
         place(*rightMarginPage_, layout_.rightMargin);
-        if (curves_.size() != mainPage_->Bitmap.size()) {
+        if (!allocate) {
+            curves_ = QImage();
+        } else if (curves_.size() != mainPage_->Bitmap.size()) {
             curves_ = QImage(mainPage_->Bitmap.size(), QImage::Format_RGB32);
             curves_.fill(ToQColor(color_));
         }
     }
     if (showYTitle_)
-        yTitleScratch_->SetPageRect(0, 0, title.horizontalAdvance(yTitle_), title.height());
+        yTitleScratch_->SetPageRect(0, 0, title.horizontalAdvance(yTitle_), title.height(),
+                                    allocate);
     xLabelPage_->SetPageFont(axisLabelFont_.font, axisLabelFont_.color);
     yLabelPage_->SetPageFont(axisLabelFont_.font, axisLabelFont_.color);
     plotTitlePage_->SetPageFont(plotTitleFont_.font, plotTitleFont_.color);
@@ -527,8 +550,9 @@ void LMyFFTDrawHpLp6dB::ClearPlot() {
 }
 
 bool LMyFFTDrawHpLp6dB::SetPlotWidth(int width) {
-    const int h = mainPage_->Bitmap.height();
+    const int h = mainPage_->BitmapRect.height();
     width = std::max(0, width);
+    mainPage_->BitmapRect = QRect(0, 0, width, h);
     mainPage_->Bitmap = QImage(width, h, QImage::Format_RGB32);
     mainPage_->Bitmap.fill(ToQColor(color_));
     curves_ = QImage(width, h, QImage::Format_RGB32);
@@ -538,6 +562,10 @@ bool LMyFFTDrawHpLp6dB::SetPlotWidth(int width) {
 }
 
 void LMyFFTDrawHpLp6dB::paintEvent(QPaintEvent* e) {
+    if (!shown_) {
+        shown_ = true;
+        if (layersWhenShown_) lastWidth_ = -1;  // lay the pages out with their bitmaps now
+    }
     if (width() != lastWidth_ || height() != lastHeight_) {
         lastWidth_ = width(), lastHeight_ = height();
         ResizePaintPage();

@@ -144,6 +144,11 @@ class LMyFFTDrawHpLp6dB : public QWidget, public LPlotView {
     bool ShowXTitle() const { return showXTitle_; }
     bool ShowYTitle() const { return showYTitle_; }
     bool ShowPlotTitle() const { return showPlotTitle_; }
+    // Layer pages only once the control is first painted: a plot on a page
+    // that is never shown costs no image memory and no drawing. Curves,
+    // blocks and geometry are kept meanwhile; the first paint draws them.
+    void SetLayersWhenShown(bool on) { layersWhenShown_ = on; }
+    bool LayersAllocated() const { return !layersWhenShown_ || shown_; }
     const QString& XTitle() const { return xTitle_; }
     const QString& YTitle() const { return yTitle_; }
     const QString& YLabel() const { return yLabel_; }
@@ -326,6 +331,10 @@ class LMyFFTDrawHpLp6dB : public QWidget, public LPlotView {
     void InvalidateFill() { fillValid_ = false, overlaysValid_ = false; }
     void BuildFill();
     void FixAxisFormat(bool xAxis);
+    struct LabelWidths {
+        int label = 0, coord = 0;
+    };
+    LabelWidths WidestLabels(const QFont& labelFont, const QFont& coordFont) const;
 
     std::unique_ptr<TPlotList> list_;
     std::unique_ptr<TPaintPage> mainPage_, xLabelPage_, xTitlePage_, yLabelPage_, yTitlePage_,
@@ -338,6 +347,7 @@ class LMyFFTDrawHpLp6dB : public QWidget, public LPlotView {
     bool coordShown_ = false;  // the read-out lies on top until the main page is copied again
     plotgeo::LayoutOut layout_;
     int lastWidth_ = 0, lastHeight_ = 0;
+    bool layersWhenShown_ = false, shown_ = false;
 
     bool autoRedraw_ = true;
     TColor axisColor_ = 0x008C00, gridColor_ = 0x004800, color_ = 0xF0F0F0;

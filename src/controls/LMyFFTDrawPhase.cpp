@@ -76,9 +76,10 @@ void TPlotList::AppendList(const TPlotList& other) {
         AddPlot(m->X.data(), m->Y.data(), m->NumPoints, m->Id, m->Color, m->Style);
 }
 
-void TPaintPage::SetPageRect(int left, int top, int right, int bottom) {
+void TPaintPage::SetPageRect(int left, int top, int right, int bottom, bool allocate) {
     const int w = std::max(0, right - left), h = std::max(0, bottom - top);
-    if (Bitmap.width() != w || Bitmap.height() != h) Bitmap = QImage(w, h, QImage::Format_RGB32);
+    if (Bitmap.width() != w || Bitmap.height() != h)
+        Bitmap = allocate ? QImage(w, h, QImage::Format_RGB32) : QImage();
     BitmapRect = QRect(0, 0, w, h);
     ControlRect = QRect(left, top, w, h);
 }

@@ -54,8 +54,9 @@ class TPlotList {
 // One off-screen layer: its image and where it lies on the control.
 class TPaintPage {
   public:
-    // Sizes below zero are taken as zero.
-    void SetPageRect(int left, int top, int right, int bottom);
+    // Sizes below zero are taken as zero. Without `allocate` a bitmap of
+    // another size is let go and none is made.
+    void SetPageRect(int left, int top, int right, int bottom, bool allocate = true);
     void ClearPage(const QColor& colour);
     void SetPageFont(const QFont& font, const QColor& colour);
 

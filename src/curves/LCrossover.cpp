@@ -74,7 +74,9 @@ void CalcCrossoverCurve(Plot& plot, bool highPass, int slope, double freq, int b
     target.SetPrototypeFilter(0, freq, q, last.code, last.a, last.b);
     target.resp = stage[0].resp;
     for (int j = 1; j < kStages; ++j) {
-        for (int i = 0; i < kCurvePoints; ++i) target.resp[i] += stage[j].resp[i];
+        double* const sum = target.resp.data();
+        const CurveValues& add = stage[j].resp;
+        for (int i = 0; i < kCurvePoints; ++i) sum[i] += add[i];
     }
     plot.DrawSectionBlock(highPass ? base : base + 1, 0, kind);
 }

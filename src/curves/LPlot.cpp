@@ -1,16 +1,29 @@
 #include "LPlot.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "LColours.h"
 
 namespace ostrel {
 
-Plot::Plot(LPlotView* plotControl_) : plotControl(plotControl_), sections(kPlotSections) {
-    // Every section starts as the same flat shelf: compute it once.
-    sections[0].SetFilter(0, 1000, 0.4, 3);
-    for (PlotSection& s : sections) s = sections[0];
+namespace {
+
+// Every section of every plot starts as the same flat shelf: computed once for
+// the program, and copied straight into place (no zeroing first).
+const PlotSection& FlatSection() {
+    static const PlotSection flat = [] {
+        PlotSection s;
+        s.SetFilter(0, 1000, 0.4, 3);
+        return s;
+    }();
+    return flat;
 }
+
+}  // namespace
+
+Plot::Plot(LPlotView* plotControl_)
+    : plotControl(plotControl_), sections(kPlotSections, FlatSection()) {}
 
 void Plot::SetPhaseMode(bool on) {
     phaseMode = on;
@@ -29,9 +42,10 @@ bool Plot::DrawTotal(int colourIndex) {
     auto& total = sections[kTotalSection].resp;
     // Added in section order 0, 1, ..., 32, point by point.
     total = sections[0].resp;
+    double* const sum = total.data();
     for (int k = 1; k < kSummedSections; ++k) {
-        const auto& r = sections[k].resp;
-        for (int i = 0; i < kCurvePoints; ++i) total[i] += r[i];
+        const double* const r = std::as_const(sections[k].resp).data();
+        for (int i = 0; i < kCurvePoints; ++i) sum[i] += r[i];
     }
     if (phaseMode) {
         // Wrapped fully: a chain of many sections can turn through several turns.

@@ -283,10 +283,16 @@ bool PlotSection::DesignBiquad() const {
     return true;
 }
 
+CurveValues::CurveValues() {
+    static const auto zeros = std::make_shared<Array>(Array{});
+    values_ = zeros;
+}
+
 void PlotSection::CalcIirResponse() {
     DesignBiquad();
     const BiquadCoefficients& c = g_biquad;
     const CurveGrid& g = Grid();
+    double* const resp = this->resp.data();  // written whole: a buffer of its own once
     for (int i = 0; i < kCurvePoints; ++i) {
         ComplexPair A{c.a0, 0};
         A = ComplexAdd(A.re, A.im, c.a1 * g.cos1[i], -c.a1 * g.sin1[i]);

@@ -11,6 +11,8 @@
 // the response computed from it are one non-reentrant step: GUI thread only.
 
 #include <array>
+#include <cstddef>
+#include <memory>
 #include <numbers>
 
 namespace ostrel {
@@ -81,6 +83,39 @@ inline constexpr int kFirWindowCount = static_cast<int>(kFirWindowNames.size());
 // an unknown window.
 double FirWindowValue(int window, int k, int taps);
 
+// The 4096 values of a curve. A copy shares the values with its original
+// until either is written: of the 48 sections of each of the 15 plots most
+// stay as flat as they started for the program's life, and they share one
+// buffer instead of holding 32 KB each. Writing through any non-const access
+// first takes a buffer of its own. GUI thread only, as the curves are.
+class CurveValues {
+  public:
+    using Array = std::array<double, kCurvePoints>;
+
+    CurveValues();  // all zero
+
+    const double& operator[](std::size_t i) const { return (*values_)[i]; }
+    double& operator[](std::size_t i) { return Own()[i]; }
+    const double* data() const { return values_->data(); }
+    double* data() { return Own().data(); }
+    Array::const_iterator begin() const { return values_->cbegin(); }
+    Array::const_iterator end() const { return values_->cend(); }
+    Array::iterator begin() { return Own().begin(); }
+    Array::iterator end() { return Own().end(); }
+    static constexpr std::size_t size() { return kCurvePoints; }
+    void fill(double v) { Own().fill(v); }
+    bool operator==(const CurveValues& o) const {
+        return values_ == o.values_ || *values_ == *o.values_;
+    }
+
+  private:
+    Array& Own() {
+        if (values_.use_count() != 1) values_ = std::make_shared<Array>(*values_);
+        return *values_;
+    }
+    std::shared_ptr<Array> values_;
+};
+
 class PlotSection {
   public:
     float protoA = 0;     // analogue prototype coefficient a (codes 11..16)
@@ -95,7 +130,7 @@ class PlotSection {
     double freq = 0;      // f0 in Hz
     double gainDb = 0;    // codes 1, 2, 3, 18
     double q = 0;
-    std::array<double, kCurvePoints> resp{};
+    CurveValues resp;
 
     // IIR sections: store the values and compute resp.
     void SetFilter(double gainDb, double freq, double q, int code);

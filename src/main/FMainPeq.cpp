@@ -276,8 +276,9 @@ void TfmMain::CreatePeqEditing() {
                 connect(s, &TAdvTrackBar::OnChange, &peqEvents,
                         [this, h = handler](QObject* sender) { (this->*h)(sender); });
         // The nudge box: read-only and of no width, it only takes the focus.
+        // (Looked for in its group: a name not yet made costs a walk of the whole window.)
         if (auto* group = Control<QGroupBox>("rzgEqParam", c);
-            group && !Control<TCurvyEdit>("cvdEqParam", c)) {
+            group && !group->findChild<TCurvyEdit*>("cvdEqParam" + ChannelSuffixQ(c))) {
             auto* nudge = new TCurvyEdit(group);
             nudge->setObjectName("cvdEqParam" + ChannelSuffixQ(c));
             SetTag(nudge, c);

@@ -128,6 +128,8 @@ LMyFFTDrawHpLp6dB* ResponsePlot(QWidget* parent, const QString& base, int channe
     p->setObjectName(Name(base, channel));
     if (channel >= 0) SetTag(p, channel);
     p->move(r.topLeft());
+    // Most of the window's plots sit on pages not shown at start.
+    p->SetLayersWhenShown(true);
     ApplyMainWindowPlotSettings(*p, r.width(), r.height());
     return p;
 }

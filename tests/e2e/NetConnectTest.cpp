@@ -13,6 +13,7 @@
 #include "LNet.h"
 #include "MainTestFakes.h"
 #include "NetDevice.h"
+#include "NetDeviceAim.h"
 #include "NetLoopbackOnly.h"
 #include "TestPump.h"
 
@@ -25,12 +26,7 @@ class NetRig {
     NetRig() {
         EXPECT_TRUE(device.Start());
         saved_ = TfmMain::DefaultNetSettings();
-        auto& s = TfmMain::DefaultNetSettings();
-        s.deviceTcpPort = device.TcpPort();
-        s.deviceUdpPort = device.UdpPort();
-        s.frameSourcePort = device.FrameSendPort();
-        s.hostAddresses = [] { return std::vector<netd::Ipv4>{{127, 0, 0, 1}}; };
-        s.probeTarget = [](const netd::Ipv4& a) { return a; };
+        maintest::AimAt(device);
         w.emplace();
         w->connectWindow = &connectWindow;
         w->progress = &progress;

@@ -3,6 +3,12 @@
 // chosen kind is opened and handed to the main window, which owns it from then
 // on. The medium answers nothing, so the first frame stays in flight and the
 // rest wait in the link's queue: Frames() gives both, in sending order.
+//
+// Silence makes a link write its pending frame again after each reply
+// time-out and report it lost after the last retry. A slow run (a sanitizer
+// build on a busy machine) can pass a time-out between two steps of a test,
+// so the medium sets a time-out no test reaches, and Frames() counts the
+// frame in flight once however often it was written.
 
 #include <chrono>
 #include <condition_variable>
@@ -53,6 +59,7 @@ class RecordingMedium : public LLinkWriter, public LCommPort {
                 link_ = w.netLink;
                 break;
         }
+        link_->SetTimeout(kSilentTimeoutMs);
         return link_;
     }
 
@@ -69,6 +76,7 @@ class RecordingMedium : public LLinkWriter, public LCommPort {
             cv_.wait_for(l, std::chrono::seconds(5), [&] { return !writes_.empty(); });
         }
         out = Writes();
+        if (out.size() > 1) out.resize(1);  // the rest are resends of the frame in flight
         for (std::size_t i = 0; i < link_->QueuedCount(); ++i) out.push_back(link_->QueuedFrame(i));
         return out;
     }
@@ -81,6 +89,7 @@ class RecordingMedium : public LLinkWriter, public LCommPort {
     }
 
   private:
+    static constexpr std::uint32_t kSilentTimeoutMs = 3'600'000;
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<BSTM> writes_;

@@ -62,6 +62,7 @@ BSTM DeviceSim::BuildReply(std::uint8_t id, std::uint8_t code, const BSTM& paylo
 
 std::vector<Transmission> DeviceSim::Receive(const std::uint8_t* bytes, std::size_t count) {
     std::vector<Transmission> out;
+    bytesReceived += count;
     for (std::size_t i = 0; i < count; ++i) {
         framer_.Push(bytes[i], [&](const BSTM& frame) {
             std::uint8_t x = 0;
@@ -74,6 +75,7 @@ std::vector<Transmission> DeviceSim::Receive(const std::uint8_t* bytes, std::siz
             return true;
         });
     }
+    for (const Transmission& t : out) bytesSent += t.bytes.size();
     return out;
 }
 

@@ -97,6 +97,8 @@ class DeviceSim {
     // set, and the number of rejected ones.
     std::vector<BSTM> requests;
     bool recordRequests = true;
+    // Bytes given to Receive and bytes of the transmissions it returned.
+    std::size_t bytesReceived = 0, bytesSent = 0;
     int badFrames = 0;
 
     // The live FIR coefficient k of a channel (reads the LSB-first image).

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace devsim {
@@ -56,6 +57,29 @@ void PtyDevice::SetChunking(std::size_t bytes, std::chrono::milliseconds gap) {
     gapMs_ = static_cast<long>(gap.count());
 }
 
+void PtyDevice::SetLinePacing(int baud) {
+    baud_ = baud > 0 ? baud : 0;
+}
+
+std::chrono::nanoseconds PtyDevice::ByteTime() const {
+    const int baud = baud_;
+    return std::chrono::nanoseconds(baud > 0 ? 10'000'000'000LL / baud : 0);
+}
+
+namespace {
+
+// A sleep overshoots by a scheduler tick or more on a busy machine, and every
+// overshoot would count against the editor: sleep to just short of the
+// moment, then spin.
+void WaitUntil(std::chrono::steady_clock::time_point t) {
+    constexpr auto kSpin = std::chrono::microseconds(400);
+    if (t - std::chrono::steady_clock::now() > kSpin) std::this_thread::sleep_until(t - kSpin);
+    while (std::chrono::steady_clock::now() < t) {
+    }
+}
+
+}  // namespace
+
 void PtyDevice::Inject(const BSTM& bytes) {
     Send(bytes);
 }
@@ -96,25 +120,42 @@ bool PtyDevice::Pause(std::chrono::milliseconds d) {
 }
 
 void PtyDevice::Send(const BSTM& bytes) {
-    const std::size_t chunk = chunk_ == 0 ? bytes.size() : chunk_.load();
+    // A paced line hands its bytes on in small groups, as a UART's FIFO does;
+    // what matters to the other side is when the last byte of a frame is
+    // there, and that stays exact.
+    constexpr std::size_t kFifo = 16;
+    const auto byteTime = ByteTime();
+    const bool paced = byteTime.count() > 0;
+    const std::size_t chunk = paced ? kFifo : chunk_ == 0 ? bytes.size() : chunk_.load();
+    if (paced) txLineFree_ = std::max(txLineFree_, std::chrono::steady_clock::now());
     for (std::size_t at = 0; at < bytes.size(); at += chunk) {
-        if (at > 0 && !Pause(std::chrono::milliseconds(gapMs_.load()))) return;
-        std::lock_guard w(writeMutex_);
-        if (master_ < 0) return;
         const std::size_t n = std::min(chunk, bytes.size() - at);
-        std::size_t done = 0;
-        while (done < n) {
-            const ssize_t k = ::write(master_, bytes.data() + at + done, n - done);
-            if (k > 0) {
-                done += static_cast<std::size_t>(k);
-            } else if (k < 0 && errno == EAGAIN) {
-                pollfd p{master_, POLLOUT, 0};
-                ::poll(&p, 1, 50);
-            } else if (!(k < 0 && errno == EINTR)) {
-                return;
-            }
+        if (paced) {
+            txLineFree_ += byteTime * static_cast<long>(n);
+            WaitUntil(txLineFree_);
+        } else if (at > 0 && !Pause(std::chrono::milliseconds(gapMs_.load()))) {
+            return;
+        }
+        if (!Write(bytes.data() + at, n)) return;
+    }
+}
+
+bool PtyDevice::Write(const std::uint8_t* bytes, std::size_t n) {
+    std::lock_guard w(writeMutex_);
+    if (master_ < 0) return false;
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t k = ::write(master_, bytes + done, n - done);
+        if (k > 0) {
+            done += static_cast<std::size_t>(k);
+        } else if (k < 0 && errno == EAGAIN) {
+            pollfd p{master_, POLLOUT, 0};
+            ::poll(&p, 1, 50);
+        } else if (!(k < 0 && errno == EINTR)) {
+            return false;
         }
     }
+    return true;
 }
 
 void PtyDevice::Run() {
@@ -151,6 +192,13 @@ void PtyDevice::Run() {
             continue;
         }
         bytesReceived_ += static_cast<std::size_t>(n);
+        if (baud_ > 0) {
+            // The bytes are on the line from now (or from when the line was
+            // last free) and are all in when the last of them has crossed it.
+            rxLineFree_ = std::max(rxLineFree_, std::chrono::steady_clock::now()) +
+                          ByteTime() * static_cast<long>(n);
+            WaitUntil(rxLineFree_);
+        }
         if (dropped_) continue;
         std::vector<Transmission> out;
         {

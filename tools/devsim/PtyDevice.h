@@ -28,6 +28,11 @@ class PtyDevice {
 
     // Writes each answer in pieces of `bytes`, `gap` apart (0: whole).
     void SetChunking(std::size_t bytes, std::chrono::milliseconds gap);
+    // Runs the line at `baud` with 10 bits a byte (8N1), both ways: a
+    // request counts as arrived when its last byte would have, the device
+    // answers at once, and its answer leaves byte by byte at the line's rate.
+    // 0: no pacing (bytes move as fast as the pseudo-terminal takes them).
+    void SetLinePacing(int baud);
     // Bytes the device sends on its own (noise, a stray frame).
     void Inject(const BSTM& bytes);
     // The port vanishes: the master closes and the slave side hangs up.
@@ -45,7 +50,9 @@ class PtyDevice {
     void Run();
     void CloseMaster();  // writeMutex_ held
     void Send(const BSTM& bytes);
-    bool Pause(std::chrono::milliseconds d);  // false when stopping
+    bool Pause(std::chrono::milliseconds d);               // false when stopping
+    bool Write(const std::uint8_t* bytes, std::size_t n);  // false: the port is gone
+    std::chrono::nanoseconds ByteTime() const;
 
     DeviceSim& device_;
     std::mutex deviceMutex_;
@@ -58,6 +65,9 @@ class PtyDevice {
     bool running_ = false;    // under writeMutex_: Run is in its loop
     std::condition_variable vanished_;
     std::string slavePath_;
+    std::atomic<int> baud_{0};
+    // When the line, each way, has sent its last byte so far (device thread).
+    std::chrono::steady_clock::time_point rxLineFree_{}, txLineFree_{};
     std::atomic<std::size_t> chunk_{0};
     std::atomic<long> gapMs_{0};
     std::atomic<std::size_t> bytesReceived_{0};

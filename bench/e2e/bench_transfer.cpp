@@ -1,0 +1,202 @@
+// The initial read and the whole-unit upload and download of a real main
+// window against the simulated device: over the serial port (a
+// pseudo-terminal whose line runs at 115200 baud 8N1, 11,520 bytes a second
+// each way) and over loopback TCP. For each: the bytes exchanged, their time
+// on a 115200 8N1 line, the pauses the sequence itself makes, the elapsed
+// time and the ratio of the elapsed time to the wire time plus those pauses.
+// One request is in flight at a time, so the wire time of an exchange is its
+// request's bytes plus its reply's; the ratio shows how long the editor waits
+// between a reply and its next request beyond what it must.
+//
+// The unit: 30 stored presets, each with a 256-tap input filter and a
+// 128-tap output filter in its FIR memory (the other channels empty), and the
+// live settings likewise.
+//
+// Prints one line per transfer: "goal|<what>|<measured>|<goal>|<ratio>".
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <bit>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "BenchWindow.h"
+#include "DeviceSim.h"
+#include "FMain.h"
+#include "LFileUi.h"
+#include "LUnitRecords.h"
+#include "NetDevice.h"
+#include "PtyDevice.h"
+
+namespace {
+
+using bench::Editor;
+using bench::RunUntil;
+
+constexpr int kBaud = 115200;
+constexpr double kBytesPerSecond = kBaud / 10.0;  // 8N1: 10 bits a byte
+constexpr int kInputTaps = 256, kOutputTaps = 128;
+// Pauses the sequences prescribe: after the upload's last block the unit file
+// is written 300 ms later (tmUpload) and the device is told 300 ms after that
+// that the stored-preset reads are over; the download's last reply starts the
+// 1 ms timer that sends the restart. The read makes none.
+constexpr double kUploadPausesS = 0.600, kDownloadPausesS = 0.001, kReadPausesS = 0.0;
+constexpr double kGoal = 1.05;
+
+void PutFilter(devsim::DeviceSim::FirImage& fir, std::size_t at, int taps) {
+    for (int i = 0; i < taps; ++i) {
+        const auto w = std::bit_cast<std::uint32_t>(0.5f / float(i + 1));
+        for (int b = 0; b < 4; ++b)
+            fir[at + 4 * std::size_t(i) + std::size_t(b)] = std::uint8_t(w >> (8 * b));
+    }
+    // The end word follows.
+}
+
+void FillUnit(devsim::DeviceSim& d) {
+    for (auto& f : d.fir) {
+        f.fill(0xFF);
+        PutFilter(f, 0, kInputTaps);       // input A
+        PutFilter(f, 32768, kOutputTaps);  // output 1
+    }
+    auto taps = [](unit::Image& image) {
+        for (int c = 0; c < unit::kInputs; ++c)
+            unit::WriteU16(image, unit::RecordOffset(c) + unit::kInFirTaps, kInputTaps);
+        for (int c = unit::kInputs; c < unit::kChannels; ++c)
+            unit::WriteU16(image, unit::RecordOffset(c) + unit::kOutFirParam + 14, kOutputTaps);
+    };
+    taps(d.image);
+    for (auto& p : d.presets) {
+        p.present = true;
+        p.image = d.image;
+        p.image[0] = 0xFF;  // a stored preset's reserved word
+        p.image[1] = 0xFF;
+    }
+}
+
+struct Measure {
+    std::size_t bytes = 0;
+    double elapsedS = 0;
+};
+
+// Runs one sequence: `start` begins it, `done` tells its end; the device's
+// byte counters give the bytes exchanged in between.
+template <class WithDevice>
+std::optional<Measure> Run(WithDevice&& withDevice, const std::function<void()>& start,
+                           const std::function<bool()>& done, int limitMs) {
+    const std::size_t before = withDevice([](devsim::DeviceSim& d) {
+        d.requests.clear();
+        return d.bytesReceived + d.bytesSent;
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    start();
+    if (!RunUntil(done, limitMs)) return std::nullopt;
+    const auto t1 = std::chrono::steady_clock::now();
+    Measure m;
+    m.elapsedS = std::chrono::duration<double>(t1 - t0).count();
+    m.bytes =
+        withDevice([](devsim::DeviceSim& d) { return d.bytesReceived + d.bytesSent; }) - before;
+    return m;
+}
+
+void Report(const std::string& what, const std::optional<Measure>& m, double pausesS) {
+    if (!m) {
+        std::printf("goal|%s|did not finish|<= %.2fx wire time + pauses|-\n", what.c_str(), kGoal);
+        return;
+    }
+    const double wire = m->bytes / kBytesPerSecond;
+    const double ratio = m->elapsedS / (wire + pausesS);
+    std::printf("goal|%s|%zu bytes, wire %.2f s + pauses %.3f s, elapsed %.2f s|<= %.2fx|%.3f\n",
+                what.c_str(), m->bytes, wire, pausesS, m->elapsedS, kGoal, ratio);
+    std::fflush(stdout);
+}
+
+template <class WithDevice>
+bool LastRequestIs(WithDevice&& withDevice, int code, int firstByte) {
+    return withDevice([&](devsim::DeviceSim& d) {
+        if (d.requests.empty()) return false;
+        const BSTM& r = d.requests.back();
+        return r.size() > 6 && r[5] == code && (firstByte < 0 || r[6] == firstByte);
+    });
+}
+
+// Read, upload (into a unit file), then download of that file.
+template <class WithDevice>
+void Transfers(const std::string& link, Editor& e, WithDevice&& withDevice,
+               const std::function<void()>& connect, const std::string& dir) {
+    auto read = Run(
+        withDevice, connect, [&] { return e.face.refreshes > 0; }, 120'000);
+    Report("initial read over " + link, read, kReadPausesS);
+    if (!read) return;
+    // The level poll the read starts would interleave with the transfers.
+    RunUntil([&] { return !e.w.ActiveLink() || !e.w.ActiveLink()->IsBusy(); }, 5000);
+
+    e.dialogs.path = dir + "/unit";
+    auto up = Run(
+        withDevice, [&] { e.w.StartUpload(); }, [&] { return LastRequestIs(withDevice, 0x24, 31); },
+        600'000);
+    Report("whole-unit upload over " + link, up, kUploadPausesS);
+    if (!up) return;
+    RunUntil([&] { return !e.w.ActiveLink()->IsBusy(); }, 5000);
+
+    e.dialogs.path = dir + "/unit.unt";
+    withDevice([](devsim::DeviceSim& d) { d.resetRequested = false; });
+    auto down = Run(
+        withDevice, [&] { e.w.DownloadClick(); },
+        [&] { return withDevice([](devsim::DeviceSim& d) { return d.resetRequested; }); }, 600'000);
+    Report("whole-unit download over " + link, down, kDownloadPausesS);
+}
+
+void Serial(const std::string& dir) {
+    devsim::DeviceSim sim;
+    FillUnit(sim);
+    devsim::PtyDevice pty(sim);
+    if (!pty.IsOpen()) {
+        std::printf("goal|transfers over the serial port|no pseudo-terminal|-|-\n");
+        return;
+    }
+    pty.SetLinePacing(kBaud);
+    Editor e;
+    e.w.SetComPortName(pty.SlavePath());
+    RunUntil([] { return false; }, 500);  // the window settles, as before a user connects
+    auto withDevice = [&](auto&& fn) { return pty.WithDevice(fn); };
+    Transfers(
+        "the serial port at 115200 8N1", e, withDevice, [&] { e.w.ConnectCom(); }, dir);
+}
+
+void Network(const std::string& dir) {
+    devsim::DeviceSim sim;
+    FillUnit(sim);
+    devsim::NetDevice device(sim);
+    if (!device.Start()) {
+        std::printf("goal|transfers over loopback TCP|no socket|-|-\n");
+        return;
+    }
+    maintest::AimAt(device);
+    Editor e;
+    RunUntil([&] { return e.w.rzcIpAddress->currentIndex() == 0; }, 10'000);
+    auto withDevice = [&](auto&& fn) { return device.WithDevice(fn); };
+    Transfers(
+        "loopback TCP (against 115200 8N1 wire time)", e, withDevice, [&] { e.w.ConnectNet(); },
+        dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    std::string dir = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
+    if (!::mkdtemp(dir.data())) return 1;
+    const std::string only = argc > 1 ? argv[1] : "";
+    if (only.empty() || only == "serial") Serial(dir);
+    if (only.empty() || only == "tcp") Network(dir);
+    std::filesystem::remove_all(dir);
+    return 0;
+}
