@@ -24,8 +24,7 @@ class SignalDialogs : public LSignalDialogs {
             // Set from code: no list raises its change, nothing is sent.
             io->cbInABSel->setCurrentIndex(model.GetInputPairType(0));
             io->cbInCDSel->setCurrentIndex(model.GetInputPairType(1));
-            QComboBox* outputs[] = {io->cbOut12Sel, io->cbOut34Sel, io->cbOut56Sel,
-                                    io->cbOut78Sel};
+            QComboBox* outputs[] = {io->cbOut12Sel, io->cbOut34Sel, io->cbOut56Sel, io->cbOut78Sel};
             for (int p = 0; p < 4; ++p) outputs[p]->setCurrentIndex(model.GetOutputPairType(p));
             io->cbDanteOut12->setCurrentIndex(model.GetDanteOutputSource(0));
             io->cbDanteOut34->setCurrentIndex(model.GetDanteOutputSource(1));
