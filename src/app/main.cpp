@@ -12,6 +12,7 @@
 #include "LLockDialogSet.h"
 #include "LSignalDialogs.h"
 #include "LSimpleDialogs.h"
+#include "LSplashScreen.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -23,7 +24,13 @@ int main(int argc, char** argv) {
         // The window closes through the exit confirmation, which quits explicitly.
         QApplication::setQuitOnLastWindowClosed(false);
 
+        // The splash shows while the windows load and closes by itself once
+        // the main window is up.
+        LSplashScreen splash;
+        splash.show();
+        splash.SetProgress(10);
         fmMain = new TfmMain;
+        splash.SetProgress(60);
         // The dialogs follow here in their creation order as they join the
         // program: TfmHidData, TfmPeqRst, TfmAbout, TfmLockPassWord, TfmLockSetup,
         // TfmNetwork, TfmProcess, TfmInformation, TfmLockMode, TfmMemo,
@@ -40,7 +47,9 @@ int main(int argc, char** argv) {
         ostrel::CreateLockDialogs();
         ostrel::CreateCopyDialog();
         ostrel::CreateSignalDialogs();
+        splash.SetProgress(90);
         fmMain->show();
+        splash.CloseWhenShown(fmMain);
         const int rc = app.exec();
         ostrel::DestroySignalDialogs();
         ostrel::DestroyCopyDialog();

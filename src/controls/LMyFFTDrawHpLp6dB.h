@@ -226,6 +226,9 @@ class LMyFFTDrawHpLp6dB : public QWidget, public LPlotView {
     bool GetPlotY(double* y, int room, int id) const;
     int GetPlotWidth() const;
     int GetPlotHeight() const;
+    // The main page's top-left corner in the control: where the plot pixels
+    // of GetBlockPos, GetPlotWidth and GetPlotHeight start.
+    QPoint PlotOrigin() const;
     // Plot value at a control pixel.
     double PlotX(double px) const;
     double PlotY(double py) const;

@@ -246,6 +246,7 @@ void LMyFFTDrawHpLp6dB::ShowParam(int type, double gain, double x, float frequen
 void LMyFFTDrawHpLp6dB::SetParameterDisplay(bool on) {
     parameterDisplay_ = on;
     InvalidateOverlays();
+    update();  // the boxes come and go on the toggle, not at some later redraw
 }
 
 void LMyFFTDrawHpLp6dB::DrawCurveFill(int, const double* y, int n) {

@@ -396,6 +396,10 @@ bool LMyFFTDrawHpLp6dB::GetPlotY(double* y, int room, int id) const {
     return true;
 }
 
+QPoint LMyFFTDrawHpLp6dB::PlotOrigin() const {
+    return mainPage_->ControlRect.topLeft();
+}
+
 double LMyFFTDrawHpLp6dB::PlotX(double px) const {
     return Geometry().PlotX(px - mainPage_->ControlRect.left());
 }

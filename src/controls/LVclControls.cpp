@@ -1,8 +1,13 @@
 #include "LVclControls.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVariant>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace ostrel {
 
@@ -77,7 +82,86 @@ void TRzComboBox::wheelEvent(QWheelEvent* e) {
     QComboBox::wheelEvent(e);
 }
 
-TUpDown::TUpDown(QWidget* parent) : QSpinBox(parent) {
-    setWrapping(false);
-    connect(this, &QSpinBox::valueChanged, this, [this](int v) { emit OnChanging(this, v); });
+TUpDown::TUpDown(QWidget* parent) : QWidget(parent), repeat_(new QTimer(this)) {
+    setFocusPolicy(Qt::TabFocus);
+    // A held arrow repeats after a pause, as the platform's up-down did.
+    connect(repeat_, &QTimer::timeout, this, [this] {
+        repeat_->setInterval(60);
+        if (pressed_ != 0) stepBy(pressed_);
+    });
+}
+
+void TUpDown::setRange(int min, int max) {
+    min_ = min;
+    max_ = std::max(min, max);
+    SetPosition(std::clamp(value_, min_, max_));
+}
+
+void TUpDown::SetPosition(int p) {
+    p = std::clamp(p, min_, max_);
+    if (p == value_) return;
+    value_ = p;
+    update();
+    emit OnChanging(this, p);
+}
+
+void TUpDown::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const int half = height() / 2;
+    const QRect halves[2] = {QRect(0, 0, width(), half), QRect(0, half, width(), height() - half)};
+    for (int k = 0; k < 2; ++k) {
+        const int arrow = k == 0 ? 1 : -1;
+        QStyleOptionButton b;
+        b.initFrom(this);
+        b.rect = halves[k];
+        if (pressed_ == arrow) b.state |= QStyle::State_Sunken;
+        // An arrow at its end of the range is drawn disabled: it does nothing.
+        const bool live = isEnabled() && (arrow > 0 ? value_ < max_ : value_ > min_);
+        if (!live) b.state &= ~QStyle::State_Enabled;
+        if (!live) b.palette.setCurrentColorGroup(QPalette::Disabled);
+        style()->drawControl(QStyle::CE_PushButtonBevel, &b, &painter, this);
+        QStyleOption a = b;
+        a.rect = halves[k].adjusted(3, 2, -3, -2);
+        style()->drawPrimitive(
+            arrow > 0 ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown, &a, &painter,
+            this);
+    }
+}
+
+void TUpDown::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    pressed_ = ArrowAt(e->position().toPoint());
+    stepBy(pressed_);
+    repeat_->setInterval(400);
+    repeat_->start();
+    update();
+}
+
+void TUpDown::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
+    pressed_ = 0;
+    repeat_->stop();
+    update();
+}
+
+void TUpDown::keyPressEvent(QKeyEvent* e) {
+    if (e->key() != Qt::Key_Up && e->key() != Qt::Key_Down) return QWidget::keyPressEvent(e);
+    stepBy(e->key() == Qt::Key_Up ? 1 : -1);
+    update();
+}
+
+void TUpDown::wheelEvent(QWheelEvent* e) {
+    const int dy = e->angleDelta().y();
+    if (dy != 0) stepBy(dy > 0 ? 1 : -1);
+    update();
+    e->accept();
+}
+
+void TUpDown::changeEvent(QEvent* e) {
+    // A disabled up-down lets go of a held arrow.
+    if (e->type() == QEvent::EnabledChange && !isEnabled()) {
+        pressed_ = 0;
+        repeat_->stop();
+    }
+    QWidget::changeEvent(e);
 }

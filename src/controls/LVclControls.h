@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QSpinBox>
+#include <QTimer>
 
 namespace ostrel {
 
@@ -93,17 +93,39 @@ class TRzComboBox : public QComboBox {
     bool ignoreWheel_ = false;
 };
 
-// Up-down. OnChanging(sender, newPosition) is raised when the position
-// changes, from the arrows or from code.
-class TUpDown : public QSpinBox {
+// Up-down: two arrows that step a position, and nothing else. Its value is
+// shown by the value box beside it, so there is nothing to type into here.
+// The upper arrow steps up, the lower one down (held, they repeat); Up and
+// Down keys and the wheel step too. OnChanging(sender, newPosition) is raised
+// when the position changes, from the arrows or from code.
+class TUpDown : public QWidget {
     Q_OBJECT
   public:
     explicit TUpDown(QWidget* parent = nullptr);
-    int Position() const { return value(); }
-    void SetPosition(int p) { setValue(p); }
-    int Min() const { return minimum(); }
-    int Max() const { return maximum(); }
+    int Position() const { return value_; }
+    void SetPosition(int p);
+    int Min() const { return min_; }
+    int Max() const { return max_; }
+    void setRange(int min, int max);
+    // One arrow click: n steps up (negative: down), within the range.
+    void stepBy(int n) { SetPosition(value_ + n); }
+    // Which arrow lies under a point of the control: +1 up, -1 down.
+    int ArrowAt(QPoint p) const { return p.y() < height() / 2 ? 1 : -1; }
+    QSize sizeHint() const override { return {18, 24}; }
 
   signals:
     void OnChanging(QObject* sender, int newPosition);
+
+  protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+  private:
+    int min_ = 0, max_ = 100, value_ = 0;
+    int pressed_ = 0;  // the arrow held down: +1, -1, or 0
+    QTimer* repeat_ = nullptr;
 };

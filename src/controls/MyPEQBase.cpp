@@ -79,7 +79,14 @@ void TMyPEQBase::BuildRow(int r) {
     font.setPointSize(kPeqRowNumberPointSize);
     row.number->setFont(font);
     row.number->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    SetTextColour(row.number, QPalette::WindowText, ToQColor(BandColour(r)));
+    const QColor band = ToQColor(BandColour(r));
+    SetTextColour(row.number, QPalette::WindowText, band);
+    // A dark band colour (purple, maroon, navy...) keeps its colour, so the
+    // number still matches the plot's marker, on a light chip of its own.
+    if (DarkOnDark(band)) {
+        SetTextColour(row.number, QPalette::Window, QColor(0xd8, 0xd8, 0xd8));
+        row.number->setAutoFillBackground(true);
+    }
 
     row.freq = new PeqValueEdit(this, PeqValueEdit::kFreq, r);
     row.q = new PeqValueEdit(this, PeqValueEdit::kQ, r);
@@ -342,6 +349,9 @@ void TMyPEQBase::Change() {
 
 void TMyPEQBase::SetFace(QPushButton* button, const QColor& colour) {
     SetTextColour(button, QPalette::Button, colour);
+    // The caption stays readable on either face (white on the light red of a
+    // bypassed band was not).
+    SetTextColour(button, QPalette::ButtonText, ReadableTextOn(colour));
 }
 
 // ---- selection ----

@@ -1,6 +1,8 @@
 #include "LDialogFrame.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -97,9 +99,29 @@ QLabel* LDialogFrame::BuildMessageBody(const char* labelName, const QString& tex
     return label;
 }
 
+int LDialogFrame::TitleWidth() const {
+    QFont f = QApplication::font();
+    f.setBold(true);  // title bars draw their caption bold
+    return QFontMetrics(f).horizontalAdvance(windowTitle()) + kTitleChrome;
+}
+
+void LDialogFrame::FitTitle() {
+    const int need = TitleWidth();
+    if (width() >= need) return;
+    // Wider, with the controls kept in the middle.
+    const int shift = (need - width()) / 2;
+    if (layout() == nullptr)
+        for (auto* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            child->move(child->x() + shift, child->y());
+    if (maximumWidth() < need) setMaximumWidth(need);
+    setMinimumWidth(need);
+    resize(need, height());
+}
+
 void LDialogFrame::showEvent(QShowEvent* event) {
     FormShow();
     if (layout() != nullptr) layout()->activate();
+    FitTitle();
     if (QScreen* where = screen()) {
         QRect frame = rect();
         frame.moveCenter(where->availableGeometry().center());

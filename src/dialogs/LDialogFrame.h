@@ -29,6 +29,10 @@ class LDialogFrame : public QDialog {
 
     // The grey of the group box: red, green and blue 216 each.
     static constexpr int kGroupGrey = 216;
+    // Room of a title bar beside its caption: icon, close box, margins.
+    static constexpr int kTitleChrome = 110;
+    // The width a title bar needs to show the caption whole.
+    int TitleWidth() const;
 
   protected:
     // Runs every time the dialog is shown, before it becomes visible: sets
@@ -45,6 +49,10 @@ class LDialogFrame : public QDialog {
     // through `ok` and `cancel`.
     QLabel* BuildMessageBody(const char* labelName, const QString& text, const char* okName,
                              const char* cancelName, QPushButton*& ok, QPushButton*& cancel);
+
+    // A dialog narrower than its caption widens when shown, so the title bar
+    // does not cut the caption.
+    void FitTitle();
 
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -86,7 +86,7 @@ void TfmMain::CreateCurveControls() {
         const QString s = ChannelSuffixQ(c);
         auto* box = Find<QGroupBox>("rzgFft" + s);
         if (!box) continue;
-        auto* panel = build::Panel(box, "rzgShowMode", c, {box->width() - 90, 1, 88, 22});
+        auto* panel = build::Panel(box, "rzgShowMode", c, {box->width() - 94, 1, 92, 22});
         panel->setFrameShape(QFrame::NoFrame);
         auto* mag = new QRadioButton("Mag", panel);
         auto* phase = new QRadioButton("Phase", panel);
@@ -96,8 +96,8 @@ void TfmMain::CreateCurveControls() {
         QFont f = panel->font();
         f.setPixelSize(10);
         panel->setFont(f);
-        mag->setGeometry(0, 2, 40, 18);
-        phase->setGeometry(40, 2, 48, 18);
+        mag->setGeometry(0, 2, 41, 18);
+        phase->setGeometry(41, 2, 51, 18);
         SetTag(mag, c);
         SetTag(phase, c);
         mag->setChecked(true);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "FMain.h"
+#include "LControlBuilder.h"
 #include "LCurveTables.h"
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LPeqTables.h"
@@ -18,21 +19,23 @@ using namespace ostrel;
 
 namespace {
 
-// The plot area starts this far right of and below the control's corner.
-constexpr int kAreaLeft = 42;
-constexpr int kAreaTop = 7;
 constexpr int kHitPixels = 5;  // horizontal: closer than this
 constexpr int kHitDb = 2;      // vertical: closer than this, whole dB
 constexpr int kHighPassMarker = 31;
 constexpr int kLowPassMarker = 32;
 constexpr int kLastMarker = 35;
 
+// The pointer is read in the plot control's own coordinates: the plot area
+// starts where the control placed its main page (left of it lie the y
+// labels, whose width follows the font), not at a fixed offset.
 struct PlotAxes {
-    double w, h, xMin, xMax, yMin, yMax;
+    double left, top, w, h, xMin, xMax, yMin, yMax;
 };
 
 PlotAxes AxesOf(const LMyFFTDrawHpLp6dB& p) {
-    return {static_cast<double>(std::max(1, p.GetPlotWidth())),
+    return {static_cast<double>(p.PlotOrigin().x()),
+            static_cast<double>(p.PlotOrigin().y()),
+            static_cast<double>(std::max(1, p.GetPlotWidth())),
             static_cast<double>(std::max(1, p.GetPlotHeight())),
             p.XMin(),
             p.XMax(),
@@ -41,7 +44,7 @@ PlotAxes AxesOf(const LMyFFTDrawHpLp6dB& p) {
 }
 
 double XValue(const PlotAxes& a, int x) {
-    return (x - kAreaLeft) / a.w * (a.xMax - a.xMin) + a.xMin;
+    return (x - a.left) / a.w * (a.xMax - a.xMin) + a.xMin;
 }
 
 // Markers that the plot draws for the channel: its bands, and on an output
@@ -60,7 +63,7 @@ bool MarkerHit(const LMyFFTDrawHpLp6dB& plot, const TMyPEQType10& peq, int i, in
     const double gain = i < kHighPassMarker ? peq.GetGainValue(i) : 0.0;
     // y values are the negated gain under the pointer; a negative band is
     // compared one dB lower so that truncation toward zero stays symmetric.
-    double yv = std::trunc((y - kAreaTop) / a.h * (a.yMax - a.yMin)) + a.yMin;
+    double yv = std::trunc((y - a.top) / a.h * (a.yMax - a.yMin)) + a.yMin;
     if (gain < 0) yv += 1;
     const QPoint block = plot.GetBlockPos(i);
     return std::abs(mx - static_cast<int>(std::trunc(block.x() * scale))) < kHitPixels &&
@@ -121,7 +124,7 @@ void TfmMain::fftDrawInAMouseMove(QObject* sender, int x, int y) {
     const PlotAxes a = AxesOf(*plot);
     const double f = std::pow(10.0, XValue(a, x) * std::log10(48000.0) / 4096.0);
     // The marker follows the pointer: no offset for bands below 0 dB here.
-    const double yd = std::clamp((y - kAreaTop) / a.h * (a.yMax - a.yMin) + a.yMin, -12.0, 12.0);
+    const double yd = std::clamp((y - a.top) / a.h * (a.yMax - a.yMin) + a.yMin, -12.0, 12.0);
     const double gain = std::trunc(-yd * 10) * 0.1;
     double f2 = IndexToFreq(std::clamp(FreqToIndex(f), -1000, 1000));
     if (f2 < 19.6) f2 = 19.7;
@@ -184,9 +187,7 @@ void TfmMain::fftDrawInAMouseMove(QObject* sender, int x, int y) {
     peq->SetNowIndex(-1);
     if (auto* btn = Control<TRzBmpButton>(QString("rzbEq%1").arg(selected + 1), c))
         btn->SetDown(false);
-    QPalette pal = box->palette();
-    pal.setColor(QPalette::Text, QColor(0, 0x80, 0));  // green while dragging
-    box->setPalette(pal);
+    build::SetBoxTextColour(box, build::HighlightTextColour());  // green while dragging
 }
 
 void TfmMain::fftDrawInAMouseUp(QObject* sender) {
@@ -194,11 +195,7 @@ void TfmMain::fftDrawInAMouseUp(QObject* sender) {
     auto* low = Control<TCurvyEdit>("cvdLowCutFreq", c);
     auto* high = Control<TCurvyEdit>("cvdHighCutFreq", c);
     if (low && high) {
-        for (TCurvyEdit* box : {low, high}) {
-            QPalette pal = box->palette();
-            pal.setColor(QPalette::Text, Qt::black);
-            box->setPalette(pal);
-        }
+        for (TCurvyEdit* box : {low, high}) build::SetBoxTextColour(box);
     }
     // The drag ends whatever plot the button is released over.
     peqDragBand = -1;

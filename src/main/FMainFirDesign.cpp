@@ -138,10 +138,9 @@ void TfmMain::UpdateOutputFirControls(int ch) {
                                             : QString("sbOpenFirFileOut%1").arg(ch - 3)))
             w->setEnabled(on);
     };
+    // Grey: a file filter runs, the designer's cut-offs are not in force.
     auto boxColour = [](TCurvyEdit* box, bool grey) {
-        QPalette p = box->palette();
-        p.setColor(QPalette::Text, grey ? QColor(128, 128, 128) : QColor(Qt::black));
-        box->setPalette(p);
+        ostrel::build::SetBoxTextColour(box, grey ? QColor(0x90, 0x90, 0x90) : QColor());
     };
 
     if (m == kModeIir || m == kModeIirFir) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "FMain.h"
+#include "LColor.h"
 #include "LColours.h"
 #include "LComm.h"
 #include "LControlBuilder.h"
@@ -23,13 +24,20 @@ namespace {
 // Dark panels with light text, as the processor's own front.
 QPalette PagePalette() {
     QPalette p;
-    p.setColor(QPalette::Window, QColor(0x2b, 0x34, 0x40));
+    p.setColor(QPalette::Window, PanelGround());
     p.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
     p.setColor(QPalette::Button, QColor(0x3d, 0x4a, 0x5c));
     p.setColor(QPalette::ButtonText, Qt::white);
     p.setColor(QPalette::Base, QColor(0x12, 0x18, 0x20));
-    p.setColor(QPalette::Text, QColor(0x9c, 0xff, 0x6a));
+    p.setColor(QPalette::Text, build::ValueTextColour());
     p.setColor(QPalette::Highlight, QColor(0x1f, 0x8f, 0x4f));
+    // A disabled control must look it: dim grey text, flat faces, grey fill.
+    const QColor dimText(0x7a, 0x80, 0x88);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, dimText);
+    p.setColor(QPalette::Disabled, QPalette::Button, QColor(0x33, 0x3a, 0x44));
+    p.setColor(QPalette::Disabled, QPalette::Base, QColor(0x26, 0x2c, 0x34));
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x4a, 0x50, 0x58));
     return p;
 }
 
@@ -75,6 +83,7 @@ void TfmMain::BuildShell() {
     auto* deq = build::Button(function, "rzbMenuDeq", -1, {0, -200, 54, 26}, "DEQ", true);
     SetTag(deq, kPageDeq);
     connect(deq, &QPushButton::clicked, this, [this, deq] { rzbMenuInAClick(deq); });
+    deq->hide();  // it has no page and no place in the row
     build::Button(function, "rzbMenuLink", -1, {1050, 4, 60, 26}, "OffLine", false);
 
     mainArea = build::Panel(central, "rzgMain", -1, {0, 34, 1112, 629});
@@ -92,7 +101,7 @@ void TfmMain::BuildShell() {
         const QString page = kPageNames[tag];
         const bool shortBox = tag == kPageComp || tag == kPageDelay || tag == kPageLimit;
         const QRect fft = tag >= kPageComp && tag != kPageGain && tag != kPageMatrix
-                              ? QRect(3, tag == kPageGate ? 0 : 6, 1112, shortBox ? 272 : 284)
+                              ? QRect(0, tag == kPageGate ? 0 : 6, 1112, shortBox ? 272 : 284)
                               : QRect(0, 0, 1112, 284);
         auto* upper = build::Group(mainArea, "rzgFft" + page, -1, fft);
         auto* lower = build::Group(mainArea, "rzgParam" + page, -1,

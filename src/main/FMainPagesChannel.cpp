@@ -50,7 +50,7 @@ void TfmMain::BuildChannelPage(int ch) {
     // Upper box: the response plot and its buttons.
     b::ResponsePlot(upper, "fftDraw", ch, {20, 24, 1070, 255});
     b::Label(upper, "lbFftChannel", ch, {24, 4, 50, 18}, s);
-    b::Label(upper, "lbFftParam", ch, {80, 4, 360, 18},
+    b::Label(upper, "lbFftParam", ch, {80, 4, input ? 360 : 336, 18},
              "Frequency  ( \u2190 / \u2192 )      Q(\uff0b/\uff0d)     Gain (  \u2191 / \u2193  )");
     // Overlay toggles: the other channels of the side, Tag = the channel shown.
     auto* show = b::Group(upper, "rzgFftShowCh", ch, {input ? 460 : 420, 0, input ? 166 : 284, 22});
@@ -67,11 +67,12 @@ void TfmMain::BuildChannelPage(int ch) {
     if (ch == 0) b::Label(upper, "lbStatus", -1, {560, 4, 100, 16}, "Slope")->hide();
     b::Button(upper, "vrbEqBypass", ch, {776, 1, 78, 22}, "EQ Bypass", false);
     b::Button(upper, "vrbEqReset", ch, {857, 1, 74, 22}, "EQ Reset", false);
-    b::Button(upper, "vrbEqShowAll", ch, {934, 1, 90, 22}, "SHOW ALL EQ", true);
+    // 84 wide: the magnitude/phase switch follows at the right end.
+    b::Button(upper, "vrbEqShowAll", ch, {934, 1, 84, 22}, "SHOW ALL EQ", true);
 
     // Lower box, left: gain column with meter, polarity and mute.
     auto* gain = b::Group(lower, "rzgGain", ch, {4, 4, 104, 274});
-    b::Label(gain, "lbGainName", ch, {6, 4, 60, 16}, s);
+    b::Label(gain, "lbGainName", ch, {6, 4, 52, 16}, s);
     b::Label(gain, "lbGain", ch, {60, 4, 40, 16}, "Gain");
     b::Slider(gain, "isGain", ch, {10, 24, 26, 160}, -280, 120, 0);
     b::Meter(gain, "pbLevel", ch, {50, 50, 14, 132}, kChannelLevelMeter);

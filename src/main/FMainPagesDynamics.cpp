@@ -44,26 +44,56 @@ constexpr DynParam kLimit[] = {
     {"LimitKnee", "Knee", true, 0, 12, 0, "0dB"},
 };
 
-// A row of cells for one channel; twoLines puts the label above the control.
+// One parameter of a channel's column: its caption on top; a vertical slider
+// with the value box under it, or for an up-down the value box with the
+// arrows beside it, in the middle of the cell.
+void DynCell(QWidget* parent, const DynParam& p, int ch, QRect cell) {
+    const QString base = p.name;  // the channel suffix brings In/Out
+    const int x = cell.x(), y = cell.y(), w = cell.width(), h = cell.height();
+    b::Label(parent, "lb" + base, ch, {x, y, w, 16}, p.caption, Qt::AlignCenter);
+    constexpr int kBox = 22, kArrows = 18;
+    if (p.upDown) {
+        const int by = y + 16 + (h - 16 - kBox) / 2;
+        b::ValueBox(parent, "cvd" + base, ch, {x + 1, by, w - kArrows - 3, kBox}, p.text);
+        b::UpDown(parent, "ud" + base, ch, {x + w - kArrows - 1, by, kArrows, kBox}, p.min, p.max,
+                  p.position);
+        return;
+    }
+    b::Slider(parent, "is" + base, ch, {x + (w - 24) / 2, y + 18, 24, h - 18 - kBox - 4}, p.min,
+              p.max, p.position);
+    b::ValueBox(parent, "cvd" + base, ch, {x + 1, y + h - kBox, w - 2, kBox}, p.text);
+}
+
+// A channel's column of a dynamics page: a panel with the channel's name on
+// top (a press on it selects the channel) and its cells in rows of perRow.
+// perRow 0: one row, the sliders side by side and the up-downs stacked in a
+// last column of their own (they need no height).
 template <std::size_t N>
-void DynRow(QWidget* parent, const DynParam (&params)[N], int ch, int y, int rowHeight,
-            bool twoLines) {
-    const int x0 = 52, cellWidth = (1076 - x0) / static_cast<int>(N);
-    for (std::size_t k = 0; k < N; ++k) {
-        const DynParam& p = params[k];
-        const int x = x0 + static_cast<int>(k) * cellWidth;
-        const QString base = p.name;  // the channel suffix brings In/Out
-        const int cy = twoLines ? y + 20 : y + (rowHeight - 22) / 2;
-        const int cx = twoLines ? x : x + 62;
-        const int cw = cellWidth - (twoLines ? 0 : 62) - 70;
-        b::Label(parent, "lb" + base, ch, {x, twoLines ? y + 2 : cy, 60, twoLines ? 16 : 22},
-                 p.caption);
+void DynColumn(QWidget* parent, const char* proc, const DynParam (&params)[N], int ch, QRect r,
+               int perRow, const QString& name) {
+    auto* panel = b::Panel(parent, QString("plDyn") + proc, ch, r);
+    b::Label(panel, QString("lb") + proc, ch, {4, 2, r.width() - 8, 18}, name, Qt::AlignCenter);
+    const int n = static_cast<int>(N);
+    const int width = r.width() - 8, height = r.height() - 26;
+    if (perRow > 0) {
+        const int rows = (n + perRow - 1) / perRow;
+        const int cellW = width / perRow, rowH = height / rows;
+        for (int k = 0; k < n; ++k)
+            DynCell(panel, params[k], ch,
+                    {4 + k % perRow * cellW, 22 + k / perRow * rowH, cellW - 2, rowH - 4});
+        return;
+    }
+    int sliders = 0, upDowns = 0;
+    for (const DynParam& p : params) ++(p.upDown ? upDowns : sliders);
+    const int cellW = width / (sliders + (upDowns > 0 ? 1 : 0));
+    int col = 0, stacked = 0;
+    for (const DynParam& p : params) {
         if (p.upDown) {
-            b::UpDown(parent, "ud" + base, ch, {cx, cy, cw, 22}, p.min, p.max, p.position);
+            const int h = height / upDowns;
+            DynCell(panel, p, ch, {4 + sliders * cellW, 22 + stacked++ * h, cellW - 2, h - 4});
         } else {
-            b::Slider(parent, "is" + base, ch, {cx, cy, cw, 22}, p.min, p.max, p.position);
+            DynCell(panel, p, ch, {4 + col++ * cellW, 22, cellW - 2, height - 4});
         }
-        b::ValueBox(parent, "cvd" + base, ch, {cx + cw + 4, cy, 62, 22}, p.text);
     }
 }
 
@@ -81,7 +111,11 @@ void MeterPanel(QWidget* parent, const QString& tag, const QString& sfx, int ch,
         auto* lamp = b::Meter(panel, "pbLimit" + tag + sfx, -1, {4, single ? 18 : 30, 14, 22},
                               kLimitIndicator);
         if (!single) SetTag(lamp, ch);
-        b::Label(panel, "lbLimit" + tag + sfx, -1, {20, single ? 22 : 35, 28, 12}, "Limit");
+        auto* limit = b::Label(panel, "lbLimit" + tag + sfx, -1,
+                               {19, single ? 22 : 35, r.width() - 20, 12}, "Limit");
+        QFont f = limit->font();
+        f.setPixelSize(9);
+        limit->setFont(f);
     }
     struct Scale {
         const char* key;
@@ -96,7 +130,8 @@ void MeterPanel(QWidget* parent, const QString& tag, const QString& sfx, int ch,
     for (const Scale& s : kScale) {
         const int top = gate ? s.cGate : (single ? s.cSingle : s.cPer);
         if (top == 0) continue;
-        auto* l = b::Label(panel, QString("lb") + s.key + tag + sfx, -1, {20, top, 28, 12}, s.text);
+        auto* l = b::Label(panel, QString("lb") + s.key + tag + sfx, -1,
+                           {19, top, r.width() - 20, 12}, s.text);
         QFont f = l->font();
         f.setPixelSize(9);
         l->setFont(f);
@@ -116,17 +151,17 @@ void TfmMain::BuildDynamicsPages() {
     // Compressor.
     auto* up = Find<QGroupBox>("rzgFftComp");
     auto* low = Find<QGroupBox>("rzgParamComp");
-    b::Label(up, "lbCompName", -1, {110, 0, 750, 14}, "In A  RMS Compressor");
+    // Above the transfer plot, which starts 12 pixels down.
+    b::Label(up, "lbCompName", -1, {110, 0, 750, 12}, "In A  RMS Compressor");
     TransferPlot(up, "ipComp", {10, 12, 390, 260});
     b::ResponsePlot(up, "fftDrawCompEq", -1, {450, 16, 420, 250});
-    MeterPanel(up, "CompIn", "", 0, {404, 16, 44, 247}, false, true, "");
+    MeterPanel(up, "CompIn", "", 0, {402, 16, 46, 247}, false, true, "");
     for (int i = 0; i < 4; ++i)
         MeterPanel(up, "CompIn", QString(QChar('A' + i)), i, {873 + 53 * i, 16, 50, 247}, false,
                    false, QString("In") + QChar('A' + i));
-    for (int i = 0; i < 4; ++i) {
-        b::Label(low, "lbComp", i, {4, 8 + i * 68, 44, 50}, QString("In") + QChar('A' + i));
-        DynRow(low, kComp, i, 8 + i * 68, 68, true);
-    }
+    for (int i = 0; i < 4; ++i)
+        DynColumn(low, "Comp", kComp, i, {6 + i * 267, 6, 263, 270}, 4,
+                  QString("In") + QChar('A' + i));
 
     // Gate.
     up = Find<QGroupBox>("rzgFftGate");
@@ -137,10 +172,9 @@ void TfmMain::BuildDynamicsPages() {
     for (int i = 0; i < 4; ++i)
         MeterPanel(up, "GateIn", QString(QChar('A' + i)), i, {873 + 53 * i, 16, 50, 247}, true,
                    false, QString("In") + QChar('A' + i));
-    for (int i = 0; i < 4; ++i) {
-        b::Label(low, "lbGate", i, {4, 8 + i * 68, 44, 50}, QString("In") + QChar('A' + i));
-        DynRow(low, kGate, i, 8 + i * 68, 68, true);
-    }
+    for (int i = 0; i < 4; ++i)
+        DynColumn(low, "Gate", kGate, i, {6 + i * 267, 6, 263, 270}, 4,
+                  QString("In") + QChar('A' + i));
 
     // Limiter.
     up = Find<QGroupBox>("rzgFftLimit");
@@ -151,10 +185,11 @@ void TfmMain::BuildDynamicsPages() {
     for (int n = 1; n <= 8; ++n)
         MeterPanel(up, "LimitOut", QString::number(n), n + 3, {659 + 53 * (n - 1), 16, 50, 247},
                    false, false, QString("Out%1").arg(n));
-    for (int n = 1; n <= 8; ++n) {
-        b::Label(low, "lbLimit", n + 3, {4, 4 + (n - 1) * 34, 44, 30}, QString("Out%1").arg(n));
-        DynRow(low, kLimit, n + 3, 4 + (n - 1) * 34, 34, false);
-    }
+    // Eight outputs: two rows of four columns.
+    for (int n = 1; n <= 8; ++n)
+        DynColumn(low, "Limit", kLimit, n + 3,
+                  {6 + (n - 1) % 4 * 267, 6 + (n - 1) / 4 * 136, 263, 134}, 0,
+                  QString("Out%1").arg(n));
 }
 
 void TfmMain::BuildMatrixPage() {
@@ -233,14 +268,15 @@ void TfmMain::BuildMatrixPage() {
                            QString("Out%1").arg(n));
         for (int i = 0; i < 4; ++i) {
             const QString x(QChar('A' + i));
-            const int y = 20 + i * 63;
-            auto* r = b::Button(g, "rzb" + x + "MatrixOut", -1, {4, y, 36, 24}, x, true);
+            // The route button, the mix gain's value box and its arrows.
+            const int y = 28 + i * 62;
+            auto* r = b::Button(g, "rzb" + x + "MatrixOut", -1, {4, y, 28, 24}, x, true);
             r->setObjectName(QString("rzb%1MatrixOut%2").arg(x).arg(n));
             SetTag(r, i);
-            auto* ud = b::UpDown(g, "udMixGain" + x + "Out", -1, {44, y, 80, 24}, -280, 0, 0);
+            auto* ud = b::UpDown(g, "udMixGain" + x + "Out", -1, {108, y, 18, 24}, -280, 0, 0);
             ud->setObjectName(QString("udMixGain%1Out%2").arg(x).arg(n));
             SetTag(ud, i);
-            auto* box = b::ValueBox(g, "cvd" + x + "MatrixOut", -1, {4, y + 28, 120, 22}, "+0.0dB");
+            auto* box = b::ValueBox(g, "cvd" + x + "MatrixOut", -1, {35, y + 1, 70, 22}, "+0.0dB");
             box->setObjectName(QString("cvd%1MatrixOut%2").arg(x).arg(n));
             SetTag(box, ch);
         }

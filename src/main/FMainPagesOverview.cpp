@@ -22,7 +22,7 @@ void TfmMain::BuildGainPage() {
     auto* lower = Find<QGroupBox>("rzgParamGain");
 
     b::Label(upper, "lbFftGainIn", -1, {30, 4, 100, 18}, "Input");
-    b::Label(upper, "lbFftGainOut", -1, {600, 4, 100, 18}, "Output");
+    b::Label(upper, "lbFftGainOut", -1, {600, 4, 60, 18}, "Output");
     b::ResponsePlot(upper, "fftDrawGainIn", -1, {20, 24, 530, 255});
     b::ResponsePlot(upper, "fftDrawGainOut", -1, {550, 24, 530, 255});
     // Overview toggles, Tag = the channel shown.

@@ -27,10 +27,28 @@ W* Place(W* w, const QString& base, int channel, QRect r) {
 void SetFontColour(QWidget* w, unsigned bgr) {
     const QColor c(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
     QPalette p = w->palette();
-    p.setColor(QPalette::ButtonText, c);
-    p.setColor(QPalette::WindowText, c);
+    // Not the disabled group: a disabled control keeps the dim text.
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::ButtonText, c);
+        p.setColor(group, QPalette::WindowText, c);
+    }
     w->setPalette(p);
     w->setProperty("FontColor", bgr);
+}
+
+QColor ValueTextColour() {
+    return QColor(0xe8, 0xee, 0xf2);
+}
+
+QColor HighlightTextColour() {
+    return QColor(0x00, 0xb0, 0x00);
+}
+
+void SetBoxTextColour(QWidget* box, const QColor& colour) {
+    QPalette p = box->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        p.setColor(group, QPalette::Text, colour.isValid() ? colour : ValueTextColour());
+    box->setPalette(p);
 }
 
 unsigned FontColour(const QWidget* w) {
@@ -81,7 +99,7 @@ TUpDown* UpDown(QWidget* parent, const QString& base, int channel, QRect r, int 
                 int position) {
     auto* u = Place(new TUpDown(parent), base, channel, r);
     u->setRange(min, max);
-    u->setValue(position);
+    u->SetPosition(position);
     return u;
 }
 
@@ -106,6 +124,12 @@ TRzBmpButton* Button(QWidget* parent, const QString& base, int channel, QRect r,
         "TRzBmpButton:hover { border-color: #b0c4dc; }"
         "TRzBmpButton:disabled { color: #808080; background: #333b46; }");
     b->setStyleSheet(kFace);
+    // The style sheet takes the caption's colour from the button's own
+    // palette, which would be black on the dark face: white, as the page's.
+    QPalette p = b->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        p.setColor(group, QPalette::ButtonText, Qt::white);
+    b->setPalette(p);
     return b;
 }
 
@@ -119,6 +143,9 @@ LProgressBar* Meter(QWidget* parent, const QString& base, int channel, QRect r,
 TMyPEQType10* PeqEditor(QWidget* parent, const QString& base, int channel, QRect r, int rows) {
     auto* p = Place(new TMyPEQType10(parent), base, channel, r);
     p->SetChannelNumber(rows);
+    // A row that is left goes back to the normal text, not to black on the
+    // dark boxes.
+    p->SetLabelColor(ValueTextColour());
     p->RePaint();
     return p;
 }

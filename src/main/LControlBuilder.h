@@ -3,6 +3,7 @@
 // its base name and the channel suffix ("InA".."InD", "Out1".."Out8"; channel
 // -1 for a single control), stores the channel as its Tag and places it.
 
+#include <QColor>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,14 @@ namespace build {
 // "FontColor" for whoever reads it back.
 void SetFontColour(QWidget* w, unsigned bgr);
 unsigned FontColour(const QWidget* w);
+
+// Text colours of the value boxes on the window's dark panels: the normal
+// text, and the highlight of a selected PEQ row or a dragged cut-off (the
+// original's black and green on white boxes, turned so that both read).
+QColor ValueTextColour();
+QColor HighlightTextColour();
+// A box's value text in the given colour; an invalid colour: the normal one.
+void SetBoxTextColour(QWidget* box, const QColor& colour = QColor());
 
 // base + the channel suffix; base alone for channel -1.
 QString Name(const QString& base, int channel);

@@ -1,5 +1,6 @@
 #include "LMainLayout.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -97,7 +98,9 @@ void HeightRules(Writer& set, int dh) {
     MeterPanel(set, "LimitOut", "", dh, false, true);
     MeterPanel(set, "GateIn", "", dh, true, true);
     set("pbMatrix", Prop::Top, dh / 9 + 30);
-    set("pbMatrix", Prop::Height, dh + 235);
+    // It moves down by dh/9 and grows by dh: past a growth of about 170 it
+    // would reach below its page, so it stops at the page's foot.
+    set("pbMatrix", Prop::Height, std::min(dh + 235, dh + 284 - (dh / 9 + 30)));
     set("plAesIn1", Prop::Top, 2 * dh / 6 + 75);
     set("plAesIn2", Prop::Top, 4 * dh / 6 + 195);
     set("plAesOut1", Prop::Top, static_cast<int>(dh * 1.7 * 0.1 + 40));
@@ -162,10 +165,15 @@ void WidthRules(Writer& set, int dw) {
     set("fftDrawCompEq", Prop::Left, dw / 2 + 450);
     set("lbCompName", Prop::Left, dw / 2 + 110);
     set("lbCompName", Prop::Width, 750);
+    // The page's single meter panel stands between the transfer plot and the
+    // next control, so it moves as the plot widens (it would lie on the plot).
+    set("plLevelCompIn", Prop::Left, dw / 2 + 402);
     set("ipLimit", Prop::Width, dw + 587);
+    set("plLevelLimitOut", Prop::Left, dw + 610);
     set("lbLimitName", Prop::Width, dw + 538);
     set("ipGate", Prop::Width, dw + 810);
     set("lbGateName", Prop::Width, dw + 759);
+    set("plLevelGateIn", Prop::Left, dw + 832);
     set("rzgIpSelect", Prop::Left, dw / 2 + 860);
     set("pbMatrix", Prop::Left, w3 + 492);
     set("pbMatrix", Prop::Width, w3 + 110);
@@ -191,10 +199,13 @@ void WidthRules(Writer& set, int dw) {
             set("plLevelGateIn" + x, Prop::Left, dw + 53 * i + 873);
             set("plMatrix" + s, Prop::Width, w3 + 451);
             for (const Block& b : kInputBlocks) {
+                // The last block grows faster than its row: it stops at the
+                // row's right edge.
+                const int left = b.k * w3 / 9 + b.c;
                 for (const char* kind : {"lbMatrix", "spMatrix"}) {
                     const std::string name = kind + std::string(b.name) + s;
-                    set(name, Prop::Left, b.k * w3 / 9 + b.c);
-                    set(name, Prop::Width, w3 / 8 + 50);
+                    set(name, Prop::Left, left);
+                    set(name, Prop::Width, std::min(w3 / 8 + 50, w3 + 451 - left));
                 }
             }
             set("lbMatrixName" + s, Prop::Width, w3 / 8 + 70);

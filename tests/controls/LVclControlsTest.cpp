@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <vector>
 
 #include "LVclControls.h"
@@ -93,4 +95,41 @@ TEST(TUpDown, ChangingCarriesTheNewPosition) {
     u.SetPosition(-20);
     u.SetPosition(5);  // clamped to 0
     EXPECT_EQ(seen, (std::vector<int>{-20, 0}));
+}
+
+namespace {
+void Click(QWidget* w, QPoint at) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), w->mapToGlobal(QPointF(at)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), w->mapToGlobal(QPointF(at)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+}  // namespace
+
+// Two arrows and nothing to type into: the value lives in the box beside it.
+TEST(TUpDown, ArrowsStepWithinTheRangeAndTypingDoesNothing) {
+    TUpDown u;
+    u.setRange(0, 2);
+    u.resize(18, 24);
+    std::vector<int> seen;
+    QObject::connect(&u, &TUpDown::OnChanging, [&](QObject*, int p) { seen.push_back(p); });
+    Click(&u, {9, 3});  // upper arrow
+    Click(&u, {9, 3});
+    Click(&u, {9, 3});   // past the end: nothing
+    Click(&u, {9, 20});  // lower arrow
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 1}));
+    for (int key : {Qt::Key_5, Qt::Key_Minus, Qt::Key_Backspace}) {
+        QKeyEvent k(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(key)));
+        QApplication::sendEvent(&u, &k);
+    }
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(&u, &up);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 1, 2}));
+    EXPECT_EQ(u.findChildren<QWidget*>().size(), 0u);  // no edit field inside
+    // A disabled up-down ignores the arrows.
+    u.setEnabled(false);
+    Click(&u, {9, 20});
+    EXPECT_EQ(u.Position(), 2);
 }

@@ -195,3 +195,35 @@ TEST_F(DynamicsPages, RenderedPages) {
 }
 
 }  // namespace
+
+// Every slider of the dynamics pages stands upright; the ratio and knee are
+// arrows beside their value box, which shows the value.
+TEST_F(DynamicsPages, SlidersAreVerticalAndUpDownsAreArrowsBesideTheirBox) {
+    int sliders = 0;
+    for (const char* page : {"rzgParamComp", "rzgParamGate", "rzgParamLimit"})
+        for (auto* s : w.Find<QWidget>(page)->findChildren<TAdvTrackBar*>()) {
+            EXPECT_EQ(s->orientation(), Qt::Vertical) << s->objectName().toStdString();
+            EXPECT_GT(s->height(), 2 * s->width()) << s->objectName().toStdString();
+            ++sliders;
+        }
+    EXPECT_EQ(sliders, 4 * 5 + 4 * 4 + 8 * 3);
+
+    w.Find<TRzBmpButton>("rzbMenuComp")->click();
+    auto* ud = C<TUpDown>("udCompRatio", 1);
+    auto* box = C<TCurvyEdit>("cvdCompRatio", 1);
+    ASSERT_TRUE(ud && box);
+    EXPECT_LE(ud->width(), 20);
+    EXPECT_EQ(box->text(), "1:1.0");
+    const QPointF up(ud->width() / 2.0, 3);
+    for (int k = 0; k < 2; ++k) {
+        QMouseEvent press(QEvent::MouseButtonPress, up, ud->mapToGlobal(up), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(ud, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, up, ud->mapToGlobal(up), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(ud, &release);
+    }
+    EXPECT_EQ(box->text(), "1:1.3");
+    EXPECT_EQ(w.unitControl->GetCompParam(1).ratio, 2);
+    EXPECT_EQ(medium.Sent(0x30).size(), 2u);  // one packet per click
+}

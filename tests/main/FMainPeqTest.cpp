@@ -6,16 +6,21 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <cstdlib>
 #include <vector>
 
 #include "FMain.h"
 #include "LCmd.h"
+#include "LColor.h"
+#include "LColours.h"
+#include "LControlBuilder.h"
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LPeqChildren.h"
 #include "LPlot.h"
 #include "LUnitPackets.h"
 #include "LVclControls.h"
+#include "LookSupport.h"
 #include "MainTestLinks.h"
 #include "MyPEQType10.h"
 #include "TestPump.h"
@@ -295,13 +300,79 @@ TEST_F(Peq, CrossoverEditOfALinkedOutputWritesTheGroup) {
 }
 
 namespace {
-// Pointer position of a frequency and a gain on a channel plot.
+// Pointer position of a marker's x and a gain on a channel plot, in the
+// control's coordinates.
 QPoint PlotPoint(ostrel::LMyFFTDrawHpLp6dB* p, int markerX, double db) {
-    const int y =
-        7 + static_cast<int>((p->YMax() - db) / (p->YMax() - p->YMin()) * p->GetPlotHeight());
-    return {markerX + 42, y};
+    const int y = p->PlotOrigin().y() +
+                  static_cast<int>((p->YMax() - db) / (p->YMax() - p->YMin()) * p->GetPlotHeight());
+    return {markerX + p->PlotOrigin().x(), y};
+}
+
+// Where the plot shows band `band`'s marker, found in its pixels: the centre
+// of the points whose 3 x 3 neighbourhood is near the band's colour (the
+// solid dot; curves and grid are thinner and the curve crossing the dot only
+// tints it). (-1, -1) when not drawn.
+QPoint DrawnMarker(ostrel::LMyFFTDrawHpLp6dB* plot, int band) {
+    const QImage img = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor c = ToQColor(ostrel::bandColours[static_cast<std::size_t>(band)]);
+    auto near = [&](QRgb p) {
+        return std::abs(qRed(p) - c.red()) + std::abs(qGreen(p) - c.green()) +
+                   std::abs(qBlue(p) - c.blue()) <
+               80;
+    };
+    long sx = 0, sy = 0, n = 0;
+    for (int y = 1; y < img.height() - 1; ++y)
+        for (int x = 1; x < img.width() - 1; ++x) {
+            bool solid = true;
+            for (int dy = -1; dy <= 1 && solid; ++dy)
+                for (int dx = -1; dx <= 1 && solid; ++dx) solid = near(img.pixel(x + dx, y + dy));
+            if (solid) sx += x, sy += y, ++n;
+        }
+    if (n == 0) return {-1, -1};
+    return {static_cast<int>(sx / n), static_cast<int>(sy / n)};
 }
 }  // namespace
+
+// The user aims at the dot on the screen: a press on it grabs the band, and
+// while dragging the dot stays under the pointer.
+TEST_F(Peq, APressOnTheDrawnMarkerGrabsItAndTheMarkerFollowsThePointer) {
+    w.Find<TRzBmpButton>("rzbMenuInB")->click();
+    auto* plot = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 1);
+    Pump(15ms);
+    const QPoint dot = DrawnMarker(plot, 3);
+    ASSERT_GT(dot.x(), 0);
+    // A press 10 pixels left of the dot is no hit (the tolerance is 4).
+    Mouse(plot, QEvent::MouseButtonPress, dot.x() - 10, dot.y());
+    EXPECT_EQ(w.peqDragBand, -1);
+    Mouse(plot, QEvent::MouseButtonRelease, dot.x() - 10, dot.y());
+    Mouse(plot, QEvent::MouseButtonPress, dot.x(), dot.y());
+    ASSERT_EQ(w.peqDragBand, 3);
+    const QPoint to(dot.x() + 120, dot.y() - 50);
+    Mouse(plot, QEvent::MouseMove, to.x(), to.y());
+    Pump(15ms);
+    const QPoint moved = DrawnMarker(plot, 3);
+    // The band snaps to a 1/30-octave grid and 0.1 dB steps: within 3 pixels.
+    EXPECT_LE(std::abs(moved.x() - to.x()), 3) << moved.x() << " " << to.x();
+    EXPECT_LE(std::abs(moved.y() - to.y()), 3) << moved.y() << " " << to.y();
+    Mouse(plot, QEvent::MouseButtonRelease, to.x(), to.y());
+
+    // The high-pass block of an output likewise.
+    auto* out = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 6);
+    C<TRzBmpButton>("rzbLowCutBypass", 6)->click();
+    C<TAdvTrackBar>("isLowCutFreq", 6)->SetPosition(100);
+    Pump(15ms);
+    const QPoint hp = out->PlotOrigin() + out->GetBlockPos(31);
+    Mouse(out, QEvent::MouseButtonPress, hp.x() - 8, hp.y());
+    EXPECT_EQ(w.peqDragBand, -1);
+    Mouse(out, QEvent::MouseButtonRelease, hp.x() - 8, hp.y());
+    Mouse(out, QEvent::MouseButtonPress, hp.x(), hp.y());
+    EXPECT_EQ(w.peqDragBand, 31);
+    Mouse(out, QEvent::MouseMove, hp.x() + 90, hp.y());
+    Pump(15ms);
+    const QPoint hpMoved = out->PlotOrigin() + out->GetBlockPos(31);
+    EXPECT_LE(std::abs(hpMoved.x() - (hp.x() + 90)), 3) << hpMoved.x();
+    Mouse(out, QEvent::MouseButtonRelease, hp.x() + 90, hp.y());
+}
 
 TEST_F(Peq, DraggingABandMovesItAndSendsEveryPosition) {
     auto* plot = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 4);
@@ -387,9 +458,11 @@ TEST_F(Peq, DraggingTheHighPassBlockMovesTheCutOff) {
     EXPECT_EQ(w.unitControl->GetFirParam(7).hpFreq, 0);
     EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 7, 0, 20)));
     auto* box = C<TCurvyEdit>("cvdLowCutFreq", 7);
-    EXPECT_EQ(box->palette().color(QPalette::Text), QColor(0, 0x80, 0));
+    EXPECT_EQ(box->palette().color(QPalette::Text), ostrel::build::HighlightTextColour());
+    EXPECT_GE(looktest::TextContrast(box), 4.5);
     Mouse(plot, QEvent::MouseButtonRelease, 0, at.y());
-    EXPECT_EQ(box->palette().color(QPalette::Text), QColor(Qt::black));
+    EXPECT_EQ(box->palette().color(QPalette::Text), ostrel::build::ValueTextColour());
+    EXPECT_GE(looktest::TextContrast(box), 4.5);  // not black on the dark box
 }
 
 TEST_F(Peq, EqBypassTogglesTheGroupAndSendsOnePacket) {
@@ -461,6 +534,55 @@ TEST_F(Peq, ShowAllEqSwitchesTheParameterBoxesOfOnePlot) {
     button->click();
     EXPECT_EQ(plot->Snapshot(), off);
     EXPECT_TRUE(Sent().empty());
+}
+
+// What the screen shows of a widget: the window's pixels as last flushed,
+// not a fresh rendering, so a missing repaint shows.
+QImage OnScreen(QWidget* widget) {
+    Pump(30ms);
+    QWidget* top = widget->window();
+    const QPoint at = widget->mapTo(top, QPoint(0, 0));
+    return top->screen()
+        ->grabWindow(top->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage();
+}
+
+// A row that was selected and left, the selected row, a bypassed band and
+// every band number all read on their grounds; selected and not stay apart.
+TEST_F(Peq, EveryTextOfTheBandEditorReads) {
+    w.Find<TRzBmpButton>("rzbMenuOut1")->click();
+    auto* peq = Editor(4);
+    peq->BypassButton(1)->click();  // band 2 bypassed
+    C<TRzBmpButton>("rzbEq3", 4)->click();
+    C<TRzBmpButton>("rzbEq5", 4)->click();  // bands 2 and 3 are left
+    Pump(15ms);
+    for (int r = 0; r < 9; ++r) {
+        for (QWidget* box :
+             {static_cast<QWidget*>(peq->FreqEdit(r)), static_cast<QWidget*>(peq->QEdit(r)),
+              static_cast<QWidget*>(peq->GainEdit(r))})
+            EXPECT_GE(looktest::TextContrast(box), 4.5) << "row " << r;
+        EXPECT_GE(looktest::TextContrast(peq->BypassButton(r)), 4.5) << "row " << r;
+        EXPECT_GE(looktest::TextContrast(peq->RowLabel(r), 0), 3.0) << "band " << r + 1;
+    }
+    // Band 2's bypass face differs from the others, and the selected row's
+    // text from the rows left.
+    EXPECT_NE(peq->BypassButton(1)->grab().toImage(), peq->BypassButton(0)->grab().toImage());
+    EXPECT_NE(peq->GainEdit(4)->palette().color(QPalette::Text),
+              peq->GainEdit(2)->palette().color(QPalette::Text));
+    EXPECT_EQ(peq->GainEdit(2)->palette().color(QPalette::Text),
+              peq->GainEdit(0)->palette().color(QPalette::Text));
+}
+
+TEST_F(Peq, ShowAllEqRepaintsThePlotOnTheToggle) {
+    w.Find<TRzBmpButton>("rzbMenuOut2")->click();
+    auto* plot = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 5);
+    const QImage off = OnScreen(plot);
+    ASSERT_FALSE(off.isNull());
+    auto* button = C<TRzBmpButton>("vrbEqShowAll", 5);
+    button->click();
+    EXPECT_NE(OnScreen(plot), off);  // the boxes of all bands show at once
+    button->click();
+    EXPECT_EQ(OnScreen(plot), off);  // and go at once
 }
 
 TEST_F(Peq, TypedBandAndCutOffValuesReachTheSlidersAndTheDevice) {
