@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
 
 #include "FMain.h"
 #include "LDialogFrame.h"
@@ -70,6 +71,17 @@ class MainDialogHost : public LDialogHost {
         if (fmMain == nullptr) return;
         const QString item = QString::fromUtf8(name.data(), qsizetype(name.size()));
         if (QAction* action = fmMain->MenuItem(item)) action->setVisible(false);
+    }
+    bool IsLoading() const override { return fmMain != nullptr && fmMain->IsLoading(); }
+    std::uint16_t GetSourceMask() const override {
+        return fmMain != nullptr ? fmMain->unitControl->GetSourceMask() : 0;
+    }
+    void SetSourceMask(int channel, int selection) override {
+        if (fmMain != nullptr)
+            fmMain->unitControl->SetSourceMask(channel, static_cast<std::uint8_t>(selection));
+    }
+    QLabel* MainLabel(const QString& name) const override {
+        return fmMain != nullptr ? fmMain->Find<QLabel>(name) : nullptr;
     }
 };
 

@@ -4,6 +4,7 @@
 #include "LChannelDialogs.h"
 #include "LLinkSelDialog.h"
 #include "LLockDialogSet.h"
+#include "LSignalDialogs.h"
 #include "LSimpleDialogs.h"
 
 namespace ostrel {
@@ -26,10 +27,12 @@ TfmMain* CreateProgramWindows() {
     CreateLockDialogs();
     CreateLinkSelDialog(*fmMain);
     CreateCopyDialog();
+    CreateSignalDialogs();
     return fmMain;
 }
 
 void DestroyProgramWindows() {
+    DestroySignalDialogs();
     DestroyCopyDialog();
     DestroyPeqResetDialog();
     DestroyLockDialogs();

@@ -9,6 +9,7 @@
 #include <string_view>
 
 class LCmd;
+class QLabel;
 
 namespace ostrel {
 
@@ -52,6 +53,16 @@ class LDialogHost {
     virtual void ShowGainPage() = 0;
     // Hides a menu item of the main window by name.
     virtual void HideMenuItem(std::string_view name) = 0;
+
+    // Set while the main window fills its controls from the model.
+    virtual bool IsLoading() const = 0;
+    // The model's source-sum mask (bit per channel) and its setter, which
+    // sends 0x5D unless loading.
+    virtual std::uint16_t GetSourceMask() const = 0;
+    virtual void SetSourceMask(int channel, int selection) = 0;
+    // A label of the main window by name (the interface labels of the matrix
+    // page); null when there is none.
+    virtual QLabel* MainLabel(const QString& name) const = 0;
 };
 
 // The dialogs' host; null until src/app sets it.

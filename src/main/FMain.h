@@ -364,6 +364,10 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     // Makes the matrix labels clickable (once the dialogs exist).
     void ConnectChannelNameLabels();
 
+    // The interface and test signal windows the refresh fills; null until
+    // they exist.
+    ostrel::LSignalDialogs* signalDialogs = nullptr;
+
     // ---- Whole-unit upload and download (FMainTransfer.cpp) ----
     void UploadClick() { StartUpload(); }
     void StartUpload();

@@ -245,17 +245,22 @@ void TfmMain::BuildMatrixPage() {
             l->setFont(f);
         }
     }
+    // The digital interface of a pair: bold orange on a small black panel,
+    // hidden until the interface window (or the refresh) chooses one.
+    const auto aes = [&](const QString& panel, const QString& label, QRect r) {
+        auto* p = b::Panel(up, panel, -1, r);
+        p->setStyleSheet("QFrame { background-color: black; border: none; }");
+        auto* l = b::Label(p, label, -1, {2, 1, 56, 16}, "AES/EBU", Qt::AlignCenter);
+        l->setStyleSheet("color: #ff8c00; font-weight: bold;");
+        p->hide();
+    };
     const int aesInTops[] = {75, 195}, aesOutTops[] = {40, 104, 168, 232};
-    for (int k = 0; k < 2; ++k) {
-        auto* p = b::Panel(up, QString("plAesIn%1").arg(k + 1), -1, {40, aesInTops[k], 60, 18});
-        b::Label(p, QString("lbSelDigitalIn%1").arg(k + 1), -1, {2, 1, 56, 16}, "AES/EBU");
-        p->hide();
-    }
-    for (int k = 0; k < 4; ++k) {
-        auto* p = b::Panel(up, QString("plAesOut%1").arg(k + 1), -1, {1000, aesOutTops[k], 60, 18});
-        b::Label(p, QString("lbSelDigitalOut%1").arg(k + 1), -1, {2, 1, 56, 16}, "AES/EBU");
-        p->hide();
-    }
+    for (int k = 0; k < 2; ++k)
+        aes(QString("plAesIn%1").arg(k + 1), QString("lbSelDigitalIn%1").arg(k + 1),
+            {40, aesInTops[k], 60, 18});
+    for (int k = 0; k < 4; ++k)
+        aes(QString("plAesOut%1").arg(k + 1), QString("lbSelDigitalOut%1").arg(k + 1),
+            {1000, aesOutTops[k], 60, 18});
 
     // Routing buttons and mix gains, one group per output.
     for (int n = 1; n <= 8; ++n) {

@@ -259,6 +259,7 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
 
     // Device-wide: the delay unit button (the FIR names went with the others).
     if (auto* u = Find<TRzBmpButton>(QString("rzbUnit%1").arg(unit))) u->SetDown(true);
+    if (signalDialogs != nullptr) signalDialogs->UpdateFromModel(model);
     if (auto* m = Find<QWidget>("pbMatrix")) m->update();
     // Masters and members as the grid now shows them: page captions, toggles.
     if (linkGrid) {
@@ -332,6 +333,7 @@ void TfmMain::ResetMeters() {
     // Offline after the start the lock state returns to its defaults: the
     // menus open again (the panel-lock flags live in their dialog).
     if (!initialising && !connected) {
+        if (signalDialogs != nullptr) signalDialogs->SetDanteAvailable(1);
         if (lockDialogs != nullptr) {
             const std::array<std::uint8_t, 3> none{};
             lockDialogs->SetPanelLockFlags(none);

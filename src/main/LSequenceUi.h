@@ -11,6 +11,8 @@
 
 #include "LFileUi.h"
 
+class LUnitControl;
+
 namespace ostrel {
 
 // Language keys the sequences show.
@@ -168,6 +170,19 @@ class LMainFace {
     virtual void ResetEqCurvesAll() {}
     // Repaints the twelve response plots (after File > Open).
     virtual void RepaintPlots() {}
+};
+
+// The interface and test signal windows, as the refresh fills them.
+class LSignalDialogs {
+  public:
+    virtual ~LSignalDialogs() = default;
+    // Interface lists, Dante option, the main window's interface labels, and
+    // the test signal's button, frequency and level, from the model (loading
+    // is set: nothing is sent).
+    virtual void UpdateFromModel(const LUnitControl& model) = 0;
+    // The Dante option of the interface window (its layout follows at the
+    // next showing).
+    virtual void SetDanteAvailable(int value) = 0;
 };
 
 }  // namespace ostrel

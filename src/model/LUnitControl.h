@@ -77,6 +77,7 @@ class LUnitControl {
     std::uint8_t GetTestSineIndex() const { return image[unit::kTestSineIndex]; }
     std::uint8_t GetTestLevel() const { return image[unit::kTestLevel]; }
     std::uint8_t GetIoSelectMode() const { return image[unit::kIoSelectMode]; }
+    std::uint16_t GetSourceMask() const { return Word(unit::kSourceSum); }
     std::uint8_t GetInputPairType(int pair) const;
     bool GetOutputPairType(int pair) const;
     bool GetDanteOutputSource(int q) const;

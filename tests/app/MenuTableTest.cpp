@@ -31,11 +31,6 @@ struct MenuRow {
     std::function<void(ProgramRig&)> check = {};  // further effect, after the answer
 };
 
-// The items whose window another part of the program still has to build:
-// until that window arrives they do nothing. When it does, its row goes into
-// kRows and the name leaves this list.
-const std::set<QString> kWindowPending = {"InOutSelect", "TestTone", "SourceSelect",
-                                          "Rs232Code"};
 // Kept hidden and without a command, as in the original.
 const std::set<QString> kNoCommand = {"ChineseTraditional"};
 
@@ -71,6 +66,10 @@ const MenuRow kRows[] = {
     {"Exit", false, "fmExit", "", -1, false},
     {"Link", false, "fmLinkSel", "", -1, true},
     {"Copy", false, "fmCopy", "", -1, true},
+    {"InOutSelect", false, "fmInOutSelect", "", -1, true},
+    {"TestTone", false, "fmTest", "", -1, true},
+    {"SourceSelect", false, "fmSourceSelect", "", -1, true},
+    {"Rs232Code", false, "fmRs232CmdEnglish", "", -1, false},
     {"Lock", false, "fmLockSetup", "", -1, true},
     {"LockSetup", false, "fmLockSetup", "", -1, false},
     {"LockMode", false, "fmLockMode", "", -1, false},
@@ -179,7 +178,7 @@ TEST(MenuTable, EveryItemOfTheMenuBarHasARowOrAwaitsItsWindow) {
     for (QAction* a : rig.AllMenuItems()) {
         const QString name = a->objectName();
         if (a->isSeparator() || a->menu() != nullptr) continue;
-        if (kWindowPending.count(name) || kNoCommand.count(name)) continue;
+        if (kNoCommand.count(name)) continue;
         // Its row triggers it and checks what it does.
         EXPECT_TRUE(rows.count(name)) << name.toStdString() << " has no row";
     }
@@ -199,8 +198,6 @@ TEST(MenuTable, TheMachineLockDisablesItsTwelveItemsAndNoOthers) {
     std::set<QString> lockable;
     for (const MenuRow& r : kRows)
         if (r.lockable) lockable.insert(r.item);
-    // The items still waiting for their window are locked as well.
-    for (const char* n : {"InOutSelect", "TestTone", "SourceSelect"}) lockable.insert(n);
     EXPECT_EQ(lockable.size(), 12u);
     for (QAction* a : rig.AllMenuItems()) {
         if (a->isSeparator() || !a->isVisible()) continue;  // hidden items are disabled anyway

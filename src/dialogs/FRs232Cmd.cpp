@@ -1,0 +1,3 @@
+#include "FRs232Cmd.h"
+
+TfmRs232Cmd* fmRs232Cmd = nullptr;

@@ -1,0 +1,3 @@
+#include "FRs232CmdEnglish.h"
+
+TfmRs232CmdEnglish* fmRs232CmdEnglish = nullptr;

@@ -1,0 +1,132 @@
+#include "FTest.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "LCmd.h"
+#include "LDialogHost.h"
+#include "LVclControls.h"
+
+TfmTest* fmTest = nullptr;
+
+const std::array<const char*, 31> TfmTest::kSineFrequencies = {
+    "20Hz",  "25Hz",   "31.5Hz",  "40Hz",   "50Hz",    "63Hz",   "80Hz",    "100Hz",
+    "125Hz", "160Hz",  "200Hz",   "250Hz",  "315Hz",   "400Hz",  "500Hz",   "630Hz",
+    "800Hz", "1KHz",   "1.25KHz", "1.6KHz", "2KHz",    "2.5KHz", "3.15KHz", "4KHz",
+    "5KHz",  "6.3KHz", "8KHz",    "10KHz",  "12.5KHz", "16KHz",  "20KHz"};
+
+namespace {
+
+QString LevelText(int position) {
+    return QString::asprintf("%4.1f dB", position * 0.5);
+}
+
+}  // namespace
+
+TfmTest::TfmTest(QWidget* parent) : LDialogFrame(TitleBar::CloseBox, parent) {
+    setObjectName(QStringLiteral("fmTest"));
+    setWindowTitle(QStringLiteral("Input Signal Select"));
+    setFixedSize(330, 300);
+
+    gbSignal = MakeGroupBox("gbSignal", this);
+    gbSignal->setGeometry(20, 16, 290, 200);
+    signals_ = new QButtonGroup(this);
+    auto radio = [this](const char* name, const char* text, int tag, int top) {
+        auto* b = new QRadioButton(QString::fromLatin1(text), gbSignal);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(20, top, 130, 24);
+        ostrel::SetTag(b, tag);
+        signals_->addButton(b, tag);
+        connect(b, &QRadioButton::clicked, this, [this, b] { rbAnalogInClick(b); });
+        return b;
+    };
+    rbAnalogIn = radio("rbAnalogIn", "Analog Input", 0, 14);
+    rbPinkNoise = radio("rbPinkNoise", "Pink Noise", 1, 44);
+    rbWhiteNoise = radio("rbWhiteNoise", "White Noise", 2, 74);
+    rbSineWave = radio("rbSineWave", "Sine Wave", 3, 104);
+    rbAnalogIn->setChecked(true);
+
+    cbSineFreq = new QComboBox(gbSignal);
+    cbSineFreq->setObjectName(QStringLiteral("cbSineFreq"));
+    for (const char* f : kSineFrequencies) cbSineFreq->addItem(QString::fromLatin1(f));
+    cbSineFreq->setCurrentIndex(0);
+    cbSineFreq->setMaxVisibleItems(12);
+    cbSineFreq->setGeometry(160, 104, 100, 24);
+    connect(cbSineFreq, &QComboBox::activated, this, [this] { cbSineFreqSelect(); });
+
+    lbLevel = new QLabel(QStringLiteral("Level : "), gbSignal);
+    lbLevel->setObjectName(QStringLiteral("lbLevel"));
+    lbLevel->setGeometry(20, 144, 50, 24);
+    isToneGain = new TAdvTrackBar(Qt::Horizontal, gbSignal);
+    isToneGain->setObjectName(QStringLiteral("isToneGain"));
+    isToneGain->setRange(-80, 0);
+    isToneGain->setPageStep(6);
+    isToneGain->setSingleStep(1);
+    isToneGain->setValue(-40);
+    isToneGain->setGeometry(70, 144, 140, 24);
+    connect(isToneGain, &TAdvTrackBar::OnChange, this, [this] { isToneGainChange(); });
+    lbToneGain = new QLabel(QStringLiteral("-20.0 dB"), gbSignal);
+    lbToneGain->setObjectName(QStringLiteral("lbToneGain"));
+    lbToneGain->setGeometry(216, 144, 64, 24);
+
+    bnExit = MakeButton("bnExit", this);
+    bnExit->setGeometry(112, 240, 105, 30);
+    connect(bnExit, &QPushButton::clicked, this, &TfmTest::bnExitClick);
+}
+
+void TfmTest::FormShow() {
+    setWindowTitle(LangText("SID_TEST_TITLE"));
+    bnExit->setText(LangText("SID_EXIT"));
+    rbAnalogIn->setText(LangText("SID_ANALOG_IN"));
+    rbWhiteNoise->setText(LangText("SID_WHITE_IN"));
+    rbPinkNoise->setText(LangText("SID_PINK_IN"));
+    rbSineWave->setText(LangText("SID_SINE_IN"));
+}
+
+void TfmTest::Send(int signal, int frequency, bool urgent) {
+    ostrel::LDialogHost* host = ostrel::dialogHost;
+    if (host == nullptr || host->IsLoading()) return;
+    host->SendCmd(CM_MCS_WORK_MODE(host->GetDeviceId(), static_cast<std::uint8_t>(signal),
+                                   static_cast<std::uint8_t>(frequency),
+                                   static_cast<std::uint8_t>(LevelByte(isToneGain->Position()))),
+                  urgent);
+}
+
+void TfmTest::CheckSignalButton(int w) {
+    QAbstractButton* button = signals_->button(w);
+    if (button == nullptr) {
+        // No button for this word: none is checked.
+        signals_->setExclusive(false);
+        for (QAbstractButton* b : signals_->buttons()) b->setChecked(false);
+        signals_->setExclusive(true);
+        return;
+    }
+    button->setChecked(true);
+    rbAnalogInClick(button);
+}
+
+void TfmTest::rbAnalogInClick(QObject* sender) {
+    signalWord = ostrel::GetTag(sender);
+    Send(signalWord, cbSineFreq->currentIndex(), true);
+}
+
+void TfmTest::cbSineFreqSelect() {
+    // A frequency means the sine: its button is checked first, and checking
+    // it anew sends the sine on its own.
+    if (!rbSineWave->isChecked()) {
+        rbSineWave->setChecked(true);
+        rbAnalogInClick(rbSineWave);
+    }
+    Send(3, cbSineFreq->currentIndex(), true);
+}
+
+void TfmTest::isToneGainChange() {
+    lbToneGain->setText(LevelText(isToneGain->Position()));
+    // Not urgent: while the link is busy a newer level replaces the one
+    // still waiting, so a fast drag does not pile up frames.
+    Send(signalWord, cbSineFreq->currentIndex(), false);
+}
