@@ -1,9 +1,13 @@
 // A sound engineer's session from start to exit, with mouse and keyboard
 // only: the address typed into the network setup, the connect, edits on the
-// pages, and the exit that tells the device. Once with the simulator in
-// memory and once over loopback TCP.
+// pages, and the exit that tells the device; then, each from a fresh
+// connection, the preset lists (store with a name, recall), the unit file
+// (upload, download, reconnect) and the preset file (open, save). Each with
+// the simulator in memory and over loopback TCP.
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -11,6 +15,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstring>
 
 #include "FNetworkSetup.h"
@@ -106,6 +111,236 @@ TEST_P(Journey, FromStartToExitWithMouseAndKeys) {
     ASSERT_TRUE(RunUntil([&] { return exit.Done(); }));
     EXPECT_FALSE(rig.w->isVisible());
     ASSERT_TRUE(RunUntil([&] { return rig.Received(0x11); }));
+}
+
+namespace {
+
+// Every wait of the steps below is bounded: past its limit the open modal
+// windows are closed (their loops end, the click that opened them returns)
+// and the test fails instead of hanging.
+class Watchdog {
+  public:
+    explicit Watchdog(int ms) {
+        timer_.setSingleShot(false);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (!fired_) ADD_FAILURE() << "a modal window stayed open";
+            fired_ = true;
+            timer_.setInterval(200);
+            if (QWidget* m = QApplication::activeModalWidget()) m->close();
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (t->isVisible() && t->isModal()) t->close();
+        });
+        timer_.start(ms);
+    }
+
+  private:
+    QTimer timer_;
+    bool fired_ = false;
+};
+
+// A row of a preset list, clicked where the user sees it.
+void ClickListRow(QWidget* list, int row) {
+    auto* table = list->findChild<QTableWidget*>("vledPresetName");
+    ASSERT_NE(table, nullptr);
+    QTableWidgetItem* item = table->item(row, 1);
+    ASSERT_NE(item, nullptr);
+    table->scrollToItem(item);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->visualItemRect(item).center());
+}
+
+// The chain behind Store and Recall: the list is modal and runs its own loop
+// (the button's click waits in it); a click on a row shows the name dialog
+// as a plain window of the list, so the list stays the modal window on top
+// while the name is typed. OK closes both and starts the sequence, whose
+// progress window runs a loop of its own inside OK's click, inside the list's
+// loop: the answer below is still running then, and it returns once the
+// progress window has closed. `name` empty: the name is left as shown.
+void PresetThroughLists(ProgramRig& rig, const char* button, const char* list, int row,
+                        const QString& name) {
+    Watchdog dog(30000);
+    bool rowClicked = false;
+    WhenModal answer([&](QWidget* top) {
+        if (top->objectName() == "fmProcess") return false;  // the sequence runs
+        if (top->objectName() != list) return false;
+        auto* nameDialog = top->findChild<QWidget*>("fmStoreName");
+        if (!rowClicked) {
+            rowClicked = true;
+            ClickListRow(top, row);
+            return false;
+        }
+        if (nameDialog == nullptr || !nameDialog->isVisible()) return false;
+        auto* edName = nameDialog->findChild<QLineEdit*>("edName");
+        if (!name.isEmpty()) {
+            TypeInto(edName, name);  // Enter is OK
+        } else {
+            UserClick(nameDialog->findChild<QPushButton*>("btnOK"));
+        }
+        return true;
+    });
+    UserClick(rig.Widget(button));  // returns when the list has closed
+    EXPECT_TRUE(RunUntil([&] { return answer.Done(); }, 5000));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A Qt file dialog answered as the user does: the name typed into its name
+// box, then its accept button clicked.
+void AnswerFileDialog(QWidget* top, const QString& path) {
+    auto* edit = top->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    UserClick(edit);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, path);
+    // The name box's completer may offer a name: Escape takes the offer away.
+    if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+    auto* box = top->findChild<QDialogButtonBox*>("buttonBox");
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton* b : box->buttons())
+        if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) {
+            UserClick(b);
+            return;
+        }
+    ADD_FAILURE() << "the file dialog has no accept button";
+}
+
+// A menu item whose sequence ends in a file dialog (after its progress
+// window, if any).
+void FileThroughMenu(ProgramRig& rig, const QString& item, const QString& path) {
+    Watchdog dog(30000);
+    WhenModal answer([&](QWidget* top) {
+        if (qobject_cast<QFileDialog*>(top) == nullptr) return false;
+        AnswerFileDialog(top, path);
+        return true;
+    });
+    rig.Trigger(item);
+    EXPECT_TRUE(RunUntil([&] { return answer.Done(); }, 30000)) << item.toStdString();
+}
+
+bool DeviceShowsTheModel(ProgramRig& rig) {
+    return RunUntil([&] {
+        return !rig.w->netLink->IsBusy() && rig.Device([&](devsim::DeviceSim& d) {
+            return d.image == rig.w->unitControl->image;
+        });
+    });
+}
+
+}  // namespace
+
+TEST_P(Journey, StoreToU05WithANameAndRecallU07) {
+    ProgramRig rig(GetParam());
+    rig.Device([](devsim::DeviceSim& d) {
+        auto& seven = d.presets[6];
+        seven.present = true;
+        seven.image = d.image;
+        unit::WriteU16(seven.image, unit::RecordOffset(9) + unit::kOutGain, 111);  // output 6
+        std::memcpy(seven.image.data() + unit::kPresetName, "Evening       ", 14);
+    });
+    ASSERT_TRUE(rig.ConnectWithTheLinkButton());
+    UserClick(rig.Widget("rzbMenuInA"));
+    TypeInto(rig.Widget("cvdGainInA"), "-3");
+    ASSERT_TRUE(DeviceShowsTheModel(rig));
+
+    // Store: U05 is the list's fifth row; the name typed, Enter.
+    PresetThroughLists(rig, "bStore", "fmStorePreset", 4, "Journey");
+    ASSERT_TRUE(RunUntil(
+        [&] { return rig.Device([](devsim::DeviceSim& d) { return d.presets[4].present; }); }));
+    rig.Device([&](devsim::DeviceSim& d) {
+        const auto& five = d.presets[4].image;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(five.data() + unit::kPresetName), 14),
+                  "Journey       ");
+        EXPECT_EQ(unit::ReadU16(five, unit::RecordOffset(0) + unit::kInGain), 250);
+    });
+
+    // Recall: the recall list starts with F00, so U07 is its eighth row.
+    PresetThroughLists(rig, "bRecall", "fmRecallPreset", 7, QString());
+    ASSERT_TRUE(RunUntil([&] { return rig.w->unitControl->GetGain(9) == 111; }, 20000));
+    ASSERT_TRUE(DeviceShowsTheModel(rig));
+    EXPECT_TRUE(RunUntil([&] { return rig.w->tmInLevelDet.isActive(); }));
+}
+
+TEST_P(Journey, UploadToAUnitFileDownloadItAndReconnect) {
+    ProgramRig rig(GetParam());
+    rig.Device([](devsim::DeviceSim& d) {
+        unit::WriteU16(d.image, unit::RecordOffset(2) + unit::kInGain, 222);
+        // Preset 3 stored (a stored preset starts with FF FF), with FIR data.
+        auto& three = d.presets[2];
+        three.present = true;
+        three.image = d.image;
+        three.image[0] = 0xFF;
+        three.image[1] = 0xFF;
+        unit::WriteU16(three.image, unit::RecordOffset(0) + unit::kInGain, 123);
+        const std::uint8_t eighth[] = {0x00, 0x00, 0x00, 0x3E};  // 0.125f, LSB first
+        std::copy(std::begin(eighth), std::end(eighth), d.fir[3].begin());
+        for (std::size_t i = 4; i < 8; ++i) d.fir[3][i] = 0xFF;
+    });
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString unt = dir.filePath("journey.unt");
+    ASSERT_TRUE(rig.ConnectWithTheLinkButton());
+
+    FileThroughMenu(rig, "Upload", unt);
+    ASSERT_TRUE(RunUntil([&] { return QFileInfo(unt).size() > 0; }));
+    ASSERT_TRUE(RunUntil([&] { return rig.w->tmInLevelDet.isActive(); }));
+    const auto uploaded = rig.Device([](devsim::DeviceSim& d) { return d; });
+
+    // A device that has lost its presets takes the file back; the download
+    // ends by restarting the device, which closes the link.
+    rig.Device([](devsim::DeviceSim& d) {
+        d.presets[2] = {};
+        d.fir[3].fill(0xFF);  // erased
+        d.resetRequested = false;
+    });
+    FileThroughMenu(rig, "Download", unt);
+    ASSERT_TRUE(RunUntil([&] { return rig.w->netLink == nullptr; }, 30000));
+    EXPECT_FALSE(rig.w->online);
+    rig.Device([&](devsim::DeviceSim& d) {
+        EXPECT_TRUE(d.resetRequested);
+        for (std::size_t n = 0; n < d.presets.size(); ++n) {
+            SCOPED_TRACE(n + 1);
+            EXPECT_EQ(d.presets[n].present, uploaded.presets[n].present);
+            if (uploaded.presets[n].present) {
+                EXPECT_EQ(d.presets[n].image, uploaded.presets[n].image);
+                // The first coefficient of the preset's first FIR channel.
+                EXPECT_TRUE(std::equal(d.fir[n + 1].begin(), d.fir[n + 1].begin() + 4,
+                                       uploaded.fir[n + 1].begin()));
+            }
+        }
+    });
+
+    // Reconnect with the link button: the window reads the device again.
+    rig.Device([](devsim::DeviceSim& d) {
+        unit::WriteU16(d.image, unit::RecordOffset(2) + unit::kInGain, 222);
+    });
+    ASSERT_TRUE(rig.ConnectWithTheLinkButton());
+    EXPECT_EQ(rig.Widget<QLineEdit>("cvdGainBackupInC")->text(), "-5.8dB");
+}
+
+TEST_P(Journey, OpenAPresetFileAndSaveIt) {
+    ProgramRig rig(GetParam());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString first = dir.filePath("first.prs"), second = dir.filePath("second.prs");
+    ASSERT_TRUE(rig.ConnectWithTheLinkButton());
+    UserClick(rig.Widget("rzbMenuInA"));
+    TypeInto(rig.Widget("cvdGainInA"), "-3");
+    ASSERT_TRUE(DeviceShowsTheModel(rig));
+    FileThroughMenu(rig, "Save", first);
+    ASSERT_TRUE(RunUntil([&] { return QFileInfo(first).size() > 0; }));
+
+    // Another gain, then the file opened: the window and the device follow it.
+    TypeInto(rig.Widget("cvdGainInA"), "-10");
+    ASSERT_TRUE(RunUntil([&] { return rig.w->unitControl->GetGain(0) != 250; }));
+    FileThroughMenu(rig, "Open", first);
+    ASSERT_TRUE(RunUntil([&] { return rig.w->unitControl->GetGain(0) == 250; }));
+    EXPECT_EQ(rig.Widget<QLineEdit>("cvdGainInA")->text(), "-3.0dB");
+    ASSERT_TRUE(DeviceShowsTheModel(rig));
+
+    // File > Save writes what was opened.
+    FileThroughMenu(rig, "Save", second);
+    ASSERT_TRUE(RunUntil([&] { return QFileInfo(second).size() > 0; }));
+    QFile a(first), b(second);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
 }
 
 INSTANTIATE_TEST_SUITE_P(App, Journey,
