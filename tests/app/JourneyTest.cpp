@@ -6,6 +6,7 @@
 // the simulator in memory and over loopback TCP.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -126,9 +127,15 @@ class Watchdog {
             if (!fired_) ADD_FAILURE() << "a modal window stayed open";
             fired_ = true;
             timer_.setInterval(200);
-            if (QWidget* m = QApplication::activeModalWidget()) m->close();
-            for (QWidget* t : QApplication::topLevelWidgets())
-                if (t->isVisible() && t->isModal()) t->close();
+            // A dialog's loop ends with its rejection (the progress window
+            // refuses to close).
+            for (QWidget* t : QApplication::topLevelWidgets()) {
+                if (!t->isVisible() || !t->isModal()) continue;
+                if (auto* d = qobject_cast<QDialog*>(t))
+                    d->reject();
+                else
+                    t->close();
+            }
         });
         timer_.start(ms);
     }
