@@ -26,19 +26,19 @@ constexpr FieldLimit B(std::size_t at, int min, int max) {
     return {at, 1, U(min), U(max)};
 }
 
-constexpr int kFreqIndexMax = 300;            // 20.16 kHz on the 1/30-octave grid
-constexpr int kPeqGainCodeMax = 240;          // +12 dB
-constexpr int kPeqTypeMax = 10;               // band stop
+constexpr int kFreqIndexMax = 300;    // 20.16 kHz on the 1/30-octave grid
+constexpr int kPeqGainCodeMax = 240;  // +12 dB
+constexpr int kPeqTypeMax = 10;       // band stop
 constexpr int kGainCodeMax = ostrel::GainCodeOfPosition(ostrel::kGainMaxPosition);  // +12 dB
-constexpr int kMixGainCodeMax = 280;          // 0 dB: a mix only attenuates
+constexpr int kMixGainCodeMax = 280;  // 0 dB: a mix only attenuates
 constexpr int kInputFirTapsMax = 2048;
 constexpr int kOutputFirTapsMax = 1024;
-constexpr int kFirModeMax = 2;                // IIR + FIR
-constexpr int kSlopeCodeMax = 20;             // LR-48
-constexpr int kFirTypeMax = 4;                // coefficients from a file
-constexpr int kFirWindowMax = 10;             // HARRIS
-constexpr int kPairTypeMax = 2;               // Dante
-constexpr int kDelayUnitMax = 2;              // feet
+constexpr int kFirModeMax = 2;     // IIR + FIR
+constexpr int kSlopeCodeMax = 20;  // LR-48
+constexpr int kFirTypeMax = 4;     // coefficients from a file
+constexpr int kFirWindowMax = 10;  // HARRIS
+constexpr int kPairTypeMax = 2;    // Dante
+constexpr int kDelayUnitMax = 2;   // feet
 // A threshold is stored as its control position + 180.
 constexpr DynRange Threshold(DynRange r) {
     return {r.min + ostrel::kThresholdOffset, r.max + ostrel::kThresholdOffset};
@@ -143,8 +143,8 @@ int ClampImage(std::span<std::uint8_t> image) {
         const std::size_t r = RecordOffset(c);
         changed += ClampFields(image, r, input ? InputRecordLimits() : OutputRecordLimits());
         for (int b = 0; b < BandCount(c); ++b)
-            changed += ClampFields(
-                image, r + (input ? kInPeq : kOutPeq) + PEQ_PARAM::kSize * b, PeqBandLimits());
+            changed += ClampFields(image, r + (input ? kInPeq : kOutPeq) + PEQ_PARAM::kSize * b,
+                                   PeqBandLimits());
     }
     return changed + ClampFields(image, 0, GlobalLimits());
 }
