@@ -2,9 +2,9 @@
 // The limits of every value field of the preset image (layout in
 // LUnitRecords.h), and the one routine that brings an image into them. The
 // parameter dump read from the device, the stored presets read from it, a
-// loaded preset file and the stored presets of a unit file all pass through it, so what the window
-// shows and what it sends back stays inside what its controls can show and the device takes. A
-// value inside its limits is never touched.
+// loaded preset file and the stored presets of a unit file all pass through
+// it, so what the window shows and sends back stays inside what its controls
+// can show and the device takes. A value inside its limits is never touched.
 
 #include <cstddef>
 #include <cstdint>
