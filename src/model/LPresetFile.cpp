@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "LFirBudget.h"
+#include "LImageLimits.h"
 
 namespace ostrel {
 
@@ -145,7 +146,10 @@ bool ParseUnitFile(std::span<const std::uint8_t> file, UnitFileContents& out) {
     for (int p = 0; p < kUnitPresets; ++p) {
         const auto first =
             file.begin() + static_cast<std::ptrdiff_t>(kUnitRecordsOffset + p * kUnitRecordSize);
-        c.records.emplace_back(first, first + kUnitRecordSize);
+        BSTM& record = c.records.emplace_back(first, first + kUnitRecordSize);
+        // A stored preset (image byte 0 = 0xFF) goes to the device with its
+        // values in range, as a loaded preset file does.
+        if (record[1] == 0xFF) unit::ClampImage(std::span(record).subspan(1, kUnitRecordImageSize));
     }
     out = std::move(c);
     return true;

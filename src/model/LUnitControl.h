@@ -144,7 +144,7 @@ class LUnitControl {
     // makes that channel the identity and, past its first word, is shown.
     // A body of another size changes and sends nothing: false.
     bool LoadPresetImage(std::span<const std::uint8_t> body, ostrel::LInformation& info);
-    // Brings the loaded image's gains, delays and Q indexes into range.
+    // Brings every value field of the loaded image into range (LImageLimits.h).
     void ClampLoadedImage();
     // The unit file: magic, unit header, the 30 stored presets with firImages[p].
     BSTM SerializeUnit(std::span<const BSTM> firImages) const;

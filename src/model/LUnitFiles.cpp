@@ -3,11 +3,10 @@
 
 #include <algorithm>
 
-#include "LChannelEntry.h"
 #include "LFileCommands.h"
 #include "LFirBudget.h"
 #include "LFirPackets.h"
-#include "LPeqTables.h"
+#include "LImageLimits.h"
 #include "LPresetFile.h"
 #include "LUnitControl.h"
 
@@ -152,24 +151,9 @@ bool LUnitControl::LoadPresetImage(std::span<const std::uint8_t> body, LInformat
 
 void LUnitControl::ClampLoadedImage() {
     // A damaged body of the right size and magic: values no control can show
-    // and the device would not take are brought into range, as the entry
-    // boxes bring typed values (gain -60..+12 dB, delay 0..680 ms, Q index
-    // 0..100), before anything is sent.
-    const auto clampWord = [&](std::size_t at, int max) {
-        if (Word(at) > max) unit::WriteU16(image, at, static_cast<std::uint16_t>(max));
-    };
-    for (int c = 0; c < unit::kChannels; ++c) {
-        const bool input = unit::IsInput(c);
-        const std::size_t r = unit::RecordOffset(c);
-        clampWord(r + (input ? unit::kInGain : unit::kOutGain),
-                  ostrel::GainCodeOfPosition(ostrel::kGainMaxPosition));
-        clampWord(r + (input ? unit::kInDelay : unit::kOutDelay), ostrel::kDelayMaxSamples);
-        for (int b = 0; b < unit::BandCount(c); ++b) {
-            std::uint8_t& q =
-                image[r + (input ? unit::kInPeq : unit::kOutPeq) + PEQ_PARAM::kSize * b + 4];
-            q = static_cast<std::uint8_t>(std::min<int>(q, kPeqQIndexMax));
-        }
-    }
+    // and the device would not take are brought into range before anything
+    // is sent, by the same limits as the image read from the device.
+    unit::ClampImage(image);
 }
 
 BSTM LUnitControl::SerializeUnit(std::span<const BSTM> firImages) const {

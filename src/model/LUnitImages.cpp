@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "LImageLimits.h"
 #include "LUnitControl.h"
 
 using namespace unit;
@@ -30,6 +31,8 @@ bool LUnitControl::ParseDumpChunk(std::span<const std::uint8_t> payload) {
     if (payload[0] < kLastChunk) return false;
     // Bytes 0 and 1 of the current image stay as they were.
     std::copy(chunkArea.begin() + 2, chunkArea.begin() + kImageSize, image.begin() + 2);
+    // Nothing the device sent is shown or sent back outside the controls' ranges.
+    ClampImage(image);
     return true;
 }
 
@@ -40,6 +43,7 @@ bool LUnitControl::StorePresetChunk(int presetNumber, std::span<const std::uint8
     PresetSlot& slot = presets[static_cast<std::size_t>(presetNumber - 1)];
     slot.index = static_cast<std::uint8_t>(presetNumber);
     std::copy(chunkArea.begin(), chunkArea.begin() + kImageSize, slot.image.begin());
+    ClampImage(slot.image);
     return true;
 }
 

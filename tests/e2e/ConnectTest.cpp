@@ -4,12 +4,15 @@
 #include <QElapsedTimer>
 #include <bit>
 #include <cstring>
+#include <map>
 
 #include "E2eRig.h"
 #include "FakeHid.h"
 #include "LCmd.h"
+#include "LImageLimits.h"
 #include "LUnitRecords.h"
 #include "LUsb.h"
+#include "LVclControls.h"
 #include "TestPump.h"
 
 using namespace testsupport;
@@ -92,6 +95,64 @@ TEST(Connect, ReadsTheWholeUnitIntoTheModel) {
     const auto firstChunk = std::find(codes.begin(), codes.end(), 0x27);
     EXPECT_TRUE(std::all_of(std::find(codes.begin(), codes.end(), 0x56), firstChunk,
                             [](int c) { return c == 0x56; }));
+}
+
+namespace {
+
+// Connects a window with its real refresh to a device holding this image and
+// returns the text of every value box, by name.
+std::map<std::string, std::string> BoxTextsAfterReading(const unit::Image& image,
+                                                        unit::Image& model) {
+    Rig rig;
+    rig.Device([&](devsim::DeviceSim& d) { d.image = image; });
+    e2e::RefreshingFace face(rig.w);
+    rig.w.face = &face;
+    rig.w.ConnectNet();
+    EXPECT_TRUE(e2e::AwaitRefresh(rig, face, 0));
+    model = rig.w.unitControl->image;
+    std::map<std::string, std::string> texts;
+    for (const TCurvyEdit* box : rig.w.findChildren<TCurvyEdit*>())
+        if (!box->objectName().isEmpty())
+            texts[box->objectName().toStdString()] = box->text().toStdString();
+    return texts;
+}
+
+}  // namespace
+
+TEST(Connect, ADamagedParameterDumpShowsInRangeValues) {
+    unit::Image damaged = LUnitControl::DefaultImage();
+    const auto put = [&](int c, std::size_t in, std::size_t out, std::uint16_t v) {
+        unit::WriteU16(damaged, LUnitControl::FieldOffset(c, in, out), v);
+    };
+    put(0, unit::kInGain, unit::kOutGain, 0xFFFF);
+    put(5, unit::kInDelay, unit::kOutDelay, 0xFFFF);
+    put(0, unit::kInPeq + 2, unit::kOutPeq + 2, 0x8000);  // band 1 frequency index
+    put(0, unit::kInPeq, unit::kOutPeq, 999);             // band 1 gain code
+    put(1, unit::kInGate + 2, 0, 0);                      // gate release below 10 ms
+    put(0, unit::kInComp + 8, 0, 0xFFFF);                 // compressor threshold
+    put(4, 0, unit::kOutFirParam + 2, 999);               // high-pass frequency
+    put(6, 0, unit::kOutLimit, 200);                      // limiter ratio
+    put(4, 0, unit::kOutMixGain, 0xFFFF);
+    unit::Image clamped = damaged;
+    ASSERT_GT(unit::ClampImage(clamped), 8);
+
+    unit::Image fromDamaged{}, fromClamped{};
+    const auto shown = BoxTextsAfterReading(damaged, fromDamaged);
+    const auto expected = BoxTextsAfterReading(clamped, fromClamped);
+    // The window holds and shows what a device with the nearest valid values would give.
+    EXPECT_EQ(fromDamaged, clamped);
+    EXPECT_EQ(fromClamped, clamped);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.size(), expected.size());
+    for (const auto& [name, text] : expected) {
+        const auto it = shown.find(name);
+        EXPECT_TRUE(it != shown.end() && it->second == text)
+            << name << " shows \"" << (it == shown.end() ? "" : it->second) << "\", not \"" << text
+            << '"';
+    }
+    const std::string gainA = "cvdGain" + TfmMain::ChannelSuffixQ(0).toStdString();
+    ASSERT_TRUE(shown.count(gainA));
+    EXPECT_EQ(shown.at(gainA), "+12.0dB");
 }
 
 TEST(Connect, AnEmptyFirImageTakesTwelveBlockRequests) {

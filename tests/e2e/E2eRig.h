@@ -97,4 +97,25 @@ struct Rig {
     }
 };
 
+// The rig's face, but its refresh writes the model into the real window, as
+// the window's own face does: the captions and the grid follow the re-reads.
+struct RefreshingFace : maintest::FakeFace {
+    explicit RefreshingFace(TfmMain& main) : w(main) {}
+    void UpdateAllFromModel() override {
+        maintest::FakeFace::UpdateAllFromModel();
+        w.UpdateAllFromModel(*w.unitControl);
+    }
+    TfmMain& w;
+};
+
+// The re-read after a change has ended: the model was written into the
+// window again and the link is idle.
+inline bool AwaitRefresh(Rig& rig, const RefreshingFace& face, int refreshes) {
+    return testsupport::PumpUntil([&] { return face.refreshes > refreshes; },
+                                  std::chrono::seconds(20)) &&
+           testsupport::PumpUntil([&] {
+               return rig.w.sequenceState == 0 && rig.w.netLink && !rig.w.netLink->IsBusy();
+           });
+}
+
 }  // namespace e2e

@@ -16,6 +16,8 @@
 #include "MouseClick.h"
 #include "TestPump.h"
 
+using e2e::AwaitRefresh;
+using e2e::RefreshingFace;
 using e2e::Rig;
 using namespace std::chrono_literals;
 
@@ -53,26 +55,6 @@ std::uint16_t DeviceGain(Rig& rig, int channel) {
         return unit::ReadU16(d.image,
                              LUnitControl::FieldOffset(channel, unit::kInGain, unit::kOutGain));
     });
-}
-
-// The rig's face, but its refresh writes the model into the real window, as
-// the window's own face does: the captions and the grid follow the re-reads.
-struct RefreshingFace : maintest::FakeFace {
-    explicit RefreshingFace(TfmMain& main) : w(main) {}
-    void UpdateAllFromModel() override {
-        maintest::FakeFace::UpdateAllFromModel();
-        w.UpdateAllFromModel(*w.unitControl);
-    }
-    TfmMain& w;
-};
-
-// The re-read after a change has ended: the model was written into the
-// window again and the link is idle.
-bool AwaitRefresh(Rig& rig, const RefreshingFace& face, int refreshes) {
-    return testsupport::PumpUntil([&] { return face.refreshes > refreshes; }, 20s) &&
-           testsupport::PumpUntil([&] {
-               return rig.w.sequenceState == 0 && rig.w.netLink && !rig.w.netLink->IsBusy();
-           });
 }
 
 }  // namespace

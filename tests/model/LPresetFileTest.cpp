@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LPresetFile.h"
+#include "LUnitControl.h"
 
 using namespace ostrel;
 namespace fs = std::filesystem;
@@ -212,6 +213,26 @@ TEST(UnitFile, RecordsAndParse) {
         std::all_of(empty.begin() + 1351, empty.end() - 2, [](auto b) { return b == 0xFF; }));
     EXPECT_EQ(empty[66887], 0x0D);
     EXPECT_EQ(empty[66888], 0x0A);
+
+    // A stored record's damaged values come back in range, the rest byte for byte.
+    BSTM damaged(file);
+    const std::size_t record4 = kUnitRecordsOffset + 3 * kUnitRecordSize;
+    BSTM stored(LUnitControl::DefaultImage().begin(), LUnitControl::DefaultImage().end());
+    stored[0] = 0xFF;
+    unit::WriteU16(stored, unit::RecordOffset(2) + unit::kInGain, 0xFFFF);
+    stored[unit::RecordOffset(9) + unit::kOutFirParam + 6] = 99;  // high-pass slope
+    std::copy_n(stored.begin(), kUnitRecordImageSize, damaged.begin() + record4 + 1);
+    UnitFileContents fromDamaged;
+    ASSERT_TRUE(ParseUnitFile(damaged, fromDamaged));
+    const BSTM& r = fromDamaged.records[3];
+    EXPECT_EQ(unit::ReadU16(r, 1 + unit::RecordOffset(2) + unit::kInGain), 400);
+    EXPECT_EQ(r[1 + unit::RecordOffset(9) + unit::kOutFirParam + 6], 20);
+    unit::WriteU16(stored, unit::RecordOffset(2) + unit::kInGain, 400);
+    stored[unit::RecordOffset(9) + unit::kOutFirParam + 6] = 20;
+    EXPECT_TRUE(std::equal(stored.begin(), stored.begin() + kUnitRecordImageSize, r.begin() + 1));
+    EXPECT_EQ(BSTM(r.begin() + kUnitRecordFirOffset, r.end()),
+              BSTM(damaged.begin() + record4 + kUnitRecordFirOffset,
+                   damaged.begin() + record4 + kUnitRecordSize));
 
     // Short, long and foreign files are refused and leave the result alone.
     BSTM shortFile(file.begin(), file.end() - 1), longFile(file), foreign(file);

@@ -5,12 +5,21 @@
 #include <cstring>
 
 #include "FakeMain.h"
+#include "LImageLimits.h"
 #include "LUnitControl.h"
 
 namespace {
 
 std::uint8_t Pattern(std::size_t pos) {
     return static_cast<std::uint8_t>(pos * 7 + 3);
+}
+
+// The pattern as the model keeps it: its out-of-range fields clamped.
+unit::Image PatternImage() {
+    unit::Image img{};
+    for (std::size_t i = 0; i < img.size(); ++i) img[i] = Pattern(i);
+    unit::ClampImage(img);
+    return img;
 }
 
 BSTM Chunk(int k, std::size_t bytes = 50) {
@@ -47,7 +56,8 @@ TEST(Dump, ChunksRebuildImageBytesTwoOnward) {
     EXPECT_TRUE(u.ParseDumpChunk(Chunk(27)));
     EXPECT_EQ(u.image[0], 0xAB);
     EXPECT_EQ(u.image[1], 0xCD);
-    for (std::size_t i = 2; i < unit::kImageSize; ++i) ASSERT_EQ(u.image[i], Pattern(i)) << i;
+    const unit::Image expected = PatternImage();
+    for (std::size_t i = 2; i < unit::kImageSize; ++i) ASSERT_EQ(u.image[i], expected[i]) << i;
     EXPECT_TRUE(main.sent.empty());
 }
 
@@ -56,12 +66,12 @@ TEST(Dump, AreaKeepsItsContentAndChunksMayRepeat) {
     LUnitControl u(main);
     for (int k = 0; k < 28; ++k) u.ParseDumpChunk(Chunk(k));
     // A second dump of only chunk 3 (short) and 27: the rest comes from the area.
-    BSTM three{3, 0x11, 0x22};
+    BSTM three{3, 0x11, 0x05};  // Q index and type of input B's fifth band
     u.ParseDumpChunk(three);
     u.ParseDumpChunk(Chunk(27));
     EXPECT_EQ(u.image[150], 0x11);
-    EXPECT_EQ(u.image[151], 0x22);
-    EXPECT_EQ(u.image[152], Pattern(152));
+    EXPECT_EQ(u.image[151], 0x05);
+    EXPECT_EQ(u.image[152], PatternImage()[152]);
 }
 
 TEST(Dump, ChunkNumbersBeyondTheAreaComplete) {
@@ -97,7 +107,8 @@ TEST(StoredPreset, ChunksFillTheSlot) {
     EXPECT_TRUE(u.StorePresetChunk(7, Chunk(27)));
     const auto& slot = u.presets[6];
     EXPECT_EQ(slot.index, 7);
-    for (std::size_t i = 0; i < unit::kImageSize; ++i) ASSERT_EQ(slot.image[i], Pattern(i)) << i;
+    const unit::Image expected = PatternImage();
+    for (std::size_t i = 0; i < unit::kImageSize; ++i) ASSERT_EQ(slot.image[i], expected[i]) << i;
     EXPECT_EQ(u.image, current);  // the live image is not touched
     EXPECT_EQ(u.presets[5].index, 0);
 }
