@@ -120,8 +120,10 @@ TEST(TUpDown, ArrowsStepWithinTheRangeAndTypingDoesNothing) {
     Click(&u, {9, 3});   // past the end: nothing
     Click(&u, {9, 20});  // lower arrow
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 1}));
-    for (int key : {Qt::Key_5, Qt::Key_Minus, Qt::Key_Backspace}) {
-        QKeyEvent k(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(key)));
+    const std::pair<int, QString> typed[] = {
+        {Qt::Key_5, "5"}, {Qt::Key_Minus, "-"}, {Qt::Key_Backspace, "\b"}};
+    for (const auto& [key, text] : typed) {
+        QKeyEvent k(QEvent::KeyPress, key, Qt::NoModifier, text);
         QApplication::sendEvent(&u, &k);
     }
     QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
