@@ -9,6 +9,7 @@
 #include <span>
 
 #include "FuzzFileSupport.h"
+#include "LImageLimits.h"
 #include "LPresetFile.h"
 #include "LUnitControl.h"
 
@@ -68,7 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto body = std::span<const std::uint8_t>(file).subspan(kMagicSize);
     if (!model.LoadPresetImage(body, info)) std::abort();
-    if (!std::equal(model.image.begin() + 2, model.image.begin() + 1350, file.begin() + 16))
+    // The loaded image is the file's, brought into the controls' limits.
+    unit::Image expected = before;
+    std::copy_n(file.begin() + 16, 1348, expected.begin() + 2);
+    unit::ClampImage(expected);
+    if (!std::equal(model.image.begin() + 2, model.image.begin() + 1350, expected.begin() + 2))
         std::abort();
     if (!std::equal(model.image.begin() + 1350, model.image.end(), before.begin() + 1350))
         std::abort();
