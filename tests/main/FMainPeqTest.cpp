@@ -338,7 +338,8 @@ QPoint DrawnMarker(ostrel::LMyFFTDrawHpLp6dB* plot, int band) {
 TEST_F(Peq, APressOnTheDrawnMarkerGrabsItAndTheMarkerFollowsThePointer) {
     w.Find<TRzBmpButton>("rzbMenuInB")->click();
     auto* plot = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 1);
-    Pump(15ms);
+    // The curves are redrawn by a deferred timer: wait for the dot, not a fixed time.
+    PumpUntil([&] { return DrawnMarker(plot, 3).x() > 0; });
     const QPoint dot = DrawnMarker(plot, 3);
     ASSERT_GT(dot.x(), 0);
     // A press 10 pixels left of the dot is no hit (the tolerance is 4).
@@ -349,7 +350,10 @@ TEST_F(Peq, APressOnTheDrawnMarkerGrabsItAndTheMarkerFollowsThePointer) {
     ASSERT_EQ(w.peqDragBand, 3);
     const QPoint to(dot.x() + 120, dot.y() - 50);
     Mouse(plot, QEvent::MouseMove, to.x(), to.y());
-    Pump(15ms);
+    const auto near = [](QPoint a, QPoint b) {
+        return std::abs(a.x() - b.x()) <= 3 && std::abs(a.y() - b.y()) <= 3;
+    };
+    PumpUntil([&] { return near(DrawnMarker(plot, 3), to); });
     const QPoint moved = DrawnMarker(plot, 3);
     // The band snaps to a 1/30-octave grid and 0.1 dB steps: within 3 pixels.
     EXPECT_LE(std::abs(moved.x() - to.x()), 3) << moved.x() << " " << to.x();
@@ -368,7 +372,9 @@ TEST_F(Peq, APressOnTheDrawnMarkerGrabsItAndTheMarkerFollowsThePointer) {
     Mouse(out, QEvent::MouseButtonPress, hp.x(), hp.y());
     EXPECT_EQ(w.peqDragBand, 31);
     Mouse(out, QEvent::MouseMove, hp.x() + 90, hp.y());
-    Pump(15ms);
+    PumpUntil([&] {
+        return std::abs(out->PlotOrigin().x() + out->GetBlockPos(31).x() - (hp.x() + 90)) <= 3;
+    });
     const QPoint hpMoved = out->PlotOrigin() + out->GetBlockPos(31);
     EXPECT_LE(std::abs(hpMoved.x() - (hp.x() + 90)), 3) << hpMoved.x();
     Mouse(out, QEvent::MouseButtonRelease, hp.x() + 90, hp.y());
