@@ -11,19 +11,9 @@
 
 #include "FHidData.h"
 #include "FMemo.h"
+#include "MouseClick.h"
 
 namespace {
-
-void Click(QWidget* w) {
-    const QPointF at(w->width() / 2.0, w->height() / 2.0);
-    const QPointF global = w->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QApplication::sendEvent(w, &release);
-}
 
 QStringList Lines(const TfmHidData& w) {
     QStringList out;
@@ -62,7 +52,7 @@ TEST(TrafficWindow, ClearEmptiesTheListAndLaterLinesStartANewOne) {
     w.show();
     for (int i = 0; i < 50; ++i) w.LogLine("COM W ", kKeepAlive);
     ASSERT_EQ(w.hbHidData->count(), 50);
-    Click(w.bnClear);
+    testsupport::MouseClick(w.bnClear);
     EXPECT_EQ(w.hbHidData->count(), 0);
     w.LogLine("COM R ", BSTM{0x00, 0xFF});
     EXPECT_EQ(Lines(w), QStringList{"COM R 00 FF "});
@@ -84,7 +74,7 @@ TEST(MessageList, StartsWithItsTextAndClears) {
     QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
     QApplication::sendEvent(w.Memo, &key);
     EXPECT_EQ(w.Memo->toPlainText(), "Memox");
-    Click(w.bnClearMemo);
+    testsupport::MouseClick(w.bnClearMemo);
     EXPECT_TRUE(w.Memo->toPlainText().isEmpty());
 }
 
