@@ -141,7 +141,7 @@ LProgressBar* Meter(QWidget* parent, const QString& base, int channel, QRect r,
 }
 
 TMyPEQType10* PeqEditor(QWidget* parent, const QString& base, int channel, QRect r, int rows) {
-    auto* p = Place(new TMyPEQType10(parent), base, channel, r);
+    auto* p = Place(new TMyPEQType10(parent, rows), base, channel, r);
     p->SetChannelNumber(rows);
     // A row that is left goes back to the normal text, not to black on the
     // dark boxes.

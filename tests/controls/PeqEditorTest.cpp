@@ -257,6 +257,61 @@ TEST(TMyPEQType10, ConstructionSizeIsNeverLaidOutAgain) {
     EXPECT_EQ(box->FreqEdit(49)->y(), 15 + 7 * 49 + 8 - 1);  // H = 7
 }
 
+// A box given its row count at construction builds the rows past it on first
+// use; they must match a full box's rows after the same steps, before and
+// after a layout, and when the count grows.
+TEST(TMyPEQType10, RowsPastTheStartCountMatchAFullBox) {
+    struct Row {
+        QRect freq, spin, type, bypass;
+        bool shown;
+        QString freqText, bypassText, item3;
+        int items, type_;
+    };
+    const auto rowOf = [](TMyPEQType10* b, int r) {
+        return Row{b->FreqEdit(r)->geometry(),      b->GainUpDown(r)->geometry(),
+                   b->TypeList(r)->geometry(),      b->BypassButton(r)->geometry(),
+                   b->BypassButton(r)->isVisible(), b->FreqEdit(r)->text(),
+                   b->BypassButton(r)->text(),      b->TypeList(r)->itemText(3),
+                   b->TypeList(r)->count(),         b->GetTypeValue(r)};
+    };
+    const auto expectSame = [](const Row& a, const Row& b, int r) {
+        EXPECT_EQ(a.freq, b.freq) << r;
+        EXPECT_EQ(a.spin, b.spin) << r;
+        EXPECT_EQ(a.type, b.type) << r;
+        EXPECT_EQ(a.bypass, b.bypass) << r;
+        EXPECT_EQ(a.shown, b.shown) << r;
+        EXPECT_EQ(a.freqText, b.freqText) << r;
+        EXPECT_EQ(a.bypassText, b.bypassText) << r;
+        EXPECT_EQ(a.item3, b.item3) << r;
+        EXPECT_EQ(a.items, b.items) << r;
+        EXPECT_EQ(a.type_, b.type_) << r;
+    };
+    for (const bool layOut : {false, true}) {
+        QWidget wFull, wLazy;
+        auto* full = new TMyPEQType10(&wFull);
+        auto* lazy = new TMyPEQType10(&wLazy, 8);
+        for (TMyPEQType10* b : {full, lazy}) {
+            b->SetChannelNumber(8);
+            b->SetEqTypeString("LP -6dB", 3);
+            b->SetBypassString("Bypass");
+            if (layOut) {
+                b->resize(582, 270);
+                b->SetUpdownVisable(true);
+                b->RePaint();
+            }
+            b->ChangeLanguage();
+            b->SetChannelNumber(10);  // rows 8 and 9 keep their places until a new size
+            b->SetFreqValue(30, 2000);
+        }
+        wFull.show();
+        wLazy.show();
+        QApplication::processEvents();
+        for (int r : {0, 7, 8, 9, 30, 49}) expectSame(rowOf(full, r), rowOf(lazy, r), r);
+        EXPECT_EQ(lazy->GetChannelNumber(), 10);
+        EXPECT_DOUBLE_EQ(lazy->GetFreqValue(30), full->GetFreqValue(30));
+    }
+}
+
 TEST(TMyPEQType10, ALayoutAfterValuesPutsEveryTypeOnEntryZero) {
     Host<TMyPEQType10> h;
     h.box->SetTypeValue(2, 6);
