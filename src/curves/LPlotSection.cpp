@@ -1,6 +1,7 @@
 #include "LPlotSection.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "LCurveGrid.h"
 
@@ -283,9 +284,17 @@ bool PlotSection::DesignBiquad() const {
     return true;
 }
 
-CurveValues::CurveValues() {
+const std::shared_ptr<CurveValues::Array>& CurveValues::Zeros() {
     static const auto zeros = std::make_shared<Array>(Array{});
-    values_ = zeros;
+    return zeros;
+}
+
+CurveValues::CurveValues() : values_(Zeros()) {}
+
+void CurveValues::ShareIfZero() {
+    if (values_ == Zeros()) return;
+    // Bitwise, so a -0.0 keeps its sign in a buffer of its own.
+    if (std::memcmp(values_->data(), Zeros()->data(), sizeof(Array)) == 0) values_ = Zeros();
 }
 
 void PlotSection::CalcIirResponse() {
@@ -340,6 +349,7 @@ void PlotSection::CalcIirResponse() {
         }
         resp[i] = p;
     }
+    this->resp.ShareIfZero();
 }
 
 }  // namespace ostrel
