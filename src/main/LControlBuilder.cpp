@@ -123,7 +123,7 @@ TRzBmpButton* Button(QWidget* parent, const QString& base, int channel, QRect r,
         "TRzBmpButton:checked { background: #1d6a40; border-color: #8fd18f; }"
         "TRzBmpButton:hover { border-color: #b0c4dc; }"
         "TRzBmpButton:disabled { color: #808080; background: #333b46; }");
-    b->setStyleSheet(kFace);
+    b->SetFaceStyleSheet(kFace);
     // The style sheet takes the caption's colour from the button's own
     // palette, which would be black on the dark face: white, as the page's.
     QPalette p = b->palette();

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -54,6 +55,42 @@ TEST(TRzBmpButton, PressedStateFromCodeRaisesNoClick) {
     b.click();  // a click flips the state first, then raises the click
     EXPECT_FALSE(b.Down());
     EXPECT_EQ(clicks, 1);
+}
+
+// The face sheet waits for the button to show, yet a shown button looks as
+// one given the sheet at once, checked or not. One only grabbed, never shown,
+// draws the face too (its corners outside the rounded border show the grab's
+// own ground, drawn before the button takes the sheet).
+TEST(TRzBmpButton, FaceSheetTakenWhenShownOrDrawn) {
+    const QString sheet =
+        "TRzBmpButton { background: #3d4a5c; border: 1px solid #6b7b90; border-radius: 3px; }"
+        "TRzBmpButton:checked { background: #1d6a40; }";
+    for (bool checked : {false, true}) {
+        QWidget host;
+        host.resize(200, 40);
+        auto make = [&](int x) {
+            auto* b = new TRzBmpButton("Mute", &host);
+            b->setGeometry(x, 5, 60, 24);
+            b->SetToggle(true);
+            b->SetDown(checked);
+            return b;
+        };
+        TRzBmpButton* now = make(0);
+        now->setStyleSheet(sheet);
+        TRzBmpButton* grabbed = make(70);
+        grabbed->SetFaceStyleSheet(sheet);
+        const QImage expected = now->grab().toImage();
+        EXPECT_TRUE(grabbed->styleSheet().isEmpty());
+        const QRect inner = grabbed->rect().adjusted(2, 2, -2, -2);
+        EXPECT_EQ(grabbed->grab().toImage().copy(inner), expected.copy(inner)) << checked;
+        EXPECT_EQ(grabbed->styleSheet(), sheet);
+
+        TRzBmpButton* shown = make(140);
+        shown->SetFaceStyleSheet(sheet);
+        host.show();
+        EXPECT_EQ(shown->styleSheet(), sheet);
+        EXPECT_EQ(shown->grab().toImage(), expected) << checked;
+    }
 }
 
 TEST(TRzComboBox, IndexFromCodeRaisesNoUserEvent) {
