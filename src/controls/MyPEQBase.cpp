@@ -109,26 +109,6 @@ void TMyPEQBase::BuildRow(int r) {
     row.q->setText(QText(row.qIndex));
     row.gain->setText(GainTextOfDb(0.0));
 
-    static constexpr std::array<std::array<int, 3>, 3> kSpinRanges = {{
-        {kPeqFreqPosMin, kPeqFreqPosMax, 0},
-        {0, kPeqQIndexMax, kPeqQStartIndex},
-        {-kPeqGainPosMax, kPeqGainPosMax, 0},
-    }};
-    for (int k = 0; k < 3; ++k) {
-        row.frame[k] = new LShape(this);  // first, so it lies under its spin button
-        row.frame[k]->SetPenColor(ToQColor(kPeqSpinFrameColour));
-        row.frame[k]->setVisible(false);
-        row.spin[k] =
-            new PeqUpDown(kSpinRanges[k][0], kSpinRanges[k][1], kSpinRanges[k][2], r, this);
-        row.spin[k]->setVisible(false);
-    }
-    connect(row.spin[0], &PeqUpDown::clicked, this,
-            [this, r] { FrequencyUpDownClick(rows_[r].spin[0]); });
-    connect(row.spin[1], &PeqUpDown::clicked, this,
-            [this, r] { QfactorUpDownClick(rows_[r].spin[1]); });
-    connect(row.spin[2], &PeqUpDown::clicked, this,
-            [this, r] { GainUpDownClick(rows_[r].spin[2]); });
-
     row.type = new PeqTypeList(this, r);
     row.type->setObjectName(QString("type%1").arg(r));
     connect(row.type, &QComboBox::activated, this, [this, r] { PeqTypeChange(rows_[r].type); });
@@ -136,6 +116,42 @@ void TMyPEQBase::BuildRow(int r) {
     row.bypass = new QPushButton(QString::fromLatin1(kPeqBypassText), this);
     row.bypass->setObjectName(QString("bypass%1").arg(r));
     connect(row.bypass, &QPushButton::clicked, this, [this, r] { ByPassClick(r); });
+}
+
+void TMyPEQBase::BuildSpins(int r) {
+    Row& row = rows_[r];
+    if (row.spin[0] != nullptr) return;
+    static constexpr std::array<std::array<int, 3>, 3> kSpinRanges = {{
+        {kPeqFreqPosMin, kPeqFreqPosMax, 0},
+        {0, kPeqQIndexMax, kPeqQStartIndex},
+        {-kPeqGainPosMax, kPeqGainPosMax, 0},
+    }};
+    const int positions[3] = {row.freqPos, row.qIndex, row.gainPos};
+    for (int k = 0; k < 3; ++k) {
+        row.frame[k] = new LShape(this);  // first, so it lies under its spin button
+        row.frame[k]->SetPenColor(ToQColor(kPeqSpinFrameColour));
+        row.frame[k]->setVisible(false);
+        row.spin[k] =
+            new PeqUpDown(kSpinRanges[k][0], kSpinRanges[k][1], kSpinRanges[k][2], r, this);
+        row.spin[k]->setVisible(false);
+        row.spin[k]->SetPosition(positions[k]);
+        if (row.spinsParked) {
+            row.frame[k]->move(row.frame[k]->x(), kPeqHiddenTop);
+            row.spin[k]->move(row.spin[k]->x(), kPeqHiddenTop);
+        }
+    }
+    connect(row.spin[0], &PeqUpDown::clicked, this,
+            [this, r] { FrequencyUpDownClick(rows_[r].spin[0]); });
+    connect(row.spin[1], &PeqUpDown::clicked, this,
+            [this, r] { QfactorUpDownClick(rows_[r].spin[1]); });
+    connect(row.spin[2], &PeqUpDown::clicked, this,
+            [this, r] { GainUpDownClick(rows_[r].spin[2]); });
+}
+
+TMyPEQBase::Row& TMyPEQBase::BuiltSpins(int row) const {
+    Built(row);
+    const_cast<TMyPEQBase*>(this)->BuildSpins(row);
+    return rows_[row];
 }
 
 TMyPEQBase::Row& TMyPEQBase::Built(int row) const {
@@ -192,6 +208,7 @@ void TMyPEQBase::LayoutRow(int r, int W, int H, int top, bool spins, bool fillTy
     for (int k = 0; k < 3; ++k) {
         boxes[k]->setGeometry(lefts[k], y - 1, boxWidth, boxHeight);
         if (spins) {
+            BuildSpins(r);
             const int spinLeft = lefts[k] + boxWidth;
             row.spin[k]->setGeometry(spinLeft, y, kPeqSpinWidth, boxHeight - 2);
             row.frame[k]->setGeometry(spinLeft - 1, y - 1, kPeqSpinFrameWidth, boxHeight);
@@ -212,13 +229,15 @@ void TMyPEQBase::LayoutRow(int r, int W, int H, int top, bool spins, bool fillTy
 }
 
 void TMyPEQBase::ParkRow(int r) {
-    const Row& row = rows_[r];
-    for (QWidget* w : {static_cast<QWidget*>(row.number), static_cast<QWidget*>(row.freq),
-                       static_cast<QWidget*>(row.q), static_cast<QWidget*>(row.gain),
-                       static_cast<QWidget*>(row.spin[0]), static_cast<QWidget*>(row.spin[1]),
-                       static_cast<QWidget*>(row.spin[2]), static_cast<QWidget*>(row.frame[0]),
-                       static_cast<QWidget*>(row.frame[1]), static_cast<QWidget*>(row.frame[2]),
-                       static_cast<QWidget*>(row.type), static_cast<QWidget*>(row.bypass)}) {
+    Row& row = rows_[r];
+    std::vector<QWidget*> parked = {row.number, row.freq, row.q, row.gain, row.type, row.bypass};
+    if (row.spin[0] != nullptr) {
+        parked.insert(parked.end(), row.spin.begin(), row.spin.end());
+        parked.insert(parked.end(), row.frame.begin(), row.frame.end());
+    } else {
+        row.spinsParked = true;  // moved there when they are built
+    }
+    for (QWidget* w : parked) {
         w->setVisible(false);
         w->move(w->x(), kPeqHiddenTop);
     }
@@ -282,18 +301,18 @@ QColor TMyPEQBase::RestoreColour() const {
 
 void TMyPEQBase::StoreFreq(int row, int position) {
     rows_[row].freqPos = position;
-    rows_[row].spin[0]->SetPosition(position);
+    if (PeqUpDown* spin = rows_[row].spin[0]) spin->SetPosition(position);
 }
 
 void TMyPEQBase::StoreQ(int row, int qIndex) {
     rows_[row].qIndex = std::clamp(qIndex, 0, kPeqQIndexMax);
-    rows_[row].spin[1]->SetPosition(rows_[row].qIndex);
+    if (PeqUpDown* spin = rows_[row].spin[1]) spin->SetPosition(rows_[row].qIndex);
     rows_[row].q->setText(QText(rows_[row].qIndex));
 }
 
 void TMyPEQBase::StoreGain(int row, int position) {
     rows_[row].gainPos = position;
-    rows_[row].spin[2]->SetPosition(position);
+    if (PeqUpDown* spin = rows_[row].spin[2]) spin->SetPosition(position);
 }
 
 double TMyPEQBase::GetFreqValue(int row) const {
@@ -470,6 +489,8 @@ void TMyPEQBase::SetTitleVisable(bool visible) {
 void TMyPEQBase::SetUpdownVisable(bool visible) {
     if (visible == updownVisable_) return;
     for (int r = 0; r < ShownRows(); ++r) {
+        if (visible) BuildSpins(r);
+        if (rows_[r].spin[0] == nullptr) continue;  // never built: hidden already
         for (int k = 0; k < 3; ++k) {
             rows_[r].spin[k]->setVisible(visible);
             rows_[r].frame[k]->setVisible(visible);

@@ -104,10 +104,10 @@ class TMyPEQBase : public QGroupBox {
     PeqValueEdit* FreqEdit(int row) const { return Built(row).freq; }
     PeqValueEdit* QEdit(int row) const { return Built(row).q; }
     PeqValueEdit* GainEdit(int row) const { return Built(row).gain; }
-    PeqUpDown* FreqUpDown(int row) const { return Built(row).spin[0]; }
-    PeqUpDown* QUpDown(int row) const { return Built(row).spin[1]; }
-    PeqUpDown* GainUpDown(int row) const { return Built(row).spin[2]; }
-    LShape* SpinFrame(int row, int column) const { return Built(row).frame[column]; }
+    PeqUpDown* FreqUpDown(int row) const { return BuiltSpins(row).spin[0]; }
+    PeqUpDown* QUpDown(int row) const { return BuiltSpins(row).spin[1]; }
+    PeqUpDown* GainUpDown(int row) const { return BuiltSpins(row).spin[2]; }
+    LShape* SpinFrame(int row, int column) const { return BuiltSpins(row).frame[column]; }
     PeqTypeList* TypeList(int row) const { return Built(row).type; }
     QPushButton* BypassButton(int row) const { return Built(row).bypass; }
     QLabel* TitleLabel(int column) const { return titles_[column]; }
@@ -151,11 +151,16 @@ class TMyPEQBase : public QGroupBox {
         int qIndex = ostrel::kPeqQStartIndex;
         int gainPos = 0;
         bool bypassed = false;
+        bool spinsParked = false;  // parked before its spin buttons were built
     };
 
     void BuildRow(int r);
     // The row's controls, built (as the box would have had them) on first use.
     Row& Built(int row) const;
+    // The spin buttons and their frames likewise: only a box that shows them,
+    // or asks for them, builds them.
+    Row& BuiltSpins(int row) const;
+    void BuildSpins(int r);
     void FillTypeList(int r, int select);
     void LayoutGeometry(int columnWidth, int rowHeight, bool fillTypes);
     void LayoutTitles(int columnWidth, int rowHeight);

@@ -505,6 +505,34 @@ TEST(TMyPEQType10, SpinButtons) {
     EXPECT_EQ(h.changes, 4);
 }
 
+// A box without spin buttons builds them only when they show or are asked
+// for; they then stand where the row's values put them, hidden, parked with
+// a parked row, and work once shown.
+TEST(TMyPEQType10, SpinButtonsBuiltLateTakeTheRowsValues) {
+    Host<TMyPEQType10> h(582, 8, false);
+    h.box->SetEqParamValue(2, 1000, 100, 3.5, 0, false);
+    h.box->SetGainValue(5, 30);  // beyond the spin's range: clamped there
+    EXPECT_EQ(h.box->QUpDown(2)->Position(), 100);
+    EXPECT_EQ(h.box->GainUpDown(2)->Position(), 35);
+    EXPECT_EQ(h.box->GainUpDown(5)->Position(), 120);
+    EXPECT_EQ(h.box->QUpDown(7)->Position(), 20);
+    for (int r : {2, 9}) {
+        for (QWidget* w : {static_cast<QWidget*>(h.box->FreqUpDown(r)),
+                           static_cast<QWidget*>(h.box->SpinFrame(r, 1))}) {
+            EXPECT_FALSE(w->isVisible()) << r;
+            EXPECT_EQ(w->y(), r < 8 ? 0 : 10000) << r;  // row 9 lies beyond the count
+        }
+    }
+    h.box->SetUpdownVisable(true);
+    PeqUpDown* gain = h.box->GainUpDown(2);
+    EXPECT_TRUE(gain->isVisible());
+    EXPECT_TRUE(h.box->SpinFrame(2, 2)->isVisible());
+    EXPECT_EQ(gain->y(), h.box->GainEdit(2)->y() + 1);
+    Click(gain, QPoint(5, 2));
+    EXPECT_EQ(h.box->GainEdit(2)->text(), "3.6dB");
+    EXPECT_FALSE(h.box->GainUpDown(9)->isVisible());
+}
+
 TEST(TMyPEQType10, TypeListAndWheel) {
     Host<TMyPEQType10> h;
     h.box->SetEqParamValue(4, 1000, 20, 0, 0, false);
