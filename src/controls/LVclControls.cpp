@@ -8,7 +8,6 @@
 #include <QVariant>
 #include <QWheelEvent>
 #include <algorithm>
-#include <utility>
 
 namespace ostrel {
 
@@ -63,20 +62,6 @@ void TAdvTrackBar::SetPosition(int position) {
 
 TRzBmpButton::TRzBmpButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
     setFocusPolicy(Qt::TabFocus);
-}
-
-void TRzBmpButton::TakeFaceStyleSheet() {
-    if (!faceSheet_.isNull()) setStyleSheet(std::exchange(faceSheet_, QString()));
-}
-
-void TRzBmpButton::showEvent(QShowEvent* e) {
-    TakeFaceStyleSheet();
-    QPushButton::showEvent(e);
-}
-
-void TRzBmpButton::paintEvent(QPaintEvent* e) {
-    TakeFaceStyleSheet();  // drawn without being shown (grab, render)
-    QPushButton::paintEvent(e);
 }
 
 void TRzBmpButton::SetDown(bool down) {

@@ -74,18 +74,6 @@ class TRzBmpButton : public QPushButton {
     void SetToggle(bool on) { setCheckable(on); }
     QString Caption() const { return text(); }
     void SetCaption(const QString& c) { setText(c); }
-    // A style sheet for the face, taken on when the button is first shown or
-    // drawn. Each sheet is parsed and styled per button, and most buttons sit
-    // on pages that are not shown at start.
-    void SetFaceStyleSheet(const QString& sheet) { faceSheet_ = sheet; }
-
-  protected:
-    void showEvent(QShowEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
-
-  private:
-    void TakeFaceStyleSheet();
-    QString faceSheet_;
 };
 
 // Drop-down. User handlers connect to activated(); an index set from code
