@@ -73,6 +73,8 @@ double MagnitudeToDb(double magnitude) {
     static_assert(kCurveFloorDb == -300 && kCurveCeilingDb == 300);
     if (!(magnitude >= floor)) return kCurveFloorDb;  // zero or not a number
     if (magnitude > ceiling) return kCurveCeilingDb;
+    // A flat band divides equal magnitudes: its 0 dB needs no logarithm.
+    if (magnitude == 1.0) return 0.0;
     return 20 * std::log10(magnitude);
 }
 
