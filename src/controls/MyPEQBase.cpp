@@ -401,16 +401,20 @@ void TMyPEQBase::SetEqParamValue(int row, double hz, double qIndex, double db, i
 void TMyPEQBase::Change() {
     if (!onChange_) return;
     for (int r = 0; r < ShownRows(); ++r)
-        SetFace(rows_[r].bypass,
-                rows_[r].bypassed ? ToQColor(kPeqBypassedFaceColour) : bypassBackColor_);
+        SetFace(r, rows_[r].bypassed ? ToQColor(kPeqBypassedFaceColour) : bypassBackColor_);
     onChange_(this);
 }
 
-void TMyPEQBase::SetFace(QPushButton* button, const QColor& colour) {
-    SetTextColour(button, QPalette::Button, colour);
+void TMyPEQBase::SetFace(int row, const QColor& colour) {
+    // Every change sets the face of every shown row: a face the button
+    // already wears needs no new palette.
+    Row& r = rows_[row];
+    if (r.face == colour) return;
+    r.face = colour;
+    SetTextColour(r.bypass, QPalette::Button, colour);
     // The caption stays readable on either face (white on the light red of a
     // bypassed band was not).
-    SetTextColour(button, QPalette::ButtonText, ReadableTextOn(colour));
+    SetTextColour(r.bypass, QPalette::ButtonText, ReadableTextOn(colour));
 }
 
 // ---- selection ----
@@ -524,7 +528,7 @@ void TMyPEQBase::SetEditBackColor(const QColor& colour) {
 void TMyPEQBase::SetBypassBackColor(const QColor& colour) {
     if (colour == bypassBackColor_) return;
     bypassBackColor_ = colour;
-    for (int r = 0; r < ShownRows(); ++r) SetFace(rows_[r].bypass, colour);
+    for (int r = 0; r < ShownRows(); ++r) SetFace(r, colour);
     RePaint();
 }
 
@@ -654,7 +658,6 @@ void TMyPEQBase::PeqTypeMouseWheel(PeqTypeList* sender, Qt::KeyboardModifiers sh
 void TMyPEQBase::ByPassClick(int row) {
     TakeRow(row);
     rows_[row].bypassed = !rows_[row].bypassed;
-    SetFace(rows_[row].bypass,
-            rows_[row].bypassed ? ToQColor(kPeqBypassedFaceColour) : bypassBackColor_);
+    SetFace(row, rows_[row].bypassed ? ToQColor(kPeqBypassedFaceColour) : bypassBackColor_);
     Change();
 }

@@ -15,11 +15,13 @@
 // the row count before it writes band values. Switching the title row or the
 // spin buttons moves the controls at the next RePaint without that reset.
 
+#include <QColor>
 #include <QGroupBox>
 #include <QPoint>
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -151,7 +153,8 @@ class TMyPEQBase : public QGroupBox {
         int qIndex = ostrel::kPeqQStartIndex;
         int gainPos = 0;
         bool bypassed = false;
-        bool spinsParked = false;  // parked before its spin buttons were built
+        bool spinsParked = false;    // parked before its spin buttons were built
+        std::optional<QColor> face;  // on the bypass button
     };
 
     void BuildRow(int r);
@@ -171,7 +174,7 @@ class TMyPEQBase : public QGroupBox {
     int ShownRows() const { return channelNumber_; }
     void TakeRow(int row);
     void FinishEdit(int row);
-    void SetFace(QPushButton* button, const QColor& colour);
+    void SetFace(int row, const QColor& colour);
     void RejectText(PeqValueEdit* box);
 
     // Texts of the variant.
