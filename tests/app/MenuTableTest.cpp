@@ -4,12 +4,15 @@
 // machine-lock guard. One row per item; an item without a row fails.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "NetLoopbackOnly.h"
 #include "ProgramRig.h"
@@ -33,6 +36,30 @@ struct MenuRow {
 
 // Kept hidden and without a command, as in the original.
 const std::set<QString> kNoCommand = {"ChineseTraditional"};
+
+// Every modal window as it is shown. A transfer's progress window can open
+// and close between two looks at the top window (an in-memory device answers
+// a one-preset upload in a few milliseconds), so it is caught at its show.
+class ShownModals : public QObject {
+  public:
+    ShownModals() { qApp->installEventFilter(this); }
+    ~ShownModals() override { qApp->removeEventFilter(this); }
+    bool Saw(const QString& name) const {
+        return std::find(names_.begin(), names_.end(), name) != names_.end();
+    }
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (w && w->isWindow() && w->isModal()) names_.push_back(w->objectName());
+        }
+        return false;
+    }
+
+  private:
+    std::vector<QString> names_;
+};
 
 bool Checked(ProgramRig& rig, const char* item) {
     return rig.MenuItem(item)->isChecked();
@@ -123,6 +150,7 @@ void RunRow(const MenuRow& row) {
 
     QString opened, info;
     bool modal = false;
+    ShownModals shown;
     WhenModal answer([&](QWidget* top) {
         if (top->objectName() == "fmInformation") {
             info = top->findChild<QLabel*>("lbMessage")->text();
@@ -137,7 +165,9 @@ void RunRow(const MenuRow& row) {
             }
             return false;
         }
-        if (!opened.isEmpty() && qobject_cast<QFileDialog*>(top) != nullptr) {
+        if (qobject_cast<QFileDialog*>(top) != nullptr &&
+            (!opened.isEmpty() || shown.Saw("fmProcess"))) {
+            if (opened.isEmpty()) opened = "fmProcess", modal = true;  // shown modal
             QTest::keyClick(top, Qt::Key_Escape);
             return true;
         }
