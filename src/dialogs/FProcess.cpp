@@ -79,10 +79,16 @@ void TfmProcess::ShowOnBar() {
     // A range of 0..0 would make the bar a busy indicator.
     ProgressBar->setRange(0, maximum > 0 ? maximum : 1);
     ProgressBar->setValue(position);
+    // A transfer moves the bar once per reply, and the next request waits
+    // for that reply's handling: the sheet (which restyles the bar) is set
+    // only when the colour changes.
+    const int level = ColourLevel();
+    if (level == shownLevel) return;
+    shownLevel = level;
     ProgressBar->setStyleSheet(
         QStringLiteral("QProgressBar { border: 1px solid #50585f; background: white; }"
                        "QProgressBar::chunk { background-color: %1; }")
-            .arg(QLatin1String(kLevelColours[ColourLevel()])));
+            .arg(QLatin1String(kLevelColours[level])));
 }
 
 void TfmProcess::closeEvent(QCloseEvent* event) {

@@ -48,6 +48,7 @@ class TfmProcess : public LDialogFrame, public ostrel::LProgressWindow {
     void ShowOnBar();
     int position = 0;
     int maximum = 100;
+    int shownLevel = -1;  // the colour level the bar's sheet shows
 };
 
 extern TfmProcess* fmProcess;
