@@ -12,20 +12,24 @@
 // 128-tap output filter in its FIR memory (the other channels empty), and the
 // live settings likewise.
 //
-// Prints one line per transfer: "goal|<what>|<measured>|<goal>|<ratio>".
+// Each transfer runs three times; prints one line per transfer, its median
+// run: "goal|<what>|<measured>|<goal>|<ratio>".
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "BenchWindow.h"
 #include "DeviceSim.h"
@@ -49,6 +53,7 @@ constexpr int kInputTaps = 256, kOutputTaps = 128;
 // 1 ms timer that sends the restart. The read makes none.
 constexpr double kUploadPausesS = 0.600, kDownloadPausesS = 0.001, kReadPausesS = 0.0;
 constexpr double kGoal = 1.05;
+constexpr int kRuns = 3;
 
 void PutFilter(devsim::DeviceSim::FirImage& fir, std::size_t at, int taps) {
     for (int i = 0; i < taps; ++i) {
@@ -105,15 +110,46 @@ std::optional<Measure> Run(WithDevice&& withDevice, const std::function<void()>&
     return m;
 }
 
+// Every run of every transfer, by line; the lines are printed at the end
+// with the run whose ratio is the median (a run that did not finish counts
+// as the slowest).
+struct Line {
+    std::string what;
+    double pausesS = 0;
+    std::vector<std::optional<Measure>> runs;
+};
+std::vector<Line> lines;
+
+double Ratio(const std::optional<Measure>& m, double pausesS) {
+    if (!m) return std::numeric_limits<double>::infinity();
+    return m->elapsedS / (m->bytes / kBytesPerSecond + pausesS);
+}
+
 void Report(const std::string& what, const std::optional<Measure>& m, double pausesS) {
-    if (!m) {
-        std::printf("goal|%s|did not finish|<= %.2fx wire time + pauses|-\n", what.c_str(), kGoal);
-        return;
+    auto it =
+        std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return l.what == what; });
+    if (it == lines.end()) it = lines.insert(lines.end(), Line{what, pausesS, {}});
+    it->runs.push_back(m);
+}
+
+void PrintLines() {
+    for (Line& l : lines) {
+        std::sort(l.runs.begin(), l.runs.end(), [&](const auto& a, const auto& b) {
+            return Ratio(a, l.pausesS) < Ratio(b, l.pausesS);
+        });
+        const std::optional<Measure>& m = l.runs[l.runs.size() / 2];
+        if (!m) {
+            std::printf("goal|%s|did not finish|<= %.2fx wire time + pauses|-\n", l.what.c_str(),
+                        kGoal);
+            continue;
+        }
+        const double wire = m->bytes / kBytesPerSecond;
+        std::printf(
+            "goal|%s|%zu bytes, wire %.2f s + pauses %.3f s, elapsed %.2f s (median of %zu)"
+            "|<= %.2fx|%.3f\n",
+            l.what.c_str(), m->bytes, wire, l.pausesS, m->elapsedS, l.runs.size(), kGoal,
+            Ratio(m, l.pausesS));
     }
-    const double wire = m->bytes / kBytesPerSecond;
-    const double ratio = m->elapsedS / (wire + pausesS);
-    std::printf("goal|%s|%zu bytes, wire %.2f s + pauses %.3f s, elapsed %.2f s|<= %.2fx|%.3f\n",
-                what.c_str(), m->bytes, wire, pausesS, m->elapsedS, kGoal, ratio);
     std::fflush(stdout);
 }
 
@@ -130,10 +166,16 @@ bool LastRequestIs(WithDevice&& withDevice, int code, int firstByte) {
 template <class WithDevice>
 void Transfers(const std::string& link, Editor& e, WithDevice&& withDevice,
                const std::function<void()>& connect, const std::string& dir) {
+    const std::string upload = "whole-unit upload over " + link;
+    const std::string download = "whole-unit download over " + link;
     auto read = Run(
         withDevice, connect, [&] { return e.face.refreshes > 0; }, 120'000);
     Report("initial read over " + link, read, kReadPausesS);
-    if (!read) return;
+    if (!read) {
+        Report(upload, std::nullopt, kUploadPausesS);
+        Report(download, std::nullopt, kDownloadPausesS);
+        return;
+    }
     // The level poll the read starts would interleave with the transfers.
     RunUntil([&] { return !e.w.ActiveLink() || !e.w.ActiveLink()->IsBusy(); }, 5000);
 
@@ -141,8 +183,11 @@ void Transfers(const std::string& link, Editor& e, WithDevice&& withDevice,
     auto up = Run(
         withDevice, [&] { e.w.StartUpload(); }, [&] { return LastRequestIs(withDevice, 0x24, 31); },
         600'000);
-    Report("whole-unit upload over " + link, up, kUploadPausesS);
-    if (!up) return;
+    Report(upload, up, kUploadPausesS);
+    if (!up) {
+        Report(download, std::nullopt, kDownloadPausesS);
+        return;
+    }
     RunUntil([&] { return !e.w.ActiveLink()->IsBusy(); }, 5000);
 
     e.dialogs.path = dir + "/unit.unt";
@@ -150,7 +195,7 @@ void Transfers(const std::string& link, Editor& e, WithDevice&& withDevice,
     auto down = Run(
         withDevice, [&] { e.w.DownloadClick(); },
         [&] { return withDevice([](devsim::DeviceSim& d) { return d.resetRequested; }); }, 600'000);
-    Report("whole-unit download over " + link, down, kDownloadPausesS);
+    Report(download, down, kDownloadPausesS);
 }
 
 void Serial(const std::string& dir) {
@@ -195,8 +240,13 @@ int main(int argc, char** argv) {
     std::string dir = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
     if (!::mkdtemp(dir.data())) return 1;
     const std::string only = argc > 1 ? argv[1] : "";
-    if (only.empty() || only == "serial") Serial(dir);
-    if (only.empty() || only == "tcp") Network(dir);
+    // Each transfer on a fresh window and device, three times: a machine's
+    // passing hiccups move a single run by a few percent.
+    for (int run = 0; run < kRuns; ++run) {
+        if (only.empty() || only == "serial") Serial(dir);
+        if (only.empty() || only == "tcp") Network(dir);
+    }
+    PrintLines();
     std::filesystem::remove_all(dir);
     return 0;
 }
