@@ -314,7 +314,7 @@ TEST(Connect, ADeviceThatStopsAnsweringEndsInLinkBroken) {
 
 TEST(Connect, OverTheSerialPort) {
     Rig rig;
-    devsim::MemoryCommPort port(rig.medium);
+    devsim::MemoryCommPort port(rig.Memory());
     rig.w.commPort = &port;
     rig.w.SetComPortName("COM7");
     rig.w.ConnectCom();
