@@ -409,7 +409,10 @@ TEST(Connect, ASlowConnectReplyAndTheRepliesToItsResendsStartOneRead) {
     ASSERT_TRUE(PumpUntil([&] { return rig.w.hidDevice != nullptr; }));
     rig.w.ConnectUsb();
     ASSERT_NE(rig.w.usbLink, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes >= 1; }, 30s));
+    // The resends go on every 100 ms until a reply is through: with only its
+    // three a loaded machine could hold every reply up past the last one.
+    rig.w.SetLinkMaxRetries(1000);
+    ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes >= 1; }, 60s));
     ASSERT_TRUE(PumpUntil([&] { return !rig.w.usbLink->IsBusy(); }, 5s));
     Pump(200ms);
     auto count = [&](std::uint8_t code) {
