@@ -17,7 +17,10 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
+#include <vector>
 
 #include "FNetworkSetup.h"
 #include "LUnitRecords.h"
@@ -265,20 +268,70 @@ TEST_P(Journey, StoreToU05WithANameAndRecallU07) {
     EXPECT_TRUE(RunUntil([&] { return rig.w->tmInLevelDet.isActive(); }));
 }
 
+namespace {
+
+// Coefficients of a channel into a FIR memory, least significant byte first;
+// the bytes after them stay as they are (FF: the end word follows).
+void PutCoefficients(devsim::DeviceSim::FirImage& fir, int channel,
+                     const std::vector<float>& coeffs) {
+    std::size_t at = devsim::DeviceSim::FirSlotOffset(channel);
+    for (float c : coeffs) {
+        const auto bits = std::bit_cast<std::uint32_t>(c);
+        for (int b = 0; b < 4; ++b) fir[at++] = std::uint8_t(bits >> (8 * b));
+    }
+}
+
+std::vector<float> Ramp(std::size_t n, float step) {
+    std::vector<float> v(n);
+    for (std::size_t k = 0; k < n; ++k) v[k] = step * float(k % 97 + 1);
+    return v;
+}
+
+void SetInputTaps(unit::Image& image, int input, std::uint16_t taps) {
+    unit::WriteU16(image, unit::RecordOffset(input) + unit::kInFirTaps, taps);
+}
+
+void SetOutputTaps(unit::Image& image, int channel, std::uint16_t taps) {
+    unit::WriteU16(image, unit::RecordOffset(channel) + unit::kOutFirParam + 14, taps);
+}
+
+}  // namespace
+
 TEST_P(Journey, UploadToAUnitFileDownloadItAndReconnect) {
     ProgramRig rig(GetParam());
-    rig.Device([](devsim::DeviceSim& d) {
+    // What the device must hold again after the download: its FIR memories
+    // byte for byte, end words included.
+    std::array<devsim::DeviceSim::FirImage, devsim::DeviceSim::kPresets + 1> expected{};
+    for (auto& fir : expected) fir.fill(0xFF);  // an absent preset's memory is empty
+    rig.Device([&](devsim::DeviceSim& d) {
         unit::WriteU16(d.image, unit::RecordOffset(2) + unit::kInGain, 222);
-        // Preset 3 stored (a stored preset starts with FF FF), with FIR data.
+        // Preset 3 stored (a stored preset starts with FF FF), with FIR data:
+        // input A three taps, input D and output 8 filling their slots (no end
+        // word), output 2 sixty-four taps; the other channels empty.
         auto& three = d.presets[2];
         three.present = true;
         three.image = d.image;
         three.image[0] = 0xFF;
         three.image[1] = 0xFF;
         unit::WriteU16(three.image, unit::RecordOffset(0) + unit::kInGain, 123);
-        const std::uint8_t eighth[] = {0x00, 0x00, 0x00, 0x3E};  // 0.125f, LSB first
-        std::copy(std::begin(eighth), std::end(eighth), d.fir[3].begin());
-        for (std::size_t i = 4; i < 8; ++i) d.fir[3][i] = 0xFF;
+        SetInputTaps(three.image, 0, 3);
+        PutCoefficients(d.fir[3], 0, {0.125f, -0.25f, 0.5f});
+        SetInputTaps(three.image, 3, 2048);
+        PutCoefficients(d.fir[3], 3, Ramp(2048, -0.001f));
+        SetOutputTaps(three.image, 5, 64);
+        PutCoefficients(d.fir[3], 5, Ramp(64, 0.01f));
+        SetOutputTaps(three.image, 11, 1024);
+        PutCoefficients(d.fir[3], 11, Ramp(1024, 0.002f));
+        expected[3] = d.fir[3];
+        // Preset 9 stored with a list that ends before the tap count: input B
+        // runs 16 taps, the memory holds two coefficients and the end word.
+        // The taps past the end word are zero, and that is what comes back.
+        auto& nine = d.presets[8];
+        nine = three;
+        SetInputTaps(nine.image, 1, 16);
+        PutCoefficients(d.fir[9], 1, {0.75f, 0.5f});
+        expected[9] = d.fir[9];
+        PutCoefficients(expected[9], 1, {0.75f, 0.5f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     });
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -293,8 +346,10 @@ TEST_P(Journey, UploadToAUnitFileDownloadItAndReconnect) {
     // A device that has lost its presets takes the file back; the download
     // ends by restarting the device, which closes the link.
     rig.Device([](devsim::DeviceSim& d) {
-        d.presets[2] = {};
-        d.fir[3].fill(0xFF);  // erased
+        for (std::size_t n : {3u, 9u}) {
+            d.presets[n - 1] = {};
+            d.fir[n].fill(0x00);  // lost, and not even erased
+        }
         d.resetRequested = false;
     });
     FileThroughMenu(rig, "Download", unt);
@@ -307,10 +362,12 @@ TEST_P(Journey, UploadToAUnitFileDownloadItAndReconnect) {
             EXPECT_EQ(d.presets[n].present, uploaded.presets[n].present);
             if (uploaded.presets[n].present) {
                 EXPECT_EQ(d.presets[n].image, uploaded.presets[n].image);
-                // The first coefficient of the preset's first FIR channel.
-                EXPECT_TRUE(std::equal(d.fir[n + 1].begin(), d.fir[n + 1].begin() + 4,
-                                       uploaded.fir[n + 1].begin()));
             }
+            // Every preset's FIR memory, the absent ones' (all FF) included.
+            const auto& want = expected[n + 1];
+            const auto diff = std::mismatch(want.begin(), want.end(), d.fir[n + 1].begin());
+            EXPECT_TRUE(diff.first == want.end())
+                << "FIR memory differs from byte " << (diff.first - want.begin());
         }
     });
 

@@ -58,12 +58,7 @@ void PtyDevice::SetChunking(std::size_t bytes, std::chrono::milliseconds gap) {
 }
 
 void PtyDevice::SetLinePacing(int baud) {
-    baud_ = baud > 0 ? baud : 0;
-}
-
-std::chrono::nanoseconds PtyDevice::ByteTime() const {
-    const int baud = baud_;
-    return std::chrono::nanoseconds(baud > 0 ? 10'000'000'000LL / baud : 0);
+    line_.SetBaud(baud);
 }
 
 namespace {
@@ -81,7 +76,7 @@ void WaitUntil(std::chrono::steady_clock::time_point t) {
 }  // namespace
 
 void PtyDevice::Inject(const BSTM& bytes) {
-    Send(bytes);
+    Send(bytes, std::chrono::steady_clock::now());
 }
 
 void PtyDevice::Vanish() {
@@ -119,24 +114,20 @@ bool PtyDevice::Pause(std::chrono::milliseconds d) {
     return ::poll(&p, 1, static_cast<int>(d.count())) == 0;
 }
 
-void PtyDevice::Send(const BSTM& bytes) {
-    // A paced line hands its bytes on in small groups, as a UART's FIFO does;
-    // what matters to the other side is when the last byte of a frame is
-    // there, and that stays exact.
-    constexpr std::size_t kFifo = 16;
-    const auto byteTime = ByteTime();
-    const bool paced = byteTime.count() > 0;
-    const std::size_t chunk = paced ? kFifo : chunk_ == 0 ? bytes.size() : chunk_.load();
-    if (paced) txLineFree_ = std::max(txLineFree_, std::chrono::steady_clock::now());
-    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
-        const std::size_t n = std::min(chunk, bytes.size() - at);
-        if (paced) {
-            txLineFree_ += byteTime * static_cast<long>(n);
-            WaitUntil(txLineFree_);
-        } else if (at > 0 && !Pause(std::chrono::milliseconds(gapMs_.load()))) {
-            return;
+void PtyDevice::Send(const BSTM& bytes, std::chrono::steady_clock::time_point start) {
+    if (line_.Paced()) {
+        std::size_t at = 0;
+        for (const PacedLine::Group& g : line_.Transmit(start, bytes.size())) {
+            WaitUntil(g.out);
+            if (!Write(bytes.data() + at, g.count)) return;
+            at += g.count;
         }
-        if (!Write(bytes.data() + at, n)) return;
+        return;
+    }
+    const std::size_t chunk = chunk_ == 0 ? bytes.size() : chunk_.load();
+    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+        if (at > 0 && !Pause(std::chrono::milliseconds(gapMs_.load()))) return;
+        if (!Write(bytes.data() + at, std::min(chunk, bytes.size() - at))) return;
     }
 }
 
@@ -192,12 +183,12 @@ void PtyDevice::Run() {
             continue;
         }
         bytesReceived_ += static_cast<std::size_t>(n);
-        if (baud_ > 0) {
-            // The bytes are on the line from now (or from when the line was
-            // last free) and are all in when the last of them has crossed it.
-            rxLineFree_ = std::max(rxLineFree_, std::chrono::steady_clock::now()) +
-                          ByteTime() * static_cast<long>(n);
-            WaitUntil(rxLineFree_);
+        // The device answers at once: its answer starts when the request's
+        // last byte is in, which on a paced line is when it has crossed it.
+        auto in = std::chrono::steady_clock::now();
+        if (line_.Paced()) {
+            in = line_.Receive(in, static_cast<std::size_t>(n));
+            WaitUntil(in);
         }
         if (dropped_) continue;
         std::vector<Transmission> out;
@@ -211,11 +202,17 @@ void PtyDevice::Run() {
                 dropped_ = true;  // the device stops answering, the port stays
                 break;
             }
-            if (!Pause(t.delay)) {
-                stop = true;
-                break;
+            if (t.delay.count() > 0) {
+                if (!Pause(t.delay)) {
+                    stop = true;
+                    break;
+                }
+                in = std::chrono::steady_clock::now();
             }
-            Send(t.bytes);
+            // From the moment the request was in, not from when this thread
+            // got round to it: a late wake of the simulator is no time the
+            // editor took.
+            Send(t.bytes, in);
         }
         if (stop) break;
     }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "DeviceSim.h"
+#include "PacedLine.h"
 
 namespace devsim {
 
@@ -49,10 +50,11 @@ class PtyDevice {
   private:
     void Run();
     void CloseMaster();  // writeMutex_ held
-    void Send(const BSTM& bytes);
+    // A paced line starts the bytes at `start` or when it is next free,
+    // whichever is later.
+    void Send(const BSTM& bytes, std::chrono::steady_clock::time_point start);
     bool Pause(std::chrono::milliseconds d);               // false when stopping
     bool Write(const std::uint8_t* bytes, std::size_t n);  // false: the port is gone
-    std::chrono::nanoseconds ByteTime() const;
 
     DeviceSim& device_;
     std::mutex deviceMutex_;
@@ -65,9 +67,7 @@ class PtyDevice {
     bool running_ = false;    // under writeMutex_: Run is in its loop
     std::condition_variable vanished_;
     std::string slavePath_;
-    std::atomic<int> baud_{0};
-    // When the line, each way, has sent its last byte so far (device thread).
-    std::chrono::steady_clock::time_point rxLineFree_{}, txLineFree_{};
+    PacedLine line_;  // its times: the device thread's
     std::atomic<std::size_t> chunk_{0};
     std::atomic<long> gapMs_{0};
     std::atomic<std::size_t> bytesReceived_{0};
