@@ -31,7 +31,12 @@ struct Rig : maintest::SimNetSide, maintest::FakedMain {
         w.storePresetList = &storeList;
         Join(w);
     }
-    ~Rig() { Leave(); }
+    ~Rig() {
+        Leave();
+        // The lists go before the window (a base) does.
+        w.recallPresetList = nullptr;
+        w.storePresetList = nullptr;
+    }
 
     // Shortens the reply time-out of the open link at once: the worker reads
     // it when it next starts waiting, so a stray byte wakes it.
