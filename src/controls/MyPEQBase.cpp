@@ -27,6 +27,17 @@ int TruncToInt(double value) {
     return static_cast<int>(std::clamp(value, -1.0e9, 1.0e9));
 }
 
+// The layout construction gives every row, before the owner's size is known.
+constexpr int kConstructColumnWidth = (kPeqConstructWidth - 68) / 5;
+constexpr int kConstructRowHeight =
+    (kPeqConstructHeight - kPeqDefaultTopBottomSpace - 16) / kPeqMaxRows;
+
+void FillList(QComboBox* list, const auto& texts, int select) {
+    list->clear();
+    for (const auto& text : texts) list->addItem(text);
+    list->setCurrentIndex(select);
+}
+
 bool IsEnter(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
@@ -39,8 +50,11 @@ void SetTextColour(QWidget* widget, QPalette::ColorRole role, const QColor& colo
 
 }  // namespace
 
-TMyPEQBase::TMyPEQBase(const PeqVariant& variant, QWidget* parent)
-    : QGroupBox(parent), variant_(variant), bypassText_(QString::fromLatin1(kPeqBypassText)) {
+TMyPEQBase::TMyPEQBase(const PeqVariant& variant, QWidget* parent, int rows)
+    : QGroupBox(parent),
+      variant_(variant),
+      bypassText_(QString::fromLatin1(kPeqBypassText)),
+      channelNumber_(std::clamp(rows, 1, kPeqMaxRows)) {
     for (const char* text : variant_.typeTexts) typeTexts_.push_back(QString::fromLatin1(text));
     resize(kPeqConstructWidth, kPeqConstructHeight);
     for (int j = 0; j < 6; ++j) {
@@ -49,19 +63,15 @@ TMyPEQBase::TMyPEQBase(const PeqVariant& variant, QWidget* parent)
         titles_[j]->setVisible(false);
         SetTextColour(titles_[j], QPalette::WindowText, labelColor_);
     }
-    for (int r = 0; r < kPeqMaxRows; ++r) BuildRow(r);
-    // All rows at the construction size; the layout proper waits for the
-    // owner's size (RePaint).
-    LayoutGeometry((kPeqConstructWidth - 68) / 5,
-                   (kPeqConstructHeight - topBottomSpace_ - 16) / kPeqMaxRows, false);
-    // The lists get their texts now; entry 1 until the first layout or value.
-    for (int r = 0; r < ShownRows(); ++r) FillTypeList(r, 1);
+    LayoutTitles(kConstructColumnWidth, kConstructRowHeight);
+    Built(ShownRows() - 1);
 }
 
 TMyPEQBase::~TMyPEQBase() {
     // The children outlive this part of the box while the base classes tear
     // down (a focused value box still gets its focus-out): cut them loose.
-    for (Row& row : rows_) {
+    for (int r = 0; r < builtRows_; ++r) {
+        Row& row = rows_[r];
         row.freq->Detach();
         row.q->Detach();
         row.gain->Detach();
@@ -99,11 +109,24 @@ void TMyPEQBase::BuildRow(int r) {
     row.q->setText(QText(row.qIndex));
     row.gain->setText(GainTextOfDb(0.0));
 
+    row.type = new PeqTypeList(this, r);
+    row.type->setObjectName(QString("type%1").arg(r));
+    connect(row.type, &QComboBox::activated, this, [this, r] { PeqTypeChange(rows_[r].type); });
+
+    row.bypass = new QPushButton(QString::fromLatin1(kPeqBypassText), this);
+    row.bypass->setObjectName(QString("bypass%1").arg(r));
+    connect(row.bypass, &QPushButton::clicked, this, [this, r] { ByPassClick(r); });
+}
+
+void TMyPEQBase::BuildSpins(int r) {
+    Row& row = rows_[r];
+    if (row.spin[0] != nullptr) return;
     static constexpr std::array<std::array<int, 3>, 3> kSpinRanges = {{
         {kPeqFreqPosMin, kPeqFreqPosMax, 0},
         {0, kPeqQIndexMax, kPeqQStartIndex},
         {-kPeqGainPosMax, kPeqGainPosMax, 0},
     }};
+    const int positions[3] = {row.freqPos, row.qIndex, row.gainPos};
     for (int k = 0; k < 3; ++k) {
         row.frame[k] = new LShape(this);  // first, so it lies under its spin button
         row.frame[k]->SetPenColor(ToQColor(kPeqSpinFrameColour));
@@ -111,6 +134,11 @@ void TMyPEQBase::BuildRow(int r) {
         row.spin[k] =
             new PeqUpDown(kSpinRanges[k][0], kSpinRanges[k][1], kSpinRanges[k][2], r, this);
         row.spin[k]->setVisible(false);
+        row.spin[k]->SetPosition(positions[k]);
+        if (row.spinsParked) {
+            row.frame[k]->move(row.frame[k]->x(), kPeqHiddenTop);
+            row.spin[k]->move(row.spin[k]->x(), kPeqHiddenTop);
+        }
     }
     connect(row.spin[0], &PeqUpDown::clicked, this,
             [this, r] { FrequencyUpDownClick(rows_[r].spin[0]); });
@@ -118,25 +146,39 @@ void TMyPEQBase::BuildRow(int r) {
             [this, r] { QfactorUpDownClick(rows_[r].spin[1]); });
     connect(row.spin[2], &PeqUpDown::clicked, this,
             [this, r] { GainUpDownClick(rows_[r].spin[2]); });
+}
 
-    row.type = new PeqTypeList(this, r);
-    row.type->setObjectName(QString("type%1").arg(r));
-    connect(row.type, &QComboBox::activated, this, [this, r] { PeqTypeChange(rows_[r].type); });
+TMyPEQBase::Row& TMyPEQBase::BuiltSpins(int row) const {
+    Built(row);
+    const_cast<TMyPEQBase*>(this)->BuildSpins(row);
+    return rows_[row];
+}
 
-    row.bypass = new QPushButton(bypassText_, this);
-    row.bypass->setObjectName(QString("bypass%1").arg(r));
-    connect(row.bypass, &QPushButton::clicked, this, [this, r] { ByPassClick(r); });
+TMyPEQBase::Row& TMyPEQBase::Built(int row) const {
+    auto* self = const_cast<TMyPEQBase*>(this);
+    while (builtRows_ <= row && builtRows_ < kPeqMaxRows) {
+        const int r = builtRows_++;
+        self->BuildRow(r);
+        // As construction leaves a row: at the construction layout, with the
+        // first bypass caption and entry 1 of the variant's own type texts
+        // (language texts reach the shown rows only); once the box is laid
+        // out, a row not built yet lay beyond the count and is parked.
+        self->LayoutRow(r, kConstructColumnWidth, kConstructRowHeight, kPeqDefaultTopBottomSpace,
+                        false, false);
+        rows_[r].bypass->setText(QString::fromLatin1(kPeqBypassText));
+        std::vector<QString> texts;
+        for (const char* text : variant_.typeTexts) texts.push_back(QString::fromLatin1(text));
+        FillList(rows_[r].type, texts, 1);
+        if (laidOut_) self->ParkRow(r);
+    }
+    return rows_[row];
 }
 
 void TMyPEQBase::FillTypeList(int r, int select) {
-    PeqTypeList* list = rows_[r].type;
-    list->clear();
-    for (const QString& text : typeTexts_) list->addItem(text);
-    list->setCurrentIndex(select);
+    FillList(rows_[r].type, typeTexts_, select);
 }
 
-void TMyPEQBase::LayoutGeometry(int W, int H, bool fillTypes) {
-    const int title = titleVisable_ ? kPeqTitleHeight : 0;
+void TMyPEQBase::LayoutTitles(int W, int H) {
     const int h = std::max(H, 0);
     for (int j = 0; j < 6; ++j) {
         if (j == 0)
@@ -145,46 +187,59 @@ void TMyPEQBase::LayoutGeometry(int W, int H, bool fillTypes) {
             titles_[j]->setGeometry(8 * j + (j - 1) * W + 33, topBottomSpace_, W - 15, h);
         titles_[j]->setVisible(titleVisable_);
     }
-    const int boxWidth = updownVisable_ ? W - kPeqSpinWidth : W;
-    for (int r = 0; r < ShownRows(); ++r) {
-        Row& row = rows_[r];
-        const int y = topBottomSpace_ + title + H * r + 8;
-        const int boxHeight = row.gain->sizeHint().height();
-        row.number->setGeometry(12, y, 20, row.number->sizeHint().height());
-        PeqValueEdit* boxes[3] = {row.freq, row.q, row.gain};
-        const int lefts[3] = {40, 48 + W, 56 + 2 * W};
-        for (int k = 0; k < 3; ++k) {
-            boxes[k]->setGeometry(lefts[k], y - 1, boxWidth, boxHeight);
-            if (updownVisable_) {
-                const int spinLeft = lefts[k] + boxWidth;
-                row.spin[k]->setGeometry(spinLeft, y, kPeqSpinWidth, boxHeight - 2);
-                row.frame[k]->setGeometry(spinLeft - 1, y - 1, kPeqSpinFrameWidth, boxHeight);
-                row.spin[k]->setVisible(true);
-                row.frame[k]->setVisible(true);
-            }
+}
+
+void TMyPEQBase::LayoutGeometry(int W, int H, bool fillTypes) {
+    LayoutTitles(W, H);
+    const int top = topBottomSpace_ + (titleVisable_ ? kPeqTitleHeight : 0);
+    for (int r = 0; r < ShownRows(); ++r) LayoutRow(r, W, H, top, updownVisable_, fillTypes);
+    for (int r = ShownRows(); r < builtRows_; ++r) ParkRow(r);
+    laidOut_ = true;
+}
+
+void TMyPEQBase::LayoutRow(int r, int W, int H, int top, bool spins, bool fillTypes) {
+    Row& row = rows_[r];
+    const int boxWidth = spins ? W - kPeqSpinWidth : W;
+    const int y = top + H * r + 8;
+    const int boxHeight = row.gain->sizeHint().height();
+    row.number->setGeometry(12, y, 20, row.number->sizeHint().height());
+    PeqValueEdit* boxes[3] = {row.freq, row.q, row.gain};
+    const int lefts[3] = {40, 48 + W, 56 + 2 * W};
+    for (int k = 0; k < 3; ++k) {
+        boxes[k]->setGeometry(lefts[k], y - 1, boxWidth, boxHeight);
+        if (spins) {
+            BuildSpins(r);
+            const int spinLeft = lefts[k] + boxWidth;
+            row.spin[k]->setGeometry(spinLeft, y, kPeqSpinWidth, boxHeight - 2);
+            row.frame[k]->setGeometry(spinLeft - 1, y - 1, kPeqSpinFrameWidth, boxHeight);
+            row.spin[k]->setVisible(true);
+            row.frame[k]->setVisible(true);
         }
-        // A list-only drop-down is as high as its font makes it, so the list
-        // lines up with the value boxes of its row.
-        row.type->setGeometry(64 + 3 * W, y - 1, W + 8, boxHeight);
-        if (fillTypes) FillTypeList(r, 0);
-        row.bypass->setGeometry(78 + 4 * W, y - 1, W - 14, boxHeight);
-        row.bypass->setText(bypassText_);
-        for (QWidget* w : {static_cast<QWidget*>(row.number), static_cast<QWidget*>(row.freq),
-                           static_cast<QWidget*>(row.q), static_cast<QWidget*>(row.gain),
-                           static_cast<QWidget*>(row.type), static_cast<QWidget*>(row.bypass)})
-            w->setVisible(true);
     }
-    for (int r = ShownRows(); r < kPeqMaxRows; ++r) {
-        const Row& row = rows_[r];
-        for (QWidget* w : {static_cast<QWidget*>(row.number), static_cast<QWidget*>(row.freq),
-                           static_cast<QWidget*>(row.q), static_cast<QWidget*>(row.gain),
-                           static_cast<QWidget*>(row.spin[0]), static_cast<QWidget*>(row.spin[1]),
-                           static_cast<QWidget*>(row.spin[2]), static_cast<QWidget*>(row.frame[0]),
-                           static_cast<QWidget*>(row.frame[1]), static_cast<QWidget*>(row.frame[2]),
-                           static_cast<QWidget*>(row.type), static_cast<QWidget*>(row.bypass)}) {
-            w->setVisible(false);
-            w->move(w->x(), kPeqHiddenTop);
-        }
+    // A list-only drop-down is as high as its font makes it, so the list
+    // lines up with the value boxes of its row.
+    row.type->setGeometry(64 + 3 * W, y - 1, W + 8, boxHeight);
+    if (fillTypes) FillTypeList(r, 0);
+    row.bypass->setGeometry(78 + 4 * W, y - 1, W - 14, boxHeight);
+    row.bypass->setText(bypassText_);
+    for (QWidget* w : {static_cast<QWidget*>(row.number), static_cast<QWidget*>(row.freq),
+                       static_cast<QWidget*>(row.q), static_cast<QWidget*>(row.gain),
+                       static_cast<QWidget*>(row.type), static_cast<QWidget*>(row.bypass)})
+        w->setVisible(true);
+}
+
+void TMyPEQBase::ParkRow(int r) {
+    Row& row = rows_[r];
+    std::vector<QWidget*> parked = {row.number, row.freq, row.q, row.gain, row.type, row.bypass};
+    if (row.spin[0] != nullptr) {
+        parked.insert(parked.end(), row.spin.begin(), row.spin.end());
+        parked.insert(parked.end(), row.frame.begin(), row.frame.end());
+    } else {
+        row.spinsParked = true;  // moved there when they are built
+    }
+    for (QWidget* w : parked) {
+        w->setVisible(false);
+        w->move(w->x(), kPeqHiddenTop);
     }
 }
 
@@ -246,18 +301,18 @@ QColor TMyPEQBase::RestoreColour() const {
 
 void TMyPEQBase::StoreFreq(int row, int position) {
     rows_[row].freqPos = position;
-    rows_[row].spin[0]->SetPosition(position);
+    if (PeqUpDown* spin = rows_[row].spin[0]) spin->SetPosition(position);
 }
 
 void TMyPEQBase::StoreQ(int row, int qIndex) {
     rows_[row].qIndex = std::clamp(qIndex, 0, kPeqQIndexMax);
-    rows_[row].spin[1]->SetPosition(rows_[row].qIndex);
+    if (PeqUpDown* spin = rows_[row].spin[1]) spin->SetPosition(rows_[row].qIndex);
     rows_[row].q->setText(QText(rows_[row].qIndex));
 }
 
 void TMyPEQBase::StoreGain(int row, int position) {
     rows_[row].gainPos = position;
-    rows_[row].spin[2]->SetPosition(position);
+    if (PeqUpDown* spin = rows_[row].spin[2]) spin->SetPosition(position);
 }
 
 double TMyPEQBase::GetFreqValue(int row) const {
@@ -273,7 +328,7 @@ double TMyPEQBase::GetGainValue(int row) const {
 }
 
 int TMyPEQBase::GetTypeValue(int row) const {
-    return ValidRow(row) ? rows_[row].type->currentIndex() : -1;
+    return ValidRow(row) ? Built(row).type->currentIndex() : -1;
 }
 
 bool TMyPEQBase::GetBypassValue(int row) const {
@@ -282,6 +337,7 @@ bool TMyPEQBase::GetBypassValue(int row) const {
 
 void TMyPEQBase::SetFreqValue(int row, double hz) {
     if (!ValidRow(row)) return;
+    Built(row);
     const int p = FreqPositionOf(hz);
     StoreFreq(row, p);
     rows_[row].freq->setText(QString::fromStdString(PeqFreqText(PeqPositionToFreq(p))));
@@ -290,12 +346,14 @@ void TMyPEQBase::SetFreqValue(int row, double hz) {
 
 void TMyPEQBase::SetQValue(int row, double qIndex) {
     if (!ValidRow(row)) return;
+    Built(row);
     StoreQ(row, TruncToInt(qIndex));
     Change();
 }
 
 void TMyPEQBase::SetGainValue(int row, double db) {
     if (!ValidRow(row)) return;
+    Built(row);
     StoreGain(row, TruncToInt(db * variant_.gainStepsPerDb));
     rows_[row].gain->setText(GainTextOfDb(db));
     Change();
@@ -303,6 +361,7 @@ void TMyPEQBase::SetGainValue(int row, double db) {
 
 void TMyPEQBase::SetTypeValue(int row, int type) {
     if (!ValidRow(row)) return;
+    Built(row);
     rows_[row].type->setCurrentIndex(std::clamp(type, 0, static_cast<int>(typeTexts_.size()) - 1));
     Change();
 }
@@ -316,7 +375,7 @@ void TMyPEQBase::SetBypassValue(int row, bool bypass) {
 void TMyPEQBase::SetEqParamValue(int row, double hz, double qIndex, double db, int type,
                                  bool bypass) {
     if (!ValidRow(row)) return;
-    Row& r = rows_[row];
+    Row& r = Built(row);
     const int p = FreqPositionOf(hz);
     StoreFreq(row, p);
     r.freq->setText(QString::fromStdString(PeqFreqText(PeqPositionToFreq(p))));
@@ -342,16 +401,20 @@ void TMyPEQBase::SetEqParamValue(int row, double hz, double qIndex, double db, i
 void TMyPEQBase::Change() {
     if (!onChange_) return;
     for (int r = 0; r < ShownRows(); ++r)
-        SetFace(rows_[r].bypass,
-                rows_[r].bypassed ? ToQColor(kPeqBypassedFaceColour) : bypassBackColor_);
+        SetFace(r, rows_[r].bypassed ? ToQColor(kPeqBypassedFaceColour) : bypassBackColor_);
     onChange_(this);
 }
 
-void TMyPEQBase::SetFace(QPushButton* button, const QColor& colour) {
-    SetTextColour(button, QPalette::Button, colour);
+void TMyPEQBase::SetFace(int row, const QColor& colour) {
+    // Every change sets the face of every shown row: a face the button
+    // already wears needs no new palette.
+    Row& r = rows_[row];
+    if (r.face == colour) return;
+    r.face = colour;
+    SetTextColour(r.bypass, QPalette::Button, colour);
     // The caption stays readable on either face (white on the light red of a
     // bypassed band was not).
-    SetTextColour(button, QPalette::ButtonText, ReadableTextOn(colour));
+    SetTextColour(r.bypass, QPalette::ButtonText, ReadableTextOn(colour));
 }
 
 // ---- selection ----
@@ -414,6 +477,7 @@ void TMyPEQBase::SetChannelNumber(int count) {
     // The layout divides by the count: at least one row.
     count = std::clamp(count, 1, kPeqMaxRows);
     if (count == channelNumber_) return;
+    Built(count - 1);
     channelNumber_ = count;
     Change();
 }
@@ -429,6 +493,8 @@ void TMyPEQBase::SetTitleVisable(bool visible) {
 void TMyPEQBase::SetUpdownVisable(bool visible) {
     if (visible == updownVisable_) return;
     for (int r = 0; r < ShownRows(); ++r) {
+        if (visible) BuildSpins(r);
+        if (rows_[r].spin[0] == nullptr) continue;  // never built: hidden already
         for (int k = 0; k < 3; ++k) {
             rows_[r].spin[k]->setVisible(visible);
             rows_[r].frame[k]->setVisible(visible);
@@ -462,7 +528,7 @@ void TMyPEQBase::SetEditBackColor(const QColor& colour) {
 void TMyPEQBase::SetBypassBackColor(const QColor& colour) {
     if (colour == bypassBackColor_) return;
     bypassBackColor_ = colour;
-    for (int r = 0; r < ShownRows(); ++r) SetFace(rows_[r].bypass, colour);
+    for (int r = 0; r < ShownRows(); ++r) SetFace(r, colour);
     RePaint();
 }
 
@@ -592,7 +658,6 @@ void TMyPEQBase::PeqTypeMouseWheel(PeqTypeList* sender, Qt::KeyboardModifiers sh
 void TMyPEQBase::ByPassClick(int row) {
     TakeRow(row);
     rows_[row].bypassed = !rows_[row].bypassed;
-    SetFace(rows_[row].bypass,
-            rows_[row].bypassed ? ToQColor(kPeqBypassedFaceColour) : bypassBackColor_);
+    SetFace(row, rows_[row].bypassed ? ToQColor(kPeqBypassedFaceColour) : bypassBackColor_);
     Change();
 }

@@ -15,11 +15,13 @@
 // the row count before it writes band values. Switching the title row or the
 // spin buttons moves the controls at the next RePaint without that reset.
 
+#include <QColor>
 #include <QGroupBox>
 #include <QPoint>
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -53,7 +55,9 @@ class TMyPEQBase : public QGroupBox {
     using MouseWheelEvent = std::function<void(QObject* sender, Qt::KeyboardModifiers shift,
                                                int wheelDelta, QPoint mousePos, bool& handled)>;
 
-    TMyPEQBase(const PeqVariant& variant, QWidget* parent);
+    // Rows from `rows` on are built when first used (most owners show a few
+    // of the 50); a box with the full count builds them all at once.
+    TMyPEQBase(const PeqVariant& variant, QWidget* parent, int rows = ostrel::kPeqMaxRows);
     ~TMyPEQBase() override;
 
     // Band values (rows 0..49; a row outside that is ignored, getters give 0).
@@ -98,16 +102,16 @@ class TMyPEQBase : public QGroupBox {
     void SetBypassBackColor(const QColor& colour);
 
     // Child controls of a row (for the owner's layout work and for tests).
-    QLabel* RowLabel(int row) const { return rows_[row].number; }
-    PeqValueEdit* FreqEdit(int row) const { return rows_[row].freq; }
-    PeqValueEdit* QEdit(int row) const { return rows_[row].q; }
-    PeqValueEdit* GainEdit(int row) const { return rows_[row].gain; }
-    PeqUpDown* FreqUpDown(int row) const { return rows_[row].spin[0]; }
-    PeqUpDown* QUpDown(int row) const { return rows_[row].spin[1]; }
-    PeqUpDown* GainUpDown(int row) const { return rows_[row].spin[2]; }
-    LShape* SpinFrame(int row, int column) const { return rows_[row].frame[column]; }
-    PeqTypeList* TypeList(int row) const { return rows_[row].type; }
-    QPushButton* BypassButton(int row) const { return rows_[row].bypass; }
+    QLabel* RowLabel(int row) const { return Built(row).number; }
+    PeqValueEdit* FreqEdit(int row) const { return Built(row).freq; }
+    PeqValueEdit* QEdit(int row) const { return Built(row).q; }
+    PeqValueEdit* GainEdit(int row) const { return Built(row).gain; }
+    PeqUpDown* FreqUpDown(int row) const { return BuiltSpins(row).spin[0]; }
+    PeqUpDown* QUpDown(int row) const { return BuiltSpins(row).spin[1]; }
+    PeqUpDown* GainUpDown(int row) const { return BuiltSpins(row).spin[2]; }
+    LShape* SpinFrame(int row, int column) const { return BuiltSpins(row).frame[column]; }
+    PeqTypeList* TypeList(int row) const { return Built(row).type; }
+    QPushButton* BypassButton(int row) const { return Built(row).bypass; }
     QLabel* TitleLabel(int column) const { return titles_[column]; }
 
     // Event handlers of the child controls (the Sender is the child).
@@ -149,16 +153,28 @@ class TMyPEQBase : public QGroupBox {
         int qIndex = ostrel::kPeqQStartIndex;
         int gainPos = 0;
         bool bypassed = false;
+        bool spinsParked = false;    // parked before its spin buttons were built
+        std::optional<QColor> face;  // on the bypass button
     };
 
     void BuildRow(int r);
+    // The row's controls, built (as the box would have had them) on first use.
+    Row& Built(int row) const;
+    // The spin buttons and their frames likewise: only a box that shows them,
+    // or asks for them, builds them.
+    Row& BuiltSpins(int row) const;
+    void BuildSpins(int r);
     void FillTypeList(int r, int select);
     void LayoutGeometry(int columnWidth, int rowHeight, bool fillTypes);
+    void LayoutTitles(int columnWidth, int rowHeight);
+    // `top` is where row 0's band starts (the top space and the title row).
+    void LayoutRow(int r, int columnWidth, int rowHeight, int top, bool spins, bool fillTypes);
+    void ParkRow(int r);
     bool ValidRow(int row) const { return row >= 0 && row < ostrel::kPeqMaxRows; }
     int ShownRows() const { return channelNumber_; }
     void TakeRow(int row);
     void FinishEdit(int row);
-    void SetFace(QPushButton* button, const QColor& colour);
+    void SetFace(int row, const QColor& colour);
     void RejectText(PeqValueEdit* box);
 
     // Texts of the variant.
@@ -173,7 +189,10 @@ class TMyPEQBase : public QGroupBox {
     void StoreGain(int row, int position);
 
     PeqVariant variant_;
-    std::array<Row, ostrel::kPeqMaxRows> rows_;
+    // Rows past builtRows_ have their values but no controls yet.
+    mutable std::array<Row, ostrel::kPeqMaxRows> rows_;
+    mutable int builtRows_ = 0;
+    bool laidOut_ = false;  // a layout since construction parked the rows past the count
     std::array<QLabel*, 6> titles_{};
     std::vector<QString> typeTexts_;
     QString bypassText_;

@@ -4,4 +4,4 @@ namespace {
 const PeqVariant kType10{ostrel::kPeqType10Texts, 10, 12, false};
 }
 
-TMyPEQType10::TMyPEQType10(QWidget* parent) : TMyPEQBase(kType10, parent) {}
+TMyPEQType10::TMyPEQType10(QWidget* parent, int rows) : TMyPEQBase(kType10, parent, rows) {}

@@ -8,7 +8,7 @@
 class TMyPEQType10 : public TMyPEQBase {
     Q_OBJECT
   public:
-    explicit TMyPEQType10(QWidget* parent = nullptr);
+    explicit TMyPEQType10(QWidget* parent = nullptr, int rows = ostrel::kPeqMaxRows);
     using TMyPEQBase::GetNowIndex;
     using TMyPEQBase::SetBypassString;
     using TMyPEQBase::SetEqTypeString;

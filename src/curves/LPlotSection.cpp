@@ -1,6 +1,7 @@
 #include "LPlotSection.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "LCurveGrid.h"
 
@@ -72,6 +73,8 @@ double MagnitudeToDb(double magnitude) {
     static_assert(kCurveFloorDb == -300 && kCurveCeilingDb == 300);
     if (!(magnitude >= floor)) return kCurveFloorDb;  // zero or not a number
     if (magnitude > ceiling) return kCurveCeilingDb;
+    // A flat band divides equal magnitudes: its 0 dB needs no logarithm.
+    if (magnitude == 1.0) return 0.0;
     return 20 * std::log10(magnitude);
 }
 
@@ -283,9 +286,17 @@ bool PlotSection::DesignBiquad() const {
     return true;
 }
 
-CurveValues::CurveValues() {
+const std::shared_ptr<CurveValues::Array>& CurveValues::Zeros() {
     static const auto zeros = std::make_shared<Array>(Array{});
-    values_ = zeros;
+    return zeros;
+}
+
+CurveValues::CurveValues() : values_(Zeros()) {}
+
+void CurveValues::ShareIfZero() {
+    if (values_ == Zeros()) return;
+    // Bitwise, so a -0.0 keeps its sign in a buffer of its own.
+    if (std::memcmp(values_->data(), Zeros()->data(), sizeof(Array)) == 0) values_ = Zeros();
 }
 
 void PlotSection::CalcIirResponse() {
@@ -340,6 +351,7 @@ void PlotSection::CalcIirResponse() {
         }
         resp[i] = p;
     }
+    this->resp.ShareIfZero();
 }
 
 }  // namespace ostrel

@@ -107,8 +107,13 @@ class CurveValues {
     bool operator==(const CurveValues& o) const {
         return values_ == o.values_ || *values_ == *o.values_;
     }
+    // Values written flat (every one +0.0, as a band at 0 dB gives) go back
+    // to the shared zero buffer.
+    void ShareIfZero();
+    bool SharesZero() const { return values_ == Zeros(); }
 
   private:
+    static const std::shared_ptr<Array>& Zeros();
     Array& Own() {
         if (values_.use_count() != 1) values_ = std::make_shared<Array>(*values_);
         return *values_;

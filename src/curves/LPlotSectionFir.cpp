@@ -166,6 +166,7 @@ void PlotSection::CalcFirDesignResponse() {
 
 void PlotSection::CalcFirCoefficientResponse() {
     FirResponse(g_firCoefficients.data(), ClampTaps(taps), phase, resp.data());
+    resp.ShareIfZero();
 }
 
 void FirResponseDirect(const double* c, int taps, bool phase, double* out) {

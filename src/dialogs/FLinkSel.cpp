@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "LDeferredStyleSheet.h"
 #include "LVclControls.h"
 
 TfmLinkSel* fmLinkSel = nullptr;
@@ -140,7 +141,7 @@ void TfmLinkSel::BuildSide(bool input) {
             b->setObjectName("rzb" + Mark(row) + "Link" + side + Mark(first + c));
             b->SetToggle(true);
             b->setGeometry(2 + kColumnPitch * c, 3, 50, 24);
-            b->setStyleSheet(kGridButtonStyle);
+            ostrel::SetStyleSheetWhenShown(b, kGridButtonStyle);  // parsed once the dialog shows
             ostrel::SetTag(b, c);
             group->addButton(b);
             grid_[std::size_t(row)][std::size_t(c)] = b;

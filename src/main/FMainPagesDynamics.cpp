@@ -5,6 +5,7 @@
 
 #include "FMain.h"
 #include "LControlBuilder.h"
+#include "LDeferredStyleSheet.h"
 #include "LProgressBar.h"
 
 using namespace ostrel;
@@ -219,7 +220,8 @@ void TfmMain::BuildMatrixPage() {
     auto block = [](QWidget* panel, const QString& name, int ch, int left, int width, int height,
                     const QString& caption) {
         auto* shape = b::Panel(panel, "spMatrix" + name, ch, {left, 2, width, height - 4});
-        shape->setStyleSheet("background: #34506e; border: 1px solid #7a9cc0;");
+        SetStyleSheetWhenShown(shape,
+                               QStringLiteral("background: #34506e; border: 1px solid #7a9cc0;"));
         if (name != "Name")
             b::Label(panel, "lbMatrix" + name, ch, {left, 2, width, height - 4}, caption,
                      Qt::AlignCenter);

@@ -4,6 +4,7 @@
 
 #include "FMain.h"
 #include "LControlBuilder.h"
+#include "LDeferredStyleSheet.h"
 #include "LProgressBar.h"
 
 using namespace ostrel;
@@ -84,7 +85,7 @@ void TfmMain::BuildDelayPage() {
         b::Label(panel, "lbDelayShow", ch, {2, input ? 55 * i + 24 : 28 * i + 8, 38, 16},
                  ShortName(ch));
         auto* mark = b::Panel(panel, "imDelay", ch, {40, markTop, 30, input ? 30 : 24});
-        mark->setStyleSheet("background: #f0c040; border-radius: 4px;");
+        SetStyleSheetWhenShown(mark, QStringLiteral("background: #f0c040; border-radius: 4px;"));
         b::Label(panel, "lbFftDelayTime", ch, {70, markTop + 7, 90, 16}, "0.00ms");
     }
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPalette>
 
+#include "LDeferredStyleSheet.h"
 #include "LMainLayout.h"
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LProgressBar.h"
@@ -117,13 +118,15 @@ TRzBmpButton* Button(QWidget* parent, const QString& base, int channel, QRect r,
     b->SetToggle(toggle);
     // On the button itself, so the page palette stays in force elsewhere;
     // a pressed toggle (mute, polarity, page, band) must read as pressed.
+    // Most buttons sit on pages not shown at start: the sheet waits for the
+    // button to show.
     static const QString kFace = QStringLiteral(
         "TRzBmpButton { background: #3d4a5c; border: 1px solid #6b7b90; border-radius: 3px;"
         " padding: 1px 4px; }"
         "TRzBmpButton:checked { background: #1d6a40; border-color: #8fd18f; }"
         "TRzBmpButton:hover { border-color: #b0c4dc; }"
         "TRzBmpButton:disabled { color: #808080; background: #333b46; }");
-    b->setStyleSheet(kFace);
+    SetStyleSheetWhenShown(b, kFace);
     // The style sheet takes the caption's colour from the button's own
     // palette, which would be black on the dark face: white, as the page's.
     QPalette p = b->palette();
@@ -141,7 +144,7 @@ LProgressBar* Meter(QWidget* parent, const QString& base, int channel, QRect r,
 }
 
 TMyPEQType10* PeqEditor(QWidget* parent, const QString& base, int channel, QRect r, int rows) {
-    auto* p = Place(new TMyPEQType10(parent), base, channel, r);
+    auto* p = Place(new TMyPEQType10(parent, rows), base, channel, r);
     p->SetChannelNumber(rows);
     // A row that is left goes back to the normal text, not to black on the
     // dark boxes.

@@ -3,11 +3,14 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFrame>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <vector>
 
+#include "LDeferredStyleSheet.h"
 #include "LVclControls.h"
 
 TEST(Tag, DefaultsToZeroAndTravelsWithTheControl) {
@@ -54,6 +57,49 @@ TEST(TRzBmpButton, PressedStateFromCodeRaisesNoClick) {
     b.click();  // a click flips the state first, then raises the click
     EXPECT_FALSE(b.Down());
     EXPECT_EQ(clicks, 1);
+}
+
+// A sheet set for later arrives before the widget is first shown or drawn:
+// shown or only grabbed, it looks as one given the sheet at once.
+TEST(DeferredStyleSheet, TakenBeforeTheWidgetIsShownOrDrawn) {
+    const QString face =
+        "TRzBmpButton { background: #3d4a5c; border: 1px solid #6b7b90; border-radius: 3px; }"
+        "TRzBmpButton:checked { background: #1d6a40; }";
+    const QString panel = "background: #34506e; border: 1px solid #7a9cc0; border-radius: 4px;";
+    for (int kind = 0; kind < 3; ++kind) {  // a button, checked or not; a panel
+        const bool button = kind < 2;
+        const QString sheet = button ? face : panel;
+        auto make = [&](QWidget& host) -> QWidget* {
+            host.resize(100, 40);
+            QWidget* w;
+            if (button) {
+                auto* b = new TRzBmpButton("Mute", &host);
+                b->SetToggle(true);
+                b->SetDown(kind == 1);
+                w = b;
+            } else {
+                w = new QFrame(&host);
+            }
+            w->setGeometry(10, 5, 60, 24);
+            return w;
+        };
+        QWidget hostNow, hostGrabbed, hostShown;
+        QWidget* now = make(hostNow);
+        now->setStyleSheet(sheet);
+        QWidget* grabbed = make(hostGrabbed);
+        ostrel::SetStyleSheetWhenShown(grabbed, sheet);
+        QWidget* shown = make(hostShown);
+        ostrel::SetStyleSheetWhenShown(shown, sheet);
+
+        const QImage expected = now->grab().toImage();
+        EXPECT_TRUE(grabbed->styleSheet().isEmpty());
+        EXPECT_EQ(grabbed->grab().toImage(), expected) << kind;
+        EXPECT_EQ(grabbed->styleSheet(), sheet);
+        EXPECT_TRUE(shown->styleSheet().isEmpty());
+        hostShown.show();
+        EXPECT_EQ(shown->styleSheet(), sheet);
+        EXPECT_EQ(shown->grab().toImage(), expected) << kind;
+    }
 }
 
 TEST(TRzComboBox, IndexFromCodeRaisesNoUserEvent) {

@@ -257,6 +257,61 @@ TEST(TMyPEQType10, ConstructionSizeIsNeverLaidOutAgain) {
     EXPECT_EQ(box->FreqEdit(49)->y(), 15 + 7 * 49 + 8 - 1);  // H = 7
 }
 
+// A box given its row count at construction builds the rows past it on first
+// use; they must match a full box's rows after the same steps, before and
+// after a layout, and when the count grows.
+TEST(TMyPEQType10, RowsPastTheStartCountMatchAFullBox) {
+    struct Row {
+        QRect freq, spin, type, bypass;
+        bool shown;
+        QString freqText, bypassText, item3;
+        int items, type_;
+    };
+    const auto rowOf = [](TMyPEQType10* b, int r) {
+        return Row{b->FreqEdit(r)->geometry(),      b->GainUpDown(r)->geometry(),
+                   b->TypeList(r)->geometry(),      b->BypassButton(r)->geometry(),
+                   b->BypassButton(r)->isVisible(), b->FreqEdit(r)->text(),
+                   b->BypassButton(r)->text(),      b->TypeList(r)->itemText(3),
+                   b->TypeList(r)->count(),         b->GetTypeValue(r)};
+    };
+    const auto expectSame = [](const Row& a, const Row& b, int r) {
+        EXPECT_EQ(a.freq, b.freq) << r;
+        EXPECT_EQ(a.spin, b.spin) << r;
+        EXPECT_EQ(a.type, b.type) << r;
+        EXPECT_EQ(a.bypass, b.bypass) << r;
+        EXPECT_EQ(a.shown, b.shown) << r;
+        EXPECT_EQ(a.freqText, b.freqText) << r;
+        EXPECT_EQ(a.bypassText, b.bypassText) << r;
+        EXPECT_EQ(a.item3, b.item3) << r;
+        EXPECT_EQ(a.items, b.items) << r;
+        EXPECT_EQ(a.type_, b.type_) << r;
+    };
+    for (const bool layOut : {false, true}) {
+        QWidget wFull, wLazy;
+        auto* full = new TMyPEQType10(&wFull);
+        auto* lazy = new TMyPEQType10(&wLazy, 8);
+        for (TMyPEQType10* b : {full, lazy}) {
+            b->SetChannelNumber(8);
+            b->SetEqTypeString("LP -6dB", 3);
+            b->SetBypassString("Bypass");
+            if (layOut) {
+                b->resize(582, 270);
+                b->SetUpdownVisable(true);
+                b->RePaint();
+            }
+            b->ChangeLanguage();
+            b->SetChannelNumber(10);  // rows 8 and 9 keep their places until a new size
+            b->SetFreqValue(30, 2000);
+        }
+        wFull.show();
+        wLazy.show();
+        QApplication::processEvents();
+        for (int r : {0, 7, 8, 9, 30, 49}) expectSame(rowOf(full, r), rowOf(lazy, r), r);
+        EXPECT_EQ(lazy->GetChannelNumber(), 10);
+        EXPECT_DOUBLE_EQ(lazy->GetFreqValue(30), full->GetFreqValue(30));
+    }
+}
+
 TEST(TMyPEQType10, ALayoutAfterValuesPutsEveryTypeOnEntryZero) {
     Host<TMyPEQType10> h;
     h.box->SetTypeValue(2, 6);
@@ -448,6 +503,34 @@ TEST(TMyPEQType10, SpinButtons) {
     EXPECT_EQ(h.box->GainEdit(2)->text(), "-0.1dB");
     EXPECT_NEAR(h.box->GetGainValue(2), -0.1, 1e-12);
     EXPECT_EQ(h.changes, 4);
+}
+
+// A box without spin buttons builds them only when they show or are asked
+// for; they then stand where the row's values put them, hidden, parked with
+// a parked row, and work once shown.
+TEST(TMyPEQType10, SpinButtonsBuiltLateTakeTheRowsValues) {
+    Host<TMyPEQType10> h(582, 8, false);
+    h.box->SetEqParamValue(2, 1000, 100, 3.5, 0, false);
+    h.box->SetGainValue(5, 30);  // beyond the spin's range: clamped there
+    EXPECT_EQ(h.box->QUpDown(2)->Position(), 100);
+    EXPECT_EQ(h.box->GainUpDown(2)->Position(), 35);
+    EXPECT_EQ(h.box->GainUpDown(5)->Position(), 120);
+    EXPECT_EQ(h.box->QUpDown(7)->Position(), 20);
+    for (int r : {2, 9}) {
+        for (QWidget* w : {static_cast<QWidget*>(h.box->FreqUpDown(r)),
+                           static_cast<QWidget*>(h.box->SpinFrame(r, 1))}) {
+            EXPECT_FALSE(w->isVisible()) << r;
+            EXPECT_EQ(w->y(), r < 8 ? 0 : 10000) << r;  // row 9 lies beyond the count
+        }
+    }
+    h.box->SetUpdownVisable(true);
+    PeqUpDown* gain = h.box->GainUpDown(2);
+    EXPECT_TRUE(gain->isVisible());
+    EXPECT_TRUE(h.box->SpinFrame(2, 2)->isVisible());
+    EXPECT_EQ(gain->y(), h.box->GainEdit(2)->y() + 1);
+    Click(gain, QPoint(5, 2));
+    EXPECT_EQ(h.box->GainEdit(2)->text(), "3.6dB");
+    EXPECT_FALSE(h.box->GainUpDown(9)->isVisible());
 }
 
 TEST(TMyPEQType10, TypeListAndWheel) {

@@ -149,6 +149,33 @@ TEST(IirSection, FlatCodesAndPureGain) {
     }
 }
 
+// A band back at 0 dB drops its own buffer for the shared zeros; a curve
+// with any value of its own keeps one, and writing a shared curve leaves
+// the others flat.
+TEST(IirSection, FlatResponsesShareOneBuffer) {
+    PlotSection a, b, fir;
+    a.SetFilter(6, 1000, 1.0, 1);
+    EXPECT_FALSE(a.resp.SharesZero());
+    a.SetFilter(0, 1000, 1.0, 1);
+    b.SetFilter(0, 250, 2.0, 1);
+    EXPECT_TRUE(a.resp.SharesZero());
+    EXPECT_TRUE(b.resp.SharesZero());
+    const CurveValues &ra = a.resp, &rb = b.resp;  // reading takes no buffer
+    EXPECT_EQ(ra.data(), rb.data());
+    a.resp[7] = 1.5;
+    EXPECT_EQ(ra[7], 1.5);
+    EXPECT_EQ(rb[7], 0.0);
+    EXPECT_TRUE(b.resp.SharesZero());
+    b.SetFilter(-7.5, 1000, 0.71, 18);  // pure gain: flat, but not zero
+    EXPECT_FALSE(b.resp.SharesZero());
+    EXPECT_EQ(rb[0], -7.5);
+    const float unit = 1.0f;  // a unit impulse: 0 dB everywhere
+    fir.taps = 1;
+    fir.SetFirCoefficients(&unit, 1);
+    fir.CalcFirCoefficientResponse();
+    EXPECT_TRUE(fir.resp.SharesZero());
+}
+
 TEST(IirSection, PeakAndShelvesReachTheirGain) {
     PlotSection s;
     const int at1k = 2625;  // the grid point nearest 1 kHz
