@@ -4,11 +4,13 @@
 // machine-lock guard. One row per item; an item without a row fails.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "NetLoopbackOnly.h"
@@ -33,6 +35,23 @@ struct MenuRow {
 
 // Kept hidden and without a command, as in the original.
 const std::set<QString> kNoCommand = {"ChineseTraditional"};
+
+// Sees a window shown as it is shown: a transfer's progress window can come
+// and go between two looks at the top modal window when the transfer is short.
+class ShowWatch : public QObject {
+  public:
+    explicit ShowWatch(std::function<void(QWidget*)> shown) : shown_(std::move(shown)) {
+        qApp->installEventFilter(this);
+    }
+    ~ShowWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && o->isWidgetType()) shown_(static_cast<QWidget*>(o));
+        return false;
+    }
+
+  private:
+    std::function<void(QWidget*)> shown_;
+};
 
 bool Checked(ProgramRig& rig, const char* item) {
     return rig.MenuItem(item)->isChecked();
@@ -123,6 +142,12 @@ void RunRow(const MenuRow& row) {
 
     QString opened, info;
     bool modal = false;
+    ShowWatch progress([&](QWidget* w) {
+        if (w->objectName() == "fmProcess" && opened.isEmpty()) {
+            opened = w->objectName();
+            modal = w->isModal();
+        }
+    });
     WhenModal answer([&](QWidget* top) {
         if (top->objectName() == "fmInformation") {
             info = top->findChild<QLabel*>("lbMessage")->text();
