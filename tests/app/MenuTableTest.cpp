@@ -6,12 +6,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
-#include <functional>
 #include <set>
+#include <vector>
 
 #include "NetLoopbackOnly.h"
 #include "ProgramRig.h"
@@ -36,21 +37,28 @@ struct MenuRow {
 // Kept hidden and without a command, as in the original.
 const std::set<QString> kNoCommand = {"ChineseTraditional"};
 
-// Sees a window shown as it is shown: a transfer's progress window can come
-// and go between two looks at the top modal window when the transfer is short.
-class ShowWatch : public QObject {
+// Every modal window as it is shown. A transfer's progress window can open
+// and close between two looks at the top window (an in-memory device answers
+// a one-preset upload in a few milliseconds), so it is caught at its show.
+class ShownModals : public QObject {
   public:
-    explicit ShowWatch(std::function<void(QWidget*)> shown) : shown_(std::move(shown)) {
-        qApp->installEventFilter(this);
+    ShownModals() { qApp->installEventFilter(this); }
+    ~ShownModals() override { qApp->removeEventFilter(this); }
+    bool Saw(const QString& name) const {
+        return std::find(names_.begin(), names_.end(), name) != names_.end();
     }
-    ~ShowWatch() override { qApp->removeEventFilter(this); }
+
+  protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Show && o->isWidgetType()) shown_(static_cast<QWidget*>(o));
+        if (e->type() == QEvent::Show) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (w && w->isWindow() && w->isModal()) names_.push_back(w->objectName());
+        }
         return false;
     }
 
   private:
-    std::function<void(QWidget*)> shown_;
+    std::vector<QString> names_;
 };
 
 bool Checked(ProgramRig& rig, const char* item) {
@@ -142,12 +150,7 @@ void RunRow(const MenuRow& row) {
 
     QString opened, info;
     bool modal = false;
-    ShowWatch progress([&](QWidget* w) {
-        if (w->objectName() == "fmProcess" && opened.isEmpty()) {
-            opened = w->objectName();
-            modal = w->isModal();
-        }
-    });
+    ShownModals shown;
     WhenModal answer([&](QWidget* top) {
         if (top->objectName() == "fmInformation") {
             info = top->findChild<QLabel*>("lbMessage")->text();
@@ -162,7 +165,9 @@ void RunRow(const MenuRow& row) {
             }
             return false;
         }
-        if (!opened.isEmpty() && qobject_cast<QFileDialog*>(top) != nullptr) {
+        if (qobject_cast<QFileDialog*>(top) != nullptr &&
+            (!opened.isEmpty() || shown.Saw("fmProcess"))) {
+            if (opened.isEmpty()) opened = "fmProcess", modal = true;  // shown modal
             QTest::keyClick(top, Qt::Key_Escape);
             return true;
         }
