@@ -1,22 +1,17 @@
 #pragma once
 // A real main window for the measuring programs, with fakes of the windows its
-// sequences drive (they answer at once), and what the programs share: the
-// event loop run as the application runs it, and the network defaults aimed
-// at a simulated device on loopback.
+// sequences drive (they answer at once; MainRig.h), and the event loop run as
+// the application runs it. The simulated device on loopback is MainRig.h's
+// SimNetSide.
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
-#include <optional>
-#include <string>
 
 #include "FMain.h"
-#include "LFileUi.h"
-#include "MainTestFakes.h"
-#include "NetDevice.h"
-#include "NetDeviceAim.h"
+#include "MainRig.h"
 
 namespace bench {
 
@@ -35,34 +30,9 @@ inline bool RunUntil(const std::function<bool()>& pred, int limitMs) {
     return true;
 }
 
-class FileDialogs : public ostrel::LFileDialogs {
-  public:
-    std::optional<std::string> ChooseSaveFile(ostrel::PcFileKind) override { return path; }
-    std::optional<std::string> ChooseOpenFile(ostrel::PcFileKind) override { return path; }
-    bool ConfirmOverwrite(const std::string&) override { return true; }
-    std::optional<std::string> path;
-};
-
-struct Editor {
-    maintest::FakeConnectWindow connectWindow;
-    maintest::FakeProgress progress;
-    maintest::FakeInfo info;
-    maintest::FakeLockDialogs lockDialogs;
-    maintest::FakeFace face;
-    FileDialogs dialogs;
-    TfmMain w;
-
-    Editor() {
-        w.connectWindow = &connectWindow;
-        w.progress = &progress;
-        w.information = &info;
-        w.lockDialogs = &lockDialogs;
-        w.face = &face;
-        w.fileDialogs = &dialogs;
-        progress.maximum = 0;
-    }
-    ~Editor() { w.ReleaseAllLinks(); }
-
+// The main window with fakes of its sequences' windows; the file dialogs
+// answer with `files.path`.
+struct Editor : maintest::FakedMain {
     // Connects over the network once discovery has listed the device, and
     // waits for the whole read.
     bool ConnectNetAndRead(int limitMs) {

@@ -40,13 +40,11 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     const char* what = "resident memory under a 10 s TCP flood";
-    devsim::DeviceSim sim;
-    devsim::NetDevice device(sim);
-    if (!device.Start()) {
+    maintest::SimNetSide side(maintest::SimNetSide::Medium::Tcp);
+    if (!side.Started()) {
         std::printf("goal|%s|no socket|<= %.0fx idle|-\n", what, kGoal);
         return 0;
     }
-    maintest::AimAt(device);
     bench::Editor e;
     if (!e.ConnectNetAndRead(60'000)) {
         std::printf("goal|%s|the read did not finish|<= %.0fx idle|-\n", what, kGoal);
@@ -65,7 +63,7 @@ int main(int argc, char** argv) {
     std::atomic<std::size_t> sent{0};
     std::atomic<bool> flooding{true};
     std::thread flood([&] {
-        while (!stop && device.SendTcp(junk)) sent += junk.size();
+        while (!stop && side.Net().SendTcp(junk)) sent += junk.size();
         flooding = false;
     });
     long peakKb = idleKb;
@@ -83,7 +81,7 @@ int main(int argc, char** argv) {
     stop = true;
     // The last send may wait for the window to read: keep its loop running.
     bench::RunUntil([&] { return !flooding; }, 10'000);
-    device.DropClient();
+    side.Net().DropClient();
     flood.join();
     peakKb = std::max(peakKb, ResidentKb());
     std::printf("goal|%s|idle %.1f MB, peak %.1f MB, %.0f MB sent%s|<= %.0fx idle|%.2f\n", what,

@@ -179,7 +179,7 @@ void Transfers(const std::string& link, Editor& e, WithDevice&& withDevice,
     // The level poll the read starts would interleave with the transfers.
     RunUntil([&] { return !e.w.ActiveLink() || !e.w.ActiveLink()->IsBusy(); }, 5000);
 
-    e.dialogs.path = dir + "/unit";
+    e.files.path = dir + "/unit";
     auto up = Run(
         withDevice, [&] { e.w.StartUpload(); }, [&] { return LastRequestIs(withDevice, 0x24, 31); },
         600'000);
@@ -190,7 +190,7 @@ void Transfers(const std::string& link, Editor& e, WithDevice&& withDevice,
     }
     RunUntil([&] { return !e.w.ActiveLink()->IsBusy(); }, 5000);
 
-    e.dialogs.path = dir + "/unit.unt";
+    e.files.path = dir + "/unit.unt";
     withDevice([](devsim::DeviceSim& d) { d.resetRequested = false; });
     auto down = Run(
         withDevice, [&] { e.w.DownloadClick(); },
@@ -216,17 +216,15 @@ void Serial(const std::string& dir) {
 }
 
 void Network(const std::string& dir) {
-    devsim::DeviceSim sim;
-    FillUnit(sim);
-    devsim::NetDevice device(sim);
-    if (!device.Start()) {
+    maintest::SimNetSide side(maintest::SimNetSide::Medium::Tcp);
+    if (!side.Started()) {
         std::printf("goal|transfers over loopback TCP|no socket|-|-\n");
         return;
     }
-    maintest::AimAt(device);
+    side.Device(FillUnit);
     Editor e;
     RunUntil([&] { return e.w.rzcIpAddress->currentIndex() == 0; }, 10'000);
-    auto withDevice = [&](auto&& fn) { return device.WithDevice(fn); };
+    auto withDevice = [&](auto&& fn) { return side.Device(fn); };
     Transfers(
         "loopback TCP (against 115200 8N1 wire time)", e, withDevice, [&] { e.w.ConnectNet(); },
         dir);

@@ -1,8 +1,8 @@
 #pragma once
 // The editor as main() builds it (LProgram.h), shown offscreen, with the
-// simulated device behind its network side: in memory (the link's writes go
-// straight to the simulator) or over loopback TCP and UDP. No USB device and
-// no serial port is present. Tests act only through widgets and menu items:
+// simulated device behind its network side (MainRig.h): in memory (the
+// link's writes go straight to the simulator) or over loopback TCP and UDP.
+// No USB device and no serial port is present. Tests act only through widgets and menu items:
 // UserClick, UserType, UserKey and Trigger below, and WhenModal to answer the
 // modal windows those open.
 
@@ -20,13 +20,10 @@
 #include <set>
 #include <vector>
 
-#include "DeviceSim.h"
 #include "FMain.h"
 #include "FakeHid.h"
-#include "LNet.h"
 #include "LProgram.h"
-#include "MemoryMedium.h"
-#include "NetDevice.h"
+#include "MainRig.h"
 #include "TestPump.h"
 
 namespace apptest {
@@ -93,54 +90,25 @@ class WhenModal {
     bool done_ = false;
 };
 
-class ProgramRig {
+class ProgramRig : public maintest::SimNetSide {
   public:
-    enum class Medium { Memory, Tcp };
-
     // `startAddress`: the device address the editor starts with; with
     // `discovery` off the device does not answer the discovery probes, so
     // the address stays until the user types another.
     explicit ProgramRig(Medium medium = Medium::Memory, bool discovery = true,
                         netd::Ipv4 startAddress = {127, 0, 0, 1})
-        : medium_(medium) {
-        saved_ = TfmMain::DefaultNetSettings();
+        : SimNetSide(medium, discovery) {
+        EXPECT_TRUE(Started());
         TfmMain::DefaultNetSettings().deviceAddress = startAddress;
-        if (medium == Medium::Tcp) {
-            net_ = std::make_unique<devsim::NetDevice>(sim);
-            EXPECT_TRUE(net_->Start());
-            net_->SetAnswerDiscovery(discovery);
-            auto& s = TfmMain::DefaultNetSettings();
-            s.deviceTcpPort = net_->TcpPort();
-            s.deviceUdpPort = net_->UdpPort();
-            s.frameSourcePort = net_->FrameSendPort();
-            // Discovery asks loopback only.
-            s.hostAddresses = [] { return std::vector<netd::Ipv4>{{127, 0, 0, 1}}; };
-            s.probeTarget = [](const netd::Ipv4& a) { return a; };
-        } else {
-            memory_ = std::make_unique<devsim::MemoryMedium>(sim);
-        }
         w = ostrel::CreateProgramWindows();
         w->UseHidBackend(std::make_unique<devsim::FakeHidBackend>());
         w->listSerialPorts = [] { return std::vector<std::string>{}; };
-        if (memory_) {
-            w->netWriter = memory_.get();
-            QPointer<TfmMain> main = w;
-            memory_->Connect([main](const std::uint8_t* bytes, std::size_t n) {
-                BSTM data(bytes, bytes + n);
-                QMetaObject::invokeMethod(
-                    main.data(),
-                    [main, data] {
-                        if (main && main->netLink)
-                            main->netLink->OnData(data.data(), std::uint32_t(data.size()));
-                    },
-                    Qt::QueuedConnection);
-            });
-        }
+        Join(*w);
         w->show();
         QApplication::setActiveWindow(w);
     }
     ~ProgramRig() {
-        if (memory_) memory_->Disconnect();
+        Leave();
         if (fmMain != nullptr) {
             // Whatever the test left open goes with the program.
             while (QWidget* m = QApplication::activeModalWidget()) {
@@ -151,35 +119,6 @@ class ProgramRig {
             fmMain->ReleaseAllLinks();
             ostrel::DestroyProgramWindows();
         }
-        if (net_) net_->Stop();
-        TfmMain::DefaultNetSettings() = saved_;
-    }
-
-    // The device, under the simulator's lock.
-    template <class Fn>
-    auto Device(Fn&& fn) {
-        return memory_ ? memory_->WithDevice(std::forward<Fn>(fn))
-                       : net_->WithDevice(std::forward<Fn>(fn));
-    }
-    std::vector<BSTM> Requests() {
-        return Device([](devsim::DeviceSim& d) { return d.requests; });
-    }
-    std::vector<int> RequestCodes() {
-        std::vector<int> codes;
-        for (const BSTM& r : Requests()) codes.push_back(r.size() > 5 ? r[5] : -1);
-        return codes;
-    }
-    void ClearRequests() {
-        Device([](devsim::DeviceSim& d) { d.requests.clear(); });
-    }
-    // Discovery probes the network device has answered.
-    int Probes() const { return net_ ? net_->ProbesAnswered() : 0; }
-    // TCP connections the network device has accepted.
-    int Connections() const { return net_ ? net_->Connections() : 0; }
-    bool Received(int code) {
-        for (int c : RequestCodes())
-            if (c == code) return true;
-        return false;
     }
 
     // A menu item found in the window's real menu bar, at any depth.
@@ -236,14 +175,7 @@ class ProgramRig {
         });
     }
 
-    devsim::DeviceSim sim;
     TfmMain* w = nullptr;
-
-  private:
-    Medium medium_;
-    std::unique_ptr<devsim::MemoryMedium> memory_;
-    std::unique_ptr<devsim::NetDevice> net_;
-    TfmMain::NetSettings saved_;
 };
 
 }  // namespace apptest

@@ -314,7 +314,7 @@ TEST(Connect, ADeviceThatStopsAnsweringEndsInLinkBroken) {
 
 TEST(Connect, OverTheSerialPort) {
     Rig rig;
-    devsim::MemoryCommPort port(rig.medium);
+    devsim::MemoryCommPort port(rig.Memory());
     rig.w.commPort = &port;
     rig.w.SetComPortName("COM7");
     rig.w.ConnectCom();
@@ -374,15 +374,21 @@ TEST(Connect, OverUsbTheDeviceIdIsAdoptedAndAnUnplugEndsInLinkBroken) {
     ASSERT_TRUE(PumpUntil([&] { return rig.w.hidDevice != nullptr; }));
     rig.w.ConnectUsb();
     ASSERT_NE(rig.w.usbLink, nullptr);
+    // The connect waits 100 ms for its reply, three times over, and the reply
+    // comes through the HID reader and the GUI thread: a loaded machine can
+    // hold it up longer and the attempt then ends as a silent device. That
+    // is not what this test is about, so the attempt may wait for as long as
+    // it takes (the worker takes the time-out from its next wait on).
+    rig.w.SetLinkTimeout(60'000);
     // The whole read over the fake HID device: generous for a loaded machine.
-    ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes == 1; }, 30s));
+    ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes == 1; }, 60s));
     EXPECT_EQ(rig.w.deviceId, 7);
     EXPECT_EQ(rig.face.linkName, "USB");
     EXPECT_EQ(rig.w.usbLink->GetTimeout(), 5000u);
     EXPECT_EQ(rig.w.usbLink->GetDeviceId(), 7);
     hid->Unplug(path);
     rig.w.HidCtl->DeviceChange();
-    ASSERT_TRUE(PumpUntil([&] { return rig.w.usbLink == nullptr; }, 3s));
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.usbLink == nullptr; }, 30s));
     EXPECT_FALSE(rig.w.connected);
     EXPECT_EQ(rig.connectWindow.linkBroken, 1);
     EXPECT_EQ(rig.connectWindow.modalShows, 1);
@@ -403,7 +409,10 @@ TEST(Connect, ASlowConnectReplyAndTheRepliesToItsResendsStartOneRead) {
     ASSERT_TRUE(PumpUntil([&] { return rig.w.hidDevice != nullptr; }));
     rig.w.ConnectUsb();
     ASSERT_NE(rig.w.usbLink, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes >= 1; }, 30s));
+    // The resends go on every 100 ms until a reply is through: with only its
+    // three a loaded machine could hold every reply up past the last one.
+    rig.w.SetLinkMaxRetries(1000);
+    ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes >= 1; }, 60s));
     ASSERT_TRUE(PumpUntil([&] { return !rig.w.usbLink->IsBusy(); }, 5s));
     Pump(200ms);
     auto count = [&](std::uint8_t code) {

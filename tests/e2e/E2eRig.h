@@ -1,18 +1,15 @@
 #pragma once
 // A real main window, offscreen, connected over the network link to the
-// simulated device on the in-memory medium. The device's bytes reach the link
-// on the GUI thread, as a TCP read would. The windows the sequences open are
-// fakes that answer at once.
+// simulated device on the in-memory medium (MainRig.h). The windows the
+// sequences open are fakes that answer at once.
 
+#include <array>
 #include <chrono>
 #include <string>
-#include <vector>
 
-#include "DeviceSim.h"
 #include "FMain.h"
 #include "LNet.h"
-#include "MainTestFakes.h"
-#include "MemoryMedium.h"
+#include "MainRig.h"
 #include "TestPump.h"
 
 namespace e2e {
@@ -25,58 +22,20 @@ class NameList : public LPresetNameList {
     std::array<std::string, 31> rows;
 };
 
-struct Rig {
-    devsim::DeviceSim device;
-    devsim::MemoryMedium medium{device};
-    maintest::FakeConnectWindow connectWindow;
-    maintest::FakeProgress progress;
-    maintest::FakeInfo info;
-    maintest::FakeLockDialogs lockDialogs;
-    maintest::FakeFace face;
+// The device first: the window's links write to it until the window goes.
+struct Rig : maintest::SimNetSide, maintest::FakedMain {
     NameList recallList, storeList;
-    TfmMain w;
 
     Rig() {
-        progress.maximum = 0;
-        w.netWriter = &medium;
-        w.connectWindow = &connectWindow;
-        w.progress = &progress;
-        w.information = &info;
-        w.lockDialogs = &lockDialogs;
-        w.face = &face;
         w.recallPresetList = &recallList;
         w.storePresetList = &storeList;
-        medium.Connect([this](const std::uint8_t* bytes, std::size_t n) {
-            BSTM data(bytes, bytes + n);
-            QMetaObject::invokeMethod(
-                &w,
-                [this, data] {
-                    if (w.netLink) w.netLink->OnData(data.data(), std::uint32_t(data.size()));
-                },
-                Qt::QueuedConnection);
-        });
+        Join(w);
     }
     ~Rig() {
-        medium.Disconnect();
-        w.ReleaseAllLinks();
-    }
-
-    // The device under the medium's lock.
-    template <class Fn>
-    auto Device(Fn&& fn) {
-        return medium.WithDevice(std::forward<Fn>(fn));
-    }
-    std::vector<BSTM> Requests() {
-        return Device([](devsim::DeviceSim& d) { return d.requests; });
-    }
-    void ClearRequests() {
-        Device([](devsim::DeviceSim& d) { d.requests.clear(); });
-    }
-    // Codes of the requests the device received, in order.
-    std::vector<int> RequestCodes() {
-        std::vector<int> codes;
-        for (const BSTM& r : Requests()) codes.push_back(r.size() > 5 ? r[5] : -1);
-        return codes;
+        Leave();
+        // The lists go before the window (a base) does.
+        w.recallPresetList = nullptr;
+        w.storePresetList = nullptr;
     }
 
     // Shortens the reply time-out of the open link at once: the worker reads

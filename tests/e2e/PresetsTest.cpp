@@ -17,14 +17,6 @@ using e2e::Rig;
 
 namespace {
 
-class Dialogs : public ostrel::LFileDialogs {
-  public:
-    std::optional<std::string> ChooseSaveFile(ostrel::PcFileKind) override { return path; }
-    std::optional<std::string> ChooseOpenFile(ostrel::PcFileKind) override { return path; }
-    bool ConfirmOverwrite(const std::string&) override { return true; }
-    std::optional<std::string> path;
-};
-
 struct TempDir {
     TempDir() {
         std::string t = (std::filesystem::temp_directory_path() / "ostrel-e2e-XXXXXX").string();
@@ -185,7 +177,7 @@ TEST(Presets, AStepLeftPendingByALostLinkDoesNotRunOnTheNextConnection) {
     EXPECT_EQ(rig.w.sequenceState, 0);
     EXPECT_FALSE(rig.progress.shown);
     // Reconnect: the first acknowledgement must not store preset 3.
-    rig.medium.Restore();
+    rig.Memory().Restore();
     ASSERT_TRUE(rig.ConnectAndRead());
     rig.ClearRequests();
     rig.w.unitControl->SetGain(0, 210);
@@ -197,9 +189,8 @@ TEST(Presets, AStepLeftPendingByALostLinkDoesNotRunOnTheNextConnection) {
 TEST(Transfers, UploadWritesTheUnitFile) {
     Rig rig;
     TempDir dir;
-    Dialogs dialogs;
+    maintest::FakeFileDialogs& dialogs = rig.files;
     dialogs.path = dir.path + "/unit";
-    rig.w.fileDialogs = &dialogs;
     rig.Device([](devsim::DeviceSim& d) {
         for (int n : {2, 7}) {
             Store(d, n);
@@ -256,8 +247,7 @@ TEST(Transfers, UploadNeedsAConnectionAndAStoredPreset) {
 TEST(Transfers, DownloadSendsTheUnitFileAndRestartsTheDevice) {
     Rig rig;
     TempDir dir;
-    Dialogs dialogs;
-    rig.w.fileDialogs = &dialogs;
+    maintest::FakeFileDialogs& dialogs = rig.files;
     // A unit file from a device with preset 3 stored.
     rig.Device([](devsim::DeviceSim& d) {
         Store(d, 3);
@@ -312,9 +302,8 @@ TEST(Transfers, DownloadSendsTheUnitFileAndRestartsTheDevice) {
 TEST(Transfers, OpeningAPresetFileSendsItToTheDevice) {
     Rig rig;
     TempDir dir;
-    Dialogs dialogs;
+    maintest::FakeFileDialogs& dialogs = rig.files;
     dialogs.path = dir.path + "/show";
-    rig.w.fileDialogs = &dialogs;
     ASSERT_TRUE(rig.ConnectAndRead());
     rig.w.unitControl->SetGain(0, 150);
     ASSERT_TRUE(rig.w.SavePresetFile());

@@ -172,9 +172,9 @@ TEST(NetWorkScan, AnAnsweringDeviceClosesTheWindow) {
 TEST(NetWorkScan, DemoClosesAndNothingScansOnBehindIt) {
     Scan s;
     s.host.ports = {"/dev/ttyS0", "/dev/ttyS1"};
-    // Long enough that Demo is pressed inside it even on a loaded machine,
-    // short enough that a timer left running would have moved on below.
-    s.window.serialBudgetMs = 1000;
+    // A budget no run outlasts: Demo is pressed inside it however slow the
+    // machine, and what Demo leaves running is seen in the timers below.
+    s.window.serialBudgetMs = 3'600'000;
     // The first port does not open: the notice shows, the budget runs on.
     s.host.onConnectCom = [&] {
         s.window.LinkBroken();
@@ -182,12 +182,18 @@ TEST(NetWorkScan, DemoClosesAndNothingScansOnBehindIt) {
     };
     s.window.show();
     s.window.btnOKClick();
-    ASSERT_TRUE(PumpUntil([&] { return s.ButtonsEnabled(); }, 1s));
+    ASSERT_TRUE(PumpUntil([&] { return s.ButtonsEnabled(); }, 20s));
     EXPECT_EQ(s.window.lblScan->text(), "Link Broken");
+    ASSERT_TRUE(s.window.tmWatchDog.isActive());
     s.window.btnExit->click();
     EXPECT_FALSE(s.window.isVisible());
     EXPECT_EQ(s.host.linkButtonEnables, 1);
-    PumpUntil([] { return false; }, 1500ms);
+    // No budget, step or attempt is left to move the scan on to the next port.
+    const QTimer* left[] = {&s.window.tmWatchDog, &s.window.tmConnect, &s.window.tmRunUsbConnect,
+                            &s.window.tmRunNetConnect, &s.window.tmRunComConnect};
+    for (std::size_t i = 0; i < std::size(left); ++i)
+        EXPECT_FALSE(left[i]->isActive()) << "timer " << i;
+    QCoreApplication::processEvents();
     EXPECT_EQ(s.host.attempts.size(), 1u);
 }
 

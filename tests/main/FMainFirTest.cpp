@@ -30,13 +30,7 @@ class Info : public ostrel::LInformation {
 
 using Progress = maintest::FakeProgress;
 
-class Dialogs : public ostrel::LFileDialogs {
-  public:
-    std::optional<std::string> ChooseSaveFile(ostrel::PcFileKind) override { return path; }
-    std::optional<std::string> ChooseOpenFile(ostrel::PcFileKind) override { return path; }
-    bool ConfirmOverwrite(const std::string&) override { return true; }
-    std::optional<std::string> path;
-};
+using Dialogs = maintest::FakeFileDialogs;
 
 }  // namespace
 

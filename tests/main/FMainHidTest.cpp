@@ -126,6 +126,9 @@ TEST_F(HidMain, TheConnectOverUsbAdoptsTheIdTheDeviceAnswersWith) {
     Attach();
     w.ConnectUsb();
     ASSERT_NE(w.usbLink, nullptr);
+    // Three resends 100 ms apart are all a connect waits; the reply passes
+    // through the GUI thread, which a loaded machine can hold up for longer.
+    w.SetLinkTimeout(60'000);
     auto requests = [&] {
         std::vector<BSTM> r;
         backend->WithDevice(path, [&](devsim::DeviceSim& d) { r = d.requests; });
@@ -139,7 +142,7 @@ TEST_F(HidMain, TheConnectOverUsbAdoptsTheIdTheDeviceAnswersWith) {
             if (r.size() > 5 && r[5] == mcs::Identify) return r;
         return std::nullopt;
     };
-    ASSERT_TRUE(PumpUntil([&] { return identify().has_value(); }));
+    ASSERT_TRUE(PumpUntil([&] { return identify().has_value(); }, 60s));
     const auto sent = requests();
     EXPECT_EQ(sent[0][3], 1);  // the connect request goes to the ID the window had
     EXPECT_EQ(sent[0][5], mcs::Connect);

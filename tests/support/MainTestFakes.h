@@ -4,9 +4,11 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "LFileUi.h"
 #include "LSequenceUi.h"
 
 namespace maintest {
@@ -123,6 +125,16 @@ class FakeFace : public ostrel::LMainFace {
     std::string linkName, presetNumber, presetName;
 };
 
+// The file dialogs as a user answers them at once: `path` is chosen (while
+// it is empty the dialog is cancelled), and an existing file is overwritten.
+class FakeFileDialogs : public ostrel::LFileDialogs {
+  public:
+    std::optional<std::string> ChooseSaveFile(ostrel::PcFileKind) override { return path; }
+    std::optional<std::string> ChooseOpenFile(ostrel::PcFileKind) override { return path; }
+    bool ConfirmOverwrite(const std::string&) override { return true; }
+    std::optional<std::string> path;
+};
+
 // Every fake above, and their wiring into a main window (a template, so that
 // this header needs no window).
 struct FakeWindows {
@@ -131,6 +143,7 @@ struct FakeWindows {
     FakeInfo info;
     FakeLockDialogs lockDialogs;
     FakeFace face;
+    FakeFileDialogs files;
     template <class Main>
     void Attach(Main& w) {
         w.connectWindow = &connectWindow;
@@ -138,6 +151,7 @@ struct FakeWindows {
         w.information = &info;
         w.lockDialogs = &lockDialogs;
         w.face = &face;
+        w.fileDialogs = &files;
     }
 };
 
