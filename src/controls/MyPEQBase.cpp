@@ -32,7 +32,13 @@ constexpr int kConstructColumnWidth = (kPeqConstructWidth - 68) / 5;
 constexpr int kConstructRowHeight =
     (kPeqConstructHeight - kPeqDefaultTopBottomSpace - 16) / kPeqMaxRows;
 
-void FillList(QComboBox* list, const auto& texts, int select) {
+std::vector<QString> Latin1Texts(std::span<const char* const> texts) {
+    std::vector<QString> out;
+    for (const char* text : texts) out.push_back(QString::fromLatin1(text));
+    return out;
+}
+
+void FillList(QComboBox* list, const std::vector<QString>& texts, int select) {
     list->clear();
     for (const auto& text : texts) list->addItem(text);
     list->setCurrentIndex(select);
@@ -55,7 +61,7 @@ TMyPEQBase::TMyPEQBase(const PeqVariant& variant, QWidget* parent, int rows)
       variant_(variant),
       bypassText_(QString::fromLatin1(kPeqBypassText)),
       channelNumber_(std::clamp(rows, 1, kPeqMaxRows)) {
-    for (const char* text : variant_.typeTexts) typeTexts_.push_back(QString::fromLatin1(text));
+    typeTexts_ = Latin1Texts(variant_.typeTexts);
     resize(kPeqConstructWidth, kPeqConstructHeight);
     for (int j = 0; j < 6; ++j) {
         titles_[j] = new QLabel(QString::fromLatin1(kPeqTitleTexts[j]), this);
@@ -165,10 +171,9 @@ TMyPEQBase::Row& TMyPEQBase::Built(int row) const {
         // out, a row not built yet lay beyond the count and is parked.
         self->LayoutRow(r, kConstructColumnWidth, kConstructRowHeight, kPeqDefaultTopBottomSpace,
                         false, false);
-        rows_[r].bypass->setText(QString::fromLatin1(kPeqBypassText));
-        std::vector<QString> texts;
-        for (const char* text : variant_.typeTexts) texts.push_back(QString::fromLatin1(text));
-        FillList(rows_[r].type, texts, 1);
+        rows_[r].bypass->setText(
+            QString::fromLatin1(kPeqBypassText));  // the layout set the current one
+        FillList(rows_[r].type, Latin1Texts(variant_.typeTexts), 1);
         if (laidOut_) self->ParkRow(r);
     }
     return rows_[row];
