@@ -117,6 +117,24 @@ TEST_F(PtySerialLink, RepliesSplitAcrossReadsAreReassembled) {
     EXPECT_EQ(host.image, pty.WithDevice([](DeviceSim& d) { return d.image; }));
 }
 
+TEST_F(PtySerialLink, APacedDeviceAnswersRequestsThatFollowAtOnceAndLater) {
+    // On a paced line the device listens actively for a moment after each
+    // answer: the read's requests follow their replies at once, the last one
+    // comes after that moment, and the device stops cleanly while listening.
+    pty.SetLinePacing(115200);
+    ASSERT_TRUE(OpenLink());
+    link.SetTimeout(2000);
+    host.Send(CM_MCS_CMD(1, mcs::Connect));
+    ASSERT_TRUE(WaitFor([&] { return host.done || !host.errors.empty(); }));
+    ASSERT_TRUE(host.done);
+    EXPECT_EQ(host.image, pty.WithDevice([](DeviceSim& d) { return d.image; }));
+    std::this_thread::sleep_for(20ms);
+    host.Send(CM_MCS_CMD(1, mcs::KeepAlive));
+    ASSERT_TRUE(WaitFor([&] { return host.frames.size() == 31u; }));
+    EXPECT_TRUE(host.errors.empty());
+    host.Send(CM_MCS_CMD(1, mcs::KeepAlive));  // answered while the test ends
+}
+
 TEST_F(PtySerialLink, ASilentDeviceEndsInNoReplyAfterTheResends) {
     pty.WithDevice([](DeviceSim& d) { d.SetFault(Fault::Silent); });
     ASSERT_TRUE(OpenLink());

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
 #include <termios.h>
@@ -151,6 +152,16 @@ bool PtyDevice::Write(const std::uint8_t* bytes, std::size_t n) {
 
 void PtyDevice::Run() {
     std::uint8_t buf[512];
+    // A device's UART takes a request in as it arrives. This thread, asleep in
+    // poll, must first be woken, which on a virtual machine can take from tens
+    // of microseconds to milliseconds, and on a paced line each wake-up would
+    // count as time the editor took. So after an answer on a paced line the
+    // device listens actively for a while, by when the editor's next request
+    // of a transfer is usually there. It gives the processor up between two
+    // looks: the kernel worker that carries the bytes across the terminal may
+    // be waiting for this very processor.
+    constexpr auto kListen = std::chrono::milliseconds(1);
+    std::chrono::steady_clock::time_point listenUntil{};
     for (;;) {
         int m;
         {
@@ -163,7 +174,14 @@ void PtyDevice::Run() {
             m = master_;
         }
         pollfd fds[3] = {{stopFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {m, POLLIN, 0}};
-        if (::poll(fds, 3, -1) < 0 && errno != EINTR) break;
+        int ready = 0;
+        while (ready == 0 && std::chrono::steady_clock::now() < listenUntil) {
+            ready = ::poll(fds, 3, 0);
+            if (ready == 0) sched_yield();
+        }
+        listenUntil = {};
+        if (ready == 0) ready = ::poll(fds, 3, -1);
+        if (ready < 0 && errno != EINTR) break;
         if (fds[0].revents & POLLIN) break;
         if (fds[1].revents & POLLIN) {
             std::uint64_t count = 0;
@@ -215,6 +233,7 @@ void PtyDevice::Run() {
             Send(t.bytes, in);
         }
         if (stop) break;
+        if (line_.Paced() && !out.empty()) listenUntil = std::chrono::steady_clock::now() + kListen;
     }
     std::lock_guard w(writeMutex_);
     running_ = false;

@@ -32,7 +32,10 @@ class PtyDevice {
     // Runs the line at `baud` with 10 bits a byte (8N1), both ways: a
     // request counts as arrived when its last byte would have, the device
     // answers at once, and its answer leaves byte by byte at the line's rate.
-    // 0: no pacing (bytes move as fast as the pseudo-terminal takes them).
+    // After each answer the device listens actively for a moment (a busy
+    // thread for up to a millisecond an answer), so that its own wake-up is
+    // not counted as the editor's time. 0: no pacing (bytes move as fast as
+    // the pseudo-terminal takes them).
     void SetLinePacing(int baud);
     // Bytes the device sends on its own (noise, a stray frame).
     void Inject(const BSTM& bytes);
