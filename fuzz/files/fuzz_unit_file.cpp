@@ -1,6 +1,8 @@
 // The unit-file reader on damaged files. The first byte picks how the input
 // becomes a file: 0 the bytes as they are, 1 a good file with the input laid
 // over it at a chosen place, 2 a good file cut or stretched to a chosen length.
+// A file the reader takes is the file again, with the stored presets' values
+// in range.
 
 #include <algorithm>
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <span>
 
 #include "FuzzFileSupport.h"
+#include "LImageLimits.h"
 #include "LPresetFile.h"
 #include "LUnitControl.h"
 
@@ -62,13 +65,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!contents.records.empty() || !contents.header.empty()) std::abort();
         return 0;
     }
-    // The parts put back together are the file.
+    // The parts put back together are the file, with the values of each
+    // stored preset (image byte 0 = 0xFF) brought into the controls' limits.
+    BSTM expected = file;
+    for (std::size_t p = 0; p < kUnitPresets; ++p) {
+        const auto record =
+            std::span(expected).subspan(kUnitRecordsOffset + p * kUnitRecordSize, kUnitRecordSize);
+        if (record[1] == 0xFF) unit::ClampImage(record.subspan(1, kUnitRecordImageSize));
+    }
     BSTM again(file.begin(), file.begin() + kMagicSize);
     again.insert(again.end(), contents.header.begin(), contents.header.end());
     for (const auto& r : contents.records) {
         if (r.size() != kUnitRecordSize) std::abort();
         again.insert(again.end(), r.begin(), r.end());
     }
-    if (again != file) std::abort();
+    if (again != expected) std::abort();
+    // Values in range stay as they are: a second clamp changes nothing.
+    for (const auto& r : contents.records) {
+        BSTM copy = r;
+        if (copy[1] == 0xFF &&
+            unit::ClampImage(std::span(copy).subspan(1, kUnitRecordImageSize)) != 0)
+            std::abort();
+    }
     return 0;
 }
