@@ -1,7 +1,9 @@
 // The serial port list read from a sysfs-like tree, and the port numbers.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -13,10 +15,12 @@ namespace {
 
 class FakeSysfs : public testing::Test {
   protected:
+    // A directory of its own: the tests run in parallel processes, which can
+    // share a time-based seed and, under a sanitizer, their heap addresses.
     FakeSysfs() {
-        root = fs::temp_directory_path() /
-               ("ostrel-tty-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        std::string t = (fs::temp_directory_path() / "ostrel-tty-XXXXXX").string();
+        if (!::mkdtemp(t.data())) std::abort();
+        root = t;
         fs::create_directories(root / "devices" / "usb");
     }
     ~FakeSysfs() override { fs::remove_all(root); }
