@@ -210,10 +210,10 @@ void TMyPEQBase::LayoutRow(int r, int W, int H, int top, bool spins, bool fillTy
     row.number->setGeometry(12, y, 20, row.number->sizeHint().height());
     PeqValueEdit* boxes[3] = {row.freq, row.q, row.gain};
     const int lefts[3] = {40, 48 + W, 56 + 2 * W};
+    if (spins) BuildSpins(r);
     for (int k = 0; k < 3; ++k) {
         boxes[k]->setGeometry(lefts[k], y - 1, boxWidth, boxHeight);
         if (spins) {
-            BuildSpins(r);
             const int spinLeft = lefts[k] + boxWidth;
             row.spin[k]->setGeometry(spinLeft, y, kPeqSpinWidth, boxHeight - 2);
             row.frame[k]->setGeometry(spinLeft - 1, y - 1, kPeqSpinFrameWidth, boxHeight);
