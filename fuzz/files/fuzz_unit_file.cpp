@@ -82,10 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (again != expected) std::abort();
     // Values in range stay as they are: a second clamp changes nothing.
     for (const auto& r : contents.records) {
-        BSTM copy = r;
-        if (copy[1] == 0xFF &&
-            unit::ClampImage(std::span(copy).subspan(1, kUnitRecordImageSize)) != 0)
-            std::abort();
+        if (r[1] != 0xFF) continue;
+        BSTM image(r.begin() + 1, r.begin() + 1 + kUnitRecordImageSize);
+        if (unit::ClampImage(image) != 0) std::abort();
     }
     return 0;
 }
