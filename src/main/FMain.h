@@ -31,6 +31,7 @@
 #include "LMainServices.h"
 #include "LNetDiscovery.h"
 #include "LPresetFile.h"
+#include "LSequenceState.h"
 #include "LSequenceUi.h"
 #include "LTrafficLog.h"
 #include "LUnitControl.h"
@@ -199,9 +200,10 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     bool connecting = false;       // a link was opened, the connect reply 0x10 is awaited
     bool connected = false;        // the device answered the connect request
     bool online = false;           // the device's identity was accepted
-    int sequenceState = 0;         // step of the sequence waiting for an acknowledgement
-    int progressMode = 0;          // 0 none, 12 preset file being sent, 14 unit download FIR phase
-    int currentPreset = 0;         // 0 factory, 1..30 user presets
+    using ProgressMode = ostrel::ProgressMode;
+    SequenceState sequenceState = SequenceState::Idle;  // the step waiting for an acknowledgement
+    ProgressMode progressMode = ProgressMode::None;
+    int currentPreset = 0;  // 0 factory, 1..30 user presets
     int transferLevel = 0;
 
     // ---- Link ownership (FMainLink.cpp) ----

@@ -127,8 +127,8 @@ void TfmMain::Disconnect() {
     // Whatever was running ends with the link: a step left pending would
     // otherwise run on the first acknowledgement of the next connection.
     const bool wasOnline = connected || online;
-    sequenceState = 0;
-    progressMode = 0;
+    sequenceState = SequenceState::Idle;
+    progressMode = ProgressMode::None;
     firReadPreset = 0;
     connecting = false;
     tmPresetLoadCount.stop();
@@ -222,7 +222,7 @@ void TfmMain::OnUnitStatus(std::span<const std::uint8_t> payload) {
     if ((lockMask & 0x02) && face) face->SetMenusLocked(true);
     if (lockMask & 0x01) {
         // The machine lock: the read goes on only after the password.
-        sequenceState = 8;
+        sequenceState = SequenceState::UnlockPending;
         tmUnlockPrompt.start();
         return;
     }
@@ -231,11 +231,12 @@ void TfmMain::OnUnitStatus(std::span<const std::uint8_t> payload) {
 
 void TfmMain::tmUnlockPromptTimer() {
     tmUnlockPrompt.stop();
-    if (sequenceState == 8 && lockDialogs) lockDialogs->ShowUnlock();
+    if (sequenceState == SequenceState::UnlockPending && lockDialogs) lockDialogs->ShowUnlock();
 }
 
 void TfmMain::OnPresetFlags(std::span<const std::uint8_t> payload) {
-    if (sequenceState == 8) sequenceState = 0;  // unlocked: the read goes on
+    if (sequenceState == SequenceState::UnlockPending)
+        sequenceState = SequenceState::Idle;  // unlocked: the read goes on
     SendCmd(CM_MCS_CMD(deviceId, mcs::PresetListStart), true);
     unitControl->SetPresetFlags(payload);
     unitControl->ResetPresetLists();

@@ -69,8 +69,8 @@ void TfmMain::OnFrameReceived(const BSTM& frame, std::uint32_t /*elapsedMs*/) {
         case kNak:
             break;
         case kConnect:
-            if (progressMode == 14) {
-                progressMode = 0;
+            if (progressMode == ProgressMode::UnitDownloadFir) {
+                progressMode = ProgressMode::None;
                 tmDownloadEnd.start();
             } else if (connecting) {
                 OnLinkUp();
@@ -114,8 +114,9 @@ void TfmMain::OnFrameReceived(const BSTM& frame, std::uint32_t /*elapsedMs*/) {
             break;
         case kLevels:
             if (face) face->ShowLevels(p);
-            if (progressMode == 12 && progress && progress->Position() > 10) {
-                progressMode = 0;
+            if (progressMode == ProgressMode::PresetFileSent && progress &&
+                progress->Position() > 10) {
+                progressMode = ProgressMode::None;
                 SendCmd(CM_MCS_CMD(deviceId, mcs::KeepAlive), false);
                 progress->Close();
             }
@@ -127,10 +128,10 @@ void TfmMain::OnFrameReceived(const BSTM& frame, std::uint32_t /*elapsedMs*/) {
                 OnUploadFirBlock(id, p);
             break;
         case kPresetFileDone:
-            if (!p.empty() && p[0] == 1 && progressMode != 0) {
+            if (!p.empty() && p[0] == 1 && progressMode != ProgressMode::None) {
                 SendCmd(CM_MCS_CMD(deviceId, mcs::KeepAlive), false);
                 if (progress) progress->Fill();
-                progressMode = 0;
+                progressMode = ProgressMode::None;
                 if (progress) progress->Close();
             }
             break;
@@ -141,9 +142,9 @@ void TfmMain::OnFrameReceived(const BSTM& frame, std::uint32_t /*elapsedMs*/) {
 
 // The acknowledgement 0x01 moves the sequence in progress on by one step.
 void TfmMain::OnAcknowledge() {
-    int next = 0;
+    SequenceState next = SequenceState::Idle;
     switch (sequenceState) {
-        case 1:  // the recalled preset is loaded: read it back, FIR image first
+        case SequenceState::RecallSent:  // the preset is loaded: read it back, FIR image first
             tmPresetLoadCount.stop();
             if (progress) {
                 progress->Fill();
@@ -152,52 +153,56 @@ void TfmMain::OnAcknowledge() {
             SetLinkTimeout(5000);
             StartFirRead(0);
             break;
-        case 2:  // the name is stored: store the preset itself
+        case SequenceState::StoreNameSent:  // the name is stored: store the preset itself
             SetLinkTimeout(10000);
             SendCmd(CM_MCS_CMD(deviceId, mcs::StorePreset, std::uint8_t(currentPreset)), true);
             if (progress) progress->SetPosition(1);
-            next = 9;
+            next = SequenceState::StoreSent;
             break;
-        case 9:  // stored
+        case SequenceState::StoreSent:
             if (progress) progress->Fill();
             SendCmd(CM_MCS_CMD(deviceId, mcs::KeepAlive), false);
             if (progress) progress->Close();
             if (face) face->StartLevelPoll();
             break;
-        case 3:  // factory settings restored: read everything again
-        case 6:  // channel copy or link change: the same
+        case SequenceState::FactoryDefaultSent:  // factory settings restored: read everything again
+        case SequenceState::ChangeSent:          // channel copy or link change: the same
             SetLinkTimeout(5000);
             SendCmd(CM_MCS_CMD(deviceId, mcs::ReadPresetFlags), true);
             break;
-        case 4:  // a stored preset is selected: read its chunks
+        case SequenceState::PresetSelected:  // a stored preset is selected: read its chunks
             SetLinkTimeout(5000);
             SendCmd(CM_MCS_CMD(deviceId, mcs::ReadPresetChunk, 0), true);
             break;
-        case 10: {  // download accepted: write the unit header
+        case SequenceState::DownloadStarted: {  // download accepted: write the unit header
             tmPresetLoadCount.stop();
             if (progress) {
                 progress->SetPosition(0);
                 progress->SetMaximum(38610);
                 progress->SetText(ostrel::sid::DownloadPreset);
             }
-            next = 5;
+            next = SequenceState::UnitHeaderWritten;
             BSTM header(30, 0);
             for (std::size_t i = 0; i < 30 && i + 1 < unitHeader.size(); ++i)
                 header[i] = unitHeader[i + 1];
             SendCmd(CM_MCS_WRITE_EEPROM(deviceId, 1, header), true);
             break;
         }
-        case 5:
+        case SequenceState::UnitHeaderWritten:
             SendNextPresetBlock(downloadPreset);
             break;
-        case 8:
+        case SequenceState::UnlockPending:
             // The unlock prompt is pending: the keep-alive's acknowledgement
             // (or that of an idle resend) must not cancel it, or the read
             // would never go on. The resumed chain (reply 0x22) ends it.
-            next = 8;
+            next = SequenceState::UnlockPending;
             break;
-        default:
-            if ((progressMode == 12 || progressMode == 14) && progress) progress->Advance(1);
+        case SequenceState::Idle:
+        default:  // no sequence sets any other value
+            if ((progressMode == ProgressMode::PresetFileSent ||
+                 progressMode == ProgressMode::UnitDownloadFir) &&
+                progress)
+                progress->Advance(1);
             break;
     }
     sequenceState = next;

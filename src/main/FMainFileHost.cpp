@@ -31,7 +31,7 @@ class MainFileHost : public ostrel::LFileHost {
         if (m.face) m.face->ResetEqCurvesAll();
     }
     void SetLinkTimeout(int ms) override { m.SetLinkTimeout(ms); }
-    void SetProgressMode(int mode) override { m.progressMode = mode; }
+    void SetProgressMode(ostrel::ProgressMode mode) override { m.progressMode = mode; }
     void StopLevelPoll() override {
         if (m.face) m.face->StopLevelPoll();
     }

@@ -83,7 +83,7 @@ void CopyOnto(TfmMain& w, int source, int destination, const std::vector<int>& g
 
     if (w.connected) {
         // The device copies; its acknowledgement starts the re-read (state 6).
-        if (refresh) w.sequenceState = 6;
+        if (refresh) w.sequenceState = SequenceState::ChangeSent;
         w.SendCmd(CM_MCS_CMD(w.deviceId, mcs::CopyChannel, static_cast<std::uint8_t>(source),
                              static_cast<std::uint8_t>(destination)),
                   true, kFrameFull);
@@ -125,7 +125,7 @@ void TfmMain::AfterLinkChange() {
         return;
     }
     if (face) face->StopLevelPoll();
-    sequenceState = 6;
+    sequenceState = SequenceState::ChangeSent;
     SendCmd(CM_MCS_CMD(deviceId, mcs::KeepAlive), true, kFrameFull);
     if (auto* link = Find<QWidget>("rzbMenuLink")) link->setFocus();
 }

@@ -11,7 +11,7 @@
 void TfmMain::StorePreset(int index, std::string_view name) {
     if (!connected) return;
     if (index < 0 || index >= unit::kPresets) return;
-    sequenceState = 2;
+    sequenceState = SequenceState::StoreNameSent;
     if (face) {
         face->StopLevelPoll();
         face->ResetMeters();
@@ -40,7 +40,7 @@ void TfmMain::RecallPreset(int number) {
     // Offline nothing is sent, so no step may wait for an acknowledgement:
     // a state left set would run on the next connection's first one.
     if (number < 0 || number > unit::kPresets || !connected) return;
-    sequenceState = 1;
+    sequenceState = SequenceState::RecallSent;
     if (face) {
         face->ResetDspLoadAlarm();
         face->StopLevelPoll();
@@ -61,7 +61,7 @@ void TfmMain::RecallPreset(int number) {
 
 void TfmMain::StartFactoryDefault() {
     if (!connected) return;
-    sequenceState = 3;
+    sequenceState = SequenceState::FactoryDefaultSent;
     if (face) {
         face->StopLevelPoll();
         face->ResetMeters();

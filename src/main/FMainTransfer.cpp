@@ -67,7 +67,7 @@ void TfmMain::StartUpload() {
 void TfmMain::RequestPresetBlock(int preset) {
     // The header reply also comes outside an upload: no preset is chosen then.
     if (preset < 1 || preset > unit::kPresets) return;
-    sequenceState = 4;
+    sequenceState = SequenceState::PresetSelected;
     SendCmd(CM_MCS_CMD(deviceId, mcs::ReadDump, std::uint8_t(preset)), true);
 }
 
@@ -102,7 +102,7 @@ void TfmMain::EndOfStoredPreset() {
         tmUpload.start();
         return;
     }
-    sequenceState = 4;
+    sequenceState = SequenceState::PresetSelected;
     SendCmd(CM_MCS_CMD(deviceId, mcs::ReadDump, uploadPreset), true);
 }
 
@@ -128,7 +128,7 @@ void TfmMain::BeginUnitDownload(ostrel::UnitFileContents contents) {
         face->ResetDspLoadAlarm();
     }
     SetLinkTimeout(10000);
-    sequenceState = 10;
+    sequenceState = SequenceState::DownloadStarted;
 }
 
 void TfmMain::SendNextPresetBlock(int record) {
@@ -146,7 +146,7 @@ void TfmMain::SendNextPresetBlock(int record) {
         if (progress) progress->Advance(27);
         ++downloadPreset;
     }
-    progressMode = 14;
+    progressMode = ProgressMode::UnitDownloadFir;
     for (int k = 0; k < unit::kPresets && std::size_t(k) < unitRecords.size(); ++k)
         SendPresetFir(k, unitRecords[std::size_t(k)]);
     SendCmd(CM_MCS_CMD(deviceId, mcs::Connect), true);

@@ -47,7 +47,7 @@ bool OpenPresetFile(LUnitControl& model, LFileHost& host) {
     if (connected) {
         // Offline no reply would ever end the mode; it would then end the
         // progress window of a later connect read instead.
-        host.SetProgressMode(12);
+        host.SetProgressMode(ProgressMode::PresetFileSent);
         host.StopLevelPoll();
     }
     model.LoadPresetImage(std::span<const std::uint8_t>(file).subspan(kMagicSize), host);

@@ -13,6 +13,14 @@ class LUnitControl;
 
 namespace ostrel {
 
+// What the progress window is showing while a transfer's replies arrive
+// (TfmMain::progressMode); the numbers are the ones the sequences have always used.
+enum class ProgressMode : int {
+    None = 0,
+    PresetFileSent = 12,   // a loaded preset file goes to the device
+    UnitDownloadFir = 14,  // the FIR phase of a whole-unit download
+};
+
 // The main window as the file commands see it.
 class LFileHost : public LFileDialogs, public LInformation {
   public:
@@ -20,8 +28,7 @@ class LFileHost : public LFileDialogs, public LInformation {
     // Clears the equaliser band selections and displays of every channel.
     virtual void ResetEqCurvesAll() = 0;
     virtual void SetLinkTimeout(int ms) = 0;
-    // TfmMain::progressMode: 12 while a loaded preset is being sent.
-    virtual void SetProgressMode(int mode) = 0;
+    virtual void SetProgressMode(ProgressMode mode) = 0;
     virtual void StopLevelPoll() = 0;   // tmInLevelDet off
     virtual void StartLevelPoll() = 0;  // tmInLevelDet on
     // The progress window: status text of the key, position 0, the maximum; shown.

@@ -236,7 +236,7 @@ TEST(Connect, MachineLockWaitsForThePassword) {
         rig.w.SendCmd(CM_MCS_PASS_SUBMIT(rig.w.deviceId, 0, pw), true);
     };
     rig.w.ConnectNet();
-    ASSERT_TRUE(PumpUntil([&] { return rig.w.sequenceState == 8; }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.sequenceState == SequenceState::UnlockPending; }));
     Pump(300ms);
     EXPECT_EQ(rig.lockDialogs.unlockShows, 0);  // a second later, not at once
     auto codes = rig.RequestCodes();
@@ -247,7 +247,7 @@ TEST(Connect, MachineLockWaitsForThePassword) {
     // The dialog sends 0x22 after an accepted password; the chain runs on.
     rig.w.SendCmd(CM_MCS_CMD(rig.w.deviceId, mcs::ReadPresetFlags), true);
     ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes == 1; }));
-    EXPECT_EQ(rig.w.sequenceState, 0);
+    EXPECT_EQ(rig.w.sequenceState, SequenceState::Idle);
 }
 
 TEST(Connect, PanelLockLocksTheMenusAndReadsOn) {

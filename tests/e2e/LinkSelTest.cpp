@@ -98,8 +98,8 @@ TEST(LinkSelE2e, AGroupMadeInTheWindowSurvivesStoreRecallAndReRead) {
 
     // Store into preset 5, undo the groups in the window, recall preset 5.
     rig.w.StorePreset(4, "Linked");
-    ASSERT_TRUE(
-        testsupport::PumpUntil([&] { return rig.w.sequenceState == 0 && !rig.progress.shown; }));
+    ASSERT_TRUE(testsupport::PumpUntil(
+        [&] { return rig.w.sequenceState == SequenceState::Idle && !rig.progress.shown; }));
     refreshes = face.refreshes;
     SetGroups(rig, *d, {{1, 1}, {6, 6}});
     ASSERT_TRUE(AwaitRefresh(rig, face, refreshes));

@@ -41,7 +41,7 @@ void Store(devsim::DeviceSim& d, int n) {
 }
 
 bool Idle(Rig& rig) {
-    return rig.w.sequenceState == 0 && !rig.progress.shown;
+    return rig.w.sequenceState == SequenceState::Idle && !rig.progress.shown;
 }
 
 void PutFloat(devsim::DeviceSim::FirImage& fir, std::size_t at, float v) {
@@ -112,14 +112,14 @@ TEST(Presets, RecallReadsThePresetBackIntoTheModel) {
     EXPECT_EQ(rig.w.inputFirCoeffs[0][0], 0.25f);
     EXPECT_EQ(rig.w.inputFirCoeffs[0][1], 0.75f);
     EXPECT_EQ(rig.w.inputFirCoeffs[0][2], 0.0f);
-    EXPECT_EQ(rig.w.sequenceState, 0);
+    EXPECT_EQ(rig.w.sequenceState, SequenceState::Idle);
 }
 
 TEST(Presets, OfflineStoreAndRecallLeaveNothingPending) {
     Rig rig;
     rig.w.StorePreset(0, "x");
     rig.w.RecallPreset(3);
-    EXPECT_EQ(rig.w.sequenceState, 0);
+    EXPECT_EQ(rig.w.sequenceState, SequenceState::Idle);
     EXPECT_EQ(rig.progress.modalShows, 0);
     rig.w.FactoryDefaultClick();
     EXPECT_EQ(rig.info.shown, std::vector<std::string>{"SID_INFO_CON_FIRST"});
@@ -129,7 +129,7 @@ TEST(Presets, OfflineStoreAndRecallLeaveNothingPending) {
     rig.w.StorePreset(30, "x");
     rig.w.StorePreset(-1, "x");
     rig.w.RecallPreset(31);
-    EXPECT_EQ(rig.w.sequenceState, 0);
+    EXPECT_EQ(rig.w.sequenceState, SequenceState::Idle);
     Pump(50ms);
     EXPECT_TRUE(rig.Requests().empty());
 }
@@ -174,7 +174,7 @@ TEST(Presets, AStepLeftPendingByALostLinkDoesNotRunOnTheNextConnection) {
     rig.w.StorePreset(2, "Lost");
     rig.ShortenTimeout(20);
     ASSERT_TRUE(PumpUntil([&] { return rig.connectWindow.linkBroken > 0; }));
-    EXPECT_EQ(rig.w.sequenceState, 0);
+    EXPECT_EQ(rig.w.sequenceState, SequenceState::Idle);
     EXPECT_FALSE(rig.progress.shown);
     // Reconnect: the first acknowledgement must not store preset 3.
     rig.Memory().Restore();
@@ -271,7 +271,7 @@ TEST(Transfers, DownloadSendsTheUnitFileAndRestartsTheDevice) {
                     rig.w.unitControl->image.begin() + 1364);
     rig.w.DownloadClick();
     EXPECT_FALSE(rig.face.windowEnabled);
-    EXPECT_EQ(rig.w.sequenceState, 10);
+    EXPECT_EQ(rig.w.sequenceState, SequenceState::DownloadStarted);
     ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink == nullptr; }, 10s));
     EXPECT_TRUE(rig.face.windowEnabled);
     EXPECT_FALSE(rig.w.connected);
@@ -321,12 +321,12 @@ TEST(Transfers, OpeningAPresetFileSendsItToTheDevice) {
     EXPECT_EQ(rig.face.repaints, 1);
     EXPECT_EQ(rig.face.eqResets, 1);
     EXPECT_FALSE(rig.w.IsLoading());
-    EXPECT_EQ(rig.w.progressMode, 12);
+    EXPECT_EQ(rig.w.progressMode, ostrel::ProgressMode::PresetFileSent);
     EXPECT_EQ(rig.progress.text, "SID_DOWNLOAD_PARAMETER");
     // The acknowledgements move the bar; a level reply past 10 ends the mode.
     ASSERT_TRUE(PumpUntil([&] { return rig.progress.position > 10; }));
     rig.w.SendCmd(CM_MCS_CMD(rig.w.deviceId, mcs::ReadLevels), false);
-    ASSERT_TRUE(PumpUntil([&] { return rig.w.progressMode == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.progressMode == ostrel::ProgressMode::None; }));
     EXPECT_FALSE(rig.progress.shown);
     ASSERT_TRUE(PumpUntil([&] {
         return rig.Device([&](devsim::DeviceSim& d) {

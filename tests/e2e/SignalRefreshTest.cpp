@@ -107,7 +107,10 @@ TEST(SignalRefreshE2e, ConnectingAndRecallingAPresetFillTheWindows) {
     });
     rig.w.bRecallClick();
     ASSERT_TRUE(testsupport::PumpUntil(
-        [&] { return rig.w.sequenceState == 0 && rig.w.unitControl->GetTestSignalWord() == 3; },
+        [&] {
+            return rig.w.sequenceState == SequenceState::Idle &&
+                   rig.w.unitControl->GetTestSignalWord() == 3;
+        },
         std::chrono::seconds(10)));
     testsupport::PumpUntil([&] { return rig.w.netLink && !rig.w.netLink->IsBusy(); });
     EXPECT_TRUE(fmTest->rbSineWave->isChecked());

@@ -299,7 +299,7 @@ TEST_F(LinkSel, OnlineSetSendsCopiesThenMasksThenTheStatusRequest) {
         for (auto [channel, caption] : c.captions)
             EXPECT_EQ(main.Control<TRzBmpButton>("rzbMenu", channel)->Caption(), caption)
                 << c.what << " " << channel;
-        EXPECT_EQ(main.sequenceState, 6) << c.what;
+        EXPECT_EQ(main.sequenceState, SequenceState::ChangeSent) << c.what;
         EXPECT_FALSE(main.tmInLevelDet.isActive()) << c.what;
         EXPECT_EQ(main.currentPage, 14) << c.what;  // the Gain page
         EXPECT_TRUE(main.Find<TRzBmpButton>("rzbMenuGain")->Down()) << c.what;
@@ -319,7 +319,7 @@ TEST_F(LinkSel, SetWithTheStoredSelectionChangesNothing) {
     });
     EXPECT_TRUE(LinkFrames().empty());
     EXPECT_EQ(w.currentPage, 5);
-    EXPECT_EQ(w.sequenceState, 0);
+    EXPECT_EQ(w.sequenceState, SequenceState::Idle);
     w.connected = false;
 }
 

@@ -100,13 +100,13 @@ TEST(Dispatch, AcknowledgementsChainTheStore) {
     Fixture f;
     f.progress.maximum = 2;
     f.w.currentPreset = 5;
-    f.w.sequenceState = 2;
+    f.w.sequenceState = SequenceState::StoreNameSent;
     f.Receive(0x01);
-    EXPECT_EQ(f.w.sequenceState, 9);
+    EXPECT_EQ(f.w.sequenceState, SequenceState::StoreSent);
     EXPECT_EQ(f.progress.position, 1);
     EXPECT_EQ(f.w.netLink->GetTimeout(), 10000u);
     f.Receive(0x01);
-    EXPECT_EQ(f.w.sequenceState, 0);
+    EXPECT_EQ(f.w.sequenceState, SequenceState::Idle);
     EXPECT_EQ(f.progress.position, 2);
     EXPECT_EQ(f.progress.closes, 1);
     EXPECT_TRUE(f.face.levelPoll);
@@ -114,19 +114,23 @@ TEST(Dispatch, AcknowledgementsChainTheStore) {
 }
 
 TEST(Dispatch, AcknowledgementStepsByState) {
+    using S = SequenceState;
     struct Case {
-        int state;
+        S state;
         std::vector<Sent> sent;
-        int next;
+        S next;
     };
     for (const auto& c :
-         {Case{1, {{0x56, {0, 0, 0}}}, 0}, Case{3, {{0x22, {}}}, 0}, Case{6, {{0x22, {}}}, 0},
-          Case{4, {{0x28, {0}}}, 0}, Case{0, {}, 0}, Case{7, {}, 0}, Case{8, {}, 8}}) {
+         {Case{S::RecallSent, {{0x56, {0, 0, 0}}}, S::Idle},
+          Case{S::FactoryDefaultSent, {{0x22, {}}}, S::Idle},
+          Case{S::ChangeSent, {{0x22, {}}}, S::Idle},
+          Case{S::PresetSelected, {{0x28, {0}}}, S::Idle}, Case{S::Idle, {}, S::Idle},
+          Case{S(7), {}, S::Idle}, Case{S::UnlockPending, {}, S::UnlockPending}}) {
         Fixture f;
         f.w.sequenceState = c.state;
         f.Receive(0x01);
-        EXPECT_EQ(f.w.sequenceState, c.next) << c.state;
-        EXPECT_EQ(Requests(f.medium), c.sent) << c.state;
+        EXPECT_EQ(f.w.sequenceState, c.next) << int(c.state);
+        EXPECT_EQ(Requests(f.medium), c.sent) << int(c.state);
     }
 }
 
@@ -134,10 +138,10 @@ TEST(Dispatch, AcknowledgementsChainTheDownloadStart) {
     Fixture f;
     f.w.unitHeader.assign(31, 0);
     for (int i = 0; i < 31; ++i) f.w.unitHeader[std::size_t(i)] = std::uint8_t(0x40 + i);
-    f.w.sequenceState = 10;
+    f.w.sequenceState = SequenceState::DownloadStarted;
     f.w.tmPresetLoadCount.start();
     f.Receive(0x01);
-    EXPECT_EQ(f.w.sequenceState, 5);
+    EXPECT_EQ(f.w.sequenceState, SequenceState::UnitHeaderWritten);
     EXPECT_FALSE(f.w.tmPresetLoadCount.isActive());
     EXPECT_EQ(f.progress.maximum, 38610);
     EXPECT_EQ(f.progress.text, "SID_DOWNLOAD_PRESET");
@@ -148,15 +152,15 @@ TEST(Dispatch, AcknowledgementsChainTheDownloadStart) {
     EXPECT_EQ(sent[0].payload[3], 0x41);  // header bytes 1..30
     // No stored record at all: straight to the FIR phase, which ends with 0x10.
     f.Receive(0x01);
-    EXPECT_EQ(f.w.sequenceState, 0);
-    EXPECT_EQ(f.w.progressMode, 14);
+    EXPECT_EQ(f.w.sequenceState, SequenceState::Idle);
+    EXPECT_EQ(f.w.progressMode, ostrel::ProgressMode::UnitDownloadFir);
     EXPECT_EQ(Requests(f.medium).back().code, 0x10);
     // Its acknowledgements move the bar; the final connect reply ends the download.
     const int before = f.progress.position;
     f.Receive(0x01);
     EXPECT_EQ(f.progress.position, before + 1);
     f.Receive(0x10);
-    EXPECT_EQ(f.w.progressMode, 0);
+    EXPECT_EQ(f.w.progressMode, ostrel::ProgressMode::None);
     EXPECT_TRUE(f.w.tmDownloadEnd.isActive());
     EXPECT_EQ(Requests(f.medium).back().code, 0x10);  // no identify request
 }
@@ -182,20 +186,20 @@ TEST(Dispatch, ConnectReplyStartsTheIdentifyStep) {
 TEST(Dispatch, LevelsEndThePresetFileProgressPastTen) {
     Fixture f;
     f.progress.maximum = 1280;
-    f.w.progressMode = 12;
+    f.w.progressMode = ostrel::ProgressMode::PresetFileSent;
     f.progress.position = 10;
     f.Receive(0x40, BSTM(42, 0));
-    EXPECT_EQ(f.w.progressMode, 12);
+    EXPECT_EQ(f.w.progressMode, ostrel::ProgressMode::PresetFileSent);
     EXPECT_EQ(f.face.levels, 1);
     f.progress.position = 11;
     f.Receive(0x40, BSTM(42, 0));
-    EXPECT_EQ(f.w.progressMode, 0);
+    EXPECT_EQ(f.w.progressMode, ostrel::ProgressMode::None);
     EXPECT_EQ(f.progress.closes, 1);
     EXPECT_EQ(Requests(f.medium), (std::vector<Sent>{{0x12, {}}}));
     // 0x59 with byte 0 = 1 ends it as well, the bar full.
-    f.w.progressMode = 12;
+    f.w.progressMode = ostrel::ProgressMode::PresetFileSent;
     f.Receive(0x59, {1});
-    EXPECT_EQ(f.w.progressMode, 0);
+    EXPECT_EQ(f.w.progressMode, ostrel::ProgressMode::None);
     EXPECT_EQ(f.progress.position, 1280);
     f.Receive(0x59, {1});  // mode 0: nothing more
     EXPECT_EQ(Requests(f.medium).size(), 2u);
@@ -228,7 +232,7 @@ TEST(Dispatch, AShortUnitStatusReadsAsUnlocked) {
     Fixture f;
     f.Receive(0x2C, {0, 0, 0});
     EXPECT_EQ(f.w.lockMask, 0);
-    EXPECT_EQ(f.w.sequenceState, 0);
+    EXPECT_EQ(f.w.sequenceState, SequenceState::Idle);
     EXPECT_EQ(Requests(f.medium), (std::vector<Sent>{{0x22, {}}}));
 }
 
@@ -244,16 +248,16 @@ TEST(Dispatch, PresetNamesRunToTheFirRead) {
 
 TEST(Dispatch, LinkErrorWhileConnectedEndsInLinkBroken) {
     Fixture f;
-    f.w.sequenceState = 2;
-    f.w.progressMode = 12;
+    f.w.sequenceState = SequenceState::StoreNameSent;
+    f.w.progressMode = ostrel::ProgressMode::PresetFileSent;
     f.progress.shown = true;
     f.connectWindow.found = true;
     const LLinkId id = f.w.netLink->Id();
     f.w.OnLinkError(id, kLinkErrorNoReply, 1);
     EXPECT_EQ(f.w.netLink, nullptr);
     EXPECT_FALSE(f.w.connected || f.w.online);
-    EXPECT_EQ(f.w.sequenceState, 0);
-    EXPECT_EQ(f.w.progressMode, 0);
+    EXPECT_EQ(f.w.sequenceState, SequenceState::Idle);
+    EXPECT_EQ(f.w.progressMode, ostrel::ProgressMode::None);
     EXPECT_FALSE(f.progress.shown);
     EXPECT_EQ(f.connectWindow.linkBroken, 1);
     EXPECT_EQ(f.connectWindow.modalShows, 1);

@@ -125,7 +125,7 @@ TEST_F(LinkGroups, OnlineCopyAsksTheDevice) {
     const auto sent = medium.Sent(0x2A);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], LCmd::BuildFrame(CM_MCS_CMD(1, 0x2A, 1, 3), kFrameFull));
-    EXPECT_EQ(w.sequenceState, 6);
+    EXPECT_EQ(w.sequenceState, SequenceState::ChangeSent);
     EXPECT_EQ(w.unitControl->GetGain(3), 280);  // the re-read brings it
 }
 

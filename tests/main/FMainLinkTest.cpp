@@ -174,8 +174,8 @@ TEST(MainWindowState, StartValues) {
     TfmMain w;
     EXPECT_EQ(w.GetDeviceId(), 1);
     EXPECT_FALSE(w.connecting || w.connected || w.online || w.IsLoading());
-    EXPECT_EQ(w.sequenceState, 0);
-    EXPECT_EQ(w.progressMode, 0);
+    EXPECT_EQ(w.sequenceState, SequenceState::Idle);
+    EXPECT_EQ(w.progressMode, ostrel::ProgressMode::None);
     // The first refresh shows the model's tap count (512 in the default image).
     EXPECT_EQ(w.inputFirTaps[3], w.unitControl->GetInputFirTaps(3));
     EXPECT_EQ(w.outputFirTaps[7], 512);

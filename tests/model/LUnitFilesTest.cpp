@@ -86,7 +86,9 @@ class FakeHost : public LFileHost {
     bool IsConnected() const override { return connected; }
     void ResetEqCurvesAll() override { Log("reset-eq"); }
     void SetLinkTimeout(int ms) override { Log("timeout " + std::to_string(ms)); }
-    void SetProgressMode(int mode) override { Log("progress-mode " + std::to_string(mode)); }
+    void SetProgressMode(ostrel::ProgressMode mode) override {
+        Log("progress-mode " + std::to_string(int(mode)));
+    }
     void StopLevelPoll() override { Log("stop-poll"); }
     void StartLevelPoll() override { Log("start-poll"); }
     void ShowProgress(std::string_view key, int maximum) override {
