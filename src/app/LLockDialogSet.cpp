@@ -42,6 +42,15 @@ void CreateLockDialogs() {
     fmLockMode = new TfmLockMode;
     fmPanelLockSetup = new TfmPanelLockSetup;
     fmLockConfirm = new TfmLockConfirm;
+    // The lock dialogs reach each other only through what is handed over here.
+    fmLockSetup->showPanelLock = [] { fmPanelLockSetup->exec(); };
+    fmLockSetup->clearPanelLockFlags = [] { fmPanelLockSetup->SetLockFlags(0, 0, 0); };
+    fmPanelLockSetup->adminPassword = [] { return fmLockSetup->AdminPasswordText(); };
+    fmPanelLockSetup->closeLockSetup = [] { fmLockSetup->close(); };
+    fmLockConfirm->answered = [](std::uint8_t result) {
+        fmLockSetup->SetConfirmResult(result);
+        fmPanelLockSetup->SetConfirmResult(result);
+    };
     if (fmMain != nullptr) {
         fmMain->lockDialogs = &lockDialogs;
         // Lock and its hidden twin LockSetup open the same dialog.

@@ -4,9 +4,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "FLockSetup.h"
-#include "FPanelLockSetup.h"
-
 TfmLockConfirm* fmLockConfirm = nullptr;
 
 TfmLockConfirm::TfmLockConfirm(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, parent) {
@@ -26,8 +23,7 @@ void TfmLockConfirm::FormShow() {
 }
 
 void TfmLockConfirm::btnOKClick() {
-    if (fmLockSetup != nullptr) fmLockSetup->SetConfirmResult(1);
-    if (fmPanelLockSetup != nullptr) fmPanelLockSetup->SetConfirmResult(1);
+    if (answered) answered(1);
     QDialog::accept();
 }
 
@@ -36,7 +32,6 @@ void TfmLockConfirm::btnExitClick() {
 }
 
 void TfmLockConfirm::reject() {
-    if (fmLockSetup != nullptr) fmLockSetup->SetConfirmResult(0);
-    if (fmPanelLockSetup != nullptr) fmPanelLockSetup->SetConfirmResult(0);
+    if (answered) answered(0);
     QDialog::reject();
 }

@@ -3,6 +3,9 @@
 // caller writes the question into lbMessage, shows the box modally and reads
 // its own confirmation result afterwards.
 
+#include <cstdint>
+#include <functional>
+
 #include "LDialogFrame.h"
 
 class TfmLockConfirm : public LDialogFrame {
@@ -14,6 +17,10 @@ class TfmLockConfirm : public LDialogFrame {
     void btnOKClick();
     // Both to 0, then closes (also the Escape key).
     void btnExitClick();
+
+    // Hands the answer (1 OK, 0 Cancel) to both lock dialogs; the lock
+    // dialog set wires it at start.
+    std::function<void(std::uint8_t)> answered;
 
     QLabel* lbMessage;
     QPushButton* btnOK;

@@ -7,7 +7,6 @@
 #include <QPushButton>
 
 #include "FLockConfirm.h"
-#include "FPanelLockSetup.h"
 #include "LCmd.h"
 #include "LLockCommon.h"
 
@@ -101,7 +100,7 @@ bool TfmLockSetup::Confirm(const char* sidKey) {
 void TfmLockSetup::btnOKClick() {
     if (cbPanelControl->isChecked()) {
         // The panel-lock dialog's OK sends both locks and closes this dialog.
-        if (fmPanelLockSetup != nullptr) fmPanelLockSetup->exec();
+        if (showPanelLock) showPanelLock();
         return;
     }
     if (!Confirm("SID_LOCK_CONFIRM")) return;
@@ -127,7 +126,7 @@ void TfmLockSetup::btnDeleteClick() {
     const std::array<std::uint8_t, 4> noPassword{};
     const std::array<std::uint8_t, 3> noFlags{};
     lock::Send(CM_MCS_SET_USER_LOCK(lock::DeviceId(), noPassword, noFlags, 0), true);
-    if (fmPanelLockSetup != nullptr) fmPanelLockSetup->SetLockFlags(0, 0, 0);
+    if (clearPanelLockFlags) clearPanelLockFlags();
     lockState = 0;
     cbPanelControl->setChecked(false);
     close();

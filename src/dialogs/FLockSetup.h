@@ -5,6 +5,7 @@
 
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 
 #include "LDialogFrame.h"
 
@@ -24,6 +25,12 @@ class TfmLockSetup : public LDialogFrame {
     void SetConfirmResult(std::uint8_t result) { confirmResult = result; }
     // The administrator password typed (read by the panel-lock dialog's OK).
     QString AdminPasswordText() const;
+
+    // What this dialog needs of the panel-lock dialog, handed over by the
+    // lock dialog set at start: show it modally, and forget the lock flags it
+    // keeps once the locks are deleted.
+    std::function<void()> showPanelLock;
+    std::function<void()> clearPanelLockFlags;
 
     void btnOKClick();
     void btnDeleteClick();

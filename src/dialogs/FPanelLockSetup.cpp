@@ -9,7 +9,6 @@
 #include <QPushButton>
 
 #include "FLockConfirm.h"
-#include "FLockSetup.h"
 #include "LCmd.h"
 #include "LLockCommon.h"
 
@@ -152,8 +151,7 @@ void TfmPanelLockSetup::hideEvent(QHideEvent* event) {
 
 void TfmPanelLockSetup::btnOKClick() {
     CollectLockFlags();
-    auto admin =
-        lock::PasswordBytes(fmLockSetup != nullptr ? fmLockSetup->AdminPasswordText() : QString());
+    auto admin = lock::PasswordBytes(adminPassword ? adminPassword() : QString());
     lock::Send(CM_MCS_SET_LOCK(lock::DeviceId(), admin, 1), true);
     lock::Wipe(admin);
     auto user = lock::PasswordBytes(edName->text());
@@ -161,7 +159,7 @@ void TfmPanelLockSetup::btnOKClick() {
     lock::Wipe(user);
     lock::Send(CM_MCS_CMD(lock::DeviceId(), mcs::EndConnection), true);
     lock::StartDisconnect();
-    if (fmLockSetup != nullptr) fmLockSetup->close();
+    if (closeLockSetup) closeLockSetup();
     close();
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "LDialogFrame.h"
 
@@ -33,6 +34,12 @@ class TfmPanelLockSetup : public LDialogFrame {
     void SetLockActive(std::uint8_t state) { lockState = state; }
     std::uint8_t GetLockActive() const { return lockState; }
     void SetConfirmResult(std::uint8_t result) { confirmResult = result; }
+
+    // What this dialog needs of the machine lock setup it was opened from,
+    // handed over by the lock dialog set at start: the administrator
+    // password typed there, and closing it once both locks are sent.
+    std::function<QString()> adminPassword;
+    std::function<void()> closeLockSetup;
     // Clears the three bytes, then sets the bit of every ticked box.
     void CollectLockFlags();
 
