@@ -86,7 +86,11 @@ void TfmMain::BuildDelayPage() {
                  ShortName(ch));
         auto* mark = b::Panel(panel, "imDelay", ch, {40, markTop, 30, input ? 30 : 24});
         SetStyleSheetWhenShown(mark, QStringLiteral("background: #f0c040; border-radius: 4px;"));
-        b::Label(panel, "lbFftDelayTime", ch, {70, markTop + 7, 90, 16}, "0.00ms");
+        auto* time = b::Label(panel, "lbFftDelayTime", ch, {70, markTop + 7, 90, 16}, "0.00ms");
+        // The marker and its time label lie on the line, which takes the
+        // drag of the marker: the mouse passes through them to the line.
+        for (QWidget* onLine : {static_cast<QWidget*>(mark), static_cast<QWidget*>(time)})
+            onLine->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
     auto* unit = b::Group(lower, "rzgUint", -1, {4, 4, 76, 120});
