@@ -444,4 +444,25 @@ TEST_F(ShownWindow, ALockedOrDisabledControlTakesNoMouse) {
     }
 }
 
+// The dashed lines are drawn again to the markers when the window is resized.
+TEST_F(ShownWindow, ResizeRedrawsTheDelayLines) {
+    Type(C<TCurvyEdit>("cvdDelay", 1), "300");   // input B
+    Type(C<TCurvyEdit>("cvdDelay", 11), "680");  // output 8, at the end
+    for (const QSize size : {QSize(1425, 827), QSize(1125, 727), QSize(1725, 727)}) {
+        w.resize(size);
+        const int dw = size.width() - 1125;
+        for (int ch : {1, 11}) {
+            auto* line = C<QLabel>("lbDelayLine", ch);
+            auto* marker = C<QWidget>("imDelay", ch);
+            ASSERT_EQ(line->width(), dw / 2 + 475) << ch;
+            const int left = ostrel::layout::DelayMarkerLeft(
+                C<TAdvTrackBar>("isDelay", ch)->Position(), line->width(), 65280);
+            EXPECT_EQ(marker->x(), left) << ch << " at " << size.width();
+            EXPECT_EQ(line->text(), QString((left - 40) / 6, QChar('-')))
+                << ch << " at " << size.width();
+            EXPECT_EQ(C<QLabel>("lbFftDelayTime", ch)->x(), left + marker->width()) << ch;
+        }
+    }
+}
+
 }  // namespace
