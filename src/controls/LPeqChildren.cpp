@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "LPeqEditorTables.h"
+#include "LVclControls.h"
 #include "MyPEQBase.h"
 
 namespace {
@@ -64,11 +65,9 @@ void PeqValueEdit::keyPressEvent(QKeyEvent* event) {
 
 void PeqValueEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    // Another window or a popup taking the focus is not leaving the box: the
-    // focus comes back here when the window is active again.
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
-        return;
-    if (box_ == nullptr) return;
+    // Another window, a popup or the menu taking the focus is not leaving the
+    // box: the focus comes back here afterwards.
+    if (!ostrel::LeavesTheControl(event->reason()) || box_ == nullptr) return;
     switch (kind_) {
         case kFreq:
             box_->FrequencyExit(this);
@@ -136,9 +135,12 @@ void PeqUpDown::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
 }
 
-PeqTypeList::PeqTypeList(TMyPEQBase* box, int row) : QComboBox(box), box_(box), row_(row) {}
+PeqTypeList::PeqTypeList(TMyPEQBase* box, int row) : QComboBox(box), box_(box), row_(row) {
+    setFocusPolicy(Qt::StrongFocus);  // the wheel gives no focus
+}
 
 void PeqTypeList::wheelEvent(QWheelEvent* event) {
+    if (ostrel::WheelGoesToPage(*this, event)) return;
     bool handled = false;
     if (box_ != nullptr)
         box_->PeqTypeMouseWheel(this, event->modifiers(), event->angleDelta().y(),

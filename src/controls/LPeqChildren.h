@@ -62,7 +62,8 @@ class PeqUpDown : public QWidget {
 };
 
 // Type list: list-only drop-down whose wheel events go to the owner first;
-// when the owner marks them handled the selection does not move.
+// when the owner marks them handled the selection does not move. Without the
+// focus the wheel is the page's.
 class PeqTypeList : public QComboBox {
     Q_OBJECT
   public:

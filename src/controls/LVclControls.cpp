@@ -21,6 +21,17 @@ void SetTag(QObject* control, int tag) {
     if (control) control->setProperty(kTagProperty, tag);
 }
 
+bool LeavesTheControl(Qt::FocusReason reason) {
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+           reason != Qt::MenuBarFocusReason;
+}
+
+bool WheelGoesToPage(const QWidget& control, QWheelEvent* e) {
+    if (control.hasFocus()) return false;
+    e->ignore();
+    return true;
+}
+
 }  // namespace ostrel
 
 TCurvyEdit::TCurvyEdit(QWidget* parent) : QLineEdit(parent) {}
@@ -37,19 +48,25 @@ void TCurvyEdit::keyPressEvent(QKeyEvent* e) {
 
 void TCurvyEdit::focusInEvent(QFocusEvent* e) {
     QLineEdit::focusInEvent(e);
-    emit OnEnter(this);
+    if (ostrel::LeavesTheControl(e->reason())) emit OnEnter(this);
 }
 
 void TCurvyEdit::focusOutEvent(QFocusEvent* e) {
     QLineEdit::focusOutEvent(e);
-    emit OnExit(this);
+    if (ostrel::LeavesTheControl(e->reason())) emit OnExit(this);
 }
 
 TAdvTrackBar::TAdvTrackBar(Qt::Orientation orientation, QWidget* parent)
     : QSlider(orientation, parent) {
+    setFocusPolicy(Qt::StrongFocus);
     connect(this, &QSlider::valueChanged, this, [this](int) {
         if (!settingFromCode_) emit OnChange(this);
     });
+}
+
+void TAdvTrackBar::wheelEvent(QWheelEvent* e) {
+    if (ostrel::WheelGoesToPage(*this, e)) return;
+    QSlider::wheelEvent(e);
 }
 
 void TAdvTrackBar::SetPosition(int position) {
@@ -72,9 +89,12 @@ void TRzBmpButton::SetDown(bool down) {
     }
 }
 
-TRzComboBox::TRzComboBox(QWidget* parent) : QComboBox(parent) {}
+TRzComboBox::TRzComboBox(QWidget* parent) : QComboBox(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+}
 
 void TRzComboBox::wheelEvent(QWheelEvent* e) {
+    if (ostrel::WheelGoesToPage(*this, e)) return;
     if (ignoreWheel_) {
         e->accept();
         return;
@@ -151,6 +171,7 @@ void TUpDown::keyPressEvent(QKeyEvent* e) {
 }
 
 void TUpDown::wheelEvent(QWheelEvent* e) {
+    if (ostrel::WheelGoesToPage(*this, e)) return;
     const int dy = e->angleDelta().y();
     if (dy != 0) stepBy(dy > 0 ? 1 : -1);
     update();

@@ -19,10 +19,22 @@ inline constexpr const char* kTagProperty = "Tag";
 int GetTag(const QObject* control);
 void SetTag(QObject* control, int tag);
 
+// The platform's focus rule: the focus going to another window, to a popup or
+// to the menu bar comes back to the same control afterwards; only a move to
+// another control of the window leaves it (and so applies a typed value).
+bool LeavesTheControl(Qt::FocusReason reason);
+
+// The platform's wheel rule: a slider, up-down or list turns with the wheel
+// only while it has the keyboard focus; otherwise the wheel is the page's and
+// the scroll area around it scrolls. True when the event was left to the parent.
+bool WheelGoesToPage(const QWidget& control, QWheelEvent* e);
+
 }  // namespace ostrel
 
-// Value box. Acts on Enter and on leaving it (the handlers decide what to do);
-// editingFinished is not enough because it stays silent on an unchanged text.
+// Value box. Acts on Enter and on leaving it for another control of the
+// window (the handlers decide what to do); editingFinished is not enough
+// because it stays silent on an unchanged text. Switching to another window,
+// opening a popup or the menu is not leaving: a half-typed text stays as it is.
 class TCurvyEdit : public QLineEdit {
     Q_OBJECT
   public:
@@ -45,7 +57,8 @@ class TCurvyEdit : public QLineEdit {
 // Slider. Setting the position from code keeps it within Min..Max and raises
 // OnChange whenever the requested position differs from the current one, even
 // when the range then holds the slider where it was (a handler relies on it).
-// A vertical slider has Min at the bottom, as the original's trackbars.
+// A vertical slider has Min at the bottom, as the original's trackbars. The
+// wheel moves it only while it has the focus (a click or Tab gives it).
 class TAdvTrackBar : public QSlider {
     Q_OBJECT
   public:
@@ -57,6 +70,9 @@ class TAdvTrackBar : public QSlider {
 
   signals:
     void OnChange(QObject* sender);
+
+  protected:
+    void wheelEvent(QWheelEvent* e) override;
 
   private:
     bool settingFromCode_ = false;
@@ -77,7 +93,8 @@ class TRzBmpButton : public QPushButton {
 };
 
 // Drop-down. User handlers connect to activated(); an index set from code
-// raises nothing there. Optionally deaf to the mouse wheel.
+// raises nothing there. The wheel turns it only while it has the focus, and
+// never when it is made deaf to the wheel; the wheel gives it no focus.
 class TRzComboBox : public QComboBox {
     Q_OBJECT
   public:
@@ -96,7 +113,8 @@ class TRzComboBox : public QComboBox {
 // Up-down: two arrows that step a position, and nothing else. Its value is
 // shown by the value box beside it, so there is nothing to type into here.
 // The upper arrow steps up, the lower one down (held, they repeat); Up and
-// Down keys and the wheel step too. OnChanging(sender, newPosition) is raised
+// Down keys step too, and the wheel while it has the focus (a click on an
+// arrow does not give it the focus; Tab does). OnChanging(sender, newPosition) is raised
 // when the position changes, from the arrows or from code.
 class TUpDown : public QWidget {
     Q_OBJECT

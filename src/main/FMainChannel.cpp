@@ -146,6 +146,10 @@ class LChannelEvents : public QObject {
         if (e->type() == QEvent::FocusIn && sliders.contains(o)) {
             w.isDelayInAEnter();
         } else if (lines.contains(o)) {
+            // A locked line (or a window disabled during a transfer) takes no
+            // press and no move; a release still ends a drag under way.
+            if (!static_cast<QWidget*>(o)->isEnabled() && e->type() != QEvent::MouseButtonRelease)
+                return false;
             switch (e->type()) {
                 case QEvent::MouseButtonPress: {
                     const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();

@@ -15,8 +15,10 @@ class LabelClicks : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // A disabled label (the whole window is, during a transfer) takes no click.
         if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+            static_cast<QWidget*>(watched)->isEnabled()) {
             main_.lbMatrixChNameInAClick(watched);
             return true;
         }

@@ -121,7 +121,9 @@ class TfmMainDynamics : public QObject, public LDynamicsPage, public LDynamicsCu
   protected:
     // A mouse press on a box, a label or some sliders shows that channel's curve.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress) {
+        // A disabled control (the whole window is, during a transfer) takes no press.
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QWidget*>(watched)->isEnabled()) {
             const auto it = selectors.find(watched);
             if (it != selectors.end()) {
                 const int channel = GetTag(watched);

@@ -69,4 +69,6 @@ void TfmMain::ApplyLayout(int w, int h) {
         mainArea->hide();
         mainArea->show();
     }
+    // The dashed lines up to the markers where they now stand.
+    for (int ch = 0; ch < 12; ++ch) PlaceDelayMarker(ch);
 }

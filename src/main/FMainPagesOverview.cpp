@@ -82,11 +82,20 @@ void TfmMain::BuildDelayPage() {
             b::Label(panel, "lbDelayLine", ch, {input ? 40 : 45, lineTop, 475, input ? 49 : 29},
                      dashes, Qt::AlignLeft | Qt::AlignVCenter);
         line->setStyleSheet("color: #00c000;");
+        // The line is counted in dashes of about six pixels, as they are at
+        // this size; in a smaller font it would stop short of the marker.
+        QFont dashFont = line->font();
+        dashFont.setPixelSize(16);
+        line->setFont(dashFont);
         b::Label(panel, "lbDelayShow", ch, {2, input ? 55 * i + 24 : 28 * i + 8, 38, 16},
                  ShortName(ch));
         auto* mark = b::Panel(panel, "imDelay", ch, {40, markTop, 30, input ? 30 : 24});
         SetStyleSheetWhenShown(mark, QStringLiteral("background: #f0c040; border-radius: 4px;"));
-        b::Label(panel, "lbFftDelayTime", ch, {70, markTop + 7, 90, 16}, "0.00ms");
+        auto* time = b::Label(panel, "lbFftDelayTime", ch, {70, markTop + 7, 90, 16}, "0.00ms");
+        // The marker and its time label lie on the line, which takes the
+        // drag of the marker: the mouse passes through them to the line.
+        for (QWidget* onLine : {static_cast<QWidget*>(mark), static_cast<QWidget*>(time)})
+            onLine->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
     auto* unit = b::Group(lower, "rzgUint", -1, {4, 4, 76, 120});

@@ -281,6 +281,7 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
             UpdateHighCutCurve(plot);
         }
     }
+    UpdateCompEqCurve(Find<LMyFFTDrawHpLp6dB>("fftDrawCompEq"));
     SelectFirstEqBandAll();
     if (currentPage == kPageGain) {
         UpdateOverviewCurves();

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <functional>
 #include <vector>
 
 #include "FMain.h"
@@ -16,8 +17,11 @@
 #include "LMainLayout.h"
 #include "LUnitPackets.h"
 #include "LVclControls.h"
+#include "MainTestFakes.h"
 #include "MainTestLinks.h"
 #include "NetLoopbackOnly.h"
+#include "TestPump.h"
+#include "WindowMouse.h"
 
 namespace {
 
@@ -329,6 +333,136 @@ TEST_F(ChannelEditing, DraggingTheDelayMarker) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], Frame(CM_MCS_DELAY(1, 1, 65280)));
     EXPECT_EQ(sent[1], Frame(CM_MCS_DELAY(1, 1, 0)));
+}
+
+// ---- The delay lines in the shown window, driven with the mouse ----
+
+// The panel lock's flag bytes as the panel-lock dialog keeps them.
+struct PanelLock : maintest::FakeLockDialogs {
+    std::uint8_t GetPanelLockFlags(int i) const override { return flags[i]; }
+};
+
+struct ChannelNames : ostrel::LPresetDialogs {
+    void ShowStorePresets(std::string_view) override {}
+    void ShowRecallPresets(std::string_view) override {}
+    bool ConfirmFactoryDefault() override { return false; }
+    void ShowChannelName(int, const std::string&) override { ++shown; }
+    int shown = 0;
+};
+
+struct ShownWindow : ChannelEditing {
+    testsupport::WindowMouse mouse{w};
+    void SetUp() override {
+        ChannelEditing::SetUp();
+        w.show();
+        ASSERT_TRUE(testsupport::PumpUntil([this] { return w.isVisible(); }));
+    }
+    void ShowPage(const char* button) {
+        w.Find<TRzBmpButton>(button)->click();
+        testsupport::Pump(std::chrono::milliseconds(1));
+    }
+    // The middle of a control as drawn, in the window's coordinates.
+    QPoint Middle(const char* base, int ch) {
+        QWidget* c = C<QWidget>(base, ch);
+        return c->mapTo(&w, c->rect().center());
+    }
+};
+
+// A press on the drawn marker reaches its line, which drags it: the marker
+// stays under the pointer, and each new position goes to the device.
+TEST_F(ShownWindow, DraggingTheDrawnMarkerOfAnInputAndAnOutput) {
+    ShowPage("rzbMenuDelay");
+    std::size_t frames = 0;
+    for (int ch : {2, 6, 0}) {  // input C, output 3, input A
+        auto* line = C<QLabel>("lbDelayLine", ch);
+        auto* marker = C<QWidget>("imDelay", ch);
+        const QPoint from = Middle("imDelay", ch), to = from + QPoint(200, 0);
+        EXPECT_EQ(mouse.At(from), line) << ch;
+        mouse.Drag(from, QPoint(200, 0));
+        EXPECT_EQ(w.delayDragging, 0);
+        const int p = ostrel::DelayDragPosition(line->mapFrom(&w, to).x(), line->width(), 65280);
+        EXPECT_GT(p, 30000) << ch;
+        EXPECT_EQ(C<TAdvTrackBar>("isDelay", ch)->Position(), p) << ch;
+        EXPECT_EQ(w.unitControl->GetDelay(ch), p) << ch;
+        EXPECT_TRUE(marker->geometry().contains(marker->parentWidget()->mapFrom(&w, to))) << ch;
+        // Each step of the hand is sent; a step still queued gives way to the next.
+        const auto sent = medium.Sent(0x38);
+        ASSERT_GT(sent.size(), frames) << ch;
+        EXPECT_EQ(sent.back(), Frame(CM_MCS_DELAY(1, static_cast<std::uint8_t>(ch),
+                                                  static_cast<std::uint16_t>(p))));
+        frames = sent.size();
+    }
+}
+
+// A control that may not be used takes no mouse: a locked delay line, and
+// every control that acts on the mouse while the whole window is disabled
+// (as during a transfer). Once usable again, the same hand acts.
+TEST_F(ShownWindow, ALockedOrDisabledControlTakesNoMouse) {
+    PanelLock lock;
+    ChannelNames names;
+    w.lockDialogs = &lock;
+    w.presetDialogs = &names;
+    w.ConnectChannelNameLabels();  // as the program does with its name dialogs
+    // What each hand would do: a delay sent, a channel's curve shown, a name dialog.
+    const std::function<int()> delays = [this] { return int(medium.Sent(0x38).size()); },
+                               curve = [this] { return w.compChannel; },
+                               nameDialog = [&names] { return names.shown; };
+    const struct {
+        const char* what;
+        const char* page;
+        const char* base;
+        int ch;
+        bool panelLock;  // else the window is disabled
+        QPoint drag;     // (0, 0): a click
+        std::function<int()> effect;
+    } cases[] = {
+        {"locked input delay", "rzbMenuDelay", "imDelay", 3, true, {200, 0}, delays},
+        {"disabled window, output delay", "rzbMenuDelay", "imDelay", 7, false, {200, 0}, delays},
+        {"disabled window, compressor label", "rzbMenuComp", "lbComp", 2, false, {}, curve},
+        {"disabled window, name", "rzbMenuMatrix", "lbMatrixChName", 1, false, {}, nameDialog},
+    };
+    for (const auto& c : cases) {
+        ShowPage(c.page);
+        const int before = c.effect();
+        if (c.panelLock) {
+            lock.flags = {0x10, 0x00, 0x00};  // input delay
+            w.lockMask = 0x02;
+            w.ApplyLockRestrictions();
+            ASSERT_FALSE(C<QWidget>("lbDelayLine", c.ch)->isEnabled()) << c.what;
+        } else {
+            w.setEnabled(false);
+        }
+        mouse.Drag(Middle(c.base, c.ch), c.drag);
+        EXPECT_EQ(c.effect(), before) << c.what;
+        EXPECT_EQ(w.delayDragging, 0) << c.what;
+
+        lock.flags = {};
+        w.ApplyLockRestrictions();
+        w.setEnabled(true);
+        mouse.Drag(Middle(c.base, c.ch), c.drag);
+        EXPECT_NE(c.effect(), before) << c.what;
+    }
+}
+
+// The dashed lines are drawn again to the markers when the window is resized.
+TEST_F(ShownWindow, ResizeRedrawsTheDelayLines) {
+    Type(C<TCurvyEdit>("cvdDelay", 1), "300");   // input B
+    Type(C<TCurvyEdit>("cvdDelay", 11), "680");  // output 8, at the end
+    for (const QSize size : {QSize(1425, 827), QSize(1125, 727), QSize(1725, 727)}) {
+        w.resize(size);
+        const int dw = size.width() - 1125;
+        for (int ch : {1, 11}) {
+            auto* line = C<QLabel>("lbDelayLine", ch);
+            auto* marker = C<QWidget>("imDelay", ch);
+            ASSERT_EQ(line->width(), dw / 2 + 475) << ch;
+            const int left = ostrel::layout::DelayMarkerLeft(
+                C<TAdvTrackBar>("isDelay", ch)->Position(), line->width(), 65280);
+            EXPECT_EQ(marker->x(), left) << ch << " at " << size.width();
+            EXPECT_EQ(line->text(), QString((left - 40) / 6, QChar('-')))
+                << ch << " at " << size.width();
+            EXPECT_EQ(C<QLabel>("lbFftDelayTime", ch)->x(), left + marker->width()) << ch;
+        }
+    }
 }
 
 }  // namespace
