@@ -339,6 +339,9 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void OnFirBlock(std::uint8_t id, std::span<const std::uint8_t> payload);
     void OnUploadFirBlock(std::uint8_t id, std::span<const std::uint8_t> payload);
     void ReadFirBlock(std::span<const std::uint8_t> payload, bool live);
+    // After a whole image: a channel holding a coefficient outside -50..50
+    // becomes the identity; true when one was refused after its first tap.
+    bool CheckReadFirCoefficients();
     int firCursor = 0;               // next coefficient, 0..16383 over inputs then outputs
     int firBlockOffset = 0;          // offset of the next coefficient in the next block
     int firChannel = 0;              // channel being filled
@@ -390,6 +393,7 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void SendPresetFir(int k, const BSTM& record);
     void tmDownloadEndTimer();
     std::uint8_t uploadPreset = 0xFF;  // stored preset being read, 1..30; 0xFF none
+    bool uploadFirRefused = false;     // a stored preset's FIR was refused: told at the end
     int downloadPreset = 1;            // unit-file record being sent, 1..31
     std::vector<BSTM> presetFirData = std::vector<BSTM>(30);  // FIR image per device preset
     std::vector<BSTM> unitRecords;                            // records of the loaded unit file

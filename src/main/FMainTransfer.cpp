@@ -55,6 +55,7 @@ void TfmMain::StartUpload() {
     }
     if (face) face->StopLevelPoll();
     firReadPreset = 0;
+    uploadFirRefused = false;
     SendCmd(CM_MCS_READ_EEPROM(deviceId, 0, LUnitControl::kUnitHeaderSize), true);
     if (progress) {
         progress->SetPosition(0);
@@ -108,6 +109,9 @@ void TfmMain::EndOfStoredPreset() {
 
 void TfmMain::tmUploadTimer() {
     tmUpload.stop();
+    // Channels the device held out of range go into the file as empty ones.
+    if (uploadFirRefused) ShowInfo(ostrel::sid::InfoErrorFirCoeff);
+    uploadFirRefused = false;
     WriteUnitFile();
     // The device leaves the stored-preset reads a moment after the file is written.
     QTimer::singleShot(300, this, [this] {

@@ -73,7 +73,7 @@ int FirBlockCount(int channel) {
 }
 
 bool IsAcceptableFirCoefficient(float value) {
-    return std::isfinite(value) && value <= kMaxFirCoefficient;
+    return std::isfinite(value) && std::fabs(value) <= kMaxFirCoefficient;
 }
 
 FirSlotResult DecodeFirSlot(int channel, std::span<const std::uint8_t> slot,
@@ -98,6 +98,21 @@ FirSlotResult DecodeFirSlot(int channel, std::span<const std::uint8_t> slot,
         coeffs[k] = v;
     }
     return FirSlotResult::Coefficients;
+}
+
+FirSlotResult CheckFirSlot(int channel, std::span<std::uint8_t> slot) {
+    std::vector<float> scratch(static_cast<std::size_t>(FirCapacity(channel)));
+    const FirSlotResult result = DecodeFirSlot(channel, slot, scratch);
+    if (result != FirSlotResult::Coefficients) std::fill(slot.begin(), slot.end(), 0xFF);
+    return result;
+}
+
+FirSlotResult CheckFirCoefficients(std::span<float> coeffs) {
+    const auto bad = std::find_if(coeffs.begin(), coeffs.end(),
+                                  [](float v) { return !IsAcceptableFirCoefficient(v); });
+    if (bad == coeffs.end()) return FirSlotResult::Coefficients;
+    SetUnitImpulse(coeffs);
+    return bad == coeffs.begin() ? FirSlotResult::Empty : FirSlotResult::Refused;
 }
 
 namespace {
@@ -150,6 +165,13 @@ bool ParseUnitFile(std::span<const std::uint8_t> file, UnitFileContents& out) {
         // A stored preset (image byte 0 = 0xFF) goes to the device with its
         // values in range, as a loaded preset file does.
         if (record[1] == 0xFF) unit::ClampImage(std::span(record).subspan(1, kUnitRecordImageSize));
+        // The download sends every record's FIR image, stored preset or not.
+        const auto fir = std::span(record).subspan(kUnitRecordFirOffset, kFirImageSize);
+        for (int ch = 0; ch < 12; ++ch) {
+            const auto slot =
+                fir.subspan(FirSlotOffset(ch), static_cast<std::size_t>(FirCapacity(ch)) * 4);
+            c.firRefused = CheckFirSlot(ch, slot) == FirSlotResult::Refused || c.firRefused;
+        }
     }
     out = std::move(c);
     return true;

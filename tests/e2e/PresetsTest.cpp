@@ -339,3 +339,37 @@ TEST(Transfers, OpeningAPresetFileSendsItToTheDevice) {
     EXPECT_EQ(rig.info.shown.back(), "SID_INFO_ERROR_FILE");
     EXPECT_EQ(rig.w.unitControl->GetGain(0), 150);
 }
+
+TEST(Transfers, DeviceFirCoefficientsOutOfRangeEmptyTheirChannelAndAreTold) {
+    Rig rig;
+    TempDir dir;
+    rig.Device([](devsim::DeviceSim& d) {
+        PutFloat(d.fir[0], 0, 0.5f);  // live input A: -1e30 after a good tap
+        PutFloat(d.fir[0], 4, -1e30f);
+        PutFloat(d.fir[0], 8192, 0.25f);  // live input B: -50 is in range
+        PutFloat(d.fir[0], 8196, -50.0f);
+        Store(d, 7);
+        PutFloat(d.fir[7], 32768, 0.5f);  // preset 7, output 1: -60 after a good tap
+        PutFloat(d.fir[7], 32772, -60.0f);
+    });
+    ASSERT_TRUE(rig.ConnectAndRead());
+    EXPECT_EQ(rig.w.inputFirCoeffs[0][0], 1.0f);
+    EXPECT_EQ(rig.w.inputFirCoeffs[0][1], 0.0f);
+    EXPECT_EQ(rig.w.inputFirCoeffs[1][1], -50.0f);
+    ASSERT_TRUE(PumpUntil([&] { return !rig.info.shown.empty(); }));
+    EXPECT_EQ(rig.info.shown, std::vector<std::string>{"SID_INFO_ERROR_FIR_COEFF"});
+
+    // The upload writes the refused channel as an empty one, and says so once.
+    rig.info.shown.clear();
+    rig.files.path = dir.path + "/unit";
+    rig.w.MenuItem("Upload")->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return rig.face.levelPoll && EndedUpload(rig); }));
+    EXPECT_EQ(rig.info.shown, std::vector<std::string>{"SID_INFO_ERROR_FIR_COEFF"});
+    BSTM bytes;
+    ASSERT_EQ(ostrel::ReadFileOfSize(dir.path + "/unit.unt", ostrel::kUnitFileSize, bytes),
+              ostrel::FileReadStatus::Ok);
+    const auto slot =
+        bytes.begin() + std::ptrdiff_t(ostrel::kUnitRecordsOffset + 6 * ostrel::kUnitRecordSize +
+                                       ostrel::kUnitRecordFirOffset + 32768);
+    EXPECT_TRUE(std::all_of(slot, slot + 4096, [](std::uint8_t b) { return b == 0xFF; }));
+}
