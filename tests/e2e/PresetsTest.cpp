@@ -290,7 +290,8 @@ TEST(Transfers, DownloadSendsTheUnitFileAndRestartsTheDevice) {
         }
         EXPECT_EQ(chunks, 28);
         EXPECT_EQ(d.requests.back()[5], 0x04);
-        // Chunk 27 carries the live settings' bytes, not the record's FIR bytes.
+        // Chunk 27 carries the settings in use (no test signal, no EQ bypass
+        // among them here), not the record's FIR bytes.
         for (const BSTM& r : d.requests) {
             if (r[5] == 0x25 && r[6] == 27) {
                 EXPECT_EQ(BSTM(r.begin() + 8, r.begin() + 22), live);
@@ -338,6 +339,65 @@ TEST(Transfers, OpeningAPresetFileSendsItToTheDevice) {
     rig.w.OpenClick();
     EXPECT_EQ(rig.info.shown.back(), "SID_INFO_ERROR_FILE");
     EXPECT_EQ(rig.w.unitControl->GetGain(0), 150);
+}
+
+TEST(Transfers, ADownloadNeverSwitchesAStoredPresetsEqOffOrItsTestSignalOn) {
+    Rig rig;
+    TempDir dir;
+    rig.Device([](devsim::DeviceSim& d) {
+        // Stored presets with image bytes 1350..1363 of their own, which no
+        // unit file holds.
+        for (int n : {3, 7}) {
+            Store(d, n);
+            auto& im = d.presets[std::size_t(n - 1)].image;
+            for (std::size_t i = unit::kTestSignalWord; i < unit::kImageSize; ++i)
+                im[i] = std::uint8_t(n * 16 + i - unit::kTestSignalWord);
+        }
+        // The live settings: test signal on, the EQ of input C and output 3
+        // bypassed, delays in feet, AES/EBU inputs A/B.
+        unit::WriteU16(d.image, unit::kTestSignalWord, 1);
+        unit::WriteU16(d.image, unit::kInputEqBypass, 0x04);
+        unit::WriteU16(d.image, unit::kOutputEqBypass, 0x04);
+        d.image[unit::kDelayUnit] = 2;
+        d.image[unit::kInputPairTypeAB] = 1;
+    });
+    ASSERT_TRUE(rig.ConnectAndRead());
+    rig.files.path = dir.path + "/unit";
+    rig.w.MenuItem("Upload")->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return rig.face.levelPoll && EndedUpload(rig); }));
+    rig.Device([](devsim::DeviceSim& d) {
+        d.presets[2] = {};
+        d.presets[6] = {};
+        d.requests.clear();
+    });
+    const unit::Image live = rig.w.unitControl->image;
+    rig.files.path = dir.path + "/unit.unt";
+    rig.w.MenuItem("Download")->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink == nullptr; }, 10s));
+
+    // No test signal, no whole-EQ bypass; the delay unit and interfaces in use.
+    BSTM tail(LUnitControl::DefaultImage().begin() + unit::kTestSignalWord,
+              LUnitControl::DefaultImage().end());
+    std::copy(live.begin() + unit::kDelayUnit, live.begin() + unit::kInputEqBypass,
+              tail.begin() + (unit::kDelayUnit - unit::kTestSignalWord));
+    EXPECT_EQ(unit::ReadU16(tail, 0), 0);
+    EXPECT_EQ(tail[unit::kDelayUnit - unit::kTestSignalWord], 2);
+    rig.Device([&](devsim::DeviceSim& d) {
+        std::vector<int> presets;
+        for (const BSTM& r : d.requests) {
+            if (r[5] != 0x25 || r[6] != 27) continue;
+            presets.push_back(r[7] + 1);
+            EXPECT_EQ(BSTM(r.begin() + 8, r.begin() + 22), tail);
+        }
+        EXPECT_EQ(presets, (std::vector<int>{3, 7}));
+        for (int n : {3, 7}) {
+            const auto& im = d.presets[std::size_t(n - 1)].image;
+            EXPECT_EQ(unit::ReadU16(im, unit::kTestSignalWord), 0) << n;
+            EXPECT_EQ(unit::ReadU16(im, unit::kInputEqBypass), 0) << n;
+            EXPECT_EQ(unit::ReadU16(im, unit::kOutputEqBypass), 0) << n;
+            EXPECT_EQ(im[unit::kInputPairTypeAB], 1) << n;
+        }
+    });
 }
 
 TEST(Transfers, DeviceFirCoefficientsOutOfRangeEmptyTheirChannelAndAreTold) {
