@@ -396,6 +396,8 @@ SID_INFO_ERROR_TAP_OVER_2048
 Taps Over Maximum 2048!!
 SID_INFO_ERROR_TAP_OVER_1024
 Taps Over Maximum 1024!!
+SID_INFO_ERROR_SETTINGS
+Settings File Error !! The default settings are used.
 )LANG";
 
 // moSimplified. The language menu's caption is in the other language, and
@@ -780,7 +782,9 @@ FIR系数错误!!
 SID_INFO_ERROR_TAP_OVER_2048
 阶数超过最大值2048!!
 SID_INFO_ERROR_TAP_OVER_1024
-阶数超过最大值1024!!)LANG";
+阶数超过最大值1024!!
+SID_INFO_ERROR_SETTINGS
+设置文件错误 !! 使用默认设置。)LANG";
 
 // One entry per line; a text ending in a line feed ends in an empty line.
 std::vector<std::string_view> SplitLines(std::string_view text) {

@@ -193,7 +193,8 @@ std::string FileNameWithExtension(std::string_view chosen, std::string_view ext)
     return name + "." + lower;
 }
 
-FileReadStatus ReadFileOfSize(const std::string& path, std::size_t size, BSTM& out) {
+FileReadStatus ReadRegularFile(const std::string& path, std::size_t minSize, std::size_t maxSize,
+                               BSTM& out) {
     // Non-blocking, so a FIFO chosen by mistake cannot hang the open; it is
     // then refused as not a regular file.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -203,11 +204,12 @@ FileReadStatus ReadFileOfSize(const std::string& path, std::size_t size, BSTM& o
         ::close(fd);
         return FileReadStatus::CannotOpen;
     }
-    if (static_cast<std::uintmax_t>(st.st_size) != size) {
+    const auto size = static_cast<std::uintmax_t>(st.st_size);
+    if (size < minSize || size > maxSize) {
         ::close(fd);
         return FileReadStatus::WrongSize;
     }
-    BSTM bytes(size + 1);  // one spare byte shows a file that grew meanwhile
+    BSTM bytes(static_cast<std::size_t>(size) + 1);  // one spare byte shows a file that grew
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
@@ -221,7 +223,7 @@ FileReadStatus ReadFileOfSize(const std::string& path, std::size_t size, BSTM& o
     }
     ::close(fd);
     if (done != size) return FileReadStatus::WrongSize;
-    bytes.resize(size);
+    bytes.resize(done);
     out = std::move(bytes);
     return FileReadStatus::Ok;
 }

@@ -118,9 +118,17 @@ std::string FileNameWithExtension(std::string_view chosen, std::string_view ext)
 
 enum class FileReadStatus { Ok, CannotOpen, WrongSize };
 
-// Reads a regular file that must be exactly `size` bytes long. Nothing of a
-// file of another size is read.
-FileReadStatus ReadFileOfSize(const std::string& path, std::size_t size, BSTM& out);
+// Every file the program reads goes through this: a regular file only (a
+// FIFO or a device is refused as CannotOpen), opened without waiting, and
+// only when its size lies in minSize..maxSize (else WrongSize, nothing read).
+// `out` is left as it was unless Ok.
+FileReadStatus ReadRegularFile(const std::string& path, std::size_t minSize, std::size_t maxSize,
+                               BSTM& out);
+
+// A regular file that must be exactly `size` bytes long.
+inline FileReadStatus ReadFileOfSize(const std::string& path, std::size_t size, BSTM& out) {
+    return ReadRegularFile(path, size, size, out);
+}
 
 // Writes the bytes to a temporary file beside `path`, flushes it to disk and
 // renames it over `path`, so a failure leaves any old file whole. A symbolic
