@@ -31,6 +31,9 @@ void TellSettingsProblem(const std::string& detail) {
 
 TfmMain* CreateProgramWindows() {
     SetSettingsWarning(TellSettingsProblem);
+    // Names keep the code page of the system they were written on, whatever
+    // language the window speaks: chosen once, here.
+    SetNameCodePage(StartNameCodePage(LSettings()));
     fmMain = new TfmMain;
     // The dialogs follow here in their creation order as they join the
     // program: TfmHidData, TfmPeqRst, TfmAbout, TfmLockPassWord, TfmLockSetup,

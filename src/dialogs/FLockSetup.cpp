@@ -10,6 +10,7 @@
 #include "FPanelLockSetup.h"
 #include "LCmd.h"
 #include "LLockCommon.h"
+#include "LNameCheck.h"
 
 TfmLockSetup* fmLockSetup = nullptr;
 
@@ -99,6 +100,7 @@ bool TfmLockSetup::Confirm(const char* sidKey) {
 }
 
 void TfmLockSetup::btnOKClick() {
+    if (!NameFitsCodePage(edName->text(), this)) return;
     if (cbPanelControl->isChecked()) {
         // The panel-lock dialog's OK sends both locks and closes this dialog.
         if (fmPanelLockSetup != nullptr) fmPanelLockSetup->exec();
@@ -120,6 +122,7 @@ void TfmLockSetup::tmCloseTimer() {
 }
 
 void TfmLockSetup::btnDeleteClick() {
+    if (!NameFitsCodePage(edName->text(), this)) return;
     if (!Confirm("SID_DELETE_CONFIRM")) return;
     auto password = lock::PasswordBytes(edName->text());
     lock::Send(CM_MCS_SET_LOCK(lock::DeviceId(), password, 0), true);

@@ -12,6 +12,7 @@
 #include "FLockSetup.h"
 #include "LCmd.h"
 #include "LLockCommon.h"
+#include "LNameCheck.h"
 
 TfmPanelLockSetup* fmPanelLockSetup = nullptr;
 
@@ -151,6 +152,7 @@ void TfmPanelLockSetup::hideEvent(QHideEvent* event) {
 }
 
 void TfmPanelLockSetup::btnOKClick() {
+    if (!NameFitsCodePage(edName->text(), this)) return;
     CollectLockFlags();
     auto admin =
         lock::PasswordBytes(fmLockSetup != nullptr ? fmLockSetup->AdminPasswordText() : QString());

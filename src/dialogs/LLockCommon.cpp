@@ -45,7 +45,7 @@ void SetupPasswordEdit(QLineEdit* edit, bool masked) {
 }
 
 std::array<std::uint8_t, 4> PasswordBytes(const QString& text) {
-    // In the code page of the program's language, as names are.
+    // In the code page of names, as names are.
     std::array<std::uint8_t, 4> bytes{};
     QByteArray utf8 = text.toUtf8();
     std::string coded =

@@ -100,8 +100,8 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void rzbMenuInAClick(QObject* sender);
     // Writes the whole model into the controls (loading set around it).
     void UpdateAllFromModel(LUnitControl& model);
-    // The preset, channel and FIR names of the model, in the code page of the
-    // window's language (the refresh, and again after a language switch).
+    // The preset, channel and FIR names of the model, in the code page of
+    // names (chosen at start; the window's language does not change it).
     void ShowModelNames(const LUnitControl& model);
     // Curve steps of the refresh for what exists so far.
     void CalcPeqCurve(QObject* sender);

@@ -81,4 +81,16 @@ void SetSettingsWarning(std::function<void(const std::string& detail)> tell) {
     told = false;
 }
 
+NameCodePage StartNameCodePage(const LSettings& settings) {
+    const QVariant value = settings.Value(QStringLiteral("names/codePage"), QVariant());
+    if (value.isValid()) {
+        bool number = false;
+        const int n = value.toString().trimmed().toInt(&number);
+        if (const auto page = number ? NameCodePageOfNumber(n) : std::nullopt) return *page;
+        Tell("names/codePage=" + value.toString().toStdString() +
+             ": not one of 874, 932, 936, 949, 950, 1250 to 1258");
+    }
+    return NameCodePageOfLocale(CharacterLocale());
+}
+
 }  // namespace ostrel

@@ -2,6 +2,7 @@
 // The editor's settings: an INI file it reads and never writes,
 // $XDG_CONFIG_HOME/Ostrel/Editor.conf (~/.config/Ostrel/Editor.conf):
 //   [lock]   defaultAdminPassword, defaultUserPassword, oneTimeCode
+//   [names]  codePage (874, 932, 936, 949, 950 or 1250..1258)
 // The file is read only when it is a regular file of at most 64 KiB. Anything
 // else there (a FIFO, a device, a huge or unreadable file) gives every value
 // its default, and the first such read of a run tells the user.
@@ -12,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "LNameCodec.h"
 
 class QSettings;
 
@@ -42,5 +45,9 @@ class LSettings {
 // file or the value and why). Told once after each call of this, so once in
 // a run of the program; without a receiver nothing is told.
 void SetSettingsWarning(std::function<void(const std::string& detail)> tell);
+
+// The code page of names for the run: the setting names/codePage when it is
+// one of the code pages, else the one of the system locale (CharacterLocale).
+NameCodePage StartNameCodePage(const LSettings& settings);
 
 }  // namespace ostrel

@@ -1,12 +1,13 @@
-// The settings file, with the program as main() builds it: a settings file
-// that is no regular small file costs neither a frozen window nor a silent
-// default.
-#include <gtest/gtest.h>
-
+// The settings file and the code page of names, with the program as main()
+// builds it: a settings file that is no regular small file costs neither a
+// frozen window nor a silent default, and names keep the code page chosen at
+// start whatever language the window speaks.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "FChNameList.h"
+#include "LNameCodec.h"
 #include "LSettings.h"
 #include "NetLoopbackOnly.h"
 #include "ProgramRig.h"
@@ -58,7 +61,10 @@ class Settings : public ::testing::Test {
         config.emplace("XDG_CONFIG_HOME", dir);
         fs::create_directories(dir + "/Ostrel");
     }
-    ~Settings() override { fs::remove_all(dir); }
+    ~Settings() override {
+        ostrel::SetNameCodePage(ostrel::NameCodePage::cp1252);
+        fs::remove_all(dir);
+    }
     std::string File() const { return dir + "/Ostrel/Editor.conf"; }
     void Write(const std::string& text) const { std::ofstream(File()) << text; }
 
@@ -145,4 +151,65 @@ TEST_F(Settings, OnlyASmallRegularFileIsReadAndAnyOtherIsToldOncePerRun) {
         EXPECT_EQ(OpenLock(rig, infos), QString::fromStdString(c.entry)) << c.what;
         EXPECT_TRUE(infos.empty()) << c.what;
     }
+}
+
+TEST_F(Settings, TheCodePageComesFromTheLocaleOrTheSetting) {
+    using ostrel::NameCodePage;
+    std::vector<std::string> told;
+    struct Case {
+        const char* locale;
+        const char* file;  // nullptr: no settings file
+        NameCodePage page;
+        bool told;
+    };
+    const Case cases[] = {
+        {"zh_TW.UTF-8", nullptr, NameCodePage::cp950, false},
+        {"zh_TW.UTF-8", "[names]\ncodePage=1251\n", NameCodePage::cp1251, false},
+        {"ja_JP.UTF-8", "[names]\ncodePage=437\n", NameCodePage::cp932, true},
+        {"en_GB.UTF-8", "[names]\ncodePage=GBK\n", NameCodePage::cp1252, true},
+    };
+    for (const Case& c : cases) {
+        fs::remove(File());
+        if (c.file != nullptr) Write(c.file);
+        ostrel::SetSettingsWarning([&](const std::string& detail) { told.push_back(detail); });
+        told.clear();
+        const ScopedEnv locale("LC_ALL", c.locale);
+        EXPECT_EQ(ostrel::StartNameCodePage(ostrel::LSettings()), c.page) << c.locale;
+        EXPECT_EQ(told.size(), c.told ? 1u : 0u) << c.locale;
+        if (c.told) {
+            EXPECT_NE(told[0].find("names/codePage"), std::string::npos);
+        }
+    }
+    ostrel::SetSettingsWarning(nullptr);
+}
+
+TEST_F(Settings, ANameKeepsItsCodePageWhenTheLanguageChanges) {
+    // A Chinese system: the program takes GBK at start, and the window may
+    // speak either language.
+    const ScopedEnv locale("LC_ALL", "zh_CN.UTF-8");
+    ProgramRig rig;
+    EXPECT_EQ(ostrel::GetNameCodePage(), ostrel::NameCodePage::cp936);
+    rig.Trigger("ChineseSimplified");
+    WhenModal names([&](QWidget* top) {
+        if (top != fmChNameList) return false;
+        QLineEdit* box = fmChNameList->Box(0);
+        box->selectAll();
+        // Typed as an input method hands over its text: one key event per character.
+        for (QChar ch : QString::fromUtf8("主音箱A")) {
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(box, &key);
+        }
+        fmChNameList->btnOK->click();
+        return true;
+    });
+    rig.Trigger("ChNameList");
+    ASSERT_TRUE(RunUntil([&] { return names.Done(); }, 5000));
+    const unit::Name gbk = {0xD6, 0xF7, 0xD2, 0xF4, 0xCF, 0xE4, 'A', 0};
+    EXPECT_EQ(rig.w->unitControl->GetChannelName(0), gbk);
+    auto* label = rig.Widget<QLabel>("lbMatrixChNameInA");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QString::fromUtf8("主音箱A"));
+    rig.Trigger("English");
+    EXPECT_EQ(label->text(), QString::fromUtf8("主音箱A"));
+    EXPECT_EQ(rig.Widget<QWidget>("rzbMenuInA")->toolTip(), QString::fromUtf8("主音箱A"));
 }
