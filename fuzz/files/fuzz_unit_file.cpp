@@ -2,14 +2,16 @@
 // becomes a file: 0 the bytes as they are, 1 a good file with the input laid
 // over it at a chosen place, 2 a good file cut or stretched to a chosen length.
 // A file the reader takes is the file again, with the stored presets' values
-// in range.
+// in range and every channel holding a FIR coefficient out of range emptied.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 
 #include "FuzzFileSupport.h"
+#include "LFirBudget.h"
 #include "LImageLimits.h"
 #include "LPresetFile.h"
 #include "LUnitControl.h"
@@ -68,11 +70,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The parts put back together are the file, with the values of each
     // stored preset (image byte 0 = 0xFF) brought into the controls' limits.
     BSTM expected = file;
+    bool expectRefused = false;
     for (std::size_t p = 0; p < kUnitPresets; ++p) {
         const auto record =
             std::span(expected).subspan(kUnitRecordsOffset + p * kUnitRecordSize, kUnitRecordSize);
         if (record[1] == 0xFF) unit::ClampImage(record.subspan(1, kUnitRecordImageSize));
+        bool refused = false;
+        for (int ch = 0; ch < 12; ++ch)
+            refused = CheckFirSlot(ch, record.subspan(kUnitRecordFirOffset + FirSlotOffset(ch),
+                                                      std::size_t(FirCapacity(ch)) * 4)) ==
+                          FirSlotResult::Refused ||
+                      refused;
+        expectRefused = expectRefused || refused;
     }
+    if (contents.firRefused != expectRefused) std::abort();
     BSTM again(file.begin(), file.begin() + kMagicSize);
     again.insert(again.end(), contents.header.begin(), contents.header.end());
     for (const auto& r : contents.records) {
@@ -80,8 +91,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         again.insert(again.end(), r.begin(), r.end());
     }
     if (again != expected) std::abort();
-    // Values in range stay as they are: a second clamp changes nothing.
+    // Values in range stay as they are: a second clamp changes nothing, and
+    // every FIR word is an end word or a coefficient within -50..50.
     for (const auto& r : contents.records) {
+        for (std::size_t at = kUnitRecordFirOffset; at + 4 <= kUnitRecordFirOffset + kFirImageSize;
+             at += 4) {
+            const std::uint32_t w =
+                r[at] | r[at + 1] << 8 | r[at + 2] << 16 | std::uint32_t(r[at + 3]) << 24;
+            if (w != 0xFFFFFFFFu && !IsAcceptableFirCoefficient(std::bit_cast<float>(w)))
+                std::abort();
+        }
         if (r[1] != 0xFF) continue;
         BSTM image(r.begin() + 1, r.begin() + 1 + kUnitRecordImageSize);
         if (unit::ClampImage(image) != 0) std::abort();

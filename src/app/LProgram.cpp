@@ -1,15 +1,39 @@
 #include "LProgram.h"
 
+#include <QTimer>
+#include <string>
+
 #include "FMain.h"
 #include "LChannelDialogs.h"
 #include "LLinkSelDialog.h"
 #include "LLockDialogSet.h"
+#include "LSettings.h"
 #include "LSignalDialogs.h"
 #include "LSimpleDialogs.h"
 
 namespace ostrel {
 
+namespace {
+
+// A settings file that cannot be used is told once the window is up; the
+// program goes on with the defaults.
+void TellSettingsProblem(const std::string& detail) {
+    QTimer::singleShot(0, [detail] {
+        if (fmMain == nullptr) return;
+        if (fmMain->information != nullptr)
+            fmMain->information->ShowInformation(kSidInfoErrorSettings, detail);
+        else
+            fmMain->ShowInfo(kSidInfoErrorSettings);
+    });
+}
+
+}  // namespace
+
 TfmMain* CreateProgramWindows() {
+    SetSettingsWarning(TellSettingsProblem);
+    // Names keep the code page of the system they were written on, whatever
+    // language the window speaks: chosen once, here.
+    SetNameCodePage(StartNameCodePage(LSettings()));
     fmMain = new TfmMain;
     // The dialogs follow here in their creation order as they join the
     // program: TfmHidData, TfmPeqRst, TfmAbout, TfmLockPassWord, TfmLockSetup,
@@ -39,6 +63,7 @@ void DestroyProgramWindows() {
     DestroySimpleDialogs();
     delete fmMain;  // clears fmMain
     fmMain = nullptr;
+    SetSettingsWarning(nullptr);
 }
 
 }  // namespace ostrel

@@ -11,6 +11,7 @@
 
 #include "FChannelName.h"
 #include "LDialogHost.h"
+#include "LNameCheck.h"
 
 TfmChNameList* fmChNameList = nullptr;
 
@@ -76,6 +77,12 @@ void TfmChNameList::FormShow() {
 }
 
 void TfmChNameList::btnOKClick() {
+    // Every name is checked before the first one is sent.
+    for (QLineEdit* box : boxes_) {
+        if (NameFitsCodePage(box->text(), this)) continue;
+        box->setFocus();
+        return;
+    }
     for (int ch = 0; ch < 12; ++ch) {
         if (ostrel::dialogHost == nullptr) break;
         const auto name = ChannelNameBytes(boxes_[std::size_t(ch)]->text());

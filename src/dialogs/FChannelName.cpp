@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "LDialogHost.h"
+#include "LNameCheck.h"
 #include "LNameCodec.h"
 
 TfmChannelName* fmChannelName = nullptr;
@@ -115,6 +116,7 @@ bool TfmChannelName::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfmChannelName::btnOKClick() {
+    if (!NameFitsCodePage(edName->text(), this)) return;
     const auto name = ChannelNameBytes(edName->text());
     edName->setText(ChannelNameText(name));
     accept();

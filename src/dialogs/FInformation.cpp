@@ -44,16 +44,20 @@ void TfmInformation::FormShow() {
 }
 
 void TfmInformation::ShowInformation(std::string_view sidKey, std::string_view detail) {
+    QString text = LangText(sidKey);
+    if (!detail.empty())
+        text += '\n' + QString::fromUtf8(detail.data(), static_cast<qsizetype>(detail.size()));
+    ShowText(text);
+}
+
+void TfmInformation::ShowText(const QString& text) {
     if (isVisible()) {
         // A second failure while the box is up (from a handler that runs in
         // its loop): a box of its own, so the first message is not lost.
         TfmInformation another(parentWidget());
-        another.ShowInformation(sidKey, detail);
+        another.ShowText(text);
         return;
     }
-    QString text = LangText(sidKey);
-    if (!detail.empty())
-        text += '\n' + QString::fromUtf8(detail.data(), static_cast<qsizetype>(detail.size()));
     lbMessage->setText(text);
     exec();
 }

@@ -13,6 +13,8 @@ class TfmInformation : public LDialogFrame, public ostrel::LInformation {
     // Writes the key's text (and the detail, if any, on a line of its own)
     // into lbMessage and shows the box modally; returns once it is closed.
     void ShowInformation(std::string_view sidKey, std::string_view detail = {}) override;
+    // The same with a text already composed.
+    void ShowText(const QString& text);
 
     QLabel* lbMessage;
     QPushButton* btnOK;

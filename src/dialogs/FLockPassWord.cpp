@@ -10,6 +10,7 @@
 #include "LCmd.h"
 #include "LDialogHost.h"
 #include "LLockCommon.h"
+#include "LNameCheck.h"
 
 TfmLockPassWord* fmLockPassWord = nullptr;
 
@@ -62,6 +63,7 @@ void TfmLockPassWord::hideEvent(QHideEvent* event) {
 }
 
 void TfmLockPassWord::RzBmpButton1Click() {
+    if (!NameFitsCodePage(edName->text(), this)) return;
     auto password = lock::PasswordBytes(edName->text());
     lock::Send(CM_MCS_PASS_SUBMIT(lock::DeviceId(), 0, password), true);
     lock::Wipe(password);

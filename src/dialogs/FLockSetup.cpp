@@ -9,6 +9,7 @@
 #include "FLockConfirm.h"
 #include "LCmd.h"
 #include "LLockCommon.h"
+#include "LNameCheck.h"
 
 TfmLockSetup* fmLockSetup = nullptr;
 
@@ -98,6 +99,7 @@ bool TfmLockSetup::Confirm(const char* sidKey) {
 }
 
 void TfmLockSetup::btnOKClick() {
+    if (!NameFitsCodePage(edName->text(), this)) return;
     if (cbPanelControl->isChecked()) {
         // The panel-lock dialog's OK sends both locks and closes this dialog.
         if (showPanelLock) showPanelLock();
@@ -119,6 +121,7 @@ void TfmLockSetup::tmCloseTimer() {
 }
 
 void TfmLockSetup::btnDeleteClick() {
+    if (!NameFitsCodePage(edName->text(), this)) return;
     if (!Confirm("SID_DELETE_CONFIRM")) return;
     auto password = lock::PasswordBytes(edName->text());
     lock::Send(CM_MCS_SET_LOCK(lock::DeviceId(), password, 0), true);

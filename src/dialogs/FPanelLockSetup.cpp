@@ -11,6 +11,7 @@
 #include "FLockConfirm.h"
 #include "LCmd.h"
 #include "LLockCommon.h"
+#include "LNameCheck.h"
 
 TfmPanelLockSetup* fmPanelLockSetup = nullptr;
 
@@ -150,6 +151,7 @@ void TfmPanelLockSetup::hideEvent(QHideEvent* event) {
 }
 
 void TfmPanelLockSetup::btnOKClick() {
+    if (!NameFitsCodePage(edName->text(), this)) return;
     CollectLockFlags();
     auto admin = lock::PasswordBytes(adminPassword ? adminPassword() : QString());
     lock::Send(CM_MCS_SET_LOCK(lock::DeviceId(), admin, 1), true);

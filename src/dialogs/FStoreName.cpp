@@ -12,6 +12,7 @@
 #include "FRecallPreset.h"
 #include "FStorePreset.h"
 #include "LDialogHost.h"
+#include "LNameCheck.h"
 #include "LNameCodec.h"
 
 TfmStoreName* fmStoreName = nullptr;
@@ -108,6 +109,7 @@ bool TfmStoreName::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfmStoreName::btnOKClick() {
+    if (storeMode == 1 && !NameFitsCodePage(edName->text(), this)) return;
     // In the code page of the program's language, as the lists and the device
     // keep names: cut at a character boundary to 14 bytes, then blank-padded.
     std::string name = ostrel::EncodeName(edName->text().toStdString(), kNameSize);

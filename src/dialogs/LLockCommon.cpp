@@ -1,13 +1,13 @@
 #include "LLockCommon.h"
 
 #include <QLineEdit>
-#include <QSettings>
 #include <QValidator>
 #include <algorithm>
 
 #include "LCmd.h"
 #include "LDialogHost.h"
 #include "LNameCodec.h"
+#include "LSettings.h"
 
 namespace ostrel::lock {
 
@@ -24,12 +24,12 @@ class UpperCaseValidator : public QValidator {
 }  // namespace
 
 LockDefaults ReadLockDefaults() {
-    QSettings settings(QStringLiteral("Ostrel"), QStringLiteral("Editor"));
-    settings.beginGroup(QStringLiteral("lock"));
+    const LSettings settings;
     LockDefaults d;
-    d.adminPassword = settings.value(QStringLiteral("defaultAdminPassword"), "9402").toString();
-    d.userPassword = settings.value(QStringLiteral("defaultUserPassword"), "8029").toString();
-    d.oneTimeCode = settings.value(QStringLiteral("oneTimeCode"), "9402").toString();
+    d.adminPassword =
+        settings.Value(QStringLiteral("lock/defaultAdminPassword"), "9402").toString();
+    d.userPassword = settings.Value(QStringLiteral("lock/defaultUserPassword"), "8029").toString();
+    d.oneTimeCode = settings.Value(QStringLiteral("lock/oneTimeCode"), "9402").toString();
     return d;
 }
 
@@ -45,7 +45,7 @@ void SetupPasswordEdit(QLineEdit* edit, bool masked) {
 }
 
 std::array<std::uint8_t, 4> PasswordBytes(const QString& text) {
-    // In the code page of the program's language, as names are.
+    // In the code page of names, as names are.
     std::array<std::uint8_t, 4> bytes{};
     QByteArray utf8 = text.toUtf8();
     std::string coded =

@@ -25,7 +25,7 @@ LockDefaults ReadLockDefaults();
 // case, no input method; `masked` shows "*" for every character.
 void SetupPasswordEdit(QLineEdit* edit, bool masked);
 
-// The text in the code page of the program's language, cut to four bytes at a
+// The text in the code page of names, cut to four bytes at a
 // character boundary; a shorter text is followed by zero bytes.
 std::array<std::uint8_t, 4> PasswordBytes(const QString& text);
 

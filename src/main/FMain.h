@@ -101,8 +101,8 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void rzbMenuInAClick(QObject* sender);
     // Writes the whole model into the controls (loading set around it).
     void UpdateAllFromModel(LUnitControl& model);
-    // The preset, channel and FIR names of the model, in the code page of the
-    // window's language (the refresh, and again after a language switch).
+    // The preset, channel and FIR names of the model, in the code page of
+    // names (chosen at start; the window's language does not change it).
     void ShowModelNames(const LUnitControl& model);
     // Curve steps of the refresh for what exists so far.
     void CalcPeqCurve(QObject* sender);
@@ -341,6 +341,9 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void OnFirBlock(std::uint8_t id, std::span<const std::uint8_t> payload);
     void OnUploadFirBlock(std::uint8_t id, std::span<const std::uint8_t> payload);
     void ReadFirBlock(std::span<const std::uint8_t> payload, bool live);
+    // After a whole image: a channel holding a coefficient outside -50..50
+    // becomes the identity; true when one was refused after its first tap.
+    bool CheckReadFirCoefficients();
     int firCursor = 0;               // next coefficient, 0..16383 over inputs then outputs
     int firBlockOffset = 0;          // offset of the next coefficient in the next block
     int firChannel = 0;              // channel being filled
@@ -392,6 +395,7 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void SendPresetFir(int k, const BSTM& record);
     void tmDownloadEndTimer();
     std::uint8_t uploadPreset = 0xFF;  // stored preset being read, 1..30; 0xFF none
+    bool uploadFirRefused = false;     // a stored preset's FIR was refused: told at the end
     int downloadPreset = 1;            // unit-file record being sent, 1..31
     std::vector<BSTM> presetFirData = std::vector<BSTM>(30);  // FIR image per device preset
     std::vector<BSTM> unitRecords;                            // records of the loaded unit file

@@ -2,16 +2,10 @@
 // A file is read and checked completely before anything changes: a refused
 // file leaves the arrays, tap counts, model, labels, curves and processor as
 // they were.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QToolButton>
-#include <cstdio>
-#include <memory>
 
 #include "FMain.h"
 #include "LFirBudget.h"
@@ -19,6 +13,7 @@
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LNameCodec.h"
 #include "LPlot.h"
+#include "LPresetFile.h"
 #include "LVclControls.h"
 
 using ostrel::GetTag;
@@ -30,10 +25,6 @@ QString FileButtonName(int channel) {
     return channel == 4 ? QString("sbOpenFileOut1")
                         : QString("sbOpenFirFileOut%1").arg(channel - 3);
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -78,24 +69,21 @@ std::optional<std::pair<QString, ostrel::FirFileContents>> ChooseAndRead(TfmMain
     }
     if (!path) return std::nullopt;
     const QString qpath = QString::fromStdString(*path);
-    // Opened without waiting, and only a regular file is read: a FIFO or a
+    // Only a regular file is read, opened without waiting: a FIFO or a
     // device chosen by mistake would otherwise hold the window for ever.
-    std::unique_ptr<std::FILE, FileCloser> file;
-    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) file.reset(::fdopen(fd, "rb"));
-    if (!file && fd >= 0) ::close(fd);
-    if (!file) {
+    BSTM bytes;
+    const auto status = ostrel::ReadRegularFile(*path, 0, ostrel::kFirFileMaxBytes, bytes);
+    if (status == ostrel::FileReadStatus::CannotOpen) {
         w.ShowInfo(ostrel::sid::InfoErrorFile);
         return std::pair{qpath, ostrel::FirFileContents{{}, ostrel::FirFileError::coefficient}};
     }
-    ostrel::FirCoefficientReader reader(input ? ostrel::kFirFileInputLimit
-                                              : ostrel::kFirFileOutputLimit);
-    bool more = true;
-    for (int ch; more && (ch = std::getc(file.get())) != EOF;)
-        more = reader.Feed(static_cast<std::uint8_t>(ch));
-    if (more) reader.Finish();
-    auto contents = ostrel::CheckFirCoefficientRead(reader, input);
+    // A larger file is no coefficient file, as the reader's own limit says.
+    auto contents =
+        status == ostrel::FileReadStatus::Ok
+            ? ostrel::ReadFirCoefficientFile(
+                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                  input)
+            : ostrel::FirFileContents{{}, ostrel::FirFileError::coefficient};
     if (contents.error != ostrel::FirFileError::none)
         w.ShowInfo(ostrel::FirFileMessage(contents.error));
     return std::pair{qpath, std::move(contents)};

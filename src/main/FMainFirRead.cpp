@@ -8,6 +8,8 @@
 
 #include "FMain.h"
 #include "LCmd.h"
+#include "LFileUi.h"
+#include "LPresetFile.h"
 
 namespace {
 
@@ -128,7 +130,11 @@ void TfmMain::ReadFirBlock(std::span<const std::uint8_t> payload, bool live) {
     if (!jumped) firBlockOffset = 0;
 
     if (b >= kLastBlock) {
+        const bool refused = CheckReadFirCoefficients();
         if (live) {
+            // Told once the reply has been handled: the read goes on meanwhile.
+            if (refused)
+                QTimer::singleShot(0, this, [this] { ShowInfo(ostrel::sid::InfoErrorFirCoeff); });
             SendCmd(CM_MCS_CMD(deviceId, mcs::NextChunk, 0), true);
             if (progress) {
                 progress->SetText(ostrel::sid::UploadParameter);
@@ -136,6 +142,7 @@ void TfmMain::ReadFirBlock(std::span<const std::uint8_t> payload, bool live) {
                 progress->SetMaximum(LUnitControl::kChunks);
             }
         } else {
+            uploadFirRefused = uploadFirRefused || refused;
             EndOfStoredPreset();
         }
         return;
@@ -150,4 +157,14 @@ void TfmMain::ReadFirBlock(std::span<const std::uint8_t> payload, bool live) {
         else
             progress->Advance(1);
     }
+}
+
+bool TfmMain::CheckReadFirCoefficients() {
+    // The device keeps whatever it was sent; a tap of -1e30 is no filter.
+    bool refused = false;
+    for (auto& coeffs : inputFirCoeffs)
+        refused = ostrel::CheckFirCoefficients(coeffs) == ostrel::FirSlotResult::Refused || refused;
+    for (auto& coeffs : outputFirCoeffs)
+        refused = ostrel::CheckFirCoefficients(coeffs) == ostrel::FirSlotResult::Refused || refused;
+    return refused;
 }

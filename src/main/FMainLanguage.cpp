@@ -10,7 +10,6 @@
 
 #include "FMain.h"
 #include "LLanguage.h"
-#include "LNameCodec.h"
 #include "MyPEQType10.h"
 
 namespace {
@@ -228,10 +227,6 @@ QString TfmMain::GetLangString(const QString& key) const {
 }
 
 void TfmMain::ChangeLanguage() {
-    // Names on the device are bytes in the language's code page: show them
-    // again read with the new one.
-    ostrel::SetNameCodePage(ostrel::NameCodePageOf(languageName));
-    if (unitControl) ShowModelNames(*unitControl);
     // One walk over the window's objects instead of a search per caption:
     // the pass names several hundred controls.
     QHash<QString, QObject*> byName;

@@ -3,6 +3,7 @@
 // sends a unit file's header, the parameters of its stored presets and then
 // all their FIR images, and restarts the device. Replies drive every step.
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #include "FMain.h"
@@ -32,6 +33,22 @@ bool HoldsStoredPreset(const BSTM& record) {
     return record.size() >= kRecordFirEnd && record[1] == 0xFF;
 }
 
+// Chunk 27 of a stored preset: image bytes 1350..1363, which a unit file does
+// not hold (never the FIR bytes that follow the record's image). A restore
+// must not switch a preset's test signal on or its equaliser off: those come
+// from the default image; the delay unit and the interfaces are the device's
+// own choices and keep the values in use.
+std::array<std::uint8_t, 14> StoredPresetTail(const unit::Image& live) {
+    const unit::Image& defaults = LUnitControl::DefaultImage();
+    std::array<std::uint8_t, 14> tail{};
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        const std::size_t at = unit::kTestSignalWord + i;
+        const bool fromLive = at >= unit::kDelayUnit && at < unit::kInputEqBypass;
+        tail[i] = (fromLive ? live : defaults)[at];
+    }
+    return tail;
+}
+
 }  // namespace
 
 void TfmMain::StartUpload() {
@@ -55,6 +72,7 @@ void TfmMain::StartUpload() {
     }
     if (face) face->StopLevelPoll();
     firReadPreset = 0;
+    uploadFirRefused = false;
     SendCmd(CM_MCS_READ_EEPROM(deviceId, 0, LUnitControl::kUnitHeaderSize), true);
     if (progress) {
         progress->SetPosition(0);
@@ -108,6 +126,9 @@ void TfmMain::EndOfStoredPreset() {
 
 void TfmMain::tmUploadTimer() {
     tmUpload.stop();
+    // Channels the device held out of range go into the file as empty ones.
+    if (uploadFirRefused) ShowInfo(ostrel::sid::InfoErrorFirCoeff);
+    uploadFirRefused = false;
     WriteUnitFile();
     // The device leaves the stored-preset reads a moment after the file is written.
     QTimer::singleShot(300, this, [this] {
@@ -166,13 +187,8 @@ void TfmMain::OnPresetChunkAck(std::span<const std::uint8_t> payload) {
         std::copy_n(first, chunkBuffer.size(), chunkBuffer.begin());
         SendCmd(CM_MCS_DOWNLOAD(deviceId, std::uint8_t(c + 1), index, chunkBuffer), true);
     } else if (c == 26) {
-        // Chunk 27 is image bytes 1350..1363 (test signal, delay unit,
-        // interfaces), which a unit file does not hold: the live settings'
-        // values go, never the FIR bytes that follow the record's image.
-        const auto& image = unitControl->image;
-        SendCmd(CM_MCS_DOWNLOAD(deviceId, 27, index,
-                                std::span<const std::uint8_t>(image.data() + 1350, 14)),
-                true);
+        const auto tail = StoredPresetTail(unitControl->image);
+        SendCmd(CM_MCS_DOWNLOAD(deviceId, 27, index, tail), true);
     } else {
         SendNextPresetBlock(downloadPreset + 1);
     }

@@ -396,6 +396,10 @@ SID_INFO_ERROR_TAP_OVER_2048
 Taps Over Maximum 2048!!
 SID_INFO_ERROR_TAP_OVER_1024
 Taps Over Maximum 1024!!
+SID_INFO_ERROR_NAME_CHAR
+The character "%1" (U+%2) cannot be stored on the processor (code page %3) !!
+SID_INFO_ERROR_SETTINGS
+Settings File Error !! The default settings are used.
 )LANG";
 
 // moSimplified. The language menu's caption is in the other language, and
@@ -780,7 +784,11 @@ FIR系数错误!!
 SID_INFO_ERROR_TAP_OVER_2048
 阶数超过最大值2048!!
 SID_INFO_ERROR_TAP_OVER_1024
-阶数超过最大值1024!!)LANG";
+阶数超过最大值1024!!
+SID_INFO_ERROR_NAME_CHAR
+字符"%1"(U+%2)无法保存到设备(代码页%3) !!
+SID_INFO_ERROR_SETTINGS
+设置文件错误 !! 使用默认设置。)LANG";
 
 // One entry per line; a text ending in a line feed ends in an empty line.
 std::vector<std::string_view> SplitLines(std::string_view text) {

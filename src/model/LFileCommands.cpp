@@ -74,6 +74,9 @@ bool DownloadUnitFile(LUnitControl& model, LFileHost& host) {
         host.ShowInformation(sid::InfoErrorDownload);
         return false;
     }
+    // One message for the file, however many channels it damaged; those go
+    // as empty channels, and the rest of the file is sent.
+    if (contents.firRefused) host.ShowInformation(sid::InfoErrorFirCoeff);
     host.BeginUnitDownload(std::move(contents));
     model.main.SendCmd(CM_MCS_CMD(model.main.GetDeviceId(), mcs::StartDownload), true);
     host.ShowUnitDownloadProgress();

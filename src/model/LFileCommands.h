@@ -61,7 +61,9 @@ bool OpenPresetFile(LUnitControl& model, LFileHost& host);
 
 // File > Download: opens a unit file and starts the whole-unit download.
 // Refused without a connection ("You Must Connect First !!") and for a file
-// that is not a whole unit file ("Download File Error !!"). True when started.
+// that is not a whole unit file ("Download File Error !!"). A FIR coefficient
+// out of range makes its channel empty and is told once ("FIR Coefficient
+// Error!!") before the download starts. True when started.
 bool DownloadUnitFile(LUnitControl& model, LFileHost& host);
 
 }  // namespace ostrel

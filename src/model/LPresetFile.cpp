@@ -73,7 +73,7 @@ int FirBlockCount(int channel) {
 }
 
 bool IsAcceptableFirCoefficient(float value) {
-    return std::isfinite(value) && value <= kMaxFirCoefficient;
+    return std::isfinite(value) && std::fabs(value) <= kMaxFirCoefficient;
 }
 
 FirSlotResult DecodeFirSlot(int channel, std::span<const std::uint8_t> slot,
@@ -98,6 +98,21 @@ FirSlotResult DecodeFirSlot(int channel, std::span<const std::uint8_t> slot,
         coeffs[k] = v;
     }
     return FirSlotResult::Coefficients;
+}
+
+FirSlotResult CheckFirSlot(int channel, std::span<std::uint8_t> slot) {
+    std::vector<float> scratch(static_cast<std::size_t>(FirCapacity(channel)));
+    const FirSlotResult result = DecodeFirSlot(channel, slot, scratch);
+    if (result != FirSlotResult::Coefficients) std::fill(slot.begin(), slot.end(), 0xFF);
+    return result;
+}
+
+FirSlotResult CheckFirCoefficients(std::span<float> coeffs) {
+    const auto bad = std::find_if(coeffs.begin(), coeffs.end(),
+                                  [](float v) { return !IsAcceptableFirCoefficient(v); });
+    if (bad == coeffs.end()) return FirSlotResult::Coefficients;
+    SetUnitImpulse(coeffs);
+    return bad == coeffs.begin() ? FirSlotResult::Empty : FirSlotResult::Refused;
 }
 
 namespace {
@@ -150,6 +165,13 @@ bool ParseUnitFile(std::span<const std::uint8_t> file, UnitFileContents& out) {
         // A stored preset (image byte 0 = 0xFF) goes to the device with its
         // values in range, as a loaded preset file does.
         if (record[1] == 0xFF) unit::ClampImage(std::span(record).subspan(1, kUnitRecordImageSize));
+        // The download sends every record's FIR image, stored preset or not.
+        const auto fir = std::span(record).subspan(kUnitRecordFirOffset, kFirImageSize);
+        for (int ch = 0; ch < 12; ++ch) {
+            const auto slot =
+                fir.subspan(FirSlotOffset(ch), static_cast<std::size_t>(FirCapacity(ch)) * 4);
+            c.firRefused = CheckFirSlot(ch, slot) == FirSlotResult::Refused || c.firRefused;
+        }
     }
     out = std::move(c);
     return true;
@@ -171,7 +193,8 @@ std::string FileNameWithExtension(std::string_view chosen, std::string_view ext)
     return name + "." + lower;
 }
 
-FileReadStatus ReadFileOfSize(const std::string& path, std::size_t size, BSTM& out) {
+FileReadStatus ReadRegularFile(const std::string& path, std::size_t minSize, std::size_t maxSize,
+                               BSTM& out) {
     // Non-blocking, so a FIFO chosen by mistake cannot hang the open; it is
     // then refused as not a regular file.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -181,11 +204,12 @@ FileReadStatus ReadFileOfSize(const std::string& path, std::size_t size, BSTM& o
         ::close(fd);
         return FileReadStatus::CannotOpen;
     }
-    if (static_cast<std::uintmax_t>(st.st_size) != size) {
+    const auto size = static_cast<std::uintmax_t>(st.st_size);
+    if (size < minSize || size > maxSize) {
         ::close(fd);
         return FileReadStatus::WrongSize;
     }
-    BSTM bytes(size + 1);  // one spare byte shows a file that grew meanwhile
+    BSTM bytes(static_cast<std::size_t>(size) + 1);  // one spare byte shows a file that grew
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
@@ -199,7 +223,7 @@ FileReadStatus ReadFileOfSize(const std::string& path, std::size_t size, BSTM& o
     }
     ::close(fd);
     if (done != size) return FileReadStatus::WrongSize;
-    bytes.resize(size);
+    bytes.resize(done);
     out = std::move(bytes);
     return FileReadStatus::Ok;
 }

@@ -54,14 +54,15 @@ inline constexpr std::size_t kUnitFileSize =
     kUnitRecordsOffset + kUnitPresets * kUnitRecordSize;  // 2,006,717
 inline constexpr std::uint8_t kEmptyRecordByte = 100;     // fills an empty preset's record head
 
-inline constexpr float kMaxFirCoefficient = 50.0f;  // larger values are refused
+inline constexpr float kMaxFirCoefficient = 50.0f;  // larger magnitudes are refused
 
 // Byte offset of channel 0..11's slot in a FIR image, and its 4096-byte blocks.
 std::size_t FirSlotOffset(int channel);
 int FirFirstBlock(int channel);
 int FirBlockCount(int channel);  // 2 for an input, 1 for an output
 
-// True for the values a FIR image may carry: finite and not above 50.0.
+// True for the values a FIR image may carry: finite and within -50.0..50.0.
+// A tap of -1000 is as loud as one of +1000: the bound holds both ways.
 bool IsAcceptableFirCoefficient(float value);
 
 enum class FirSlotResult {
@@ -74,6 +75,14 @@ enum class FirSlotResult {
 // (the channel's whole array). Empty and Refused leave the unit impulse.
 FirSlotResult DecodeFirSlot(int channel, std::span<const std::uint8_t> slot,
                             std::span<float> coeffs);
+
+// The same rule on a slot kept as bytes: an Empty or Refused slot becomes all
+// FF (the identity), so whoever sends it later sends an empty channel.
+FirSlotResult CheckFirSlot(int channel, std::span<std::uint8_t> slot);
+
+// The same rule on coefficients already in a channel's array (as read from
+// the device): an Empty or Refused channel becomes the unit impulse.
+FirSlotResult CheckFirCoefficients(std::span<float> coeffs);
 
 // True when the bytes are a whole preset file: the exact size and the magic.
 bool IsPresetFile(std::span<const std::uint8_t> file);
@@ -95,9 +104,11 @@ void AppendUnitRecord(BSTM& out, bool present, std::uint8_t index,
 struct UnitFileContents {
     BSTM header;                // kUnitHeaderSize bytes
     std::vector<BSTM> records;  // kUnitPresets records
+    bool firRefused = false;    // a channel's FIR was refused (CheckFirSlot): tell the user
 };
 
-// Splits a unit file; false (and `out` untouched) unless IsUnitFile.
+// Splits a unit file; false (and `out` untouched) unless IsUnitFile. Every
+// record's FIR image goes through CheckFirSlot.
 bool ParseUnitFile(std::span<const std::uint8_t> file, UnitFileContents& out);
 
 // The file name to write: a trailing ".ext" typed in lower or upper case is
@@ -107,9 +118,17 @@ std::string FileNameWithExtension(std::string_view chosen, std::string_view ext)
 
 enum class FileReadStatus { Ok, CannotOpen, WrongSize };
 
-// Reads a regular file that must be exactly `size` bytes long. Nothing of a
-// file of another size is read.
-FileReadStatus ReadFileOfSize(const std::string& path, std::size_t size, BSTM& out);
+// Every file the program reads goes through this: a regular file only (a
+// FIFO or a device is refused as CannotOpen), opened without waiting, and
+// only when its size lies in minSize..maxSize (else WrongSize, nothing read).
+// `out` is left as it was unless Ok.
+FileReadStatus ReadRegularFile(const std::string& path, std::size_t minSize, std::size_t maxSize,
+                               BSTM& out);
+
+// A regular file that must be exactly `size` bytes long.
+inline FileReadStatus ReadFileOfSize(const std::string& path, std::size_t size, BSTM& out) {
+    return ReadRegularFile(path, size, size, out);
+}
 
 // Writes the bytes to a temporary file beside `path`, flushes it to disk and
 // renames it over `path`, so a failure leaves any old file whole. A symbolic

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QThread>
@@ -157,6 +158,56 @@ TEST_F(LockDialogs, CancelInTheConfirmationLeavesTheLockAndTheDialog) {
     EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(main.sent.empty());
     EXPECT_EQ(fmLockSetup->GetLockState(), 0x01);
+}
+
+TEST_F(LockDialogs, APasswordCharacterTheCodePageLacksIsRefusedByName) {
+    // Windows-1252 holds no Omega: each OK or Delete names it, sends nothing,
+    // and the dialog stays open.
+    std::vector<QString> told;
+    const auto answerBox = [&] {
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                told.push_back(box->text());
+                box->accept();
+            }
+        });
+        AnswerConfirm(false);  // should the question come instead
+    };
+    const auto typeOmega = [](QLineEdit* edit) {
+        edit->selectAll();
+        Type(edit, QString::fromUtf8("Ω1"));
+    };
+    fmLockSetup->SetLockState(0x01);
+    bool open = true;
+    RunModal(fmLockSetup, [&] {
+        typeOmega(fmLockSetup->edName);
+        answerBox();
+        fmLockSetup->btnOK->click();
+        open = open && fmLockSetup->isVisible();
+        answerBox();
+        fmLockSetup->btnDelete->click();
+        open = open && fmLockSetup->isVisible();
+        fmLockSetup->btnExit->click();
+    });
+    RunModal(fmPanelLockSetup, [&] {
+        typeOmega(fmPanelLockSetup->edName);
+        answerBox();
+        fmPanelLockSetup->btnOK->click();
+        open = open && fmPanelLockSetup->isVisible();
+        fmPanelLockSetup->close();
+    });
+    fmLockPassWord->show();
+    typeOmega(fmLockPassWord->edName);
+    answerBox();
+    fmLockPassWord->btnOK->click();
+    open = open && fmLockPassWord->isVisible() && !fmLockPassWord->tmCheck.isActive();
+    fmLockPassWord->hide();
+    EXPECT_TRUE(open);
+    ASSERT_EQ(told.size(), 4u);
+    for (const QString& t : told)
+        EXPECT_EQ(t, QString::fromUtf8("The character \"Ω\" (U+03A9) cannot be stored on the "
+                                       "processor (code page 1252) !!"));
+    EXPECT_TRUE(main.sent.empty());
 }
 
 TEST_F(LockDialogs, LockSetupDeleteClearsBothLocks) {

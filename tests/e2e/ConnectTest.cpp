@@ -25,10 +25,16 @@ namespace {
 void PutWord(devsim::DeviceSim::FirImage& fir, std::size_t at, std::uint32_t w) {
     for (int i = 0; i < 4; ++i) fir[at + std::size_t(i)] = std::uint8_t(w >> (8 * i));
 }
+// Coefficient k of a channel whose first is `first`: steps of 1/64, exact in
+// a float and within -50..50 for every count a channel holds.
+float Coefficient(float first, int k) {
+    return first + float(k) / 64.0f;
+}
 void PutCoefficients(devsim::DeviceSim::FirImage& fir, int channel, int count, float first) {
     const std::size_t start = devsim::DeviceSim::FirSlotOffset(channel);
     for (int k = 0; k < count; ++k)
-        PutWord(fir, start + 4 * std::size_t(k), std::bit_cast<std::uint32_t>(first + float(k)));
+        PutWord(fir, start + 4 * std::size_t(k),
+                std::bit_cast<std::uint32_t>(Coefficient(first, k)));
     if (std::size_t(count) * 4 < devsim::DeviceSim::FirSlotSize(channel))
         PutWord(fir, start + 4 * std::size_t(count), 0xFFFFFFFF);
 }
@@ -63,15 +69,15 @@ TEST(Connect, ReadsTheWholeUnitIntoTheModel) {
 
     // The FIR image: coefficients, zeros after an end word, identity for an empty channel.
     EXPECT_EQ(w.inputFirCoeffs[0][0], 0.5f);
-    EXPECT_EQ(w.inputFirCoeffs[0][99], 99.5f);
+    EXPECT_EQ(w.inputFirCoeffs[0][99], Coefficient(0.5f, 99));
     EXPECT_EQ(w.inputFirCoeffs[0][100], 0.0f);
     EXPECT_EQ(w.inputFirCoeffs[0][2047], 0.0f);
-    EXPECT_EQ(w.inputFirCoeffs[1][2043], 2044.0f);
+    EXPECT_EQ(w.inputFirCoeffs[1][2043], Coefficient(1.0f, 2043));
     EXPECT_EQ(w.inputFirCoeffs[1][2044], 0.0f);
     EXPECT_EQ(w.inputFirCoeffs[2][0], 1.0f);  // not swallowed by input B's end
     EXPECT_EQ(w.inputFirCoeffs[2][1], 0.0f);
     EXPECT_EQ(w.outputFirCoeffs[2][0], 3.0f);
-    EXPECT_EQ(w.outputFirCoeffs[2][1023], 1026.0f);
+    EXPECT_EQ(w.outputFirCoeffs[2][1023], Coefficient(3.0f, 1023));
     EXPECT_EQ(w.outputFirCoeffs[3][0], 1.0f);
     EXPECT_EQ(w.outputFirCoeffs[7][0], 1.0f);
     EXPECT_EQ(w.outputFirCoeffs[7][1023], 0.0f);

@@ -290,7 +290,8 @@ TEST(Transfers, DownloadSendsTheUnitFileAndRestartsTheDevice) {
         }
         EXPECT_EQ(chunks, 28);
         EXPECT_EQ(d.requests.back()[5], 0x04);
-        // Chunk 27 carries the live settings' bytes, not the record's FIR bytes.
+        // Chunk 27 carries the settings in use (no test signal, no EQ bypass
+        // among them here), not the record's FIR bytes.
         for (const BSTM& r : d.requests) {
             if (r[5] == 0x25 && r[6] == 27) {
                 EXPECT_EQ(BSTM(r.begin() + 8, r.begin() + 22), live);
@@ -338,4 +339,97 @@ TEST(Transfers, OpeningAPresetFileSendsItToTheDevice) {
     rig.w.OpenClick();
     EXPECT_EQ(rig.info.shown.back(), "SID_INFO_ERROR_FILE");
     EXPECT_EQ(rig.w.unitControl->GetGain(0), 150);
+}
+
+TEST(Transfers, ADownloadNeverSwitchesAStoredPresetsEqOffOrItsTestSignalOn) {
+    Rig rig;
+    TempDir dir;
+    rig.Device([](devsim::DeviceSim& d) {
+        // Stored presets with image bytes 1350..1363 of their own, which no
+        // unit file holds.
+        for (int n : {3, 7}) {
+            Store(d, n);
+            auto& im = d.presets[std::size_t(n - 1)].image;
+            for (std::size_t i = unit::kTestSignalWord; i < unit::kImageSize; ++i)
+                im[i] = std::uint8_t(n * 16 + i - unit::kTestSignalWord);
+        }
+        // The live settings: test signal on, the EQ of input C and output 3
+        // bypassed, delays in feet, AES/EBU inputs A/B.
+        unit::WriteU16(d.image, unit::kTestSignalWord, 1);
+        unit::WriteU16(d.image, unit::kInputEqBypass, 0x04);
+        unit::WriteU16(d.image, unit::kOutputEqBypass, 0x04);
+        d.image[unit::kDelayUnit] = 2;
+        d.image[unit::kInputPairTypeAB] = 1;
+    });
+    ASSERT_TRUE(rig.ConnectAndRead());
+    rig.files.path = dir.path + "/unit";
+    rig.w.MenuItem("Upload")->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return rig.face.levelPoll && EndedUpload(rig); }));
+    rig.Device([](devsim::DeviceSim& d) {
+        d.presets[2] = {};
+        d.presets[6] = {};
+        d.requests.clear();
+    });
+    const unit::Image live = rig.w.unitControl->image;
+    rig.files.path = dir.path + "/unit.unt";
+    rig.w.MenuItem("Download")->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink == nullptr; }, 10s));
+
+    // No test signal, no whole-EQ bypass; the delay unit and interfaces in use.
+    BSTM tail(LUnitControl::DefaultImage().begin() + unit::kTestSignalWord,
+              LUnitControl::DefaultImage().end());
+    std::copy(live.begin() + unit::kDelayUnit, live.begin() + unit::kInputEqBypass,
+              tail.begin() + (unit::kDelayUnit - unit::kTestSignalWord));
+    EXPECT_EQ(unit::ReadU16(tail, 0), 0);
+    EXPECT_EQ(tail[unit::kDelayUnit - unit::kTestSignalWord], 2);
+    rig.Device([&](devsim::DeviceSim& d) {
+        std::vector<int> presets;
+        for (const BSTM& r : d.requests) {
+            if (r[5] != 0x25 || r[6] != 27) continue;
+            presets.push_back(r[7] + 1);
+            EXPECT_EQ(BSTM(r.begin() + 8, r.begin() + 22), tail);
+        }
+        EXPECT_EQ(presets, (std::vector<int>{3, 7}));
+        for (int n : {3, 7}) {
+            const auto& im = d.presets[std::size_t(n - 1)].image;
+            EXPECT_EQ(unit::ReadU16(im, unit::kTestSignalWord), 0) << n;
+            EXPECT_EQ(unit::ReadU16(im, unit::kInputEqBypass), 0) << n;
+            EXPECT_EQ(unit::ReadU16(im, unit::kOutputEqBypass), 0) << n;
+            EXPECT_EQ(im[unit::kInputPairTypeAB], 1) << n;
+        }
+    });
+}
+
+TEST(Transfers, DeviceFirCoefficientsOutOfRangeEmptyTheirChannelAndAreTold) {
+    Rig rig;
+    TempDir dir;
+    rig.Device([](devsim::DeviceSim& d) {
+        PutFloat(d.fir[0], 0, 0.5f);  // live input A: -1e30 after a good tap
+        PutFloat(d.fir[0], 4, -1e30f);
+        PutFloat(d.fir[0], 8192, 0.25f);  // live input B: -50 is in range
+        PutFloat(d.fir[0], 8196, -50.0f);
+        Store(d, 7);
+        PutFloat(d.fir[7], 32768, 0.5f);  // preset 7, output 1: -60 after a good tap
+        PutFloat(d.fir[7], 32772, -60.0f);
+    });
+    ASSERT_TRUE(rig.ConnectAndRead());
+    EXPECT_EQ(rig.w.inputFirCoeffs[0][0], 1.0f);
+    EXPECT_EQ(rig.w.inputFirCoeffs[0][1], 0.0f);
+    EXPECT_EQ(rig.w.inputFirCoeffs[1][1], -50.0f);
+    ASSERT_TRUE(PumpUntil([&] { return !rig.info.shown.empty(); }));
+    EXPECT_EQ(rig.info.shown, std::vector<std::string>{"SID_INFO_ERROR_FIR_COEFF"});
+
+    // The upload writes the refused channel as an empty one, and says so once.
+    rig.info.shown.clear();
+    rig.files.path = dir.path + "/unit";
+    rig.w.MenuItem("Upload")->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return rig.face.levelPoll && EndedUpload(rig); }));
+    EXPECT_EQ(rig.info.shown, std::vector<std::string>{"SID_INFO_ERROR_FIR_COEFF"});
+    BSTM bytes;
+    ASSERT_EQ(ostrel::ReadFileOfSize(dir.path + "/unit.unt", ostrel::kUnitFileSize, bytes),
+              ostrel::FileReadStatus::Ok);
+    const auto slot =
+        bytes.begin() + std::ptrdiff_t(ostrel::kUnitRecordsOffset + 6 * ostrel::kUnitRecordSize +
+                                       ostrel::kUnitRecordFirOffset + 32768);
+    EXPECT_TRUE(std::all_of(slot, slot + 4096, [](std::uint8_t b) { return b == 0xFF; }));
 }

@@ -23,11 +23,13 @@
 #include "FChNameList.h"
 #include "FChannelName.h"
 #include "FFactory.h"
+#include "FInformation.h"
 #include "FMain.h"
 #include "FRecallPreset.h"
 #include "FStoreName.h"
 #include "FStorePreset.h"
 #include "LCmd.h"
+#include "LNameCodec.h"
 #include "LSimpleDialogs.h"
 #include "LUnitPackets.h"
 #include "MainTestFakes.h"
@@ -101,6 +103,7 @@ class PresetDialogs : public ::testing::Test {
         main.deviceId = 3;
     }
     ~PresetDialogs() override {
+        ostrel::SetNameCodePage(ostrel::NameCodePage::cp1252);  // as the run started
         main.tmPresetLoadCount.stop();
         ostrel::DestroySimpleDialogs();
         fmMain = nullptr;
@@ -258,9 +261,8 @@ TEST_F(PresetDialogs, NameLengthAndTrailingBlanks) {
     } const cases[] = {{"", "              "},
                        {"Fourteen chars", "Fourteen chars"},
                        {"Sixteen letters!", "Sixteen letter"},
-                       // English names travel in Windows-1252.
-                       {QString::fromUtf8("Chör €"), "Ch\xF6r \x80        "},
-                       {QString::fromUtf8("Sub 低音"), "Sub ??        "}};
+                       // Names travel in the code page of the run, here Windows-1252.
+                       {QString::fromUtf8("Chör €"), "Ch\xF6r \x80        "}};
     for (const Case& c : cases) {
         RunModal([&] { main.bStoreClick(); },
                  [&] {
@@ -279,6 +281,8 @@ TEST_F(PresetDialogs, NameLengthAndTrailingBlanks) {
 }
 
 TEST_F(PresetDialogs, ChineseNamesAreStoredAndSentInGbk) {
+    // A Chinese system (GBK) with the window in Chinese.
+    ostrel::SetNameCodePage(ostrel::NameCodePage::cp936);
     main.MenuItem("ChineseSimplified")->trigger();
     main.connected = true;
     // Eight double-byte characters need 16 bytes: the name keeps the seven
@@ -292,6 +296,9 @@ TEST_F(PresetDialogs, ChineseNamesAreStoredAndSentInGbk) {
         {"低音炮左右低音炮", "低音炮左右低音",
          "\xB5\xCD\xD2\xF4\xC5\xDA\xD7\xF3\xD3\xD2\xB5\xCD\xD2\xF4"},
         {"A低音炮左右低音", "A低音炮左右低 ", "A\xB5\xCD\xD2\xF4\xC5\xDA\xD7\xF3\xD3\xD2\xB5\xCD "},
+        {"主音箱A", "主音箱A       ",
+         "\xD6\xF7\xD2\xF4\xCF\xE4"
+         "A       "},
     };
     for (const Case& c : cases) {
         main.sent.clear();
@@ -313,6 +320,19 @@ TEST_F(PresetDialogs, ChineseNamesAreStoredAndSentInGbk) {
         EXPECT_EQ(fmStorePreset->vledPresetName->item(3, 1)->text().trimmed(),
                   QString::fromUtf8(c.shown).trimmed());
     }
+    // The window in English reads the same bytes as the same name.
+    main.MenuItem("English")->trigger();
+    QString listed, entry;
+    RunModal([&] { main.bStoreClick(); },
+             [&] {
+                 listed = fmStorePreset->vledPresetName->item(3, 1)->text().trimmed();
+                 ClickRow(fmStorePreset, 3);
+                 entry = fmStoreName->edName->text();
+                 fmStoreName->bnCancel->click();
+                 fmStorePreset->bnCancel->click();
+             });
+    EXPECT_EQ(listed, QString::fromUtf8("主音箱A"));
+    EXPECT_EQ(entry, QString::fromUtf8("主音箱A"));
 }
 
 TEST_F(PresetDialogs, CancelReturnsToTheListAndChangesNothing) {
@@ -364,6 +384,7 @@ TEST_F(PresetDialogs, FactoryConfirmationStaysWithTheFactoryDialog) {
 // ---- Channel names ----
 
 TEST_F(PresetDialogs, ChineseChannelNamesTravelInGbkBothWays) {
+    ostrel::SetNameCodePage(ostrel::NameCodePage::cp936);
     main.MenuItem("ChineseSimplified")->trigger();
     QLabel* label = main.Control<QLabel>("lbMatrixChName", 5);
     ASSERT_NE(label, nullptr);
@@ -381,8 +402,8 @@ TEST_F(PresetDialogs, ChineseChannelNamesTravelInGbkBothWays) {
     EXPECT_EQ(label->text(), QString::fromUtf8("低音炮左"));
     EXPECT_EQ(main.Control<QWidget>("rzbMenu", 5)->toolTip(), QString::fromUtf8("低音炮左"));
 
-    // A name from the device shows in Chinese in the list; back in English
-    // the same bytes read as Windows-1252.
+    // A name from the device shows in Chinese in the list; in English the
+    // same bytes still read as the same name.
     main.SetLoading(true);
     main.unitControl->SetChannelName(1, unit::Name{'L', 0xD7, 0xF3, 0, 0, 0, 0, 0});
     main.SetLoading(false);
@@ -394,7 +415,58 @@ TEST_F(PresetDialogs, ChineseChannelNamesTravelInGbkBothWays) {
              });
     EXPECT_EQ(shown, QString::fromUtf8("L左"));
     main.MenuItem("English")->trigger();
-    EXPECT_EQ(label->text(), QString::fromUtf8("µÍÒôÅÚ×ó"));
+    EXPECT_EQ(label->text(), QString::fromUtf8("低音炮左"));
+    EXPECT_EQ(main.Control<QWidget>("rzbMenu", 5)->toolTip(), QString::fromUtf8("低音炮左"));
+    RunModal([&] { main.MenuItem("ChNameList")->trigger(); },
+             [&] {
+                 shown = fmChNameList->Box(1)->text();
+                 fmChNameList->btnCancel->click();
+             });
+    EXPECT_EQ(shown, QString::fromUtf8("L左"));
+}
+
+TEST_F(PresetDialogs, ACharacterTheCodePageLacksIsRefusedByName) {
+    // Windows-1252 has no place for a Chinese character: the dialog names it,
+    // sends nothing and stays open for the user to mend the name.
+    main.connected = true;
+    const auto answerInfo = [](QString& message) {
+        QTimer::singleShot(0, fmInformation, [&message] {
+            message = fmInformation->lbMessage->text();
+            fmInformation->btnOK->click();
+        });
+    };
+    QString channelMessage;
+    bool stillOpen = false;
+    QLabel* label = main.Control<QLabel>("lbMatrixChName", 2);
+    RunModal([&] { Click(label, QPoint(2, 2)); },
+             [&] {
+                 fmChannelName->edName->clear();
+                 Type(fmChannelName->edName, QString::fromUtf8("Sub 低音"));
+                 answerInfo(channelMessage);
+                 PressEnter(fmChannelName->edName);
+                 stillOpen = fmChannelName->isVisible();
+                 fmChannelName->bnCancel->click();
+             });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(channelMessage, QString::fromUtf8("The character \"低\" (U+4F4E) cannot be stored on "
+                                                "the processor (code page 1252) !!"));
+
+    const std::string before = fmStorePreset->Text();
+    QString storeMessage;
+    RunModal([&] { main.bStoreClick(); },
+             [&] {
+                 ClickRow(fmStorePreset, 5);
+                 Type(fmStoreName->edName, QString::fromUtf8("Ωmega"));
+                 answerInfo(storeMessage);
+                 fmStoreName->btnOK->click();
+                 stillOpen = fmStoreName->isVisible() && fmStorePreset->isVisible();
+                 fmStoreName->bnCancel->click();
+                 fmStorePreset->bnCancel->click();
+             });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(storeMessage.contains(QString::fromUtf8("\"Ω\" (U+03A9)")));
+    EXPECT_EQ(fmStorePreset->Text(), before);
+    EXPECT_TRUE(main.sent.empty());
 }
 
 TEST_F(PresetDialogs, ChannelNameListSendsOnlyTheChangedNames) {

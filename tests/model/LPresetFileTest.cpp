@@ -97,7 +97,14 @@ TEST(FirSlot, DecodesAndRefuses) {
         {"-infinity later", 1, {Word(0.1f), Word(-inf)}, FirSlotResult::Refused, {1.0f}},
         {"NaN later", 6, {Word(0.1f), Word(nan)}, FirSlotResult::Refused, {1.0f}},
         {"NaN first", 6, {Word(nan)}, FirSlotResult::Empty, {1.0f}},
-        {"-60 is not above 50", 6, {Word(-60.0f)}, FirSlotResult::Coefficients, {-60.0f}},
+        {"-50.0 accepted",
+         6,
+         {Word(0.5f), Word(-50.0f)},
+         FirSlotResult::Coefficients,
+         {0.5f, -50.0f}},
+        {"-50.0001 later", 6, {Word(0.5f), Word(-50.0001f)}, FirSlotResult::Refused, {1.0f}},
+        {"-1e30 later", 0, {Word(0.5f), Word(-1e30f)}, FirSlotResult::Refused, {1.0f}},
+        {"-60 first", 6, {Word(-60.0f)}, FirSlotResult::Empty, {1.0f}},
     };
     for (const auto& c : cases) {
         std::vector<float> coeffs(c.channel < 4 ? 2048 : 1024, 7.0f);  // stale values
@@ -107,6 +114,32 @@ TEST(FirSlot, DecodesAndRefuses) {
         std::copy(c.head.begin(), c.head.end(), expect.begin());
         EXPECT_EQ(coeffs, expect) << c.what;
     }
+}
+
+TEST(FirSlot, TheSameRuleHoldsForSlotBytesAndForCoefficientsRead) {
+    // Bytes kept for a later send: a refused or empty slot becomes all FF.
+    BSTM refused = Slot(5, {Word(0.5f), Word(-1e30f)});
+    EXPECT_EQ(CheckFirSlot(5, refused), FirSlotResult::Refused);
+    EXPECT_EQ(refused, BSTM(4096, 0xFF));
+    BSTM first = Slot(5, {Word(60.0f), Word(0.5f)});
+    EXPECT_EQ(CheckFirSlot(5, first), FirSlotResult::Empty);
+    EXPECT_EQ(first, BSTM(4096, 0xFF));
+    const BSTM fine = Slot(1, {Word(-50.0f), kFF, Word(0.25f)});
+    BSTM kept = fine;
+    EXPECT_EQ(CheckFirSlot(1, kept), FirSlotResult::Coefficients);
+    EXPECT_EQ(kept, fine);
+
+    // Coefficients already in an array (read from the device).
+    std::vector<float> coeffs(1024, 0.0f);
+    coeffs[0] = 0.5f;
+    coeffs[700] = -50.5f;
+    EXPECT_EQ(CheckFirCoefficients(coeffs), FirSlotResult::Refused);
+    std::vector<float> impulse(1024, 0.0f);
+    impulse[0] = 1.0f;
+    EXPECT_EQ(coeffs, impulse);
+    coeffs.assign(1024, -50.0f);
+    EXPECT_EQ(CheckFirCoefficients(coeffs), FirSlotResult::Coefficients);
+    EXPECT_EQ(coeffs[1023], -50.0f);
 }
 
 TEST(FileName, ExtensionRule) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "LFileCommands.h"
+#include "LFirBudget.h"
 #include "LFirPackets.h"
 #include "LPresetFile.h"
 #include "LUnitControl.h"
@@ -327,8 +328,8 @@ TEST_F(Files, LoadingSendsEveryParameterInOrder) {
 TEST_F(Files, ADamagedBodyMakesTheIdentityAndIsBroughtIntoRange) {
     FileMain mainA;
     LUnitControl a(mainA);
-    // Outputs 3, 4, 5, 6 and input D read their filters from the file.
-    for (int c : {3, 6, 7, 8, 9}) {
+    // Outputs 3 to 8 and input D read their filters from the file.
+    for (int c : {3, 6, 7, 8, 9, 10, 11}) {
         if (c == 3) {
             unit::WriteU16(a.image, unit::RecordOffset(3) + unit::kInFirBypass, 0);
             unit::WriteU16(a.image, unit::RecordOffset(3) + unit::kInFirTaps, 60000);
@@ -355,6 +356,12 @@ TEST_F(Files, ADamagedBodyMakesTheIdentityAndIsBroughtIntoRange) {
     // Output 6: a NaN after a good word is refused like 50.5.
     PutWord(file, word(9, 0), Bits(0.5f));
     PutWord(file, word(9, 1), Bits(std::numeric_limits<float>::quiet_NaN()));
+    // Output 7: -1e30 after a good word is refused as +1e30 would be.
+    PutWord(file, word(10, 0), Bits(0.5f));
+    PutWord(file, word(10, 1), Bits(-1e30f));
+    // Output 8: -50.0 is accepted, as 50.0 is.
+    PutWord(file, word(11, 0), Bits(0.25f));
+    PutWord(file, word(11, 1), Bits(-50.0f));
     // Values no control can show: gain, delay, a Q index (image byte i sits
     // at file offset 16 + i - 2).
     const auto at = [](std::size_t imageOffset) { return 16 + imageOffset - 2; };
@@ -386,6 +393,8 @@ TEST_F(Files, ADamagedBodyMakesTheIdentityAndIsBroughtIntoRange) {
     EXPECT_EQ(main.outputs[3], impulse);
     EXPECT_EQ(main.outputs[4], impulse);
     EXPECT_EQ(main.outputs[5], impulse);
+    EXPECT_EQ(main.outputs[6], impulse);
+    EXPECT_EQ(main.outputs[7][1], -50.0f);
     EXPECT_EQ(main.inputs[3][2047], 0.001f);
 
     // Input D's packets stop at its 2048 coefficients and announce 2048.
@@ -528,6 +537,59 @@ TEST_F(Files, UnitFileWriteAndDownloadStart) {
     EXPECT_EQ(online.contents.header, BSTM(m.unitHeader.begin(), m.unitHeader.end()));
     ASSERT_EQ(online.contents.records.size(), 30u);
     EXPECT_EQ(online.contents.records[29], BSTM(record(29), record(29) + 66889));
+}
+
+TEST_F(Files, AUnitFileCoefficientOutOfRangeEmptiesItsChannelAndIsToldOnce) {
+    FileMain main;
+    LUnitControl m(main);
+    std::vector<BSTM> images(30, LUnitControl::EmptyFirImage());
+    const auto put = [&](int preset, int channel, std::initializer_list<float> values) {
+        std::size_t at = FirSlotOffset(channel);
+        for (float v : values) {
+            PutWord(images[std::size_t(preset)], at, Bits(v));
+            at += 4;
+        }
+    };
+    put(1, 4, {0.5f, -1e30f});       // output 1 of preset 2: refused after a good word
+    put(4, 1, {-50.0f, 0.25f});      // input B of preset 5: in range
+    put(8, 6, {-60.0f, 0.25f});      // output 3 of preset 9: refused first, read as empty
+    put(12, 11, {0.1f, -50.0001f});  // output 8 of preset 13, an empty preset's record
+    const BSTM file = m.SerializeUnit(images);
+    Put(Path("hot.unt"), file);
+
+    FakeHost host(main);
+    host.connected = true;
+    host.openPath = Path("hot.unt");
+    ASSERT_TRUE(DownloadUnitFile(m, host));
+    EXPECT_EQ(host.Events(),
+              (std::vector<std::string>{"open-dialog unt", "info SID_INFO_ERROR_FIR_COEFF",
+                                        "begin-download", "sent 1", "download-progress"}));
+    const auto slot = [&](int preset, int channel) {
+        const BSTM& r = host.contents.records[std::size_t(preset)];
+        const auto first =
+            r.begin() + std::ptrdiff_t(kUnitRecordFirOffset + FirSlotOffset(channel));
+        return BSTM(first, first + FirCapacity(channel) * 4);
+    };
+    const auto image = [&](int preset, int channel) {
+        const BSTM& im = images[std::size_t(preset)];
+        const auto first = im.begin() + std::ptrdiff_t(FirSlotOffset(channel));
+        return BSTM(first, first + FirCapacity(channel) * 4);
+    };
+    EXPECT_EQ(slot(1, 4), BSTM(4096, 0xFF));
+    EXPECT_EQ(slot(4, 1), image(4, 1));
+    EXPECT_EQ(slot(8, 6), BSTM(4096, 0xFF));
+    EXPECT_EQ(slot(12, 11), BSTM(4096, 0xFF));
+
+    // A file in range starts without a word.
+    images[1] = images[8] = images[12] = LUnitControl::EmptyFirImage();
+    Put(Path("fine.unt"), m.SerializeUnit(images));
+    FakeHost fine(main);
+    fine.connected = true;
+    fine.openPath = Path("fine.unt");
+    ASSERT_TRUE(DownloadUnitFile(m, fine));
+    const auto events = fine.Events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "info SID_INFO_ERROR_FIR_COEFF"), 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "begin-download"), 1);
 }
 
 TEST_F(Files, RefusedUnitFilesStartNothing) {
