@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (read.values.empty() || read.values.size() > limit) std::abort();
         for (float v : read.values)
-            if (!std::isfinite(v) || v > ostrel::kFirCoefficientMax) std::abort();
+            if (!ostrel::IsAcceptableFirCoefficient(v)) std::abort();
     }
     return 0;
 }

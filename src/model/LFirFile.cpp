@@ -83,10 +83,13 @@ void FirCoefficientReader::Finish() {
     stopped_ = true;
 }
 
+bool IsAcceptableFirCoefficient(float value) {
+    return std::isfinite(value) && std::fabs(value) <= kFirCoefficientMax;
+}
+
 bool FirCoefficientsBad(const float* values, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
-        // Symmetric: -1e30 is no more a coefficient than +1e30.
-        if (!std::isfinite(values[i]) || std::fabs(values[i]) > kFirCoefficientMax) return true;
+        if (!IsAcceptableFirCoefficient(values[i])) return true;
     return false;
 }
 

@@ -55,7 +55,11 @@ class FirCoefficientReader {
     bool stopped_ = false;
 };
 
-// True when a value lies outside -50.0..50.0 or is not finite (the coefficient check).
+// True for the values a coefficient file or a FIR image may carry: finite
+// and within -50.0..50.0. A tap of -1000 is as loud as one of +1000: the
+// bound holds both ways.
+bool IsAcceptableFirCoefficient(float value);
+// True when any of the values is not acceptable.
 bool FirCoefficientsBad(const float* values, std::size_t count);
 
 struct FirFileContents {

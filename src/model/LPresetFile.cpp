@@ -72,10 +72,6 @@ int FirBlockCount(int channel) {
     return channel < 4 ? 2 : 1;
 }
 
-bool IsAcceptableFirCoefficient(float value) {
-    return std::isfinite(value) && std::fabs(value) <= kMaxFirCoefficient;
-}
-
 FirSlotResult DecodeFirSlot(int channel, std::span<const std::uint8_t> slot,
                             std::span<float> coeffs) {
     const std::size_t words = std::min<std::size_t>(

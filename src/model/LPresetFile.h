@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "LBstm.h"
+#include "LFirFile.h"
 
 namespace ostrel {
 
@@ -54,16 +55,10 @@ inline constexpr std::size_t kUnitFileSize =
     kUnitRecordsOffset + kUnitPresets * kUnitRecordSize;  // 2,006,717
 inline constexpr std::uint8_t kEmptyRecordByte = 100;     // fills an empty preset's record head
 
-inline constexpr float kMaxFirCoefficient = 50.0f;  // larger magnitudes are refused
-
 // Byte offset of channel 0..11's slot in a FIR image, and its 4096-byte blocks.
 std::size_t FirSlotOffset(int channel);
 int FirFirstBlock(int channel);
 int FirBlockCount(int channel);  // 2 for an input, 1 for an output
-
-// True for the values a FIR image may carry: finite and within -50.0..50.0.
-// A tap of -1000 is as loud as one of +1000: the bound holds both ways.
-bool IsAcceptableFirCoefficient(float value);
 
 enum class FirSlotResult {
     Coefficients,  // coefficients taken; FF words beyond them read as 0.0
