@@ -763,6 +763,8 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void fftDrawInAMouseUp(QObject* sender);
     void tmMouseEqCurveTimer();
     void vrbEqBypassInAClick(QObject* sender);
+    // Writes "BYPASS" across a bypassed channel's plot, or clears it.
+    void DrawEqBypassText(ostrel::LMyFFTDrawHpLp6dB& plot, bool bypassed);
     void vrbEqResetInAClick(QObject* sender);
     void vrbEqShowAllInAClick(QObject* sender);
     void ResetChannelPeq(int channel);

@@ -67,8 +67,10 @@ void TfmMain::BuildChannelPage(int ch) {
     if (ch == 0) b::Label(upper, "lbStatus", -1, {560, 4, 100, 16}, "Slope")->hide();
     b::Button(upper, "vrbEqBypass", ch, {776, 1, 78, 22}, "EQ Bypass", false);
     b::Button(upper, "vrbEqReset", ch, {857, 1, 74, 22}, "EQ Reset", false);
-    // 84 wide: the magnitude/phase switch follows at the right end.
-    b::Button(upper, "vrbEqShowAll", ch, {934, 1, 84, 22}, "SHOW ALL EQ", true);
+    // 84 wide: the magnitude/phase switch follows at the right end, so the
+    // caption takes the face's padding.
+    b::Button(upper, "vrbEqShowAll", ch, {934, 1, 84, 22}, "SHOW ALL EQ", true)
+        ->setProperty("tightCaption", true);
 
     // Lower box, left: gain column with meter, polarity and mute.
     auto* gain = b::Group(lower, "rzgGain", ch, {4, 4, 104, 274});

@@ -284,4 +284,8 @@ int DelayMarkerLeft(int position, int lineWidth, int max) {
     return static_cast<int>(product / max) + kDelayLineOrigin;
 }
 
+Point BypassTextOrigin(int plotControlWidth, int plotControlHeight) {
+    return {plotControlWidth / 3, plotControlHeight / 4};
+}
+
 }  // namespace ostrel::layout

@@ -45,4 +45,14 @@ Pass LayoutPass(int width, int height);
 // gives the origin.
 int DelayMarkerLeft(int position, int lineWidth, int max);
 
+struct Point {
+    int x = 0, y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+// Where the BYPASS text of a bypassed channel starts on its response plot: a
+// third of the plot control's width across and a quarter of its height down,
+// taken from the control's own size, not from its plot area's.
+Point BypassTextOrigin(int plotControlWidth, int plotControlHeight);
+
 }  // namespace ostrel::layout

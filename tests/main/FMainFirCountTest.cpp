@@ -91,7 +91,7 @@ TEST(FirCount, EveryActionLeavesTheCountAtTheRecountOfTheImage) {
                             {kFir, 0, 512},    {kFir, 3, 24},   {kFir, 4, 700},
                             {kIirFir, 0, 512}, {kIirFir, 1, 8}, {kIirFir, 4, 700}};
     enum Act { Bypass, ToIir, ToFir, ToIirFir, DesignLowPass, DesignOff };
-    const Act acts[] = {Bypass, Bypass, ToFir,    DesignLowPass, ToIir, ToFir, Bypass,
+    const Act acts[] = {Bypass,   Bypass, ToFir, DesignLowPass, ToIir, ToFir,     Bypass,
                         ToIirFir, Bypass, ToIir, ToIirFir,      ToFir, DesignOff, Bypass};
     const char* names[] = {"bypass", "IIR", "FIR", "IIR + FIR", "design", "design off"};
 
@@ -99,8 +99,8 @@ TEST(FirCount, EveryActionLeavesTheCountAtTheRecountOfTheImage) {
     t.ShowPage(4);
     for (int group : {1, 2}) {
         for (const Start& s : starts) {
-            SCOPED_TRACE(testing::Message() << "mode " << s.mode << " type " << s.type
-                                            << " group of " << group);
+            SCOPED_TRACE(testing::Message()
+                         << "mode " << s.mode << " type " << s.type << " group of " << group);
             t.Quietly([&] {
                 for (int c : {4, 5}) {
                     t.Model().SetLinkMask(c, static_cast<LinkMask>(1u << (c - 4)));
