@@ -14,6 +14,17 @@ inline constexpr int kDesignHeight = 727;
 inline constexpr int kDelayLineOrigin = 40;  // marker left edge at delay 0
 inline constexpr int kDelayLineMargin = 90;  // marker travel = line width - 90
 
+// The matrix page: routing rows of the inputs and the outputs, and the
+// interface badges of the pairs, which stand between a pair's two rows at
+// their name ends. An output row's two name lines keep above
+// kMatrixOutNameBottom, so that a badge below it covers no name.
+inline constexpr int kMatrixInRowHeight = 35;
+inline constexpr int kMatrixOutRowHeight = 25;
+inline constexpr int kMatrixOutNameBottom = 20;
+inline constexpr int kAesWidth = 60;
+inline constexpr int kAesInHeight = 18;
+inline constexpr int kAesOutHeight = 12;
+
 enum class Prop { Left, Top, Width, Height };
 
 struct Assign {

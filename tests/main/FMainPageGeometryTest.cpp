@@ -6,12 +6,16 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 #include <QStyleOptionButton>
+#include <array>
+#include <cstdlib>
 #include <string>
 
 #include "FMain.h"
 #include "LMainLayout.h"
+#include "LMatrixLines.h"
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LUnitRecords.h"
 #include "LVclControls.h"
@@ -35,16 +39,41 @@ struct Shown {
     TfmMain w;
     Shown() {
         w.show();
-        w.resize(1125, 727);
+        Resize(1125, 727);
+    }
+    void Resize(int width, int height) {
+        w.resize(width, height);
         testsupport::Pump(10ms);
     }
-    void Page(int channel) {
-        auto* b = w.Control<TRzBmpButton>("rzbMenu", channel);
-        ASSERT_NE(b, nullptr);
-        b->click();
+    // Shows a page by its button: a channel's, or "Matrix", "Gain", ...
+    void Page(int channel) { Page(QString::fromStdString(ostrel::layout::ChannelSuffix(channel))); }
+    void Page(const QString& name) {
+        auto* b = w.Find<TRzBmpButton>("rzbMenu" + name);
+        ASSERT_NE(b, nullptr) << name.toStdString();
+        testsupport::MouseClick(b);
         testsupport::Pump(5ms);
     }
 };
+
+// The rectangle of a control in the matrix page's routing box.
+QRect InRouting(TfmMain& w, const QString& name) {
+    auto* box = w.Find<QWidget>("rzgFftMatrix");
+    auto* c = w.Find<QWidget>(name);
+    EXPECT_NE(c, nullptr) << name.toStdString();
+    if (!box || !c) return {};
+    return QRect(c->mapTo(box, QPoint(0, 0)), c->size());
+}
+
+QString Row(int channel) {
+    return QString::fromStdString(ostrel::layout::ChannelSuffix(channel));
+}
+
+// The matrix page's window sizes: the design size and a maximised one on a
+// full-HD screen.
+struct Size {
+    int width, height;
+};
+constexpr Size kMatrixSizes[] = {{1125, 727}, {1920, 1050}};
 
 }  // namespace
 
@@ -94,4 +123,96 @@ TEST(BypassText, TheRefreshAndTheButtonPlaceItFromThePlotControlsSize) {
     EXPECT_EQ(inC->width(), 1070 + 1600 - 1125);
     testsupport::MouseClick(t.w.Control<TRzBmpButton>("vrbEqBypass", 2));
     EXPECT_EQ(inC->FreeTextShown(), "");
+}
+
+TEST(MatrixPage, CrossPointsReadInAToInDAndFitTheirButtons) {
+    Shown t;
+    t.Page("Matrix");
+    for (int n = 1; n <= 8; ++n) {
+        for (int i = 0; i < 4; ++i) {
+            const QString x(QChar('A' + i));
+            auto* b = t.w.Find<TRzBmpButton>(QString("rzb%1MatrixOut%2").arg(x).arg(n));
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->text(), "In" + x);
+            EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), CaptionRoom(b));
+            auto* box = t.w.Find<QWidget>(QString("cvd%1MatrixOut%2").arg(x).arg(n));
+            ASSERT_NE(box, nullptr);
+            EXPECT_LE(box->fontMetrics().horizontalAdvance("-60.0dB"), box->width() - 4);
+            EXPECT_FALSE(b->geometry().intersects(box->geometry()));
+        }
+    }
+}
+
+TEST(MatrixPage, RoutingRowsAreAsHighAsDesignedAndTheLinesEndInTheirMiddles) {
+    Shown t;
+    t.Page("Matrix");
+    std::array<std::uint16_t, 8> all{};
+    all.fill(0x0F);
+    for (const Size& size : kMatrixSizes) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        t.Resize(size.width, size.height);
+        const QRect pb = InRouting(t.w, "pbMatrix");
+        // Every route: its ends at the vertical middles of the two rows.
+        for (const ostrel::MatrixLine& l : ostrel::MatrixLines(all, t.w.extraHeight, pb.width())) {
+            const QRect in = InRouting(t.w, "plMatrix" + Row(l.input));
+            const QRect out = InRouting(t.w, "plMatrix" + Row(l.output + 4));
+            EXPECT_EQ(in.height(), 35);
+            EXPECT_EQ(out.height(), 25);
+            EXPECT_NEAR(pb.top() + l.y0, in.center().y(), 4) << "input " << l.input;
+            EXPECT_NEAR(pb.top() + l.y1, out.center().y(), 4) << "output " << l.output;
+            EXPECT_EQ(pb.left() + l.x0, pb.left());
+        }
+    }
+}
+
+TEST(MatrixPage, InterfaceBadgesStandBetweenTheirPairsRowsAndCoverNoName) {
+    Shown t;
+    t.Page("Matrix");
+    struct Badge {
+        const char* panel;
+        const char* label;
+        int first, second;  // the pair's channels
+        int designTop, designLeft;
+    };
+    const Badge badges[] = {{"plAesIn1", "lbSelDigitalIn1", 0, 1, 75, 40},
+                            {"plAesIn2", "lbSelDigitalIn2", 2, 3, 195, 40},
+                            {"plAesOut1", "lbSelDigitalOut1", 4, 5, 40, 1000},
+                            {"plAesOut2", "lbSelDigitalOut2", 6, 7, 104, 1000},
+                            {"plAesOut3", "lbSelDigitalOut3", 8, 9, 168, 1000},
+                            {"plAesOut4", "lbSelDigitalOut4", 10, 11, 232, 1000}};
+    // All six shown at once, as the interface window shows them.
+    for (const Badge& b : badges) {
+        t.w.Find<QWidget>(b.panel)->show();
+        t.w.Find<QWidget>(b.label)->show();
+    }
+    for (const Size& size : kMatrixSizes) {
+        t.Resize(size.width, size.height);
+        if (const char* dir = std::getenv("OSTREL_RENDER_DIR"))
+            t.w.grab().save(QString("%1/matrix-badges-%2.png").arg(dir).arg(size.width));
+        for (const Badge& b : badges) {
+            SCOPED_TRACE(testing::Message()
+                         << b.panel << " at " << size.width << " x " << size.height);
+            const QRect badge = InRouting(t.w, b.panel);
+            if (size.width == 1125) {
+                EXPECT_EQ(badge.topLeft(), QPoint(b.designLeft, b.designTop));
+            }
+            // Between the pair's rows, within their width.
+            const QRect first = InRouting(t.w, "plMatrix" + Row(b.first));
+            const QRect second = InRouting(t.w, "plMatrix" + Row(b.second));
+            EXPECT_GE(badge.top(), first.top());
+            EXPECT_LE(badge.bottom(), second.top() - 1);
+            EXPECT_GE(badge.left(), first.left());
+            EXPECT_LE(badge.right(), first.right());
+            // Over no name box of any row.
+            for (int c = 0; c < 12; ++c)
+                for (const char* name : {"lbMatrixName", "lbMatrixChName", "spMatrixName"})
+                    EXPECT_FALSE(badge.intersects(InRouting(t.w, name + Row(c))))
+                        << name << Row(c).toStdString();
+            for (const char* text : {"AES/EBU", "Dante"}) {
+                auto* label = t.w.Find<QLabel>(b.label);
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->width()) << text;
+                EXPECT_LE(label->fontMetrics().height(), label->height() + 2) << text;
+            }
+        }
+    }
 }
