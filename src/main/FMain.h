@@ -171,6 +171,10 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
   private:
     void BuildShell();
     void BuildChannelPage(int channel);
+    // Spaces out a channel's band-editor title so that its column names
+    // stand over the editor's columns (the title is one text of the language
+    // table, its columns set apart by blanks, for the editor's width).
+    void SpreadEqTitle(int channel);
     void BuildGainPage();
     void BuildDelayPage();
     void BuildDynamicsPages();

@@ -47,7 +47,7 @@ void TfmMain::CreateFirFiles() {
         b->setObjectName(FileButtonName(c));
         b->setText("File");
         ostrel::SetTag(b, c);
-        b->setGeometry(c < 4 ? QRect(212, 30, 64, 22) : QRect(162, 78, 56, 22));
+        b->setGeometry(c < 4 ? QRect(58, 84, 64, 22) : QRect(162, 78, 56, 22));
         if (c < 4)
             connect(b, &QToolButton::clicked, this, [this, b] { sbOpenFirFileInAClick(b); });
         else

@@ -157,7 +157,9 @@ void TfmMain::BuildDynamicsPages() {
     // Above the transfer plot, which starts 12 pixels down.
     b::Label(up, "lbCompName", -1, {110, 0, 750, 12}, "In A  RMS Compressor");
     TransferPlot(up, "ipComp", {10, 12, 390, 260});
-    b::ResponsePlot(up, "fftDrawCompEq", -1, {450, 16, 420, 250});
+    // 251 high as built; the layout pass, which runs at the design size too,
+    // gives it the page's 250.
+    b::ResponsePlot(up, "fftDrawCompEq", -1, {450, 22, 420, 251});
     MeterPanel(up, "CompIn", "", 0, {402, 16, 46, 247}, false, true, "");
     for (int i = 0; i < 4; ++i)
         MeterPanel(up, "CompIn", QString(QChar('A' + i)), i, {873 + 53 * i, 16, 50, 247}, false,

@@ -17,9 +17,11 @@
 #include "LMainLayout.h"
 #include "LMatrixLines.h"
 #include "LMyFFTDrawHpLp6dB.h"
+#include "LPeqChildren.h"
 #include "LUnitRecords.h"
 #include "LVclControls.h"
 #include "MouseClick.h"
+#include "MyPEQType10.h"
 #include "TestPump.h"
 
 namespace {
@@ -214,5 +216,61 @@ TEST(MatrixPage, InterfaceBadgesStandBetweenTheirPairsRowsAndCoverNoName) {
                 EXPECT_LE(label->fontMetrics().height(), label->height() + 2) << text;
             }
         }
+    }
+}
+
+// The band editors as the window places them, found by name on the shown
+// pages: 582 x 270 on an input (columns of 102, rows of 29), 452 x 270 on an
+// output (76, 26), every shown row inside the editor and the editor inside
+// its page, clear of the controls beside it.
+TEST(ChannelPages, BandEditorsHaveTheirDesignSizeColumnsAndRows) {
+    Shown t;
+    for (int c = 0; c < 12; ++c) {
+        SCOPED_TRACE(c);
+        t.Page(c);
+        auto* peq = t.w.Control<TMyPEQType10>("peqPeq", c);
+        ASSERT_NE(peq, nullptr);
+        ASSERT_TRUE(peq->isVisible());
+        const bool input = c < 4;
+        const int rows = input ? 8 : 9, column = input ? 102 : 76, row = input ? 29 : 26;
+        EXPECT_EQ(peq->size(), QSize(input ? 582 : 452, 270));
+        EXPECT_EQ(peq->GetChannelNumber(), rows);
+        EXPECT_EQ(peq->GainEdit(0)->width(), column);
+        EXPECT_EQ(peq->QEdit(0)->x() - peq->FreqEdit(0)->x(), column + 8);
+        EXPECT_EQ(peq->FreqEdit(1)->y() - peq->FreqEdit(0)->y(), row);
+        EXPECT_EQ(peq->FreqEdit(0)->y(), 22);
+        for (int r = 0; r < rows; ++r)
+            EXPECT_TRUE(peq->rect().contains(peq->BypassButton(r)->geometry())) << r;
+        QWidget* page = peq->parentWidget();
+        EXPECT_TRUE(page->rect().contains(peq->geometry()));
+        for (auto* other : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (other == peq || !other->isVisible()) continue;
+            EXPECT_FALSE(other->geometry().intersects(peq->geometry()))
+                << other->objectName().toStdString();
+        }
+    }
+}
+
+// The response plots where the design places them, at the design size.
+TEST(ChannelPages, ResponsePlotsStandWhereDesigned) {
+    Shown t;
+    struct Plot {
+        const char* name;
+        QRect at;
+    };
+    const Plot plots[] = {{"fftDrawInA", {20, 21, 1070, 255}},
+                          {"fftDrawInB", {19, 22, 1070, 255}},
+                          {"fftDrawInD", {19, 22, 1070, 255}},
+                          {"fftDrawOut1", {19, 22, 1070, 255}},
+                          {"fftDrawOut8", {19, 22, 1070, 255}},
+                          {"fftDrawGainIn", {19, 22, 530, 255}},
+                          {"fftDrawGainOut", {550, 22, 530, 255}},
+                          // Built 251 high; the layout pass gives it the page's 250.
+                          {"fftDrawCompEq", {450, 22, 420, 250}}};
+    for (const Plot& p : plots) {
+        auto* plot = t.w.Find<QWidget>(p.name);
+        ASSERT_NE(plot, nullptr) << p.name;
+        EXPECT_EQ(plot->geometry(), p.at) << p.name;
+        EXPECT_TRUE(plot->parentWidget()->rect().contains(plot->geometry())) << p.name;
     }
 }
