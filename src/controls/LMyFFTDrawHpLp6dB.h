@@ -260,6 +260,9 @@ class LMyFFTDrawHpLp6dB : public QWidget, public LPlotView {
     const std::vector<QString>& YLabelTexts() const { return yLabelTexts_; }
     // The text lines of the boxes painted in the last overlay pass.
     const std::vector<QString>& BoxTexts() const { return boxTexts_; }
+    // The free text as last set (DrawTextA) and where it starts.
+    const QString& FreeTextShown() const { return text_.text; }
+    QPoint FreeTextAt() const { return {text_.x, text_.y}; }
     // The whole control as the screen shows it.
     QImage Snapshot();
     plotgeo::Axes Geometry() const;

@@ -41,7 +41,6 @@ TfmTest::TfmTest(QWidget* parent) : LDialogFrame(TitleBar::CloseBox, parent) {
         b->setGeometry(20, top, 130, 24);
         ostrel::SetTag(b, tag);
         signals_->addButton(b, tag);
-        connect(b, &QRadioButton::clicked, this, [this, b] { rbAnalogInClick(b); });
         return b;
     };
     rbAnalogIn = radio("rbAnalogIn", "Analog Input", 0, 14);
@@ -72,6 +71,13 @@ TfmTest::TfmTest(QWidget* parent) : LDialogFrame(TitleBar::CloseBox, parent) {
     lbToneGain = new QLabel(QStringLiteral("-20.0 dB"), gbSignal);
     lbToneGain->setObjectName(QStringLiteral("lbToneGain"));
     lbToneGain->setGeometry(216, 144, 64, 24);
+
+    // Only a change of the choice counts: a click on the signal already
+    // chosen sends nothing.
+    for (QAbstractButton* b : signals_->buttons())
+        connect(b, &QAbstractButton::toggled, this, [this, b](bool on) {
+            if (on) rbAnalogInClick(b);
+        });
 
     bnExit = MakeButton("bnExit", this);
     bnExit->setGeometry(112, 240, 105, 30);
@@ -105,8 +111,7 @@ void TfmTest::CheckSignalButton(int w) {
         signals_->setExclusive(true);
         return;
     }
-    button->setChecked(true);
-    rbAnalogInClick(button);
+    button->setChecked(true);  // a change runs the handler, as a user's check would
 }
 
 void TfmTest::rbAnalogInClick(QObject* sender) {
@@ -116,11 +121,8 @@ void TfmTest::rbAnalogInClick(QObject* sender) {
 
 void TfmTest::cbSineFreqSelect() {
     // A frequency means the sine: its button is checked first, and checking
-    // it anew sends the sine on its own.
-    if (!rbSineWave->isChecked()) {
-        rbSineWave->setChecked(true);
-        rbAnalogInClick(rbSineWave);
-    }
+    // it anew sends the sine on its own (through its handler).
+    rbSineWave->setChecked(true);
     Send(3, cbSineFreq->currentIndex(), true);
 }
 

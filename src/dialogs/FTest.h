@@ -28,10 +28,12 @@ class TfmTest : public LDialogFrame {
     void SetSignalWord(int value) { signalWord = value; }
     int SignalWord() const { return signalWord; }
     // The refresh from the model: checks the button of signal w (none for
-    // any other w) and runs its click handler, as a user's check would.
+    // any other w); a change of the check runs the buttons' handler, as a
+    // user's choice would.
     void CheckSignalButton(int w);
 
-    // Shared by the four signal buttons (Tag = signal).
+    // Shared by the four signal buttons (Tag = signal): runs when one of
+    // them becomes the chosen one.
     void rbAnalogInClick(QObject* sender);
     void cbSineFreqSelect();
     void isToneGainChange();

@@ -172,6 +172,10 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
   private:
     void BuildShell();
     void BuildChannelPage(int channel);
+    // Spaces out a channel's band-editor title so that its column names
+    // stand over the editor's columns (the title is one text of the language
+    // table, its columns set apart by blanks, for the editor's width).
+    void SpreadEqTitle(int channel);
     void BuildGainPage();
     void BuildDelayPage();
     void BuildDynamicsPages();
@@ -769,6 +773,8 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void fftDrawInAMouseUp(QObject* sender);
     void tmMouseEqCurveTimer();
     void vrbEqBypassInAClick(QObject* sender);
+    // Writes "BYPASS" across a bypassed channel's plot, or clears it.
+    void DrawEqBypassText(ostrel::LMyFFTDrawHpLp6dB& plot, bool bypassed);
     void vrbEqResetInAClick(QObject* sender);
     void vrbEqShowAllInAClick(QObject* sender);
     void ResetChannelPeq(int channel);

@@ -86,7 +86,8 @@ void TfmMain::CreateCurveControls() {
         const QString s = ChannelSuffixQ(c);
         auto* box = Find<QGroupBox>("rzgFft" + s);
         if (!box) continue;
-        auto* panel = build::Panel(box, "rzgShowMode", c, {box->width() - 94, 1, 92, 22});
+        // In the row above the plot, which starts 21 or 22 pixels down.
+        auto* panel = build::Panel(box, "rzgShowMode", c, {box->width() - 94, 0, 92, 21});
         panel->setFrameShape(QFrame::NoFrame);
         auto* mag = new QRadioButton("Mag", panel);
         auto* phase = new QRadioButton("Phase", panel);

@@ -347,13 +347,8 @@ void TfmMain::bnFirOKOutClick(QObject* sender) {
     if (!type || !taps || !win || !ok || !firBypass || !nameLabel || !tapsLabel) return;
     const FIR_PARAM rec = unitControl->GetFirParam(c);
     const int g = unitControl->GetLinkCount(c);
-    const int oldCost = (rec.mode == kModeIir || rec.firType == kTypeBypass)
-                            ? 0
-                            : (rec.firType == kTypeFile ? rec.taps : FirTapsOfItem(rec.taps));
-    const int newCost =
-        firDesign.type == kTypeBypass
-            ? 0
-            : (firDesign.type == kTypeFile ? firDesign.taps : FirTapsOfItem(firDesign.taps));
+    const int oldCost = ostrel::OutputFirCost(rec.mode, rec.firType, rec.taps);
+    const int newCost = ostrel::OutputFirCost(rec.mode, firDesign.type, firDesign.taps);
     auto enableCuts = [this, c](int t) {
         const bool low = t == kTypeHighPass || t == kTypeBandPass;
         const bool high = t == kTypeLowPass || t == kTypeBandPass;
@@ -419,11 +414,17 @@ void TfmMain::rzbFirBypassOutClick(QObject* sender) {
     FIR_PARAM rec = unitControl->GetFirParam(c);
     const int g = unitControl->GetLinkCount(c);
     const bool pressed = button->Down();
-    if (rec.mode != kModeIir) {
-        if (ReserveFirTaps((pressed ? -rec.taps : rec.taps) * g)) {
-            button->SetDown(true);
-            return;
-        }
+    // Pressed bypasses the file filter (type 0), raised runs it (type 4) with
+    // the taps field as its count. The booking moves by the cost before and
+    // after: a design held in IIR + FIR (an image from the device or a file)
+    // gives its index * 32 + 256 back, and its index is what type 4 counts.
+    // In IIR mode both types cost nothing.
+    const int type = pressed ? kTypeBypass : kTypeFile;
+    const int delta = ostrel::OutputFirCost(rec.mode, type, rec.taps) -
+                      ostrel::OutputFirCost(rec.mode, rec.firType, rec.taps);
+    if (ReserveFirTaps(delta * g)) {
+        button->SetDown(true);
+        return;
     }
     ostrel::Plot* plot = plots[c].get();
     if (plot) {
@@ -441,7 +442,7 @@ void TfmMain::rzbFirBypassOutClick(QObject* sender) {
         plot->DrawTotal(c);
         if (plot->plotControl) plot->plotControl->UpdateCurvePage();
     }
-    rec.firType = pressed ? kTypeBypass : kTypeFile;
+    rec.firType = static_cast<std::uint8_t>(type);
     SetCurvePending(c);
     unitControl->SetFirSettings(c, rec);
     UpdateOutputFirControls(c);

@@ -20,6 +20,8 @@ using ostrel::GetTag;
 
 namespace {
 
+constexpr std::uint8_t kFileType = 4;  // an output's FIR from a coefficient file
+
 QString FileButtonName(int channel) {
     if (channel < 4) return QString("sbOpenFirFileIn") + QChar('A' + channel);
     return channel == 4 ? QString("sbOpenFileOut1")
@@ -36,7 +38,7 @@ void TfmMain::CreateFirFiles() {
         b->setObjectName(FileButtonName(c));
         b->setText("File");
         ostrel::SetTag(b, c);
-        b->setGeometry(c < 4 ? QRect(212, 30, 64, 22) : QRect(162, 78, 56, 22));
+        b->setGeometry(c < 4 ? QRect(58, 84, 64, 22) : QRect(162, 78, 56, 22));
         if (c < 4)
             connect(b, &QToolButton::clicked, this, [this, b] { sbOpenFirFileInAClick(b); });
         else
@@ -145,14 +147,13 @@ void TfmMain::sbOpenFileOut1Click(QObject* sender) {
     if (!read || read->second.error != ostrel::FirFileError::none) return;
     const std::vector<float>& values = read->second.values;
     const int count = static_cast<int>(values.size());
-    if (rec.mode != 0) {
-        const int old = ostrel::OutputFirCost(rec.mode, rec.firType, rec.taps);
-        if (ReserveFirTaps((count - old) * g)) return;
-    }
+    const int cost = ostrel::OutputFirCost(rec.mode, kFileType, count) -
+                     ostrel::OutputFirCost(rec.mode, rec.firType, rec.taps);
+    if (ReserveFirTaps(cost * g)) return;
 
     const int o = c - 4;
     std::copy(values.begin(), values.end(), outputFirCoeffs[o].begin());
-    rec.firType = 4;
+    rec.firType = kFileType;
     rec.taps = static_cast<std::uint16_t>(count);
     unitControl->SetFirParam(c, rec);
     outputFirTaps[o] = count;

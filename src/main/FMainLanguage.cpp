@@ -259,6 +259,7 @@ void TfmMain::ChangeLanguage() {
         }
         SetCaption(object, GetLangString(key));
     }
+    for (int c = 0; c < 12; ++c) SpreadEqTitle(c);
     // The dynamics page titles; the curve drawing writes them again with the
     // channel it draws.
     if (auto* label = findChild<QLabel*>(QStringLiteral("lbGateName")))

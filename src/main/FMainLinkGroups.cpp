@@ -32,7 +32,9 @@ void TfmMain::SetLinkMask(int channel, int mask) {
 }
 
 int TfmMain::GetChannelFirTaps(int channel) const {
-    return ChannelFirCost(*unitControl, channel);
+    // What the channel runs: a design parked in IIR mode counts nothing for
+    // the link selection and the copy, though the running count keeps it.
+    return ChannelFirRunTaps(*unitControl, channel);
 }
 
 void TfmMain::SetMenuLinkCaption(int master, int member) {

@@ -105,8 +105,9 @@ void TfmMain::BuildShell() {
                               ? QRect(0, tag == kPageGate ? 0 : 6, 1112, shortBox ? 272 : 284)
                               : QRect(0, 0, 1112, 284);
         auto* upper = build::Group(mainArea, "rzgFft" + page, -1, fft);
+        // Tall enough for a channel's band editor (270) under its title.
         auto* lower = build::Group(mainArea, "rzgParam" + page, -1,
-                                   {16, tag == kPageGate ? 290 : 292, 1080, 282});
+                                   {16, tag == kPageGate ? 290 : 292, 1080, 296});
         // Opaque, so the page in front hides the pages behind it.
         upper->setAutoFillBackground(true);
         lower->setAutoFillBackground(true);

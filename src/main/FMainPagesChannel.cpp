@@ -48,27 +48,32 @@ void TfmMain::BuildChannelPage(int ch) {
     auto* lower = Find<QGroupBox>("rzgParam" + s);
 
     // Upper box: the response plot and its buttons.
-    b::ResponsePlot(upper, "fftDraw", ch, {20, 24, 1070, 255});
-    b::Label(upper, "lbFftChannel", ch, {24, 4, 50, 18}, s);
-    b::Label(upper, "lbFftParam", ch, {80, 4, input ? 360 : 336, 18},
+    // Input A's plot stands one pixel further left and up than the others.
+    b::ResponsePlot(upper, "fftDraw", ch,
+                    ch == 0 ? QRect(20, 21, 1070, 255) : QRect(19, 22, 1070, 255));
+    // The row above the plot ends where input A's plot starts (21).
+    b::Label(upper, "lbFftChannel", ch, {24, 2, 50, 18}, s);
+    b::Label(upper, "lbFftParam", ch, {80, 2, input ? 360 : 336, 18},
              "Frequency  ( \u2190 / \u2192 )      Q(\uff0b/\uff0d)     Gain (  \u2191 / \u2193  )");
     // Overlay toggles: the other channels of the side, Tag = the channel shown.
-    auto* show = b::Group(upper, "rzgFftShowCh", ch, {input ? 460 : 420, 0, input ? 166 : 284, 22});
+    auto* show = b::Group(upper, "rzgFftShowCh", ch, {input ? 460 : 420, 0, input ? 166 : 284, 21});
     const int first = input ? 0 : 4, count = input ? 4 : 8;
     for (int k = 0, x = 2; k < count; ++k) {
         const int other = first + k;
         if (other == ch) continue;
         const QString who = input ? QString(QChar('A' + k)) : QString::number(k + 1);
         const QString name = "vrbShow" + who + s;
-        auto* t = b::Button(show, name, -1, {x, 1, input ? 50 : 38, 20}, who, true);
+        auto* t = b::Button(show, name, -1, {x, 1, input ? 50 : 38, 19}, who, true);
         SetTag(t, other);
         x += input ? 54 : 40;
     }
     if (ch == 0) b::Label(upper, "lbStatus", -1, {560, 4, 100, 16}, "Slope")->hide();
-    b::Button(upper, "vrbEqBypass", ch, {776, 1, 78, 22}, "EQ Bypass", false);
-    b::Button(upper, "vrbEqReset", ch, {857, 1, 74, 22}, "EQ Reset", false);
-    // 84 wide: the magnitude/phase switch follows at the right end.
-    b::Button(upper, "vrbEqShowAll", ch, {934, 1, 84, 22}, "SHOW ALL EQ", true);
+    b::Button(upper, "vrbEqBypass", ch, {776, 0, 78, 21}, "EQ Bypass", false);
+    b::Button(upper, "vrbEqReset", ch, {857, 0, 74, 21}, "EQ Reset", false);
+    // 84 wide: the magnitude/phase switch follows at the right end, so the
+    // caption takes the face's padding.
+    b::Button(upper, "vrbEqShowAll", ch, {934, 0, 84, 21}, "SHOW ALL EQ", true)
+        ->setProperty("tightCaption", true);
 
     // Lower box, left: gain column with meter, polarity and mute.
     auto* gain = b::Group(lower, "rzgGain", ch, {4, 4, 104, 274});
@@ -81,15 +86,20 @@ void TfmMain::BuildChannelPage(int ch) {
     b::Button(gain, "rzbPhase", ch, {6, 214, 92, 26}, "Normal", true);
     b::Button(gain, "rzbMute", ch, {6, 244, 92, 26}, "Mute", true);
 
-    // PEQ editor and the selected band's sliders.
+    // PEQ editor and the selected band's sliders. The editor's columns come
+    // from its width: 102 pixels on an input (8 rows of 29), 76 on an output
+    // (9 rows of 26); the band's group stands beside it.
     const int bands = input ? 8 : 9;
-    b::Label(lower, "lbEq", ch, {114, 2, 486, 16},
+    const int editorWidth = input ? 582 : 452;
+    b::Label(lower, "lbEq", ch, {114, 2, editorWidth - 2, 16},
              input ? "  PEQ       Frequency                   Q                    Gain           "
                      "        Type                  Bypass"
                    : " PEQ       Frequency              Q                    Gain                 "
                      "Type                Bypass");
-    b::PeqEditor(lower, "peqPeq", ch, {112, 20, 490, 258}, bands);
-    auto* band = b::Group(lower, "rzgEqParam", ch, {606, 4, 188, 274});
+    b::PeqEditor(lower, "peqPeq", ch, {112, 20, editorWidth, 270}, bands);
+    SpreadEqTitle(ch);
+    const int bandLeft = 112 + editorWidth + 4;
+    auto* band = b::Group(lower, "rzgEqParam", ch, {bandLeft, 4, 188, 274});
     b::Label(band, "lbEqParam", ch, {6, 2, 120, 16}, "PEQ Parameter");
     for (int k = 0; k < bands; ++k) {
         auto* bb = b::Button(band, QString("rzbEq%1").arg(k + 1), ch, {4 + k * 20, 20, 19, 20},
@@ -130,8 +140,11 @@ void TfmMain::BuildChannelPage(int ch) {
         b::DropDown(mode, "rzcMode", ch, {70, 4, 120, 22}, Items(kModeItems), 0)
             ->SetIgnoreWheel(true);
     }
-    auto* fir =
-        b::Group(lower, "rzgFir", ch, input ? QRect(798, 4, 280, 274) : QRect(798, 154, 280, 124));
+    // An input's FIR column stands right of the band's group, narrower than
+    // an output's, so its rows go one under another.
+    auto* fir = b::Group(
+        lower, "rzgFir", ch,
+        input ? QRect(bandLeft + 192, 4, 1076 - bandLeft - 192, 274) : QRect(798, 154, 280, 124));
     if (!input) {
         b::Label(fir, "lbFirType", ch, {4, 4, 40, 20}, "Type");
         b::DropDown(fir, "rzcFirType", ch, {44, 4, 96, 22}, Items(kFirTypeItems), 0)
@@ -152,11 +165,37 @@ void TfmMain::BuildChannelPage(int ch) {
         auto* ok = b::Button(fir, "bnFirOK", ch, {118, 78, 40, 22}, "OK", false);
         ok->setEnabled(false);
     }
-    const int y = input ? 8 : 102;
-    b::Label(fir, "lbFirBypass", ch, {4, y, 44, 18}, "Bypass");
-    b::Button(fir, "rzbFirBypass", ch, {48, y - 2, 40, 20}, "ON", true)->SetDown(true);
-    b::Label(fir, "lbShowFirTaps", ch, {94, y, 34, 18}, "Taps");
-    b::Label(fir, "lbNowFirTaps", ch, {128, y, 40, 18}, input ? "2048" : "512");
-    b::Label(fir, "lbShowFirName", ch, {172, y, 40, 18}, "Name");
-    b::Label(fir, "lbNowFirName", ch, {212, y, 64, 18}, "FirFile");
+    // The file column: bypass, taps and name, in a row on an output, one
+    // under another on an input (its file button follows below them).
+    struct Place {
+        QRect caption, value;
+    };
+    const Place bypassAt =
+        input ? Place{{4, 8, 52, 18}, {58, 6, 40, 20}} : Place{{4, 102, 44, 18}, {48, 100, 40, 20}};
+    const Place tapsAt = input ? Place{{4, 34, 52, 18}, {58, 34, 60, 18}}
+                               : Place{{94, 102, 34, 18}, {128, 102, 40, 18}};
+    const Place nameAt = input ? Place{{4, 58, 52, 18}, {58, 58, fir->width() - 62, 18}}
+                               : Place{{172, 102, 40, 18}, {212, 102, 64, 18}};
+    b::Label(fir, "lbFirBypass", ch, bypassAt.caption, "Bypass");
+    b::Button(fir, "rzbFirBypass", ch, bypassAt.value, "ON", true)->SetDown(true);
+    b::Label(fir, "lbShowFirTaps", ch, tapsAt.caption, "Taps");
+    b::Label(fir, "lbNowFirTaps", ch, tapsAt.value, input ? "2048" : "512");
+    b::Label(fir, "lbShowFirName", ch, nameAt.caption, "Name");
+    b::Label(fir, "lbNowFirName", ch, nameAt.value, "FirFile");
+}
+
+void TfmMain::SpreadEqTitle(int ch) {
+    auto* title = Control<QLabel>("lbEq", ch);
+    auto* editor = Control<QWidget>("peqPeq", ch);
+    if (!title || !editor) return;
+    QFont f = title->font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    const QString text = title->text();
+    const int natural = QFontMetrics(f).horizontalAdvance(text);
+    // The last name ("Bypass") ends at the right end of the bypass column.
+    const int column = (editor->width() - 68) / 5;
+    const int end = editor->x() + 64 + 5 * column - title->x();
+    if (text.size() > 1 && natural < end)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, double(end - natural) / double(text.size()));
+    title->setFont(f);
 }

@@ -2,10 +2,12 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <algorithm>
 
 #include "FMain.h"
 #include "LControlBuilder.h"
 #include "LDeferredStyleSheet.h"
+#include "LMainLayout.h"
 #include "LProgressBar.h"
 
 using namespace ostrel;
@@ -155,7 +157,9 @@ void TfmMain::BuildDynamicsPages() {
     // Above the transfer plot, which starts 12 pixels down.
     b::Label(up, "lbCompName", -1, {110, 0, 750, 12}, "In A  RMS Compressor");
     TransferPlot(up, "ipComp", {10, 12, 390, 260});
-    b::ResponsePlot(up, "fftDrawCompEq", -1, {450, 16, 420, 250});
+    // 251 high as built; the layout pass, which runs at the design size too,
+    // gives it the page's 250.
+    b::ResponsePlot(up, "fftDrawCompEq", -1, {450, 22, 420, 251});
     MeterPanel(up, "CompIn", "", 0, {402, 16, 46, 247}, false, true, "");
     for (int i = 0; i < 4; ++i)
         MeterPanel(up, "CompIn", QString(QChar('A' + i)), i, {873 + 53 * i, 16, 50, 247}, false,
@@ -226,43 +230,58 @@ void TfmMain::BuildMatrixPage() {
             b::Label(panel, "lbMatrix" + name, ch, {left, 2, width, height - 4}, caption,
                      Qt::AlignCenter);
     };
+    // The rows' tops and the badges' places come from the layout pass, which
+    // runs at every size, the design size included.
+    const int inHeight = layout::kMatrixInRowHeight, outHeight = layout::kMatrixOutRowHeight;
     for (int i = 0; i < 4; ++i) {
-        auto* row = b::Panel(up, "plMatrix", i, {40, 61 * i + 35, 451, 50});
-        block(row, "Name", i, 0, 58, 50, QString());
-        b::Label(row, "lbMatrixName", i, {0, 2, 70, 20}, QString("In") + QChar('A' + i));
-        b::Label(row, "lbMatrixChName", i, {0, 24, 70, 20}, QString());
-        for (const BlockName& bn : inBlocks) block(row, bn.name, i, bn.left, 50, 50, bn.caption);
+        auto* row = b::Panel(up, "plMatrix", i, {40, 61 * i + 35, 451, inHeight});
+        block(row, "Name", i, 0, 58, inHeight, QString());
+        // The input's letter above the channel's name.
+        b::Label(row, "lbMatrixName", i, {0, 1, 70, 16}, QString("In") + QChar('A' + i));
+        b::Label(row, "lbMatrixChName", i, {0, 18, 70, 16}, QString());
+        for (const BlockName& bn : inBlocks)
+            block(row, bn.name, i, bn.left, 50, inHeight, bn.caption);
     }
     for (int n = 1; n <= 8; ++n) {
         const int ch = n + 3;
-        auto* row = b::Panel(up, "plMatrix", ch, {600, 32 * (n - 1) + 20, 475, 28});
-        for (const BlockName& bn : outBlocks) block(row, bn.name, ch, bn.left, 50, 28, bn.caption);
-        block(row, "Name", ch, 390, 58, 28, QString());
-        // Output number above the channel's name, both in a small face.
-        for (auto* l :
-             {b::Label(row, "lbMatrixName", ch, {390, 1, 80, 13}, QString("Out%1").arg(n)),
-              b::Label(row, "lbMatrixChName", ch, {390, 14, 80, 13}, QString())}) {
+        auto* row = b::Panel(up, "plMatrix", ch, {600, 32 * (n - 1) + 20, 475, outHeight});
+        for (const BlockName& bn : outBlocks)
+            block(row, bn.name, ch, bn.left, 50, outHeight, bn.caption);
+        // The name box and its two lines end above the row's foot, where a
+        // pair's badge may start: output number above the channel's name.
+        block(row, "Name", ch, 390, 58, layout::kMatrixOutNameBottom + 2, QString());
+        const int line = layout::kMatrixOutNameBottom / 2;
+        for (auto* l : {b::Label(row, "lbMatrixName", ch, {390, 0, 80, line},
+                                 QString("Out%1").arg(n), Qt::AlignLeft | Qt::AlignBottom),
+                        b::Label(row, "lbMatrixChName", ch, {390, line, 80, line}, QString(),
+                                 Qt::AlignLeft | Qt::AlignTop)}) {
             QFont f = l->font();
-            f.setPixelSize(10);
+            f.setPixelSize(9);
             l->setFont(f);
         }
     }
-    // The digital interface of a pair: bold orange on a small black panel,
-    // hidden until the interface window (or the refresh) chooses one.
+    // The digital interface of a pair: bold orange on a small black panel
+    // between the pair's rows, at the inputs' left end and the outputs'
+    // right end, hidden until the interface window (or the refresh) chooses
+    // one.
     const auto aes = [&](const QString& panel, const QString& label, QRect r) {
         auto* p = b::Panel(up, panel, -1, r);
         p->setStyleSheet("QFrame { background-color: black; border: none; }");
-        auto* l = b::Label(p, label, -1, {2, 1, 56, 16}, "AES/EBU", Qt::AlignCenter);
-        l->setStyleSheet("color: #ff8c00; font-weight: bold;");
+        auto* l = b::Label(p, label, -1, {0, 0, r.width(), r.height()}, "AES/EBU", Qt::AlignCenter);
+        QFont f = l->font();
+        f.setPixelSize(std::min(11, r.height() - 2));
+        f.setBold(true);
+        l->setFont(f);
+        l->setStyleSheet("color: #ff8c00;");
         p->hide();
     };
     const int aesInTops[] = {75, 195}, aesOutTops[] = {40, 104, 168, 232};
     for (int k = 0; k < 2; ++k)
         aes(QString("plAesIn%1").arg(k + 1), QString("lbSelDigitalIn%1").arg(k + 1),
-            {40, aesInTops[k], 60, 18});
+            {40, aesInTops[k], layout::kAesWidth, layout::kAesInHeight});
     for (int k = 0; k < 4; ++k)
         aes(QString("plAesOut%1").arg(k + 1), QString("lbSelDigitalOut%1").arg(k + 1),
-            {1000, aesOutTops[k], 60, 18});
+            {1000, aesOutTops[k], layout::kAesWidth, layout::kAesOutHeight});
 
     // Routing buttons and mix gains, one group per output.
     for (int n = 1; n <= 8; ++n) {
@@ -273,13 +292,13 @@ void TfmMain::BuildMatrixPage() {
             const QString x(QChar('A' + i));
             // The route button, the mix gain's value box and its arrows.
             const int y = 28 + i * 62;
-            auto* r = b::Button(g, "rzb" + x + "MatrixOut", -1, {4, y, 28, 24}, x, true);
+            auto* r = b::Button(g, "rzb" + x + "MatrixOut", -1, {4, y, 38, 24}, "In" + x, true);
             r->setObjectName(QString("rzb%1MatrixOut%2").arg(x).arg(n));
             SetTag(r, i);
             auto* ud = b::UpDown(g, "udMixGain" + x + "Out", -1, {108, y, 18, 24}, -280, 0, 0);
             ud->setObjectName(QString("udMixGain%1Out%2").arg(x).arg(n));
             SetTag(ud, i);
-            auto* box = b::ValueBox(g, "cvd" + x + "MatrixOut", -1, {35, y + 1, 70, 22}, "+0.0dB");
+            auto* box = b::ValueBox(g, "cvd" + x + "MatrixOut", -1, {45, y + 1, 60, 22}, "+0.0dB");
             box->setObjectName(QString("cvd%1MatrixOut%2").arg(x).arg(n));
             SetTag(box, ch);
         }

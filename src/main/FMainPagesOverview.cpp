@@ -24,8 +24,8 @@ void TfmMain::BuildGainPage() {
 
     b::Label(upper, "lbFftGainIn", -1, {30, 4, 100, 18}, "Input");
     b::Label(upper, "lbFftGainOut", -1, {600, 4, 60, 18}, "Output");
-    b::ResponsePlot(upper, "fftDrawGainIn", -1, {20, 24, 530, 255});
-    b::ResponsePlot(upper, "fftDrawGainOut", -1, {550, 24, 530, 255});
+    b::ResponsePlot(upper, "fftDrawGainIn", -1, {19, 22, 530, 255});
+    b::ResponsePlot(upper, "fftDrawGainOut", -1, {550, 22, 530, 255});
     // Overview toggles, Tag = the channel shown.
     auto* showIn = b::Group(upper, "rzgFftShowChIn", -1, {180, 0, 220, 22});
     for (int i = 0; i < 4; ++i) {

@@ -12,6 +12,7 @@
 #include "LBandEntry.h"
 #include "LCrossover.h"
 #include "LCurveTables.h"
+#include "LMainLayout.h"
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LPeqTables.h"
 #include "LPlot.h"
@@ -552,6 +553,11 @@ void TfmMain::SetEqBypassWord(int channel, std::uint16_t word) {
     unitControl->SetWord(channel < 4 ? unit::kInputEqBypass : unit::kOutputEqBypass, word);
 }
 
+void TfmMain::DrawEqBypassText(LMyFFTDrawHpLp6dB& plot, bool bypassed) {
+    const auto at = layout::BypassTextOrigin(plot.width(), plot.height());
+    plot.DrawTextA(at.x, at.y, 60, 0xF0F0F0, "Times New Roman", bypassed ? "BYPASS" : "");
+}
+
 void TfmMain::vrbEqBypassInAClick(QObject* sender) {
     if (!qobject_cast<TRzBmpButton*>(sender)) return;
     const int c = GetTag(sender);
@@ -567,8 +573,7 @@ void TfmMain::vrbEqBypassInAClick(QObject* sender) {
         if (!((group >> j) & 1u)) continue;
         w = bypass ? (w | (1u << j)) : (w & ~(1u << j));
     }
-    plot->DrawTextA(plot->width() / 3, plot->height() / 4, 60, 0xF0F0F0, "Times New Roman",
-                    bypass ? "BYPASS" : "");
+    DrawEqBypassText(*plot, bypass);
     SetEqBypassWord(c, w);
     plot->update();
     SendCmd(CM_MCS_CMD(deviceId, 0x3C, static_cast<std::uint8_t>(c), bypass ? 1 : 0), false);

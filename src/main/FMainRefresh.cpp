@@ -252,8 +252,7 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
         if (auto* plot = Control<LMyFFTDrawHpLp6dB>("fftDraw", c)) {
             const int bit = input ? c : c - 4;
             const bool bypassed = model.GetEqBypassMask(c) & (1u << bit);
-            plot->DrawTextA(plot->GetPlotWidth() / 3, plot->GetPlotHeight() / 4, 60, 0xF0F0F0,
-                            "Times New Roman", bypassed ? "BYPASS" : "");
+            DrawEqBypassText(*plot, bypassed);
         }
     }
 

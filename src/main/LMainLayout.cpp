@@ -48,6 +48,14 @@ constexpr std::array<Block, 6> kOutputBlocks = {{{"Fir", 1, 57},
                                                  {"Delay", 5, 279},
                                                  {"Mute", 6, 335}}};
 
+// Tops of the routing rows: input i = 0..3, output n = 1..8.
+int MatrixInputTop(int i, int dh) {
+    return (dh / 5) * (i + 1) + 61 * i + 35;
+}
+int MatrixOutputTop(int n, int dh) {
+    return (dh / 9) * n + 32 * (n - 1) + 20;
+}
+
 class Writer {
   public:
     explicit Writer(std::vector<Assign>& out) : out_(out) {}
@@ -101,12 +109,23 @@ void HeightRules(Writer& set, int dh) {
     // It moves down by dh/9 and grows by dh: past a growth of about 170 it
     // would reach below its page, so it stops at the page's foot.
     set("pbMatrix", Prop::Height, std::min(dh + 235, dh + 284 - (dh / 9 + 30)));
-    set("plAesIn1", Prop::Top, 2 * dh / 6 + 75);
-    set("plAesIn2", Prop::Top, 4 * dh / 6 + 195);
-    set("plAesOut1", Prop::Top, static_cast<int>(dh * 1.7 * 0.1 + 40));
-    set("plAesOut2", Prop::Top, static_cast<int>(dh * 3.7 * 0.1 + 104));
-    set("plAesOut3", Prop::Top, 6 * dh / 10 + 168);
-    set("plAesOut4", Prop::Top, 8 * dh / 10 + 232);
+    // The badge of a pair between its two rows: the formula's place, moved
+    // by the few pixels it may lie on a row's names (an output row's first
+    // name line, or at some heights the next row's top).
+    const int aesIn[] = {2 * dh / 6 + 75, 4 * dh / 6 + 195};
+    for (int k = 0; k < 2; ++k) {
+        const int first = MatrixInputTop(2 * k, dh), second = MatrixInputTop(2 * k + 1, dh);
+        set("plAesIn" + std::to_string(k + 1), Prop::Top,
+            std::clamp(aesIn[k], first + kMatrixInRowHeight, second - kAesInHeight));
+    }
+    const int aesOut[] = {static_cast<int>(dh * 1.7 * 0.1 + 40),
+                          static_cast<int>(dh * 3.7 * 0.1 + 104), 6 * dh / 10 + 168,
+                          8 * dh / 10 + 232};
+    for (int k = 0; k < 4; ++k) {
+        const int first = MatrixOutputTop(2 * k + 1, dh), second = MatrixOutputTop(2 * k + 2, dh);
+        set("plAesOut" + std::to_string(k + 1), Prop::Top,
+            std::clamp(aesOut[k], first + kMatrixOutNameBottom, second - kAesOutHeight));
+    }
 
     for (int c = 0; c < 12; ++c) {
         const std::string s = ChannelSuffix(c);
@@ -121,14 +140,14 @@ void HeightRules(Writer& set, int dh) {
             set("imDelay" + s, Prop::Top, (dh / 5) * (i + 1) + 55 * i + 19);
             set("lbDelayLine" + s, Prop::Top, (dh / 5) * (i + 1) + 56 * i + 7);
             set("lbDelayShow" + s, Prop::Top, (dh / 5) * (i + 1) + 55 * i + 24);
-            set("plMatrix" + s, Prop::Top, (dh / 5) * (i + 1) + 61 * i + 35);
+            set("plMatrix" + s, Prop::Top, MatrixInputTop(i, dh));
         } else {
             const int n = c - 3;
             MeterPanel(set, "LimitOut", std::to_string(n), dh, false, false);
             set("imDelay" + s, Prop::Top, (dh / 8) * n + 28 * (n - 1) + 2);
             set("lbDelayLine" + s, Prop::Top, (dh / 8) * n + 28 * (n - 1) + 2);
             set("lbDelayShow" + s, Prop::Top, (dh / 8) * n + 28 * (n - 1) + 8);
-            set("plMatrix" + s, Prop::Top, (dh / 9) * n + 32 * (n - 1) + 20);
+            set("plMatrix" + s, Prop::Top, MatrixOutputTop(n, dh));
         }
     }
 
@@ -282,6 +301,10 @@ int DelayMarkerLeft(int position, int lineWidth, int max) {
     // 64-bit: a very wide window would overflow the 32-bit product.
     const std::int64_t product = std::int64_t{position} * (lineWidth - kDelayLineMargin);
     return static_cast<int>(product / max) + kDelayLineOrigin;
+}
+
+Point BypassTextOrigin(int plotControlWidth, int plotControlHeight) {
+    return {plotControlWidth / 3, plotControlHeight / 4};
 }
 
 }  // namespace ostrel::layout

@@ -14,6 +14,17 @@ inline constexpr int kDesignHeight = 727;
 inline constexpr int kDelayLineOrigin = 40;  // marker left edge at delay 0
 inline constexpr int kDelayLineMargin = 90;  // marker travel = line width - 90
 
+// The matrix page: routing rows of the inputs and the outputs, and the
+// interface badges of the pairs, which stand between a pair's two rows at
+// their name ends. An output row's two name lines keep above
+// kMatrixOutNameBottom, so that a badge below it covers no name.
+inline constexpr int kMatrixInRowHeight = 35;
+inline constexpr int kMatrixOutRowHeight = 25;
+inline constexpr int kMatrixOutNameBottom = 20;
+inline constexpr int kAesWidth = 60;
+inline constexpr int kAesInHeight = 18;
+inline constexpr int kAesOutHeight = 12;
+
 enum class Prop { Left, Top, Width, Height };
 
 struct Assign {
@@ -44,5 +55,15 @@ Pass LayoutPass(int width, int height);
 // product truncated toward zero (64-bit, so no width overflows it). max 0
 // gives the origin.
 int DelayMarkerLeft(int position, int lineWidth, int max);
+
+struct Point {
+    int x = 0, y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+// Where the BYPASS text of a bypassed channel starts on its response plot: a
+// third of the plot control's width across and a quarter of its height down,
+// taken from the control's own size, not from its plot area's.
+Point BypassTextOrigin(int plotControlWidth, int plotControlHeight);
 
 }  // namespace ostrel::layout

@@ -28,8 +28,13 @@ int OutputFirCost(int mode, int firType, int tapsField) {
     return 0;
 }
 
+int OutputFirRunTaps(int mode, int firType, int tapsField) {
+    if (mode != 1 && mode != 2) return 0;
+    return OutputFirCost(mode, firType, tapsField);
+}
+
 bool FirBudgetRefuses(int tapsInUse, int delta) {
-    if (delta <= 0) return false;
+    if (delta < 0) return false;
     return static_cast<long long>(tapsInUse) + delta > kFirTapBudget;
 }
 
@@ -43,6 +48,14 @@ int ChannelFirCost(const LUnitControl& model, int channel) {
         return OutputFirCost(fir.mode, fir.firType, fir.taps);
     }
     return 0;
+}
+
+int ChannelFirRunTaps(const LUnitControl& model, int channel) {
+    if (unit::IsOutput(channel)) {
+        const FIR_PARAM fir = model.GetFirParam(channel);
+        return OutputFirRunTaps(fir.mode, fir.firType, fir.taps);
+    }
+    return ChannelFirCost(model, channel);
 }
 
 int CountFirTapsInUse(const LUnitControl& model) {

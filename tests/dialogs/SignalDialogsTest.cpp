@@ -235,6 +235,28 @@ TEST_F(SignalDialogs, PickingAFrequencySelectsTheSineFirst) {
     });
 }
 
+TEST_F(SignalDialogs, OnlyAClickThatChangesTheSignalSendsIt) {
+    WithModal(w, "TestTone", [&](QDialog*) {
+        struct Step {
+            QRadioButton* button;
+            std::size_t frames;  // 0x39 frames handed to the link so far
+        };
+        const Step steps[] = {{fmTest->rbAnalogIn, 0},  // the signal already chosen
+                              {fmTest->rbPinkNoise, 1}, {fmTest->rbPinkNoise, 1},
+                              {fmTest->rbSineWave, 2},  {fmTest->rbSineWave, 2},
+                              {fmTest->rbAnalogIn, 3},  {fmTest->rbAnalogIn, 3}};
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.button->objectName().toStdString());
+            Click(s.button);
+            EXPECT_TRUE(s.button->isChecked());
+            EXPECT_EQ(fmTest->SignalWord(), ostrel::GetTag(s.button));
+            EXPECT_EQ(Payloads(0x39).size(), s.frames);
+        }
+        EXPECT_EQ(Payloads(0x39), (std::vector<BSTM>{{1, 0, 40}, {3, 0, 40}, {0, 0, 40}}));
+        Click(fmTest->bnExit);
+    });
+}
+
 TEST_F(SignalDialogs, TheLevelSliderSendsWhateverTheSignal) {
     struct Step {
         int key;
@@ -247,7 +269,10 @@ TEST_F(SignalDialogs, TheLevelSliderSendsWhateverTheSignal) {
                           {Qt::Key_Left, -1, "-0.5 dB", 1},
                           {Qt::Key_PageDown, -7, "-3.5 dB", 7}};
     WithModal(w, "TestTone", [&](QDialog*) {
-        Click(fmTest->rbAnalogIn);  // the first frame: stays in flight, the rest wait
+        // Pink noise, then the analog input again: the first frame stays in
+        // flight, the rest wait.
+        Click(fmTest->rbPinkNoise);
+        Click(fmTest->rbAnalogIn);
         fmTest->isToneGain->setFocus();
         for (const Step& s : steps) {
             Key(fmTest->isToneGain, s.key);
@@ -256,12 +281,13 @@ TEST_F(SignalDialogs, TheLevelSliderSendsWhateverTheSignal) {
             // The analog input goes with the level; a newer level replaces
             // the one still waiting.
             const auto p = Payloads(0x39);
-            ASSERT_EQ(p.size(), 2u);
+            ASSERT_EQ(p.size(), 3u);
             EXPECT_EQ(p.back(), (BSTM{0, 0, static_cast<std::uint8_t>(s.level)}));
         }
         // A choice is urgent: it queues behind the level, replacing nothing.
         Click(fmTest->rbWhiteNoise);
-        EXPECT_EQ(Payloads(0x39), (std::vector<BSTM>{{0, 0, 40}, {0, 0, 7}, {2, 0, 7}}));
+        EXPECT_EQ(Payloads(0x39),
+                  (std::vector<BSTM>{{1, 0, 40}, {0, 0, 40}, {0, 0, 7}, {2, 0, 7}}));
         Click(fmTest->bnExit);
     });
 }

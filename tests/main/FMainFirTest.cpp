@@ -44,14 +44,15 @@ TEST(ReserveFirTaps, BudgetOf4096) {
     EXPECT_EQ(info.shown, std::vector<std::string>{"SID_INFO_ERROR_FIR_TAPS"});
     EXPECT_FALSE(w.ReserveFirTaps(96));
     EXPECT_EQ(w.firTapsInUse, 4096);
-    // Above the budget (a model read from a file), giving back is always booked.
+    // Above the budget (a model read from a file), giving back is always
+    // booked; a change that gives nothing back is refused.
     w.firTapsInUse = 4200;
     EXPECT_FALSE(w.ReserveFirTaps(-100));
     EXPECT_EQ(w.firTapsInUse, 4100);
-    EXPECT_FALSE(w.ReserveFirTaps(0));
+    EXPECT_TRUE(w.ReserveFirTaps(0));
     EXPECT_TRUE(w.ReserveFirTaps(1));
     EXPECT_EQ(w.firTapsInUse, 4100);
-    EXPECT_EQ(info.shown.size(), 2u);
+    EXPECT_EQ(info.shown.size(), 3u);
 }
 
 TEST(SendFirCoefficients, UrgentNPacketsOnTheLink) {

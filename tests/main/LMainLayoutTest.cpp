@@ -51,6 +51,40 @@ TEST(MainLayout, TallerWindowStretchesMetersAndScales) {
     EXPECT_EQ(Value(p, "plAesOut2", Prop::Top), 141);  // 100 x 3.7 x 0.1 + 104
 }
 
+// At every height a pair's badge stays between its two rows, off the first
+// row's names and the second row; where the formula would touch them (a few
+// heights just above the design height) it moves by the pixels it must.
+TEST(MainLayout, InterfaceBadgesKeepOffTheRowsAtEveryHeight) {
+    int moved = 0;
+    for (int dh = 0; dh <= 600; ++dh) {
+        const Pass p = LayoutPass(1125, 727 + dh);
+        const int formula[] = {static_cast<int>(dh * 1.7 * 0.1 + 40),
+                               static_cast<int>(dh * 3.7 * 0.1 + 104), 6 * dh / 10 + 168,
+                               8 * dh / 10 + 232};
+        for (int k = 0; k < 4; ++k) {
+            const int top = Value(p, "plAesOut" + std::to_string(k + 1), Prop::Top);
+            const int first = Value(p, "plMatrixOut" + std::to_string(2 * k + 1), Prop::Top);
+            const int second = Value(p, "plMatrixOut" + std::to_string(2 * k + 2), Prop::Top);
+            EXPECT_GE(top, first + kMatrixOutNameBottom) << dh << " " << k;
+            EXPECT_LE(top + kAesOutHeight, second) << dh << " " << k;
+            moved += top != formula[k];
+            if (dh == 0) {
+                EXPECT_EQ(top, formula[k]);  // the design size: the formula's place
+            }
+        }
+        for (int k = 0; k < 2; ++k) {
+            const int top = Value(p, "plAesIn" + std::to_string(k + 1), Prop::Top);
+            const std::string a(1, static_cast<char>('A' + 2 * k)),
+                b(1, static_cast<char>('B' + 2 * k));
+            EXPECT_GE(top, Value(p, "plMatrixIn" + a, Prop::Top) + kMatrixInRowHeight) << dh;
+            EXPECT_LE(top + kAesInHeight, Value(p, "plMatrixIn" + b, Prop::Top)) << dh;
+            EXPECT_EQ(top, k == 0 ? 2 * dh / 6 + 75 : 4 * dh / 6 + 195) << dh;
+        }
+    }
+    EXPECT_GT(moved, 0);
+    EXPECT_LT(moved, 100);
+}
+
 TEST(MainLayout, WiderWindowSpreadsTheRoutingBlocks) {
     const Pass p = LayoutPass(1425, 727);  // dw = 300, w3 = 100
     EXPECT_EQ(Value(p, "lbMatrixGainInA", Prop::Width), 62);

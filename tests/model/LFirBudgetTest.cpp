@@ -19,9 +19,12 @@ TEST(FirBudget, AcceptsUpToExactly4096) {
 TEST(FirBudget, AcceptsEveryGiveBackAboveTheBudget) {
     EXPECT_FALSE(FirBudgetRefuses(4200, -100));  // still above 4096 afterwards, yet accepted
     EXPECT_FALSE(FirBudgetRefuses(4200, -104));
-    EXPECT_FALSE(FirBudgetRefuses(4200, 0));
     EXPECT_FALSE(FirBudgetRefuses(9000, -1));
     EXPECT_TRUE(FirBudgetRefuses(4200, 1));
+    // Nothing more, but the count stays above: a parked design switched back
+    // to FIR costs nothing in the count, yet the processor would run it.
+    EXPECT_TRUE(FirBudgetRefuses(4200, 0));
+    EXPECT_FALSE(FirBudgetRefuses(4096, 0));
 }
 
 TEST(FirBudget, TapCostTable) {
@@ -37,6 +40,19 @@ TEST(FirBudget, TapCostTable) {
                    // A damaged type runs its coefficients like a file filter.
                    Case{1, 7, 700, 700}, Case{0, 7, 700, 0}, Case{2, 9, 9000, 1024}}) {
         EXPECT_EQ(OutputFirCost(c.mode, c.type, c.taps), c.cost)
+            << c.mode << " " << c.type << " " << c.taps;
+    }
+}
+
+TEST(FirBudget, RunningTapsCountNothingInIirMode) {
+    struct Case {
+        int mode, type, taps, run;
+    };
+    for (auto c :
+         {Case{0, 1, 8, 0}, Case{0, 3, 24, 0}, Case{0, 4, 700, 0}, Case{1, 1, 8, 512},
+          Case{2, 3, 24, 1024}, Case{1, 4, 700, 700}, Case{2, 4, 700, 700}, Case{1, 0, 512, 0},
+          Case{2, 0, 512, 0}, Case{2, 4, 5000, 1024}, Case{3, 1, 8, 0}}) {
+        EXPECT_EQ(OutputFirRunTaps(c.mode, c.type, c.taps), c.run)
             << c.mode << " " << c.type << " " << c.taps;
     }
 }
@@ -58,6 +74,11 @@ TEST(FirBudget, RecountFromTheModel) {
     EXPECT_EQ(ChannelFirCost(m, 6), 700);
     EXPECT_EQ(ChannelFirCost(m, 12), 0);
     EXPECT_EQ(CountFirTapsInUse(m), 512 + 512 + 700);
+    // What runs: the design parked in IIR counts nothing there.
+    EXPECT_EQ(ChannelFirRunTaps(m, 0), 512);
+    EXPECT_EQ(ChannelFirRunTaps(m, 4), 0);
+    EXPECT_EQ(ChannelFirRunTaps(m, 6), 700);
+    EXPECT_EQ(ChannelFirRunTaps(m, 12), 0);
 }
 
 TEST(FirBudget, CapacityAndClamp) {
