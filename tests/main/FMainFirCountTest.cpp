@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../dialogs/SignalWidgets.h"
+#include "SignalWidgets.h"
 #include "FCopy.h"
 #include "FLinkSel.h"
 #include "FMain.h"
