@@ -1,18 +1,22 @@
 #include "FNetworkSetup.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QStyle>
-#include <QTimer>
 #include <charconv>
 #include <optional>
+#include <utility>
 
 TfmNetworkSetup* fmNetworkSetup = nullptr;
 
@@ -20,6 +24,9 @@ namespace {
 
 // Silver: the colour of a box that takes no input.
 const QColor kSilver(192, 192, 192);
+// The text of such a box: greyed, yet it reads on silver (about 5.7:1; the
+// style's own disabled text, near white, does not).
+const QColor kClosedText(64, 64, 64);
 
 // The box's number; nothing when it holds none (the box is empty).
 std::optional<int> BoxValue(const QLineEdit* box) {
@@ -36,6 +43,7 @@ void SetBoxColour(QLineEdit* box, bool open) {
     QPalette p = box->palette();
     p.setColor(QPalette::Base,
                open ? box->style()->standardPalette().color(QPalette::Base) : kSilver);
+    p.setColor(QPalette::Disabled, QPalette::Text, kClosedText);
     box->setPalette(p);
 }
 
@@ -49,11 +57,14 @@ LNumberBox::LNumberBox(const QString& text, QWidget* parent) : QLineEdit(text, p
 
 void LNumberBox::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
-    // After the base class, which places the cursor on a mouse focus.
-    QTimer::singleShot(0, this, [this] { selectAll(); });
+    // At once, not later: keys typed fast must land in the selection made
+    // here, not be selected again afterwards. A mouse press places the
+    // cursor after this and selects again (mousePressEvent).
+    selectAll();
 }
 
 void LNumberBox::focusOutEvent(QFocusEvent* event) {
+    justEntered_ = false;
     QLineEdit::focusOutEvent(event);
     if (onExit) onExit();
 }
@@ -63,12 +74,67 @@ void LNumberBox::mousePressEvent(QMouseEvent* event) {
     selectAll();
 }
 
+void LNumberBox::Enter(bool selectAllText) {
+    setFocus(Qt::OtherFocusReason);
+    if (selectAllText) {
+        selectAll();
+    } else {
+        deselect();
+        setCursorPosition(static_cast<int>(text().size()));
+    }
+}
+
+void LNumberBox::EnterByKey() {
+    Enter(true);
+    justEntered_ = true;
+}
+
+void LNumberBox::Paste() {
+    const QString pasted = QGuiApplication::clipboard()->text();
+    if (onPaste && onPaste(pasted)) return;
+    paste();
+}
+
 void LNumberBox::keyPressEvent(QKeyEvent* event) {
+    const bool justEntered = std::exchange(justEntered_, false);
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (onEnterKey) onEnterKey();
         return;  // Enter does not close the dialog
     }
+    if (event->matches(QKeySequence::Paste)) {
+        Paste();
+        return;
+    }
+    // The keypad's decimal key gives a comma under some keyboard layouts.
+    const bool dot =
+        event->text() == QLatin1String(".") ||
+        (event->modifiers() & Qt::KeypadModifier && event->text() == QLatin1String(","));
+    if (next != nullptr && dot) {
+        if (!justEntered && !text().isEmpty()) next->EnterByKey();
+        return;
+    }
+    if (previous != nullptr && event->key() == Qt::Key_Backspace && text().isEmpty()) {
+        previous->Enter(false);
+        return;
+    }
+    const qsizetype before = text().size();
     QLineEdit::keyPressEvent(event);
+    const bool digit = event->text().size() == 1 && event->text().front().isDigit();
+    if (next != nullptr && digit && before < maxLength() && text().size() == maxLength() &&
+        cursorPosition() == maxLength()) {
+        next->EnterByKey();
+    }
+}
+
+void LNumberBox::contextMenuEvent(QContextMenuEvent* event) {
+    // The menu's Paste takes a whole address as the keys do.
+    QMenu* menu = createStandardContextMenu();
+    if (auto* item = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+        item->disconnect();
+        connect(item, &QAction::triggered, this, [this] { Paste(); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 TfmNetworkSetup::TfmNetworkSetup(LNetworkSetupHost& host, QWidget* parent)
@@ -100,6 +166,11 @@ TfmNetworkSetup::TfmNetworkSetup(LNetworkSetupHost& host, QWidget* parent)
         edIp[i]->setGeometry(20 + i * 58, 24, 44, 22);
         edIp[i]->onEnterKey = [this, i] { edIpKeyPress(i); };
         edIp[i]->onExit = [this, i] { edIpExit(i); };
+        edIp[i]->onPaste = [this](const QString& text) { return PasteAddress(text); };
+        if (i > 0) {
+            edIp[i]->previous = edIp[i - 1];
+            edIp[i - 1]->next = edIp[i];
+        }
         if (i > 0) {
             auto* dot = new QLabel(".", gbIpSetting);
             dot->setGeometry(20 + i * 58 - 10, 26, 8, 20);
@@ -183,6 +254,13 @@ std::string TfmNetworkSetup::AddressText() const {
         a[i] = static_cast<std::uint8_t>(BoxValue(edIp[i]).value_or(0) % 256);
     }
     return netd::IpText(a);
+}
+
+bool TfmNetworkSetup::PasteAddress(const QString& text) {
+    const std::optional<netd::Ipv4> a = netd::ParseIp(text.trimmed().toStdString());
+    if (!a) return false;
+    for (int i = 0; i < 4; ++i) edIp[i]->setText(QString::number((*a)[i]));
+    return true;
 }
 
 void TfmNetworkSetup::SetBoxesOpen(bool open, bool includeId) {
