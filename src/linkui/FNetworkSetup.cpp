@@ -14,6 +14,7 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <charconv>
 #include <optional>
 #include <utility>
@@ -57,10 +58,15 @@ LNumberBox::LNumberBox(const QString& text, QWidget* parent) : QLineEdit(text, p
 
 void LNumberBox::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
-    // At once, not later: keys typed fast must land in the selection made
-    // here, not be selected again afterwards. A mouse press places the
-    // cursor after this and selects again (mousePressEvent).
+    // At once, for keys that follow at once; and once more after the line
+    // edit's own queued update, which can drop the selection again, unless
+    // keys have come (or the cursor was placed) meanwhile: they are never
+    // selected again. A mouse press places the cursor after this and selects
+    // again (mousePressEvent).
     selectAll();
+    QTimer::singleShot(0, this, [this, epoch = ++selectionEpoch_] {
+        if (epoch == selectionEpoch_ && window()->focusWidget() == this) selectAll();
+    });
 }
 
 void LNumberBox::focusOutEvent(QFocusEvent* event) {
@@ -79,6 +85,7 @@ void LNumberBox::Enter(bool selectAllText) {
     if (selectAllText) {
         selectAll();
     } else {
+        ++selectionEpoch_;
         deselect();
         setCursorPosition(static_cast<int>(text().size()));
     }
@@ -96,6 +103,7 @@ void LNumberBox::Paste() {
 }
 
 void LNumberBox::keyPressEvent(QKeyEvent* event) {
+    ++selectionEpoch_;
     const bool justEntered = std::exchange(justEntered_, false);
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (onEnterKey) onEnterKey();
@@ -240,6 +248,14 @@ void TfmNetworkSetup::showEvent(QShowEvent* event) {
         move(screen->availableGeometry().center() - rect().center());
     }
     QDialog::showEvent(event);
+}
+
+void TfmNetworkSetup::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        bnExit->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfmNetworkSetup::ShowIpAddress() {

@@ -72,6 +72,7 @@ class LNumberBox : public QLineEdit {
     void EnterByKey();
     void Paste();
     bool justEntered_ = false;
+    int selectionEpoch_ = 0;  // a key or a placed cursor since the focus came
 };
 
 class TfmNetworkSetup : public QDialog {
@@ -112,6 +113,8 @@ class TfmNetworkSetup : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;  // FormShow
+    // Escape is Exit (the ID typed is dropped); Enter belongs to the boxes.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void SetBoxesOpen(bool open, bool includeId);

@@ -50,7 +50,8 @@ void Leave(QLineEdit* box) {
     QApplication::sendEvent(box, &out);
 }
 
-// Keys as a user types them: each one to whatever has the focus then.
+// Keys as a user types them: each one to whatever has the focus then, with
+// the events that come between two keys handled.
 void TypeKeys(const QString& keys) {
     for (QChar c : keys) {
         QWidget* focus = QApplication::focusWidget();
@@ -59,6 +60,7 @@ void TypeKeys(const QString& keys) {
             QTest::keyClick(focus, Qt::Key_Backspace);
         else
             QTest::keyClick(focus, c.toLatin1());
+        QApplication::processEvents();
     }
 }
 
@@ -208,6 +210,16 @@ TEST_F(NetworkSetup, TheMenuOpensTheBoxesOnlyWhileOffline) {
     EXPECT_TRUE(d->edId->isEnabled());
     d->rbManualSettingClick();
     EXPECT_TRUE(d->edIp[3]->isEnabled());
+
+    // Escape is Exit: the ID typed is dropped.
+    d->hide();
+    QTimer::singleShot(0, d, [&] {
+        Type(d->edId, "99");
+        QTest::keyClick(d->edId, Qt::Key_Escape);
+    });
+    w.MenuItem("NetworkSetup")->trigger();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->edId->text(), "1");
 }
 
 // Opened from the menu, the first address box has the keys; an address
