@@ -127,8 +127,9 @@ TEST(DialogWindows, ReturnConfirmsAndEscapeWithdraws) {
     }
 
     // A window whose one button closes it: Return closes it like Escape.
-    EXPECT_EQ(OpenAndAnswer(rig, "TestTone", [](QWidget* top) { QTest::keyClick(top, Qt::Key_Return); }),
-              "fmTest");
+    EXPECT_EQ(
+        OpenAndAnswer(rig, "TestTone", [](QWidget* top) { QTest::keyClick(top, Qt::Key_Return); }),
+        "fmTest");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
