@@ -137,7 +137,11 @@ void LNumberBox::keyPressEvent(QKeyEvent* event) {
 void LNumberBox::contextMenuEvent(QContextMenuEvent* event) {
     // The menu's Paste takes a whole address as the keys do.
     QMenu* menu = createStandardContextMenu();
-    if (auto* item = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+    // The item is known by the shortcut its text shows (its words are translated).
+    const QString pasteKeys =
+        '\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction* item : menu->actions()) {
+        if (!item->text().endsWith(pasteKeys)) continue;
         item->disconnect();
         connect(item, &QAction::triggered, this, [this] { Paste(); });
     }

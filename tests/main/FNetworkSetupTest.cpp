@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -257,19 +258,30 @@ TEST_F(NetworkSetup, APastedAddressFillsTheFourBoxes) {
     struct Case {
         const char* pasted;
         int box;               // pasted into edIp[box]
+        bool byMenu;           // the box's menu, else Ctrl+V
         const char* shown[4];  // the boxes afterwards
     };
     for (const Case& c : {
-             Case{" 172.16.0.9\n", 2, {"172", "16", "0", "9"}},
-             Case{"10.0.0.77", 0, {"10", "0", "0", "77"}},
-             Case{"42", 1, {"127", "42", "0", "1"}},         // a number goes into its box
-             Case{"10.0.0.256", 3, {"127", "0", "0", "1"}},  // no address: nothing to paste
+             Case{" 172.16.0.9\n", 2, false, {"172", "16", "0", "9"}},
+             Case{"10.0.0.77", 0, true, {"10", "0", "0", "77"}},
+             Case{"42", 1, false, {"127", "42", "0", "1"}},         // a number goes into its box
+             Case{"10.0.0.256", 3, false, {"127", "0", "0", "1"}},  // no address: nothing to paste
          }) {
         for (int i = 0; i < 4; ++i) d->edIp[i]->setText(QStringList{"127", "0", "0", "1"}[i]);
         clipboard->setText(QString::fromLatin1(c.pasted));
-        d->edIp[c.box]->setFocus();
-        d->edIp[c.box]->selectAll();
-        QTest::keyClick(d->edIp[c.box], Qt::Key_V, Qt::ControlModifier);
+        LNumberBox* box = d->edIp[c.box];
+        box->setFocus();
+        box->selectAll();
+        if (c.byMenu) {
+            QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(4, 4),
+                                    box->mapToGlobal(QPoint(4, 4)));
+            QApplication::sendEvent(box, &click);
+            QWidget* menu = QApplication::activePopupWidget();
+            ASSERT_NE(menu, nullptr) << "no menu on the box";
+            QTest::keyClick(menu, Qt::Key_P);  // &Paste
+        } else {
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        }
         for (int i = 0; i < 4; ++i) EXPECT_EQ(d->edIp[i]->text(), c.shown[i]) << c.pasted << i;
     }
 }
