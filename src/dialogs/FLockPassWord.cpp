@@ -39,8 +39,14 @@ TfmLockPassWord::TfmLockPassWord(QWidget* parent) : LDialogFrame(TitleBar::NoBut
     connect(&tmCmd, &QTimer::timeout, this, &TfmLockPassWord::tmCmdTimer);
     connect(btnOK, &QPushButton::clicked, this, &TfmLockPassWord::RzBmpButton1Click);
     connect(bnCancel, &QPushButton::clicked, this, &TfmLockPassWord::bnCancelClick);
-    connect(edName, &QLineEdit::returnPressed, btnOK, &QPushButton::click);
-    showMessage = [this](const QString& text) { QMessageBox::information(this, QString(), text); };
+    // Enter in the entry presses OK through the frame's keys.
+    showMessage = [this](const QString& text) {
+        // An information box as the others: no title-bar buttons, OK is the way out.
+        QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok, this);
+        box.setWindowFlags(FrameFlags(TitleBar::NoButtons));  // the box adds a close box of its own
+        box.setObjectName(QStringLiteral("fmLockMessage"));
+        box.exec();
+    };
 }
 
 void TfmLockPassWord::FormShow() {

@@ -45,8 +45,7 @@ TfmLockSetup::TfmLockSetup(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, 
     connect(btnOK, &QPushButton::clicked, this, &TfmLockSetup::btnOKClick);
     connect(btnDelete, &QPushButton::clicked, this, &TfmLockSetup::btnDeleteClick);
     connect(btnExit, &QPushButton::clicked, this, &TfmLockSetup::btnExitClick);
-    // Enter in the entry clicks OK.
-    connect(edName, &QLineEdit::returnPressed, btnOK, &QPushButton::click);
+    // Enter in the entry presses OK through the frame's keys.
 }
 
 QString TfmLockSetup::AdminPasswordText() const {

@@ -4,13 +4,17 @@
 #include <QBoxLayout>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLinearGradient>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
+#include <initializer_list>
 
 #include "LDialogHost.h"
 #include "LLanguage.h"
@@ -26,11 +30,84 @@ QString EnglishLangText(std::string_view key) {
 }
 
 LDialogFrame::LDialogFrame(TitleBar titleBar, QWidget* parent) : QDialog(parent) {
+    setWindowFlags(FrameFlags(titleBar));
+    setAutoFillBackground(false);
+}
+
+Qt::WindowFlags LDialogFrame::FrameFlags(TitleBar titleBar) {
+    // Customised, so that no minimise or maximise button is added.
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (titleBar == TitleBar::CloseBox)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    setWindowFlags(flags);
-    setAutoFillBackground(false);
+    return flags;
+}
+
+namespace {
+
+QPushButton* FirstNamed(const QWidget* window, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        if (auto* b = window->findChild<QPushButton*>(QLatin1String(name))) return b;
+    return nullptr;
+}
+
+// The window a dialog is shown from: the modal window on top, else the
+// active one, else the program's main window.
+QWidget* Opener(const QWidget* dialog) {
+    const auto usable = [dialog](QWidget* w) {
+        if (w == nullptr) return false;
+        w = w->window();
+        if (w == dialog || !w->isVisible()) return false;
+        // Never a window that is itself a dialog of this one.
+        const QWindow* handle = w->windowHandle();
+        return handle == nullptr || handle->transientParent() != dialog->windowHandle();
+    };
+    for (QWidget* w : {QApplication::activeModalWidget(), QApplication::activeWindow()})
+        if (usable(w)) return w->window();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w) != nullptr && usable(w)) return w;
+    return nullptr;
+}
+
+}  // namespace
+
+QPushButton* LDialogFrame::ConfirmButton() const {
+    if (QPushButton* b = FirstNamed(this, {"btnOK", "RzBmpButton1", "bnSet"})) return b;
+    // A window that acts on each change: its one button closes it.
+    const QList<QPushButton*> buttons = findChildren<QPushButton*>();
+    if (buttons.size() == 1 && buttons.front()->objectName() == QLatin1String("bnExit"))
+        return buttons.front();
+    return nullptr;
+}
+
+QPushButton* LDialogFrame::WithdrawButton() const {
+    return FirstNamed(this, {"btnCancel", "bnCancel", "btnExit", "bnExit"});
+}
+
+void LDialogFrame::keyPressEvent(QKeyEvent* event) {
+    QPushButton* button = nullptr;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const QWidget* focus = focusWidget();
+    switch (plain ? event->key() : 0) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            button = ConfirmButton();
+            break;
+        case Qt::Key_Space:
+            // Only while the window itself has the keys: a box or a list takes its own.
+            if (focus == nullptr || focus == this) button = ConfirmButton();
+            break;
+        case Qt::Key_Escape:
+            button = WithdrawButton();
+            break;
+        default:
+            break;
+    }
+    if (button == nullptr) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    if (button->isVisible() && button->isEnabled()) button->click();
+    event->accept();
 }
 
 QPushButton* LDialogFrame::MakeButton(const char* name, QWidget* parent) {
@@ -119,6 +196,17 @@ void LDialogFrame::FitTitle() {
 }
 
 void LDialogFrame::showEvent(QShowEvent* event) {
+    // A dialog of the window it comes from: it stays above that window and
+    // is not minimised on its own (before the window maps, the platform reads
+    // it then).
+    if (parentWidget() == nullptr) {
+        winId();
+        windowHandle()->setTransientParent(nullptr);
+        if (QWidget* from = Opener(this)) {
+            from->winId();
+            windowHandle()->setTransientParent(from->windowHandle());
+        }
+    }
     FormShow();
     if (layout() != nullptr) layout()->activate();
     FitTitle();

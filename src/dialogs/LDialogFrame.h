@@ -3,6 +3,13 @@
 // the centre of the screen, the dark background, the grey group box that
 // carries the message and the buttons, the bitmap-style buttons, and the
 // translation of its texts each time it is shown.
+//
+// Its buttons take no focus, so the frame gives the keys users expect:
+// Return or Enter presses the button that confirms (`btnOK`, the password
+// dialog's `RzBmpButton1`, `bnSet`; in a window whose one button is the
+// closing `bnExit`, that one), Escape the one that withdraws (`btnCancel`,
+// `bnCancel`, `btnExit`, `bnExit`) or closes the window where there is none,
+// and Space confirms too while no control of the window holds the focus.
 
 #include <QDialog>
 #include <QString>
@@ -26,6 +33,12 @@ class LDialogFrame : public QDialog {
         CloseBox,   // system menu with its close box
     };
     explicit LDialogFrame(TitleBar titleBar, QWidget* parent = nullptr);
+    // The window flags of such a title bar, for other windows of the same kind.
+    static Qt::WindowFlags FrameFlags(TitleBar titleBar);
+
+    // The buttons the keys press (nullptr: none).
+    QPushButton* ConfirmButton() const;
+    QPushButton* WithdrawButton() const;
 
     // The grey of the group box: red, green and blue 216 each.
     static constexpr int kGroupGrey = 216;
@@ -56,4 +69,5 @@ class LDialogFrame : public QDialog {
 
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };

@@ -1,9 +1,13 @@
 #include "FNetworkSetup.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,6 +17,7 @@
 #include <QTimer>
 #include <charconv>
 #include <optional>
+#include <utility>
 
 TfmNetworkSetup* fmNetworkSetup = nullptr;
 
@@ -20,6 +25,9 @@ namespace {
 
 // Silver: the colour of a box that takes no input.
 const QColor kSilver(192, 192, 192);
+// The text of such a box: greyed, yet it reads on silver (about 5.7:1; the
+// style's own disabled text, near white, does not).
+const QColor kClosedText(64, 64, 64);
 
 // The box's number; nothing when it holds none (the box is empty).
 std::optional<int> BoxValue(const QLineEdit* box) {
@@ -36,6 +44,7 @@ void SetBoxColour(QLineEdit* box, bool open) {
     QPalette p = box->palette();
     p.setColor(QPalette::Base,
                open ? box->style()->standardPalette().color(QPalette::Base) : kSilver);
+    p.setColor(QPalette::Disabled, QPalette::Text, kClosedText);
     box->setPalette(p);
 }
 
@@ -49,11 +58,19 @@ LNumberBox::LNumberBox(const QString& text, QWidget* parent) : QLineEdit(text, p
 
 void LNumberBox::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
-    // After the base class, which places the cursor on a mouse focus.
-    QTimer::singleShot(0, this, [this] { selectAll(); });
+    // At once, for keys that follow at once; and once more after the line
+    // edit's own queued update, which can drop the selection again, unless
+    // keys have come (or the cursor was placed) meanwhile: they are never
+    // selected again. A mouse press places the cursor after this and selects
+    // again (mousePressEvent).
+    selectAll();
+    QTimer::singleShot(0, this, [this, epoch = ++selectionEpoch_] {
+        if (epoch == selectionEpoch_ && window()->focusWidget() == this) selectAll();
+    });
 }
 
 void LNumberBox::focusOutEvent(QFocusEvent* event) {
+    justEntered_ = false;
     QLineEdit::focusOutEvent(event);
     if (onExit) onExit();
 }
@@ -63,12 +80,73 @@ void LNumberBox::mousePressEvent(QMouseEvent* event) {
     selectAll();
 }
 
+void LNumberBox::Enter(bool selectAllText) {
+    setFocus(Qt::OtherFocusReason);
+    if (selectAllText) {
+        selectAll();
+    } else {
+        ++selectionEpoch_;
+        deselect();
+        setCursorPosition(static_cast<int>(text().size()));
+    }
+}
+
+void LNumberBox::EnterByKey() {
+    Enter(true);
+    justEntered_ = true;
+}
+
+void LNumberBox::Paste() {
+    const QString pasted = QGuiApplication::clipboard()->text();
+    if (onPaste && onPaste(pasted)) return;
+    paste();
+}
+
 void LNumberBox::keyPressEvent(QKeyEvent* event) {
+    ++selectionEpoch_;
+    const bool justEntered = std::exchange(justEntered_, false);
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (onEnterKey) onEnterKey();
         return;  // Enter does not close the dialog
     }
+    if (event->matches(QKeySequence::Paste)) {
+        Paste();
+        return;
+    }
+    // The keypad's decimal key gives a comma under some keyboard layouts.
+    const bool dot =
+        event->text() == QLatin1String(".") ||
+        (event->modifiers() & Qt::KeypadModifier && event->text() == QLatin1String(","));
+    if (next != nullptr && dot) {
+        if (!justEntered && !text().isEmpty()) next->EnterByKey();
+        return;
+    }
+    if (previous != nullptr && event->key() == Qt::Key_Backspace && text().isEmpty()) {
+        previous->Enter(false);
+        return;
+    }
+    const qsizetype before = text().size();
     QLineEdit::keyPressEvent(event);
+    const bool digit = event->text().size() == 1 && event->text().front().isDigit();
+    if (next != nullptr && digit && before < maxLength() && text().size() == maxLength() &&
+        cursorPosition() == maxLength()) {
+        next->EnterByKey();
+    }
+}
+
+void LNumberBox::contextMenuEvent(QContextMenuEvent* event) {
+    // The menu's Paste takes a whole address as the keys do.
+    QMenu* menu = createStandardContextMenu();
+    // The item is known by the shortcut its text shows (its words are translated).
+    const QString pasteKeys =
+        '\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction* item : menu->actions()) {
+        if (!item->text().endsWith(pasteKeys)) continue;
+        item->disconnect();
+        connect(item, &QAction::triggered, this, [this] { Paste(); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 TfmNetworkSetup::TfmNetworkSetup(LNetworkSetupHost& host, QWidget* parent)
@@ -100,6 +178,11 @@ TfmNetworkSetup::TfmNetworkSetup(LNetworkSetupHost& host, QWidget* parent)
         edIp[i]->setGeometry(20 + i * 58, 24, 44, 22);
         edIp[i]->onEnterKey = [this, i] { edIpKeyPress(i); };
         edIp[i]->onExit = [this, i] { edIpExit(i); };
+        edIp[i]->onPaste = [this](const QString& text) { return PasteAddress(text); };
+        if (i > 0) {
+            edIp[i]->previous = edIp[i - 1];
+            edIp[i - 1]->next = edIp[i];
+        }
         if (i > 0) {
             auto* dot = new QLabel(".", gbIpSetting);
             dot->setGeometry(20 + i * 58 - 10, 26, 8, 20);
@@ -171,6 +254,14 @@ void TfmNetworkSetup::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
+void TfmNetworkSetup::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        bnExit->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TfmNetworkSetup::ShowIpAddress() {
     const netd::Ipv4 a = host_.GetIpAddress();
     for (int i = 0; i < 4; ++i) edIp[i]->setText(QString::number(a[i]));
@@ -183,6 +274,13 @@ std::string TfmNetworkSetup::AddressText() const {
         a[i] = static_cast<std::uint8_t>(BoxValue(edIp[i]).value_or(0) % 256);
     }
     return netd::IpText(a);
+}
+
+bool TfmNetworkSetup::PasteAddress(const QString& text) {
+    const std::optional<netd::Ipv4> a = netd::ParseIp(text.trimmed().toStdString());
+    if (!a) return false;
+    for (int i = 0; i < 4; ++i) edIp[i]->setText(QString::number((*a)[i]));
+    return true;
 }
 
 void TfmNetworkSetup::SetBoxesOpen(bool open, bool includeId) {

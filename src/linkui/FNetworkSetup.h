@@ -40,18 +40,39 @@ class LNetworkSetupHost {
 
 // A digits-only box of at most three characters that selects its whole text
 // when entered or clicked, and reports Enter and leaving.
+//
+// Boxes chained by previous/next make one address field, as users know it
+// from every other: a dot moves on to the next box, a third digit completes
+// the octet and moves on (a dot right after either is the same step, so
+// "127." or ".." moves one box), Backspace in an empty box goes back to
+// the end of the one before, and a whole address pasted into any box is
+// handed to onPaste.
 class LNumberBox : public QLineEdit {
     Q_OBJECT
   public:
     explicit LNumberBox(const QString& text, QWidget* parent = nullptr);
     std::function<void()> onEnterKey;  // Return or Enter pressed
     std::function<void()> onExit;      // focus left the box
+    // A pasted text; true when it was taken whole (an address).
+    std::function<bool(const QString&)> onPaste;
+    LNumberBox* previous = nullptr;
+    LNumberBox* next = nullptr;
 
   protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    // Gives the box the focus: its whole text selected, or the cursor at its end.
+    void Enter(bool selectAllText);
+    // Entered by a dot or a completed octet: a dot typed next does not move on.
+    void EnterByKey();
+    void Paste();
+    bool justEntered_ = false;
+    int selectionEpoch_ = 0;  // a key or a placed cursor since the focus came
 };
 
 class TfmNetworkSetup : public QDialog {
@@ -92,10 +113,13 @@ class TfmNetworkSetup : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;  // FormShow
+    // Escape is Exit (the ID typed is dropped); Enter belongs to the boxes.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void SetBoxesOpen(bool open, bool includeId);
     std::string AddressText() const;  // "%d.%d.%d.%d" of the boxes, each modulo 256
+    bool PasteAddress(const QString& text);
     LNetworkSetupHost& host_;
 };
 

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include "LCmd.h"
 #include "LColours.h"

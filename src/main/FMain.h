@@ -47,6 +47,7 @@ class QComboBox;
 class QLabel;
 class QTcpSocket;
 class QTimer;
+class QTranslator;
 class QToolButton;
 class QUdpSocket;
 
@@ -493,6 +494,11 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     // The language menu items ChineseSimplified (Tag 0) and English (Tag 2).
     void ChineseSimplifiedClick(QObject* sender);
     void EnglishClick(QObject* sender);
+    // Qt's own texts (file dialogs, message box buttons, edit menus) follow
+    // the language: Qt's translation of its base module from this folder
+    // (empty: where Qt keeps its translations). None there leaves them English.
+    QString qtTranslationsDir;
+    std::unique_ptr<QTranslator> qtTranslator;  // while the language is not English
 
     // ---- Network link (FMainNet.cpp) ----
     // The device's ports and where discovery goes. The constructor copies

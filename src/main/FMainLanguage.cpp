@@ -2,10 +2,13 @@
 // pass over the main window's controls and the language menu.
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenu>
+#include <QTranslator>
 #include <vector>
 
 #include "FMain.h"
@@ -226,7 +229,34 @@ QString TfmMain::GetLangString(const QString& key) const {
     return GetLangString(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
 }
 
+namespace {
+
+// Qt's translation of its base module for a language of the menu ("": none).
+QString QtTranslationOf(std::string_view language) {
+    if (language == ostrel::LanguageChineseGB) return QStringLiteral("qtbase_zh_CN");
+    if (language == ostrel::LanguageChineseBIG5) return QStringLiteral("qtbase_zh_TW");
+    return QString();
+}
+
+// Installs the translation of Qt's own texts for the language in place of
+// the one before; without its file (not installed) they stay English.
+void UseQtTranslation(std::unique_ptr<QTranslator>& current, std::string_view language,
+                      const QString& dir) {
+    current.reset();  // a translator leaves the application as it goes
+    const QString name = QtTranslationOf(language);
+    if (name.isEmpty()) return;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(name,
+                          dir.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : dir))
+        return;
+    QCoreApplication::installTranslator(translator.get());
+    current = std::move(translator);
+}
+
+}  // namespace
+
 void TfmMain::ChangeLanguage() {
+    UseQtTranslation(qtTranslator, languageName, qtTranslationsDir);
     // One walk over the window's objects instead of a search per caption:
     // the pass names several hundred controls.
     QHash<QString, QObject*> byName;

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <vector>
 
@@ -83,6 +84,7 @@ class LockDialogs : public ::testing::Test {
     LockDialogs() {
         fmMain = &main;
         ostrel::CreateLockDialogs();
+        ownShowMessage = fmLockPassWord->showMessage;
         fmLockPassWord->showMessage = [this](const QString& t) { messages.push_back(t); };
     }
     ~LockDialogs() override {
@@ -91,6 +93,7 @@ class LockDialogs : public ::testing::Test {
     }
     RecordingMain main;
     std::vector<QString> messages;
+    std::function<void(const QString&)> ownShowMessage;  // the dialog's own box
 };
 
 TEST_F(LockDialogs, LockSetupLayoutFollowsTheLockState) {
@@ -527,3 +530,35 @@ TEST_F(LockDialogs, RenderToPng) {
 }
 
 }  // namespace
+
+// The password dialog's own messages are information boxes like the others:
+// no title-bar button, above the dialog, closed by Return.
+TEST_F(LockDialogs, TheTimeOutMessageIsAnInformationBoxThatReturnCloses) {
+    fmLockPassWord->showMessage = ownShowMessage;
+    QString text;
+    Qt::WindowFlags flags;
+    const QWindow* above = nullptr;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        text = box->text();
+        flags = box->windowFlags();
+        above = box->windowHandle()->transientParent();
+        Press(box, Qt::Key_Return);
+    });
+    answer.start();
+    RunModal(fmLockPassWord, [] {
+        fmLockPassWord->btnOK->click();  // waits for the device's answer
+        for (int tick = 0; tick <= 30; ++tick) fmLockPassWord->tmCheckTimer();
+    });
+    EXPECT_EQ(text, "Check Time Out!");
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(above, fmLockPassWord->windowHandle());
+    EXPECT_FALSE(fmLockPassWord->isVisible());
+    ASSERT_FALSE(main.sent.empty());
+    EXPECT_EQ(main.Code(main.sent.size() - 1), 0x11);  // then as Cancel: the end command
+}

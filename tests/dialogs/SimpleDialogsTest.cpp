@@ -304,6 +304,42 @@ TEST_F(SimpleDialogs, FactoryOkStartsTheSequenceOnceCancelDoesNothing) {
     EXPECT_TRUE(main.sent.empty());
 }
 
+// Their buttons take no focus: the keys press them. Return or Space (no
+// control holds the focus) confirms, Escape withdraws.
+TEST_F(SimpleDialogs, ReturnOrSpaceConfirmsAndEscapeWithdraws) {
+    int started = 0;
+    fmFactory->startFactoryDefault = [&] { ++started; };
+    struct Case {
+        QDialog* dialog;
+        int key;
+        int result;
+        int started;  // factory-default sequences started so far
+    };
+    for (const Case& c : {
+             Case{fmFactory, Qt::Key_Escape, QDialog::Rejected, 0},
+             Case{fmFactory, Qt::Key_Return, QDialog::Accepted, 1},
+             Case{fmFactory, Qt::Key_Space, QDialog::Accepted, 2},
+             Case{fmInformation, Qt::Key_Space, QDialog::Accepted, 2},
+             Case{fmInformation, Qt::Key_Enter, QDialog::Accepted, 2},
+             Case{fmAbout, Qt::Key_Return, QDialog::Accepted, 2},
+         }) {
+        EXPECT_EQ(RunModal(c.dialog, [&] { Press(c.dialog, c.key); }), c.result)
+            << c.dialog->objectName().toStdString() << " " << c.key;
+        EXPECT_EQ(started, c.started);
+    }
+    EXPECT_TRUE(main.sent.empty());
+
+    // Return in "Are you sure to quit ?" quits: the end command goes out.
+    main.deviceId = 7;
+    main.show();
+    fmExit->ShowNonModal();  // as the main window's close request shows it
+    Press(fmExit, Qt::Key_Return);
+    EXPECT_TRUE(main.exitConfirmed);
+    EXPECT_FALSE(main.isVisible());
+    ASSERT_EQ(main.sent.size(), 1u);
+    EXPECT_EQ(main.sent[0].frame, (BSTM{0x10, 0x02, 0x00, 0x07, 0x01, 0x11, 0x10, 0x03, 0x16}));
+}
+
 TEST_F(SimpleDialogs, FactoryDefaultMenuAsksFirstAndStartsOnce) {
     // Offline: the information box says so and the dialog stays hidden.
     QString shown;

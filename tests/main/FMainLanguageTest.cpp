@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -192,4 +193,25 @@ TEST_F(LanguageWindow, MenuItemsRunTheLanguageHandlers) {
     EXPECT_TRUE(english->isChecked());
     EXPECT_FALSE(chinese->isChecked());
     EXPECT_EQ(Text("lPreset"), "untouched");
+}
+
+// Qt's own texts follow the language, from Qt's translations where they are
+// installed; without them the window speaks Chinese all the same and Qt's
+// texts stay English.
+TEST_F(LanguageWindow, QtOwnTextsFollowTheLanguage) {
+    const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    struct Step {
+        const char* dir;  // "": where Qt keeps its translations
+        QAction* item;
+        bool qtChinese;
+    };
+    for (const Step& step : {Step{"", chinese, true}, Step{"", english, false},
+                             Step{"", chinese, true}, Step{"", english, false},
+                             Step{"/nonexistent", chinese, false}, Step{"", english, false}}) {
+        w.qtTranslationsDir = step.dir;
+        step.item->trigger();
+        EXPECT_EQ(cancel() != "Cancel", step.qtChinese)
+            << step.dir << " " << cancel().toStdString();
+        EXPECT_EQ(w.findChild<QAction*>("File")->text(), w.GetLangString("SID_FILE"));
+    }
 }

@@ -7,11 +7,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -64,6 +69,12 @@ bool FormCaption(const QWidget* widget, const QString& text) {
             text.trimmed() == QLatin1String(f.caption))
             return true;
     return false;
+}
+
+// A text in Chinese: it holds a CJK ideograph.
+bool Chinese(const QString& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
 }
 
 // The texts a user reads on a widget.
@@ -172,4 +183,21 @@ TEST_F(LanguageWalk, ChineseRefreshLeavesNoEnglishText) {
         Walk(dialog, "dialog " + dialog->objectName());
         dialog->hide();
     }
+    // Qt's own windows: File > Open's file dialog, in Qt's translation.
+    QStringList fileDialogTexts;
+    QTimer::singleShot(0, &w, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr) << "File > Open shows no file dialog";
+        Walk(dialog, "File > Open");
+        auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+        ASSERT_NE(buttons, nullptr);
+        fileDialogTexts << dialog->findChild<QLabel*>("fileNameLabel")->text()
+                        << dialog->findChild<QLabel*>("lookInLabel")->text()
+                        << buttons->button(QDialogButtonBox::Cancel)->text();
+        dialog->reject();
+    });
+    w.MenuItem("Open")->trigger();
+    ASSERT_EQ(fileDialogTexts.size(), 3);
+    for (const QString& text : fileDialogTexts)
+        EXPECT_TRUE(Chinese(text)) << "the file dialog shows \"" << text.toStdString() << '"';
 }

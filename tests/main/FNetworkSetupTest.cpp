@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -10,11 +12,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include "FMain.h"
 #include "FNetworkSetup.h"
+#include "LookSupport.h"
 #include "NetLoopbackOnly.h"
+#include "TestPump.h"
 
 namespace {
 
@@ -44,6 +49,20 @@ void PressEnter(QLineEdit* box) {
 void Leave(QLineEdit* box) {
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(box, &out);
+}
+
+// Keys as a user types them: each one to whatever has the focus then, with
+// the events that come between two keys handled.
+void TypeKeys(const QString& keys) {
+    for (QChar c : keys) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no box takes the keys";
+        if (c == '\b')
+            QTest::keyClick(focus, Qt::Key_Backspace);
+        else
+            QTest::keyClick(focus, c.toLatin1());
+        QApplication::processEvents();
+    }
 }
 
 class NetworkSetup : public ::testing::Test {
@@ -192,6 +211,98 @@ TEST_F(NetworkSetup, TheMenuOpensTheBoxesOnlyWhileOffline) {
     EXPECT_TRUE(d->edId->isEnabled());
     d->rbManualSettingClick();
     EXPECT_TRUE(d->edIp[3]->isEnabled());
+
+    // Escape is Exit: the ID typed is dropped.
+    d->hide();
+    QTimer::singleShot(0, d, [&] {
+        Type(d->edId, "99");
+        QTest::keyClick(d->edId, Qt::Key_Escape);
+    });
+    w.MenuItem("NetworkSetup")->trigger();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->edId->text(), "1");
+}
+
+// Opened from the menu, the first address box has the keys; an address
+// typed in one go lands in the four boxes, as in any address field.
+TEST_F(NetworkSetup, AnAddressTypedInOneGoFillsTheFourBoxes) {
+    d->hide();
+    struct Case {
+        const char* keys;
+        netd::Ipv4 set;
+    };
+    for (const Case& c : {
+             Case{"127.0.0.1", {127, 0, 0, 1}}, Case{"10.0.0.77", {10, 0, 0, 77}},
+             Case{"192.168.1.101", {192, 168, 1, 101}},
+             Case{"300.1.22.4", {255, 1, 22, 4}},       // the third digit moves on, the clamp stays
+             Case{"10..0.1.2", {10, 0, 1, 2}},          // a second dot does not skip a box
+             Case{"10.0.0.7\b\b\b5.9", {10, 0, 5, 9}},  // Backspace goes back a box
+             Case{"1.2.3.4.5", {1, 2, 3, 45}},          // no fifth box
+         }) {
+        QTimer::singleShot(0, d, [&] {
+            ASSERT_TRUE(
+                testsupport::PumpUntil([&] { return QApplication::focusWidget() == d->edIp[0]; }));
+            TypeKeys(QString::fromLatin1(c.keys));
+            d->bnSet->click();
+        });
+        w.MenuItem("NetworkSetup")->trigger();  // modal until Set
+        EXPECT_FALSE(d->isVisible()) << c.keys;
+        EXPECT_EQ(w.ipAddress, c.set) << c.keys;
+        EXPECT_EQ(w.clientAddress, QString::fromStdString(netd::IpText(c.set))) << c.keys;
+    }
+    EXPECT_TRUE(info.keys.empty());
+}
+
+TEST_F(NetworkSetup, APastedAddressFillsTheFourBoxes) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    struct Case {
+        const char* pasted;
+        int box;               // pasted into edIp[box]
+        bool byMenu;           // the box's menu, else Ctrl+V
+        const char* shown[4];  // the boxes afterwards
+    };
+    for (const Case& c : {
+             Case{" 172.16.0.9\n", 2, false, {"172", "16", "0", "9"}},
+             Case{"10.0.0.77", 0, true, {"10", "0", "0", "77"}},
+             Case{"42", 1, false, {"127", "42", "0", "1"}},         // a number goes into its box
+             Case{"10.0.0.256", 3, false, {"127", "0", "0", "1"}},  // no address: nothing to paste
+         }) {
+        for (int i = 0; i < 4; ++i) d->edIp[i]->setText(QStringList{"127", "0", "0", "1"}[i]);
+        clipboard->setText(QString::fromLatin1(c.pasted));
+        LNumberBox* box = d->edIp[c.box];
+        box->setFocus();
+        box->selectAll();
+        if (c.byMenu) {
+            QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(4, 4),
+                                    box->mapToGlobal(QPoint(4, 4)));
+            QApplication::sendEvent(box, &click);
+            QWidget* menu = QApplication::activePopupWidget();
+            ASSERT_NE(menu, nullptr) << "no menu on the box";
+            QTest::keyClick(menu, Qt::Key_P);  // &Paste
+        } else {
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        }
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(d->edIp[i]->text(), c.shown[i]) << c.pasted << i;
+    }
+}
+
+// Connected, the boxes take no input, and still read: dark grey on silver.
+TEST_F(NetworkSetup, TheClosedBoxesStayReadable) {
+    d->hide();
+    w.online = true;
+    std::vector<double> contrasts;
+    QTimer::singleShot(0, d, [&] {
+        for (QLineEdit* box :
+             {static_cast<QLineEdit*>(d->edId), static_cast<QLineEdit*>(d->edIp[0]),
+              static_cast<QLineEdit*>(d->edIp[3])}) {
+            EXPECT_FALSE(box->isEnabled());
+            contrasts.push_back(looktest::TextContrast(box));
+        }
+        d->bnExit->click();
+    });
+    w.MenuItem("NetworkSetup")->trigger();
+    ASSERT_EQ(contrasts.size(), 3u);
+    for (double c : contrasts) EXPECT_GE(c, 4.5);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The device simulator as a program: a processor on 127.0.0.1 at the real
 // device's ports (TCP 9761, UDP 30303, UDP frames from 39030), until Ctrl+C.
-// Run it beside the editor inside the private network namespace:
-//   scripts/netns sh -c 'build/tools/devsim/ostrel-devsim & build/src/app/ostrel-editor'
+// scripts/run-sim runs it beside the editor inside the private network
+// namespace, and ends it with the editor.
 #include <unistd.h>
 
 #include <csignal>
