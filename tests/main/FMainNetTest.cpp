@@ -89,6 +89,9 @@ class NetSide : public ::testing::Test {
             return device.ClientConnected() &&
                    w.ClientSocket->state() == QAbstractSocket::ConnectedState;
         }));
+        // No test here waits for a reply time-out: on a loaded machine the
+        // default 800 ms could pass and add a resend the test does not expect.
+        w.netLink->SetTimeout(60'000);
         return w.netLink;
     }
     std::size_t TcpBytes() const { return Concat(device.TcpReceived()).size(); }
