@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "SignalWidgets.h"
 #include "FCopy.h"
 #include "FLinkSel.h"
 #include "FMain.h"
@@ -22,6 +21,7 @@
 #include "MainTestFakes.h"
 #include "MouseClick.h"
 #include "NetLoopbackOnly.h"
+#include "SignalWidgets.h"
 
 namespace {
 
