@@ -23,9 +23,11 @@ using ostrel::GetTag;
 
 namespace {
 
-constexpr int kModeIir = 0, kModeFir = 1, kModeIirFir = 2;
-constexpr int kTypeBypass = 0, kTypeLowPass = 1, kTypeHighPass = 2, kTypeBandPass = 3,
-              kTypeFile = 4;
+constexpr int kModeIir = FIR_PARAM::kModeIir, kModeFir = FIR_PARAM::kModeFir,
+              kModeIirFir = FIR_PARAM::kModeIirFir;
+constexpr int kTypeBypass = FIR_PARAM::kTypeBypass, kTypeLowPass = FIR_PARAM::kTypeLowPass,
+              kTypeHighPass = FIR_PARAM::kTypeHighPass, kTypeBandPass = FIR_PARAM::kTypeBandPass,
+              kTypeFile = FIR_PARAM::kTypeFile;
 constexpr int kLowCutMin = 88, kLowCutMax = 299, kHighCutMin = 89, kHighCutMax = 300;
 
 bool Designed(int type) {

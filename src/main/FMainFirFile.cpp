@@ -20,8 +20,6 @@ using ostrel::GetTag;
 
 namespace {
 
-constexpr std::uint8_t kFileType = 4;  // an output's FIR from a coefficient file
-
 QString FileButtonName(int channel) {
     if (channel < 4) return QString("sbOpenFirFileIn") + QChar('A' + channel);
     return channel == 4 ? QString("sbOpenFileOut1")
@@ -147,13 +145,13 @@ void TfmMain::sbOpenFileOut1Click(QObject* sender) {
     if (!read || read->second.error != ostrel::FirFileError::none) return;
     const std::vector<float>& values = read->second.values;
     const int count = static_cast<int>(values.size());
-    const int cost = ostrel::OutputFirCost(rec.mode, kFileType, count) -
+    const int cost = ostrel::OutputFirCost(rec.mode, FIR_PARAM::kTypeFile, count) -
                      ostrel::OutputFirCost(rec.mode, rec.firType, rec.taps);
     if (ReserveFirTaps(cost * g)) return;
 
     const int o = c - 4;
     std::copy(values.begin(), values.end(), outputFirCoeffs[o].begin());
-    rec.firType = kFileType;
+    rec.firType = FIR_PARAM::kTypeFile;
     rec.taps = static_cast<std::uint16_t>(count);
     unitControl->SetFirParam(c, rec);
     outputFirTaps[o] = count;

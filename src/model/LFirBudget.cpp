@@ -21,16 +21,22 @@ int InputFirCost(int taps, int bypassWord) {
     return std::clamp(taps, 0, kInputFirCapacity);
 }
 
+namespace {
+bool RunsFir(int mode) {
+    return mode == FIR_PARAM::kModeFir || mode == FIR_PARAM::kModeIirFir;
+}
+}  // namespace
+
 int OutputFirCost(int mode, int firType, int tapsField) {
-    if (firType >= 1 && firType <= 3) return tapsField * 32 + 256;
-    if (firType >= 4 && (mode == 1 || mode == 2))
+    if (firType >= FIR_PARAM::kTypeLowPass && firType <= FIR_PARAM::kTypeBandPass)
+        return tapsField * 32 + 256;
+    if (firType >= FIR_PARAM::kTypeFile && RunsFir(mode))
         return std::clamp(tapsField, 0, kOutputFirCapacity);
     return 0;
 }
 
 int OutputFirRunTaps(int mode, int firType, int tapsField) {
-    if (mode != 1 && mode != 2) return 0;
-    return OutputFirCost(mode, firType, tapsField);
+    return RunsFir(mode) ? OutputFirCost(mode, firType, tapsField) : 0;
 }
 
 bool FirBudgetRefuses(int tapsInUse, int delta) {

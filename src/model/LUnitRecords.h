@@ -186,6 +186,9 @@ struct LIMIT_PARAM {
 // BW-48, BL-48, LR-48.
 struct FIR_PARAM {
     static constexpr std::size_t kSize = 16;
+    static constexpr int kModeIir = 0, kModeFir = 1, kModeIirFir = 2;
+    static constexpr int kTypeBypass = 0, kTypeLowPass = 1, kTypeHighPass = 2, kTypeBandPass = 3,
+                         kTypeFile = 4;
     std::uint16_t mode = 0;
     std::uint16_t hpFreq = 0;
     std::uint16_t lpFreq = 0;
