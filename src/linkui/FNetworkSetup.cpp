@@ -182,8 +182,6 @@ TfmNetworkSetup::TfmNetworkSetup(LNetworkSetupHost& host, QWidget* parent)
         if (i > 0) {
             edIp[i]->previous = edIp[i - 1];
             edIp[i - 1]->next = edIp[i];
-        }
-        if (i > 0) {
             auto* dot = new QLabel(".", gbIpSetting);
             dot->setGeometry(20 + i * 58 - 10, 26, 8, 20);
         }
