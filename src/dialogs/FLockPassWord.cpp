@@ -39,7 +39,9 @@ TfmLockPassWord::TfmLockPassWord(QWidget* parent) : LDialogFrame(TitleBar::NoBut
     connect(&tmCmd, &QTimer::timeout, this, &TfmLockPassWord::tmCmdTimer);
     connect(btnOK, &QPushButton::clicked, this, &TfmLockPassWord::RzBmpButton1Click);
     connect(bnCancel, &QPushButton::clicked, this, &TfmLockPassWord::bnCancelClick);
-    // Enter in the entry presses OK through the frame's keys.
+    // Return in the entry submits the password, as the frame's keys do
+    // nowhere else in this window.
+    ConfirmOnlyFrom(edName);
     showMessage = [this](const QString& text) {
         // An information box as the others: no title-bar buttons, OK is the way out.
         QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok, this);

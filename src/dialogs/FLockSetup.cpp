@@ -45,7 +45,8 @@ TfmLockSetup::TfmLockSetup(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, 
     connect(btnOK, &QPushButton::clicked, this, &TfmLockSetup::btnOKClick);
     connect(btnDelete, &QPushButton::clicked, this, &TfmLockSetup::btnDeleteClick);
     connect(btnExit, &QPushButton::clicked, this, &TfmLockSetup::btnExitClick);
-    // Enter in the entry presses OK through the frame's keys.
+    // OK locks the device: Return presses it from the entry alone.
+    ConfirmOnlyFrom(edName);
 }
 
 QString TfmLockSetup::AdminPasswordText() const {

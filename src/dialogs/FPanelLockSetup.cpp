@@ -95,10 +95,15 @@ TfmPanelLockSetup::TfmPanelLockSetup(QWidget* parent) : LDialogFrame(TitleBar::N
         checkBoxes[i] = box;
         pictures[i] = picture;
     }
-    btnOK = MakeButton("btnOK", group);
-    btnDelete = MakeButton("btnDelete", group);
-    btnExit = MakeButton("btnExit", group);
+    // Three buttons of 70 pixels in a row: OK at 30, Delete at 115, Cancel at 200.
+    btnOK = MakeButton("btnOK", group, 4);
+    btnDelete = MakeButton("btnDelete", group, 4);
+    btnExit = MakeButton("btnExit", group, 4);
+    for (QPushButton* b : {btnOK, btnDelete, btnExit}) b->setMinimumWidth(70);
     place(btnDelete, 115, 410, 70, 30);
+    // OK sets both locks and ends the connection: no key presses it, Return
+    // in the password box included.
+    ConfirmOnlyFrom(nullptr);
     connect(btnOK, &QPushButton::clicked, this, &TfmPanelLockSetup::btnOKClick);
     connect(btnDelete, &QPushButton::clicked, this, &TfmPanelLockSetup::btnDeleteClick);
     connect(btnExit, &QPushButton::clicked, this, &TfmPanelLockSetup::btnExitClick);

@@ -1,9 +1,7 @@
 #include "FStoreName.h"
 
-#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,7 +38,9 @@ TfmStoreName::TfmStoreName(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, 
     edName->setMinimumWidth(150);
     // The device keeps 8-bit names: no input method composing other scripts.
     edName->setAttribute(Qt::WA_InputMethodEnabled, false);
-    edName->installEventFilter(this);
+    // OK stores or recalls: Return presses it from the entry alone, never
+    // from the list under it or from a button.
+    ConfirmOnlyFrom(edName);
     row->addWidget(edName, 1);
     inner->addLayout(row);
     auto* buttons = new QHBoxLayout;
@@ -76,6 +76,14 @@ void TfmStoreName::showEvent(QShowEvent* event) {
     FormActivate();
 }
 
+bool TfmStoreName::Serves(const QWidget* list, int index, std::uint8_t mode) const {
+    return isVisible() && parentWidget() == list && presetIndex == index && storeMode == mode;
+}
+
+void TfmStoreName::BringForward() {
+    raise();
+}
+
 void TfmStoreName::ShowOver(QWidget* list) {
     // A modal list blocks every window but its own children: the name dialog
     // becomes a window of the list it serves.
@@ -97,19 +105,14 @@ void TfmStoreName::SetName(const std::string& name) {
         QString::fromStdString(ostrel::DecodeName(std::string_view(name).substr(0, end))));
 }
 
-bool TfmStoreName::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == edName && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            btnOK->click();
-            return true;
-        }
-    }
-    return LDialogFrame::eventFilter(watched, event);
-}
-
 void TfmStoreName::btnOKClick() {
-    if (storeMode == 1 && !NameFitsCodePage(edName->text(), this)) return;
+    if (storeMode == 1 && !NameFitsCodePage(edName->text(), this)) {
+        // Back in front of its list, with the typed name, for another try.
+        raise();
+        activateWindow();
+        edName->setFocus();
+        return;
+    }
     // In the code page of the program's language, as the lists and the device
     // keep names: cut at a character boundary to 14 bytes, then blank-padded.
     std::string name = ostrel::EncodeName(edName->text().toStdString(), kNameSize);

@@ -23,6 +23,10 @@ class TfmStoreName : public LDialogFrame {
     // Shows the dialog without making it modal, on top of the list that is
     // shown modally, so that the list can still retarget it.
     void ShowOver(QWidget* list);
+    // Open for preset `index` of `list` in `mode`.
+    bool Serves(const QWidget* list, int index, std::uint8_t mode) const;
+    // Above its list again, keeping what was typed and where the keys are.
+    void BringForward();
 
     void btnOKClick();
     void bnCancelClick();
@@ -43,7 +47,6 @@ class TfmStoreName : public LDialogFrame {
     void FormShow() override;
     void FormActivate();
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 extern TfmStoreName* fmStoreName;

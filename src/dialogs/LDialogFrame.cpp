@@ -44,14 +44,34 @@ Qt::WindowFlags LDialogFrame::FrameFlags(TitleBar titleBar) {
 
 namespace {
 
+// The window's own buttons: a window it has opened as a child (the preset
+// list's name dialog) keeps its buttons to itself.
+QList<QPushButton*> OwnButtons(const QWidget* window) {
+    QList<QPushButton*> own;
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->window() == window) own.push_back(b);
+    return own;
+}
+
 QPushButton* FirstNamed(const QWidget* window, std::initializer_list<const char*> names) {
+    const QList<QPushButton*> own = OwnButtons(window);
     for (const char* name : names)
-        if (auto* b = window->findChild<QPushButton*>(QLatin1String(name))) return b;
+        for (QPushButton* b : own)
+            if (b->objectName() == QLatin1String(name)) return b;
     return nullptr;
 }
 
-// The window a dialog is shown from: the modal window on top, else the
-// active one, else the program's main window.
+// True when `window` is `owner` or one of the windows it has opened.
+bool OpenedBy(const QWidget* window, const QWidget* owner) {
+    for (const QWidget* w = window; w != nullptr; w = w->parentWidget())
+        if (w == owner) return true;
+    return false;
+}
+
+// The window a dialog is shown from: the active window where it takes input
+// (a window the modal window on top has opened, the name dialog over its
+// preset list), else the modal window on top, else the active one, else the
+// program's main window.
 QWidget* Opener(const QWidget* dialog) {
     const auto usable = [dialog](QWidget* w) {
         if (w == nullptr) return false;
@@ -61,7 +81,10 @@ QWidget* Opener(const QWidget* dialog) {
         const QWindow* handle = w->windowHandle();
         return handle == nullptr || handle->transientParent() != dialog->windowHandle();
     };
-    for (QWidget* w : {QApplication::activeModalWidget(), QApplication::activeWindow()})
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* active = QApplication::activeWindow();
+    if (modal != nullptr && usable(active) && OpenedBy(active, modal)) return active->window();
+    for (QWidget* w : {modal, active})
         if (usable(w)) return w->window();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<QMainWindow*>(w) != nullptr && usable(w)) return w;
@@ -73,7 +96,7 @@ QWidget* Opener(const QWidget* dialog) {
 QPushButton* LDialogFrame::ConfirmButton() const {
     if (QPushButton* b = FirstNamed(this, {"btnOK", "RzBmpButton1", "bnSet"})) return b;
     // A window that acts on each change: its one button closes it.
-    const QList<QPushButton*> buttons = findChildren<QPushButton*>();
+    const QList<QPushButton*> buttons = OwnButtons(this);
     if (buttons.size() == 1 && buttons.front()->objectName() == QLatin1String("bnExit"))
         return buttons.front();
     return nullptr;
@@ -83,6 +106,11 @@ QPushButton* LDialogFrame::WithdrawButton() const {
     return FirstNamed(this, {"btnCancel", "bnCancel", "btnExit", "bnExit"});
 }
 
+void LDialogFrame::ConfirmOnlyFrom(QWidget* entry) {
+    confirmRestricted_ = true;
+    confirmEntry_ = entry;
+}
+
 void LDialogFrame::keyPressEvent(QKeyEvent* event) {
     QPushButton* button = nullptr;
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
@@ -90,11 +118,21 @@ void LDialogFrame::keyPressEvent(QKeyEvent* event) {
     switch (plain ? event->key() : 0) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            button = ConfirmButton();
+            if (!confirmRestricted_) {
+                button = ConfirmButton();
+            } else {
+                // Swallowed elsewhere: not even a default button of Qt's own acts.
+                if (confirmEntry_ != nullptr && focus == confirmEntry_) button = ConfirmButton();
+                if (button == nullptr) {
+                    event->accept();
+                    return;
+                }
+            }
             break;
         case Qt::Key_Space:
             // Only while the window itself has the keys: a box or a list takes its own.
-            if (focus == nullptr || focus == this) button = ConfirmButton();
+            if (!confirmRestricted_ && (focus == nullptr || focus == this))
+                button = ConfirmButton();
             break;
         case Qt::Key_Escape:
             button = WithdrawButton();
@@ -110,7 +148,7 @@ void LDialogFrame::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
-QPushButton* LDialogFrame::MakeButton(const char* name, QWidget* parent) {
+QPushButton* LDialogFrame::MakeButton(const char* name, QWidget* parent, int sidePadding) {
     auto* button = new QPushButton(parent);
     button->setObjectName(QLatin1String(name));
     // Bitmap buttons: no focus rectangle, caption over the picture, up /
@@ -120,12 +158,13 @@ QPushButton* LDialogFrame::MakeButton(const char* name, QWidget* parent) {
     button->setMinimumSize(88, 30);
     button->setStyleSheet(
         QStringLiteral("QPushButton { color: black; border: 1px solid #46505a; border-radius: 4px;"
-                       " padding: 4px 16px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                       " padding: 4px %1px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
                        " stop:0 #fdfdfd, stop:0.45 #e4e8ec, stop:1 #aeb8c2); }"
                        "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
                        " stop:0 #ffffff, stop:0.45 #e6f0fa, stop:1 #98bce2); }"
                        "QPushButton:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-                       " stop:0 #9aa4ae, stop:1 #d2d8de); padding-top: 5px; }"));
+                       " stop:0 #9aa4ae, stop:1 #d2d8de); padding-top: 5px; }")
+            .arg(sidePadding));
     return button;
 }
 

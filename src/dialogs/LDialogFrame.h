@@ -10,6 +10,9 @@
 // closing `bnExit`, that one), Escape the one that withdraws (`btnCancel`,
 // `bnCancel`, `btnExit`, `bnExit`) or closes the window where there is none,
 // and Space confirms too while no control of the window holds the focus.
+// The keys press the window's own buttons only, never those of a window it
+// has opened. A window whose confirming button locks the device, stores or
+// recalls a preset confirms from its entry box alone (ConfirmOnlyFrom).
 
 #include <QDialog>
 #include <QString>
@@ -36,9 +39,12 @@ class LDialogFrame : public QDialog {
     // The window flags of such a title bar, for other windows of the same kind.
     static Qt::WindowFlags FrameFlags(TitleBar titleBar);
 
-    // The buttons the keys press (nullptr: none).
+    // The buttons the keys press (nullptr: none); only the window's own.
     QPushButton* ConfirmButton() const;
     QPushButton* WithdrawButton() const;
+    // Return and Enter confirm only while `entry` has the focus (nullptr:
+    // nowhere), and Space never does.
+    void ConfirmOnlyFrom(QWidget* entry);
 
     // The grey of the group box: red, green and blue 216 each.
     static constexpr int kGroupGrey = 216;
@@ -52,7 +58,9 @@ class LDialogFrame : public QDialog {
     // the caption and the texts of its controls in the current language.
     virtual void FormShow() {}
 
-    static QPushButton* MakeButton(const char* name, QWidget* parent);
+    // `sidePadding`: room left and right of the caption, less for a row of
+    // narrow buttons.
+    static QPushButton* MakeButton(const char* name, QWidget* parent, int sidePadding = 16);
     static QGroupBox* MakeGroupBox(const char* name, QWidget* parent);
     static QLabel* MakeInfoSymbol(QWidget* parent);
     // The body of the message dialogs: the grey group box "GroupBox1" with
@@ -70,4 +78,8 @@ class LDialogFrame : public QDialog {
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    bool confirmRestricted_ = false;
+    QWidget* confirmEntry_ = nullptr;  // a control of this window
 };

@@ -130,6 +130,14 @@ void LPresetList::ShowRow(int row) {
 void LPresetList::vledPresetNameSelectCell(int r) {
     if (r < 1 || r > Rows() || fmStoreName == nullptr) return;
     const int row = r - 1;
+    const std::uint8_t mode = recall_ ? 0 : 1;
+    if (fmStoreName->Serves(this, row, mode)) {
+        // The row the open name dialog already shows: choosing it again (a
+        // click, or Return in the list) brings the dialog forward and keeps
+        // the name typed there.
+        fmStoreName->BringForward();
+        return;
+    }
     fmStoreName->SetName(PresetName(row));
     fmStoreName->SetPresetIndex(row);
     char title[16];
@@ -138,7 +146,7 @@ void LPresetList::vledPresetNameSelectCell(int r) {
     else
         std::snprintf(title, sizeof title, "U%02d : ", recall_ ? r - 1 : r);
     fmStoreName->lTitle->setText(QString::fromLatin1(title));
-    fmStoreName->SetStoreMode(recall_ ? 0 : 1);
+    fmStoreName->SetStoreMode(mode);
     fmStoreName->ShowOver(this);
 }
 

@@ -499,6 +499,39 @@ namespace {
 
 // Renders the lock dialogs side by side into $OSTREL_RENDER_DIR/lock_dialogs.png
 // (skipped without it) for a look at their layout.
+// The panel lock's buttons are 70 pixels wide, apart, and show their whole
+// captions: OK at 30 and Cancel at 200 with Delete between them when a user
+// lock is present, OK at 60 and Cancel at 180 otherwise.
+TEST_F(LockDialogs, PanelLockButtonsSitApartAtTheirPlaces) {
+    struct Row {
+        std::uint8_t lockState;
+        std::vector<std::pair<const char*, int>> lefts;
+    };
+    const Row rows[] = {
+        {0x03, {{"btnOK", 30}, {"btnDelete", 115}, {"btnExit", 200}}},
+        {0x00, {{"btnOK", 60}, {"btnExit", 180}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int(row.lockState));
+        fmPanelLockSetup->SetLockActive(row.lockState);
+        fmPanelLockSetup->show();
+        QApplication::processEvents();
+        int lastRight = 0;
+        for (const auto& [name, left] : row.lefts) {
+            auto* b = fmPanelLockSetup->findChild<QPushButton*>(name);
+            ASSERT_TRUE(b->isVisible()) << name;
+            const QRect at(b->mapTo(fmPanelLockSetup, QPoint(0, 0)), b->size());
+            EXPECT_EQ(at.left(), left) << name;
+            EXPECT_EQ(at.width(), 70) << name;
+            EXPECT_GT(at.left(), lastRight + 8) << name << " touches its neighbour";
+            lastRight = at.right();
+            EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()) + 2 * 4 + 2, at.width())
+                << name << " cuts its caption";
+        }
+        fmPanelLockSetup->hide();
+    }
+}
+
 TEST_F(LockDialogs, RenderToPng) {
     const QString dir = qEnvironmentVariable("OSTREL_RENDER_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "set OSTREL_RENDER_DIR to render";
@@ -512,6 +545,11 @@ TEST_F(LockDialogs, RenderToPng) {
         shots.push_back(d->grab().toImage());
         d->hide();
     }
+    fmPanelLockSetup->SetLockActive(0x03);  // with a user lock: Delete between OK and Cancel
+    fmPanelLockSetup->show();
+    QApplication::processEvents();
+    shots.push_back(fmPanelLockSetup->grab().toImage());
+    fmPanelLockSetup->hide();
     int width = 0, height = 0;
     for (const QImage& s : shots) {
         width += s.width() + 8;
