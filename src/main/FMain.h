@@ -145,7 +145,8 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     int dspAlarmHold = 0;
     int dspFreeUnits = 4809;
     std::string languageName = "English";
-    // The pending output FIR design of the output page shown.
+    // The pending output FIR design of the output page shown: what its
+    // designer's controls show, and so what OK sends.
     struct FirDesign {
         std::uint8_t type = 0, window = 0;
         std::uint16_t lowCut = 0, highCut = 0, taps = 0;
@@ -816,6 +817,11 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     // ---- Output processing mode and FIR designer (FMainFirDesign.cpp) ----
     void CreateFirDesign();
     void UpdateOutputFirControls(int channel);
+    // Writes an output's record into its designer's controls (type, window,
+    // taps, both cuts) without running their handlers.
+    void ShowFirDesign(int channel, const FIR_PARAM& rec);
+    // The pending design from an output's designer controls.
+    void TakeFirDesign(int channel);
     void rzcModeOutChange(QObject* sender);
     void rzcFirTypeOutChange(QObject* sender);
     std::optional<int> FirDesignPick(QObject* sender);

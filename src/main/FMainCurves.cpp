@@ -177,12 +177,9 @@ void TfmMain::UpdateFirCurve(QObject* sender) {
         FlatSection(plot->sections[kLowPassSection]);
         plot->DrawSectionBlock(kLowPassSection, 0, blockHighPass);
 
+        // The pending design stays as the designer shows it: a redraw (the
+        // phase button, say) must not make OK send what is not shown.
         const FIR_PARAM r = unitControl->GetFirParam(c);
-        firDesign.type = r.firType;
-        firDesign.window = r.window;
-        firDesign.lowCut = r.lowCut;
-        firDesign.highCut = r.highCut;
-        firDesign.taps = r.taps;
 
         PlotSection& s = plot->sections[kOutputFirSection];
         if (r.mode != 0 && r.firType >= 1 && r.firType <= 3) {

@@ -56,10 +56,6 @@ FIR_PARAM WithSettings(FIR_PARAM rec, const TfmMain::FirDesign& d) {
     return rec;
 }
 
-TfmMain::FirDesign DesignOf(const FIR_PARAM& rec) {
-    return {rec.firType, rec.window, rec.lowCut, rec.highCut, rec.taps};
-}
-
 }  // namespace
 
 void TfmMain::SetSectionFlat(ostrel::PlotSection& section) {
@@ -98,6 +94,40 @@ void TfmMain::CreateFirDesign() {
         if (auto* b = Control<TRzBmpButton>("rzbFirBypass", c))
             connect(b, &QPushButton::clicked, this, [this, b] { rzbFirBypassOutClick(b); });
     }
+}
+
+void TfmMain::ShowFirDesign(int ch, const FIR_PARAM& rec) {
+    // The refresh calls this with the loading flag set already; elsewhere
+    // the flag keeps a cut slider set here from running its handler.
+    const bool wasLoading = loading;
+    loading = true;
+    if (auto* type = Control<TRzComboBox>("rzcFirType", ch))
+        type->SetItemIndex(rec.firType <= kTypeBandPass ? rec.firType : kTypeBypass);
+    if (auto* win = Control<TRzComboBox>("rzcFirWin", ch)) win->SetItemIndex(rec.window);
+    if (auto* taps = Control<TRzComboBox>("rzcFirTaps", ch))
+        taps->SetItemIndex(ostrel::FirTapsItemOf(rec.firType, rec.taps));
+    for (bool low : {true, false}) {
+        auto* slider = Control<TAdvTrackBar>(low ? "isFirLowCut" : "isFirHighCut", ch);
+        auto* box = Control<TCurvyEdit>(low ? "cvdFirLowCut" : "cvdFirHighCut", ch);
+        if (!slider || !box) continue;
+        slider->SetPosition(low ? rec.lowCut : rec.highCut);
+        box->setText(CutText(slider->Position(), false));
+    }
+    loading = wasLoading;
+}
+
+void TfmMain::TakeFirDesign(int ch) {
+    auto* type = Control<TRzComboBox>("rzcFirType", ch);
+    auto* window = Control<TRzComboBox>("rzcFirWin", ch);
+    auto* low = Control<TAdvTrackBar>("isFirLowCut", ch);
+    auto* high = Control<TAdvTrackBar>("isFirHighCut", ch);
+    auto* taps = Control<TRzComboBox>("rzcFirTaps", ch);
+    if (!type || !window || !low || !high || !taps) return;
+    firDesign.type = static_cast<std::uint8_t>(type->ItemIndex());
+    firDesign.window = static_cast<std::uint8_t>(window->ItemIndex());
+    firDesign.lowCut = static_cast<std::uint16_t>(low->Position());
+    firDesign.highCut = static_cast<std::uint16_t>(high->Position());
+    firDesign.taps = static_cast<std::uint16_t>(taps->ItemIndex());
 }
 
 void TfmMain::UpdateOutputFirControls(int ch) {
@@ -209,12 +239,15 @@ void TfmMain::rzcModeOutChange(QObject* sender) {
         tapsLabel->setText("512");
         outputFirCoeffs[c - 4] = UnitImpulse<kOutputFirMaxTaps>();
     }
+    // The pending design starts again from the record, and the designer
+    // shows it: an edit left unapplied before the switch is dropped.
+    ShowFirDesign(c, next);
     UpdateOutputFirControls(c);
     unitControl->SetFirParam(c, next);
     SendCmd(CM_MCS_CMD(deviceId, 0x4C, static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(m)),
             true);
     UpdateFirCurve(plotControl);
-    firDesign = DesignOf(next);
+    TakeFirDesign(c);
     UpdateLowCutCurve(plotControl);
     UpdateHighCutCurve(plotControl);
     CalcPeqCurve(plotControl);
@@ -364,16 +397,11 @@ void TfmMain::bnFirOKOutClick(QObject* sender) {
         nameLabel->setText(name);
         unitControl->SetFirName(c, ostrel::NameField(name.toStdString()));
         if (ReserveFirTaps((newCost - oldCost) * g)) {
-            firDesign = DesignOf(rec);
-            const int shownType = rec.firType <= kTypeBandPass ? rec.firType : kTypeBypass;
-            type->SetItemIndex(shownType);
-            enableCuts(shownType);
-            if (Designed(rec.firType)) {
-                win->SetItemIndex(rec.window);
-                taps->SetItemIndex(rec.taps);
-            } else if (rec.firType == kTypeBypass) {
-                win->SetItemIndex(rec.window);
-            }
+            // The design goes back to the record, cuts included, so that the
+            // next OK sends nothing the controls do not show.
+            ShowFirDesign(c, rec);
+            TakeFirDesign(c);
+            enableCuts(type->ItemIndex());
             ok->setEnabled(false);
             return;
         }

@@ -197,19 +197,7 @@ void TfmMain::rzbMenuInAClick(QObject* sender) {
             plot->DrawSection(kTotalSection, ChannelColour(t));
             if (plot->plotControl) plot->plotControl->UpdateCurvePage();
         }
-        if (!input) {
-            auto* type = Find<TRzComboBox>("rzcFirType" + page);
-            auto* window = Find<TRzComboBox>("rzcFirWin" + page);
-            auto* low = Find<TAdvTrackBar>("isFirLowCut" + page);
-            auto* high = Find<TAdvTrackBar>("isFirHighCut" + page);
-            auto* taps = Find<TRzComboBox>("rzcFirTaps" + page);
-            if (!type || !window || !low || !high || !taps) return;
-            firDesign.type = static_cast<std::uint8_t>(type->ItemIndex());
-            firDesign.window = static_cast<std::uint8_t>(window->ItemIndex());
-            firDesign.lowCut = static_cast<std::uint16_t>(low->Position());
-            firDesign.highCut = static_cast<std::uint16_t>(high->Position());
-            firDesign.taps = static_cast<std::uint16_t>(taps->ItemIndex());
-        }
+        if (!input) TakeFirDesign(shown);
         const QString caption = QString(kPageNames[t]);
         auto* fftCaption = Find<QLabel>("lbFftChannel" + page);
         auto* gainCaption = Find<QLabel>("lbGainName" + page);

@@ -124,15 +124,11 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
             // FIR and crossover.
             const FIR_PARAM fir = model.GetFirParam(c);
             if (auto* m = Control<TRzComboBox>("rzcMode", c)) m->SetItemIndex(fir.mode);
-            row("isFirLowCut", "cvdFirLowCut", c, fir.lowCut,
-                [](int p) { return FreqText(p, false); });
-            row("isFirHighCut", "cvdFirHighCut", c, fir.highCut,
-                [](int p) { return FreqText(p, false); });
-            if (auto* t = Control<TRzComboBox>("rzcFirType", c)) t->SetItemIndex(fir.firType);
+            // Every record, a BYPASS or file one too: the designer shows
+            // what its OK would send.
+            ShowFirDesign(c, fir);
             if (fir.firType >= 1 && fir.firType <= 3) {
                 if (auto* ok = Control<QPushButton>("bnFirOK", c)) ok->setEnabled(false);
-                if (auto* w = Control<TRzComboBox>("rzcFirWin", c)) w->SetItemIndex(fir.window);
-                if (auto* t = Control<TRzComboBox>("rzcFirTaps", c)) t->SetItemIndex(fir.taps);
             } else {
                 // A count from a file or the device never exceeds the slot.
                 outputFirTaps[o] = ClampFirTaps(c, fir.taps);

@@ -1,6 +1,7 @@
 #pragma once
 // Fixed item lists of the main window's drop-downs and its ratio labels.
 
+#include <algorithm>
 #include <array>
 
 namespace ostrel {
@@ -27,6 +28,14 @@ inline constexpr std::array<const char*, 11> kFirWindowItems = {
 inline constexpr int kFirTapsItems = 25;
 inline constexpr int FirTapsOfItem(int i) {
     return i * 32 + 256;
+}
+// The item a record's taps field shows. A designed record (type 1..3) holds
+// the item itself; a BYPASS or file record holds a tap count, shown as the
+// nearest length (256 below the list, 1024 above it; halfway, the longer).
+inline constexpr int FirTapsItemOf(int firType, int tapsField) {
+    if (firType >= 1 && firType <= 3) return std::clamp(tapsField, 0, kFirTapsItems - 1);
+    const int count = std::clamp(tapsField, FirTapsOfItem(0), FirTapsOfItem(kFirTapsItems - 1));
+    return (count - FirTapsOfItem(0) + 16) / 32;
 }
 
 // Ratio labels by stored ratio index; 15 is the limit ("Limit" / "Max").

@@ -86,10 +86,12 @@ FirSlotResult DecodeFirSlot(int channel, std::span<const std::uint8_t> slot,
             coeffs[k] = 0.0f;
             continue;
         }
+        // Only the end word at 0 marks an empty channel; any other word the
+        // rule refuses is damage, at 0 as anywhere else.
         const float v = std::bit_cast<float>(w);
         if (!IsAcceptableFirCoefficient(v)) {
             SetUnitImpulse(coeffs);
-            return k == 0 ? FirSlotResult::Empty : FirSlotResult::Refused;
+            return FirSlotResult::Refused;
         }
         coeffs[k] = v;
     }

@@ -62,12 +62,14 @@ int FirBlockCount(int channel);  // 2 for an input, 1 for an output
 
 enum class FirSlotResult {
     Coefficients,  // coefficients taken; FF words beyond them read as 0.0
-    Empty,         // word 0 is FF FF FF FF or refused: the identity, no message
-    Refused,       // a later word is refused: the identity, the user is told
+    Empty,         // nothing to take: the identity, no message
+    Refused,       // a word the rule refuses: the identity, the user is told
 };
 
 // Decodes one channel's slot (FirCapacity(channel) * 4 bytes) into coeffs
-// (the channel's whole array). Empty and Refused leave the unit impulse.
+// (the channel's whole array), each word by IsAcceptableFirCoefficient. Empty
+// only when word 0 is FF FF FF FF; a refused word, word 0 included, gives
+// Refused. Both leave the unit impulse.
 FirSlotResult DecodeFirSlot(int channel, std::span<const std::uint8_t> slot,
                             std::span<float> coeffs);
 
@@ -75,8 +77,11 @@ FirSlotResult DecodeFirSlot(int channel, std::span<const std::uint8_t> slot,
 // FF (the identity), so whoever sends it later sends an empty channel.
 FirSlotResult CheckFirSlot(int channel, std::span<std::uint8_t> slot);
 
-// The same rule on coefficients already in a channel's array (as read from
-// the device): an Empty or Refused channel becomes the unit impulse.
+// The rule on coefficients already in a channel's array, as read from the
+// device: a refused channel becomes the unit impulse. A refused coefficient 0
+// gives Empty (the read has turned the device's end word into 1.0 already,
+// and a first word it cannot run is taken as an empty channel, silently);
+// a later one gives Refused.
 FirSlotResult CheckFirCoefficients(std::span<float> coeffs);
 
 // True when the bytes are a whole preset file: the exact size and the magic.

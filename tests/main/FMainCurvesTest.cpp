@@ -149,6 +149,7 @@ TEST(ChannelCurves, CrossoverSectionsFollowTheModel) {
     r.taps = 4;
     m.SetFirParam(kOut2, r);
     QObject* sender = w.Control<LMyFFTDrawHpLp6dB>("fftDraw", kOut2);
+    w.firDesign = {1, 7, 100, 200, 9};  // an edit on the designer, not applied
     w.UpdateFirCurve(sender);
     w.UpdateLowCutCurve(sender);
     w.UpdateHighCutCurve(sender);
@@ -159,8 +160,12 @@ TEST(ChannelCurves, CrossoverSectionsFollowTheModel) {
     PlotSection fir;
     fir.SetFirDesign(2, 3, IndexToFreq(r.lowCut), IndexToFreq(r.highCut), FirTapsOfItem(4));
     ExpectSameCurve(plot.sections[kOutputFirSection], fir, "FIR design");
-    EXPECT_EQ(w.firDesign.type, 2);
-    EXPECT_EQ(w.firDesign.taps, 4);
+    // The redraw leaves the pending design as the designer shows it.
+    EXPECT_EQ(w.firDesign.type, 1);
+    EXPECT_EQ(w.firDesign.window, 7);
+    EXPECT_EQ(w.firDesign.lowCut, 100);
+    EXPECT_EQ(w.firDesign.highCut, 200);
+    EXPECT_EQ(w.firDesign.taps, 9);
 
     // FIR from file: the output's coefficients; a tap count beyond the
     // buffer reads no further than the buffer.

@@ -92,11 +92,22 @@ TEST(FirSlot, DecodesAndRefuses) {
          {Word(0.1f), BSTM{0x00, 0x00, 0x4A, 0x42}},
          FirSlotResult::Refused,
          {1.0f}},
-        {"50.5 first", 4, {BSTM{0x00, 0x00, 0x4A, 0x42}, Word(0.1f)}, FirSlotResult::Empty, {1.0f}},
+        // Word 0 is held to the same rule as any other: only the end word
+        // there means an empty channel.
+        {"50.5 first",
+         4,
+         {BSTM{0x00, 0x00, 0x4A, 0x42}, Word(0.1f)},
+         FirSlotResult::Refused,
+         {1.0f}},
+        {"-60 first", 6, {Word(-60.0f)}, FirSlotResult::Refused, {1.0f}},
+        {"-1e30 first", 0, {Word(-1e30f), Word(0.5f)}, FirSlotResult::Refused, {1.0f}},
+        {"infinity first", 11, {Word(inf)}, FirSlotResult::Refused, {1.0f}},
+        {"NaN first", 6, {Word(nan)}, FirSlotResult::Refused, {1.0f}},
+        {"FF first, a value after it", 3, {kFF, Word(0.5f)}, FirSlotResult::Empty, {1.0f}},
+        {"-50.0 first accepted", 4, {Word(-50.0f)}, FirSlotResult::Coefficients, {-50.0f}},
         {"infinity later", 1, {Word(0.1f), Word(inf)}, FirSlotResult::Refused, {1.0f}},
         {"-infinity later", 1, {Word(0.1f), Word(-inf)}, FirSlotResult::Refused, {1.0f}},
         {"NaN later", 6, {Word(0.1f), Word(nan)}, FirSlotResult::Refused, {1.0f}},
-        {"NaN first", 6, {Word(nan)}, FirSlotResult::Empty, {1.0f}},
         {"-50.0 accepted",
          6,
          {Word(0.5f), Word(-50.0f)},
@@ -104,7 +115,6 @@ TEST(FirSlot, DecodesAndRefuses) {
          {0.5f, -50.0f}},
         {"-50.0001 later", 6, {Word(0.5f), Word(-50.0001f)}, FirSlotResult::Refused, {1.0f}},
         {"-1e30 later", 0, {Word(0.5f), Word(-1e30f)}, FirSlotResult::Refused, {1.0f}},
-        {"-60 first", 6, {Word(-60.0f)}, FirSlotResult::Empty, {1.0f}},
     };
     for (const auto& c : cases) {
         std::vector<float> coeffs(c.channel < 4 ? 2048 : 1024, 7.0f);  // stale values
@@ -122,8 +132,11 @@ TEST(FirSlot, TheSameRuleHoldsForSlotBytesAndForCoefficientsRead) {
     EXPECT_EQ(CheckFirSlot(5, refused), FirSlotResult::Refused);
     EXPECT_EQ(refused, BSTM(4096, 0xFF));
     BSTM first = Slot(5, {Word(60.0f), Word(0.5f)});
-    EXPECT_EQ(CheckFirSlot(5, first), FirSlotResult::Empty);
+    EXPECT_EQ(CheckFirSlot(5, first), FirSlotResult::Refused);
     EXPECT_EQ(first, BSTM(4096, 0xFF));
+    BSTM empty = Slot(5, {});
+    EXPECT_EQ(CheckFirSlot(5, empty), FirSlotResult::Empty);
+    EXPECT_EQ(empty, BSTM(4096, 0xFF));
     const BSTM fine = Slot(1, {Word(-50.0f), kFF, Word(0.25f)});
     BSTM kept = fine;
     EXPECT_EQ(CheckFirSlot(1, kept), FirSlotResult::Coefficients);
@@ -140,6 +153,12 @@ TEST(FirSlot, TheSameRuleHoldsForSlotBytesAndForCoefficientsRead) {
     coeffs.assign(1024, -50.0f);
     EXPECT_EQ(CheckFirCoefficients(coeffs), FirSlotResult::Coefficients);
     EXPECT_EQ(coeffs[1023], -50.0f);
+    // A first coefficient the device holds but cannot run: an empty channel,
+    // without a word (the device read tells nothing of it).
+    coeffs.assign(1024, 0.0f);
+    coeffs[0] = -60.0f;
+    EXPECT_EQ(CheckFirCoefficients(coeffs), FirSlotResult::Empty);
+    EXPECT_EQ(coeffs, impulse);
 }
 
 TEST(FileName, ExtensionRule) {

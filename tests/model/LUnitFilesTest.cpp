@@ -350,7 +350,7 @@ TEST_F(Files, ADamagedBodyMakesTheIdentityAndIsBroughtIntoRange) {
     // Output 4: 50.5 after a good word: identity and a message.
     PutWord(file, word(7, 0), Bits(0.5f));
     PutWord(file, word(7, 1), 0x424A0000);
-    // Output 5: 50.5 first: identity, no message.
+    // Output 5: 50.5 first: identity, and told as a later word is.
     PutWord(file, word(8, 0), 0x424A0000);
     PutWord(file, word(8, 1), Bits(0.5f));
     // Output 6: a NaN after a good word is refused like 50.5.
@@ -552,7 +552,7 @@ TEST_F(Files, AUnitFileCoefficientOutOfRangeEmptiesItsChannelAndIsToldOnce) {
     };
     put(1, 4, {0.5f, -1e30f});       // output 1 of preset 2: refused after a good word
     put(4, 1, {-50.0f, 0.25f});      // input B of preset 5: in range
-    put(8, 6, {-60.0f, 0.25f});      // output 3 of preset 9: refused first, read as empty
+    put(8, 6, {-60.0f, 0.25f});      // output 3 of preset 9: refused first, emptied too
     put(12, 11, {0.1f, -50.0001f});  // output 8 of preset 13, an empty preset's record
     const BSTM file = m.SerializeUnit(images);
     Put(Path("hot.unt"), file);
