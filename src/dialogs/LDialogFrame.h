@@ -10,6 +10,8 @@
 // closing `bnExit`, that one), Escape the one that withdraws (`btnCancel`,
 // `bnCancel`, `btnExit`, `bnExit`) or closes the window where there is none,
 // and Space confirms too while no control of the window holds the focus.
+// As in the main window, a drop-down or slider turns with the wheel only
+// while it has the focus.
 
 #include <QDialog>
 #include <QString>
