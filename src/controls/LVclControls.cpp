@@ -1,5 +1,6 @@
 #include "LVclControls.h"
 
+#include <QAbstractSpinBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,6 +31,46 @@ bool WheelGoesToPage(const QWidget& control, QWheelEvent* e) {
     if (control.hasFocus()) return false;
     e->ignore();
     return true;
+}
+
+namespace {
+
+constexpr const char* kWheelRuleName = "wheelRule";
+
+// Stops the wheel before a control without the focus; ignored, the notch goes
+// on to the parents as it does from the program's own controls.
+class WheelRule : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::Wheel || !watched->isWidgetType()) return false;
+        return WheelGoesToPage(*static_cast<QWidget*>(watched), static_cast<QWheelEvent*>(e));
+    }
+};
+
+bool TurnsWithTheWheel(const QWidget* w) {
+    // Not QAbstractSlider: a scroll bar is a list's own wheel.
+    return qobject_cast<const QComboBox*>(w) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(w) != nullptr ||
+           qobject_cast<const QSlider*>(w) != nullptr;
+}
+
+}  // namespace
+
+void KeepTheWheelForTheFocus(QWidget& window) {
+    auto* rule =
+        window.findChild<QObject*>(QLatin1String(kWheelRuleName), Qt::FindDirectChildrenOnly);
+    if (rule == nullptr) {
+        rule = new WheelRule(&window);
+        rule->setObjectName(QLatin1String(kWheelRuleName));
+    }
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        if (!TurnsWithTheWheel(control)) continue;
+        control->installEventFilter(rule);  // once: installing again only moves it first
+        if (control->focusPolicy() == Qt::WheelFocus) control->setFocusPolicy(Qt::StrongFocus);
+    }
 }
 
 }  // namespace ostrel

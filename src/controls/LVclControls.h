@@ -29,6 +29,13 @@ bool LeavesTheControl(Qt::FocusReason reason);
 // the scroll area around it scrolls. True when the event was left to the parent.
 bool WheelGoesToPage(const QWidget& control, QWheelEvent* e);
 
+// The same wheel rule for the plain Qt controls of a window (the small windows
+// are built from them): every drop-down, spin box and slider under `window`
+// turns with the wheel only while it has the focus, and the wheel gives it
+// none. Scroll bars and lists keep their wheel. Called again, it takes in the
+// controls added since.
+void KeepTheWheelForTheFocus(QWidget& window);
+
 }  // namespace ostrel
 
 // Value box. Acts on Enter and on leaving it for another control of the

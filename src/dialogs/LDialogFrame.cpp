@@ -18,6 +18,7 @@
 
 #include "LDialogHost.h"
 #include "LLanguage.h"
+#include "LVclControls.h"
 
 QString LangText(std::string_view key) {
     if (ostrel::dialogHost != nullptr) return ostrel::dialogHost->GetLangString(key);
@@ -247,6 +248,8 @@ void LDialogFrame::showEvent(QShowEvent* event) {
         }
     }
     FormShow();
+    // Its drop-downs and sliders follow the main window's wheel rule.
+    ostrel::KeepTheWheelForTheFocus(*this);
     if (layout() != nullptr) layout()->activate();
     FitTitle();
     if (QScreen* where = screen()) {

@@ -13,6 +13,8 @@
 // The keys press the window's own buttons only, never those of a window it
 // has opened. A window whose confirming button locks the device, stores or
 // recalls a preset confirms from its entry box alone (ConfirmOnlyFrom).
+// As in the main window, a drop-down or slider turns with the wheel only
+// while it has the focus.
 
 #include <QDialog>
 #include <QString>

@@ -19,6 +19,8 @@
 #include <optional>
 #include <utility>
 
+#include "LVclControls.h"
+
 TfmNetworkSetup* fmNetworkSetup = nullptr;
 
 namespace {
@@ -58,6 +60,8 @@ LNumberBox::LNumberBox(const QString& text, QWidget* parent) : QLineEdit(text, p
 
 void LNumberBox::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
+    // Back from the visit: the text and its cursor as they were.
+    if (std::exchange(away_, false) && !ostrel::LeavesTheControl(event->reason())) return;
     // At once, for keys that follow at once; and once more after the line
     // edit's own queued update, which can drop the selection again, unless
     // keys have come (or the cursor was placed) meanwhile: they are never
@@ -70,8 +74,15 @@ void LNumberBox::focusInEvent(QFocusEvent* event) {
 }
 
 void LNumberBox::focusOutEvent(QFocusEvent* event) {
-    justEntered_ = false;
     QLineEdit::focusOutEvent(event);
+    if (!ostrel::LeavesTheControl(event->reason())) {
+        // Away for a while: the box stays as it is. (Closing the window
+        // takes the focus so too; showing it again enters the box afresh, as
+        // the dialog hands its focus box a Tab on every showing.)
+        away_ = true;
+        return;
+    }
+    justEntered_ = false;
     if (onExit) onExit();
 }
 

@@ -39,7 +39,10 @@ class LNetworkSetupHost {
 };
 
 // A digits-only box of at most three characters that selects its whole text
-// when entered or clicked, and reports Enter and leaving.
+// when entered or clicked, and reports Enter and leaving. Leaving is moving on
+// to another control of the window: while another window, a popup or the
+// menu has the focus the box is not left, and it comes back as it was, a
+// half-typed number with its cursor.
 //
 // Boxes chained by previous/next make one address field, as users know it
 // from every other: a dot moves on to the next box, a third digit completes
@@ -52,7 +55,7 @@ class LNumberBox : public QLineEdit {
   public:
     explicit LNumberBox(const QString& text, QWidget* parent = nullptr);
     std::function<void()> onEnterKey;  // Return or Enter pressed
-    std::function<void()> onExit;      // focus left the box
+    std::function<void()> onExit;      // focus moved on to another control
     // A pasted text; true when it was taken whole (an address).
     std::function<bool(const QString&)> onPaste;
     LNumberBox* previous = nullptr;
@@ -72,6 +75,7 @@ class LNumberBox : public QLineEdit {
     void EnterByKey();
     void Paste();
     bool justEntered_ = false;
+    bool away_ = false;       // the focus is in another window, a popup or the menu
     int selectionEpoch_ = 0;  // a key or a placed cursor since the focus came
 };
 

@@ -17,6 +17,7 @@
 #include "LSignalDialogs.h"
 #include "NetLoopbackOnly.h"
 #include "SignalWidgets.h"
+#include "TestPump.h"
 
 using namespace signaltest;
 using ostrel::rs232::VolumeText;
@@ -173,10 +174,14 @@ TEST_F(Reference, TheVolumeListByWheelAndKeys) {
             EXPECT_EQ(volume->itemText(i), text) << i;
             EXPECT_EQ(VolumeText(i), text) << i;
         }
+        // The wheel turns only the list with the focus, which needs the
+        // window active (at this point of the offscreen run none is).
+        d->activateWindow();
+        volume->setFocus();
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return volume->hasFocus(); }));
         Wheel(volume, 1);
         EXPECT_EQ(volume->currentText(), "-59.5dB");
         EXPECT_EQ(form->Code().toStdString(), "7B7D01450000017D7B");
-        volume->setFocus();
         Key(volume, Qt::Key_End);
         EXPECT_EQ(form->Code().toStdString(), "7B7D01450001907D7B");
         Key(volume, Qt::Key_Up);
