@@ -182,6 +182,12 @@ TfmNetworkSetup::TfmNetworkSetup(LNetworkSetupHost& host, QWidget* parent)
     gbIpSetting = new QGroupBox(this);
     gbIpSetting->setObjectName("gbIpSetting");
     gbIpSetting->setGeometry(10, 70, 260, 100);
+    // Closed while connected, the group still reads as its boxes do: the
+    // style's disabled text (its title; the dots between the boxes) is all
+    // but lost on the dialog's ground.
+    QPalette closed = gbIpSetting->palette();
+    closed.setColor(QPalette::Disabled, QPalette::WindowText, kClosedText);
+    gbIpSetting->setPalette(closed);
     static constexpr const char* kStart[4] = {"192", "168", "1", "101"};
     for (int i = 0; i < 4; ++i) {
         edIp[i] = new LNumberBox(kStart[i], gbIpSetting);

@@ -312,7 +312,7 @@ void TfmMain::isDelayInAChange(QObject* sender) {
     auto* time = Control<QLabel>("lbFftDelayTime", ch);
     if (box == nullptr || marker == nullptr || line == nullptr || time == nullptr) return;
     const int p = slider->Position();
-    const int left = layout::DelayMarkerLeft(p, line->width(), slider->Max());
+    const int left = layout::DelayMarkerLeft(p, line->x(), line->width(), slider->Max());
     marker->move(left, marker->y());
     const QString text = Q(DelayText(p, unitControl->GetDelayUnit()));
     box->setText(text);
@@ -370,7 +370,7 @@ void TfmMain::MirrorDelayToLinked(int channel, int position, int markerLeft) {
         if (!box || !slider || !marker || !time || !line) break;
         marker->move(markerLeft, marker->y());
         time->move(markerLeft + marker->width(), time->y());
-        line->setText(Dashes(DelayDashCount(markerLeft)));
+        line->setText(Dashes(DelayDashCount(markerLeft - line->x())));
         box->setText(text);
         time->setText(text);
         slider->SetPosition(position);
@@ -383,7 +383,7 @@ void TfmMain::PlaceDelayMarker(int channel) {
     auto* time = Control<QLabel>("lbFftDelayTime", channel);
     if (marker == nullptr || line == nullptr || time == nullptr) return;
     time->move(marker->x() + marker->width(), marker->y() + marker->height() / 4);
-    line->setText(Dashes(DelayDashCount(marker->x())));
+    line->setText(Dashes(DelayDashCount(marker->x() - line->x())));
 }
 
 void TfmMain::lbDelayLineInAMouseDown(QObject* sender, int x, int y) {
@@ -391,7 +391,7 @@ void TfmMain::lbDelayLineInAMouseDown(QObject* sender, int x, int y) {
     if (line == nullptr) return;
     auto* marker = Control<QWidget>("imDelay", GetTag(line));
     if (marker == nullptr) return;
-    if (DelayMarkerHit(x, y, marker->x(), line->height())) delayDragging = 1;
+    if (DelayMarkerHit(x, y, marker->x() - line->x(), line->height())) delayDragging = 1;
 }
 
 void TfmMain::lbDelayLineInAMouseMove(QObject* sender, int x, int y) {
@@ -402,7 +402,7 @@ void TfmMain::lbDelayLineInAMouseMove(QObject* sender, int x, int y) {
     auto* slider = Control<TAdvTrackBar>("isDelay", ch);
     if (marker == nullptr || slider == nullptr) return;
     if (delayDragging != 1) {
-        const bool over = DelayMarkerHit(x, y, marker->x(), line->height());
+        const bool over = DelayMarkerHit(x, y, marker->x() - line->x(), line->height());
         line->setCursor(over ? Qt::PointingHandCursor : Qt::ArrowCursor);
         return;
     }

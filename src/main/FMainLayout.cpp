@@ -61,7 +61,8 @@ void TfmMain::ApplyLayout(int w, int h) {
         auto* marker = Control<QWidget>("imDelay", ch);
         auto* time = Control<QLabel>("lbFftDelayTime", ch);
         if (!slider || !line || !marker || !time) break;
-        const int left = layout::DelayMarkerLeft(slider->Position(), line->width(), slider->Max());
+        const int left =
+            layout::DelayMarkerLeft(slider->Position(), line->x(), line->width(), slider->Max());
         marker->move(left, marker->y());
         time->move(left + 30, marker->y() + marker->height() / 4);
     }

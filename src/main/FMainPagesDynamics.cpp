@@ -1,4 +1,5 @@
 // The compressor, gate, limiter and matrix pages.
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -221,15 +222,19 @@ void TfmMain::BuildMatrixPage() {
                                    {"Mute", "MUTE", 335}};
     // A block of a routing row: a shape with its label on top (the name
     // column brings its own two labels).
-    auto block = [](QWidget* panel, const QString& name, int ch, int left, int width, int height,
-                    const QString& caption) {
-        auto* shape = b::Panel(panel, "spMatrix" + name, ch, {left, 2, width, height - 4});
-        SetStyleSheetWhenShown(shape,
+    auto shape = [](QWidget* panel, const QString& name, int ch, QRect r) {
+        SetStyleSheetWhenShown(b::Panel(panel, "spMatrix" + name, ch, r),
                                QStringLiteral("background: #34506e; border: 1px solid #7a9cc0;"));
+    };
+    auto block = [&shape](QWidget* panel, const QString& name, int ch, int left, int width,
+                          int height, const QString& caption) {
+        shape(panel, name, ch, {left, 2, width, height - 4});
         if (name != "Name")
             b::Label(panel, "lbMatrix" + name, ch, {left, 2, width, height - 4}, caption,
                      Qt::AlignCenter);
     };
+    // The name lines start this far right of the name box's border.
+    constexpr int kNameIndent = 3;
     // The rows' tops and the badges' places come from the layout pass, which
     // runs at every size, the design size included.
     const int inHeight = layout::kMatrixInRowHeight, outHeight = layout::kMatrixOutRowHeight;
@@ -237,8 +242,10 @@ void TfmMain::BuildMatrixPage() {
         auto* row = b::Panel(up, "plMatrix", i, {40, 61 * i + 35, 451, inHeight});
         block(row, "Name", i, 0, 58, inHeight, QString());
         // The input's letter above the channel's name.
-        b::Label(row, "lbMatrixName", i, {0, 1, 70, 16}, QString("In") + QChar('A' + i));
-        b::Label(row, "lbMatrixChName", i, {0, 18, 70, 16}, QString());
+        for (auto* l :
+             {b::Label(row, "lbMatrixName", i, {0, 1, 70, 16}, QString("In") + QChar('A' + i)),
+              b::Label(row, "lbMatrixChName", i, {0, 18, 70, 16}, QString())})
+            l->setContentsMargins(1 + kNameIndent, 0, 0, 0);
         for (const BlockName& bn : inBlocks)
             block(row, bn.name, i, bn.left, 50, inHeight, bn.caption);
     }
@@ -249,15 +256,24 @@ void TfmMain::BuildMatrixPage() {
             block(row, bn.name, ch, bn.left, 50, outHeight, bn.caption);
         // The name box and its two lines end above the row's foot, where a
         // pair's badge may start: output number above the channel's name.
-        block(row, "Name", ch, 390, 58, layout::kMatrixOutNameBottom + 2, QString());
-        const int line = layout::kMatrixOutNameBottom / 2;
-        for (auto* l : {b::Label(row, "lbMatrixName", ch, {390, 0, 80, line},
-                                 QString("Out%1").arg(n), Qt::AlignLeft | Qt::AlignBottom),
-                        b::Label(row, "lbMatrixChName", ch, {390, line, 80, line}, QString(),
-                                 Qt::AlignLeft | Qt::AlignTop)}) {
-            QFont f = l->font();
-            f.setPixelSize(9);
-            l->setFont(f);
+        // That leaves 17 pixels inside the box's border: two lines of the
+        // small font's capitals fit with a pixel clear above, between and
+        // below them only when placed by their ink, not by their line height.
+        const int boxTop = 1, boxBottom = layout::kMatrixOutNameBottom;
+        shape(row, "Name", ch, {390, boxTop, 58, boxBottom - boxTop});
+        QFont small = row->font();
+        small.setPixelSize(9);
+        const QFontMetrics fm(small);
+        const QString number = QString("Out%1").arg(n);
+        const QRect ink = fm.tightBoundingRect(number);   // about the baseline
+        const int inkBelowTop = fm.ascent() + ink.top();  // in a top-aligned label
+        const int first = boxTop + 2 - inkBelowTop, second = first + ink.height() + 1;
+        for (auto* l : {b::Label(row, "lbMatrixName", ch, {390, first, 80, second - first}, number,
+                                 Qt::AlignLeft | Qt::AlignTop),
+                        b::Label(row, "lbMatrixChName", ch, {390, second, 80, boxBottom - second},
+                                 QString(), Qt::AlignLeft | Qt::AlignTop)}) {
+            l->setFont(small);
+            l->setContentsMargins(1 + kNameIndent, 0, 0, 0);
         }
     }
     // The digital interface of a pair: bold orange on a small black panel

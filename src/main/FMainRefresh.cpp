@@ -228,11 +228,10 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
         auto* time = Control<QLabel>("lbFftDelayTime", c);
         if (delay && marker && line && time) {
             delay->SetPosition(model.GetDelay(c));
-            const int left =
-                layout::DelayMarkerLeft(delay->Position(), line->width(), delay->Max());
-            marker->move(left, marker->y());
-            time->move(left + marker->width(), marker->y() + marker->height() / 4);
-            line->setText(QString((left - layout::kDelayLineOrigin) / 6, QChar('-')));
+            marker->move(
+                layout::DelayMarkerLeft(delay->Position(), line->x(), line->width(), delay->Max()),
+                marker->y());
+            PlaceDelayMarker(c);
             const QString text = DelayText(delay->Position(), unit);
             time->setText(text);
             if (auto* box = Control<TCurvyEdit>("cvdDelay", c)) box->setText(text);

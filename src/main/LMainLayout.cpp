@@ -296,11 +296,11 @@ Pass LayoutPass(int width, int height) {
     return pass;
 }
 
-int DelayMarkerLeft(int position, int lineWidth, int max) {
-    if (max == 0) return kDelayLineOrigin;
+int DelayMarkerLeft(int position, int lineLeft, int lineWidth, int max) {
+    if (max == 0) return lineLeft;
     // 64-bit: a very wide window would overflow the 32-bit product.
     const std::int64_t product = std::int64_t{position} * (lineWidth - kDelayLineMargin);
-    return static_cast<int>(product / max) + kDelayLineOrigin;
+    return static_cast<int>(product / max) + lineLeft;
 }
 
 Point BypassTextOrigin(int plotControlWidth, int plotControlHeight) {

@@ -11,7 +11,6 @@ namespace ostrel::layout {
 
 inline constexpr int kDesignWidth = 1125;
 inline constexpr int kDesignHeight = 727;
-inline constexpr int kDelayLineOrigin = 40;  // marker left edge at delay 0
 inline constexpr int kDelayLineMargin = 90;  // marker travel = line width - 90
 
 // The matrix page: routing rows of the inputs and the outputs, and the
@@ -51,10 +50,13 @@ std::string ChannelSuffix(int channel);
 // per channel (inputs A..D, outputs 1..8), final rows.
 Pass LayoutPass(int width, int height);
 
-// Left edge of a delay marker: position x (lineWidth - 90) / max + 40, as a
-// product truncated toward zero (64-bit, so no width overflows it). max 0
-// gives the origin.
-int DelayMarkerLeft(int position, int lineWidth, int max);
+// Left edge of a delay marker: position x (lineWidth - 90) / max + lineLeft,
+// as a product truncated toward zero (64-bit, so no width overflows it); max
+// 0 gives the line's left edge. The marker stands on its own line, whose left
+// edge (40 on the inputs' panel, 45 on the outputs') is its place at delay 0:
+// the drag reads the pointer in the line's coordinates, so only then does
+// the marker's middle stay under the pointer on both panels.
+int DelayMarkerLeft(int position, int lineLeft, int lineWidth, int max);
 
 struct Point {
     int x = 0, y = 0;

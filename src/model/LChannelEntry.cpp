@@ -99,12 +99,12 @@ std::optional<int> DecideDelayEntry(std::string_view typed, int unit, const Part
     return std::clamp(DelayToSamples(value, unit), slider.min, std::max(slider.min, slider.max));
 }
 
-int DelayDashCount(int markerLeft) {
-    return std::max(0, (markerLeft - kDelayLineOrigin) / kDelayDashPitch);
+int DelayDashCount(int markerOnLine) {
+    return std::max(0, markerOnLine / kDelayDashPitch);
 }
 
-bool DelayMarkerHit(int x, int y, int markerLeft, int lineHeight) {
-    return std::abs(x - (markerLeft - 25)) < 15 && std::abs(y - lineHeight / 2) < 15;
+bool DelayMarkerHit(int x, int y, int markerOnLine, int lineHeight) {
+    return std::abs(x - (markerOnLine + 15)) < 15 && std::abs(y - lineHeight / 2) < 15;
 }
 
 int DelayDragPosition(int x, int lineWidth, int max) {

@@ -40,15 +40,15 @@ std::string DelayText(int samples, int unit);
 std::optional<int> DecideDelayEntry(std::string_view text, int unit, const PartnerState& slider);
 
 // Delay-line geometry (integer pixels). The marker's left edge of a position
-// is layout::DelayMarkerLeft; these are the rest.
-inline constexpr int kDelayLineOrigin = 40;  // marker left edge at delay 0 (panel pixels)
+// is layout::DelayMarkerLeft; these are the rest. `markerOnLine` is the
+// marker's left edge in its line label's coordinates (0 at delay 0).
 inline constexpr int kDelayLineMargin = 90;  // marker travel = line width - 90
 inline constexpr int kDelayDashPitch = 6;    // pixels per dash of the line caption
-// Dashes of a line whose marker stands at `markerLeft` (none left of the origin).
-int DelayDashCount(int markerLeft);
+// Dashes of a line whose marker stands at `markerOnLine` (none left of its start).
+int DelayDashCount(int markerOnLine);
 // A press or hover at (x, y) of a line label of height `lineHeight` hits the
-// marker standing at `markerLeft` (panel coordinates; the label starts at 40).
-bool DelayMarkerHit(int x, int y, int markerLeft, int lineHeight);
+// 30-pixel marker standing at `markerOnLine`.
+bool DelayMarkerHit(int x, int y, int markerOnLine, int lineHeight);
 // The slider position a drag to x of a line of width `lineWidth` asks for,
 // kept within 0..max (x is limited to lineWidth - 75, the far end).
 int DelayDragPosition(int x, int lineWidth, int max);

@@ -8,7 +8,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "FMain.h"
@@ -242,7 +245,7 @@ TEST_F(ChannelEditing, TypedDelayInEachUnit) {
     EXPECT_EQ(box->text(), "10.000ms");
     EXPECT_EQ(box->cursorPosition(), box->text().size());
     EXPECT_EQ(time->text(), "10.000ms");
-    const int left = ostrel::layout::DelayMarkerLeft(960, line->width(), 65280);
+    const int left = ostrel::layout::DelayMarkerLeft(960, 40, line->width(), 65280);
     EXPECT_EQ(marker->x(), left);
     EXPECT_EQ(time->x(), left + marker->width());
     EXPECT_EQ(line->text(), QString((left - 40) / 6, QChar('-')));
@@ -369,29 +372,50 @@ struct ShownWindow : ChannelEditing {
 };
 
 // A press on the drawn marker reaches its line, which drags it: the marker
-// stays under the pointer, and each new position goes to the device.
+// ends under the pointer, and each new position goes to the device. The
+// output lines start 5 px further right than the input lines; their markers
+// must follow the pointer (and take a press) all the same.
 TEST_F(ShownWindow, DraggingTheDrawnMarkerOfAnInputAndAnOutput) {
     ShowPage("rzbMenuDelay");
     std::size_t frames = 0;
-    for (int ch : {2, 6, 0}) {  // input C, output 3, input A
-        auto* line = C<QLabel>("lbDelayLine", ch);
-        auto* marker = C<QWidget>("imDelay", ch);
-        const QPoint from = Middle("imDelay", ch), to = from + QPoint(200, 0);
-        EXPECT_EQ(mouse.At(from), line) << ch;
-        mouse.Drag(from, QPoint(200, 0));
+    const struct {
+        int ch, by;
+    } drags[] = {{2, 200}, {6, 200}, {0, 200}, {11, 260}, {6, -120}, {2, -150}};
+    for (const auto& d : drags) {
+        SCOPED_TRACE(testing::Message() << "channel " << d.ch << " by " << d.by);
+        auto* line = C<QLabel>("lbDelayLine", d.ch);
+        auto* marker = C<QWidget>("imDelay", d.ch);
+        // The drawn marker takes a press from just inside its edges, and
+        // none from just outside them.
+        const QPoint left = marker->mapTo(&w, QPoint(0, marker->height() / 2));
+        for (const auto& [dx, grips] :
+             {std::pair{2, true}, {marker->width() - 3, true}, {marker->width() + 2, false}}) {
+            mouse.Press(left + QPoint(dx, 0));
+            EXPECT_EQ(w.delayDragging, grips ? 1 : 0) << "press at " << dx;
+            mouse.Release(left + QPoint(dx, 0));
+        }
+        const QPoint from = Middle("imDelay", d.ch), to = from + QPoint(d.by, 0);
+        EXPECT_EQ(mouse.At(from), line);
+        mouse.Drag(from, QPoint(d.by, 0));
         EXPECT_EQ(w.delayDragging, 0);
         const int p = ostrel::DelayDragPosition(line->mapFrom(&w, to).x(), line->width(), 65280);
-        EXPECT_GT(p, 30000) << ch;
-        EXPECT_EQ(C<TAdvTrackBar>("isDelay", ch)->Position(), p) << ch;
-        EXPECT_EQ(w.unitControl->GetDelay(ch), p) << ch;
-        EXPECT_TRUE(marker->geometry().contains(marker->parentWidget()->mapFrom(&w, to))) << ch;
+        if (d.by > 0) {
+            EXPECT_GT(p, 30000);
+        }
+        EXPECT_EQ(C<TAdvTrackBar>("isDelay", d.ch)->Position(), p);
+        EXPECT_EQ(w.unitControl->GetDelay(d.ch), p);
+        const double middle = marker->mapTo(&w, QPointF(marker->width() / 2.0, 0)).x();
+        EXPECT_LE(std::abs(middle - to.x()), 2.0)
+            << "marker's middle at " << middle << ", pointer at " << to.x();
         // Each step of the hand is sent; a step still queued gives way to the next.
         const auto sent = medium.Sent(0x38);
-        ASSERT_GT(sent.size(), frames) << ch;
-        EXPECT_EQ(sent.back(), Frame(CM_MCS_DELAY(1, static_cast<std::uint8_t>(ch),
+        ASSERT_GT(sent.size(), frames);
+        EXPECT_EQ(sent.back(), Frame(CM_MCS_DELAY(1, static_cast<std::uint8_t>(d.ch),
                                                   static_cast<std::uint16_t>(p))));
         frames = sent.size();
     }
+    if (const char* dir = std::getenv("OSTREL_RENDER_DIR"))
+        w.grab().save(QString("%1/delay-dragged.png").arg(dir));
 }
 
 // A control that may not be used takes no mouse: a locked delay line, and
@@ -455,10 +479,14 @@ TEST_F(ShownWindow, ResizeRedrawsTheDelayLines) {
             auto* line = C<QLabel>("lbDelayLine", ch);
             auto* marker = C<QWidget>("imDelay", ch);
             ASSERT_EQ(line->width(), dw / 2 + 475) << ch;
+            // The lines start at 40 (inputs) and 45 (outputs); the dashes
+            // run from there to the marker.
+            const int start = ch < 4 ? 40 : 45;
+            ASSERT_EQ(line->x(), start) << ch;
             const int left = ostrel::layout::DelayMarkerLeft(
-                C<TAdvTrackBar>("isDelay", ch)->Position(), line->width(), 65280);
+                C<TAdvTrackBar>("isDelay", ch)->Position(), start, line->width(), 65280);
             EXPECT_EQ(marker->x(), left) << ch << " at " << size.width();
-            EXPECT_EQ(line->text(), QString((left - 40) / 6, QChar('-')))
+            EXPECT_EQ(line->text(), QString((left - start) / 6, QChar('-')))
                 << ch << " at " << size.width();
             EXPECT_EQ(C<QLabel>("lbFftDelayTime", ch)->x(), left + marker->width()) << ch;
         }

@@ -6,12 +6,14 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <array>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "FMain.h"
 #include "LMainLayout.h"
@@ -68,6 +70,24 @@ QRect InRouting(TfmMain& w, const QString& name) {
 
 QString Row(int channel) {
     return QString::fromStdString(ostrel::layout::ChannelSuffix(channel));
+}
+
+// Where a name box's lines are inked, in its row: the row's pixels that
+// change when the two lines are hidden.
+QRect NameInk(TfmMain& w, int channel) {
+    auto* row = w.Find<QWidget>("plMatrix" + Row(channel));
+    std::vector<QWidget*> lines;
+    for (const char* name : {"lbMatrixName", "lbMatrixChName"})
+        lines.push_back(w.Find<QWidget>(name + Row(channel)));
+    const QImage with = row->grab().toImage();
+    for (QWidget* l : lines) l->hide();
+    const QImage without = row->grab().toImage();
+    for (QWidget* l : lines) l->show();
+    QRect ink;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y)) ink |= QRect(x, y, 1, 1);
+    return ink;
 }
 
 // The matrix page's window sizes: the design size and a maximised one on a
@@ -163,6 +183,30 @@ TEST(MatrixPage, RoutingRowsAreAsHighAsDesignedAndTheLinesEndInTheirMiddles) {
             EXPECT_NEAR(pb.top() + l.y0, in.center().y(), 4) << "input " << l.input;
             EXPECT_NEAR(pb.top() + l.y1, out.center().y(), 4) << "output " << l.output;
             EXPECT_EQ(pb.left() + l.x0, pb.left());
+        }
+    }
+}
+
+// Each row's name box holds two lines, the channel's number above its name;
+// their ink keeps clear of the box's border lines (a 1-pixel frame): two
+// pixels on the left, one above and below, where an output row leaves its
+// box the room of two lines and no more.
+TEST(MatrixPage, NameLinesReadClearOfTheirBoxesBorder) {
+    Shown t;
+    t.Page("Matrix");
+    // Tall letters, with and without ascenders, on an input and an output.
+    t.w.SetChannelName(1, "Kickdrum");
+    t.w.SetChannelName(9, "SUB BASS");
+    for (const Size& size : kMatrixSizes) {
+        t.Resize(size.width, size.height);
+        for (int c = 0; c < 12; ++c) {
+            SCOPED_TRACE(testing::Message() << Row(c).toStdString() << " at " << size.width);
+            const QRect box = t.w.Find<QWidget>("spMatrixName" + Row(c))->geometry();
+            const QRect ink = NameInk(t.w, c);
+            ASSERT_FALSE(ink.isEmpty());
+            EXPECT_GE(ink.left() - box.left(), 1 + 2);
+            EXPECT_GE(ink.top() - box.top(), 1 + 1);
+            EXPECT_GE(box.bottom() - ink.bottom(), 1 + 1);
         }
     }
 }

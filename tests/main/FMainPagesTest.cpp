@@ -345,8 +345,9 @@ TEST(MainWindowRefresh, WritesTheModelIntoTheControls) {
     EXPECT_FALSE(w.Find<TRzBmpButton>("rzbMuteInD")->Down());
 
     EXPECT_EQ(w.Find<TAdvTrackBar>("isDelayOut8")->Position(), 65280);
-    EXPECT_EQ(w.Find<QWidget>("imDelayOut8")->x(), 425);
-    EXPECT_EQ(w.Find<QWidget>("imDelayOut7")->x(), 40);
+    // An output's line starts at 45, and its marker with it.
+    EXPECT_EQ(w.Find<QWidget>("imDelayOut8")->x(), 430);
+    EXPECT_EQ(w.Find<QWidget>("imDelayOut7")->x(), 45);
     EXPECT_EQ(w.Find<TCurvyEdit>("cvdDelayOut8")->text(), "680.000ms");
     EXPECT_EQ(w.Find<QLabel>("lbFftDelayTimeOut8")->text(), "680.000ms");
 

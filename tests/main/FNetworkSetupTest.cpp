@@ -12,8 +12,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 
 #include "FMain.h"
 #include "FNetworkSetup.h"
@@ -303,6 +305,31 @@ TEST_F(NetworkSetup, TheClosedBoxesStayReadable) {
     w.MenuItem("NetworkSetup")->trigger();
     ASSERT_EQ(contrasts.size(), 3u);
     for (double c : contrasts) EXPECT_GE(c, 4.5);
+}
+
+// So does the title of the address group above them, measured alone (the
+// frame of the group and the boxes inside it kept out).
+TEST_F(NetworkSetup, TheClosedAddressGroupsTitleStaysReadable) {
+    d->hide();
+    w.online = true;
+    double contrast = 0;
+    QTimer::singleShot(0, d, [&] {
+        QGroupBox* group = d->gbIpSetting;
+        EXPECT_FALSE(group->isEnabled());
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                           QStyle::SC_GroupBoxLabel, group);
+        EXPECT_GE(title.width(), group->fontMetrics().horizontalAdvance("Input IP Address"));
+        contrast = looktest::TextContrast(group->grab(title).toImage(), 0);
+        if (const char* dir = std::getenv("OSTREL_RENDER_DIR"))
+            d->grab().save(QString("%1/network-setup-connected.png").arg(dir));
+        d->bnExit->click();
+    });
+    w.MenuItem("NetworkSetup")->trigger();
+    EXPECT_GE(contrast, 4.5);
 }
 
 }  // namespace

@@ -113,12 +113,15 @@ TEST(MainLayout, SmallerSideKeepsItsLastValues) {
 }
 
 TEST(MainLayout, DelayMarker) {
-    EXPECT_EQ(DelayMarkerLeft(65280, 475, 65280), 425);
-    EXPECT_EQ(DelayMarkerLeft(0, 475, 65280), 40);
-    EXPECT_EQ(DelayMarkerLeft(32640, 475, 65280), 232);  // 32640 x 385 / 65280 = 192.5
+    EXPECT_EQ(DelayMarkerLeft(65280, 40, 475, 65280), 425);
+    EXPECT_EQ(DelayMarkerLeft(0, 40, 475, 65280), 40);
+    EXPECT_EQ(DelayMarkerLeft(32640, 40, 475, 65280), 232);  // 32640 x 385 / 65280 = 192.5
+    // An output line starts 5 pixels further right, and so does its marker.
+    EXPECT_EQ(DelayMarkerLeft(0, 45, 475, 65280), 45);
+    EXPECT_EQ(DelayMarkerLeft(65280, 45, 475, 65280), 430);
     // A very wide line does not overflow the product.
-    EXPECT_EQ(DelayMarkerLeft(65280, 40090, 65280), 40040);
-    EXPECT_EQ(DelayMarkerLeft(100, 475, 0), 40);
+    EXPECT_EQ(DelayMarkerLeft(65280, 40, 40090, 65280), 40040);
+    EXPECT_EQ(DelayMarkerLeft(100, 40, 475, 0), 40);
 }
 
 TEST(MainLayout, ChannelSuffixes) {

@@ -11,8 +11,8 @@
 
 namespace looktest {
 
-inline double TextContrast(QWidget* w, int inset = 3) {
-    const QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+inline double TextContrast(const QImage& drawn, int inset = 3) {
+    const QImage img = drawn.convertToFormat(QImage::Format_RGB32);
     const QRect inner = img.rect().adjusted(inset, inset, -inset, -inset);
     QHash<QRgb, int> count;
     for (int y = inner.top(); y <= inner.bottom(); ++y)
@@ -25,6 +25,10 @@ inline double TextContrast(QWidget* w, int inset = 3) {
     for (auto it = count.cbegin(); it != count.cend(); ++it)
         best = std::max(best, Contrast(QColor(ground), QColor(it.key())));
     return best;
+}
+
+inline double TextContrast(QWidget* w, int inset = 3) {
+    return TextContrast(w->grab().toImage(), inset);
 }
 
 // The brightest pixel's brightness, 0..255 (a disabled control dims it).

@@ -99,20 +99,23 @@ TEST(DelayEntry, UnitsSuffixesAndClamping) {
 
 TEST(DelayGeometry, MarkerHitDragAndDashes) {
     constexpr int W = 475, H = 49;
-    // Marker at 40 (delay 0): its centre is 15 into the line label.
-    EXPECT_TRUE(DelayMarkerHit(15, H / 2, 40, H));
-    EXPECT_TRUE(DelayMarkerHit(29, H / 2 + 14, 40, H));
-    EXPECT_FALSE(DelayMarkerHit(35, H / 2, 40, H));  // 20 beside the centre
-    EXPECT_FALSE(DelayMarkerHit(15, H / 2 + 15, 40, H));
+    // Marker at the line's start (delay 0): its centre is 15 into the line label.
+    EXPECT_TRUE(DelayMarkerHit(15, H / 2, 0, H));
+    EXPECT_TRUE(DelayMarkerHit(29, H / 2 + 14, 0, H));
+    EXPECT_FALSE(DelayMarkerHit(35, H / 2, 0, H));  // 20 beside the centre
+    EXPECT_FALSE(DelayMarkerHit(15, H / 2 + 15, 0, H));
+    EXPECT_TRUE(DelayMarkerHit(101, H / 2, 100, H));  // just inside either edge
+    EXPECT_TRUE(DelayMarkerHit(129, H / 2, 100, H));
+    EXPECT_FALSE(DelayMarkerHit(130, H / 2, 100, H));
     EXPECT_EQ(DelayDragPosition(W - 75, W, kDelayMaxSamples), kDelayMaxSamples);
     EXPECT_EQ(DelayDragPosition(2000, W, kDelayMaxSamples), kDelayMaxSamples);
     EXPECT_EQ(DelayDragPosition(15, W, kDelayMaxSamples), 0);
     EXPECT_EQ(DelayDragPosition(-300, W, kDelayMaxSamples), 0);
     EXPECT_EQ(DelayDragPosition(15 + 385 / 2, W, kDelayMaxSamples), 192 * 65280 / 385);
     EXPECT_EQ(DelayDragPosition(100, 60, kDelayMaxSamples), 0);  // a line too short to drag on
-    EXPECT_EQ(DelayDashCount(40), 0);
-    EXPECT_EQ(DelayDashCount(W - 50), (W - 90) / 6);
-    EXPECT_EQ(DelayDashCount(10), 0);
+    EXPECT_EQ(DelayDashCount(0), 0);
+    EXPECT_EQ(DelayDashCount(W - 90), (W - 90) / 6);
+    EXPECT_EQ(DelayDashCount(-30), 0);
     EXPECT_EQ(DelayDragDashCount(20), 0);
     EXPECT_EQ(DelayDragDashCount(27), 2);
 }
