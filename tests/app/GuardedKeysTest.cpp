@@ -59,9 +59,8 @@ void TypeText(const QString& text) {
 
 // The name dialog opened by a row: shown and holding the keys.
 bool NameDialogUp() {
-    return RunUntil([] {
-        return fmStoreName->isVisible() && QApplication::activeWindow() == fmStoreName;
-    });
+    return RunUntil(
+        [] { return fmStoreName->isVisible() && QApplication::activeWindow() == fmStoreName; });
 }
 
 // An unexpected window fails the test and is withdrawn, so nothing hangs.
@@ -99,8 +98,10 @@ class ModalGuard {
             ADD_FAILURE() << "windows stayed open";
             if (fmStoreName != nullptr) fmStoreName->close();
             while (QWidget* m = QApplication::activeModalWidget()) {
-                if (auto* d = qobject_cast<QDialog*>(m)) d->done(-5);
-                else m->close();
+                if (auto* d = qobject_cast<QDialog*>(m))
+                    d->done(-5);
+                else
+                    m->close();
                 QCoreApplication::processEvents();
                 if (QApplication::activeModalWidget() == m) break;
             }
@@ -128,10 +129,8 @@ TEST(GuardedKeys, ReturnInAPresetListNeverStoresOrRecalls) {
         const char* expected;  // what the name dialog holds afterwards
     };
     const Row rows[] = {
-        {false, 7, false, true, "Default Preset"},
-        {false, 7, true, true, "Main"},
-        {false, 7, true, false, "Main"},
-        {true, 3, false, true, "Default Preset"},
+        {false, 7, false, true, "Default Preset"}, {false, 7, true, true, "Main"},
+        {false, 7, true, false, "Main"},           {true, 3, false, true, "Default Preset"},
         {true, 3, false, false, "Default Preset"},
     };
     ProgramRig rig;
@@ -181,6 +180,7 @@ TEST(GuardedKeys, ReturnInAPresetListNeverStoresOrRecalls) {
     rig.ClearRequests();
     ModalGuard guard;
     WhenModal store([&](QWidget* top) {
+        if (top != fmStorePreset) return false;  // the store's progress window closes itself
         WaitForKeys(top);
         ClickRow(fmStorePreset, 4);
         EXPECT_TRUE(NameDialogUp());
@@ -190,7 +190,11 @@ TEST(GuardedKeys, ReturnInAPresetListNeverStoresOrRecalls) {
     });
     UserClick(rig.Widget("bStore"));
     EXPECT_TRUE(RunUntil([&] { return store.Done() && !fmStorePreset->isVisible(); }));
-    EXPECT_TRUE(RunUntil([&] { return Count(rig, {kStore}) == 1; }));
+    EXPECT_TRUE(RunUntil([&] { return Count(rig, {kStore}) == 1; })) << [&] {
+        std::string codes;
+        for (int c : rig.RequestCodes()) codes += std::to_string(c) + " ";
+        return codes + " name: " + fmStorePreset->PresetName(4);
+    }();
     EXPECT_EQ(fmStorePreset->PresetName(4), "Main          ");
     CloseLists();
 }
