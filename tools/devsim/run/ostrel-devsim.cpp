@@ -2,7 +2,7 @@
 // device's ports (TCP 9761, UDP 30303, UDP frames from 39030), until Ctrl+C.
 // scripts/run-sim runs it beside the editor inside the private network
 // namespace, and ends it with the editor.
-#include <unistd.h>
+#include <signal.h>
 
 #include <csignal>
 #include <cstdio>
@@ -11,14 +11,22 @@
 #include "LNetDiscovery.h"
 #include "NetDevice.h"
 
-namespace {
-volatile std::sig_atomic_t g_stop = 0;
-void Stop(int) {
-    g_stop = 1;
-}
-}  // namespace
-
 int main() {
+    // SIGINT and SIGTERM end the program. Only this thread takes them, with
+    // sigwait: they are blocked before the device thread starts, which
+    // inherits the mask. With a handler, the kernel may run it on the device
+    // thread (when this one has a signal pending and waits for a CPU, as on a
+    // loaded machine), and this thread would sleep on for good. A signal that
+    // comes before the wait stays pending, so it is not lost either. A shell
+    // that starts the program in the background leaves SIGINT ignored; Ctrl+C
+    // must still end it.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    std::signal(SIGINT, SIG_DFL);
+
     devsim::DeviceSim sim;
     devsim::NetDevice::Options options;
     options.tcpPort = netd::kDeviceTcpPort;
@@ -30,11 +38,10 @@ int main() {
                      options.tcpPort, options.udpPort, options.frameSendPort);
         return 1;
     }
-    std::signal(SIGINT, Stop);
-    std::signal(SIGTERM, Stop);
     std::printf("ostrel-devsim: device ID 1 at 127.0.0.1, TCP %u\n", device.TcpPort());
     std::fflush(stdout);
-    while (!g_stop) pause();
+    int signal = 0;
+    sigwait(&stops, &signal);
     device.Stop();
     return 0;
 }
