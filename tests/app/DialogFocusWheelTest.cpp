@@ -74,10 +74,22 @@ TEST(SmallWindows, TheWheelTurnsOnlyTheControlWithTheFocus) {
         std::function<std::vector<int>(int)> data;
     };
     const Row rows[] = {
-        {"InOutSelect", "cbInCDSel", 0x5E, [](int i) { return std::vector<int>{0, 1, i}; }},
-        {"InOutSelect", "cbDanteOut34", 0x5E, [](int i) { return std::vector<int>{2, 1, i}; }},
-        {"SourceSelect", "cbOut5", 0x5D, [](int i) { return std::vector<int>{8, i}; }},
-        {"TestTone", "cbSineFreq", 0x39, [](int i) { return std::vector<int>{3, i}; }},
+        {"InOutSelect", "cbInCDSel", 0x5E,
+         [](int i) {
+             return std::vector<int>{0, 1, i};
+         }},
+        {"InOutSelect", "cbDanteOut34", 0x5E,
+         [](int i) {
+             return std::vector<int>{2, 1, i};
+         }},
+        {"SourceSelect", "cbOut5", 0x5D,
+         [](int i) {
+             return std::vector<int>{8, i};
+         }},
+        {"TestTone", "cbSineFreq", 0x39,
+         [](int i) {
+             return std::vector<int>{3, i};
+         }},
         {"TestTone", "isToneGain", 0, nullptr},
         {"Copy", "cbInDestination", 0, nullptr},
         {"Copy", "cbOutSource", 0, nullptr},
@@ -113,8 +125,7 @@ TEST(SmallWindows, TheWheelTurnsOnlyTheControlWithTheFocus) {
             };
             ASSERT_TRUE(RunUntil([&] {
                 const auto s = sent();
-                return !s.empty() &&
-                       std::equal(expected.begin(), expected.end(), s.back().begin());
+                return !s.empty() && std::equal(expected.begin(), expected.end(), s.back().begin());
             }));
             for (const std::vector<int>& d : sent())
                 EXPECT_TRUE(std::equal(expected.begin(), expected.end(), d.begin()))

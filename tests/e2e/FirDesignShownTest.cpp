@@ -5,10 +5,10 @@
 // a language switch, the switch to FIR, a redraw and a refused OK.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <fstream>
 
 #include "E2eRig.h"
@@ -205,8 +205,8 @@ TEST(FirDesignShown, AfterOpeningAPresetFileItsRecordIsShownAndSent) {
     file.insert(file.end(), {0x0D, 0x0A});
     model.SetFirParam(4, before);
     const std::string path = dir.filePath("blacknu.prs").toStdString();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                std::streamsize(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     t.rig.files.path = path;
     t.rig.w.MenuItem("Open")->trigger();
     ASSERT_EQ(model.GetFirParam(4).window, 9);

@@ -101,7 +101,8 @@ TEST(FirFirstWord, AUnitFileToldOnceBeforeItsDownloadStarts) {
         info.shown.clear();
         info.states.clear();
         EXPECT_TRUE(rig.ConnectAndRead());
-        rig.files.path = Write(dir.filePath("unit.unt").toStdString(), rig.w.unitControl->SerializeUnit(images));
+        rig.files.path =
+            Write(dir.filePath("unit.unt").toStdString(), rig.w.unitControl->SerializeUnit(images));
         rig.w.MenuItem("Download")->trigger();
         EXPECT_EQ(rig.w.sequenceState, SequenceState::DownloadStarted);
         // The download ends by restarting the device, which closes the link.
