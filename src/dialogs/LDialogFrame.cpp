@@ -119,15 +119,12 @@ void LDialogFrame::keyPressEvent(QKeyEvent* event) {
     switch (plain ? event->key() : 0) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (!confirmRestricted_) {
+            if (!confirmRestricted_ || (confirmEntry_ != nullptr && focus == confirmEntry_))
                 button = ConfirmButton();
-            } else {
-                // Swallowed elsewhere: not even a default button of Qt's own acts.
-                if (confirmEntry_ != nullptr && focus == confirmEntry_) button = ConfirmButton();
-                if (button == nullptr) {
-                    event->accept();
-                    return;
-                }
+            if (button == nullptr && confirmRestricted_) {
+                // Swallowed: not even a default button of Qt's own acts.
+                event->accept();
+                return;
             }
             break;
         case Qt::Key_Space:
