@@ -181,8 +181,8 @@ void Transfers(const std::string& link, Editor& e, WithDevice&& withDevice,
 
     e.files.path = dir + "/unit";
     auto up = Run(
-        withDevice, [&] { e.w.StartUpload(); }, [&] { return LastRequestIs(withDevice, 0x24, 31); },
-        600'000);
+        withDevice, [&] { e.w.sequences->StartUpload(); },
+        [&] { return LastRequestIs(withDevice, 0x24, 31); }, 600'000);
     Report(upload, up, kUploadPausesS);
     if (!up) {
         Report(download, std::nullopt, kDownloadPausesS);

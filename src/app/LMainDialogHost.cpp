@@ -24,7 +24,16 @@ class MainDialogHost : public LDialogHost {
     }
     bool IsConnected() const override { return fmMain != nullptr && fmMain->IsConnected(); }
     void StartDisconnect() override {
-        if (fmMain != nullptr) fmMain->tmDisconnect.start();
+        if (fmMain != nullptr) fmMain->sequences->StartDisconnect();
+    }
+    void SubmitUnlockPassword(std::span<const std::uint8_t, 4> password) override {
+        if (fmMain != nullptr) fmMain->sequences->SubmitUnlockPassword(password);
+    }
+    void ResumeAfterUnlock() override {
+        if (fmMain != nullptr) fmMain->sequences->ResumeAfterUnlock();
+    }
+    void CancelUnlock() override {
+        if (fmMain != nullptr) fmMain->sequences->CancelUnlock();
     }
     const std::uint8_t* GetChannelName(int channel) const override {
         return fmMain != nullptr ? fmMain->GetChannelName(channel) : nullptr;

@@ -73,7 +73,7 @@ void TfmLockPassWord::hideEvent(QHideEvent* event) {
 void TfmLockPassWord::RzBmpButton1Click() {
     if (!NameFitsCodePage(edName->text(), this)) return;
     auto password = lock::PasswordBytes(edName->text());
-    lock::Send(CM_MCS_PASS_SUBMIT(lock::DeviceId(), 0, password), true);
+    if (dialogHost != nullptr) dialogHost->SubmitUnlockPassword(password);
     lock::Wipe(password);
     checkTicks = 0;
     answer = kWaiting;
@@ -117,7 +117,7 @@ void TfmLockPassWord::tmCheckTimer() {
 
 void TfmLockPassWord::tmCmdTimer() {
     tmCmd.stop();
-    lock::Send(CM_MCS_CMD(lock::DeviceId(), mcs::ReadPresetFlags), false);
+    if (dialogHost != nullptr) dialogHost->ResumeAfterUnlock();
     QDialog::accept();
 }
 
@@ -128,7 +128,6 @@ void TfmLockPassWord::bnCancelClick() {
 void TfmLockPassWord::reject() {
     tmCheck.stop();
     tmCmd.stop();
-    lock::Send(CM_MCS_CMD(lock::DeviceId(), mcs::EndConnection), true);
-    lock::StartDisconnect();
+    if (dialogHost != nullptr) dialogHost->CancelUnlock();
     QDialog::reject();
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 class LCmd;
@@ -27,6 +28,12 @@ class LDialogHost {
     virtual bool IsConnected() const = 0;
     // The main window's disconnect (300 ms later), after a refused unlock.
     virtual void StartDisconnect() = 0;
+    // The machine lock's unlock: the password submitted (mode 0), the read
+    // resumed once the device accepted it, or the connection ended (the end
+    // command, then the disconnect).
+    virtual void SubmitUnlockPassword(std::span<const std::uint8_t, 4> password) = 0;
+    virtual void ResumeAfterUnlock() = 0;
+    virtual void CancelUnlock() = 0;
 
     // The device's 8 name bytes of channel 0..11; null out of range.
     virtual const std::uint8_t* GetChannelName(int channel) const = 0;

@@ -36,6 +36,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
     QFont f("Tahoma");
     f.setPixelSize(11);
     setFont(f);
+    ConnectSequenceTimers();
     BuildShell();
     for (int ch = 0; ch < 12; ++ch) BuildChannelPage(ch);
     BuildGainPage();

@@ -31,8 +31,9 @@
 #include "LMainServices.h"
 #include "LNetDiscovery.h"
 #include "LPresetFile.h"
-#include "LSequenceState.h"
+#include "LSequenceHost.h"
 #include "LSequenceUi.h"
+#include "LSequences.h"
 #include "LTrafficLog.h"
 #include "LUnitControl.h"
 #include "QtMessageTarget.h"
@@ -72,7 +73,7 @@ std::vector<QString> LanguageCaptionNames();
 void MainStartNetwork(TfmMain& w);  // network defaults, discovery, host-check timer
 }  // namespace ostrel
 
-class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
+class TfmMain : public QMainWindow, public ostrel::LSequenceHost, public LLinkOwner {
     Q_OBJECT
   public:
     explicit TfmMain(QWidget* parent = nullptr);
@@ -203,28 +204,23 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     LUsbProc* usbLink = nullptr;   // USB HID link
     LNetProc* netLink = nullptr;   // network link
     std::uint8_t deviceId = 1;     // 1..254, written into every request
-    bool connecting = false;       // a link was opened, the connect reply 0x10 is awaited
-    bool connected = false;        // the device answered the connect request
-    bool online = false;           // the device's identity was accepted
     using ProgressMode = ostrel::ProgressMode;
-    SequenceState sequenceState = SequenceState::Idle;  // the step waiting for an acknowledgement
-    ProgressMode progressMode = ProgressMode::None;
-    int currentPreset = 0;  // 0 factory, 1..30 user presets
     int transferLevel = 0;
 
     // ---- Link ownership (FMainLink.cpp) ----
-    // What the links report, on the GUI thread. A frame goes to the reply
-    // dispatcher; an error of a link that is no longer ours is ignored.
+    // What the links report, on the GUI thread. A frame goes to the
+    // sequences' reply dispatcher; an error of a link that is no longer ours
+    // is ignored.
     void OnLinkFrame(LLinkId link, const BSTM& frame, std::uint32_t elapsedMs) override;
     void OnLinkError(LLinkId link, int code, int argument) override;
     // The settings of the open link: serial, else USB, else network; nothing
     // without a link.
-    void SetLinkTimeout(int ms);
-    void SetLinkMaxRetries(int count);
-    void SetKeepAliveOff(bool off);
+    void SetLinkTimeout(int ms) override;
+    void SetLinkMaxRetries(int count) override;
+    void SetKeepAliveOff(bool off) override;
     // Accepts 1..254 only (anything else changes nothing): stores it, shows
     // "ID : n" and writes it into the open link's keep-alive.
-    void SetDeviceId(int id);
+    void SetDeviceId(int id) override;
     // The link the send path uses (serial, else USB, else network), or null.
     LLink* ActiveLink() const;
     // The link is one of the three we hold now.
@@ -271,52 +267,56 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     LLinkId deliveringLink = 0;
     // Links closed from inside their own delivery, waiting for their close.
     std::vector<std::unique_ptr<LLink>> retiredLinks;
-    // The reply dispatcher (FMainDispatch.cpp).
-    void OnFrameReceived(const BSTM& frame, std::uint32_t elapsedMs);
-    void HandleLinkError(int code);
 
-    // ---- Reply dispatcher (FMainDispatch.cpp) ----
-    // Every reply handler gets the reply's device ID and its payload.
-    void OnAcknowledge();
+    // ---- The sequences' host (FMainSequences.cpp) ----
+    // The links as the sequences see them.
+    bool HasLink(ostrel::LinkKind kind) const override;
+    bool OpenLink(ostrel::LinkKind kind) override;
+    void ReleaseLink(ostrel::LinkKind kind) override;
+    void CloseNetConnection() override { DeactivateClientSocket(); }
+    int LinkTimeoutMs() const override;
+    int LinkMaxRetries() const override;
+    bool LinkHasPending() const override;
+    std::string LinkName() const override;
+    // The sequences' timers run on QTimers of this window.
+    void StartTimer(ostrel::SeqTimer timer) override;
+    void StopTimer(ostrel::SeqTimer timer) override;
+    QTimer& SequenceTimer(ostrel::SeqTimer timer) {
+        return sequenceTimers[static_cast<std::size_t>(timer)];
+    }
+    std::array<QTimer, ostrel::kSeqTimerCount> sequenceTimers;
+    void ConnectSequenceTimers();  // the constructor's
+    ostrel::LConnectWindow* ConnectWindow() override { return connectWindow; }
+    ostrel::LProgressWindow* Progress() override { return progress; }
+    ostrel::LLockDialogs* LockDialogs() override { return lockDialogs; }
+    ostrel::LMainFace* Face() override { return face; }
+    ostrel::LPresetDialogs* PresetDialogs() override { return presetDialogs; }
+    void ShowOfflineTitle() override;
+    void EnableWindow(bool activate) override;
+    void RescanUsbDevices() override;
     // What the sequences drive: set when the windows are created (tests set fakes).
     ostrel::LConnectWindow* connectWindow = nullptr;
     ostrel::LLockDialogs* lockDialogs = nullptr;
     ostrel::LMainFace* face = nullptr;
     // The information box, or a plain message box without one; never blocks
     // inside a frame delivery.
-    void ShowInfo(std::string_view sidKey);
-    QTimer tmComScan;  // 1 ms: a foreign device ID ends the scan attempt
+    void ShowInfo(std::string_view sidKey, std::string_view detail = {}) override;
 
-    // ---- Connect, identify and initial read (FMainConnect.cpp) ----
-    void ConnectCom();
-    void ConnectUsb();
-    void ConnectNet();
+    // ---- Connect and the link button (FMainConnect.cpp) ----
+    void ConnectCom() { sequences->Connect(ostrel::LinkKind::Serial); }
+    void ConnectUsb() { sequences->Connect(ostrel::LinkKind::Usb); }
+    void ConnectNet() { sequences->Connect(ostrel::LinkKind::Net); }
     // Closes the active link and, after a connection, returns to the offline state.
-    void Disconnect();
-    bool IsConnected() const { return connected; }
+    void Disconnect() { sequences->Disconnect(); }
+    bool IsConnected() const { return sequences->connected; }
+    bool IsOnline() const { return sequences->online; }
     void SetComPortName(const std::string& name) { comPortName = name; }
     // The port number of a serial port name ("COM3" -> 3); 0 when there is none.
     static int ComPortNumber(const std::string& name);
-    void OnLinkUp();
-    void CheckIdentity(std::span<const std::uint8_t> payload);
-    void OnUnitStatus(std::span<const std::uint8_t> payload);
-    void OnPresetFlags(std::span<const std::uint8_t> payload);
-    void OnPresetListStart(std::uint8_t preset);
-    void OnPresetName(std::span<const std::uint8_t> payload);
-    void OnParameterChunk(std::span<const std::uint8_t> payload);
     void rzbMenuLinkClick();
-    // Closes the link once what was queued on it has been written (or the
-    // link has been given its time-outs and retries to do so).
-    void tmDisconnectTimer();
-    int DisconnectWaitLimitMs() const;
-    int disconnectWaitMs = 0;  // how long tmDisconnect has waited for the queue
     // Runs the event loop until the active link has written every frame
     // queued on it, or limitMs pass; false when frames are left.
     bool DrainActiveLink(int limitMs);
-    void tmLinkBrokenTimer();
-    void tmComScanTimer();
-    void tmUnlockPromptTimer();
-    void tmProcessShowTimer();
     // The network client socket (FMainNet.cpp): opened after the network link opens.
     void ActivateClientSocket();
     void DeactivateClientSocket();
@@ -327,44 +327,22 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     QObject netWrites;
     std::string comPortName;                  // serial port to open, set by the connect window
     std::array<std::uint8_t, 4> ipAddress{};  // the device's IPv4 address
-    std::uint8_t lockMask = 0;                // unit status byte 5: 0x01 machine, 0x02 panel lock
-    std::uint8_t lockState = 0;               // unit status byte 9
-    QTimer tmDisconnect;                      // 300 ms
-    QTimer tmLinkBroken;                      // 300 ms
-    QTimer tmUnlockPrompt;                    // 1000 ms
-    QTimer tmProcessShow;                     // 100 ms
 
     // ---- Lock restrictions (FMainLock.cpp) ----
     // The lock mask as the unlock dialog leaves it (0 after full access).
-    void SetLockMask(std::uint8_t value) { lockMask = value; }
+    void SetLockMask(std::uint8_t value) { sequences->lockMask = value; }
     // While the panel lock is in force (lock mask bit 0x02), enables or
     // disables the page buttons and channel controls its flag bytes name.
     void ApplyLockRestrictions();
 
-    // ---- FIR image block read (FMainFirRead.cpp) ----
-    // Starts a read of the FIR image: selector 0 the live filters, 1..30 a stored preset.
-    void StartFirRead(std::uint8_t selector);
-    void OnFirBlock(std::uint8_t id, std::span<const std::uint8_t> payload);
-    void OnUploadFirBlock(std::uint8_t id, std::span<const std::uint8_t> payload);
-    void ReadFirBlock(std::span<const std::uint8_t> payload, bool live);
-    // After a whole image: a channel holding a coefficient outside -50..50
-    // becomes the identity; true when one was refused after its first tap.
-    bool CheckReadFirCoefficients();
-    int firCursor = 0;               // next coefficient, 0..16383 over inputs then outputs
-    int firBlockOffset = 0;          // offset of the next coefficient in the next block
-    int firChannel = 0;              // channel being filled
-    std::uint8_t firReadPreset = 0;  // 0 live read, 1..30 the stored preset read
-
     // ---- Device presets (FMainPresets.cpp) ----
-    void StorePreset(int index, std::string_view name);
-    void RecallPreset(int number);
-    void StartFactoryDefault();
+    void StorePreset(int index, std::string_view name) { sequences->StorePreset(index, name); }
+    void RecallPreset(int number) { sequences->RecallPreset(number); }
+    void StartFactoryDefault() { sequences->StartFactoryDefault(); }
     void FactoryDefaultClick();
     void bStoreClick();
     void bRecallClick();
-    void tmPresetLoadCountTimer();
     ostrel::LPresetDialogs* presetDialogs = nullptr;
-    QTimer tmPresetLoadCount;  // 10 ms, repeating
 
     // ---- Channel names (FMainChannelNames.cpp) ----
     // GetChannelName and SetChannelName stand with the matrix page.
@@ -379,41 +357,10 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     // they exist.
     ostrel::LSignalDialogs* signalDialogs = nullptr;
 
-    // ---- Whole-unit upload and download (FMainTransfer.cpp) ----
-    void UploadClick() { StartUpload(); }
-    void StartUpload();
-    void RequestPresetBlock(int preset);
-    void OnStoredPresetChunk(std::span<const std::uint8_t> payload);
-    void EndOfStoredPreset();
-    void tmUploadTimer();
-    // Keeps a unit file's header and records and starts the download state.
-    void BeginUnitDownload(ostrel::UnitFileContents contents);
-    // Disables the window, shows the progress (not modally), runs tmPresetLoadCount.
-    void ShowUnitDownloadProgress();
-    // File > Open and File > Download.
-    void OpenClick();
-    void DownloadClick();
-    // The main window as the PC-file commands see it.
-    std::unique_ptr<ostrel::LFileHost> fileHost;
-    ostrel::LFileHost& FileHost();
-    void SendNextPresetBlock(int record);
-    void OnPresetChunkAck(std::span<const std::uint8_t> payload);
-    void SendPresetFir(int k, const BSTM& record);
-    void tmDownloadEndTimer();
-    std::uint8_t uploadPreset = 0xFF;  // stored preset being read, 1..30; 0xFF none
-    bool uploadFirRefused = false;     // a stored preset's FIR was refused: told at the end
-    int downloadPreset = 1;            // unit-file record being sent, 1..31
-    std::vector<BSTM> presetFirData = std::vector<BSTM>(30);  // FIR image per device preset
-    std::vector<BSTM> unitRecords;                            // records of the loaded unit file
-    BSTM unitHeader;                                          // its 31-byte header
-    std::array<std::uint8_t, 50> chunkBuffer{};
-    QTimer tmUpload;       // 300 ms
-    QTimer tmDownloadEnd;  // 1 ms
-    // Connects and sets up the timers of the sequences (runs in the constructor).
-    struct SequenceTimers {
-        explicit SequenceTimers(TfmMain& main);
-    } sequenceTimers{*this};
-
+    // ---- Whole-unit upload and download, File > Open (FMainPresets.cpp) ----
+    void UploadClick() { sequences->StartUpload(); }
+    void OpenClick() { sequences->OpenPresetFile(); }
+    void DownloadClick() { sequences->DownloadUnitFile(); }
     // ---- Value codes (LConvert.h) under the main window's names ----
     static int FreqToIndex(double hz) { return ostrel::FreqToIndex(hz); }
     static double IndexToFreq(int index) { return ostrel::IndexToFreq(index); }
@@ -430,7 +377,7 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
 
     // ---- What the model needs of the main window (FMainModel.cpp) ----
     bool IsLoading() const override { return loading; }
-    void SetLoading(bool on) { loading = on; }
+    void SetLoading(bool on) override { loading = on; }
     int SetCurvePending(int channel) override;
     InputFirArrays& InputFirCoeffs() override { return inputFirCoeffs; }
     OutputFirArrays& OutputFirCoeffs() override { return outputFirCoeffs; }
@@ -465,7 +412,9 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     void SendFirCoefficients(int channel, int count);
     // Advances the progress bar by one, then sends the coefficients as urgent
     // 'Z' packets (0x5A) for stored preset 1..30.
-    void SendFirCoefficientsToEeprom(std::uint8_t preset, int channel, int count);
+    void SendFirCoefficientsToEeprom(std::uint8_t preset, int channel, int count) {
+        sequences->SendFirCoefficientsToEeprom(preset, channel, count);
+    }
     int firTapsInUse = 0;  // recounted by the full refresh, else moved by ReserveFirTaps
     // The information box and the progress window, set when they are created.
     ostrel::LInformation* information = nullptr;
@@ -475,10 +424,8 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
     // File > Save: the preset file of the current settings.
     void SaveClick();
     bool SavePresetFile();
-    // The unit file of an upload: the model's stored presets and presetFirData.
-    bool WriteUnitFile();
     // The file dialogs in use (Qt's own unless a test put others in fileDialogs).
-    ostrel::LFileDialogs& FileDialogs();
+    ostrel::LFileDialogs& FileDialogs() override;
     // The file dialogs: Qt's own unless a test puts others here.
     ostrel::LFileDialogs* fileDialogs = nullptr;
     std::unique_ptr<ostrel::LFileDialogs> qtFileDialogs;
@@ -577,6 +524,9 @@ class TfmMain : public QMainWindow, public LMainServices, public LLinkOwner {
 
     // The parameter model, with its default image from the start.
     std::unique_ptr<LUnitControl> unitControl = std::make_unique<LUnitControl>(*this);
+    // The device sequences on this window's links, model and windows.
+    std::unique_ptr<ostrel::LSequences> sequences =
+        std::make_unique<ostrel::LSequences>(*this, *unitControl);
 
     // ---- Dynamics pages (FMainDynamics.cpp) ----
     // Creates the transfer plots with their first points and wires the

@@ -86,9 +86,3 @@ bool TfmMain::SavePresetFile() {
     return ostrel::SavePresetFile(*unitControl, FileDialogs(),
                                   information ? *information : fallback);
 }
-
-bool TfmMain::WriteUnitFile() {
-    FallbackInformation fallback(this);
-    return unitControl->WriteUnitFile(presetFirData, FileDialogs(),
-                                      information ? *information : fallback);
-}

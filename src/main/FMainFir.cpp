@@ -15,8 +15,3 @@ bool TfmMain::ReserveFirTaps(int delta) {
 void TfmMain::SendFirCoefficients(int channel, int count) {
     ostrel::SendFirCoefficients(*this, channel, count);
 }
-
-void TfmMain::SendFirCoefficientsToEeprom(std::uint8_t preset, int channel, int count) {
-    if (progress) progress->Advance(1);
-    ostrel::SendFirCoefficientsToEeprom(*this, preset, channel, count);
-}

@@ -86,7 +86,7 @@ void TfmMain::HidCtlDeviceUnplug(const platform::HidDevicePtr& device) {
     HidCtl->CheckIn(old);
     auto* status = findChild<QLabel*>("lbStatus");
     if (isVisible() && status && status->text() == "Detect HID") status->setText("OffLine");
-    if (usbLink) tmLinkBroken.start();  // the link-broken handling ends the connection
+    sequences->UsbDeviceGone();  // the link-broken handling ends the connection
 }
 
 void TfmMain::HidCtlDeviceData(platform::HidDevice& /*device*/, std::uint8_t reportId,

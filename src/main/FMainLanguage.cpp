@@ -272,7 +272,7 @@ void TfmMain::ChangeLanguage() {
             case CaptionKind::Plain:
                 break;
             case CaptionKind::Online:
-                if (!online) key = caption.altKey;
+                if (!IsOnline()) key = caption.altKey;
                 break;
             case CaptionKind::Down:
                 if (!IsDown(object)) key = caption.altKey;

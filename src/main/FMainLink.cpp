@@ -104,23 +104,9 @@ void TfmMain::ReleaseAllLinks() {
     retiredLinks.clear();
 }
 
-void TfmMain::OnLinkFrame(LLinkId link, const BSTM& frame, std::uint32_t elapsedMs) {
-    // A frame of a link we have let go of (its delivery raced the release).
-    if (!OwnsLink(link)) return;
-    const LLinkId outer = deliveringLink;
-    deliveringLink = link;
-    OnFrameReceived(frame, elapsedMs);
-    deliveringLink = outer;
-}
-
 bool TfmMain::OwnsLink(LLinkId link) const {
     for (const LLink* l : {static_cast<const LLink*>(comLink), static_cast<const LLink*>(usbLink),
                            static_cast<const LLink*>(netLink)})
         if (l != nullptr && l->Id() == link) return true;
     return false;
-}
-
-void TfmMain::OnLinkError(LLinkId link, int code, int /*argument*/) {
-    // A late error of a link that has since been replaced or closed.
-    if (OwnsLink(link)) HandleLinkError(code);
 }

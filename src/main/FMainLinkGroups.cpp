@@ -83,9 +83,9 @@ void CopyOnto(TfmMain& w, int source, int destination, const std::vector<int>& g
     const int delta = (w.GetChannelFirTaps(source) - w.GetChannelFirTaps(destination)) * members;
     if (w.ReserveFirTaps(delta)) return;
 
-    if (w.connected) {
+    if (w.IsConnected()) {
         // The device copies; its acknowledgement starts the re-read (state 6).
-        if (refresh) w.sequenceState = SequenceState::ChangeSent;
+        if (refresh) w.sequences->ExpectChangeAck();
         w.SendCmd(CM_MCS_CMD(w.deviceId, mcs::CopyChannel, static_cast<std::uint8_t>(source),
                              static_cast<std::uint8_t>(destination)),
                   true, kFrameFull);
@@ -122,12 +122,12 @@ void TfmMain::CopyChannelAlone(int source, int destination) {
 }
 
 void TfmMain::AfterLinkChange() {
-    if (!connected) {
+    if (!IsConnected()) {
         UpdateAllFromModel(*unitControl);
         return;
     }
     if (face) face->StopLevelPoll();
-    sequenceState = SequenceState::ChangeSent;
+    sequences->ExpectChangeAck();
     SendCmd(CM_MCS_CMD(deviceId, mcs::KeepAlive), true, kFrameFull);
     if (auto* link = Find<QWidget>("rzbMenuLink")) link->setFocus();
 }

@@ -38,7 +38,7 @@ constexpr int kMatrixPage = 15;
 }  // namespace
 
 void TfmMain::ApplyLockRestrictions() {
-    if ((lockMask & 0x02) == 0) return;
+    if ((sequences->lockMask & 0x02) == 0) return;
     auto flag = [this](int i) -> std::uint8_t {
         return lockDialogs != nullptr ? lockDialogs->GetPanelLockFlags(i) : 0;
     };

@@ -71,7 +71,7 @@ class MainNetworkSetupHost : public LNetworkSetupHost {
     explicit MainNetworkSetupHost(TfmMain& main) : main_(main) {}
     std::uint8_t GetDeviceId() const override { return main_.GetDeviceId(); }
     void SetDeviceId(int id) override { main_.SetDeviceId(id); }
-    bool IsConnected() const override { return main_.connected; }
+    bool IsConnected() const override { return main_.IsConnected(); }
     netd::Ipv4 GetIpAddress() const override { return main_.GetIpAddress(); }
     void SetIpAddress(const netd::Ipv4& address) override {
         main_.SetIpAddress(address);
@@ -399,7 +399,7 @@ void TfmMain::ListBroadcastAddresses() {
 }
 
 void TfmMain::NetworkSetupClick() {
-    networkSetup->Prepare(online);
+    networkSetup->Prepare(IsOnline());
     // Opened by Set of the connect window, which stays on top, the setup
     // window must come up over it and take the keyboard: typed digits must
     // never land in a box the user cannot see.

@@ -64,7 +64,8 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
     loading = true;
 
     if (auto* l = Find<QLabel>("lbPstNum"))
-        l->setText(QString::asprintf(currentPreset < 1 ? "F%02d" : "U%02d", currentPreset));
+        l->setText(QString::asprintf(sequences->currentPreset < 1 ? "F%02d" : "U%02d",
+                                     sequences->currentPreset));
     ShowModelNames(model);
 
     curvePending.inputOverviewMask = 0xFFF;
@@ -327,7 +328,7 @@ void TfmMain::ResetMeters() {
         if (auto* m = Find<LProgressBar>(n)) m->SetPosition(0);
     // Offline after the start the lock state returns to its defaults: the
     // menus open again (the panel-lock flags live in their dialog).
-    if (!initialising && !connected) {
+    if (!initialising && !IsConnected()) {
         if (signalDialogs != nullptr) signalDialogs->SetDanteAvailable(1);
         if (lockDialogs != nullptr) {
             const std::array<std::uint8_t, 3> none{};

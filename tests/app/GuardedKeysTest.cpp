@@ -298,7 +298,7 @@ TEST(GuardedKeys, NoKeySetsThePanelLock) {
     EXPECT_EQ(opened, (std::vector<QString>{"fmLockSetup", "fmPanelLockSetup"}));
     RunFor(400);  // past the disconnect timer, had it started
     EXPECT_EQ(Count(rig, {kSetLock, kSetUserLock, kEnd}), 0);
-    EXPECT_TRUE(rig.w->online);
+    EXPECT_TRUE(rig.w->sequences->online);
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ const MenuRow kRows[] = {
      [](ProgramRig& r) {
          // Disconnect: the link goes 300 ms after the end command.
          EXPECT_TRUE(RunUntil([&] { return r.w->netLink == nullptr; }));
-         EXPECT_FALSE(r.w->online);
+         EXPECT_FALSE(r.w->sequences->online);
      }},
     {"ConnectHelp", false, "", "", -1, false},
 };

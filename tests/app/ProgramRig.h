@@ -171,7 +171,8 @@ class ProgramRig : public maintest::SimNetSide {
         guard.start(10000);
         UserClick(Widget("rzbMenuLink"));  // returns when the connect window closes
         return RunUntil([&] {
-            return w->online && w->tmInLevelDet.isActive() && w->netLink && !w->netLink->IsBusy();
+            return w->sequences->online && w->tmInLevelDet.isActive() && w->netLink &&
+                   !w->netLink->IsBusy();
         });
     }
 

@@ -135,14 +135,14 @@ TEST_F(LockDialogs, LockSetupOkSendsTheLockAndTheEndCommandThenDisconnects) {
     EXPECT_EQ(main.Payload(0), (BSTM{'A', 'B', 0, 0, 1}));
     EXPECT_EQ(main.Code(1), 0x11);
     EXPECT_TRUE(main.sent[0].urgent && main.sent[1].urgent);
-    EXPECT_FALSE(main.tmDisconnect.isActive());
+    EXPECT_FALSE(main.SequenceTimer(ostrel::SeqTimer::Disconnect).isActive());
     EXPECT_TRUE(fmLockSetup->tmClose.isActive());  // 100 ms later the disconnect starts
     QTimer::singleShot(250, [] {});
-    for (int i = 0; i < 50 && !main.tmDisconnect.isActive(); ++i) {
+    for (int i = 0; i < 50 && !main.SequenceTimer(ostrel::SeqTimer::Disconnect).isActive(); ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(5);
     }
-    EXPECT_TRUE(main.tmDisconnect.isActive());
+    EXPECT_TRUE(main.SequenceTimer(ostrel::SeqTimer::Disconnect).isActive());
     EXPECT_TRUE(fmLockSetup->edName->text().isEmpty());  // the password is not kept
 }
 
@@ -229,7 +229,8 @@ TEST_F(LockDialogs, LockSetupDeleteClearsBothLocks) {
     EXPECT_EQ(fmLockSetup->GetLockState(), 0);
     EXPECT_FALSE(fmLockSetup->cbPanelControl->isChecked());
     for (int i = 0; i < 3; ++i) EXPECT_EQ(fmPanelLockSetup->GetLockFlags(i), 0);
-    EXPECT_FALSE(main.tmDisconnect.isActive());  // no end command, no disconnect
+    EXPECT_FALSE(main.SequenceTimer(ostrel::SeqTimer::Disconnect)
+                     .isActive());  // no end command, no disconnect
 }
 
 TEST_F(LockDialogs, PanelLockOkSendsBothLocksWithTheTickedFlags) {
@@ -253,7 +254,7 @@ TEST_F(LockDialogs, PanelLockOkSendsBothLocksWithTheTickedFlags) {
     };
     for (const Case& c : cases) {
         main.sent.clear();
-        main.tmDisconnect.stop();
+        main.SequenceTimer(ostrel::SeqTimer::Disconnect).stop();
         fmLockSetup->SetLockState(0x01);
         fmPanelLockSetup->SetLockActive(0x01);
         fmPanelLockSetup->SetLockFlags(0, 0, 0);
@@ -280,7 +281,7 @@ TEST_F(LockDialogs, PanelLockOkSendsBothLocksWithTheTickedFlags) {
         EXPECT_EQ(main.Payload(1), (BSTM{'U', 'S', 0, 0, c.flags[0], c.flags[1], c.flags[2], 1}))
             << c.name;
         EXPECT_EQ(main.Code(2), 0x11);
-        EXPECT_TRUE(main.tmDisconnect.isActive());
+        EXPECT_TRUE(main.SequenceTimer(ostrel::SeqTimer::Disconnect).isActive());
     }
 }
 
@@ -362,7 +363,7 @@ TEST_F(LockDialogs, UnlockRefusesAWrongPasswordAndTimesOut) {
     EXPECT_FALSE(fmLockPassWord->isVisible());
     ASSERT_EQ(main.sent.size(), 3u);
     EXPECT_EQ(main.Code(2), 0x11);
-    EXPECT_TRUE(main.tmDisconnect.isActive());
+    EXPECT_TRUE(main.SequenceTimer(ostrel::SeqTimer::Disconnect).isActive());
     // A late answer does nothing.
     fmLockPassWord->SetAnswer(1);
     EXPECT_FALSE(fmLockPassWord->tmCheck.isActive());
@@ -370,7 +371,7 @@ TEST_F(LockDialogs, UnlockRefusesAWrongPasswordAndTimesOut) {
 }
 
 TEST_F(LockDialogs, UnlockGrantsRestrictedAccessAndEscapeCancels) {
-    main.lockMask = 0x03;
+    main.sequences->lockMask = 0x03;
     fmLockPassWord->show();
     fmLockPassWord->btnOK->click();
     fmLockPassWord->SetAnswer(2);
@@ -379,7 +380,7 @@ TEST_F(LockDialogs, UnlockGrantsRestrictedAccessAndEscapeCancels) {
     EXPECT_FALSE(main.MenuItem("Open")->isEnabled());
     EXPECT_TRUE(main.MenuItem("Exit")->isEnabled());
     EXPECT_EQ(main.currentPage, 14);
-    EXPECT_EQ(main.lockMask, 0x03);
+    EXPECT_EQ(main.sequences->lockMask, 0x03);
     fmLockPassWord->tmCmdTimer();
     EXPECT_FALSE(fmLockPassWord->isVisible());
     EXPECT_EQ(main.Code(main.sent.size() - 1), 0x22);
@@ -391,7 +392,7 @@ TEST_F(LockDialogs, UnlockGrantsRestrictedAccessAndEscapeCancels) {
     fmLockPassWord->SetAnswer(1);
     fmLockPassWord->tmCheckTimer();
     EXPECT_TRUE(main.MenuItem("Lock")->isEnabled());
-    EXPECT_EQ(main.lockMask, 0);
+    EXPECT_EQ(main.sequences->lockMask, 0);
     fmLockPassWord->tmCmdTimer();
 
     main.sent.clear();
@@ -400,7 +401,7 @@ TEST_F(LockDialogs, UnlockGrantsRestrictedAccessAndEscapeCancels) {
     EXPECT_FALSE(fmLockPassWord->isVisible());
     ASSERT_EQ(main.sent.size(), 1u);
     EXPECT_EQ(main.Code(0), 0x11);
-    EXPECT_TRUE(main.tmDisconnect.isActive());
+    EXPECT_TRUE(main.SequenceTimer(ostrel::SeqTimer::Disconnect).isActive());
 }
 
 // ---- The main window's restrictions ----
@@ -413,11 +414,11 @@ TEST_F(LockDialogs, PanelRestrictionsFollowTheFlagBytes) {
     };
     // Without the panel lock in force a pass changes nothing.
     fmPanelLockSetup->SetLockFlags(0xFF, 0xFF, 0xFF);
-    main.lockMask = 0x01;
+    main.sequences->lockMask = 0x01;
     main.ApplyLockRestrictions();
     EXPECT_TRUE(enabled("isDelayInA"));
 
-    main.lockMask = 0x02;
+    main.sequences->lockMask = 0x02;
     // Input delay alone: the delay controls go, the delay page stays.
     fmPanelLockSetup->SetLockFlags(0x10, 0x00, 0x00);
     main.ApplyLockRestrictions();

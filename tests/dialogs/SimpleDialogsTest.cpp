@@ -356,7 +356,7 @@ TEST_F(SimpleDialogs, FactoryDefaultMenuAsksFirstAndStartsOnce) {
     EXPECT_TRUE(main.sent.empty());
 
     // Connected: OK sends the factory-default start (0x23) exactly once.
-    main.connected = true;
+    main.sequences->connected = true;
     EXPECT_EQ(
         RunModalCall(
             fmFactory, [] { main_->FactoryDefaultClick(); }, [] { fmFactory->btnOK->click(); }),
@@ -367,7 +367,7 @@ TEST_F(SimpleDialogs, FactoryDefaultMenuAsksFirstAndStartsOnce) {
     RunModalCall(
         fmFactory, [] { main_->FactoryDefaultClick(); }, [] { fmFactory->bnCancel->click(); });
     EXPECT_EQ(main.sent.size(), 1u);
-    main.connected = false;
+    main.sequences->connected = false;
 }
 
 TEST_F(SimpleDialogs, AboutBoxClosesOnOkAndHasACloseBox) {

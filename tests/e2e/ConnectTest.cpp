@@ -57,12 +57,12 @@ TEST(Connect, ReadsTheWholeUnitIntoTheModel) {
     });
     ASSERT_TRUE(rig.ConnectAndRead());
     TfmMain& w = rig.w;
-    EXPECT_TRUE(w.connected && w.online);
-    EXPECT_FALSE(w.connecting);
+    EXPECT_TRUE(w.sequences->connected && w.sequences->online);
+    EXPECT_FALSE(w.sequences->connecting);
     const auto image = rig.Device([](devsim::DeviceSim& d) { return d.image; });
     EXPECT_EQ(w.unitControl->image, image);
     EXPECT_EQ(w.unitControl->GetGain(3), 234);
-    EXPECT_EQ(w.currentPreset, 2);
+    EXPECT_EQ(w.sequences->currentPreset, 2);
     EXPECT_EQ(w.unitControl->presetFlags[1], 1);
     EXPECT_EQ(w.unitControl->presetFlags[0], 0);
     EXPECT_EQ(rig.recallList.rows[2].substr(0, 9), "Live Show");
@@ -173,7 +173,7 @@ TEST(Connect, AnEmptyFirImageTakesTwelveBlockRequests) {
     EXPECT_EQ(blocks,
               (std::vector<int>{0, 157, 315, 472, 630, 708, 787, 866, 945, 1024, 1102, 1181}));
     for (int c = 0; c < 4; ++c) EXPECT_EQ(rig.w.inputFirCoeffs[std::size_t(c)][0], 1.0f);
-    EXPECT_EQ(rig.w.firCursor, 16384);
+    EXPECT_EQ(rig.w.sequences->firCursor, 16384);
     // A read quicker than the progress window's delayed showing (100 ms)
     // leaves it closed; a loaded machine may not read that quickly.
     Pump(150ms);
@@ -199,8 +199,8 @@ TEST(Connect, RejectsAnotherUnitOrVersion) {
         rig.w.ConnectNet();
         ASSERT_TRUE(PumpUntil([&] { return !rig.info.shown.empty(); })) << c.identity;
         EXPECT_EQ(rig.info.shown, std::vector<std::string>{c.error}) << c.identity;
-        EXPECT_FALSE(rig.w.connected);
-        EXPECT_FALSE(rig.w.online);
+        EXPECT_FALSE(rig.w.sequences->connected);
+        EXPECT_FALSE(rig.w.sequences->online);
         EXPECT_FALSE(rig.connectWindow.visible);
         // The device is told, and the link goes 300 ms later.
         ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink == nullptr; }, 2s));
@@ -242,7 +242,8 @@ TEST(Connect, MachineLockWaitsForThePassword) {
         rig.w.SendCmd(CM_MCS_PASS_SUBMIT(rig.w.deviceId, 0, pw), true);
     };
     rig.w.ConnectNet();
-    ASSERT_TRUE(PumpUntil([&] { return rig.w.sequenceState == SequenceState::UnlockPending; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return rig.w.sequences->sequenceState == SequenceState::UnlockPending; }));
     Pump(300ms);
     EXPECT_EQ(rig.lockDialogs.unlockShows, 0);  // a second later, not at once
     auto codes = rig.RequestCodes();
@@ -253,7 +254,7 @@ TEST(Connect, MachineLockWaitsForThePassword) {
     // The dialog sends 0x22 after an accepted password; the chain runs on.
     rig.w.SendCmd(CM_MCS_CMD(rig.w.deviceId, mcs::ReadPresetFlags), true);
     ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes == 1; }));
-    EXPECT_EQ(rig.w.sequenceState, SequenceState::Idle);
+    EXPECT_EQ(rig.w.sequences->sequenceState, SequenceState::Idle);
 }
 
 TEST(Connect, PanelLockLocksTheMenusAndReadsOn) {
@@ -276,7 +277,7 @@ TEST(Connect, AForeignDeviceEndsTheScanAttempt) {
     rig.w.ConnectNet();
     ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink == nullptr; }));
     EXPECT_EQ(rig.connectWindow.scans, std::vector<int>{0});
-    EXPECT_FALSE(rig.w.connected);
+    EXPECT_FALSE(rig.w.sequences->connected);
 }
 
 TEST(Connect, ASilentDeviceMovesTheScanOn) {
@@ -305,7 +306,7 @@ TEST(Connect, ADeviceThatStopsAnsweringEndsInLinkBroken) {
     rig.w.unitControl->SetGain(1, 180);
     ASSERT_TRUE(PumpUntil([&] { return rig.connectWindow.linkBroken > 0; }));
     EXPECT_EQ(rig.w.netLink, nullptr);
-    EXPECT_FALSE(rig.w.connected || rig.w.online);
+    EXPECT_FALSE(rig.w.sequences->connected || rig.w.sequences->online);
     EXPECT_EQ(rig.connectWindow.modalShows, 1);
     EXPECT_EQ(rig.connectWindow.progressResets, 1);
     EXPECT_FALSE(rig.face.levelPoll);
@@ -334,7 +335,7 @@ TEST(Connect, OverTheSerialPort) {
     rig.w.ConnectCom();
     EXPECT_EQ(rig.w.comLink, nullptr);
     EXPECT_EQ(rig.connectWindow.linkBroken, 1);
-    EXPECT_FALSE(rig.w.connecting);
+    EXPECT_FALSE(rig.w.sequences->connecting);
 }
 
 TEST(Connect, PortNumberOfAPortName) {
@@ -362,7 +363,7 @@ TEST(Connect, TheLinkButtonEndsAConnectionOrStartsAScan) {
     ASSERT_TRUE(PumpUntil([&] { return rig.RequestCodes() == std::vector<int>{0x11}; }, 250ms));
     EXPECT_NE(rig.w.netLink, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink == nullptr; }, 1s));
-    EXPECT_FALSE(rig.w.online);
+    EXPECT_FALSE(rig.w.sequences->online);
     EXPECT_EQ(rig.connectWindow.modalShows, 1);  // not shown again
     EXPECT_TRUE(rig.face.enabled);
     EXPECT_EQ(rig.face.linkName, "Disconnected");
@@ -395,7 +396,7 @@ TEST(Connect, OverUsbTheDeviceIdIsAdoptedAndAnUnplugEndsInLinkBroken) {
     hid->Unplug(path);
     rig.w.HidCtl->DeviceChange();
     ASSERT_TRUE(PumpUntil([&] { return rig.w.usbLink == nullptr; }, 30s));
-    EXPECT_FALSE(rig.w.connected);
+    EXPECT_FALSE(rig.w.sequences->connected);
     EXPECT_EQ(rig.connectWindow.linkBroken, 1);
     EXPECT_EQ(rig.connectWindow.modalShows, 1);
 }
@@ -434,7 +435,7 @@ TEST(Connect, ASlowConnectReplyAndTheRepliesToItsResendsStartOneRead) {
     EXPECT_EQ(count(mcs::ReadUnitStatus), 1);
     EXPECT_EQ(count(mcs::PresetListStart), 1);
     EXPECT_EQ(rig.face.refreshes, 1);
-    EXPECT_TRUE(rig.w.connected && rig.w.online);
+    EXPECT_TRUE(rig.w.sequences->connected && rig.w.sequences->online);
     EXPECT_EQ(rig.w.deviceId, 7);
     EXPECT_EQ(rig.connectWindow.scans, std::vector<int>{1});
 }

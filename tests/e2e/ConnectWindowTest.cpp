@@ -58,7 +58,7 @@ TEST(ConnectWindow, TheLinkButtonScansAndTheAnsweringDeviceClosesTheWindow) {
     EXPECT_FALSE(rig.window->isVisible());
     // The read goes on behind the closed window.
     ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes == 1; }));
-    EXPECT_TRUE(rig.w.online);
+    EXPECT_TRUE(rig.w.sequences->online);
     EXPECT_NE(rig.w.netLink, nullptr);
     EXPECT_EQ(rig.face.linkName, "IP : 127.0.0.1");
 }
@@ -83,7 +83,7 @@ TEST(ConnectWindow, ASilentNetworkDeviceGivesWayToTheSerialPortsAfterItsBudget) 
     EXPECT_EQ(rig.w.comPortName, "/dev/ttyS2");  // the lower port number first
     ASSERT_NE(rig.w.comLink, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes == 1; }));
-    EXPECT_TRUE(rig.w.online);
+    EXPECT_TRUE(rig.w.sequences->online);
     EXPECT_EQ(rig.face.linkName, "/dev/ttyS2");
 }
 
@@ -124,7 +124,7 @@ TEST(ConnectWindow, ALostLinkReopensWithTheNoticeAndDemoStaysOffline) {
     EXPECT_FALSE(rig.window->IsDeviceFound());
 
     // Demo: offline, the link button usable, nothing tried any more.
-    EXPECT_FALSE(rig.w.online || rig.w.connected);
+    EXPECT_FALSE(rig.w.sequences->online || rig.w.sequences->connected);
     EXPECT_EQ(rig.w.ActiveLink(), nullptr);
     EXPECT_TRUE(rig.face.enabled);
     const int requests = rig.NetRequests();

@@ -73,7 +73,7 @@ inline bool AwaitRefresh(Rig& rig, const RefreshingFace& face, int refreshes) {
     return testsupport::PumpUntil([&] { return face.refreshes > refreshes; },
                                   std::chrono::seconds(20)) &&
            testsupport::PumpUntil([&] {
-               return rig.w.sequenceState == SequenceState::Idle && rig.w.netLink &&
+               return rig.w.sequences->sequenceState == SequenceState::Idle && rig.w.netLink &&
                       !rig.w.netLink->IsBusy();
            });
 }

@@ -56,7 +56,7 @@ struct StateAtMessage : ostrel::LInformation {
     explicit StateAtMessage(TfmMain& main) : w(main) {}
     void ShowInformation(std::string_view key, std::string_view) override {
         shown.emplace_back(key);
-        states.push_back(w.sequenceState);
+        states.push_back(w.sequences->sequenceState);
     }
     TfmMain& w;
     std::vector<std::string> shown;
@@ -104,7 +104,7 @@ TEST(FirFirstWord, AUnitFileToldOnceBeforeItsDownloadStarts) {
         rig.files.path =
             Write(dir.filePath("unit.unt").toStdString(), rig.w.unitControl->SerializeUnit(images));
         rig.w.MenuItem("Download")->trigger();
-        EXPECT_EQ(rig.w.sequenceState, SequenceState::DownloadStarted);
+        EXPECT_EQ(rig.w.sequences->sequenceState, SequenceState::DownloadStarted);
         // The download ends by restarting the device, which closes the link.
         EXPECT_TRUE(testsupport::PumpUntil([&] { return rig.w.netLink == nullptr; },
                                            std::chrono::seconds(60)));

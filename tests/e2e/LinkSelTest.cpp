@@ -98,8 +98,9 @@ TEST(LinkSelE2e, AGroupMadeInTheWindowSurvivesStoreRecallAndReRead) {
 
     // Store into preset 5, undo the groups in the window, recall preset 5.
     rig.w.StorePreset(4, "Linked");
-    ASSERT_TRUE(testsupport::PumpUntil(
-        [&] { return rig.w.sequenceState == SequenceState::Idle && !rig.progress.shown; }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+        return rig.w.sequences->sequenceState == SequenceState::Idle && !rig.progress.shown;
+    }));
     refreshes = face.refreshes;
     SetGroups(rig, *d, {{1, 1}, {6, 6}});
     ASSERT_TRUE(AwaitRefresh(rig, face, refreshes));
@@ -120,8 +121,8 @@ TEST(LinkSelE2e, AGroupMadeInTheWindowSurvivesStoreRecallAndReRead) {
 
     // A fresh connection reads the groups from the device again.
     rig.w.Disconnect();
-    ASSERT_TRUE(
-        testsupport::PumpUntil([&] { return !rig.w.connected && rig.w.netLink == nullptr; }));
+    ASSERT_TRUE(testsupport::PumpUntil(
+        [&] { return !rig.w.sequences->connected && rig.w.netLink == nullptr; }));
     rig.w.loading = true;
     rig.w.unitControl->LoadDefaults();
     rig.w.loading = false;

@@ -100,9 +100,9 @@ TEST(Lock, AWrongPasswordIsRefusedAndTheRightOneResumesTheRead) {
     EXPECT_EQ(t.messages, std::vector<QString>{"Password Error!!"});
     EXPECT_EQ(t.Count(0x2D), 2);
     EXPECT_FALSE(fmLockPassWord->isVisible());
-    EXPECT_EQ(t.rig.w.lockMask, 0);
+    EXPECT_EQ(t.rig.w.sequences->lockMask, 0);
     EXPECT_FALSE(t.rig.face.menusLocked);
-    EXPECT_TRUE(t.rig.w.online);
+    EXPECT_TRUE(t.rig.w.sequences->online);
     // The submission carries the typed characters after a zero byte.
     for (const BSTM& r : t.rig.Requests())
         if (r.size() > 5 && r[5] == 0x2D) {
@@ -121,7 +121,7 @@ TEST(Lock, CancelInTheUnlockPromptDisconnects) {
     ASSERT_TRUE(PumpUntil([&] { return t.rig.w.netLink == nullptr; }, 3s));
     EXPECT_EQ(t.rig.face.refreshes, 0);
     EXPECT_EQ(t.Count(0x22), 0);
-    EXPECT_FALSE(t.rig.w.connected);
+    EXPECT_FALSE(t.rig.w.sequences->connected);
 }
 
 TEST(Lock, SettingTheLocksAndComingBackWithTheUserPassword) {
@@ -196,7 +196,7 @@ TEST(Lock, SettingTheLocksAndComingBackWithTheUserPassword) {
     t.rig.w.ConnectNet();
     ASSERT_TRUE(PumpUntil([&] { return t.rig.face.refreshes > again; }, 8s));
     EXPECT_TRUE(t.rig.face.menusLocked);
-    EXPECT_EQ(t.rig.w.lockMask, 0x03);
+    EXPECT_EQ(t.rig.w.sequences->lockMask, 0x03);
     EXPECT_EQ(fmPanelLockSetup->GetLockFlags(0), 0x3E);
     t.rig.w.ApplyLockRestrictions();  // the fake face stands in for the refresh
     auto enabled = [&](const char* n) { return t.rig.w.Find<QWidget>(n)->isEnabled(); };

@@ -58,7 +58,7 @@ TEST(NetConnect, DiscoversConnectsAndReadsTheUnitOverTheSockets) {
     const int refreshes = rig.fakes.face.refreshes;
     w.ConnectNet();
     ASSERT_TRUE(PumpUntil([&] { return rig.fakes.face.refreshes > refreshes; }, 8s));
-    EXPECT_TRUE(w.connected && w.online);
+    EXPECT_TRUE(w.sequences->connected && w.sequences->online);
     EXPECT_EQ(rig.fakes.face.linkName, "IP : 127.0.0.1");
     EXPECT_EQ(w.unitControl->GetGain(2), 222);
     const auto image = rig.device.WithDevice([](devsim::DeviceSim& d) { return d.image; });
@@ -93,7 +93,7 @@ TEST(NetConnect, AFloodOfFramesOverTcpIsBoundedAndEndsTheLinkAsBroken) {
     const int refreshes = rig.fakes.face.refreshes;
     w.ConnectNet();
     ASSERT_TRUE(PumpUntil([&] { return rig.fakes.face.refreshes > refreshes; }, 8s));
-    ASSERT_TRUE(w.connected);
+    ASSERT_TRUE(w.sequences->connected);
 
     // Well-formed level replies as fast as the socket takes them, capped so
     // that a window without a bound cannot eat the machine.
@@ -117,7 +117,7 @@ TEST(NetConnect, AFloodOfFramesOverTcpIsBoundedAndEndsTheLinkAsBroken) {
     flooder.join();
     ASSERT_TRUE(broken);
     EXPECT_LE(mostWaiting, LLink::kRxPendingMax);
-    EXPECT_FALSE(w.connected);
+    EXPECT_FALSE(w.sequences->connected);
     EXPECT_EQ(w.netLink, nullptr);
     EXPECT_EQ(w.ClientSocket->state(), QAbstractSocket::UnconnectedState);
 }

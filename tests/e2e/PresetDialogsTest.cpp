@@ -92,8 +92,9 @@ TEST(PresetDialogsE2e, ConnectionFillsTheListsAndTheyStoreAndRecall) {
                  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Enter, Qt::NoModifier);
                  QApplication::sendEvent(fmStoreName->edName, &enter);
              });
-    ASSERT_TRUE(PumpUntil(
-        [&] { return rig.w.sequenceState == SequenceState::Idle && rig.Requests().size() >= 3; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return rig.w.sequences->sequenceState == SequenceState::Idle && rig.Requests().size() >= 3;
+    }));
     const auto requests = rig.Requests();
     EXPECT_EQ(requests[0][5], 0x26);
     EXPECT_EQ(std::string(requests[0].begin() + 6, requests[0].begin() + 20), "Evening       ");
@@ -118,6 +119,6 @@ TEST(PresetDialogsE2e, ConnectionFillsTheListsAndTheyStoreAndRecall) {
     ASSERT_TRUE(PumpUntil([&] { return !rig.Requests().empty(); }));
     EXPECT_EQ(rig.Requests().front()[5], 0x20);
     EXPECT_EQ(rig.Requests().front()[6], 3);
-    EXPECT_EQ(rig.w.currentPreset, 3);
-    PumpUntil([&] { return rig.w.sequenceState == SequenceState::Idle; });
+    EXPECT_EQ(rig.w.sequences->currentPreset, 3);
+    PumpUntil([&] { return rig.w.sequences->sequenceState == SequenceState::Idle; });
 }

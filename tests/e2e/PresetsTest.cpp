@@ -41,7 +41,7 @@ void Store(devsim::DeviceSim& d, int n) {
 }
 
 bool Idle(Rig& rig) {
-    return rig.w.sequenceState == SequenceState::Idle && !rig.progress.shown;
+    return rig.w.sequences->sequenceState == SequenceState::Idle && !rig.progress.shown;
 }
 
 void PutFloat(devsim::DeviceSim::FirImage& fir, std::size_t at, float v) {
@@ -80,7 +80,7 @@ TEST(Presets, StoreSendsTheNameThenTheStoreThenTheStatus) {
     EXPECT_EQ(requests[2][5], 0x12);
     EXPECT_EQ(rig.progress.position, 2);
     EXPECT_TRUE(rig.face.levelPoll);
-    EXPECT_EQ(rig.w.currentPreset, 5);
+    EXPECT_EQ(rig.w.sequences->currentPreset, 5);
     EXPECT_EQ(rig.w.unitControl->presetFlags[4], 1);
     rig.Device([&](devsim::DeviceSim& d) {
         EXPECT_TRUE(d.presets[4].present);
@@ -107,19 +107,19 @@ TEST(Presets, RecallReadsThePresetBackIntoTheModel) {
     ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes == 2; }));
     EXPECT_EQ(rig.RequestCodes().front(), 0x20);
     EXPECT_EQ(rig.Requests().front()[6], 7);
-    EXPECT_EQ(rig.w.currentPreset, 7);
+    EXPECT_EQ(rig.w.sequences->currentPreset, 7);
     EXPECT_EQ(rig.w.unitControl->GetGain(2), 111);
     EXPECT_EQ(rig.w.inputFirCoeffs[0][0], 0.25f);
     EXPECT_EQ(rig.w.inputFirCoeffs[0][1], 0.75f);
     EXPECT_EQ(rig.w.inputFirCoeffs[0][2], 0.0f);
-    EXPECT_EQ(rig.w.sequenceState, SequenceState::Idle);
+    EXPECT_EQ(rig.w.sequences->sequenceState, SequenceState::Idle);
 }
 
 TEST(Presets, OfflineStoreAndRecallLeaveNothingPending) {
     Rig rig;
     rig.w.StorePreset(0, "x");
     rig.w.RecallPreset(3);
-    EXPECT_EQ(rig.w.sequenceState, SequenceState::Idle);
+    EXPECT_EQ(rig.w.sequences->sequenceState, SequenceState::Idle);
     EXPECT_EQ(rig.progress.modalShows, 0);
     rig.w.FactoryDefaultClick();
     EXPECT_EQ(rig.info.shown, std::vector<std::string>{"SID_INFO_CON_FIRST"});
@@ -129,7 +129,7 @@ TEST(Presets, OfflineStoreAndRecallLeaveNothingPending) {
     rig.w.StorePreset(30, "x");
     rig.w.StorePreset(-1, "x");
     rig.w.RecallPreset(31);
-    EXPECT_EQ(rig.w.sequenceState, SequenceState::Idle);
+    EXPECT_EQ(rig.w.sequences->sequenceState, SequenceState::Idle);
     Pump(50ms);
     EXPECT_TRUE(rig.Requests().empty());
 }
@@ -174,7 +174,7 @@ TEST(Presets, AStepLeftPendingByALostLinkDoesNotRunOnTheNextConnection) {
     rig.w.StorePreset(2, "Lost");
     rig.ShortenTimeout(20);
     ASSERT_TRUE(PumpUntil([&] { return rig.connectWindow.linkBroken > 0; }));
-    EXPECT_EQ(rig.w.sequenceState, SequenceState::Idle);
+    EXPECT_EQ(rig.w.sequences->sequenceState, SequenceState::Idle);
     EXPECT_FALSE(rig.progress.shown);
     // Reconnect: the first acknowledgement must not store preset 3.
     rig.Memory().Restore();
@@ -201,7 +201,7 @@ TEST(Transfers, UploadWritesTheUnitFile) {
     });
     ASSERT_TRUE(rig.ConnectAndRead());
     rig.ClearRequests();
-    rig.w.StartUpload();
+    rig.w.sequences->StartUpload();
     EXPECT_EQ(rig.progress.maximum, 2 * 1288);
     EXPECT_EQ(rig.progress.text, "SID_UPLOAD_PRESET");
     EXPECT_FALSE(rig.face.levelPoll);
@@ -215,7 +215,7 @@ TEST(Transfers, UploadWritesTheUnitFile) {
     EXPECT_EQ(last[5], 0x24);
     EXPECT_EQ(last[6], 31);
     EXPECT_EQ(rig.progress.position, rig.progress.maximum);
-    EXPECT_EQ(rig.w.firReadPreset, 0);
+    EXPECT_EQ(rig.w.sequences->firReadPreset, 0);
     // The file holds both presets and their FIR images; the absent ones are empty.
     BSTM bytes;
     ASSERT_EQ(ostrel::ReadFileOfSize(file, ostrel::kUnitFileSize, bytes),
@@ -234,11 +234,11 @@ TEST(Transfers, UploadWritesTheUnitFile) {
 
 TEST(Transfers, UploadNeedsAConnectionAndAStoredPreset) {
     Rig rig;
-    rig.w.StartUpload();
+    rig.w.sequences->StartUpload();
     EXPECT_EQ(rig.info.shown, std::vector<std::string>{"SID_INFO_CON_FIRST"});
     ASSERT_TRUE(rig.ConnectAndRead());
     rig.ClearRequests();
-    rig.w.StartUpload();
+    rig.w.sequences->StartUpload();
     EXPECT_EQ(rig.info.shown.back(), "SID_INFO_NO_SAVE_EXIST");
     Pump(50ms);
     for (int c : rig.RequestCodes()) EXPECT_NE(c, 0x19);
@@ -257,7 +257,7 @@ TEST(Transfers, DownloadSendsTheUnitFileAndRestartsTheDevice) {
     });
     ASSERT_TRUE(rig.ConnectAndRead());
     dialogs.path = dir.path + "/unit";
-    rig.w.StartUpload();
+    rig.w.sequences->StartUpload();
     ASSERT_TRUE(PumpUntil([&] { return rig.face.levelPoll && EndedUpload(rig); }));
     // A fresh device takes it.
     rig.Device([](devsim::DeviceSim& d) {
@@ -271,10 +271,10 @@ TEST(Transfers, DownloadSendsTheUnitFileAndRestartsTheDevice) {
                     rig.w.unitControl->image.begin() + 1364);
     rig.w.DownloadClick();
     EXPECT_FALSE(rig.face.windowEnabled);
-    EXPECT_EQ(rig.w.sequenceState, SequenceState::DownloadStarted);
+    EXPECT_EQ(rig.w.sequences->sequenceState, SequenceState::DownloadStarted);
     ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink == nullptr; }, 10s));
     EXPECT_TRUE(rig.face.windowEnabled);
-    EXPECT_FALSE(rig.w.connected);
+    EXPECT_FALSE(rig.w.sequences->connected);
     rig.Device([&](devsim::DeviceSim& d) {
         EXPECT_TRUE(d.resetRequested);
         EXPECT_TRUE(d.presets[2].present);
@@ -322,12 +322,13 @@ TEST(Transfers, OpeningAPresetFileSendsItToTheDevice) {
     EXPECT_EQ(rig.face.repaints, 1);
     EXPECT_EQ(rig.face.eqResets, 1);
     EXPECT_FALSE(rig.w.IsLoading());
-    EXPECT_EQ(rig.w.progressMode, ostrel::ProgressMode::PresetFileSent);
+    EXPECT_EQ(rig.w.sequences->progressMode, ostrel::ProgressMode::PresetFileSent);
     EXPECT_EQ(rig.progress.text, "SID_DOWNLOAD_PARAMETER");
     // The acknowledgements move the bar; a level reply past 10 ends the mode.
     ASSERT_TRUE(PumpUntil([&] { return rig.progress.position > 10; }));
     rig.w.SendCmd(CM_MCS_CMD(rig.w.deviceId, mcs::ReadLevels), false);
-    ASSERT_TRUE(PumpUntil([&] { return rig.w.progressMode == ostrel::ProgressMode::None; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return rig.w.sequences->progressMode == ostrel::ProgressMode::None; }));
     EXPECT_FALSE(rig.progress.shown);
     ASSERT_TRUE(PumpUntil([&] {
         return rig.Device([&](devsim::DeviceSim& d) {

@@ -34,7 +34,7 @@ TEST(SerialConnect, ReadsTheWholeUnitOverThePort) {
     ASSERT_TRUE(rig.pty.IsOpen());
     ASSERT_TRUE(rig.ConnectComAndRead());
     EXPECT_NE(rig.w.comLink, nullptr);
-    EXPECT_TRUE(rig.w.connected && rig.w.online);
+    EXPECT_TRUE(rig.w.sequences->connected && rig.w.sequences->online);
     EXPECT_EQ(rig.w.unitControl->image,
               rig.pty.WithDevice([](devsim::DeviceSim& d) { return d.image; }));
     // Edits go out over the port.
@@ -52,7 +52,7 @@ TEST(SerialConnect, APortThatDoesNotOpenReportsLinkBroken) {
     rig.w.ConnectCom();
     EXPECT_EQ(rig.w.comLink, nullptr);
     EXPECT_EQ(rig.connectWindow.linkBroken, 1);
-    EXPECT_FALSE(rig.w.connecting);
+    EXPECT_FALSE(rig.w.sequences->connecting);
 }
 
 TEST(SerialConnect, APortThatVanishesWhileConnectedEndsInLinkBroken) {
@@ -61,7 +61,7 @@ TEST(SerialConnect, APortThatVanishesWhileConnectedEndsInLinkBroken) {
     rig.pty.Vanish();
     ASSERT_TRUE(PumpUntil([&] { return rig.connectWindow.linkBroken > 0; }, 3s));
     EXPECT_EQ(rig.w.comLink, nullptr);
-    EXPECT_FALSE(rig.w.connected || rig.w.online);
+    EXPECT_FALSE(rig.w.sequences->connected || rig.w.sequences->online);
     EXPECT_EQ(rig.connectWindow.modalShows, 1);
 }
 

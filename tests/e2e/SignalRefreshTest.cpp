@@ -108,7 +108,7 @@ TEST(SignalRefreshE2e, ConnectingAndRecallingAPresetFillTheWindows) {
     rig.w.bRecallClick();
     ASSERT_TRUE(testsupport::PumpUntil(
         [&] {
-            return rig.w.sequenceState == SequenceState::Idle &&
+            return rig.w.sequences->sequenceState == SequenceState::Idle &&
                    rig.w.unitControl->GetTestSignalWord() == 3;
         },
         std::chrono::seconds(10)));

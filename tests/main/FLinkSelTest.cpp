@@ -80,7 +80,7 @@ struct LinkSel : ::testing::Test {
     }
     void Online() {
         medium.Attach(w, maintest::RecordingMedium::Kind::Net);
-        w.connected = true;
+        w.sequences->connected = true;
     }
     void Quietly(const std::function<void()>& f) {
         w.loading = true;
@@ -280,7 +280,7 @@ TEST_F(LinkSel, OnlineSetSendsCopiesThenMasksThenTheStatusRequest) {
         TfmMain main;
         TfmLinkSel* dialog = ostrel::CreateLinkSelDialog(main);
         caseMedium.Attach(main, maintest::RecordingMedium::Kind::Net);
-        main.connected = true;
+        main.sequences->connected = true;
         main.tmInLevelDet.start();
         Click(main.Find<TRzBmpButton>("rzbMenuInA"));
         ASSERT_EQ(main.currentPage, 0);
@@ -299,13 +299,13 @@ TEST_F(LinkSel, OnlineSetSendsCopiesThenMasksThenTheStatusRequest) {
         for (auto [channel, caption] : c.captions)
             EXPECT_EQ(main.Control<TRzBmpButton>("rzbMenu", channel)->Caption(), caption)
                 << c.what << " " << channel;
-        EXPECT_EQ(main.sequenceState, SequenceState::ChangeSent) << c.what;
+        EXPECT_EQ(main.sequences->sequenceState, SequenceState::ChangeSent) << c.what;
         EXPECT_FALSE(main.tmInLevelDet.isActive()) << c.what;
         EXPECT_EQ(main.currentPage, 14) << c.what;  // the Gain page
         EXPECT_TRUE(main.Find<TRzBmpButton>("rzbMenuGain")->Down()) << c.what;
         // The device copies; the model learns it from the re-read.
         EXPECT_EQ(main.unitControl->GetGain(1), 280) << c.what;
-        main.connected = false;
+        main.sequences->connected = false;
     }
 }
 
@@ -319,8 +319,8 @@ TEST_F(LinkSel, SetWithTheStoredSelectionChangesNothing) {
     });
     EXPECT_TRUE(LinkFrames().empty());
     EXPECT_EQ(w.currentPage, 5);
-    EXPECT_EQ(w.sequenceState, SequenceState::Idle);
-    w.connected = false;
+    EXPECT_EQ(w.sequences->sequenceState, SequenceState::Idle);
+    w.sequences->connected = false;
 }
 
 TEST_F(LinkSel, OfflineJoinAndLeaveShowInTheWindow) {

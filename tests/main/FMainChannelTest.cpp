@@ -450,7 +450,7 @@ TEST_F(ShownWindow, ALockedOrDisabledControlTakesNoMouse) {
         const int before = c.effect();
         if (c.panelLock) {
             lock.flags = {0x10, 0x00, 0x00};  // input delay
-            w.lockMask = 0x02;
+            w.sequences->lockMask = 0x02;
             w.ApplyLockRestrictions();
             ASSERT_FALSE(C<QWidget>("lbDelayLine", c.ch)->isEnabled()) << c.what;
         } else {

@@ -51,10 +51,10 @@ struct Fixture {
         w.face = &face;
         w.connectWindow = &connectWindow;
         w.lockDialogs = &lockDialogs;
-        w.connected = w.online = true;
+        w.sequences->connected = w.sequences->online = true;
     }
     void Receive(std::uint8_t code, const BSTM& payload = {}, std::uint8_t id = 1) {
-        w.OnFrameReceived(Reply(code, payload, id), 0);
+        w.sequences->OnFrame(Reply(code, payload, id));
     }
 };
 
@@ -63,11 +63,11 @@ struct Fixture {
 TEST(Dispatch, APresetNumberOutsideTheDevicesPresetsIsNotTaken) {
     Fixture f;
     f.Receive(0x14, {7});
-    EXPECT_EQ(f.w.currentPreset, 7);
+    EXPECT_EQ(f.w.sequences->currentPreset, 7);
     f.Receive(0x14, {255});
-    EXPECT_EQ(f.w.currentPreset, 7);
+    EXPECT_EQ(f.w.sequences->currentPreset, 7);
     f.Receive(0x14, {31});
-    EXPECT_EQ(f.w.currentPreset, 7);
+    EXPECT_EQ(f.w.sequences->currentPreset, 7);
     // The read goes on all the same: each start asks for the names.
     EXPECT_EQ(Requests(f.medium).size(), 3u);
 }
@@ -79,34 +79,34 @@ TEST(Dispatch, ForeignDeviceIdIsDroppedOverSerialAndNetworkAndAdoptedOverUsb) {
         f.Receive(0x14, {3}, 6);
         if (kind == Kind::Usb) {
             EXPECT_EQ(f.w.deviceId, 6);
-            EXPECT_EQ(f.w.currentPreset, 3);
+            EXPECT_EQ(f.w.sequences->currentPreset, 3);
             EXPECT_EQ(Requests(f.medium), (std::vector<Sent>{{0x29, {0}}}));
             EXPECT_EQ(f.medium.Frames()[0][3], 6);  // the next request carries the adopted ID
         } else {
             EXPECT_EQ(f.w.deviceId, 5) << int(kind);
-            EXPECT_EQ(f.w.currentPreset, 0);
+            EXPECT_EQ(f.w.sequences->currentPreset, 0);
             EXPECT_TRUE(f.medium.Frames().empty());
-            EXPECT_TRUE(f.w.tmComScan.isActive());
+            EXPECT_TRUE(f.w.SequenceTimer(ostrel::SeqTimer::ComScan).isActive());
         }
     }
     // Over USB an ID outside 1..254 is not adopted, and the reply is still handled.
     Fixture f(Kind::Usb);
     f.Receive(0x14, {4}, 0);
     EXPECT_EQ(f.w.deviceId, 1);
-    EXPECT_EQ(f.w.currentPreset, 4);
+    EXPECT_EQ(f.w.sequences->currentPreset, 4);
 }
 
 TEST(Dispatch, AcknowledgementsChainTheStore) {
     Fixture f;
     f.progress.maximum = 2;
-    f.w.currentPreset = 5;
-    f.w.sequenceState = SequenceState::StoreNameSent;
+    f.w.sequences->currentPreset = 5;
+    f.w.sequences->sequenceState = SequenceState::StoreNameSent;
     f.Receive(0x01);
-    EXPECT_EQ(f.w.sequenceState, SequenceState::StoreSent);
+    EXPECT_EQ(f.w.sequences->sequenceState, SequenceState::StoreSent);
     EXPECT_EQ(f.progress.position, 1);
     EXPECT_EQ(f.w.netLink->GetTimeout(), 10000u);
     f.Receive(0x01);
-    EXPECT_EQ(f.w.sequenceState, SequenceState::Idle);
+    EXPECT_EQ(f.w.sequences->sequenceState, SequenceState::Idle);
     EXPECT_EQ(f.progress.position, 2);
     EXPECT_EQ(f.progress.closes, 1);
     EXPECT_TRUE(f.face.levelPoll);
@@ -127,22 +127,22 @@ TEST(Dispatch, AcknowledgementStepsByState) {
           Case{S::PresetSelected, {{0x28, {0}}}, S::Idle}, Case{S::Idle, {}, S::Idle},
           Case{S(7), {}, S::Idle}, Case{S::UnlockPending, {}, S::UnlockPending}}) {
         Fixture f;
-        f.w.sequenceState = c.state;
+        f.w.sequences->sequenceState = c.state;
         f.Receive(0x01);
-        EXPECT_EQ(f.w.sequenceState, c.next) << int(c.state);
+        EXPECT_EQ(f.w.sequences->sequenceState, c.next) << int(c.state);
         EXPECT_EQ(Requests(f.medium), c.sent) << int(c.state);
     }
 }
 
 TEST(Dispatch, AcknowledgementsChainTheDownloadStart) {
     Fixture f;
-    f.w.unitHeader.assign(31, 0);
-    for (int i = 0; i < 31; ++i) f.w.unitHeader[std::size_t(i)] = std::uint8_t(0x40 + i);
-    f.w.sequenceState = SequenceState::DownloadStarted;
-    f.w.tmPresetLoadCount.start();
+    f.w.sequences->unitHeader.assign(31, 0);
+    for (int i = 0; i < 31; ++i) f.w.sequences->unitHeader[std::size_t(i)] = std::uint8_t(0x40 + i);
+    f.w.sequences->sequenceState = SequenceState::DownloadStarted;
+    f.w.SequenceTimer(ostrel::SeqTimer::PresetLoadCount).start();
     f.Receive(0x01);
-    EXPECT_EQ(f.w.sequenceState, SequenceState::UnitHeaderWritten);
-    EXPECT_FALSE(f.w.tmPresetLoadCount.isActive());
+    EXPECT_EQ(f.w.sequences->sequenceState, SequenceState::UnitHeaderWritten);
+    EXPECT_FALSE(f.w.SequenceTimer(ostrel::SeqTimer::PresetLoadCount).isActive());
     EXPECT_EQ(f.progress.maximum, 38610);
     EXPECT_EQ(f.progress.text, "SID_DOWNLOAD_PRESET");
     auto sent = Requests(f.medium);
@@ -152,26 +152,26 @@ TEST(Dispatch, AcknowledgementsChainTheDownloadStart) {
     EXPECT_EQ(sent[0].payload[3], 0x41);  // header bytes 1..30
     // No stored record at all: straight to the FIR phase, which ends with 0x10.
     f.Receive(0x01);
-    EXPECT_EQ(f.w.sequenceState, SequenceState::Idle);
-    EXPECT_EQ(f.w.progressMode, ostrel::ProgressMode::UnitDownloadFir);
+    EXPECT_EQ(f.w.sequences->sequenceState, SequenceState::Idle);
+    EXPECT_EQ(f.w.sequences->progressMode, ostrel::ProgressMode::UnitDownloadFir);
     EXPECT_EQ(Requests(f.medium).back().code, 0x10);
     // Its acknowledgements move the bar; the final connect reply ends the download.
     const int before = f.progress.position;
     f.Receive(0x01);
     EXPECT_EQ(f.progress.position, before + 1);
     f.Receive(0x10);
-    EXPECT_EQ(f.w.progressMode, ostrel::ProgressMode::None);
-    EXPECT_TRUE(f.w.tmDownloadEnd.isActive());
+    EXPECT_EQ(f.w.sequences->progressMode, ostrel::ProgressMode::None);
+    EXPECT_TRUE(f.w.SequenceTimer(ostrel::SeqTimer::DownloadEnd).isActive());
     EXPECT_EQ(Requests(f.medium).back().code, 0x10);  // no identify request
 }
 
 TEST(Dispatch, ConnectReplyStartsTheIdentifyStep) {
     Fixture f;
-    f.w.connected = false;
-    f.w.connecting = true;
+    f.w.sequences->connected = false;
+    f.w.sequences->connecting = true;
     f.Receive(0x10);
-    EXPECT_TRUE(f.w.connected);
-    EXPECT_FALSE(f.w.connecting);
+    EXPECT_TRUE(f.w.sequences->connected);
+    EXPECT_FALSE(f.w.sequences->connecting);
     EXPECT_FALSE(f.face.addressEnabled);
     EXPECT_EQ(Requests(f.medium), (std::vector<Sent>{{0x13, {}}}));
     EXPECT_EQ(f.w.netLink->GetTimeout(), 5000u);
@@ -179,27 +179,27 @@ TEST(Dispatch, ConnectReplyStartsTheIdentifyStep) {
     EXPECT_FALSE(f.w.netLink->GetKeepAliveOff());
     // The answer to a resent connect request, once the link is up, starts nothing.
     f.Receive(0x10);
-    EXPECT_TRUE(f.w.connected);
+    EXPECT_TRUE(f.w.sequences->connected);
     EXPECT_EQ(Requests(f.medium), (std::vector<Sent>{{0x13, {}}}));
 }
 
 TEST(Dispatch, LevelsEndThePresetFileProgressPastTen) {
     Fixture f;
     f.progress.maximum = 1280;
-    f.w.progressMode = ostrel::ProgressMode::PresetFileSent;
+    f.w.sequences->progressMode = ostrel::ProgressMode::PresetFileSent;
     f.progress.position = 10;
     f.Receive(0x40, BSTM(42, 0));
-    EXPECT_EQ(f.w.progressMode, ostrel::ProgressMode::PresetFileSent);
+    EXPECT_EQ(f.w.sequences->progressMode, ostrel::ProgressMode::PresetFileSent);
     EXPECT_EQ(f.face.levels, 1);
     f.progress.position = 11;
     f.Receive(0x40, BSTM(42, 0));
-    EXPECT_EQ(f.w.progressMode, ostrel::ProgressMode::None);
+    EXPECT_EQ(f.w.sequences->progressMode, ostrel::ProgressMode::None);
     EXPECT_EQ(f.progress.closes, 1);
     EXPECT_EQ(Requests(f.medium), (std::vector<Sent>{{0x12, {}}}));
     // 0x59 with byte 0 = 1 ends it as well, the bar full.
-    f.w.progressMode = ostrel::ProgressMode::PresetFileSent;
+    f.w.sequences->progressMode = ostrel::ProgressMode::PresetFileSent;
     f.Receive(0x59, {1});
-    EXPECT_EQ(f.w.progressMode, ostrel::ProgressMode::None);
+    EXPECT_EQ(f.w.sequences->progressMode, ostrel::ProgressMode::None);
     EXPECT_EQ(f.progress.position, 1280);
     f.Receive(0x59, {1});  // mode 0: nothing more
     EXPECT_EQ(Requests(f.medium).size(), 2u);
@@ -231,14 +231,14 @@ TEST(Dispatch, RepliesOutsideTheirSequenceSendNothing) {
 TEST(Dispatch, AShortUnitStatusReadsAsUnlocked) {
     Fixture f;
     f.Receive(0x2C, {0, 0, 0});
-    EXPECT_EQ(f.w.lockMask, 0);
-    EXPECT_EQ(f.w.sequenceState, SequenceState::Idle);
+    EXPECT_EQ(f.w.sequences->lockMask, 0);
+    EXPECT_EQ(f.w.sequences->sequenceState, SequenceState::Idle);
     EXPECT_EQ(Requests(f.medium), (std::vector<Sent>{{0x22, {}}}));
 }
 
 TEST(Dispatch, PresetNamesRunToTheFirRead) {
     Fixture f;
-    f.w.currentPreset = 30;
+    f.w.sequences->currentPreset = 30;
     f.Receive(0x29, {29, 'L', 'a', 's', 't'});
     EXPECT_EQ(f.w.unitControl->GetPresetName()[0], 'L');
     EXPECT_EQ(Requests(f.medium), (std::vector<Sent>{{0x56, {0, 0, 0}}}));
@@ -248,16 +248,16 @@ TEST(Dispatch, PresetNamesRunToTheFirRead) {
 
 TEST(Dispatch, LinkErrorWhileConnectedEndsInLinkBroken) {
     Fixture f;
-    f.w.sequenceState = SequenceState::StoreNameSent;
-    f.w.progressMode = ostrel::ProgressMode::PresetFileSent;
+    f.w.sequences->sequenceState = SequenceState::StoreNameSent;
+    f.w.sequences->progressMode = ostrel::ProgressMode::PresetFileSent;
     f.progress.shown = true;
     f.connectWindow.found = true;
     const LLinkId id = f.w.netLink->Id();
     f.w.OnLinkError(id, kLinkErrorNoReply, 1);
     EXPECT_EQ(f.w.netLink, nullptr);
-    EXPECT_FALSE(f.w.connected || f.w.online);
-    EXPECT_EQ(f.w.sequenceState, SequenceState::Idle);
-    EXPECT_EQ(f.w.progressMode, ostrel::ProgressMode::None);
+    EXPECT_FALSE(f.w.sequences->connected || f.w.sequences->online);
+    EXPECT_EQ(f.w.sequences->sequenceState, SequenceState::Idle);
+    EXPECT_EQ(f.w.sequences->progressMode, ostrel::ProgressMode::None);
     EXPECT_FALSE(f.progress.shown);
     EXPECT_EQ(f.connectWindow.linkBroken, 1);
     EXPECT_EQ(f.connectWindow.modalShows, 1);
@@ -269,8 +269,8 @@ TEST(Dispatch, LinkErrorWhileConnectedEndsInLinkBroken) {
 
 TEST(Dispatch, OtherLinkErrorsWhileOnlyConnectingDoNothing) {
     Fixture f;
-    f.w.connected = f.w.online = false;
-    f.w.connecting = true;
+    f.w.sequences->connected = f.w.sequences->online = false;
+    f.w.sequences->connecting = true;
     f.w.OnLinkError(f.w.netLink->Id(), kLinkErrorCloseTimeout, 0);
     EXPECT_NE(f.w.netLink, nullptr);
     EXPECT_TRUE(f.connectWindow.scans.empty());
@@ -302,7 +302,7 @@ std::uint32_t Bits(float v) {
 
 TEST(FirRead, AnEndWordOnTheLastWordOfABlockFillsToTheNextChannel) {
     Fixture f;
-    f.w.StartFirRead(0);
+    f.w.sequences->StartFirRead(0);
     BSTM data;
     for (int k = 0; k < 12; ++k) {
         for (auto b : Words({Bits(float(k + 1))})) data.push_back(b);
@@ -313,20 +313,20 @@ TEST(FirRead, AnEndWordOnTheLastWordOfABlockFillsToTheNextChannel) {
     EXPECT_EQ(f.w.inputFirCoeffs[0][11], 12.0f);
     EXPECT_EQ(f.w.inputFirCoeffs[0][12], 0.0f);
     EXPECT_EQ(f.w.inputFirCoeffs[0][2047], 0.0f);
-    EXPECT_EQ(f.w.firCursor, 2048);
-    EXPECT_EQ(f.w.firBlockOffset, 28);
-    EXPECT_TRUE(f.w.tmProcessShow.isActive());
+    EXPECT_EQ(f.w.sequences->firCursor, 2048);
+    EXPECT_EQ(f.w.sequences->firBlockOffset, 28);
+    EXPECT_TRUE(f.w.SequenceTimer(ostrel::SeqTimer::ProcessShow).isActive());
     const auto sent = Requests(f.medium);
     EXPECT_EQ(sent.back(), (Sent{0x56, {0, 157, 0}}));  // block 157, low byte first
 }
 
 TEST(FirRead, RepeatedBlocksNeverWritePastTheArrays) {
     Fixture f;
-    f.w.StartFirRead(0);
+    f.w.sequences->StartFirRead(0);
     // A device that answers block 5 with full data, over and over.
     const BSTM data(52, 0x11);
     for (int i = 0; i < 1400; ++i) f.Receive(0x56, FirBlock(5, data));
-    EXPECT_LE(f.w.firCursor, 2048);  // input A's words stay in input A
+    EXPECT_LE(f.w.sequences->firCursor, 2048);  // input A's words stay in input A
     EXPECT_EQ(f.w.inputFirCoeffs[1][0], 1.0f);
     // An empty output 8 (from byte 28 of its block) ends the read with the parameter request.
     BSTM last(52, 0xFF);

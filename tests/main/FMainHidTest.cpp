@@ -62,7 +62,7 @@ class HidMain : public ::testing::Test {
 
     TfmMain w;
     QLabel* status = nullptr;
-    QTimer* linkBroken = &w.tmLinkBroken;
+    QTimer* linkBroken = &w.SequenceTimer(ostrel::SeqTimer::LinkBroken);
     TrafficList traffic;
     std::vector<QString> messages;
     devsim::DeviceSim sim, otherSim;

@@ -148,7 +148,7 @@ TEST_F(LanguageWindow, ChineseAndBackRestoresEveryCaption) {
 }
 
 TEST_F(LanguageWindow, PassTakesStatesAtItsMoment) {
-    w.online = true;
+    w.sequences->online = true;
     phaseInA->SetDown(false);
     phaseBackupOut3->SetDown(true);
     w.limitChannel = 8;  // output 5

@@ -118,14 +118,14 @@ TEST_F(LinkGroups, CopyRefusedByTheFirBudgetChangesNothing) {
 
 TEST_F(LinkGroups, OnlineCopyAsksTheDevice) {
     Quietly([&] { w.unitControl->SetGain(1, 50); });
-    w.connected = true;
+    w.sequences->connected = true;
     w.CopyChannel(1, 3, true);
     w.CopyChannel(1, 5, true);  // across the sides: nothing
-    w.connected = false;
+    w.sequences->connected = false;
     const auto sent = medium.Sent(0x2A);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], LCmd::BuildFrame(CM_MCS_CMD(1, 0x2A, 1, 3), kFrameFull));
-    EXPECT_EQ(w.sequenceState, SequenceState::ChangeSent);
+    EXPECT_EQ(w.sequences->sequenceState, SequenceState::ChangeSent);
     EXPECT_EQ(w.unitControl->GetGain(3), 280);  // the re-read brings it
 }
 

@@ -149,10 +149,10 @@ TEST(LinkOwnership, AnErrorOfAnotherLinkIsIgnored) {
     RecordingMedium net;
     TfmMain w;
     LLink* link = net.Attach(w, Kind::Net);
-    w.connected = true;
+    w.sequences->connected = true;
     w.OnLinkError(link->Id() + 1000, kLinkErrorNoReply, 1);
     EXPECT_NE(w.netLink, nullptr);
-    EXPECT_TRUE(w.connected);
+    EXPECT_TRUE(w.sequences->connected);
 }
 
 TEST(CurvePending, MarksThePagesOfTheChannelsSide) {
@@ -173,9 +173,10 @@ TEST(CurvePending, MarksThePagesOfTheChannelsSide) {
 TEST(MainWindowState, StartValues) {
     TfmMain w;
     EXPECT_EQ(w.GetDeviceId(), 1);
-    EXPECT_FALSE(w.connecting || w.connected || w.online || w.IsLoading());
-    EXPECT_EQ(w.sequenceState, SequenceState::Idle);
-    EXPECT_EQ(w.progressMode, ostrel::ProgressMode::None);
+    EXPECT_FALSE(w.sequences->connecting || w.sequences->connected || w.sequences->online ||
+                 w.IsLoading());
+    EXPECT_EQ(w.sequences->sequenceState, SequenceState::Idle);
+    EXPECT_EQ(w.sequences->progressMode, ostrel::ProgressMode::None);
     // The first refresh shows the model's tap count (512 in the default image).
     EXPECT_EQ(w.inputFirTaps[3], w.unitControl->GetInputFirTaps(3));
     EXPECT_EQ(w.outputFirTaps[7], 512);

@@ -322,7 +322,7 @@ TEST(MainWindowRefresh, WritesTheModelIntoTheControls) {
     m.SetHighPass(6, fir);
     m.SetLowPass(6, fir);
     w.SetLoading(false);
-    w.currentPreset = 30;
+    w.sequences->currentPreset = 30;
     (w.Find<TRzBmpButton>("rzbMenuOut2"))->click();
 
     w.UpdateAllFromModel(m);
@@ -649,10 +649,10 @@ TEST(MainWindowFace, PollMenusAndLinkButton) {
     for (const char* n : {"File", "Exit", "LanguageSel", "Help", "Rs232Code", "About"})
         EXPECT_TRUE(w.MenuItem(n)->isEnabled()) << n;
     // Offline, the meter reset opens the menus again; connected it leaves them.
-    w.connected = true;
+    w.sequences->connected = true;
     w.face->ResetMeters();
     EXPECT_FALSE(w.MenuItem("Open")->isEnabled());
-    w.connected = false;
+    w.sequences->connected = false;
     w.face->ResetMeters();
     EXPECT_TRUE(w.MenuItem("Open")->isEnabled());
 

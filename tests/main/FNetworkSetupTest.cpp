@@ -128,7 +128,7 @@ TEST_F(NetworkSetup, AWrongIdShowsTheErrorAndRestoresTheCurrentId) {
     w.SetDeviceId(3);
     // Typed and Set pressed at once, the box not left: the clamp never ran.
     Type(d->edId, "251");
-    w.connected = true;  // the address is not touched, so nothing changed
+    w.sequences->connected = true;  // the address is not touched, so nothing changed
     d->bnSet->click();
     EXPECT_EQ(info.keys, std::vector<std::string>{"SID_ID_NUMBER_ERROR"});
     EXPECT_EQ(d->edId->text(), "3");
@@ -136,7 +136,7 @@ TEST_F(NetworkSetup, AWrongIdShowsTheErrorAndRestoresTheCurrentId) {
     EXPECT_TRUE(d->isVisible());
 
     // Offline the address is applied, which closes the window all the same.
-    w.connected = false;
+    w.sequences->connected = false;
     Type(d->edId, "0");
     d->bnSet->click();
     EXPECT_EQ(info.keys.size(), 2u);
@@ -162,7 +162,7 @@ TEST_F(NetworkSetup, AnEmptyBoxIsRefusedAndNothingIsApplied) {
 }
 
 TEST_F(NetworkSetup, SetWhileConnectedAppliesOnlyTheId) {
-    w.connected = true;
+    w.sequences->connected = true;
     Type(d->edId, "12");
     Type(d->edIp[0], "10");
     d->bnSet->click();
@@ -189,7 +189,7 @@ TEST_F(NetworkSetup, ShowingFillsTheBoxesAndCaptions) {
 TEST_F(NetworkSetup, TheMenuOpensTheBoxesOnlyWhileOffline) {
     const QColor silver(192, 192, 192);
     d->hide();
-    w.online = true;
+    w.sequences->online = true;
     bool sawClosedBoxes = false;
     QTimer::singleShot(0, d, [&] {
         sawClosedBoxes = !d->gbIpSetting->isEnabled() && !d->edId->isEnabled() &&
@@ -202,7 +202,7 @@ TEST_F(NetworkSetup, TheMenuOpensTheBoxesOnlyWhileOffline) {
     EXPECT_TRUE(sawClosedBoxes);
     EXPECT_EQ(d->edId->text(), "1");  // Exit puts the current ID back
 
-    w.online = false;
+    w.sequences->online = false;
     d->Prepare(false);
     EXPECT_TRUE(d->gbIpSetting->isEnabled());
     EXPECT_TRUE(d->edIp[3]->isEnabled());
@@ -291,7 +291,7 @@ TEST_F(NetworkSetup, APastedAddressFillsTheFourBoxes) {
 // Connected, the boxes take no input, and still read: dark grey on silver.
 TEST_F(NetworkSetup, TheClosedBoxesStayReadable) {
     d->hide();
-    w.online = true;
+    w.sequences->online = true;
     std::vector<double> contrasts;
     QTimer::singleShot(0, d, [&] {
         for (QLineEdit* box :
@@ -311,7 +311,7 @@ TEST_F(NetworkSetup, TheClosedBoxesStayReadable) {
 // frame of the group and the boxes inside it kept out).
 TEST_F(NetworkSetup, TheClosedAddressGroupsTitleStaysReadable) {
     d->hide();
-    w.online = true;
+    w.sequences->online = true;
     double contrast = 0;
     QTimer::singleShot(0, d, [&] {
         QGroupBox* group = d->gbIpSetting;
@@ -347,7 +347,7 @@ TEST_F(NetworkSetup, CaptionsAndTheIdErrorFollowTheLanguage) {
     // Before the information box exists the error still speaks Chinese.
     w.information = nullptr;
     Type(d->edId, "251");
-    w.connected = true;
+    w.sequences->connected = true;
     d->bnSet->click();
     QStringList shown;
     for (QWidget* top : QApplication::topLevelWidgets())

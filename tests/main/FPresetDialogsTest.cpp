@@ -104,7 +104,7 @@ class PresetDialogs : public ::testing::Test {
     }
     ~PresetDialogs() override {
         ostrel::SetNameCodePage(ostrel::NameCodePage::cp1252);  // as the run started
-        main.tmPresetLoadCount.stop();
+        main.SequenceTimer(ostrel::SeqTimer::PresetLoadCount).stop();
         ostrel::DestroySimpleDialogs();
         fmMain = nullptr;
     }
@@ -174,7 +174,7 @@ TEST_F(PresetDialogs, ListsHoldThirtyNamesAndTheRecallListStartsWithTheFactoryPr
 }
 
 TEST_F(PresetDialogs, StoreRowFiveTypedNameStoresThroughTheMainWindow) {
-    main.connected = true;
+    main.sequences->connected = true;
     bool nameShown = false, editable = false;
     QString title, shownName;
     // The main window's Store button opens the list.
@@ -206,13 +206,13 @@ TEST_F(PresetDialogs, StoreRowFiveTypedNameStoresThroughTheMainWindow) {
               LCmd::BuildFrame(CM_MCS_PRESETNAME(3, PresetBytes("Main          ")), 1));
     EXPECT_EQ(main.sent[0][5], 0x26);
     EXPECT_EQ(progress.modalShows, 1);
-    EXPECT_EQ(main.currentPreset, 5);
+    EXPECT_EQ(main.sequences->currentPreset, 5);
     EXPECT_EQ(Line(*fmStorePreset, 4), "     U05=  Main          \r\n");
     EXPECT_EQ(Line(*fmRecallPreset, 5), "     U05=  Main          \r\n");
 }
 
 TEST_F(PresetDialogs, RecallFactoryPresetShowsF00AndRecallsNumberZero) {
-    main.connected = true;
+    main.sequences->connected = true;
     bool editable = true;
     QString title;
     RunModal([&] { main.Find<QPushButton>("bRecall")->click(); },
@@ -229,7 +229,7 @@ TEST_F(PresetDialogs, RecallFactoryPresetShowsF00AndRecallsNumberZero) {
     EXPECT_FALSE(fmRecallPreset->isVisible());
     ASSERT_EQ(main.sent.size(), 1u);
     EXPECT_EQ(main.sent[0], LCmd::BuildFrame(CM_MCS_CMD(3, mcs::RecallPreset, 0), 1));
-    EXPECT_EQ(main.currentPreset, 0);
+    EXPECT_EQ(main.sequences->currentPreset, 0);
 
     // A user preset: recall row 12 is U12.
     main.sent.clear();
@@ -284,7 +284,7 @@ TEST_F(PresetDialogs, ChineseNamesAreStoredAndSentInGbk) {
     // A Chinese system (GBK) with the window in Chinese.
     ostrel::SetNameCodePage(ostrel::NameCodePage::cp936);
     main.MenuItem("ChineseSimplified")->trigger();
-    main.connected = true;
+    main.sequences->connected = true;
     // Eight double-byte characters need 16 bytes: the name keeps the seven
     // that fit 14; with a leading letter six fit, and a blank pads byte 14
     // (the box shows the padded name, as it does in English).
@@ -336,7 +336,7 @@ TEST_F(PresetDialogs, ChineseNamesAreStoredAndSentInGbk) {
 }
 
 TEST_F(PresetDialogs, CancelReturnsToTheListAndChangesNothing) {
-    main.connected = true;
+    main.sequences->connected = true;
     const std::string before = fmStorePreset->Text();
     bool listAfterNameCancel = false;
     RunModal([&] { main.bStoreClick(); },
@@ -354,7 +354,7 @@ TEST_F(PresetDialogs, CancelReturnsToTheListAndChangesNothing) {
 }
 
 TEST_F(PresetDialogs, AnotherRowRetargetsTheOpenNameDialogAndItOutlivesTheList) {
-    main.connected = true;
+    main.sequences->connected = true;
     QString title;
     RunModal([&] { main.bRecallClick(); },
              [&] {
@@ -373,7 +373,7 @@ TEST_F(PresetDialogs, AnotherRowRetargetsTheOpenNameDialogAndItOutlivesTheList) 
 }
 
 TEST_F(PresetDialogs, FactoryConfirmationStaysWithTheFactoryDialog) {
-    main.connected = true;
+    main.sequences->connected = true;
     int started = 0;
     fmFactory->startFactoryDefault = [&] { ++started; };
     RunModal([&] { main.FactoryDefaultClick(); }, [] { fmFactory->btnOK->click(); });
@@ -428,7 +428,7 @@ TEST_F(PresetDialogs, ChineseChannelNamesTravelInGbkBothWays) {
 TEST_F(PresetDialogs, ACharacterTheCodePageLacksIsRefusedByName) {
     // Windows-1252 has no place for a Chinese character: the dialog names it,
     // sends nothing and stays open for the user to mend the name.
-    main.connected = true;
+    main.sequences->connected = true;
     const auto answerInfo = [](QString& message) {
         QTimer::singleShot(0, fmInformation, [&message] {
             message = fmInformation->lbMessage->text();

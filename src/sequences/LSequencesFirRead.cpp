@@ -6,10 +6,12 @@
 #include <bit>
 #include <cstring>
 
-#include "FMain.h"
+
 #include "LCmd.h"
 #include "LFileUi.h"
 #include "LPresetFile.h"
+#include "LSequences.h"
+#include "LUnitControl.h"
 
 namespace {
 
@@ -41,27 +43,22 @@ static_assert(ChannelBlock(12).block == 1261 && ChannelBlock(12).offset == 0);
 
 }  // namespace
 
-void TfmMain::StartFirRead(std::uint8_t selector) {
+namespace ostrel {
+
+void LSequences::StartFirRead(std::uint8_t selector) {
     firCursor = 0;
     firBlockOffset = 0;
     firChannel = 0;
-    SendCmd(CM_MCS_CMD(deviceId, mcs::ReadFirBlock, selector, 0, 0), true);
+    SendCmd(CM_MCS_CMD(Id(), mcs::ReadFirBlock, selector, 0, 0), true);
+    LProgressWindow* progress = host_.Progress();
     if (selector == 0 && progress) {
-        progress->SetText(ostrel::sid::UploadFirCoefficient);
+        progress->SetText(sid::UploadFirCoefficient);
         progress->SetPosition(0);
         progress->SetMaximum(kLastBlock + 1);
     }
 }
 
-void TfmMain::OnFirBlock(std::uint8_t /*id*/, std::span<const std::uint8_t> payload) {
-    ReadFirBlock(payload, true);
-}
-
-void TfmMain::OnUploadFirBlock(std::uint8_t /*id*/, std::span<const std::uint8_t> payload) {
-    ReadFirBlock(payload, false);
-}
-
-void TfmMain::ReadFirBlock(std::span<const std::uint8_t> payload, bool live) {
+void LSequences::ReadFirBlock(std::span<const std::uint8_t> payload, bool live) {
     // A reply without its block number carries nothing to place; the link
     // writes the request again on silence.
     if (payload.size() < kPayloadHead) return;
@@ -69,8 +66,9 @@ void TfmMain::ReadFirBlock(std::span<const std::uint8_t> payload, bool live) {
     const int n =
         static_cast<int>(std::min<std::size_t>(payload.size(), kPayloadHead + kBlockBytes));
     int b = payload[1] * 256 + payload[2];
+    LProgressWindow* progress = host_.Progress();
 
-    if (live && b == 0) tmProcessShow.start();
+    if (live && b == 0) host_.StartTimer(SeqTimer::ProcessShow);
 
     // The channel that starts in this block, if any. The words before its
     // start offset still belong to the channel before it.
@@ -83,7 +81,9 @@ void TfmMain::ReadFirBlock(std::span<const std::uint8_t> payload, bool live) {
     }
 
     // The cursor stops at the end of the arrays, whatever the device sends.
-    auto store = [this](float value) {
+    InputFirArrays& inputFirCoeffs = host_.InputFirCoeffs();
+    OutputFirArrays& outputFirCoeffs = host_.OutputFirCoeffs();
+    auto store = [&](float value) {
         if (firCursor < 0 || firCursor >= kAllCoeffs) return;
         if (firCursor < 4 * kInputCoeffs)
             inputFirCoeffs[firCursor / kInputCoeffs][firCursor % kInputCoeffs] = value;
@@ -133,11 +133,10 @@ void TfmMain::ReadFirBlock(std::span<const std::uint8_t> payload, bool live) {
         const bool refused = CheckReadFirCoefficients();
         if (live) {
             // Told once the reply has been handled: the read goes on meanwhile.
-            if (refused)
-                QTimer::singleShot(0, this, [this] { ShowInfo(ostrel::sid::InfoErrorFirCoeff); });
-            SendCmd(CM_MCS_CMD(deviceId, mcs::NextChunk, 0), true);
+            if (refused) host_.StartTimer(SeqTimer::FirRefused);
+            SendCmd(CM_MCS_CMD(Id(), mcs::NextChunk, 0), true);
             if (progress) {
-                progress->SetText(ostrel::sid::UploadParameter);
+                progress->SetText(sid::UploadParameter);
                 progress->SetPosition(0);
                 progress->SetMaximum(LUnitControl::kChunks);
             }
@@ -148,7 +147,7 @@ void TfmMain::ReadFirBlock(std::span<const std::uint8_t> payload, bool live) {
         return;
     }
     const int next = b + 1;
-    SendCmd(CM_MCS_CMD(deviceId, mcs::ReadFirBlock, live ? 0 : uploadPreset,
+    SendCmd(CM_MCS_CMD(Id(), mcs::ReadFirBlock, live ? 0 : uploadPreset,
                        std::uint8_t(next & 0xFF), std::uint8_t(next >> 8)),
             true);
     if (progress) {
@@ -159,12 +158,14 @@ void TfmMain::ReadFirBlock(std::span<const std::uint8_t> payload, bool live) {
     }
 }
 
-bool TfmMain::CheckReadFirCoefficients() {
+bool LSequences::CheckReadFirCoefficients() {
     // The device keeps whatever it was sent; a tap of -1e30 is no filter.
     bool refused = false;
-    for (auto& coeffs : inputFirCoeffs)
-        refused = ostrel::CheckFirCoefficients(coeffs) == ostrel::FirSlotResult::Refused || refused;
-    for (auto& coeffs : outputFirCoeffs)
-        refused = ostrel::CheckFirCoefficients(coeffs) == ostrel::FirSlotResult::Refused || refused;
+    for (auto& coeffs : host_.InputFirCoeffs())
+        refused = CheckFirCoefficients(coeffs) == FirSlotResult::Refused || refused;
+    for (auto& coeffs : host_.OutputFirCoeffs())
+        refused = CheckFirCoefficients(coeffs) == FirSlotResult::Refused || refused;
     return refused;
 }
+
+}  // namespace ostrel

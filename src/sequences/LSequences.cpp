@@ -1,13 +1,13 @@
-// The reply dispatcher: every frame the device sends comes in here, on the
-// GUI thread, while the link's worker waits for it. Handlers may send (the
-// requests queue behind the reply) but never wait for a reply.
-#include <QMessageBox>
+// The reply dispatcher and the clock of the sequences: every frame the device
+// sends comes in here while the link's worker waits for it. Handlers may send
+// (the requests queue behind the reply) but never wait for a reply.
+#include "LSequences.h"
 
-#include "FMain.h"
 #include "LCmd.h"
-#include "LComm.h"
-#include "LNet.h"
-#include "LUsb.h"
+#include "LLinkOwner.h"
+#include "LUnitControl.h"
+
+namespace ostrel {
 
 namespace {
 
@@ -33,34 +33,44 @@ enum : std::uint8_t {
 
 }  // namespace
 
-void TfmMain::ShowInfo(std::string_view sidKey) {
-    if (information) {
-        information->ShowInformation(sidKey);
-        return;
-    }
-    // No information box yet: a plain box that does not block the caller,
-    // with the key's text in the window's language.
-    const QString text = GetLangString(sidKey);
-    auto* box = new QMessageBox(QMessageBox::Information, QString(), text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->show();
+LSequences::LSequences(LSequenceHost& host, LUnitControl& model) : host_(host), model_(model) {}
+
+void LSequences::SendCmd(const LCmd& packet, bool urgent) {
+    host_.SendCmd(packet, urgent);
 }
 
-void TfmMain::OnFrameReceived(const BSTM& frame, std::uint32_t /*elapsedMs*/) {
+bool LSequences::ActiveLink(LinkKind& kind) const {
+    for (LinkKind k : {LinkKind::Serial, LinkKind::Usb, LinkKind::Net}) {
+        if (host_.HasLink(k)) {
+            kind = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+void LSequences::ReleaseActiveLink() {
+    LinkKind kind{};
+    if (ActiveLink(kind)) host_.ReleaseLink(kind);
+}
+
+void LSequences::OnFrame(const BSTM& frame) {
     const LCmd reply(frame, kFrameFull);
     const std::uint8_t id = reply.deviceId;
     // Each handler works on its own copy: a handler may run a modal loop.
     const BSTM payload = reply.data;
     const std::span<const std::uint8_t> p(payload);
+    LProgressWindow* progress = host_.Progress();
 
     // Serial and network are shared media: a reply of another device ends the
     // scan attempt (outside this delivery) and is never handled.
-    if ((comLink != nullptr || netLink != nullptr) && id != deviceId) {
-        tmComScan.start();
+    if ((host_.HasLink(LinkKind::Serial) || host_.HasLink(LinkKind::Net)) &&
+        id != host_.GetDeviceId()) {
+        host_.StartTimer(SeqTimer::ComScan);
         return;
     }
     // Over USB the one device attached is ours, whatever its ID.
-    if (usbLink != nullptr) SetDeviceId(id);
+    if (host_.HasLink(LinkKind::Usb)) host_.SetDeviceId(id);
 
     switch (reply.code) {
         case kAck:
@@ -71,7 +81,7 @@ void TfmMain::OnFrameReceived(const BSTM& frame, std::uint32_t /*elapsedMs*/) {
         case kConnect:
             if (progressMode == ProgressMode::UnitDownloadFir) {
                 progressMode = ProgressMode::None;
-                tmDownloadEnd.start();
+                host_.StartTimer(SeqTimer::DownloadEnd);
             } else if (connecting) {
                 OnLinkUp();
             }
@@ -80,14 +90,14 @@ void TfmMain::OnFrameReceived(const BSTM& frame, std::uint32_t /*elapsedMs*/) {
             // would start the identify and the whole read once more.
             break;
         case kIdentity:
-            if (connectWindow) connectWindow->ContinueScan(1);
+            if (LConnectWindow* window = host_.ConnectWindow()) window->ContinueScan(1);
             CheckIdentity(p);
             break;
         case kPresetListStart:
             if (!p.empty()) OnPresetListStart(p[0]);
             break;
         case kUnitHeader:
-            unitControl->SetUnitHeader(p);
+            model_.SetUnitHeader(p);
             RequestPresetBlock(uploadPreset);
             break;
         case kPresetFlags:
@@ -110,29 +120,30 @@ void TfmMain::OnFrameReceived(const BSTM& frame, std::uint32_t /*elapsedMs*/) {
             OnUnitStatus(p);
             break;
         case kPassAnswer:
-            if (p.size() >= 2 && p[0] == 0 && lockDialogs) lockDialogs->SetUnlockAnswer(p[1]);
+            if (p.size() >= 2 && p[0] == 0)
+                if (LLockDialogs* lock = host_.LockDialogs()) lock->SetUnlockAnswer(p[1]);
             break;
         case kLevels:
-            if (face) face->ShowLevels(p);
+            if (LMainFace* face = host_.Face()) face->ShowLevels(p);
             if (progressMode == ProgressMode::PresetFileSent && progress &&
                 progress->Position() > 10) {
                 progressMode = ProgressMode::None;
-                SendCmd(CM_MCS_CMD(deviceId, mcs::KeepAlive), false);
+                SendCmd(CM_MCS_CMD(Id(), mcs::KeepAlive), false);
                 progress->Close();
+                PresetFileDone();
             }
             break;
         case kFirBlock:
-            if (firReadPreset == 0)
-                OnFirBlock(id, p);
-            else
-                OnUploadFirBlock(id, p);
+            ReadFirBlock(p, firReadPreset == 0);
             break;
         case kPresetFileDone:
             if (!p.empty() && p[0] == 1 && progressMode != ProgressMode::None) {
-                SendCmd(CM_MCS_CMD(deviceId, mcs::KeepAlive), false);
+                const bool presetFile = progressMode == ProgressMode::PresetFileSent;
+                SendCmd(CM_MCS_CMD(Id(), mcs::KeepAlive), false);
                 if (progress) progress->Fill();
                 progressMode = ProgressMode::None;
                 if (progress) progress->Close();
+                if (presetFile) PresetFileDone();
             }
             break;
         default:
@@ -140,52 +151,58 @@ void TfmMain::OnFrameReceived(const BSTM& frame, std::uint32_t /*elapsedMs*/) {
     }
 }
 
+void LSequences::PresetFileDone() {
+    if (events) events->OnPresetFileSent();
+}
+
 // The acknowledgement 0x01 moves the sequence in progress on by one step.
-void TfmMain::OnAcknowledge() {
+void LSequences::OnAcknowledge() {
+    LProgressWindow* progress = host_.Progress();
     SequenceState next = SequenceState::Idle;
     switch (sequenceState) {
         case SequenceState::RecallSent:  // the preset is loaded: read it back, FIR image first
-            tmPresetLoadCount.stop();
+            host_.StopTimer(SeqTimer::PresetLoadCount);
             if (progress) {
                 progress->Fill();
                 progress->Close();
             }
-            SetLinkTimeout(5000);
+            host_.SetLinkTimeout(5000);
             StartFirRead(0);
             break;
         case SequenceState::StoreNameSent:  // the name is stored: store the preset itself
-            SetLinkTimeout(10000);
-            SendCmd(CM_MCS_CMD(deviceId, mcs::StorePreset, std::uint8_t(currentPreset)), true);
+            host_.SetLinkTimeout(10000);
+            SendCmd(CM_MCS_CMD(Id(), mcs::StorePreset, std::uint8_t(currentPreset)), true);
             if (progress) progress->SetPosition(1);
             next = SequenceState::StoreSent;
             break;
         case SequenceState::StoreSent:
             if (progress) progress->Fill();
-            SendCmd(CM_MCS_CMD(deviceId, mcs::KeepAlive), false);
+            SendCmd(CM_MCS_CMD(Id(), mcs::KeepAlive), false);
             if (progress) progress->Close();
-            if (face) face->StartLevelPoll();
+            if (LMainFace* face = host_.Face()) face->StartLevelPoll();
+            if (events) events->OnStoreComplete();
             break;
         case SequenceState::FactoryDefaultSent:  // factory settings restored: read everything again
         case SequenceState::ChangeSent:          // channel copy or link change: the same
-            SetLinkTimeout(5000);
-            SendCmd(CM_MCS_CMD(deviceId, mcs::ReadPresetFlags), true);
+            host_.SetLinkTimeout(5000);
+            SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetFlags), true);
             break;
         case SequenceState::PresetSelected:  // a stored preset is selected: read its chunks
-            SetLinkTimeout(5000);
-            SendCmd(CM_MCS_CMD(deviceId, mcs::ReadPresetChunk, 0), true);
+            host_.SetLinkTimeout(5000);
+            SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetChunk, 0), true);
             break;
         case SequenceState::DownloadStarted: {  // download accepted: write the unit header
-            tmPresetLoadCount.stop();
+            host_.StopTimer(SeqTimer::PresetLoadCount);
             if (progress) {
                 progress->SetPosition(0);
                 progress->SetMaximum(38610);
-                progress->SetText(ostrel::sid::DownloadPreset);
+                progress->SetText(sid::DownloadPreset);
             }
             next = SequenceState::UnitHeaderWritten;
             BSTM header(30, 0);
             for (std::size_t i = 0; i < 30 && i + 1 < unitHeader.size(); ++i)
                 header[i] = unitHeader[i + 1];
-            SendCmd(CM_MCS_WRITE_EEPROM(deviceId, 1, header), true);
+            SendCmd(CM_MCS_WRITE_EEPROM(Id(), 1, header), true);
             break;
         }
         case SequenceState::UnitHeaderWritten:
@@ -208,19 +225,69 @@ void TfmMain::OnAcknowledge() {
     sequenceState = next;
 }
 
-void TfmMain::HandleLinkError(int code) {
+void LSequences::OnLinkError(int code) {
     // A flooding peer ends an attempt like a silent one, and a connection
     // like any broken link.
     if ((code == kLinkErrorNoReply || code == kLinkErrorOverflow) && connecting) {
         ReleaseActiveLink();
-        if (connectWindow) connectWindow->ContinueScan(0);
+        if (LConnectWindow* window = host_.ConnectWindow()) window->ContinueScan(0);
     }
     if (connected) {
         Disconnect();
-        if (connectWindow) {
-            connectWindow->ResetProgress();
-            connectWindow->LinkBroken();
-            connectWindow->ShowModal();
-        }
+        ReportLinkBroken();
     }
 }
+
+void LSequences::ReportLinkBroken() {
+    if (LConnectWindow* window = host_.ConnectWindow()) {
+        window->ResetProgress();
+        window->LinkBroken();
+        window->ShowModal();
+    }
+}
+
+void LSequences::OnTimer(SeqTimer timer) {
+    if (!SeqTimerSpecOf(timer).repeat) host_.StopTimer(timer);
+    switch (timer) {
+        case SeqTimer::ComScan:
+            ComScanTick();
+            break;
+        case SeqTimer::Disconnect:
+            DisconnectTick();
+            break;
+        case SeqTimer::LinkBroken:
+            LinkBrokenTick();
+            break;
+        case SeqTimer::UnlockPrompt:
+            if (sequenceState == SequenceState::UnlockPending)
+                if (LLockDialogs* lock = host_.LockDialogs()) lock->ShowUnlock();
+            break;
+        case SeqTimer::ProcessShow:
+            if (LProgressWindow* progress = host_.Progress()) progress->ShowModal();
+            break;
+        case SeqTimer::PresetLoadCount:
+            if (LProgressWindow* progress = host_.Progress()) progress->Advance(1);
+            break;
+        case SeqTimer::Upload:
+            UploadTick();
+            break;
+        case SeqTimer::UploadEnd:
+            UploadEndTick();
+            break;
+        case SeqTimer::DownloadEnd:
+            DownloadEndTick();
+            break;
+        case SeqTimer::IdentityRefused:
+            // The box is modal: it shows after the delivery that refused the
+            // identity has returned, so the end command went out already;
+            // then the link goes down.
+            host_.ShowInfo(refusedIdentityKey_);
+            host_.StartTimer(SeqTimer::Disconnect);
+            break;
+        case SeqTimer::FirRefused:
+            host_.ShowInfo(sid::InfoErrorFirCoeff);
+            break;
+    }
+}
+
+}  // namespace ostrel

@@ -6,9 +6,11 @@
 #include <array>
 #include <bit>
 
-#include "FMain.h"
 #include "LCmd.h"
+#include "LFirPackets.h"
 #include "LPresetFile.h"
+#include "LSequences.h"
+#include "LUnitControl.h"
 
 namespace {
 
@@ -51,15 +53,17 @@ std::array<std::uint8_t, 14> StoredPresetTail(const unit::Image& live) {
 
 }  // namespace
 
-void TfmMain::StartUpload() {
+namespace ostrel {
+
+void LSequences::StartUpload() {
     if (!connected) {
-        ShowInfo(ostrel::sid::InfoConFirst);
+        host_.ShowInfo(sid::InfoConFirst);
         return;
     }
     uploadPreset = 0xFF;
     int present = 0;
     for (int k = 0; k < unit::kPresets; ++k) {
-        if (unitControl->IsPresetPresent(k)) {
+        if (model_.IsPresetPresent(k)) {
             ++present;
             if (uploadPreset == 0xFF) uploadPreset = std::uint8_t(k + 1);
         } else {
@@ -67,47 +71,48 @@ void TfmMain::StartUpload() {
         }
     }
     if (present == 0) {
-        ShowInfo(ostrel::sid::InfoNoSaveExist);
+        host_.ShowInfo(sid::InfoNoSaveExist);
         return;
     }
-    if (face) face->StopLevelPoll();
+    if (LMainFace* face = host_.Face()) face->StopLevelPoll();
     firReadPreset = 0;
     uploadFirRefused = false;
-    SendCmd(CM_MCS_READ_EEPROM(deviceId, 0, LUnitControl::kUnitHeaderSize), true);
-    if (progress) {
+    SendCmd(CM_MCS_READ_EEPROM(Id(), 0, LUnitControl::kUnitHeaderSize), true);
+    if (LProgressWindow* progress = host_.Progress()) {
         progress->SetPosition(0);
         progress->SetMaximum(present * kProgressPerPreset);
-        progress->SetText(ostrel::sid::UploadPreset);
+        progress->SetText(sid::UploadPreset);
         progress->ShowModal();
     }
 }
 
-void TfmMain::RequestPresetBlock(int preset) {
+void LSequences::RequestPresetBlock(int preset) {
     // The header reply also comes outside an upload: no preset is chosen then.
     if (preset < 1 || preset > unit::kPresets) return;
     sequenceState = SequenceState::PresetSelected;
-    SendCmd(CM_MCS_CMD(deviceId, mcs::ReadDump, std::uint8_t(preset)), true);
+    SendCmd(CM_MCS_CMD(Id(), mcs::ReadDump, std::uint8_t(preset)), true);
 }
 
-void TfmMain::OnStoredPresetChunk(std::span<const std::uint8_t> payload) {
+void LSequences::OnStoredPresetChunk(std::span<const std::uint8_t> payload) {
     if (payload.empty() || uploadPreset < 1 || uploadPreset > unit::kPresets) return;
-    unitControl->StorePresetChunk(uploadPreset, payload);
+    model_.StorePresetChunk(uploadPreset, payload);
     const int c = payload[0];
     if (c < LUnitControl::kLastChunk) {
-        SendCmd(CM_MCS_CMD(deviceId, mcs::ReadPresetChunk, std::uint8_t(c + 1)), true);
+        SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetChunk, std::uint8_t(c + 1)), true);
         return;
     }
     firReadPreset = uploadPreset;
     StartFirRead(uploadPreset);
 }
 
-void TfmMain::EndOfStoredPreset() {
+void LSequences::EndOfStoredPreset() {
     if (uploadPreset < 1 || uploadPreset > unit::kPresets) return;
-    presetFirData[uploadPreset - 1u] = unitControl->BuildPresetFirImage(uploadPreset - 1);
+    presetFirData[uploadPreset - 1u] = model_.BuildPresetFirImage(uploadPreset - 1);
+    LProgressWindow* progress = host_.Progress();
     for (;;) {
         ++uploadPreset;
         if (uploadPreset > unit::kPresets) break;
-        if (unitControl->IsPresetPresent(uploadPreset - 1)) break;
+        if (model_.IsPresetPresent(uploadPreset - 1)) break;
         presetFirData[uploadPreset - 1u] = LUnitControl::EmptyFirImage();
         if (progress) progress->Advance(kProgressPerPreset);
     }
@@ -117,50 +122,53 @@ void TfmMain::EndOfStoredPreset() {
             progress->Fill();
             progress->Close();
         }
-        tmUpload.start();
+        host_.StartTimer(SeqTimer::Upload);
         return;
     }
     sequenceState = SequenceState::PresetSelected;
-    SendCmd(CM_MCS_CMD(deviceId, mcs::ReadDump, uploadPreset), true);
+    SendCmd(CM_MCS_CMD(Id(), mcs::ReadDump, uploadPreset), true);
 }
 
-void TfmMain::tmUploadTimer() {
-    tmUpload.stop();
+void LSequences::UploadTick() {
     // Channels the device held out of range go into the file as empty ones.
-    if (uploadFirRefused) ShowInfo(ostrel::sid::InfoErrorFirCoeff);
+    if (uploadFirRefused) host_.ShowInfo(sid::InfoErrorFirCoeff);
     uploadFirRefused = false;
-    WriteUnitFile();
+    uploadWritten_ = WriteUnitFile();
     // The device leaves the stored-preset reads a moment after the file is written.
-    QTimer::singleShot(300, this, [this] {
-        SendCmd(CM_MCS_CMD(deviceId, mcs::ReadDump, kEndSelect), true);
-        if (face) face->StartLevelPoll();
-    });
+    host_.StartTimer(SeqTimer::UploadEnd);
 }
 
-void TfmMain::BeginUnitDownload(ostrel::UnitFileContents contents) {
+void LSequences::UploadEndTick() {
+    SendCmd(CM_MCS_CMD(Id(), mcs::ReadDump, kEndSelect), true);
+    if (LMainFace* face = host_.Face()) face->StartLevelPoll();
+    if (events) events->OnUploadComplete(uploadWritten_);
+}
+
+void LSequences::BeginUnitDownload(UnitFileContents contents) {
     unitHeader = std::move(contents.header);
     unitRecords = std::move(contents.records);
     unitRecords.resize(kRecords);
-    unitRecords.back().assign(ostrel::kUnitRecordSize, 0);
+    unitRecords.back().assign(kUnitRecordSize, 0);
     downloadPreset = 1;
-    if (face) {
+    if (LMainFace* face = host_.Face()) {
         face->StopLevelPoll();
         face->ResetMeters();
         face->ResetDspLoadAlarm();
     }
-    SetLinkTimeout(10000);
+    host_.SetLinkTimeout(10000);
     sequenceState = SequenceState::DownloadStarted;
 }
 
-void TfmMain::SendNextPresetBlock(int record) {
+void LSequences::SendNextPresetBlock(int record) {
+    LProgressWindow* progress = host_.Progress();
     downloadPreset = record;
     while (downloadPreset >= 1 && downloadPreset <= kRecords) {
         const std::size_t r = std::size_t(downloadPreset - 1);
         if (r < unitRecords.size() && HoldsStoredPreset(unitRecords[r])) {
-            std::copy_n(unitRecords[r].begin() + 1, chunkBuffer.size(), chunkBuffer.begin());
+            std::copy_n(unitRecords[r].begin() + 1, chunkBuffer_.size(), chunkBuffer_.begin());
             // Every chunk of a record goes to the preset of the record's
             // position (its slot byte may disagree in a damaged file).
-            SendCmd(CM_MCS_DOWNLOAD(deviceId, 0, std::uint8_t(r), chunkBuffer), true);
+            SendCmd(CM_MCS_DOWNLOAD(Id(), 0, std::uint8_t(r), chunkBuffer_), true);
             if (progress) progress->Advance(1);
             return;
         }
@@ -170,10 +178,10 @@ void TfmMain::SendNextPresetBlock(int record) {
     progressMode = ProgressMode::UnitDownloadFir;
     for (int k = 0; k < unit::kPresets && std::size_t(k) < unitRecords.size(); ++k)
         SendPresetFir(k, unitRecords[std::size_t(k)]);
-    SendCmd(CM_MCS_CMD(deviceId, mcs::Connect), true);
+    SendCmd(CM_MCS_CMD(Id(), mcs::Connect), true);
 }
 
-void TfmMain::OnPresetChunkAck(std::span<const std::uint8_t> payload) {
+void LSequences::OnPresetChunkAck(std::span<const std::uint8_t> payload) {
     // Only while a stored record is being sent.
     if (payload.empty() || downloadPreset < 1 || downloadPreset > unit::kPresets ||
         std::size_t(downloadPreset) > unitRecords.size())
@@ -184,17 +192,17 @@ void TfmMain::OnPresetChunkAck(std::span<const std::uint8_t> payload) {
     const auto index = std::uint8_t(downloadPreset - 1);
     if (c < 26) {
         const auto first = record.begin() + 1 + 50 * (c + 1);
-        std::copy_n(first, chunkBuffer.size(), chunkBuffer.begin());
-        SendCmd(CM_MCS_DOWNLOAD(deviceId, std::uint8_t(c + 1), index, chunkBuffer), true);
+        std::copy_n(first, chunkBuffer_.size(), chunkBuffer_.begin());
+        SendCmd(CM_MCS_DOWNLOAD(Id(), std::uint8_t(c + 1), index, chunkBuffer_), true);
     } else if (c == 26) {
-        const auto tail = StoredPresetTail(unitControl->image);
-        SendCmd(CM_MCS_DOWNLOAD(deviceId, 27, index, tail), true);
+        const auto tail = StoredPresetTail(model_.image);
+        SendCmd(CM_MCS_DOWNLOAD(Id(), 27, index, tail), true);
     } else {
         SendNextPresetBlock(downloadPreset + 1);
     }
 }
 
-void TfmMain::SendPresetFir(int k, const BSTM& record) {
+void LSequences::SendPresetFir(int k, const BSTM& record) {
     if (record.size() < kRecordFirEnd) return;
     const auto n = std::uint8_t(k + 1);
     for (int ch = 0; ch < 12; ++ch) {
@@ -206,18 +214,18 @@ void TfmMain::SendPresetFir(int k, const BSTM& record) {
             input ? kInputTapsAt + 90 * std::size_t(ch) : kOutputTapsAt + 106 * std::size_t(ch - 4);
         const int taps = record[tapsAt] | record[tapsAt + 1] << 8;
         const int firstBlock = 16 * n + (input ? 2 * ch : 8 + (ch - 4));
-        float* coeffs = input ? inputFirCoeffs[std::size_t(ch)].data()
-                              : outputFirCoeffs[std::size_t(ch - 4)].data();
+        float* coeffs = input ? host_.InputFirCoeffs()[std::size_t(ch)].data()
+                              : host_.OutputFirCoeffs()[std::size_t(ch - 4)].data();
         if (Word(record, start) == kEndWord) {
             // An empty channel: the identity here, its FIR memory cleared there.
             std::fill(coeffs, coeffs + length, 0.0f);
             coeffs[0] = 1.0f;
             for (int b = 0; b < (input ? 2 : 1); ++b)
                 SendCmd(
-                    CM_MCS_CMD(deviceId, mcs::FirBlockReset, std::uint8_t((firstBlock + b) & 0xFF),
+                    CM_MCS_CMD(Id(), mcs::FirBlockReset, std::uint8_t((firstBlock + b) & 0xFF),
                                std::uint8_t((firstBlock + b) >> 8)),
                     true);
-            if (progress) progress->Advance(input ? 155 : 77);
+            if (LProgressWindow* progress = host_.Progress()) progress->Advance(input ? 155 : 77);
             continue;
         }
         for (int i = 0; i < length; ++i) {
@@ -229,15 +237,21 @@ void TfmMain::SendPresetFir(int k, const BSTM& record) {
     }
 }
 
-void TfmMain::tmDownloadEndTimer() {
-    tmDownloadEnd.stop();
-    if (progress) {
+void LSequences::DownloadEndTick() {
+    if (LProgressWindow* progress = host_.Progress()) {
         progress->Close();
         progress->SetText({});
     }
-    if (face) face->SetWindowEnabled(true);
-    setEnabled(true);
-    activateWindow();
-    SendCmd(CM_MCS_MCU_RESET(deviceId), true);
-    tmDisconnect.start();
+    if (LMainFace* face = host_.Face()) face->SetWindowEnabled(true);
+    host_.EnableWindow(true);
+    SendCmd(CM_MCS_MCU_RESET(Id()), true);
+    StartDisconnect();
+    if (events) events->OnDownloadComplete();
 }
+
+void LSequences::SendFirCoefficientsToEeprom(std::uint8_t preset, int channel, int count) {
+    if (LProgressWindow* progress = host_.Progress()) progress->Advance(1);
+    ostrel::SendFirCoefficientsToEeprom(host_, preset, channel, count);
+}
+
+}  // namespace ostrel

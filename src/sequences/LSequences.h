@@ -1,0 +1,168 @@
+#pragma once
+// The device sequences: connect, identify, lock check and the initial read;
+// preset store, recall and factory default; the FIR image read; the
+// whole-unit upload and download; a preset file onto the device. They are
+// driven by the device's replies (OnFrame) and by the host's timers
+// (OnTimer): each reply handler sends the next request, and the
+// acknowledgement 0x01 moves the step in `sequenceState` on. Nothing here
+// waits for a reply. The host (the main window, or the command line) owns the
+// links and shows what the sequences report. No Qt here.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LBstm.h"
+#include "LFileCommands.h"
+#include "LSequenceHost.h"
+#include "LSequenceState.h"
+
+class LUnitControl;
+
+namespace ostrel {
+
+class LSequences {
+  public:
+    LSequences(LSequenceHost& host, LUnitControl& model);
+    LSequences(const LSequences&) = delete;
+    LSequences& operator=(const LSequences&) = delete;
+
+    // ---- Replies and time (LSequences.cpp) ----
+    // A complete frame from the active link, on the event thread, while the
+    // link's worker waits for it to return.
+    void OnFrame(const BSTM& frame);
+    // A link error of the active link (LLinkError).
+    void OnLinkError(int code);
+    void OnTimer(SeqTimer timer);
+    // The acknowledgement 0x01: the step in sequenceState sends its follow-up.
+    void OnAcknowledge();
+
+    // ---- Connect, identify, the initial read, the end (LSequencesConnect.cpp) ----
+    // Opens the link of the kind and sends the connect request; the replies
+    // run the rest. A link that does not open is reported to the connect window.
+    void Connect(LinkKind kind);
+    // Closes the active link and, after a connection, returns to the offline state.
+    void Disconnect();
+    // Ends a connection as the link button does: the end command 0x11, then
+    // the link closes once its queue is written.
+    void EndConnection();
+    // Starts the delayed close of the link (after an end command sent elsewhere).
+    void StartDisconnect() { host_.StartTimer(SeqTimer::Disconnect); }
+    // The USB device went away: the connection ends shortly.
+    void UsbDeviceGone();
+    // The machine lock's password (mode 0, the unlock), the read's resumption
+    // after the device accepted it, and the unlock's cancel (0x11, then the
+    // link closes).
+    void SubmitUnlockPassword(std::span<const std::uint8_t, 4> password);
+    void ResumeAfterUnlock();
+    void CancelUnlock();
+    // How long the delayed close waits for the queue: the link's time-out
+    // with every retry, and some room.
+    int DisconnectWaitLimitMs() const;
+
+    // ---- Presets (LSequencesPresets.cpp) ----
+    // Stores the live settings as preset index + 1 (index 0..29) under the
+    // name's bytes (up to 14, in the device's code page).
+    void StorePreset(int index, std::string_view name);
+    // 0 the factory preset, 1..30 a stored one; then the settings are read back.
+    void RecallPreset(int number);
+    void StartFactoryDefault();
+    // A channel copy or link change was sent: its acknowledgement reads everything again.
+    void ExpectChangeAck() { sequenceState = SequenceState::ChangeSent; }
+
+    // ---- The FIR image read (LSequencesFirRead.cpp) ----
+    // Selector 0 the live filters, 1..30 a stored preset.
+    void StartFirRead(std::uint8_t selector);
+
+    // ---- Whole-unit transfers and files (LSequencesTransfer.cpp, LSequencesFiles.cpp) ----
+    // Upload: every stored preset into a unit file (the file dialog asks where).
+    void StartUpload();
+    // File > Open: a preset file into the model, and onto the device when connected.
+    bool OpenPresetFile();
+    // File > Download: a unit file onto the device (refused offline).
+    bool DownloadUnitFile();
+    // Advances the progress by one, then sends a channel's coefficients as
+    // 'Z' packets (0x5A) for stored preset 1..30.
+    void SendFirCoefficientsToEeprom(std::uint8_t preset, int channel, int count);
+
+    // ---- State, open to the program and its tests ----
+    bool connecting = false;  // a link was opened, the connect reply 0x10 is awaited
+    bool connected = false;   // the device answered the connect request
+    bool online = false;      // the device's identity was accepted
+    SequenceState sequenceState = SequenceState::Idle;  // the step waiting for an acknowledgement
+    ProgressMode progressMode = ProgressMode::None;
+    int currentPreset = 0;         // 0 factory, 1..30 user presets
+    std::uint8_t lockMask = 0;     // unit status byte 5: 0x01 machine, 0x02 panel lock
+    std::uint8_t lockState = 0;    // unit status byte 9
+    bool readBeyondNames = true;   // off: a connect reads no FIR image and no parameters
+    std::string identity;          // the identity text of the device
+    int disconnectWaitMs = 0;      // how long the delayed close has waited for the queue
+    LSequenceEvents* events = nullptr;
+
+    // The FIR read.
+    int firCursor = 0;               // next coefficient, 0..16383 over inputs then outputs
+    int firBlockOffset = 0;          // offset of the next coefficient in the next block
+    int firChannel = 0;              // channel being filled
+    std::uint8_t firReadPreset = 0;  // 0 live read, 1..30 the stored preset read
+
+    // The transfers.
+    std::uint8_t uploadPreset = 0xFF;  // stored preset being read, 1..30; 0xFF none
+    bool uploadFirRefused = false;     // a stored preset's FIR was refused: told at the end
+    int downloadPreset = 1;            // unit-file record being sent, 1..31
+    std::vector<BSTM> presetFirData = std::vector<BSTM>(30);  // FIR image per device preset
+    std::vector<BSTM> unitRecords;                            // records of the loaded unit file
+    BSTM unitHeader;                                          // its 31-byte header
+
+  private:
+    // Reply handlers.
+    void OnLinkUp();
+    void CheckIdentity(std::span<const std::uint8_t> payload);
+    void OnUnitStatus(std::span<const std::uint8_t> payload);
+    void OnPresetFlags(std::span<const std::uint8_t> payload);
+    void OnPresetListStart(std::uint8_t preset);
+    void OnPresetName(std::span<const std::uint8_t> payload);
+    void OnParameterChunk(std::span<const std::uint8_t> payload);
+    void ReadFirBlock(std::span<const std::uint8_t> payload, bool live);
+    // After a whole image: a channel holding a coefficient outside -50..50
+    // becomes the identity; true when one was refused.
+    bool CheckReadFirCoefficients();
+    void RequestPresetBlock(int preset);
+    void OnStoredPresetChunk(std::span<const std::uint8_t> payload);
+    void EndOfStoredPreset();
+    void OnPresetChunkAck(std::span<const std::uint8_t> payload);
+    void SendNextPresetBlock(int record);
+    void SendPresetFir(int k, const BSTM& record);
+    // The file commands' view of the program (LSequencesFiles.cpp).
+    friend class SequenceFileHost;
+    void BeginUnitDownload(UnitFileContents contents);
+    void ShowUnitDownloadProgress();
+    bool WriteUnitFile();
+    void PresetFileDone();
+
+    // Timer ticks.
+    void ComScanTick();
+    void DisconnectTick();
+    void LinkBrokenTick();
+    void UploadTick();
+    void UploadEndTick();
+    void DownloadEndTick();
+
+    void SendCmd(const LCmd& packet, bool urgent);
+    std::uint8_t Id() const { return host_.GetDeviceId(); }
+    // The active link's kind; false without a link.
+    bool ActiveLink(LinkKind& kind) const;
+    void ReleaseActiveLink();
+    // Reopens the connect window with the link-broken notice.
+    void ReportLinkBroken();
+
+    LSequenceHost& host_;
+    LUnitControl& model_;
+    std::string_view refusedIdentityKey_;  // told by the IdentityRefused timer
+    bool uploadWritten_ = false;           // the upload's unit file was written
+    std::array<std::uint8_t, 50> chunkBuffer_{};
+};
+
+}  // namespace ostrel

@@ -1,0 +1,291 @@
+// Connect, identify and the initial read: from a closed link to a model that
+// holds the device's settings, and back. Each reply handler sends the next
+// request of the chain.
+#include <algorithm>
+#include <vector>
+
+#include "LCmd.h"
+#include "LConstants.h"
+#include "LSequences.h"
+#include "LUnitControl.h"
+
+namespace ostrel {
+
+namespace {
+
+constexpr int kConnectTimeoutMs = 100;
+constexpr int kConnectTimeoutNetMs = 4000;  // the TCP connection is made meanwhile
+constexpr int kConnectRetries = 3;
+constexpr std::string_view kUnitType = "Ostrel";          // identity: the unit's type
+constexpr std::string_view kUnitVersion = "Ostrel V010";  // identity: type and version
+constexpr std::size_t kUnitStatusSize = 10;               // bytes 5..9 are read
+
+}  // namespace
+
+void LSequences::Connect(LinkKind kind) {
+    connected = false;
+    if (!host_.OpenLink(kind)) {
+        if (LConnectWindow* window = host_.ConnectWindow()) {
+            // A serial port that does not open: the window says "Link Broken"
+            // and the attempt runs on until its budget ends.
+            if (kind == LinkKind::Serial)
+                window->LinkBroken();
+            else
+                window->ContinueScan(0);
+        }
+        return;
+    }
+    host_.SetLinkTimeout(kind == LinkKind::Net ? kConnectTimeoutNetMs : kConnectTimeoutMs);
+    host_.SetLinkMaxRetries(kConnectRetries);
+    connecting = true;
+    SendCmd(CM_MCS_CMD(Id(), mcs::Connect), true);
+}
+
+void LSequences::Disconnect() {
+    if (host_.HasLink(LinkKind::Serial)) {
+        host_.ReleaseLink(LinkKind::Serial);
+    } else if (host_.HasLink(LinkKind::Usb)) {
+        host_.ReleaseLink(LinkKind::Usb);
+    } else if (host_.HasLink(LinkKind::Net)) {
+        host_.ReleaseLink(LinkKind::Net);
+        host_.CloseNetConnection();
+    }
+    // Whatever was running ends with the link: a step left pending would
+    // otherwise run on the first acknowledgement of the next connection.
+    const bool wasOnline = connected || online;
+    sequenceState = SequenceState::Idle;
+    progressMode = ProgressMode::None;
+    firReadPreset = 0;
+    connecting = false;
+    host_.StopTimer(SeqTimer::PresetLoadCount);
+    host_.StopTimer(SeqTimer::UnlockPrompt);
+    host_.StopTimer(SeqTimer::ProcessShow);
+    connected = false;
+    online = false;
+    // The window returns to its offline face when a device had answered.
+    LConnectWindow* window = host_.ConnectWindow();
+    const bool found = window ? window->IsDeviceFound() : wasOnline;
+    if (found) {
+        if (LProgressWindow* progress = host_.Progress()) progress->Close();
+        host_.ShowOfflineTitle();
+        LMainFace* face = host_.Face();
+        // The HID controller looks for the device again.
+        if (face)
+            face->RescanUsbDevices();
+        else
+            host_.RescanUsbDevices();
+        if (face) {
+            face->SetConnectCaption(false);
+            face->SetLinkButton(false, false, true);
+            face->SetAddressControlsEnabled(true);
+            face->SetLinkName("Disconnected");
+            face->SetWindowEnabled(true);
+            face->StopLevelPoll();
+            face->ResetMeters();
+            face->ResetDspLoadAlarm();
+        }
+        host_.EnableWindow(false);
+    }
+    if (events) events->OnOffline();
+}
+
+void LSequences::OnLinkUp() {
+    host_.SetLinkTimeout(kConnectTimeoutMs);
+    connecting = false;
+    connected = true;
+    if (LMainFace* face = host_.Face()) face->SetAddressControlsEnabled(false);
+    SendCmd(CM_MCS_CMD(Id(), mcs::Identify), true);
+    host_.SetKeepAliveOff(false);
+    host_.SetLinkMaxRetries(kConnectRetries);
+    host_.SetLinkTimeout(5000);
+}
+
+void LSequences::CheckIdentity(std::span<const std::uint8_t> payload) {
+    identity.assign(payload.begin(), payload.end());
+    if (events) events->OnIdentity(identity);
+    std::string_view error;
+    if (!identity.starts_with(kUnitType))
+        error = sid::InfoErrorUnit;
+    else if (!identity.starts_with(kUnitVersion))
+        error = sid::InfoErrorVersion;
+    if (!error.empty()) {
+        SendCmd(CM_MCS_CMD(Id(), mcs::EndConnection), true);
+        host_.SetKeepAliveOff(true);
+        if (LConnectWindow* window = host_.ConnectWindow()) window->Hide();
+        connected = false;
+        // Told once this delivery has returned, so the link is not held (0x11
+        // goes out now); then the link goes down.
+        refusedIdentityKey_ = error;
+        host_.StartTimer(SeqTimer::IdentityRefused);
+        return;
+    }
+    if (LMainFace* face = host_.Face()) {
+        face->SetLinkButton(true, true, false);
+        face->SetConnectCaption(true);
+        face->SetLinkName(host_.LinkName());
+    }
+    online = true;
+    LinkKind kind{};
+    const bool usb = ActiveLink(kind) && kind == LinkKind::Usb;
+    host_.SetLinkTimeout(usb ? 5000 : 1000);
+    SendCmd(CM_MCS_CMD(Id(), mcs::ReadUnitStatus), true);
+}
+
+void LSequences::OnUnitStatus(std::span<const std::uint8_t> payload) {
+    // A short status reads its missing bytes as 0 (no lock) so the read goes on.
+    std::array<std::uint8_t, kUnitStatusSize> status{};
+    std::copy_n(payload.begin(), std::min(payload.size(), status.size()), status.begin());
+    lockMask = status[5];
+    lockState = status[9];
+    if (LLockDialogs* lock = host_.LockDialogs()) {
+        lock->SetLockState(lockState);
+        if (lockState & 0x02)
+            lock->SetPanelLockFlags(std::span<const std::uint8_t, 3>(status.data() + 6, 3));
+    }
+    if (events) events->OnUnitStatus(lockMask, lockState);
+    if (lockMask & 0x02)
+        if (LMainFace* face = host_.Face()) face->SetMenusLocked(true);
+    if (lockMask & 0x01) {
+        // The machine lock: the read goes on only after the password.
+        sequenceState = SequenceState::UnlockPending;
+        host_.StartTimer(SeqTimer::UnlockPrompt);
+        return;
+    }
+    SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetFlags), false);
+}
+
+void LSequences::SubmitUnlockPassword(std::span<const std::uint8_t, 4> password) {
+    SendCmd(CM_MCS_PASS_SUBMIT(Id(), 0, password), true);
+}
+
+void LSequences::ResumeAfterUnlock() {
+    SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetFlags), false);
+}
+
+void LSequences::CancelUnlock() {
+    SendCmd(CM_MCS_CMD(Id(), mcs::EndConnection), true);
+    StartDisconnect();
+}
+
+void LSequences::OnPresetFlags(std::span<const std::uint8_t> payload) {
+    if (sequenceState == SequenceState::UnlockPending)
+        sequenceState = SequenceState::Idle;  // unlocked: the read goes on
+    SendCmd(CM_MCS_CMD(Id(), mcs::PresetListStart), true);
+    model_.SetPresetFlags(payload);
+    model_.ResetPresetLists();
+}
+
+void LSequences::OnPresetListStart(std::uint8_t preset) {
+    // 0 (factory) or a stored preset 1..30; anything else is not shown as a
+    // preset number ("U255"), and the read goes on.
+    if (preset <= unit::kPresets) currentPreset = preset;
+    SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetName, 0), true);
+}
+
+void LSequences::OnPresetName(std::span<const std::uint8_t> payload) {
+    if (payload.empty() || payload[0] >= 31) return;
+    int i = payload[0];
+    model_.SetPresetListName(i + 1, payload);
+    if (i + 1 == currentPreset) model_.SetPresetName(payload.subspan(1));
+    ++i;
+    if (i < 30) {
+        SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetName, std::uint8_t(i)), true);
+        return;
+    }
+    if (events) events->OnPresetNamesRead();
+    if (readBeyondNames) StartFirRead(0);
+}
+
+void LSequences::OnParameterChunk(std::span<const std::uint8_t> payload) {
+    if (payload.empty()) return;
+    model_.ParseDumpChunk(payload);
+    LProgressWindow* progress = host_.Progress();
+    const int c = payload[0];
+    if (c < LUnitControl::kLastChunk) {
+        SendCmd(CM_MCS_CMD(Id(), mcs::NextChunk, std::uint8_t(c + 1)), true);
+        if (progress) progress->SetPosition(c);
+        return;
+    }
+    if (progress) progress->SetPosition(LUnitControl::kChunks);
+    SendCmd(CM_MCS_CMD(Id(), mcs::KeepAlive), false);
+    // A short read can end before the window's delayed showing: it must not open now.
+    host_.StopTimer(SeqTimer::ProcessShow);
+    if (progress) progress->Close();
+    if (LMainFace* face = host_.Face()) {
+        face->UpdateAllFromModel();
+        face->StartLevelPoll();
+        face->SetLinkButton(true, true, true);
+    }
+    if (events) events->OnReadComplete();
+}
+
+void LSequences::EndConnection() {
+    // Nothing new joins the queue behind the end command.
+    if (LMainFace* face = host_.Face()) face->StopLevelPoll();
+    host_.SetKeepAliveOff(true);
+    SendCmd(CM_MCS_CMD(Id(), mcs::EndConnection), true);
+    StartDisconnect();
+}
+
+void LSequences::DisconnectTick() {
+    LinkKind kind{};
+    if (!ActiveLink(kind)) {
+        disconnectWaitMs = 0;
+        return;
+    }
+    // What the sequence queued before it asked for the disconnect (the lock
+    // set-up's user lock and end command behind a slow acknowledgement) goes
+    // out first. Nothing new joins the queue meanwhile; a device that stops
+    // answering makes the link report it, which ends the link as broken.
+    const bool pending = host_.LinkHasPending();
+    if (pending && disconnectWaitMs < DisconnectWaitLimitMs()) {
+        if (LMainFace* face = host_.Face()) face->StopLevelPoll();
+        host_.SetKeepAliveOff(true);
+        disconnectWaitMs += SeqTimerSpecOf(SeqTimer::Disconnect).ms;
+        host_.StartTimer(SeqTimer::Disconnect);
+        return;
+    }
+    disconnectWaitMs = 0;
+    Disconnect();
+    LConnectWindow* window = host_.ConnectWindow();
+    if (window) window->LinkBroken();
+    if (pending && window) {
+        // Frames were left unwritten: the user must not take the device's
+        // state for what was asked. The connect window says the link broke.
+        window->ResetProgress();
+        window->ShowModal();
+    }
+}
+
+int LSequences::DisconnectWaitLimitMs() const {
+    LinkKind kind{};
+    if (!ActiveLink(kind)) return 0;
+    return host_.LinkTimeoutMs() * (host_.LinkMaxRetries() + 2) + 1000;
+}
+
+void LSequences::UsbDeviceGone() {
+    if (host_.HasLink(LinkKind::Usb)) host_.StartTimer(SeqTimer::LinkBroken);
+}
+
+void LSequences::LinkBrokenTick() {
+    LinkKind kind{};
+    if (!ActiveLink(kind)) return;
+    Disconnect();
+    ReportLinkBroken();
+}
+
+void LSequences::ComScanTick() {
+    LConnectWindow* window = host_.ConnectWindow();
+    if (window == nullptr || !window->IsVisible()) return;
+    // The links of the attempt that ended, as they were: the scan's next
+    // attempt may open a new one meanwhile.
+    std::vector<LinkKind> ended;
+    for (LinkKind kind : {LinkKind::Serial, LinkKind::Usb, LinkKind::Net})
+        if (host_.HasLink(kind)) ended.push_back(kind);
+    for (LinkKind kind : ended) {
+        host_.ReleaseLink(kind);
+        window->ContinueScan(0);
+    }
+}
+
+}  // namespace ostrel
