@@ -1,0 +1,243 @@
+#include "LCliArgs.h"
+
+#include <charconv>
+
+#include "LConstants.h"
+#include "LNetDiscovery.h"
+
+namespace ostrel::cli {
+
+namespace {
+
+struct CommandInfo {
+    const char* name;
+    const char* synopsis;
+    const char* text;
+    bool link;
+    int minArgs, maxArgs;
+};
+
+constexpr CommandInfo kCommands[] = {
+    {"discover", "discover [--to ADDR[:PORT]]",
+     "Lists the processors that answer the discovery probes, for about 2 s: one line per\n"
+     "processor, its address and what it answered, separated by a tab. The probes go to\n"
+     "the broadcast address of every local network and to the discovery multicast group;\n"
+     "--to sends them to one address instead (a routed network, or the simulator), port\n"
+     "30303 unless given. Needs no link. Status 3 when no processor answered.\n",
+     false, 0, 0},
+    {"info", "info",
+     "Shows the processor's identity, its current preset, the names of F00 and U01..U30\n"
+     "with the presets that are stored, and its lock state.\n",
+     true, 0, 0},
+    {"read", "read FILE.prs",
+     "Reads the live settings and FIR memories and saves them as a preset file, as the\n"
+     "editor's File > Save saves them after its connect. The file is written whole or\n"
+     "not at all.\n",
+     true, 1, 1},
+    {"write", "write FILE.prs",
+     "Sends a preset file to the live settings, as the editor's File > Open does while\n"
+     "connected. A file of the wrong size or kind is refused before anything is sent.\n",
+     true, 1, 1},
+    {"recall", "recall N",
+     "Recalls preset N: 0 the factory preset (F00), 1..30 a stored preset (U01..U30).\n", true,
+     1, 1},
+    {"store", "store N NAME",
+     "Stores the live settings as preset N (1..30) under NAME: at most 14 bytes in the\n"
+     "code page of names (see the manual), cut at a character boundary; a character the\n"
+     "code page cannot hold is refused.\n",
+     true, 2, 2},
+    {"backup", "backup FILE.unt",
+     "Saves the whole unit (every stored preset with its FIR memory) to a unit file, as\n"
+     "the editor's Upload does. The file is written whole or not at all.\n",
+     true, 1, 1},
+    {"restore", "restore FILE.unt",
+     "Sends a unit file to the processor, as the editor's Download does; the processor\n"
+     "restarts at the end. A file of the wrong size or kind is refused before anything is\n"
+     "sent. Interrupted, the processor may hold a partial transfer.\n",
+     true, 1, 1},
+};
+
+const CommandInfo* Find(const std::string& name) {
+    for (const CommandInfo& c : kCommands)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+std::optional<int> Number(const std::string& text) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// HOST[:PORT]; the port 1..65535.
+bool ParseHostPort(const std::string& text, std::string& host, std::uint16_t& port,
+                   std::string& error) {
+    const auto colon = text.rfind(':');
+    host = text.substr(0, colon);
+    if (colon != std::string::npos) {
+        const auto n = Number(text.substr(colon + 1));
+        if (!n || *n < 1 || *n > 65535) {
+            error = "bad port in '" + text + "' (1..65535)";
+            return false;
+        }
+        port = static_cast<std::uint16_t>(*n);
+    }
+    if (host.empty()) {
+        error = "no host in '" + text + "'";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsCommand(const std::string& name) {
+    return Find(name) != nullptr;
+}
+
+bool NeedsLink(const std::string& command) {
+    const CommandInfo* c = Find(command);
+    return c != nullptr && c->link;
+}
+
+Invocation ParseArguments(std::span<const std::string> args, std::string& error) {
+    Invocation inv;
+    auto setLink = [&](LinkTarget target) {
+        if (inv.link) {
+            error = "give one link only (--net, --serial or --usb)";
+            return;
+        }
+        inv.link = std::move(target);
+    };
+    for (std::size_t i = 0; i < args.size() && error.empty(); ++i) {
+        const std::string& a = args[i];
+        // The value of an option: "--opt VALUE" or "--opt=VALUE".
+        auto value = [&](const char* option) -> std::optional<std::string> {
+            const std::string prefix = std::string(option) + "=";
+            if (a.rfind(prefix, 0) == 0) return a.substr(prefix.size());
+            if (a != option) return std::nullopt;
+            if (i + 1 >= args.size()) {
+                error = std::string(option) + " needs a value";
+                return std::nullopt;
+            }
+            return args[++i];
+        };
+        auto is = [&](const char* option) {
+            return a == option || a.rfind(std::string(option) + "=", 0) == 0;
+        };
+        if (a == "--help" || a == "-h") {
+            inv.help = true;
+        } else if (a == "--version") {
+            inv.version = true;
+        } else if (a == "--json") {
+            inv.json = true;
+        } else if (is("--net")) {
+            if (auto v = value("--net")) {
+                LinkTarget t;
+                t.kind = LinkKind::Net;
+                t.port = netd::kDeviceTcpPort;
+                if (ParseHostPort(*v, t.host, t.port, error)) setLink(t);
+            }
+        } else if (is("--serial")) {
+            if (auto v = value("--serial")) {
+                LinkTarget t;
+                t.kind = LinkKind::Serial;
+                t.device = *v;
+                setLink(t);
+            }
+        } else if (is("--usb")) {
+            LinkTarget t;
+            t.kind = LinkKind::Usb;
+            // The path is optional: "--usb=PATH", or a path after it.
+            if (a.rfind("--usb=", 0) == 0)
+                t.device = a.substr(6);
+            else if (i + 1 < args.size() && args[i + 1].rfind("/", 0) == 0)
+                t.device = args[++i];
+            setLink(t);
+        } else if (is("--id")) {
+            if (auto v = value("--id")) {
+                const auto n = Number(*v);
+                if (!n || *n < 1 || *n > 254)
+                    error = "--id takes a device ID 1..254, not '" + *v + "'";
+                else
+                    inv.deviceId = *n;
+            }
+        } else if (is("--password-file")) {
+            if (auto v = value("--password-file")) inv.passwordFile = *v;
+        } else if (is("--to")) {
+            if (auto v = value("--to")) inv.to = *v;
+        } else if (a.size() > 1 && a[0] == '-' && !(inv.command == "store" && !inv.args.empty())) {
+            // A preset name may begin with '-' (store N -NAME); an option may not.
+            error = "unknown option '" + a + "'";
+        } else if (inv.command.empty()) {
+            inv.command = a;
+        } else {
+            inv.args.push_back(a);
+        }
+    }
+    if (!error.empty() || inv.help || inv.version) return inv;
+    if (inv.command.empty()) {
+        error = "no command given";
+        return inv;
+    }
+    const CommandInfo* c = Find(inv.command);
+    if (c == nullptr) {
+        error = "unknown command '" + inv.command + "'";
+        return inv;
+    }
+    const int n = static_cast<int>(inv.args.size());
+    if (n < c->minArgs || n > c->maxArgs) {
+        error = std::string("usage: ostrel ") + (c->link ? "LINK " : "") + c->synopsis;
+        return inv;
+    }
+    if (c->link && !inv.link) error = "'" + inv.command + "' needs a link: --net, --serial or --usb";
+    if (!c->link && inv.link) error = "'" + inv.command + "' takes no link";
+    if (inv.to && inv.command != "discover") error = "--to belongs to discover";
+    return inv;
+}
+
+std::string GeneralHelp() {
+    std::string text =
+        "Usage: ostrel [LINK] [--id N] [--json] COMMAND [ARGS]\n"
+        "Scripts an Ostrel 4x8 DSP processor with the bytes of the editor's own sequences.\n"
+        "\n"
+        "LINK (one of):\n"
+        "  --net HOST[:PORT]     the network, TCP port 9761 unless given\n"
+        "  --serial DEVICE       RS-232 at 115200 baud 8N1 (e.g. /dev/ttyUSB0)\n"
+        "  --usb [PATH]          USB; the first processor found, or the hidraw node PATH\n"
+        "\n"
+        "Options:\n"
+        "  --id N                the device ID, 1..254 (1 unless given)\n"
+        "  --json                one JSON document on stdout, for scripts\n"
+        "  --password-file FILE  the password of a locked processor (first line of FILE);\n"
+        "                        else OSTREL_PASSWORD, else a prompt on the terminal\n"
+        "  -h, --help            this text; ostrel COMMAND --help for a command\n"
+        "  --version             the version\n"
+        "\n"
+        "Commands:\n";
+    for (const CommandInfo& c : kCommands) {
+        std::string line = std::string("  ") + c.synopsis;
+        line.resize(std::max<std::size_t>(line.size() + 2, 26), ' ');
+        const std::string first(c.text, std::string_view(c.text).find('\n'));
+        text += line + first + "\n";
+    }
+    text +=
+        "\n"
+        "Exit status: 0 done; 1 the processor or a file refused; 2 usage; 3 no processor,\n"
+        "the link lost, or a wrong type or version; 130 interrupted.\n";
+    return text;
+}
+
+std::string CommandHelp(const std::string& command) {
+    const CommandInfo* c = Find(command);
+    if (c == nullptr) return GeneralHelp();
+    return std::string("Usage: ostrel ") + (c->link ? "LINK [--id N] " : "") + "[--json] " +
+           c->synopsis + "\n\n" + c->text;
+}
+
+std::string VersionText() {
+    return std::string("ostrel ") + ProductVersion + " (" + ProductTitle + ")\n";
+}
+
+}  // namespace ostrel::cli

@@ -1,0 +1,48 @@
+#pragma once
+// The command line of `ostrel`: what it was asked, and the help texts.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "LCliDevice.h"
+
+namespace ostrel::cli {
+
+// Exit statuses.
+enum Status : int {
+    kDone = 0,
+    kRefused = 1,      // the processor refused, or a file was refused
+    kUsage = 2,        // the command line is wrong
+    kNoProcessor = 3,  // no processor, the link lost, or a wrong type or version
+    kInterrupted = 130,
+};
+
+struct Invocation {
+    std::optional<LinkTarget> link;
+    int deviceId = 1;
+    bool json = false;
+    bool help = false;
+    bool version = false;
+    std::optional<std::string> passwordFile;
+    std::string command;
+    std::vector<std::string> args;
+    std::optional<std::string> to;  // discover --to ADDR[:PORT]
+};
+
+// Parses the arguments (without the program name). A usage error gives its
+// reason in `error`.
+Invocation ParseArguments(std::span<const std::string> args, std::string& error);
+
+// The commands.
+bool IsCommand(const std::string& name);
+// Whether the command talks to a processor over a link.
+bool NeedsLink(const std::string& command);
+
+// `ostrel --help`, and `ostrel COMMAND --help`.
+std::string GeneralHelp();
+std::string CommandHelp(const std::string& command);
+std::string VersionText();
+
+}  // namespace ostrel::cli

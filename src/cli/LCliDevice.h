@@ -1,0 +1,195 @@
+#pragma once
+// The processor as the command line reaches it: one link (network, serial or
+// USB) on the command line's event thread, the parameter model, and the
+// device sequences of src/sequences on top, with stand-ins for the windows
+// they drive: a connect attempt in place of the connect window, a progress
+// bar on a terminal in place of the progress window, a password source in
+// place of the unlock dialog. What the window's dialogs would show is kept
+// as messages for the command to print. No Qt.
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "HidBackend.h"
+#include "HidController.h"
+#include "LCliLoop.h"
+#include "LLink.h"
+#include "LLinkOwner.h"
+#include "LLinkSend.h"
+#include "LSequenceHost.h"
+#include "LSequences.h"
+#include "LUnitControl.h"
+
+class LCommProc;
+class LNetProc;
+class LUsbProc;
+class LSerialCommPort;
+
+namespace ostrel::cli {
+
+// Where the processor is.
+struct LinkTarget {
+    LinkKind kind = LinkKind::Net;
+    std::string host;          // network: a name or an address
+    std::uint16_t port = 9761;  // network: the device's TCP port
+    std::string device;        // serial: the terminal device; USB: a hidraw path or empty
+};
+
+// A message the window would show in its information box: the language key
+// (empty for a text of our own), its English text, and a detail line.
+struct Message {
+    std::string key;
+    std::string text;
+    std::string detail;
+};
+
+// The password of a locked processor, asked for when the device wants it;
+// nothing when there is none to give.
+using PasswordSource = std::function<std::optional<std::string>()>;
+
+// How the progress is shown: the step, the steps in all, the language key of
+// what is going on. Called often; the receiver throttles.
+using ProgressSink = std::function<void(int position, int maximum, std::string_view sidKey)>;
+
+class LCliDevice : public LSequenceHost, public LLinkOwner, private LSequenceEvents {
+  public:
+    // hidBackend: the USB device access (hidapi in the program, a fake in tests).
+    LCliDevice(LCliLoop& loop, platform::HidBackend* hidBackend);
+    ~LCliDevice() override;
+    LCliDevice(const LCliDevice&) = delete;
+    LCliDevice& operator=(const LCliDevice&) = delete;
+
+    LSequences& Sequences() { return sequences_; }
+    LUnitControl& Model() { return model_; }
+    std::uint8_t deviceId = 1;
+    PasswordSource password;
+    ProgressSink progress;
+    // The path a file dialog would have returned (read, backup, write, restore).
+    std::string filePath;
+
+    // Makes the medium ready (the TCP connection, the serial port checked,
+    // the USB device found); a reason when it cannot be.
+    std::optional<std::string> PrepareMedium(const LinkTarget& target,
+                                             std::chrono::milliseconds timeout);
+    // The connect sequence on the prepared medium.
+    void StartConnect();
+
+    // What happened so far.
+    enum class Outcome {
+        Running,
+        NoDevice,      // the attempt found no device (silence, a foreign ID, a failed open)
+        Refused,       // the device refused (identity, password) or a file was refused
+        LinkLost,      // the connection broke
+    };
+    Outcome outcome = Outcome::Running;
+    std::string failure;  // why, for the user
+    bool found = false;   // the device answered the identify request
+    bool namesRead = false;
+    int readsComplete = 0;
+    bool storeComplete = false;
+    bool presetFileSent = false;
+    bool uploadComplete = false, uploadWritten = false;
+    bool downloadComplete = false;
+    bool offline = false;
+    std::vector<Message> messages;
+    // The preset names the recall list would show: [0] F00, [n] Un.
+    std::array<std::string, 31> presetNames;
+    // The panel-lock flag bytes the unit status gave (inputs, outputs, presets).
+    std::array<std::uint8_t, 3> panelLockFlags{};
+    // Requests sent other than the keep-alive and the level poll: a stalled
+    // sequence sends none.
+    std::uint64_t stepsSent = 0;
+
+    // Ends the link as the window's exit does: the end command, then the link
+    // closes once it is written (or limit passes).
+    void EndAsExit(std::chrono::milliseconds limit);
+    // Closes the link now.
+    void CloseLink();
+
+    // ---- LMainServices ----
+    bool IsLoading() const override { return loading_; }
+    std::uint8_t GetDeviceId() const override { return deviceId; }
+    void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode = 1) override;
+    int SetCurvePending(int channel) override { return 1 << channel; }
+    InputFirArrays& InputFirCoeffs() override { return inputFir_; }
+    OutputFirArrays& OutputFirCoeffs() override { return outputFir_; }
+    InputFirTapCounts& InputFirTaps() override { return inputTaps_; }
+    OutputFirTapCounts& OutputFirTaps() override { return outputTaps_; }
+    LPresetNameList* RecallPresetList() override;
+    LPresetNameList* StorePresetList() override { return nullptr; }
+
+    // ---- LSequenceHost ----
+    bool HasLink(LinkKind kind) const override;
+    bool OpenLink(LinkKind kind) override;
+    void ReleaseLink(LinkKind kind) override;
+    void SetLinkTimeout(int ms) override;
+    void SetLinkMaxRetries(int count) override;
+    void SetKeepAliveOff(bool off) override;
+    int LinkTimeoutMs() const override;
+    int LinkMaxRetries() const override;
+    bool LinkHasPending() const override;
+    void SetDeviceId(int id) override;
+    std::string LinkName() const override;
+    void StartTimer(SeqTimer timer) override;
+    void StopTimer(SeqTimer timer) override;
+    LConnectWindow* ConnectWindow() override;
+    LProgressWindow* Progress() override;
+    LLockDialogs* LockDialogs() override;
+    LMainFace* Face() override { return nullptr; }
+    LPresetDialogs* PresetDialogs() override { return nullptr; }
+    LFileDialogs& FileDialogs() override;
+    void ShowInfo(std::string_view sidKey, std::string_view detail = {}) override;
+    void SetLoading(bool on) override { loading_ = on; }
+
+    // ---- LLinkOwner ----
+    void OnLinkFrame(LLinkId link, const BSTM& frame, std::uint32_t elapsedMs) override;
+    void OnLinkError(LLinkId link, int code, int argument) override;
+
+    // Parts of the device (stand-ins, media) that need its state.
+    struct Parts;
+
+  private:
+    // LSequenceEvents
+    void OnPresetNamesRead() override { namesRead = true; }
+    void OnReadComplete() override { ++readsComplete; }
+    void OnStoreComplete() override { storeComplete = true; }
+    void OnPresetFileSent() override { presetFileSent = true; }
+    void OnUploadComplete(bool written) override {
+        uploadComplete = true;
+        uploadWritten = written;
+    }
+    void OnDownloadComplete() override { downloadComplete = true; }
+    void OnOffline() override;
+
+    void Fail(Outcome o, std::string why);
+    LLink* ActiveLink() const;
+
+    LCliLoop& loop_;
+    platform::HidBackend* hidBackend_;
+    bool loading_ = false;
+    InputFirArrays inputFir_ = UnitImpulses<InputFirArrays>();
+    OutputFirArrays outputFir_ = UnitImpulses<OutputFirArrays>();
+    InputFirTapCounts inputTaps_{kInputFirStartTaps, kInputFirStartTaps, kInputFirStartTaps,
+                                 kInputFirStartTaps};
+    OutputFirTapCounts outputTaps_{kOutputFirStartTaps, kOutputFirStartTaps, kOutputFirStartTaps,
+                                   kOutputFirStartTaps, kOutputFirStartTaps, kOutputFirStartTaps,
+                                   kOutputFirStartTaps, kOutputFirStartTaps};
+    LUnitControl model_{*this};
+    LSequences sequences_{*this, model_};
+    std::unique_ptr<Parts> parts_;
+
+    LinkTarget target_;
+    std::unique_ptr<LLink> link_;
+    LLinkSend* send_ = nullptr;
+    LLinkId deliveringLink_ = 0;
+    std::vector<std::unique_ptr<LLink>> retired_;
+    std::array<LCliLoop::TimerId, kSeqTimerCount> timers_{};
+};
+
+}  // namespace ostrel::cli

@@ -1,0 +1,230 @@
+#include "LCliMedia.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "LHidReport.h"
+#include "LNetDiscovery.h"
+
+namespace ostrel::cli {
+
+namespace {
+
+constexpr std::uint16_t kHidVendorId = 0x0168;
+constexpr std::uint16_t kHidProductId = 0x0821;
+constexpr auto kHidPoll = std::chrono::milliseconds(500);
+
+std::string Errno(int error) {
+    return std::strerror(error);
+}
+
+}  // namespace
+
+// ---- network ----
+
+NetMedium::~NetMedium() {
+    Close();
+}
+
+std::optional<std::string> NetMedium::Connect(const std::string& host, std::uint16_t port,
+                                              std::chrono::milliseconds timeout) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;  // the device speaks IPv4
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (rc != 0 || found == nullptr) return "cannot resolve " + host + ": " + gai_strerror(rc);
+    sockaddr_in to = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    ::freeaddrinfo(found);
+    to.sin_port = htons(port);
+    const std::string where = host + ":" + std::to_string(port);
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return "cannot open a socket: " + Errno(errno);
+    int error = 0;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+        if (errno != EINPROGRESS) {
+            error = errno;
+        } else {
+            pollfd p{fd, POLLOUT, 0};
+            const int n = ::poll(&p, 1, static_cast<int>(timeout.count()));
+            if (n == 0) {
+                ::close(fd);
+                return "no answer from " + where + " within " +
+                       std::to_string(timeout.count()) + " ms";
+            }
+            socklen_t len = sizeof error;
+            if (n < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
+        }
+    }
+    if (error != 0) {
+        ::close(fd);
+        return "cannot connect to " + where + ": " + Errno(error);
+    }
+    // Blocking from here: the link's worker writes a frame at a time.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    fd_ = fd;
+    netd::Ipv4 address{};
+    std::memcpy(address.data(), &to.sin_addr.s_addr, 4);
+    peer = "IP : " + netd::IpText(address);
+    loop_.Watch(fd_, [this] { OnReadable(); });
+    return std::nullopt;
+}
+
+void NetMedium::Close() {
+    if (fd_ < 0) return;
+    loop_.Unwatch(fd_);
+    std::lock_guard lock(writeMutex_);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+void NetMedium::WriteAll(const std::uint8_t* bytes, std::size_t count) {
+    // A failed write is left to the link's silence rule, as a lost frame is.
+    while (count > 0 && fd_ >= 0) {
+        const ssize_t n = ::send(fd_, bytes, count, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+}
+
+void NetMedium::Write(const std::uint8_t* bytes, std::size_t count) {
+    std::lock_guard lock(writeMutex_);
+    lastLength_ = std::min(count, lastFrame_.size());
+    std::copy_n(bytes, lastLength_, lastFrame_.begin());
+    WriteAll(bytes, count);
+}
+
+void NetMedium::OnReadable() {
+    // Everything that has arrived is one read, as the window reads it.
+    std::vector<std::uint8_t> data;
+    std::uint8_t buffer[4096];
+    bool closed = false;
+    for (;;) {
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) {
+            data.insert(data.end(), buffer, buffer + n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        closed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        break;
+    }
+    if (closed) {
+        // The device closed the connection: nothing more comes; the link's
+        // time-outs report the silence.
+        loop_.Unwatch(fd_);
+    }
+    if (data.empty()) return;
+    if (link_ != nullptr && data.size() > netd::kShortReadLimit) {
+        link_->OnData(data.data(), static_cast<std::uint32_t>(data.size()));
+        return;
+    }
+    std::lock_guard lock(writeMutex_);
+    if (lastLength_ > 0) WriteAll(lastFrame_.data(), lastLength_);
+}
+
+// ---- serial ----
+
+std::optional<std::string> CheckSerialDevice(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return "cannot open " + path + ": " + Errno(errno);
+    std::optional<std::string> problem;
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0)
+        problem = path + " is not a serial port (not a terminal device)";
+    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        problem = path + " is in use by another program";
+    ::close(fd);
+    return problem;
+}
+
+// ---- USB ----
+
+UsbMedium::UsbMedium(LCliLoop& loop, platform::HidBackend& backend)
+    : loop_(loop), controller_(std::make_unique<platform::HidController>(backend, loop)) {
+    controller_->OnEnumerate = [this](const platform::HidDevicePtr& d, int index) {
+        if (device_ || d->VendorID() != kHidVendorId || d->ProductID() != kHidProductId)
+            return true;
+        if (!wanted_.empty() && d->Info().path != wanted_) return true;
+        platform::HidDevicePtr out;
+        if (!controller_->CheckOutByIndex(out, index)) return true;
+        std::lock_guard lock(deviceMutex_);
+        device_ = std::move(out);
+        return true;
+    };
+    controller_->OnDeviceChange = [] {};
+    controller_->OnDeviceUnplug = [this](const platform::HidDevicePtr& d) {
+        if (d != device_) return;
+        platform::HidDevicePtr old;
+        {
+            std::lock_guard lock(deviceMutex_);
+            old = std::move(device_);
+        }
+        controller_->CheckIn(old);
+        if (onGone) onGone();
+    };
+    controller_->OnDeviceData = [this](platform::HidDevice&, std::uint8_t reportId,
+                                       const std::uint8_t* data, std::size_t size) {
+        if (link_ == nullptr) return;
+        const HidInputFrame in = TakeHidInputReport(reportId, data, size);
+        if (!in.frame.empty())
+            link_->OnData(in.frame.data(), static_cast<std::uint32_t>(in.frame.size()));
+    };
+    // A failed read is left to the link's time-outs, as in the window.
+    controller_->OnDeviceDataError = [](platform::HidDevice&, int) {};
+}
+
+UsbMedium::~UsbMedium() {
+    if (poll_ != 0) loop_.StopTimer(poll_);
+    {
+        std::lock_guard lock(deviceMutex_);
+        if (device_) controller_->CheckIn(device_);
+    }
+    controller_.reset();
+}
+
+std::optional<std::string> UsbMedium::Find(const std::string& path) {
+    wanted_ = path;
+    controller_->DeviceChange();
+    if (!device_) {
+        return path.empty() ? std::string("no processor on USB (vendor 0168, product 0821)")
+                            : "no processor on USB at " + path;
+    }
+    // hidapi raises no events of removal: the list is read again now and then.
+    poll_ = loop_.AddTimer([this] { controller_->Poll(); });
+    loop_.StartTimer(poll_, kHidPoll, true);
+    return std::nullopt;
+}
+
+void UsbMedium::Write(const std::uint8_t* bytes, std::size_t count) {
+    platform::HidDevicePtr device;
+    {
+        std::lock_guard lock(deviceMutex_);
+        device = device_;
+    }
+    if (!device) return;  // pulled out: the link's time-outs follow
+    HidReport report;
+    const std::size_t length =
+        BuildHidOutputReport(bytes, count, device->Caps().outputReportLength, report);
+    if (length > 0) device->WriteReport(report.data(), length);
+}
+
+}  // namespace ostrel::cli
