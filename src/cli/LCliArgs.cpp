@@ -39,8 +39,8 @@ constexpr CommandInfo kCommands[] = {
      "connected. A file of the wrong size or kind is refused before anything is sent.\n",
      true, 1, 1},
     {"recall", "recall N",
-     "Recalls preset N: 0 the factory preset (F00), 1..30 a stored preset (U01..U30).\n", true,
-     1, 1},
+     "Recalls preset N: 0 the factory preset (F00), 1..30 a stored preset (U01..U30).\n", true, 1,
+     1},
     {"store", "store N NAME",
      "Stores the live settings as preset N (1..30) under NAME: at most 14 bytes in the\n"
      "code page of names (see the manual), cut at a character boundary; a character the\n"
@@ -191,7 +191,8 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
         error = std::string("usage: ostrel ") + (c->link ? "LINK " : "") + c->synopsis;
         return inv;
     }
-    if (c->link && !inv.link) error = "'" + inv.command + "' needs a link: --net, --serial or --usb";
+    if (c->link && !inv.link)
+        error = "'" + inv.command + "' needs a link: --net, --serial or --usb";
     if (!c->link && inv.link) error = "'" + inv.command + "' takes no link";
     if (inv.to && inv.command != "discover") error = "--to belongs to discover";
     return inv;

@@ -51,7 +51,9 @@ class ConnectAttempt : public LConnectWindow {
     }
     bool IsDeviceFound() const override { return d_.found; }
     // The scan shows while the attempt runs: a reply of another device ends it.
-    bool IsVisible() const override { return !d_.found && d_.outcome == LCliDevice::Outcome::Running; }
+    bool IsVisible() const override {
+        return !d_.found && d_.outcome == LCliDevice::Outcome::Running;
+    }
     void Hide() override {}
     void ResetProgress() override {}
     void StartScan() override {}
@@ -62,8 +64,8 @@ class ConnectAttempt : public LConnectWindow {
     void NoDevice() {
         if (d_.outcome != LCliDevice::Outcome::Running) return;
         d_.outcome = LCliDevice::Outcome::NoDevice;
-        d_.failure = "no processor answered as device ID " + std::to_string(d_.deviceId) +
-                     " on " + d_.LinkName();
+        d_.failure = "no processor answered as device ID " + std::to_string(d_.deviceId) + " on " +
+                     d_.LinkName();
     }
     LCliDevice& d_;
 };
@@ -413,8 +415,10 @@ void LCliDevice::SetDeviceId(int id) {
 
 std::string LCliDevice::LinkName() const {
     switch (target_.kind) {
-        case LinkKind::Serial: return target_.device;
-        case LinkKind::Usb: return "USB";
+        case LinkKind::Serial:
+            return target_.device;
+        case LinkKind::Usb:
+            return "USB";
         case LinkKind::Net:
             return parts_->net.peer.empty() ? target_.host : parts_->net.peer;
     }

@@ -36,9 +36,9 @@ namespace ostrel::cli {
 // Where the processor is.
 struct LinkTarget {
     LinkKind kind = LinkKind::Net;
-    std::string host;          // network: a name or an address
+    std::string host;           // network: a name or an address
     std::uint16_t port = 9761;  // network: the device's TCP port
-    std::string device;        // serial: the terminal device; USB: a hidraw path or empty
+    std::string device;         // serial: the terminal device; USB: a hidraw path or empty
 };
 
 // A message the window would show in its information box: the language key
@@ -83,9 +83,9 @@ class LCliDevice : public LSequenceHost, public LLinkOwner, private LSequenceEve
     // What happened so far.
     enum class Outcome {
         Running,
-        NoDevice,      // the attempt found no device (silence, a foreign ID, a failed open)
-        Refused,       // the device refused (identity, password) or a file was refused
-        LinkLost,      // the connection broke
+        NoDevice,  // the attempt found no device (silence, a foreign ID, a failed open)
+        Refused,   // the device refused (identity, password) or a file was refused
+        LinkLost,  // the connection broke
     };
     Outcome outcome = Outcome::Running;
     std::string failure;  // why, for the user

@@ -137,8 +137,8 @@ std::vector<DiscoveredProcessor> DiscoverProcessors(const DiscoverOptions& optio
         std::uint8_t buffer[512];
         sockaddr_in from{};
         socklen_t len = sizeof from;
-        const ssize_t n = ::recvfrom(fd, buffer, sizeof buffer, 0,
-                                     reinterpret_cast<sockaddr*>(&from), &len);
+        const ssize_t n =
+            ::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
         if (n < 0 || ntohs(from.sin_port) != answerPort) continue;
         netd::Ipv4 a{};
         std::memcpy(a.data(), &from.sin_addr.s_addr, 4);

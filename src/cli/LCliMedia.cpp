@@ -63,8 +63,8 @@ std::optional<std::string> NetMedium::Connect(const std::string& host, std::uint
             const int n = ::poll(&p, 1, static_cast<int>(timeout.count()));
             if (n == 0) {
                 ::close(fd);
-                return "no answer from " + where + " within " +
-                       std::to_string(timeout.count()) + " ms";
+                return "no answer from " + where + " within " + std::to_string(timeout.count()) +
+                       " ms";
             }
             socklen_t len = sizeof error;
             if (n < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;

@@ -24,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = LCliLoop::Clock;
 
-constexpr auto kTcpConnect = 4000ms;  // the window's connecting time-out over the network
+constexpr auto kTcpConnect = 4000ms;     // the window's connecting time-out over the network
 constexpr auto kUsbNetAttempt = 6000ms;  // the connect window's budget of an attempt
 constexpr auto kSerialAttempt = 10000ms;
 constexpr auto kExitDrain = 3000ms;  // how long the window's exit waits for the end command
@@ -138,8 +138,7 @@ void ChooseCodePage(CliIo& io) {
 std::optional<std::string> ReadPasswordFile(const std::string& path, std::string& why) {
     BSTM bytes;
     if (ReadRegularFile(path, 0, kPasswordFileMax, bytes) != FileReadStatus::Ok) {
-        why = "cannot read the password file " + path +
-              " (a regular file of at most 4096 bytes)";
+        why = "cannot read the password file " + path + " (a regular file of at most 4096 bytes)";
         return std::nullopt;
     }
     std::string text(bytes.begin(), bytes.end());
@@ -266,9 +265,9 @@ class Session {
     LCliDevice device_;
     ProgressBar bar_;
     DeviceInformation info_{device_};
-    std::string path_;        // the file of read, write, backup, restore
-    std::string storeName_;   // the 14 name bytes of store
-    int preset_ = 0;          // recall, store
+    std::string path_;           // the file of read, write, backup, restore
+    std::string storeName_;      // the 14 name bytes of store
+    int preset_ = 0;             // recall, store
     bool transferring_ = false;  // write or restore has begun to send
     std::optional<std::string> password_;
 };
@@ -299,8 +298,7 @@ int Session::Prepare() {
         if (!missing.empty())
             return out_.Fail(kUsage, "the name holds a character the processor cannot keep: \"" +
                                          missing + "\" (code page " +
-                                         std::to_string(static_cast<int>(GetNameCodePage())) +
-                                         ")");
+                                         std::to_string(static_cast<int>(GetNameCodePage())) + ")");
         // As the name dialog keeps it: cut at a character boundary to 14
         // bytes, then blank-padded.
         storeName_ = EncodeName(name, kPresetNameBytes);
@@ -316,8 +314,8 @@ int Session::Prepare() {
         BSTM file;
         if (ReadFileOfSize(path_, kPresetFileSize, file) != FileReadStatus::Ok ||
             !IsPresetFile(file))
-            return out_.Fail(kRefused, English(sid::InfoErrorFile) + ": " + path_ +
-                                           " is no preset file");
+            return out_.Fail(kRefused,
+                             English(sid::InfoErrorFile) + ": " + path_ + " is no preset file");
     }
     if (cmd == "restore") {
         path_ = inv_.args[0];
@@ -325,8 +323,8 @@ int Session::Prepare() {
         UnitFileContents contents;
         if (ReadFileOfSize(path_, kUnitFileSize, file) != FileReadStatus::Ok ||
             !ParseUnitFile(file, contents))
-            return out_.Fail(kRefused, English(sid::InfoErrorDownload) + ": " + path_ +
-                                           " is no unit file");
+            return out_.Fail(kRefused,
+                             English(sid::InfoErrorDownload) + ": " + path_ + " is no unit file");
     }
     if (inv_.passwordFile) {
         std::string why;
@@ -342,7 +340,8 @@ int Session::Prepare() {
         if (io_.promptPassword) return io_.promptPassword();
         return std::nullopt;
     };
-    if (io_.errIsTerminal && (cmd == "read" || cmd == "write" || cmd == "backup" || cmd == "restore"))
+    if (io_.errIsTerminal &&
+        (cmd == "read" || cmd == "write" || cmd == "backup" || cmd == "restore"))
         device_.progress = [this](int position, int maximum, std::string_view key) {
             bar_.Show(position, maximum, key);
         };
@@ -365,8 +364,8 @@ bool Session::Connect() {
     if (LCliLoop::Interrupted()) return false;
     if (!device_.found && device_.outcome == LCliDevice::Outcome::Running) {
         device_.outcome = LCliDevice::Outcome::NoDevice;
-        device_.failure = "no processor answered as device ID " +
-                          std::to_string(device_.deviceId) + " on " + device_.LinkName();
+        device_.failure = "no processor answered as device ID " + std::to_string(device_.deviceId) +
+                          " on " + device_.LinkName();
         return false;
     }
     if (inv_.command == "info") return Await([this] { return device_.namesRead; });
@@ -376,8 +375,8 @@ bool Session::Connect() {
 bool Session::Await(const std::function<bool()>& done) {
     std::uint64_t seen = device_.stepsSent;
     auto limit = [this] {
-        const auto linkBound = std::chrono::milliseconds(
-            std::int64_t(device_.LinkTimeoutMs()) * (device_.LinkMaxRetries() + 2));
+        const auto linkBound = std::chrono::milliseconds(std::int64_t(device_.LinkTimeoutMs()) *
+                                                         (device_.LinkMaxRetries() + 2));
         return Clock::now() + std::max<Clock::duration>(kStallFloor, linkBound);
     };
     auto deadline = limit();
@@ -428,8 +427,7 @@ int Session::Failed() {
     device_.CloseLink();
     for (const Message& m : device_.messages)
         if (m.key == sid::InfoErrorFirCoeff) out_.Say(m.text);
-    const int status =
-        device_.outcome == LCliDevice::Outcome::Refused ? kRefused : kNoProcessor;
+    const int status = device_.outcome == LCliDevice::Outcome::Refused ? kRefused : kNoProcessor;
     return out_.Fail(status, device_.failure.empty() ? "failed" : device_.failure);
 }
 
@@ -440,8 +438,8 @@ int Session::Operate() {
     // locked menus and buttons hold.
     if (seq.lockMask & 0x02) {
         const std::uint8_t presets = device_.panelLockFlags[2];
-        const bool held = cmd == "read" || cmd == "write" || cmd == "backup" ||
-                          cmd == "restore" || (cmd == "store" && (presets & kPanelStore)) ||
+        const bool held = cmd == "read" || cmd == "write" || cmd == "backup" || cmd == "restore" ||
+                          (cmd == "store" && (presets & kPanelStore)) ||
                           (cmd == "recall" && (presets & kPanelRecall));
         if (held) {
             EndConnection();
@@ -450,8 +448,7 @@ int Session::Operate() {
     }
     if (cmd == "info") return kDone;
     if (cmd == "read") {
-        if (!SavePresetFile(device_.Model(), device_.FileDialogs(), info_))
-            return Failed();
+        if (!SavePresetFile(device_.Model(), device_.FileDialogs(), info_)) return Failed();
         return kDone;
     }
     if (cmd == "write") {

@@ -25,26 +25,24 @@
 #include "FNetworkSetup.h"
 #include "LUnitRecords.h"
 #include "NetLoopbackOnly.h"
+#include "ProgramActions.h"
 #include "ProgramRig.h"
 
 using namespace std::chrono_literals;
+using apptest::PresetThroughLists;
 using apptest::ProgramRig;
+using apptest::PutCoefficients;
 using apptest::RunUntil;
+using apptest::SetInputTaps;
+using apptest::SetOutputTaps;
+using apptest::TypeInto;
 using apptest::UserClick;
 using apptest::UserKey;
 using apptest::UserType;
+using apptest::Watchdog;
 using apptest::WhenModal;
 
 namespace {
-
-// Types into a value box as the user does: click, select all, type, Enter.
-void TypeInto(QWidget* box, const QString& text) {
-    ASSERT_NE(box, nullptr);
-    UserClick(box);
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(box, text);
-    QTest::keyClick(box, Qt::Key_Return);
-}
 
 class Journey : public testing::TestWithParam<ProgramRig::Medium> {};
 
@@ -118,80 +116,6 @@ TEST_P(Journey, FromStartToExitWithMouseAndKeys) {
 }
 
 namespace {
-
-// Every wait of the steps below is bounded: past its limit the open modal
-// windows are closed (their loops end, the click that opened them returns)
-// and the test fails instead of hanging.
-class Watchdog {
-  public:
-    explicit Watchdog(int ms) {
-        timer_.setSingleShot(false);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (!fired_) ADD_FAILURE() << "a modal window stayed open";
-            fired_ = true;
-            timer_.setInterval(200);
-            // A dialog's loop ends with its rejection (the progress window
-            // refuses to close).
-            for (QWidget* t : QApplication::topLevelWidgets()) {
-                if (!t->isVisible() || !t->isModal()) continue;
-                if (auto* d = qobject_cast<QDialog*>(t))
-                    d->reject();
-                else
-                    t->close();
-            }
-        });
-        timer_.start(ms);
-    }
-
-  private:
-    QTimer timer_;
-    bool fired_ = false;
-};
-
-// A row of a preset list, clicked where the user sees it.
-void ClickListRow(QWidget* list, int row) {
-    auto* table = list->findChild<QTableWidget*>("vledPresetName");
-    ASSERT_NE(table, nullptr);
-    QTableWidgetItem* item = table->item(row, 1);
-    ASSERT_NE(item, nullptr);
-    table->scrollToItem(item);
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      table->visualItemRect(item).center());
-}
-
-// The chain behind Store and Recall: the list is modal and runs its own loop
-// (the button's click waits in it); a click on a row shows the name dialog
-// as a plain window of the list, so the list stays the modal window on top
-// while the name is typed. OK closes both and starts the sequence, whose
-// progress window runs a loop of its own inside OK's click, inside the list's
-// loop: the answer below is still running then, and it returns once the
-// progress window has closed. `name` empty: the name is left as shown.
-void PresetThroughLists(ProgramRig& rig, const char* button, const char* list, int row,
-                        const QString& name) {
-    Watchdog dog(30000);
-    bool rowClicked = false;
-    WhenModal answer([&](QWidget* top) {
-        if (top->objectName() == "fmProcess") return false;  // the sequence runs
-        if (top->objectName() != list) return false;
-        auto* nameDialog = top->findChild<QWidget*>("fmStoreName");
-        if (!rowClicked) {
-            rowClicked = true;
-            ClickListRow(top, row);
-            return false;
-        }
-        if (nameDialog == nullptr || !nameDialog->isVisible()) return false;
-        auto* edName = nameDialog->findChild<QLineEdit*>("edName");
-        if (!name.isEmpty()) {
-            TypeInto(edName, name);  // Enter is OK
-        } else {
-            UserClick(nameDialog->findChild<QPushButton*>("btnOK"));
-        }
-        return true;
-    });
-    UserClick(rig.Widget(button));  // returns when the list has closed
-    EXPECT_TRUE(RunUntil([&] { return answer.Done(); }, 5000));
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-}
 
 // A Qt file dialog answered as the user does: the name typed into its name
 // box, then its accept button clicked.
@@ -270,29 +194,10 @@ TEST_P(Journey, StoreToU05WithANameAndRecallU07) {
 
 namespace {
 
-// Coefficients of a channel into a FIR memory, least significant byte first;
-// the bytes after them stay as they are (FF: the end word follows).
-void PutCoefficients(devsim::DeviceSim::FirImage& fir, int channel,
-                     const std::vector<float>& coeffs) {
-    std::size_t at = devsim::DeviceSim::FirSlotOffset(channel);
-    for (float c : coeffs) {
-        const auto bits = std::bit_cast<std::uint32_t>(c);
-        for (int b = 0; b < 4; ++b) fir[at++] = std::uint8_t(bits >> (8 * b));
-    }
-}
-
 std::vector<float> Ramp(std::size_t n, float step) {
     std::vector<float> v(n);
     for (std::size_t k = 0; k < n; ++k) v[k] = step * float(k % 97 + 1);
     return v;
-}
-
-void SetInputTaps(unit::Image& image, int input, std::uint16_t taps) {
-    unit::WriteU16(image, unit::RecordOffset(input) + unit::kInFirTaps, taps);
-}
-
-void SetOutputTaps(unit::Image& image, int channel, std::uint16_t taps) {
-    unit::WriteU16(image, unit::RecordOffset(channel) + unit::kOutFirParam + 14, taps);
 }
 
 }  // namespace

@@ -161,6 +161,15 @@ class ProgramRig : public maintest::SimNetSide {
     // The link button starts the scan; the connect window closes itself once
     // the device has answered, and the read ends with the level poll running.
     bool ConnectWithTheLinkButton() {
+        PressTheLinkButtonToScan();
+        return RunUntil([&] {
+            return w->IsOnline() && w->tmInLevelDet.isActive() && w->netLink &&
+                   !w->netLink->IsBusy();
+        });
+    }
+    // The link button offline: returns when the connect window has closed
+    // (the device answered the identify request), the read going on behind.
+    void PressTheLinkButtonToScan() {
         QTimer guard;
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [] {
@@ -170,10 +179,6 @@ class ProgramRig : public maintest::SimNetSide {
         });
         guard.start(10000);
         UserClick(Widget("rzbMenuLink"));  // returns when the connect window closes
-        return RunUntil([&] {
-            return w->sequences->online && w->tmInLevelDet.isActive() && w->netLink &&
-                   !w->netLink->IsBusy();
-        });
     }
 
     TfmMain* w = nullptr;

@@ -1,0 +1,69 @@
+#pragma once
+// The journal of a simulator run: the request frames the simulated device
+// received, in order, normalised, and the fixtures that keep what a journey
+// sent (tests/fixtures/journals). Plain C++ without Qt: the window's journeys
+// and a front end without Qt compare their journals with the same fixtures.
+//
+// A journal fixture is text: lines starting with '#' are comments, every
+// other line is one frame as lowercase hex without spaces.
+//
+// With OSTREL_RECORD_JOURNALS=1 in the environment the Matches* checks write
+// their fixture instead of comparing (and say so on standard output);
+// otherwise a missing fixture fails.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace journal {
+
+using Frame = std::vector<std::uint8_t>;
+using Journal = std::vector<Frame>;
+
+// The requests that count in a journal, in order: without the window's timer
+// requests (level poll, keep-alive) and the link's resends.
+Journal Normalise(std::span<const Frame> requests);
+
+// Lowercase hex, two digits a byte, no separators.
+std::string ToHex(std::span<const std::uint8_t> bytes);
+// Hex digits of either case, an even count and nothing else; nullopt otherwise.
+std::optional<Frame> FromHex(std::string_view text);
+
+// Fixture text: every line of `header` as a comment, then one frame a line.
+std::string FormatFixture(std::string_view header, const Journal& frames);
+// The frames of a fixture text; nullopt with the line at fault in *error.
+std::optional<Journal> ParseFixture(std::string_view text, std::string* error = nullptr);
+
+// Where two journals part: nullopt when they are equal, else the first
+// differing index, both frames there in hex and both lengths.
+std::optional<std::string> FirstDifference(const Journal& expected, const Journal& actual);
+// The same for two byte strings (a file against its fixture).
+std::optional<std::string> FirstByteDifference(std::span<const std::uint8_t> expected,
+                                               std::span<const std::uint8_t> actual);
+
+// SHA-256 of the bytes, lowercase hex.
+std::string Sha256Hex(std::span<const std::uint8_t> bytes);
+
+// A file of the fixture folder (tests/fixtures/journals in the source tree).
+std::filesystem::path FixturePath(std::string_view name);
+// OSTREL_RECORD_JOURNALS=1: the checks below write their fixtures.
+bool Recording();
+
+// The journal against fixture `name`. `header` says which journey it is; it
+// goes into the fixture, followed by how to re-record it.
+testing::AssertionResult MatchesJournal(std::string_view name, std::string_view header,
+                                        const Journal& journal);
+// A written file against fixture `name`, byte for byte.
+testing::AssertionResult MatchesFile(std::string_view name, std::span<const std::uint8_t> bytes);
+// A file too large to keep against the SHA-256 kept in fixture `name` (one
+// hex line under a comment header).
+testing::AssertionResult MatchesDigest(std::string_view name, std::string_view header,
+                                       std::span<const std::uint8_t> bytes);
+
+}  // namespace journal
