@@ -1,5 +1,7 @@
 #include "LProgram.h"
 
+#include <QApplication>
+#include <QIcon>
 #include <QTimer>
 #include <string>
 
@@ -27,9 +29,19 @@ void TellSettingsProblem(const std::string& detail) {
     });
 }
 
+// The icon of the menu entry (packaging/icons), for every window of the
+// program; the sizes the desktop asks for are scaled from the nearest.
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (int size : {48, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/ostrel-editor-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 }  // namespace
 
 TfmMain* CreateProgramWindows() {
+    QApplication::setWindowIcon(ProgramIcon());
     SetSettingsWarning(TellSettingsProblem);
     // Names keep the code page of the system they were written on, whatever
     // language the window speaks: chosen once, here.

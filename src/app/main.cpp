@@ -1,22 +1,43 @@
-// Application start-up: the program's windows (LProgram.h), then the message
-// loop.
+// Application start-up: the command line, the program's windows
+// (LProgram.h), then the message loop.
 
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
 #include <exception>
 
 #include "FMain.h"
 #include "LConstants.h"
 #include "LProgram.h"
 #include "LSplashScreen.h"
+#include "LStartOptions.h"
 
 int main(int argc, char** argv) {
+    // Answered before QApplication exists: they need no display.
+    const ostrel::StartRequest request = ostrel::ReadStartOptions(argc, argv);
+    switch (request.action) {
+        case ostrel::StartAction::Help:
+            std::fputs(ostrel::EditorHelpText(), stdout);
+            return 0;
+        case ostrel::StartAction::Version:
+            std::printf("ostrel-editor %s\n", ostrel::VersionNumber);
+            return 0;
+        case ostrel::StartAction::UsageError:
+            std::fprintf(stderr, "ostrel-editor: %s (see ostrel-editor --help)\n",
+                         request.error.c_str());
+            return 2;
+        case ostrel::StartAction::Run:
+            break;
+    }
+
     QApplication app(argc, argv);
     try {
         const QString title = QString::fromUtf8(ostrel::ProductTitle) + ' ' +
                               QString::fromUtf8(ostrel::ProductVersion);
         QApplication::setApplicationName(title);
         QApplication::setApplicationDisplayName(title);
+        // Wayland shells find the menu entry, and with it the icon, by this name.
+        QGuiApplication::setDesktopFileName(QStringLiteral("ostrel-editor"));
         // The window closes through the exit confirmation, which quits explicitly.
         QApplication::setQuitOnLastWindowClosed(false);
 

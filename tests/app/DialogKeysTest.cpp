@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWindow>
@@ -86,6 +88,37 @@ TEST(DialogWindows, TitleBarsAreOfTheirKindAndTheWindowsStayAboveTheMainWindow) 
         EXPECT_TRUE(fixedSize);
         EXPECT_EQ(above, rig.w->windowHandle());
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "Escape left it open";
+    }
+}
+
+// The editor's icon: the PNGs of its menu entry, at the sizes it is drawn in.
+bool IsEditorIcon(const QIcon& icon) {
+    for (int size : {48, 256}) {
+        const QImage drawn(QStringLiteral(":/icons/ostrel-editor-%1.png").arg(size));
+        if (drawn.size() != QSize(size, size)) {
+            ADD_FAILURE() << "no " << size << " px icon in the program's resources";
+            return false;
+        }
+        const QImage shown = icon.pixmap(QSize(size, size)).toImage();
+        if (shown.convertToFormat(QImage::Format_ARGB32_Premultiplied) !=
+            drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+            return false;
+    }
+    return true;
+}
+
+TEST(DialogWindows, TheMainWindowAndTheDialogsShowTheEditorsIcon) {
+    ProgramRig rig;
+    EXPECT_TRUE(IsEditorIcon(rig.w->windowIcon()));
+    EXPECT_TRUE(IsEditorIcon(rig.w->windowHandle()->icon())) << "the window system's icon";
+    for (const char* open : {"About", "Copy"}) {
+        SCOPED_TRACE(open);
+        QIcon icon;
+        OpenAndAnswer(rig, open, [&](QWidget* top) {
+            icon = top->windowHandle()->icon();
+            QTest::keyClick(top, Qt::Key_Escape);
+        });
+        EXPECT_TRUE(IsEditorIcon(icon));
     }
 }
 

@@ -6,12 +6,48 @@
 
 #include <csignal>
 #include <cstdio>
+#include <string_view>
 
 #include "DeviceSim.h"
 #include "LNetDiscovery.h"
+#include "LVersion.h"
 #include "NetDevice.h"
 
-int main() {
+namespace {
+
+void PrintHelp() {
+    std::printf(
+        "Usage: ostrel-devsim [OPTION]\n"
+        "A simulated Ostrel FIR DSP processor, for trying and testing the editor\n"
+        "without one: device ID 1 on 127.0.0.1 (TCP %u, UDP %u), until Ctrl+C.\n"
+        "It listens on loopback only: tell the editor its address in Setting ID/IP.\n"
+        "\n"
+        "  -h, --help     show this help and exit\n"
+        "      --version  show the version and exit\n"
+        "\n"
+        "See ostrel-devsim(1).\n",
+        netd::kDeviceTcpPort, netd::kDeviceUdpPort);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        const std::string_view arg = argv[1];
+        if (arg == "--help" || arg == "-h") {
+            PrintHelp();
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("ostrel-devsim %s\n", ostrel::VersionNumber);
+            return 0;
+        }
+        const bool option = arg.size() > 1 && arg[0] == '-';
+        std::fprintf(stderr, "ostrel-devsim: %s '%s' (see ostrel-devsim --help)\n",
+                     option ? "unknown option" : "unexpected argument", argv[1]);
+        return 2;
+    }
+
     // SIGINT and SIGTERM end the program. Only this thread takes them, with
     // sigwait: they are blocked before the device thread starts, which
     // inherits the mask. With a handler, the kernel may run it on the device
