@@ -4,6 +4,7 @@
 
 #include "LConstants.h"
 #include "LNetDiscovery.h"
+#include "LVersion.h"
 
 namespace ostrel::cli {
 
@@ -238,7 +239,7 @@ std::string CommandHelp(const std::string& command) {
 }
 
 std::string VersionText() {
-    return std::string("ostrel ") + ProductVersion + " (" + ProductTitle + ")\n";
+    return std::string("ostrel ") + VersionNumber + "\n";
 }
 
 }  // namespace ostrel::cli
