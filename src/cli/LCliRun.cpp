@@ -208,6 +208,7 @@ int Discover(const Invocation& inv, CliIo& io) {
     }
     std::string error;
     const std::vector<DiscoveredProcessor> found = DiscoverProcessors(options, error);
+    if (LCliLoop::Interrupted()) return out.Fail(kInterrupted, "interrupted");
     if (!error.empty()) return out.Fail(kNoProcessor, error);
     Json::List list;
     for (const DiscoveredProcessor& p : found) {
