@@ -13,9 +13,12 @@ using ostrel::SeqTimer;
 
 bool TfmMain::HasLink(LinkKind kind) const {
     switch (kind) {
-        case LinkKind::Serial: return comLink != nullptr;
-        case LinkKind::Usb: return usbLink != nullptr;
-        case LinkKind::Net: return netLink != nullptr;
+        case LinkKind::Serial:
+            return comLink != nullptr;
+        case LinkKind::Usb:
+            return usbLink != nullptr;
+        case LinkKind::Net:
+            return netLink != nullptr;
     }
     return false;
 }
@@ -58,9 +61,15 @@ bool TfmMain::OpenLink(LinkKind kind) {
 
 void TfmMain::ReleaseLink(LinkKind kind) {
     switch (kind) {
-        case LinkKind::Serial: ReleaseLink(comLink); break;
-        case LinkKind::Usb: ReleaseLink(usbLink); break;
-        case LinkKind::Net: ReleaseLink(netLink); break;
+        case LinkKind::Serial:
+            ReleaseLink(comLink);
+            break;
+        case LinkKind::Usb:
+            ReleaseLink(usbLink);
+            break;
+        case LinkKind::Net:
+            ReleaseLink(netLink);
+            break;
     }
 }
 

@@ -43,17 +43,28 @@ struct SeqTimerSpec {
 
 constexpr SeqTimerSpec SeqTimerSpecOf(SeqTimer timer) {
     switch (timer) {
-        case SeqTimer::ComScan: return {1, false};
-        case SeqTimer::Disconnect: return {300, false};
-        case SeqTimer::LinkBroken: return {300, false};
-        case SeqTimer::UnlockPrompt: return {1000, false};
-        case SeqTimer::ProcessShow: return {100, false};
-        case SeqTimer::PresetLoadCount: return {10, true};
-        case SeqTimer::Upload: return {300, false};
-        case SeqTimer::UploadEnd: return {300, false};
-        case SeqTimer::DownloadEnd: return {1, false};
-        case SeqTimer::IdentityRefused: return {0, false};
-        case SeqTimer::FirRefused: return {0, false};
+        case SeqTimer::ComScan:
+            return {1, false};
+        case SeqTimer::Disconnect:
+            return {300, false};
+        case SeqTimer::LinkBroken:
+            return {300, false};
+        case SeqTimer::UnlockPrompt:
+            return {1000, false};
+        case SeqTimer::ProcessShow:
+            return {100, false};
+        case SeqTimer::PresetLoadCount:
+            return {10, true};
+        case SeqTimer::Upload:
+            return {300, false};
+        case SeqTimer::UploadEnd:
+            return {300, false};
+        case SeqTimer::DownloadEnd:
+            return {1, false};
+        case SeqTimer::IdentityRefused:
+            return {0, false};
+        case SeqTimer::FirRefused:
+            return {0, false};
     }
     return {0, false};
 }

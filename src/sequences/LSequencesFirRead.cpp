@@ -6,7 +6,6 @@
 #include <bit>
 #include <cstring>
 
-
 #include "LCmd.h"
 #include "LFileUi.h"
 #include "LPresetFile.h"
@@ -147,8 +146,8 @@ void LSequences::ReadFirBlock(std::span<const std::uint8_t> payload, bool live) 
         return;
     }
     const int next = b + 1;
-    SendCmd(CM_MCS_CMD(Id(), mcs::ReadFirBlock, live ? 0 : uploadPreset,
-                       std::uint8_t(next & 0xFF), std::uint8_t(next >> 8)),
+    SendCmd(CM_MCS_CMD(Id(), mcs::ReadFirBlock, live ? 0 : uploadPreset, std::uint8_t(next & 0xFF),
+                       std::uint8_t(next >> 8)),
             true);
     if (progress) {
         if (live)

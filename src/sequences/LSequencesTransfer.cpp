@@ -221,10 +221,9 @@ void LSequences::SendPresetFir(int k, const BSTM& record) {
             std::fill(coeffs, coeffs + length, 0.0f);
             coeffs[0] = 1.0f;
             for (int b = 0; b < (input ? 2 : 1); ++b)
-                SendCmd(
-                    CM_MCS_CMD(Id(), mcs::FirBlockReset, std::uint8_t((firstBlock + b) & 0xFF),
-                               std::uint8_t((firstBlock + b) >> 8)),
-                    true);
+                SendCmd(CM_MCS_CMD(Id(), mcs::FirBlockReset, std::uint8_t((firstBlock + b) & 0xFF),
+                                   std::uint8_t((firstBlock + b) >> 8)),
+                        true);
             if (LProgressWindow* progress = host_.Progress()) progress->Advance(input ? 155 : 77);
             continue;
         }
