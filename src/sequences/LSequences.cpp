@@ -123,16 +123,20 @@ void LSequences::OnFrame(const BSTM& frame) {
             if (p.size() >= 2 && p[0] == 0)
                 if (LLockDialogs* lock = host_.LockDialogs()) lock->SetUnlockAnswer(p[1]);
             break;
-        case kLevels:
+        case kLevels: {
             if (LMainFace* face = host_.Face()) face->ShowLevels(p);
-            if (progressMode == ProgressMode::PresetFileSent && progress &&
-                progress->Position() > 10) {
+            // A preset file's parameters are through once more than ten of
+            // their acknowledgements came before a level reply. The bar counts
+            // them; a program without one has the sequences count.
+            const int acknowledged = progress ? progress->Position() : presetFileAcks_;
+            if (progressMode == ProgressMode::PresetFileSent && acknowledged > 10) {
                 progressMode = ProgressMode::None;
                 SendCmd(CM_MCS_CMD(Id(), mcs::KeepAlive), false);
-                progress->Close();
+                if (progress) progress->Close();
                 PresetFileDone();
             }
             break;
+        }
         case kFirBlock:
             ReadFirBlock(p, firReadPreset == 0);
             break;
@@ -216,6 +220,7 @@ void LSequences::OnAcknowledge() {
             break;
         case SequenceState::Idle:
         default:  // no sequence sets any other value
+            if (progressMode == ProgressMode::PresetFileSent) ++presetFileAcks_;
             if ((progressMode == ProgressMode::PresetFileSent ||
                  progressMode == ProgressMode::UnitDownloadFir) &&
                 progress)

@@ -162,6 +162,7 @@ class LSequences {
     LUnitControl& model_;
     std::string_view refusedIdentityKey_;  // told by the IdentityRefused timer
     bool uploadWritten_ = false;           // the upload's unit file was written
+    int presetFileAcks_ = 0;               // acknowledgements while a preset file goes out
     std::array<std::uint8_t, 50> chunkBuffer_{};
 };
 

@@ -44,7 +44,10 @@ class SequenceFileHost : public LFileHost {
         if (LMainFace* face = host_.Face()) face->ResetEqCurvesAll();
     }
     void SetLinkTimeout(int ms) override { host_.SetLinkTimeout(ms); }
-    void SetProgressMode(ProgressMode mode) override { s_.progressMode = mode; }
+    void SetProgressMode(ProgressMode mode) override {
+        s_.progressMode = mode;
+        s_.presetFileAcks_ = 0;
+    }
     void StopLevelPoll() override {
         if (LMainFace* face = host_.Face()) face->StopLevelPoll();
     }

@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cstdlib>
 #include <filesystem>
 
 #include "E2eRig.h"
 #include "LCmd.h"
 #include "LPresetFile.h"
 #include "LUnitRecords.h"
+#include "TempDir.h"
 #include "TestPump.h"
 
 using namespace testsupport;
@@ -16,15 +16,6 @@ using namespace testsupport;
 using e2e::Rig;
 
 namespace {
-
-struct TempDir {
-    TempDir() {
-        std::string t = (std::filesystem::temp_directory_path() / "ostrel-e2e-XXXXXX").string();
-        if (::mkdtemp(t.data())) path = t;
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string path;
-};
 
 // The device has been told that the stored-preset reads are over (0x24 with 31).
 bool EndedUpload(Rig& rig) {

@@ -1,6 +1,7 @@
 #pragma once
 // A main window for model tests: records every frame sent and every curve
-// marked pending; holds the FIR arrays and two preset lists.
+// marked pending; holds the FIR arrays and two preset lists. FakeMainOf puts
+// the same on an interface that extends LMainServices (the sequences' host).
 
 #include <map>
 #include <string>
@@ -20,7 +21,8 @@ class FakePresetList : public LPresetNameList {
     std::map<int, std::string> rows;
 };
 
-class FakeMain : public LMainServices {
+template <class Services = LMainServices>
+class FakeMainOf : public Services {
   public:
     bool IsLoading() const override { return loading; }
     std::uint8_t GetDeviceId() const override { return deviceId; }
@@ -49,3 +51,5 @@ class FakeMain : public LMainServices {
     OutputFirTapCounts outputTaps{512, 512, 512, 512, 512, 512, 512, 512};
     FakePresetList recall, store;
 };
+
+using FakeMain = FakeMainOf<>;

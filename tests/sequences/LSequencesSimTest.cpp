@@ -1,0 +1,406 @@
+// The sequences without a window, end to end: a real network link over the
+// in-memory medium to the simulated device, its worker handing every frame
+// to a queued event thread (the test's), and the sequences' timers on a small
+// timer wheel of that thread.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "LNet.h"
+#include "LPresetFile.h"
+#include "MemoryMedium.h"
+#include "QueuedMessageTarget.h"
+#include "SequenceRig.h"
+#include "TempDir.h"
+
+using namespace seqtest;
+using namespace std::chrono_literals;
+using devsim::DeviceSim;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The fake host with a real network link to the device, and timers that run
+// on the event thread.
+class SimSequenceHost : public FakeSequenceHost, public LLinkOwner {
+  public:
+    ~SimSequenceHost() override { Shutdown(); }
+
+    // ---- The link ----
+    bool HasLink(LinkKind kind) const override { return kind == LinkKind::Net && link_; }
+    bool OpenLink(LinkKind kind) override {
+        opened.push_back(kind);
+        ReleaseLink(kind);
+        if (kind != LinkKind::Net) return false;
+        link_ = std::make_unique<LNetProc>(*this, gui, medium);
+        link_->SetDeviceId(deviceId);
+        LNetProc* link = link_.get();
+        medium.Connect([link](const std::uint8_t* b, std::size_t n) {
+            link->OnData(b, static_cast<std::uint32_t>(n));
+        });
+        if (!link_->Open()) {
+            ReleaseLink(kind);
+            return false;
+        }
+        return true;
+    }
+    void ReleaseLink(LinkKind kind) override {
+        if (kind != LinkKind::Net || !link_) return;
+        released.push_back(kind);
+        medium.Disconnect();
+        if (delivering_ == link_->Id()) {
+            // Inside its own delivery: closed once that has returned.
+            retired_.push_back(std::move(link_));
+            gui.Post([this] { CloseRetired(); });
+            return;
+        }
+        link_->Close();
+        link_.reset();
+    }
+    void SetLinkTimeout(int ms) override {
+        if (link_) link_->SetTimeout(static_cast<std::uint32_t>(ms));
+    }
+    void SetLinkMaxRetries(int count) override {
+        if (link_) link_->SetMaxRetries(count);
+    }
+    void SetKeepAliveOff(bool off) override {
+        if (link_) link_->SetKeepAliveOff(off);
+    }
+    int LinkTimeoutMs() const override { return link_ ? int(link_->GetTimeout()) : 0; }
+    int LinkMaxRetries() const override { return link_ ? link_->GetMaxRetries() : 0; }
+    bool LinkHasPending() const override {
+        return link_ && (link_->QueuedCount() > 0 || link_->HasUnwritten());
+    }
+    void SetDeviceId(int id) override {
+        FakeSequenceHost::SetDeviceId(id);
+        if (link_) link_->SetDeviceId(deviceId);
+    }
+    void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode) override {
+        FakeSequenceHost::SendCmd(packet, urgent, frameMode);
+        if (link_) link_->SendFrameEx(sent.back().frame, urgent);
+    }
+
+    // ---- What the link reports, on the event thread ----
+    void OnLinkFrame(LLinkId id, const BSTM& frame, std::uint32_t) override {
+        if (!link_ || link_->Id() != id) return;  // a late frame of a released link
+        delivering_ = id;
+        sequences->OnFrame(frame);
+        delivering_ = 0;
+    }
+    void OnLinkError(LLinkId id, int code, int) override {
+        if (link_ && link_->Id() == id) sequences->OnLinkError(code);
+    }
+
+    // ---- The timer wheel ----
+    void StartTimer(SeqTimer timer) override {
+        FakeSequenceHost::StartTimer(timer);
+        due_[timer] = Clock::now() + std::chrono::milliseconds(ostrel::SeqTimerSpecOf(timer).ms);
+        timerStarted_ = true;
+    }
+    void StopTimer(SeqTimer timer) override {
+        FakeSequenceHost::StopTimer(timer);
+        due_.erase(timer);
+    }
+
+    // Runs the event thread - the link's deliveries and the timers as they
+    // fall due - until pred holds or the limit passes; returns pred().
+    bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = 30s) {
+        const auto end = Clock::now() + limit;
+        for (;;) {
+            RunDueTimers();
+            if (pred()) return true;
+            const auto now = Clock::now();
+            if (now >= end) return false;
+            // Until the next timer falls due, or one is started meanwhile; and
+            // a look at pred now and then, for what changes on other threads.
+            auto until = std::min(end, now + 50ms);
+            for (const auto& [timer, at] : due_) until = std::min(until, at);
+            timerStarted_ = false;
+            gui.ProcessUntil([&] { return timerStarted_ || pred(); },
+                             std::chrono::ceil<std::chrono::milliseconds>(until - now));
+        }
+    }
+
+    // The link closed, its worker joined, late calls dropped.
+    void Shutdown() {
+        due_.clear();
+        ReleaseLink(LinkKind::Net);
+        CloseRetired();
+        gui.ProcessPending();
+    }
+
+    DeviceSim device;
+    devsim::MemoryMedium medium{device};
+    platform::QueuedMessageTarget gui;
+
+  private:
+    void CloseRetired() {
+        for (auto& link : retired_) link->Close();
+        retired_.clear();
+    }
+    void RunDueTimers() {
+        const auto now = Clock::now();
+        std::vector<SeqTimer> ready;
+        for (const auto& [timer, at] : due_)
+            if (at <= now) ready.push_back(timer);
+        for (SeqTimer timer : ready) {
+            const auto it = due_.find(timer);
+            if (it == due_.end() || it->second > now) continue;  // stopped or restarted meanwhile
+            const ostrel::SeqTimerSpec spec = ostrel::SeqTimerSpecOf(timer);
+            if (spec.repeat)
+                it->second = now + std::chrono::milliseconds(spec.ms);
+            else
+                due_.erase(it);
+            sequences->OnTimer(timer);
+        }
+    }
+
+    std::unique_ptr<LNetProc> link_;
+    std::vector<std::unique_ptr<LNetProc>> retired_;
+    LLinkId delivering_ = 0;
+    std::map<SeqTimer, Clock::time_point> due_;
+    bool timerStarted_ = false;
+};
+
+struct SimRig {
+    SimSequenceHost host;
+    LUnitControl model{host};
+    ostrel::LSequences seq{host, model};
+    EventLog events;
+    testsupport::TempDir dir;
+
+    SimRig() {
+        host.sequences = &seq;
+        seq.events = &events;
+    }
+    ~SimRig() { host.Shutdown(); }
+
+    template <class Fn>
+    auto Device(Fn&& fn) {
+        return host.medium.WithDevice(std::forward<Fn>(fn));
+    }
+    bool Await(const std::string& event) {
+        return host.PumpUntil([&] { return events.Has(event); });
+    }
+    // Waits for the milestone, and for the link to have nothing left to do.
+    bool AwaitIdle(const std::string& event) {
+        return Await(event) && host.PumpUntil([&] { return !host.LinkHasPending(); });
+    }
+    bool ConnectAndRead() {
+        seq.Connect(LinkKind::Net);
+        return AwaitIdle("read");
+    }
+};
+
+// Writes the words of a channel's FIR slot into a device FIR image (first
+// byte least significant) and ends it with the end word when it has room.
+void PutChannel(DeviceSim::FirImage& fir, int channel, const std::vector<float>& coeffs) {
+    std::size_t at = DeviceSim::FirSlotOffset(channel);
+    const std::size_t end = at + DeviceSim::FirSlotSize(channel);
+    for (float c : coeffs) {
+        const auto w = std::bit_cast<std::uint32_t>(c);
+        for (int i = 0; i < 4; ++i) fir[at++] = std::uint8_t(w >> (8 * i));
+    }
+    std::fill(fir.begin() + std::ptrdiff_t(at), fir.begin() + std::ptrdiff_t(end), 0xFF);
+}
+
+// n coefficients in steps of 1/64 from `first`: exact in a float, within the
+// range the device runs.
+std::vector<float> Ramp(int n, float first) {
+    std::vector<float> c;
+    for (int k = 0; k < n; ++k) c.push_back(first + float(k % 200) / 64.0f);
+    return c;
+}
+
+// A channel's tap count in an image: an input's own word, an output's FIR record.
+void SetTaps(unit::Image& image, int channel, int taps) {
+    const std::size_t at = unit::IsInput(channel)
+                               ? unit::RecordOffset(channel) + unit::kInFirTaps
+                               : unit::RecordOffset(channel) + unit::kOutFirParam + 14;
+    unit::WriteU16(image, at, std::uint16_t(taps));
+}
+
+// A stored preset n whose FIR image holds coefficients in a few channels and
+// whose tap counts say how many.
+void StoreOnDevice(DeviceSim& d, int n, std::uint16_t gain) {
+    auto& slot = d.presets[std::size_t(n - 1)];
+    slot.present = true;
+    slot.image = LUnitControl::DefaultImage();
+    slot.image[0] = slot.image[1] = 0xFF;  // the device's mark of a stored preset
+    slot.image[unit::kPresetName] = std::uint8_t('A' + n);
+    unit::WriteU16(slot.image, unit::RecordOffset(0) + unit::kInGain, gain);
+    DeviceSim::FirImage& fir = d.fir[std::size_t(n)];
+    fir.fill(0xFF);
+    const struct {
+        int channel;
+        int taps;
+    } filled[] = {{1, 300 + n}, {5, 1024}, {11, 37 + n}};
+    for (const auto& f : filled) {
+        PutChannel(fir, f.channel, Ramp(f.taps, 0.25f * float(n)));
+        SetTaps(slot.image, f.channel, f.taps);
+    }
+}
+
+// The unit file of the device's state, as the model's serialiser writes it.
+BSTM UnitFileOf(DeviceSim& d) {
+    FakeMain main;
+    LUnitControl content(main);
+    std::copy_n(d.memory.begin(), content.unitHeader.size(), content.unitHeader.begin());
+    std::vector<BSTM> fir(unit::kPresets, LUnitControl::EmptyFirImage());
+    for (int p = 0; p < unit::kPresets; ++p) {
+        if (!d.presets[std::size_t(p)].present) continue;
+        content.presetFlags[std::size_t(p)] = 1;
+        content.presets[std::size_t(p)] = {std::uint8_t(p + 1), d.presets[std::size_t(p)].image};
+        fir[std::size_t(p)].assign(d.fir[std::size_t(p + 1)].begin(),
+                                   d.fir[std::size_t(p + 1)].end());
+    }
+    return content.SerializeUnit(fir);
+}
+
+// Where two byte strings first differ (their size when one is the other's start).
+std::size_t FirstDifference(const BSTM& a, const BSTM& b) {
+    const auto m = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    return std::size_t(m.first - a.begin());
+}
+
+}  // namespace
+
+TEST(SequencesOverALink, AConnectReadsTheDevicesSettingsAndFirImageIntoTheModel) {
+    SimRig r;
+    r.Device([&](DeviceSim& d) {
+        unit::WriteU16(d.image, unit::RecordOffset(3) + unit::kInGain, 234);
+        d.image[unit::kDelayUnit] = 2;
+        d.presets[4].present = true;
+        const std::string name = "Front of House";
+        std::copy(name.begin(), name.end(), d.presets[4].image.begin() + unit::kPresetName);
+        d.currentPreset = 5;
+        PutChannel(d.fir[0], 0, Ramp(100, 0.5f));      // input A: 100 coefficients and the end
+        PutChannel(d.fir[0], 1, Ramp(2047, 1.0f));     // input B: its end in input C's first block
+        PutChannel(d.fir[0], 6, Ramp(1024, 3.0f));     // output 3: full, no end word
+        d.fir[0][DeviceSim::FirSlotOffset(9)] = 0x00;  // output 6: one word of zero, then the end
+        for (int i = 1; i < 4; ++i) d.fir[0][DeviceSim::FirSlotOffset(9) + std::size_t(i)] = 0;
+    });
+    ASSERT_TRUE(r.ConnectAndRead());
+    EXPECT_EQ(r.events.events, (std::vector<std::string>{"identity Ostrel V010 DSP 4x8",
+                                                         "status 0/0", "names", "read"}));
+
+    const auto [image, fir] = r.Device([](DeviceSim& d) { return std::pair(d.image, d.fir[0]); });
+    EXPECT_EQ(r.model.image, image);
+    EXPECT_EQ(r.seq.currentPreset, 5);
+    EXPECT_EQ(r.model.presetFlags[4], 1);
+    EXPECT_EQ(std::count(r.model.presetFlags.begin(), r.model.presetFlags.end(), 1), 1);
+    EXPECT_EQ(r.host.recall.rows[5], "Front of House");
+    // Every channel as the model's own decoder reads the device's slot:
+    // coefficients, zeros after the end word, the identity for an empty one.
+    for (int c = 0; c < unit::kChannels; ++c) {
+        SCOPED_TRACE("channel " + std::to_string(c));
+        const bool input = unit::IsInput(c);
+        std::vector<float> expect(input ? kInputFirMaxTaps : kOutputFirMaxTaps);
+        ostrel::DecodeFirSlot(
+            c,
+            std::span<const std::uint8_t>(fir).subspan(ostrel::FirSlotOffset(c), expect.size() * 4),
+            expect);
+        const std::span<const float> got =
+            input ? std::span<const float>(r.host.inputCoeffs[std::size_t(c)])
+                  : std::span<const float>(r.host.outputCoeffs[std::size_t(c - 4)]);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), expect.begin()));
+    }
+    EXPECT_EQ(r.host.inputCoeffs[0][99], Ramp(100, 0.5f)[99]);
+    EXPECT_EQ(r.host.inputCoeffs[2][0], 1.0f);  // not swallowed by input B's end
+    EXPECT_EQ(r.host.outputCoeffs[5][0], 0.0f);
+    EXPECT_EQ(r.host.outputCoeffs[7][0], 1.0f);
+}
+
+TEST(SequencesOverALink, AStoredPresetComesBackWithItsRecall) {
+    SimRig r;
+    ASSERT_TRUE(r.ConnectAndRead());
+    r.model.SetGain(2, 190);
+    r.seq.StorePreset(5, "Stage Left");
+    ASSERT_TRUE(r.AwaitIdle("stored"));
+    r.Device([&](DeviceSim& d) {
+        EXPECT_TRUE(d.presets[5].present);
+        EXPECT_EQ(d.presets[5].image, d.image);
+        EXPECT_EQ(unit::ReadU16(d.presets[5].image, unit::RecordOffset(2) + unit::kInGain), 190);
+        EXPECT_EQ(d.currentPreset, 6);
+    });
+
+    r.model.SetGain(2, 90);
+    ASSERT_TRUE(r.host.PumpUntil([&] {
+        return r.Device([](DeviceSim& d) {
+            return unit::ReadU16(d.image, unit::RecordOffset(2) + unit::kInGain);
+        }) == 90;
+    }));
+    r.events.events.clear();
+    r.seq.RecallPreset(6);
+    ASSERT_TRUE(r.AwaitIdle("read"));
+    EXPECT_EQ(r.model.GetGain(2), 190);
+    EXPECT_EQ(r.seq.currentPreset, 6);
+    EXPECT_EQ(r.seq.sequenceState, SequenceState::Idle);
+    const auto stored = r.Device([](DeviceSim& d) { return d.presets[5].image; });
+    EXPECT_TRUE(std::equal(r.model.image.begin() + 2, r.model.image.end(), stored.begin() + 2));
+    EXPECT_EQ(r.model.GetPresetName()[0], 'S');
+}
+
+TEST(SequencesOverALink, AnUploadedUnitFileIsTheDevicesAndDownloadsOntoAnEmptyDevice) {
+    SimRig r;
+    r.Device([](DeviceSim& d) {
+        for (std::size_t i = 0; i < LUnitControl::kUnitHeaderSize; ++i)
+            d.memory[i] = std::uint8_t(0xA0 + i);
+        StoreOnDevice(d, 2, 120);
+        StoreOnDevice(d, 7, 170);
+    });
+    ASSERT_TRUE(r.ConnectAndRead());
+
+    // Upload: the file is the one the serialiser makes of the device's state.
+    r.host.windows.files.path = r.dir.path + "/unit";
+    r.seq.StartUpload();
+    ASSERT_TRUE(r.AwaitIdle("uploaded"));
+    const std::string path = r.dir.path + "/unit.unt";
+    BSTM file;
+    ASSERT_EQ(ostrel::ReadFileOfSize(path, ostrel::kUnitFileSize, file),
+              ostrel::FileReadStatus::Ok);
+    const BSTM expect = r.Device([](DeviceSim& d) { return UnitFileOf(d); });
+    ASSERT_EQ(file.size(), expect.size());
+    EXPECT_EQ(FirstDifference(file, expect), file.size()) << "the files differ";
+
+    // Download onto a device that holds no preset and whose FIR memory is
+    // neither empty nor the file's.
+    r.Device([](DeviceSim& d) {
+        for (auto& p : d.presets) p = {};
+        for (std::size_t n = 1; n < d.fir.size(); ++n) d.fir[n].fill(0x00);
+        d.memory.fill(0);
+    });
+    r.host.windows.files.path = path;
+    ASSERT_TRUE(r.seq.DownloadUnitFile());
+    ASSERT_TRUE(r.Await("downloaded"));
+    ASSERT_TRUE(r.Await("offline"));
+    EXPECT_FALSE(r.host.HasLink(LinkKind::Net));
+
+    ostrel::UnitFileContents contents;
+    ASSERT_TRUE(ostrel::ParseUnitFile(file, contents));
+    r.Device([&](DeviceSim& d) {
+        EXPECT_TRUE(d.resetRequested);
+        EXPECT_TRUE(
+            std::equal(d.memory.begin() + 1, d.memory.begin() + 31, contents.header.begin() + 1));
+        for (int p = 0; p < unit::kPresets; ++p) {
+            SCOPED_TRACE("preset " + std::to_string(p + 1));
+            const BSTM& record = contents.records[std::size_t(p)];
+            const auto& slot = d.presets[std::size_t(p)];
+            EXPECT_EQ(slot.present, record[1] == 0xFF);
+            if (slot.present) {
+                EXPECT_TRUE(std::equal(slot.image.begin(),
+                                       slot.image.begin() + ostrel::kUnitRecordImageSize,
+                                       record.begin() + 1));
+            }
+            EXPECT_TRUE(std::equal(d.fir[std::size_t(p + 1)].begin(),
+                                   d.fir[std::size_t(p + 1)].end(),
+                                   record.begin() + ostrel::kUnitRecordFirOffset));
+        }
+    });
+}
