@@ -53,6 +53,18 @@ const std::vector<FirstWord>& FirstWords() {
     return cases;
 }
 
+// The one message, or none, for the word first in input B and output 3, and
+// what the two channels hold.
+void ExpectToldAndHeld(const Rig& rig, const FirstWord& c) {
+    EXPECT_EQ(rig.info.shown,
+              c.told ? std::vector<std::string>{kFirCoeffError} : std::vector<std::string>{});
+    for (const auto* coeffs :
+         {rig.w.inputFirCoeffs[kInputB].data(), rig.w.outputFirCoeffs[kOutput3 - 4].data()}) {
+        EXPECT_EQ(coeffs[0], c.coefficient0);
+        EXPECT_EQ(coeffs[1], 0.0f);
+    }
+}
+
 // Records each message with the window's sequence state at that moment.
 struct StateAtMessage : ostrel::LInformation {
     explicit StateAtMessage(TfmMain& main) : w(main) {}
@@ -83,13 +95,7 @@ TEST(FirFirstWord, APresetFileToldOnceForItsDamagedFirstWords) {
         rig.files.path = Write(dir.filePath("first.prs").toStdString(), file);
         rig.info.shown.clear();
         rig.w.MenuItem("Open")->trigger();
-        EXPECT_EQ(rig.info.shown,
-                  c.told ? std::vector<std::string>{kFirCoeffError} : std::vector<std::string>{});
-        for (const auto* coeffs :
-             {rig.w.inputFirCoeffs[kInputB].data(), rig.w.outputFirCoeffs[kOutput3 - 4].data()}) {
-            EXPECT_EQ(coeffs[0], c.coefficient0);
-            EXPECT_EQ(coeffs[1], 0.0f);
-        }
+        ExpectToldAndHeld(rig, c);
     }
 }
 
@@ -155,12 +161,6 @@ TEST(FirFirstWord, TheDevicesFirMemoryToldOnceWhileConnecting) {
         });
         // The message follows the FIR read, long before the parameters end the read.
         ASSERT_TRUE(rig.ConnectAndRead());
-        EXPECT_EQ(rig.info.shown,
-                  c.told ? std::vector<std::string>{kFirCoeffError} : std::vector<std::string>{});
-        for (const auto* coeffs :
-             {rig.w.inputFirCoeffs[kInputB].data(), rig.w.outputFirCoeffs[kOutput3 - 4].data()}) {
-            EXPECT_EQ(coeffs[0], c.coefficient0);
-            EXPECT_EQ(coeffs[1], 0.0f);
-        }
+        ExpectToldAndHeld(rig, c);
     }
 }
