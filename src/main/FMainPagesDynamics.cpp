@@ -241,9 +241,10 @@ void TfmMain::BuildMatrixPage() {
     // and of each other. Each line's ink stays in its band and inside the
     // box, however wide the window: a long name takes a smaller font.
     constexpr int kNameIndent = 3;  // the lines start this far right of the border
-    const auto nameLines = [](QWidget* row, int ch, QFrame* box, int left, int width,
-                              const QString& number, int firstTop, int firstHeight, int secondTop,
-                              int secondHeight) {
+    const auto nameLines = [](QWidget* row, int ch, const QString& number, int firstTop,
+                              int firstHeight, int secondTop, int secondHeight) {
+        auto* box = row->findChild<QFrame*>(b::Name("spMatrixName", ch));
+        const int left = box->x(), width = box->width();
         for (auto* l :
              {b::FitLabel(row, "lbMatrixName", ch, {left, firstTop, width, firstHeight}, number),
               b::FitLabel(row, "lbMatrixChName", ch, {left, secondTop, width, secondHeight},
@@ -260,8 +261,7 @@ void TfmMain::BuildMatrixPage() {
         block(row, "Name", i, 0, kInNameWidth, inHeight, QString());
         // The box's border is rows 2 and 32: the lines take rows 4 to 16
         // and 18 to 30.
-        nameLines(row, i, row->findChild<QFrame*>(b::Name("spMatrixName", i)), 0, kInNameWidth,
-                  QString("In") + QChar('A' + i), 4, 13, 18, 13);
+        nameLines(row, i, QString("In") + QChar('A' + i), 4, 13, 18, 13);
         for (const BlockName& bn : inBlocks)
             block(row, bn.name, i, bn.left, 50, inHeight, bn.caption);
     }
@@ -276,8 +276,7 @@ void TfmMain::BuildMatrixPage() {
         // above its capitals, rows 10 to 17; each in a small font.
         const int boxTop = 1, boxBottom = layout::kMatrixOutNameBottom;
         shape(row, "Name", ch, {390, boxTop, kOutNameWidth, boxBottom - boxTop});
-        nameLines(row, ch, row->findChild<QFrame*>(b::Name("spMatrixName", ch)), 390, kOutNameWidth,
-                  QString("Out%1").arg(n), 3, 6, 10, 8);
+        nameLines(row, ch, QString("Out%1").arg(n), 3, 6, 10, 8);
         const std::pair<const char*, int> sizes[] = {{"lbMatrixName", 7}, {"lbMatrixChName", 9}};
         for (const auto& [line, pixels] : sizes) {
             auto* l = row->findChild<QLabel*>(b::Name(line, ch));
