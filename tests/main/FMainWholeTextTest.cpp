@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -41,12 +43,20 @@ QString Row(int channel) {
 // Device pixels that differ between two pictures of the same area, inside
 // `within`.
 QRect Changed(const QImage& a, const QImage& b, const QRect& within) {
-    QRect changed;
+    int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;
     const QRect area = within & a.rect();
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y)) changed |= QRect(x, y, 1, 1);
-    return changed;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (p[x] == q[x]) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 QImage Picture(QWidget* area) {
