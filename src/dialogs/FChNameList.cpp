@@ -43,10 +43,9 @@ TfmChNameList::TfmChNameList(QWidget* parent) : LDialogFrame(TitleBar::CloseBox,
             label->setObjectName(QStringLiteral("lbChNameList") + Suffix(ch));
             auto* box = new QLineEdit(group);
             box->setObjectName(QStringLiteral("edMatrixChName") + Suffix(ch));
-            box->setMaxLength(8);
             box->setAlignment(Qt::AlignCenter);
-            box->setFixedWidth(100);
-            box->setAttribute(Qt::WA_InputMethodEnabled, false);
+            SetUpChannelNameBox(box);
+            box->setFixedWidth(std::max(100, box->minimumWidth()));
             grid->addWidget(label, ch - first, 0);
             grid->addWidget(box, ch - first, 1);
             boxes_[std::size_t(ch)] = box;

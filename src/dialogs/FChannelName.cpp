@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "LDialogHost.h"
+#include "LFitText.h"
 #include "LNameCheck.h"
 #include "LNameCodec.h"
 
@@ -38,6 +40,24 @@ void ApplyChannelName(int channel, const std::array<std::uint8_t, 8>& name) {
     ostrel::dialogHost->SetChannelName(channel, text);
 }
 
+void SetUpChannelNameBox(QLineEdit* box) {
+    box->setMaxLength(8);
+    // The device keeps 8-bit names: no input method composing other scripts.
+    box->setAttribute(Qt::WA_InputMethodEnabled, false);
+    constexpr int kLineEditMargin = 2, kPadding = 3;
+    const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+    const QFontMetrics fm = box->fontMetrics();
+    box->setMinimumWidth(fm.horizontalAdvance(QString(8, QChar('W'))) +
+                         2 * (frame + kLineEditMargin + kPadding));
+    // The box centres the font's line; accents over capitals and tails
+    // reach beyond it, and must not touch the frame either.
+    const QRect tall = fm.tightBoundingRect(QString::fromUtf8("\u00c9\u00c7\u00d1|gjpqy"));
+    const int beyond = std::max({0, -tall.top() - fm.ascent(), tall.bottom() + 1 - fm.descent()});
+    box->setMinimumHeight(
+        std::max(box->sizeHint().height(), fm.height() + 2 * (beyond + frame + kPadding)));
+    ostrel::KeepTextWhole(box);
+}
+
 TfmChannelName::TfmChannelName(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, parent) {
     setObjectName(QStringLiteral("fmChannelName"));
     auto* outer = new QVBoxLayout(this);
@@ -57,8 +77,7 @@ TfmChannelName::TfmChannelName(QWidget* parent) : LDialogFrame(TitleBar::NoButto
     row->addWidget(lbChannel);
     edName = new QLineEdit(group);
     edName->setObjectName(QStringLiteral("edName"));
-    edName->setMaxLength(8);
-    edName->setMinimumWidth(110);
+    SetUpChannelNameBox(edName);
     edName->installEventFilter(this);
     row->addWidget(edName, 1);
     inner->addLayout(row);

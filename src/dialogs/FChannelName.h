@@ -54,3 +54,8 @@ QString CurrentChannelName(int channel);
 // Applies the name through the main window: model (sent unless loading),
 // the matrix label and the page button's hint.
 void ApplyChannelName(int channel, const std::array<std::uint8_t, 8>& name);
+// Makes a box a channel-name entry: wide enough for eight wide letters with
+// the padding of the matrix page's name boxes (3 pixels inside the frame,
+// past the box's own margin), and showing a still wider name whole in a
+// smaller font.
+void SetUpChannelNameBox(QLineEdit* box);

@@ -34,12 +34,13 @@ TfmLockSetup::TfmLockSetup(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, 
     cbPanelControl = new QCheckBox(group);
     cbPanelControl->setObjectName(QStringLiteral("cbPanelControl"));
     place(cbPanelControl, 30, 145, 250, 22);
-    btnOK = MakeButton("btnOK", group);
-    btnDelete = MakeButton("btnDelete", group);
-    btnExit = MakeButton("btnExit", group);
-    // Three buttons side by side in a 300-pixel dialog: 80 pixels each.
-    for (QPushButton* b : {btnOK, btnDelete, btnExit}) b->setMinimumWidth(80);
-    place(btnDelete, 110, 105, 80, 30);
+    // Three buttons of 70 pixels side by side in a 300-pixel dialog, as in the
+    // panel lock: narrow side padding, so that the captions fit.
+    btnOK = MakeButton("btnOK", group, 4);
+    btnDelete = MakeButton("btnDelete", group, 4);
+    btnExit = MakeButton("btnExit", group, 4);
+    for (QPushButton* b : {btnOK, btnDelete, btnExit}) b->setMinimumWidth(70);
+    place(btnDelete, 115, 105, 70, 30);
     tmClose.setInterval(100);
     connect(&tmClose, &QTimer::timeout, this, &TfmLockSetup::tmCloseTimer);
     connect(btnOK, &QPushButton::clicked, this, &TfmLockSetup::btnOKClick);
@@ -65,15 +66,15 @@ void TfmLockSetup::FormShow() {
     };
     if (lockState != 0) {
         place(edName, 100, 65, 100, 26);
-        place(btnOK, 18, 105, 80, 30);
-        place(btnExit, 202, 105, 80, 30);
+        place(btnOK, 30, 105, 70, 30);
+        place(btnExit, 200, 105, 70, 30);
         btnDelete->show();
         cbPanelControl->show();
         cbPanelControl->setChecked(lockState & 0x02);
     } else {
         place(edName, 100, 75, 100, 26);
-        place(btnOK, 55, 125, 80, 30);
-        place(btnExit, 165, 125, 80, 30);
+        place(btnOK, 60, 125, 70, 30);
+        place(btnExit, 180, 125, 70, 30);
         btnDelete->hide();
         cbPanelControl->hide();
         cbPanelControl->setChecked(false);

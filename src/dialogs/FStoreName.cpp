@@ -17,6 +17,11 @@ TfmStoreName* fmStoreName = nullptr;
 
 TfmStoreName::TfmStoreName(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, parent) {
     setObjectName(QStringLiteral("fmStoreName"));
+    // It serves the modal list under it and must stay above it whatever the
+    // user clicks there; a window manager may raise a clicked modal window
+    // over the other windows of its owner, this one among them (openbox
+    // stacks a modal dialog above its owner's other transients).
+    setWindowFlag(Qt::WindowStaysOnTopHint);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 12, 12);
     outer->setSizeConstraint(QLayout::SetFixedSize);
@@ -82,6 +87,8 @@ bool TfmStoreName::Serves(const QWidget* list, int index, std::uint8_t mode) con
 
 void TfmStoreName::BringForward() {
     raise();
+    activateWindow();
+    FormActivate();
 }
 
 void TfmStoreName::ShowOver(QWidget* list) {

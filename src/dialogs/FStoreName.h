@@ -25,7 +25,9 @@ class TfmStoreName : public LDialogFrame {
     void ShowOver(QWidget* list);
     // Open for preset `index` of `list` in `mode`.
     bool Serves(const QWidget* list, int index, std::uint8_t mode) const;
-    // Above its list again, keeping what was typed and where the keys are.
+    // In front of its list again with the keys, keeping what was typed (in
+    // store mode the entry has the focus and its whole text selected, as
+    // when the dialog is activated).
     void BringForward();
 
     void btnOKClick();

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSet>
+#include <algorithm>
 #include <vector>
 
 #include "FMain.h"
@@ -123,6 +124,18 @@ void MuteClicked(TfmMain& w, QObject* sender, bool mirror) {
     twin->SetDown(muted);
     w.unitControl->SetMute(ch, muted ? 1 : 0);
     w.MirrorMuteToLinked(ch, muted);
+}
+
+// A delay's time label stands just right of its marker, a quarter of the
+// marker's height down. At the line's far end it ends at its panel's edge
+// rather than past it (its text keeps inside, in a smaller font if need be).
+void PlaceDelayTime(QWidget* time, const QWidget* marker) {
+    constexpr int kTimeWidth = 90;
+    const int left = marker->x() + marker->width();
+    const QWidget* panel = time->parentWidget();
+    const int width =
+        panel != nullptr ? std::clamp(panel->width() - left, 0, kTimeWidth) : kTimeWidth;
+    time->setGeometry(left, marker->y() + marker->height() / 4, width, time->height());
 }
 
 }  // namespace
@@ -317,7 +330,7 @@ void TfmMain::isDelayInAChange(QObject* sender) {
     const QString text = Q(DelayText(p, unitControl->GetDelayUnit()));
     box->setText(text);
     time->setText(text);
-    time->move(left + marker->width(), marker->y() + marker->height() / 4);
+    PlaceDelayTime(time, marker);
     unitControl->SetDelay(ch, static_cast<std::uint16_t>(p));
     MirrorDelayToLinked(ch, p, left);
 }
@@ -369,7 +382,7 @@ void TfmMain::MirrorDelayToLinked(int channel, int position, int markerLeft) {
         auto* line = Control<QLabel>("lbDelayLine", c);
         if (!box || !slider || !marker || !time || !line) break;
         marker->move(markerLeft, marker->y());
-        time->move(markerLeft + marker->width(), time->y());
+        PlaceDelayTime(time, marker);
         line->setText(Dashes(DelayDashCount(markerLeft - line->x())));
         box->setText(text);
         time->setText(text);
@@ -382,7 +395,7 @@ void TfmMain::PlaceDelayMarker(int channel) {
     auto* line = Control<QLabel>("lbDelayLine", channel);
     auto* time = Control<QLabel>("lbFftDelayTime", channel);
     if (marker == nullptr || line == nullptr || time == nullptr) return;
-    time->move(marker->x() + marker->width(), marker->y() + marker->height() / 4);
+    PlaceDelayTime(time, marker);
     line->setText(Dashes(DelayDashCount(marker->x() - line->x())));
 }
 

@@ -1,5 +1,4 @@
 // The compressor, gate, limiter and matrix pages.
-#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -8,6 +7,7 @@
 #include "FMain.h"
 #include "LControlBuilder.h"
 #include "LDeferredStyleSheet.h"
+#include "LFitText.h"
 #include "LMainLayout.h"
 #include "LProgressBar.h"
 
@@ -233,19 +233,35 @@ void TfmMain::BuildMatrixPage() {
             b::Label(panel, "lbMatrix" + name, ch, {left, 2, width, height - 4}, caption,
                      Qt::AlignCenter);
     };
-    // The name lines start this far right of the name box's border.
-    constexpr int kNameIndent = 3;
+    // The name boxes are as wide as their lines (the layout pass keeps an
+    // input's clear of its gain block in a very wide window).
+    constexpr int kInNameWidth = 70, kOutNameWidth = 80;
+    // A name box holds two lines, the channel's number above its name, each
+    // in a band of its own inside the box's border with a pixel clear of it
+    // and of each other. Each line's ink stays in its band and inside the
+    // box, however wide the window: a long name takes a smaller font.
+    constexpr int kNameIndent = 3;  // the lines start this far right of the border
+    const auto nameLines = [](QWidget* row, int ch, const QString& number, int firstTop,
+                              int firstHeight, int secondTop, int secondHeight) {
+        auto* box = row->findChild<QFrame*>(b::Name("spMatrixName", ch));
+        const int left = box->x(), width = box->width();
+        for (auto* l :
+             {b::FitLabel(row, "lbMatrixName", ch, {left, firstTop, width, firstHeight}, number),
+              b::FitLabel(row, "lbMatrixChName", ch, {left, secondTop, width, secondHeight},
+                          QString())}) {
+            l->setContentsMargins(1 + kNameIndent, 0, 0, 0);
+            l->KeepInside(box, 1);
+        }
+    };
     // The rows' tops and the badges' places come from the layout pass, which
     // runs at every size, the design size included.
     const int inHeight = layout::kMatrixInRowHeight, outHeight = layout::kMatrixOutRowHeight;
     for (int i = 0; i < 4; ++i) {
         auto* row = b::Panel(up, "plMatrix", i, {40, 61 * i + 35, 451, inHeight});
-        block(row, "Name", i, 0, 58, inHeight, QString());
-        // The input's letter above the channel's name.
-        for (auto* l :
-             {b::Label(row, "lbMatrixName", i, {0, 1, 70, 16}, QString("In") + QChar('A' + i)),
-              b::Label(row, "lbMatrixChName", i, {0, 18, 70, 16}, QString())})
-            l->setContentsMargins(1 + kNameIndent, 0, 0, 0);
+        block(row, "Name", i, 0, kInNameWidth, inHeight, QString());
+        // The box's border is rows 2 and 32: the lines take rows 4 to 16
+        // and 18 to 30.
+        nameLines(row, i, QString("In") + QChar('A' + i), 4, 13, 18, 13);
         for (const BlockName& bn : inBlocks)
             block(row, bn.name, i, bn.left, 50, inHeight, bn.caption);
     }
@@ -255,25 +271,18 @@ void TfmMain::BuildMatrixPage() {
         for (const BlockName& bn : outBlocks)
             block(row, bn.name, ch, bn.left, 50, outHeight, bn.caption);
         // The name box and its two lines end above the row's foot, where a
-        // pair's badge may start: output number above the channel's name.
-        // That leaves 17 pixels inside the box's border: two lines of the
-        // small font's capitals fit with a pixel clear above, between and
-        // below them only when placed by their ink, not by their line height.
+        // pair's badge may start. Its border is rows 1 and 19: the number
+        // takes rows 3 to 8, the name, which may reach below its line and
+        // above its capitals, rows 10 to 17; each in a small font.
         const int boxTop = 1, boxBottom = layout::kMatrixOutNameBottom;
-        shape(row, "Name", ch, {390, boxTop, 58, boxBottom - boxTop});
-        QFont small = row->font();
-        small.setPixelSize(9);
-        const QFontMetrics fm(small);
-        const QString number = QString("Out%1").arg(n);
-        const QRect ink = fm.tightBoundingRect(number);   // about the baseline
-        const int inkBelowTop = fm.ascent() + ink.top();  // in a top-aligned label
-        const int first = boxTop + 2 - inkBelowTop, second = first + ink.height() + 1;
-        for (auto* l : {b::Label(row, "lbMatrixName", ch, {390, first, 80, second - first}, number,
-                                 Qt::AlignLeft | Qt::AlignTop),
-                        b::Label(row, "lbMatrixChName", ch, {390, second, 80, boxBottom - second},
-                                 QString(), Qt::AlignLeft | Qt::AlignTop)}) {
+        shape(row, "Name", ch, {390, boxTop, kOutNameWidth, boxBottom - boxTop});
+        nameLines(row, ch, QString("Out%1").arg(n), 3, 6, 10, 8);
+        const std::pair<const char*, int> sizes[] = {{"lbMatrixName", 7}, {"lbMatrixChName", 9}};
+        for (const auto& [line, pixels] : sizes) {
+            auto* l = row->findChild<QLabel*>(b::Name(line, ch));
+            QFont small = l->font();
+            small.setPixelSize(pixels);
             l->setFont(small);
-            l->setContentsMargins(1 + kNameIndent, 0, 0, 0);
         }
     }
     // The digital interface of a pair: bold orange on a small black panel

@@ -5,6 +5,7 @@
 #include "FMain.h"
 #include "LControlBuilder.h"
 #include "LDeferredStyleSheet.h"
+#include "LFitText.h"
 #include "LProgressBar.h"
 
 using namespace ostrel;
@@ -91,7 +92,10 @@ void TfmMain::BuildDelayPage() {
                  ShortName(ch));
         auto* mark = b::Panel(panel, "imDelay", ch, {40, markTop, 30, input ? 30 : 24});
         SetStyleSheetWhenShown(mark, QStringLiteral("background: #f0c040; border-radius: 4px;"));
-        auto* time = b::Label(panel, "lbFftDelayTime", ch, {70, markTop + 7, 90, 16}, "0.00ms");
+        auto* time = b::FitLabel(panel, "lbFftDelayTime", ch, {70, markTop + 7, 90, 16}, "0.00ms");
+        // Beside a marker at the line's far end the panel's edge is near:
+        // the value keeps inside it, in a smaller font where it must.
+        time->KeepInside(panel, 1);
         // The marker and its time label lie on the line, which takes the
         // drag of the marker: the mouse passes through them to the line.
         for (QWidget* onLine : {static_cast<QWidget*>(mark), static_cast<QWidget*>(time)})

@@ -6,6 +6,7 @@
 #include <QPalette>
 
 #include "LDeferredStyleSheet.h"
+#include "LFitText.h"
 #include "LMainLayout.h"
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LProgressBar.h"
@@ -74,6 +75,13 @@ QFrame* Panel(QWidget* parent, const QString& base, int channel, QRect r) {
 QLabel* Label(QWidget* parent, const QString& base, int channel, QRect r, const QString& text,
               Qt::Alignment align) {
     auto* l = Place(new QLabel(text, parent), base, channel, r);
+    l->setAlignment(align);
+    return l;
+}
+
+LFitLabel* FitLabel(QWidget* parent, const QString& base, int channel, QRect r, const QString& text,
+                    Qt::Alignment align) {
+    auto* l = Place(new LFitLabel(text, parent), base, channel, r);
     l->setAlignment(align);
     return l;
 }

@@ -20,6 +20,7 @@ struct LMeterZones;
 
 namespace ostrel {
 
+class LFitLabel;
 class LMyFFTDrawHpLp6dB;
 
 namespace build {
@@ -45,6 +46,10 @@ QGroupBox* Group(QWidget* parent, const QString& base, int channel, QRect r,
 QFrame* Panel(QWidget* parent, const QString& base, int channel, QRect r);
 QLabel* Label(QWidget* parent, const QString& base, int channel, QRect r, const QString& text,
               Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+// A label whose text shows whole in its room, in a smaller font where needed
+// (LFitText.h).
+LFitLabel* FitLabel(QWidget* parent, const QString& base, int channel, QRect r, const QString& text,
+                    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
 TCurvyEdit* ValueBox(QWidget* parent, const QString& base, int channel, QRect r,
                      const QString& text);
 TAdvTrackBar* Slider(QWidget* parent, const QString& base, int channel, QRect r, int min, int max,

@@ -229,7 +229,12 @@ void WidthRules(Writer& set, int dw) {
             }
             set("lbMatrixName" + s, Prop::Width, w3 / 8 + 70);
             set("lbMatrixChName" + s, Prop::Width, w3 / 8 + 70);
-            set("spMatrixName" + s, Prop::Width, w3 / 8 + 58);
+            // The box around the name lines is as wide as they are, so that
+            // a name of eight letters has their room, but keeps 4 pixels
+            // clear of the gain block, which a very wide window brings
+            // nearer than that.
+            const int gainLeft = kInputBlocks[0].k * w3 / 9 + kInputBlocks[0].c;
+            set("spMatrixName" + s, Prop::Width, std::min(w3 / 8 + 70, gainLeft - 4 - w3 / 9));
             for (const char* n : {"lbMatrixName", "lbMatrixChName", "spMatrixName"})
                 set(n + s, Prop::Left, w3 / 9);
         } else {
@@ -252,7 +257,8 @@ void WidthRules(Writer& set, int dw) {
             }
             set("lbMatrixName" + s, Prop::Width, w3 / 8 + 80);
             set("lbMatrixChName" + s, Prop::Width, w3 / 8 + 80);
-            set("spMatrixName" + s, Prop::Width, w3 / 7 + 58);
+            // As wide as its lines, the row's last block.
+            set("spMatrixName" + s, Prop::Width, w3 / 8 + 80);
             for (const char* nm : {"lbMatrixName", "lbMatrixChName", "spMatrixName"})
                 set(nm + s, Prop::Left, 7 * w3 / 9 + 390);
         }

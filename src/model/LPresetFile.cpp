@@ -110,7 +110,7 @@ FirSlotResult CheckFirCoefficients(std::span<float> coeffs) {
                                   [](float v) { return !IsAcceptableFirCoefficient(v); });
     if (bad == coeffs.end()) return FirSlotResult::Coefficients;
     SetUnitImpulse(coeffs);
-    return bad == coeffs.begin() ? FirSlotResult::Empty : FirSlotResult::Refused;
+    return FirSlotResult::Refused;
 }
 
 namespace {

@@ -78,10 +78,9 @@ FirSlotResult DecodeFirSlot(int channel, std::span<const std::uint8_t> slot,
 FirSlotResult CheckFirSlot(int channel, std::span<std::uint8_t> slot);
 
 // The rule on coefficients already in a channel's array, as read from the
-// device: a refused channel becomes the unit impulse. A refused coefficient 0
-// gives Empty (the read has turned the device's end word into 1.0 already,
-// and a first word it cannot run is taken as an empty channel, silently);
-// a later one gives Refused.
+// device: a refused channel becomes the unit impulse and gives Refused,
+// coefficient 0 as any other. The read has already turned an end word at 0
+// (the device's empty channel) into 1.0, so what is refused at 0 is damage.
 FirSlotResult CheckFirCoefficients(std::span<float> coeffs);
 
 // True when the bytes are a whole preset file: the exact size and the magic.

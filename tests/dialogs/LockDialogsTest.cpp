@@ -500,37 +500,52 @@ namespace {
 
 // Renders the lock dialogs side by side into $OSTREL_RENDER_DIR/lock_dialogs.png
 // (skipped without it) for a look at their layout.
-// The panel lock's buttons are 70 pixels wide, apart, and show their whole
-// captions: OK at 30 and Cancel at 200 with Delete between them when a user
-// lock is present, OK at 60 and Cancel at 180 otherwise.
-TEST_F(LockDialogs, PanelLockButtonsSitApartAtTheirPlaces) {
+// The buttons of the lock setup and of the panel lock are 70 pixels wide,
+// apart, and show their whole captions: OK at 30 and Cancel at 200 with
+// Delete between them when a lock is set, OK at 60 and Cancel at 180
+// otherwise. In both languages.
+TEST_F(LockDialogs, LockButtonsSitApartAtTheirPlaces) {
     struct Row {
+        QDialog* dialog;
         std::uint8_t lockState;
         std::vector<std::pair<const char*, int>> lefts;
     };
+    const std::vector<std::pair<const char*, int>> withLock = {
+        {"btnOK", 30}, {"btnDelete", 115}, {"btnExit", 200}};
+    const std::vector<std::pair<const char*, int>> withoutLock = {{"btnOK", 60}, {"btnExit", 180}};
     const Row rows[] = {
-        {0x03, {{"btnOK", 30}, {"btnDelete", 115}, {"btnExit", 200}}},
-        {0x00, {{"btnOK", 60}, {"btnExit", 180}}},
+        {fmLockSetup, 0x01, withLock},         {fmLockSetup, 0x03, withLock},
+        {fmLockSetup, 0x00, withoutLock},      {fmPanelLockSetup, 0x03, withLock},
+        {fmPanelLockSetup, 0x00, withoutLock},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(int(row.lockState));
-        fmPanelLockSetup->SetLockActive(row.lockState);
-        fmPanelLockSetup->show();
-        QApplication::processEvents();
-        int lastRight = 0;
-        for (const auto& [name, left] : row.lefts) {
-            auto* b = fmPanelLockSetup->findChild<QPushButton*>(name);
-            ASSERT_TRUE(b->isVisible()) << name;
-            const QRect at(b->mapTo(fmPanelLockSetup, QPoint(0, 0)), b->size());
-            EXPECT_EQ(at.left(), left) << name;
-            EXPECT_EQ(at.width(), 70) << name;
-            EXPECT_GT(at.left(), lastRight + 8) << name << " touches its neighbour";
-            lastRight = at.right();
-            EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()) + 2 * 4 + 2, at.width())
-                << name << " cuts its caption";
+    for (const char* language : {"English", "ChineseSimplified"}) {
+        main.MenuItem(language)->trigger();
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message()
+                         << language << " " << row.dialog->objectName().toStdString() << " state "
+                         << int(row.lockState));
+            if (row.dialog == fmLockSetup)
+                fmLockSetup->SetLockState(row.lockState);
+            else
+                fmPanelLockSetup->SetLockActive(row.lockState);
+            row.dialog->show();
+            QApplication::processEvents();
+            int lastRight = 0;
+            for (const auto& [name, left] : row.lefts) {
+                auto* b = row.dialog->findChild<QPushButton*>(name);
+                ASSERT_TRUE(b->isVisible()) << name;
+                const QRect at(b->mapTo(row.dialog, QPoint(0, 0)), b->size());
+                EXPECT_EQ(at.left(), left) << name;
+                EXPECT_EQ(at.width(), 70) << name;
+                EXPECT_GT(at.left(), lastRight + 8) << name << " touches its neighbour";
+                lastRight = at.right();
+                EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()) + 2 * 4 + 2, at.width())
+                    << name << " cuts its caption";
+            }
+            row.dialog->hide();
         }
-        fmPanelLockSetup->hide();
     }
+    main.MenuItem("English")->trigger();
 }
 
 TEST_F(LockDialogs, RenderToPng) {

@@ -1,13 +1,15 @@
-// A damaged first coefficient word in a preset or unit file opened through
-// the File menu is told as a damaged later word is: one "FIR Coefficient
-// Error!!" for the file, however many channels it hits. Only the end word
-// FF FF FF FF there means an empty channel, and that is not told.
+// A damaged first coefficient word, in a preset or unit file opened through
+// the File menu or in the device's own FIR memory read while connecting, is
+// told as a damaged later word is: one "FIR Coefficient Error!!" for the file
+// or the read, however many channels it hits. Only the end word FF FF FF FF
+// there means an empty channel, and that is not told.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 #include <bit>
 #include <fstream>
 #include <limits>
+#include <span>
 
 #include "E2eRig.h"
 #include "LPresetFile.h"
@@ -21,7 +23,7 @@ constexpr const char* kFirCoeffError = "SID_INFO_ERROR_FIR_COEFF";
 constexpr std::uint32_t kEndWord = 0xFFFFFFFF;
 constexpr int kInputB = 1, kOutput3 = 6;
 
-void PutWord(BSTM& bytes, std::size_t at, std::uint32_t w) {
+void PutWord(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t w) {
     for (int i = 0; i < 4; ++i) bytes[at + std::size_t(i)] = std::uint8_t(w >> (8 * i));
 }
 
@@ -49,6 +51,18 @@ const std::vector<FirstWord>& FirstWords() {
         {"0.5", std::bit_cast<std::uint32_t>(0.5f), false, 0.5f},
     };
     return cases;
+}
+
+// The one message, or none, for the word first in input B and output 3, and
+// what the two channels hold.
+void ExpectToldAndHeld(const Rig& rig, const FirstWord& c) {
+    EXPECT_EQ(rig.info.shown,
+              c.told ? std::vector<std::string>{kFirCoeffError} : std::vector<std::string>{});
+    for (const auto* coeffs :
+         {rig.w.inputFirCoeffs[kInputB].data(), rig.w.outputFirCoeffs[kOutput3 - 4].data()}) {
+        EXPECT_EQ(coeffs[0], c.coefficient0);
+        EXPECT_EQ(coeffs[1], 0.0f);
+    }
 }
 
 // Records each message with the window's sequence state at that moment.
@@ -81,13 +95,7 @@ TEST(FirFirstWord, APresetFileToldOnceForItsDamagedFirstWords) {
         rig.files.path = Write(dir.filePath("first.prs").toStdString(), file);
         rig.info.shown.clear();
         rig.w.MenuItem("Open")->trigger();
-        EXPECT_EQ(rig.info.shown,
-                  c.told ? std::vector<std::string>{kFirCoeffError} : std::vector<std::string>{});
-        for (const auto* coeffs :
-             {rig.w.inputFirCoeffs[kInputB].data(), rig.w.outputFirCoeffs[kOutput3 - 4].data()}) {
-            EXPECT_EQ(coeffs[0], c.coefficient0);
-            EXPECT_EQ(coeffs[1], 0.0f);
-        }
+        ExpectToldAndHeld(rig, c);
     }
 }
 
@@ -139,4 +147,20 @@ TEST(FirFirstWord, AUnitFileToldOnceBeforeItsDownloadStarts) {
     PutWord(images[4], ostrel::FirSlotOffset(kInputB), kEndWord);
     download(images);
     EXPECT_TRUE(info.shown.empty());
+}
+
+TEST(FirFirstWord, TheDevicesFirMemoryToldOnceWhileConnecting) {
+    for (const FirstWord& c : FirstWords()) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        // The same word first in two live channels, an input and an output;
+        // each has the end word after it.
+        rig.Device([&](devsim::DeviceSim& d) {
+            for (int channel : {kInputB, kOutput3})
+                PutWord(d.fir[0], ostrel::FirSlotOffset(channel), c.word);
+        });
+        // The message follows the FIR read, long before the parameters end the read.
+        ASSERT_TRUE(rig.ConnectAndRead());
+        ExpectToldAndHeld(rig, c);
+    }
 }

@@ -93,7 +93,16 @@ TEST(MainLayout, WiderWindowSpreadsTheRoutingBlocks) {
     EXPECT_EQ(Value(p, "lbMatrixXoverOut3", Prop::Left), 2);
     EXPECT_EQ(Value(p, "plAesOut1", Prop::Left), 1281);
     EXPECT_EQ(Value(p, "plLevelLimitOut8", Prop::Left), 300 + 53 * 7 + 659);
-    EXPECT_EQ(Value(p, "spMatrixNameOut1", Prop::Width), 100 / 7 + 58);
+    // A name box is as wide as its lines; an input's keeps 4 pixels clear
+    // of its gain block, however wide the window.
+    EXPECT_EQ(Value(p, "spMatrixNameOut1", Prop::Width), 100 / 8 + 80);
+    EXPECT_EQ(Value(p, "spMatrixNameInA", Prop::Width), 100 / 8 + 70);
+    for (int width : {1125, 1425, 1920, 2560, 3840}) {
+        const Pass wide = LayoutPass(width, 727);
+        const int right = Value(wide, "spMatrixNameInB", Prop::Left) +
+                          Value(wide, "spMatrixNameInB", Prop::Width);
+        EXPECT_LE(right + 4, Value(wide, "spMatrixGainInB", Prop::Left)) << width;
+    }
 }
 
 TEST(MainLayout, SmallerSideKeepsItsLastValues) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 #include "LPresetFile.h"
@@ -153,12 +154,14 @@ TEST(FirSlot, TheSameRuleHoldsForSlotBytesAndForCoefficientsRead) {
     coeffs.assign(1024, -50.0f);
     EXPECT_EQ(CheckFirCoefficients(coeffs), FirSlotResult::Coefficients);
     EXPECT_EQ(coeffs[1023], -50.0f);
-    // A first coefficient the device holds but cannot run: an empty channel,
-    // without a word (the device read tells nothing of it).
-    coeffs.assign(1024, 0.0f);
-    coeffs[0] = -60.0f;
-    EXPECT_EQ(CheckFirCoefficients(coeffs), FirSlotResult::Empty);
-    EXPECT_EQ(coeffs, impulse);
+    // A first coefficient the device holds but cannot run is damage as a
+    // later one is: the identity, and the user is told.
+    for (float first : {-60.0f, 60.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        coeffs.assign(1024, 0.0f);
+        coeffs[0] = first;
+        EXPECT_EQ(CheckFirCoefficients(coeffs), FirSlotResult::Refused) << first;
+        EXPECT_EQ(coeffs, impulse);
+    }
 }
 
 TEST(FileName, ExtensionRule) {

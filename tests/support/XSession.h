@@ -1,0 +1,71 @@
+#pragma once
+// A display of a test program's own, as on a desktop: Xvfb on a free display
+// number with openbox managing its windows. Beyond what Qt shows, a test
+// reads the window manager's stacking order and gives real pointer and key
+// input through the XTEST extension, which the window manager sees as it
+// sees a user's (a click on a title bar, a click that raises a window).
+// Both programs end with the session, and with the test program should it
+// die.
+#include <sys/types.h>
+#include <xcb/xcb.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testsupport {
+
+class XSession {
+  public:
+    XSession() = default;
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    // Starts the server, then the window manager, and waits until the
+    // manager has taken the screen; false, with `error` telling why, when
+    // either does not come up.
+    bool Start(std::string& error);
+    // Ends the manager, then the server (the destructor does it too).
+    void Stop();
+    // ":N", for DISPLAY.
+    const std::string& Display() const { return display_; }
+
+    // The managed windows from the bottom to the top
+    // (_NET_CLIENT_LIST_STACKING).
+    std::vector<xcb_window_t> Stacking();
+    // The managed window that has the keys (_NET_ACTIVE_WINDOW), or 0.
+    xcb_window_t ActiveWindow();
+    // The middle of the title bar the manager draws over a window, in screen
+    // coordinates; false while the manager has set no title bar.
+    bool TitleBarMiddle(xcb_window_t window, int& x, int& y);
+    // A press and release of the left button at a point of the screen.
+    void Click(int x, int y);
+    // Types ASCII letters, digits and blanks.
+    void Type(std::string_view text);
+    // Returns once the window manager has handled all input given before
+    // (and all it did in answer to it is done at the server); false when it
+    // does not answer within a generous limit.
+    bool ManagerCaughtUp();
+
+  private:
+    xcb_atom_t Atom(const char* name);
+    std::vector<std::uint32_t> Property(xcb_window_t window, const char* name, xcb_atom_t type);
+    std::vector<std::uint32_t> RootProperty(const char* name, xcb_atom_t type) {
+        return Property(root_, name, type);
+    }
+    void Key(xcb_keycode_t code, bool press);
+    xcb_keycode_t KeyCode(std::uint32_t keysym);
+    void Sync();
+
+    pid_t server_ = -1, manager_ = -1;
+    std::string display_;
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t root_ = 0;
+    xcb_window_t probe_ = 0;  // never shown: asks the manager for its frame extents
+};
+
+// The session of a program whose main() is wm_test_main.cpp.
+XSession& Session();
+
+}  // namespace testsupport
