@@ -143,7 +143,20 @@ void TfmNetwork::FormShow() {
 
 void TfmNetwork::ShowModal() {
     if (isVisible()) return;  // already open (and perhaps modal): it shows the new state
-    exec();
+    // Closed, but its modal run has not returned yet: the read's progress
+    // window, opened over it, runs its own loop inside it. Qt refuses a
+    // second run then, and a link lost in that moment would leave the user
+    // without the connect window and its "Link Broken".
+    if (inModalRun) {
+        reopenAfterRun = true;
+        return;
+    }
+    inModalRun = true;
+    do {
+        reopenAfterRun = false;
+        exec();
+    } while (reopenAfterRun);
+    inModalRun = false;
 }
 
 void TfmNetwork::ContinueScan(std::uint8_t mode) {

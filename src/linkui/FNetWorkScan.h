@@ -84,6 +84,11 @@ class TfmNetwork : public QDialog {
     // Number of candidates: the serial ports plus the USB or network candidate.
     int Candidates() const;
 
+    // ShowModal was asked while the window's earlier modal run had not yet
+    // returned (a window opened over it, such as the read's progress, still
+    // runs): the window opens again once that run has.
+    bool inModalRun = false;
+    bool reopenAfterRun = false;
     int scanMode = 0;         // 0 scanning; 1 the device answered the identify request
     int scanIndex = 0;        // candidate being tried, from 1
     int extraCandidates = 0;  // 1 when a USB or network candidate precedes the serial ports
