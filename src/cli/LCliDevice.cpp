@@ -403,6 +403,10 @@ int LCliDevice::LinkMaxRetries() const {
     return link_ ? link_->GetMaxRetries() : 0;
 }
 
+bool LCliDevice::LinkSettled() const {
+    return link_ == nullptr || (!LinkHasPending() && !link_->IsBusy());
+}
+
 bool LCliDevice::LinkHasPending() const {
     return link_ != nullptr && (link_->QueuedCount() > 0 || link_->HasUnwritten());
 }

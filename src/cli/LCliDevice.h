@@ -111,6 +111,10 @@ class LCliDevice : public LSequenceHost, public LLinkOwner, private LSequenceEve
     void EndAsExit(std::chrono::milliseconds limit);
     // Closes the link now.
     void CloseLink();
+    // Nothing waits to be written and the last request has its answer: a
+    // close now loses nothing (a serial port's close purges what the line
+    // has not sent, a socket closed on unread data resets the connection).
+    bool LinkSettled() const;
 
     // ---- LMainServices ----
     bool IsLoading() const override { return loading_; }

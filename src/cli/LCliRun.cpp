@@ -421,9 +421,13 @@ int Session::Failed() {
         return out_.Fail(kInterrupted, "interrupted");
     }
     // What the sequences queued last (the end command of a refusal) goes out
-    // before the link closes.
-    loop_.RunUntil([this] { return device_.offline || !device_.LinkHasPending(); },
-                   Clock::now() + kExitDrain);
+    // before the link closes, and a device that talks has answered it.
+    loop_.RunUntil(
+        [this] {
+            return device_.offline ||
+                   (device_.found ? device_.LinkSettled() : !device_.LinkHasPending());
+        },
+        Clock::now() + kExitDrain);
     device_.CloseLink();
     for (const Message& m : device_.messages)
         if (m.key == sid::InfoErrorFirCoeff) out_.Say(m.text);
