@@ -177,6 +177,7 @@ class LCliDevice : public LSequenceHost, public LLinkOwner, private LSequenceEve
     LCliLoop& loop_;
     platform::HidBackend* hidBackend_;
     bool loading_ = false;
+    bool silenced_ = false;  // ended as the exit ends it: the sequences are heard no more
     InputFirArrays inputFir_ = UnitImpulses<InputFirArrays>();
     OutputFirArrays outputFir_ = UnitImpulses<OutputFirArrays>();
     InputFirTapCounts inputTaps_{kInputFirStartTaps, kInputFirStartTaps, kInputFirStartTaps,
