@@ -329,7 +329,7 @@ int Session::Prepare() {
     if (inv_.passwordFile) {
         std::string why;
         password_ = ReadPasswordFile(*inv_.passwordFile, why);
-        if (!password_) return out_.Fail(kUsage, why);
+        if (!password_) return out_.Fail(kRefused, why);
     }
     device_.deviceId = static_cast<std::uint8_t>(inv_.deviceId);
     device_.filePath = path_;
@@ -574,8 +574,9 @@ int RunOstrel(std::span<const std::string> args, CliIo& io) {
         return kDone;
     }
     if (!error.empty()) {
-        std::fprintf(io.err, "ostrel: %s\nTry 'ostrel --help'.\n", error.c_str());
-        return kUsage;
+        // One line, as every other refusal; a document too for a script.
+        Output out(io, inv);
+        return out.Fail(kUsage, error + " (see ostrel --help)");
     }
     ChooseCodePage(io);
     if (inv.command == "discover") return Discover(inv, io);

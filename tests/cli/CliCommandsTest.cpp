@@ -155,6 +155,18 @@ TEST_F(CliJson, AFailureIsADocumentTooWithItsLineOnStderr) {
     EXPECT_EQ(r.err, "ostrel: " + error->text + "\n");
 }
 
+TEST(CliJsonUsage, AWrongCommandLineIsADocumentToo) {
+    OstrelRun run;
+    run.args = {"--json", "--net=127.0.0.1:1", "recall"};
+    const OstrelResult r = RunOstrelBinary(run);
+    EXPECT_EQ(r.status, 2) << r.Describe();
+    const auto doc = ParseJson(r.out);
+    ASSERT_TRUE(doc) << r.Describe();
+    EXPECT_TRUE(doc->IsBool("ok", false));
+    EXPECT_TRUE(doc->IsNumber("status", 2));
+    EXPECT_TRUE(OneLineWith(r.err, "usage: ostrel LINK recall N")) << r.Describe();
+}
+
 TEST(CliDiscover, ListsTheProcessorThatAnswersTheProbes) {
     Sim sim(Medium::Net);
     const std::string to = "127.0.0.1:" + std::to_string(sim.Net()->UdpPort());
