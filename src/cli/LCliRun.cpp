@@ -172,29 +172,43 @@ class ProgressBar {
     void Show(int position, int maximum, std::string_view key) {
         const auto now = Clock::now();
         const bool last = position >= maximum;
-        if (!last && shown_ && now - lastDraw_ < 100ms && key == key_) return;
+        const bool skip = !last && shown_ && now - lastDraw_ < 100ms && key == key_;
+        position_ = position;
+        maximum_ = maximum;
+        drawn_ = !skip;
+        if (skip) return;
         lastDraw_ = now;
         key_ = std::string(key);
-        constexpr int kWidth = 30;
-        const int filled = maximum > 0 ? std::clamp(position * kWidth / maximum, 0, kWidth) : 0;
-        std::string text = English(key);
-        if (text.size() > 46) text.resize(46);
-        std::fprintf(io_.err, "\r%-46s [%s%s] %d/%d\x1b[K", text.c_str(),
-                     std::string(std::size_t(filled), '#').c_str(),
-                     std::string(std::size_t(kWidth - filled), ' ').c_str(), position, maximum);
-        std::fflush(io_.err);
-        shown_ = true;
+        Draw();
     }
     void End() {
         if (!shown_) return;
+        // The count the sequence got to, not the last one drawn before it.
+        if (!drawn_) Draw();
         std::fputc('\n', io_.err);
         std::fflush(io_.err);
         shown_ = false;
     }
 
   private:
+    void Draw() {
+        const int position = position_, maximum = maximum_;
+        constexpr int kWidth = 30;
+        const int filled = maximum > 0 ? std::clamp(position * kWidth / maximum, 0, kWidth) : 0;
+        std::string text = English(key_);
+        if (text.size() > 46) text.resize(46);
+        std::fprintf(io_.err, "\r%-46s [%s%s] %d/%d\x1b[K", text.c_str(),
+                     std::string(std::size_t(filled), '#').c_str(),
+                     std::string(std::size_t(kWidth - filled), ' ').c_str(), position, maximum);
+        std::fflush(io_.err);
+        shown_ = true;
+        drawn_ = true;
+    }
+
     CliIo& io_;
     bool shown_ = false;
+    bool drawn_ = false;  // the latest position is on the screen
+    int position_ = 0, maximum_ = 0;
     std::string key_;
     Clock::time_point lastDraw_{};
 };
