@@ -82,22 +82,21 @@ TEST_P(CliJourney, Store) {
     EXPECT_TRUE(MatchesWindowJournal("store", sim.Journal()));
 }
 
-TEST_P(CliJourney, RecallAStoredPreset) {
-    Sim sim(GetParam());
-    const OstrelResult r = Run(sim, {"recall", "5"});
-    ExpectDone(r);
-    EXPECT_EQ(r.out, "Recalled U05\n");
-    EXPECT_EQ(sim.Device([](DeviceSim& d) { return d.currentPreset; }), 5);
-    EXPECT_TRUE(MatchesWindowJournal("recall", sim.Journal()));
-}
-
-TEST_P(CliJourney, RecallTheFactoryPreset) {
-    Sim sim(GetParam());
-    const OstrelResult r = Run(sim, {"recall", "0"});
-    ExpectDone(r);
-    EXPECT_EQ(r.out, "Recalled F00\n");
-    EXPECT_EQ(sim.Device([](DeviceSim& d) { return d.currentPreset; }), 0);
-    EXPECT_TRUE(MatchesWindowJournal("recall-factory", sim.Journal()));
+TEST_P(CliJourney, RecallAStoredPresetOrTheFactoryPreset) {
+    struct Case {
+        int preset;
+        const char* label;
+        const char* journal;
+    };
+    for (const Case c : {Case{5, "U05", "recall"}, Case{0, "F00", "recall-factory"}}) {
+        SCOPED_TRACE(c.label);
+        Sim sim(GetParam());
+        const OstrelResult r = Run(sim, {"recall", std::to_string(c.preset)});
+        ExpectDone(r);
+        EXPECT_EQ(r.out, std::string("Recalled ") + c.label + "\n");
+        EXPECT_EQ(sim.Device([](DeviceSim& d) { return d.currentPreset; }), c.preset);
+        EXPECT_TRUE(MatchesWindowJournal(c.journal, sim.Journal()));
+    }
 }
 
 TEST_P(CliJourney, WriteIsTheWindowsFileOpenWhileConnected) {
