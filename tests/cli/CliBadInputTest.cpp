@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "CliRig.h"
@@ -169,11 +171,18 @@ TEST(CliRefusals, NoProcessorAWrongTypeOrVersionEndWithStatus3) {
 }
 
 TEST(CliRefusals, ASecondOstrelOnTheSameSerialPortIsRefused) {
-    // The first one holds the port while the device answers slowly.
-    Sim sim(Medium::Pty, [](DeviceSim& d) {
+    // The first one holds the port while the device holds its answer to the
+    // second name request, until the second ostrel has come and gone.
+    std::atomic<int> names{0};
+    std::atomic<bool> secondDone{false};
+    Sim sim(Medium::Pty, [&](DeviceSim& d) {
         journey::SetUpDevice(d);
-        d.delay = std::chrono::milliseconds(20);
-        d.SetFault(devsim::Fault::Late);
+        d.beforeRequest = [&](DeviceSim&, const BSTM& frame) {
+            if (frame.size() <= 5 || frame[5] != mcs::ReadPresetName || ++names != 2) return;
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!secondDone && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
     });
     TempDir dir;
     OstrelResult first;
@@ -182,13 +191,13 @@ TEST(CliRefusals, ASecondOstrelOnTheSameSerialPortIsRefused) {
         run.args = Args(sim, {"read", dir.Path("first.prs")});
         first = RunOstrelBinary(run);
     });
-    // Once the names are being read, the first one has the port.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (sim.Count(mcs::ReadPresetName) < 2 && std::chrono::steady_clock::now() < limit)
+    while (names < 2 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     OstrelRun second;
     second.args = Args(sim, {"info"});
     const OstrelResult r = RunOstrelBinary(second);
+    secondDone = true;
     holder.join();
     EXPECT_EQ(r.status, 3) << r.Describe();
     EXPECT_TRUE(OneLineWith(r.err, "in use")) << r.Describe();

@@ -4,6 +4,10 @@
 // it leaves no file, whole or partial. Status 130 either way.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "CliRig.h"
 #include "LCmd.h"
 
@@ -11,14 +15,6 @@ namespace clitest {
 namespace {
 
 using devsim::DeviceSim;
-
-// Every answer comes a little late, so that a transfer lasts long enough to
-// be interrupted in its middle, whatever the machine's speed.
-void SlowDevice(DeviceSim& d) {
-    journey::SetUpDevice(d);
-    d.delay = std::chrono::milliseconds(5);
-    d.SetFault(devsim::Fault::Late);
-}
 
 struct Case {
     std::string command;
@@ -31,7 +27,21 @@ class CliInterrupt : public testing::TestWithParam<Medium> {
   protected:
     void Interrupt(const Case& c) {
         SCOPED_TRACE(c.command);
-        Sim sim(GetParam(), SlowDevice);
+        // The device holds its answer to the chosen request until Ctrl+C has
+        // been pressed, and a moment longer: the command is interrupted in
+        // the middle of its transfer, however fast the machine.
+        std::atomic<int> seen{0};
+        std::atomic<bool> pressed{false};
+        Sim sim(GetParam(), [&](DeviceSim& d) {
+            journey::SetUpDevice(d);
+            d.beforeRequest = [&](DeviceSim&, const BSTM& frame) {
+                if (frame.size() <= 5 || frame[5] != c.code || ++seen != c.after) return;
+                const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!pressed && std::chrono::steady_clock::now() < limit)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            };
+        });
         TempDir dir;
         PutJourneyFiles(dir);
         const auto before = dir.Contents();
@@ -39,7 +49,7 @@ class CliInterrupt : public testing::TestWithParam<Medium> {
                                                : (c.command == "read" ? "out.prs" : "out.unt");
         OstrelRun run;
         run.args = Args(sim, {c.command, dir.Path(file)});
-        run.interruptWhen = [&] { return sim.Count(c.code) >= c.after; };
+        run.interruptWhen = [&] { return pressed = seen >= c.after; };
         const OstrelResult r = RunOstrelBinary(run);
         ASSERT_TRUE(r.interrupted) << r.Describe();
         EXPECT_EQ(r.status, 130) << r.Describe();
