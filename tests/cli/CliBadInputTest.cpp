@@ -170,6 +170,32 @@ TEST(CliRefusals, NoProcessorAWrongTypeOrVersionEndWithStatus3) {
     }
 }
 
+TEST(CliRefusals, AHostThatDoesNotAnswerIsToldAtTheLinksTimeOut) {
+    // A listener whose backlog is full: the system drops further connection
+    // requests without a word, as a host that is off does.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    std::vector<int> waiting;
+    for (int i = 0; i < 3; ++i) {
+        waiting.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        ::connect(waiting.back(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    OstrelRun run;
+    run.args = {"--net=127.0.0.1:" + std::to_string(ntohs(a.sin_port)), "info"};
+    const OstrelResult r = RunOstrelBinary(run);
+    EXPECT_EQ(r.status, 3) << r.Describe();
+    EXPECT_TRUE(OneLineWith(r.err, "no answer from 127.0.0.1")) << r.Describe();
+    EXPECT_TRUE(OneLineWith(r.err, "within 4000 ms")) << r.Describe();
+    for (int fd : waiting) ::close(fd);
+    ::close(listener);
+}
+
 TEST(CliRefusals, ASecondOstrelOnTheSameSerialPortIsRefused) {
     // The first one holds the port while the device holds its answer to the
     // second name request, until the second ostrel has come and gone.
