@@ -44,6 +44,9 @@ TEST(CliBadInput, OneLineItsStatusNothingSentNoFileChanged) {
         {{"{LINK}", "frobnicate"}, 2, "unknown command 'frobnicate'"},
         {{"{LINK}"}, 2, "no command"},
         {{"{LINK}", "--frob", "info"}, 2, "unknown option '--frob'"},
+        // A password is never taken from the arguments, nor repeated.
+        {{"{LINK}", "--password=Zq7x", "info"}, 2, "unknown option '--password'"},
+        {{"{LINK}", "--password", "Zq7x", "info"}, 2, "unknown option '--password'"},
         {{"{LINK}", "info", "extra"}, 2, "usage: ostrel LINK info"},
         {{"info"}, 2, "needs a link"},
         {{"{LINK}", "--serial=/dev/null", "info"}, 2, "one link"},
@@ -111,6 +114,7 @@ TEST(CliBadInput, OneLineItsStatusNothingSentNoFileChanged) {
         EXPECT_EQ(r.status, c.status) << r.Describe();
         EXPECT_TRUE(OneLineWith(r.err, c.word)) << r.Describe();
         EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.find("Zq7x"), std::string::npos);
         EXPECT_EQ(sim.Connections(), 0);
         EXPECT_TRUE(sim.Requests().empty());
         EXPECT_EQ(dir.Contents(), before);
