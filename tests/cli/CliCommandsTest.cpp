@@ -38,6 +38,48 @@ TEST_P(CliInfo, TellsTheProcessorItsPresetsAndItsLock) {
     EXPECT_EQ(sim.Journal().back(), Request(mcs::EndConnection));
 }
 
+TEST(CliStore, TheNameKeeps14BytesOfItsCodePageCutAtACharacter) {
+    struct Case {
+        std::string locale, name;
+        std::vector<std::uint8_t> kept;  // the 14 name bytes the device keeps
+        std::string shown;
+    };
+    const Case cases[] = {
+        // Western (cp1252): one byte a character, cut at 14, blank-padded.
+        {"C.UTF-8",
+         "B\xc3\xbchne links und rechts",
+         {'B', 0xFC, 'h', 'n', 'e', ' ', 'l', 'i', 'n', 'k', 's', ' ', 'u', 'n'},
+         "B\xc3\xbchne links un"},
+        {"C.UTF-8",
+         "Main1",
+         {'M', 'a', 'i', 'n', '1', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '},
+         "Main1"},
+        // Simplified Chinese (cp936): two bytes a character; the seventh
+        // would end at byte 15, so 13 bytes and a blank.
+        {"zh_CN.UTF-8",
+         "a\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87"
+         "\xe4\xb8\xad",
+         {'a', 0xD6, 0xD0, 0xCE, 0xC4, 0xD6, 0xD0, 0xCE, 0xC4, 0xD6, 0xD0, 0xCE, 0xC4, ' '},
+         "a\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale + " " + c.name);
+        Sim sim(Medium::Net);
+        OstrelRun run;
+        run.args = Args(sim, {"store", "3", c.name});
+        run.env = {{"LC_ALL", c.locale}};
+        const OstrelResult r = RunOstrelBinary(run);
+        EXPECT_EQ(r.status, 0) << r.Describe();
+        EXPECT_EQ(r.out, "Stored U03 \"" + c.shown + "\"\n");
+        const auto kept = sim.Device([](DeviceSim& d) {
+            const auto& image = d.presets[2].image;
+            return std::vector<std::uint8_t>(image.begin() + unit::kPresetName,
+                                             image.begin() + unit::kPresetName + 14);
+        });
+        EXPECT_EQ(kept, c.kept);
+    }
+}
+
 TEST(CliHelp, HelpAndVersionNeedNoLink) {
     struct Case {
         std::vector<std::string> args;
