@@ -142,7 +142,7 @@ TEST_P(CliJourney, RestoreIsTheWindowsDownload) {
     EXPECT_TRUE(MatchesWindowJournal("download", sim.Journal()));
 }
 
-TEST_P(CliJourney, ALinkLostDuringTheReadEndsWithNoFile) {
+TEST_P(CliJourney, ALinkLostDuringTheReadWritesNoFile) {
     // As the window's journey loses it: from the fourth FIR block request on,
     // nothing reaches the device (the connection drops, or the port goes quiet).
     Sim sim(GetParam(), [](DeviceSim& d) {
@@ -152,11 +152,14 @@ TEST_P(CliJourney, ALinkLostDuringTheReadEndsWithNoFile) {
                 device.SetFault(devsim::Fault::DropLink);
         };
     });
+    // A file of an earlier read is there: it stays as it was.
     const std::string prs = dir.Path("lost.prs");
+    ASSERT_TRUE(WriteText(prs, "an earlier read"));
+    const auto before = dir.Contents();
     const OstrelResult r = Run(sim, {"read", prs});
     EXPECT_EQ(r.status, 3) << r.Describe();
     EXPECT_TRUE(OneLineWith(r.err, "Link Broken")) << r.Describe();
-    EXPECT_TRUE(dir.Contents().empty());
+    EXPECT_EQ(dir.Contents(), before);
     EXPECT_TRUE(MatchesWindowJournal("lost-link", sim.Journal()));
 }
 
