@@ -314,6 +314,7 @@ void LCliDevice::CloseLink() {
 void LCliDevice::SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode) {
     if (send_ == nullptr || silenced_) return;
     if (packet.code != kKeepAlive && packet.code != kLevelPoll) ++stepsSent;
+    if (packet.code == mcs::EndConnection) endSent = true;
     send_->SendFrameEx(LCmd::BuildFrame(packet, frameMode), urgent);
 }
 

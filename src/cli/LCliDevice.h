@@ -105,6 +105,7 @@ class LCliDevice : public LSequenceHost, public LLinkOwner, private LSequenceEve
     // Requests sent other than the keep-alive and the level poll: a stalled
     // sequence sends none.
     std::uint64_t stepsSent = 0;
+    bool endSent = false;  // the end command went out on this link
 
     // Ends the link as the window's exit does: the end command, then the link
     // closes once it is written (or limit passes).

@@ -434,6 +434,13 @@ int Session::Failed() {
                              "send it again");
         return out_.Fail(kInterrupted, "interrupted");
     }
+    // A refusal of a processor that stays connected (no stored preset to back
+    // up, a file that cannot be written) ends the connection as the link
+    // button does; the sequences end it themselves when they refuse (a
+    // password, an identity).
+    if (device_.outcome == LCliDevice::Outcome::Refused && device_.Sequences().online &&
+        !device_.endSent)
+        EndConnection();
     // What the sequences queued last (the end command of a refusal) goes out
     // before the link closes, and a device that talks has answered it.
     loop_.RunUntil(

@@ -174,6 +174,18 @@ TEST(CliRefusals, NoProcessorAWrongTypeOrVersionEndWithStatus3) {
     }
 }
 
+TEST(CliRefusals, ABackupOfAUnitWithNoStoredPresetIsRefused) {
+    Sim sim(Medium::Net, [](DeviceSim&) {});  // the factory preset only
+    TempDir dir;
+    OstrelRun run;
+    run.args = Args(sim, {"backup", dir.Path("empty.unt")});
+    const OstrelResult r = RunOstrelBinary(run);
+    EXPECT_EQ(r.status, 1) << r.Describe();
+    EXPECT_TRUE(OneLineWith(r.err, "No Saving Preset Exist !!")) << r.Describe();
+    EXPECT_TRUE(dir.Contents().empty());
+    EXPECT_EQ(sim.Journal().back(), Request(mcs::EndConnection));
+}
+
 TEST(CliRefusals, AHostThatDoesNotAnswerIsToldAtTheLinksTimeOut) {
     // A listener whose backlog is full: the system drops further connection
     // requests without a word, as a host that is off does.
