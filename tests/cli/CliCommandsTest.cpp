@@ -80,6 +80,22 @@ TEST(CliStore, TheNameKeeps14BytesOfItsCodePageCutAtACharacter) {
     }
 }
 
+TEST(CliInfoOfId, TheDeviceIdChoosesTheProcessor) {
+    Sim sim(Medium::Net, [](DeviceSim& d) {
+        journey::SetUpDevice(d);
+        d.deviceId = 7;
+    });
+    OstrelRun run;
+    run.args = Args(sim, {"--id", "7", "--json", "info"});
+    const OstrelResult r = RunOstrelBinary(run);
+    EXPECT_EQ(r.status, 0) << r.Describe();
+    const auto doc = ParseJson(r.out);
+    ASSERT_TRUE(doc) << r.Describe();
+    EXPECT_TRUE(doc->IsNumber("deviceId", 7));
+    // Every request went to device 7.
+    for (const BSTM& f : sim.Requests()) EXPECT_EQ(f[3], 7) << journal::ToHex(f);
+}
+
 TEST(CliHelp, HelpAndVersionNeedNoLink) {
     struct Case {
         std::vector<std::string> args;
