@@ -170,7 +170,9 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
             if (auto v = value("--to")) inv.to = *v;
         } else if (a.size() > 1 && a[0] == '-' && !(inv.command == "store" && !inv.args.empty())) {
             // A preset name may begin with '-' (store N -NAME); an option may not.
-            error = "unknown option '" + a + "'";
+            // Its name only: what follows '=' may be a password typed where
+            // none is taken, and it is never repeated.
+            error = "unknown option '" + a.substr(0, a.find('=')) + "'";
         } else if (inv.command.empty()) {
             inv.command = a;
         } else {

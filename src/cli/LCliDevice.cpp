@@ -279,10 +279,19 @@ void LCliDevice::Fail(Outcome o, std::string why) {
 void LCliDevice::EndAsExit(std::chrono::milliseconds limit) {
     parts_->connect.ending = true;
     if (ActiveLink() == nullptr) return;
-    // As the exit confirmation's OK, then the close that waits for the queue.
+    // As the exit confirmation's OK, then the close that waits for the queue;
+    // but the end command goes right after the request in flight, not behind
+    // the hundreds of blocks a transfer may have queued, and it is the last
+    // one: the sequences, which would answer the acknowledgement in flight
+    // with the next block, hear no reply and no timer from here on.
+    link_->DropWaiting();
     SendCmd(CM_MCS_CMD(deviceId, mcs::EndConnection), true);
     SetKeepAliveOff(true);
-    loop_.RunUntil([this] { return !LinkHasPending(); }, LCliLoop::Clock::now() + limit);
+    silenced_ = true;
+    for (const LCliLoop::TimerId timer : timers_) loop_.StopTimer(timer);
+    // The loop runs on after the interruption: the reply in flight reaches
+    // the link through it, and only then does the end command go out.
+    loop_.RunUntil([this] { return LinkSettled(); }, LCliLoop::Clock::now() + limit, false);
     CloseLink();
 }
 
@@ -303,8 +312,9 @@ void LCliDevice::CloseLink() {
 // ---- LMainServices ----
 
 void LCliDevice::SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode) {
-    if (send_ == nullptr) return;
+    if (send_ == nullptr || silenced_) return;
     if (packet.code != kKeepAlive && packet.code != kLevelPoll) ++stepsSent;
+    if (packet.code == mcs::EndConnection) endSent = true;
     send_->SendFrameEx(LCmd::BuildFrame(packet, frameMode), urgent);
 }
 
@@ -403,6 +413,10 @@ int LCliDevice::LinkMaxRetries() const {
     return link_ ? link_->GetMaxRetries() : 0;
 }
 
+bool LCliDevice::LinkSettled() const {
+    return link_ == nullptr || (!LinkHasPending() && !link_->IsBusy());
+}
+
 bool LCliDevice::LinkHasPending() const {
     return link_ != nullptr && (link_->QueuedCount() > 0 || link_->HasUnwritten());
 }
@@ -465,7 +479,7 @@ void LCliDevice::ShowInfo(std::string_view sidKey, std::string_view detail) {
 // ---- LLinkOwner ----
 
 void LCliDevice::OnLinkFrame(LLinkId link, const BSTM& frame, std::uint32_t) {
-    if (!link_ || link_->Id() != link) return;
+    if (!link_ || link_->Id() != link || silenced_) return;
     const LLinkId outer = deliveringLink_;
     deliveringLink_ = link;
     sequences_.OnFrame(frame);

@@ -105,12 +105,17 @@ class LCliDevice : public LSequenceHost, public LLinkOwner, private LSequenceEve
     // Requests sent other than the keep-alive and the level poll: a stalled
     // sequence sends none.
     std::uint64_t stepsSent = 0;
+    bool endSent = false;  // the end command went out on this link
 
     // Ends the link as the window's exit does: the end command, then the link
     // closes once it is written (or limit passes).
     void EndAsExit(std::chrono::milliseconds limit);
     // Closes the link now.
     void CloseLink();
+    // Nothing waits to be written and the last request has its answer: a
+    // close now loses nothing (a serial port's close purges what the line
+    // has not sent, a socket closed on unread data resets the connection).
+    bool LinkSettled() const;
 
     // ---- LMainServices ----
     bool IsLoading() const override { return loading_; }
@@ -173,6 +178,7 @@ class LCliDevice : public LSequenceHost, public LLinkOwner, private LSequenceEve
     LCliLoop& loop_;
     platform::HidBackend* hidBackend_;
     bool loading_ = false;
+    bool silenced_ = false;  // ended as the exit ends it: the sequences are heard no more
     InputFirArrays inputFir_ = UnitImpulses<InputFirArrays>();
     OutputFirArrays outputFir_ = UnitImpulses<OutputFirArrays>();
     InputFirTapCounts inputTaps_{kInputFirStartTaps, kInputFirStartTaps, kInputFirStartTaps,

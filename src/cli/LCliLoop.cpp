@@ -153,12 +153,13 @@ int LCliLoop::NextTimeoutMs(Clock::time_point deadline) const {
     return static_cast<int>(std::min<long long>(ms, 1000));
 }
 
-bool LCliLoop::RunUntil(const std::function<bool()>& pred, Clock::time_point deadline) {
+bool LCliLoop::RunUntil(const std::function<bool()>& pred, Clock::time_point deadline,
+                        bool heedInterrupt) {
     for (;;) {
         RunPosted();
         RunDueTimers();
         if (pred()) return true;
-        if (interrupted || Clock::now() >= deadline) return pred();
+        if ((heedInterrupt && interrupted) || Clock::now() >= deadline) return pred();
         std::vector<pollfd> fds;
         fds.push_back({wakeFd_, POLLIN, 0});
         for (const auto& [fd, fn] : watches_) fds.push_back({fd, POLLIN, 0});

@@ -43,9 +43,11 @@ class LCliLoop : public platform::MessageTarget {
     void Watch(int fd, std::function<void()> onReadable);
     void Unwatch(int fd);
 
-    // Runs the loop until pred() holds, the deadline passes or the run is
+    // Runs the loop until pred() holds, the deadline passes or (unless
+    // heedInterrupt is off: the end that follows an interruption) the run is
     // interrupted; returns pred().
-    bool RunUntil(const std::function<bool()>& pred, Clock::time_point deadline);
+    bool RunUntil(const std::function<bool()>& pred, Clock::time_point deadline,
+                  bool heedInterrupt = true);
     bool RunFor(std::chrono::milliseconds duration) {
         return RunUntil([] { return false; }, Clock::now() + duration);
     }

@@ -203,7 +203,9 @@ UsbMedium::~UsbMedium() {
 
 std::optional<std::string> UsbMedium::Find(const std::string& path) {
     wanted_ = path;
+    // The list read anew, then walked: the walk checks the processor out.
     controller_->DeviceChange();
+    controller_->Enumerate();
     if (!device_) {
         return path.empty() ? std::string("no processor on USB (vendor 0168, product 0821)")
                             : "no processor on USB at " + path;

@@ -172,29 +172,43 @@ class ProgressBar {
     void Show(int position, int maximum, std::string_view key) {
         const auto now = Clock::now();
         const bool last = position >= maximum;
-        if (!last && shown_ && now - lastDraw_ < 100ms && key == key_) return;
+        const bool skip = !last && shown_ && now - lastDraw_ < 100ms && key == key_;
+        position_ = position;
+        maximum_ = maximum;
+        drawn_ = !skip;
+        if (skip) return;
         lastDraw_ = now;
         key_ = std::string(key);
-        constexpr int kWidth = 30;
-        const int filled = maximum > 0 ? std::clamp(position * kWidth / maximum, 0, kWidth) : 0;
-        std::string text = English(key);
-        if (text.size() > 46) text.resize(46);
-        std::fprintf(io_.err, "\r%-46s [%s%s] %d/%d\x1b[K", text.c_str(),
-                     std::string(std::size_t(filled), '#').c_str(),
-                     std::string(std::size_t(kWidth - filled), ' ').c_str(), position, maximum);
-        std::fflush(io_.err);
-        shown_ = true;
+        Draw();
     }
     void End() {
         if (!shown_) return;
+        // The count the sequence got to, not the last one drawn before it.
+        if (!drawn_) Draw();
         std::fputc('\n', io_.err);
         std::fflush(io_.err);
         shown_ = false;
     }
 
   private:
+    void Draw() {
+        const int position = position_, maximum = maximum_;
+        constexpr int kWidth = 30;
+        const int filled = maximum > 0 ? std::clamp(position * kWidth / maximum, 0, kWidth) : 0;
+        std::string text = English(key_);
+        if (text.size() > 46) text.resize(46);
+        std::fprintf(io_.err, "\r%-46s [%s%s] %d/%d\x1b[K", text.c_str(),
+                     std::string(std::size_t(filled), '#').c_str(),
+                     std::string(std::size_t(kWidth - filled), ' ').c_str(), position, maximum);
+        std::fflush(io_.err);
+        shown_ = true;
+        drawn_ = true;
+    }
+
     CliIo& io_;
     bool shown_ = false;
+    bool drawn_ = false;  // the latest position is on the screen
+    int position_ = 0, maximum_ = 0;
     std::string key_;
     Clock::time_point lastDraw_{};
 };
@@ -330,7 +344,7 @@ int Session::Prepare() {
     if (inv_.passwordFile) {
         std::string why;
         password_ = ReadPasswordFile(*inv_.passwordFile, why);
-        if (!password_) return out_.Fail(kUsage, why);
+        if (!password_) return out_.Fail(kRefused, why);
     }
     device_.deviceId = static_cast<std::uint8_t>(inv_.deviceId);
     device_.filePath = path_;
@@ -421,10 +435,21 @@ int Session::Failed() {
                              "send it again");
         return out_.Fail(kInterrupted, "interrupted");
     }
+    // A refusal of a processor that stays connected (no stored preset to back
+    // up, a file that cannot be written) ends the connection as the link
+    // button does; the sequences end it themselves when they refuse (a
+    // password, an identity).
+    if (device_.outcome == LCliDevice::Outcome::Refused && device_.Sequences().online &&
+        !device_.endSent)
+        EndConnection();
     // What the sequences queued last (the end command of a refusal) goes out
-    // before the link closes.
-    loop_.RunUntil([this] { return device_.offline || !device_.LinkHasPending(); },
-                   Clock::now() + kExitDrain);
+    // before the link closes, and a device that talks has answered it.
+    loop_.RunUntil(
+        [this] {
+            return device_.offline ||
+                   (device_.found ? device_.LinkSettled() : !device_.LinkHasPending());
+        },
+        Clock::now() + kExitDrain);
     device_.CloseLink();
     for (const Message& m : device_.messages)
         if (m.key == sid::InfoErrorFirCoeff) out_.Say(m.text);
@@ -571,8 +596,9 @@ int RunOstrel(std::span<const std::string> args, CliIo& io) {
         return kDone;
     }
     if (!error.empty()) {
-        std::fprintf(io.err, "ostrel: %s\nTry 'ostrel --help'.\n", error.c_str());
-        return kUsage;
+        // One line, as every other refusal; a document too for a script.
+        Output out(io, inv);
+        return out.Fail(kUsage, error + " (see ostrel --help)");
     }
     ChooseCodePage(io);
     if (inv.command == "discover") return Discover(inv, io);

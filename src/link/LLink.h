@@ -90,6 +90,9 @@ class LLink {
     bool IsBusy() const;
     // Frames handed to the worker that it has not written yet.
     bool HasUnwritten() const;
+    // Forgets the frames that wait behind the request in flight (an
+    // interrupted transfer: what is sent next goes right after that request).
+    void DropWaiting() { ClearQueue(); }
 
   protected:
     // The medium. Called on the worker only, holding lock_.

@@ -9,12 +9,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
-#include <bit>
-#include <cstdint>
-#include <vector>
 
 #include "DeviceSim.h"
-#include "LUnitRecords.h"
+#include "JourneyDevice.h"
 #include "ProgramRig.h"
 
 namespace apptest {
@@ -102,23 +99,10 @@ inline void PresetThroughLists(ProgramRig& rig, const char* button, const char* 
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-// Coefficients of a channel into a FIR memory, least significant byte first;
-// the bytes after them stay as they are (FF: the end word follows).
-inline void PutCoefficients(devsim::DeviceSim::FirImage& fir, int channel,
-                            const std::vector<float>& coeffs) {
-    std::size_t at = devsim::DeviceSim::FirSlotOffset(channel);
-    for (float c : coeffs) {
-        const auto bits = std::bit_cast<std::uint32_t>(c);
-        for (int b = 0; b < 4; ++b) fir[at++] = std::uint8_t(bits >> (8 * b));
-    }
-}
-
-inline void SetInputTaps(unit::Image& image, int input, std::uint16_t taps) {
-    unit::WriteU16(image, unit::RecordOffset(input) + unit::kInFirTaps, taps);
-}
-
-inline void SetOutputTaps(unit::Image& image, int channel, std::uint16_t taps) {
-    unit::WriteU16(image, unit::RecordOffset(channel) + unit::kOutFirParam + 14, taps);
-}
+// How those tests put FIR data into the simulated device (shared with the
+// command line's journeys).
+using journey::PutCoefficients;
+using journey::SetInputTaps;
+using journey::SetOutputTaps;
 
 }  // namespace apptest

@@ -200,4 +200,19 @@ TEST(DeviceSim, Misbehaves) {
     EXPECT_EQ(d.Receive(connect).size(), 1u);
 }
 
+TEST(DeviceSim, AHookMayMisbehaveFromAGivenRequestOn) {
+    DeviceSim d;
+    const BSTM identify = LCmd::BuildFrame(CM_MCS_CMD(1, mcs::Identify), kFrameFull);
+    int seen = 0;
+    d.beforeRequest = [&](DeviceSim& device, const BSTM& frame) {
+        EXPECT_EQ(frame, identify);
+        if (++seen == 2) device.SetFault(Fault::DropLink);
+    };
+    EXPECT_EQ(d.Receive(identify).size(), 1u);
+    EXPECT_TRUE(d.Receive(identify)[0].dropLink);  // the second request itself
+    EXPECT_TRUE(d.Receive(identify).empty());
+    EXPECT_EQ(d.requests.size(), 1u);  // only what it answered
+    EXPECT_EQ(seen, 2);                // a link that is down shows it nothing
+}
+
 }  // namespace

@@ -144,6 +144,29 @@ TEST_F(NetLink, OneRequestInFlightAndEveryReplySendsTheNext) {
     EXPECT_EQ(link.QueuedCount(), 0u);
 }
 
+TEST_F(NetLink, DroppedWaitingFramesNeverGoOutAndTheNextFollowsTheOneInFlight) {
+    link.SetTimeout(5000);
+    ASSERT_TRUE(link.Open());
+    const BSTM inFlight = Request(0x58, {1, 0});
+    const BSTM end = Request(0x11);
+    link.SendFrameEx(inFlight, true);
+    ASSERT_TRUE(writer.WaitForCount(1, 3s));
+    link.SendFrameEx(Request(0x58, {2, 0}), true);
+    link.SendFrameEx(Request(0x58, {3, 0}), true);
+    link.DropWaiting();
+    EXPECT_EQ(link.QueuedCount(), 0u);
+    EXPECT_TRUE(link.IsBusy());  // the request in flight still awaits its reply
+    link.SendFrameEx(end, true);
+
+    Inject(Reply(0x01));
+    ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == 1; }));
+    ASSERT_TRUE(writer.WaitForCount(2, 3s));
+    Inject(Reply(0x01));
+    ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == 2; }));
+    EXPECT_TRUE(WaitIdle());
+    EXPECT_EQ(writer.Writes(), (std::vector<BSTM>{inFlight, end}));
+}
+
 TEST_F(NetLink, ARepeatedReplyLosesNoQueuedFrame) {
     // A resent request can be answered twice; both answers arrive in one
     // hand-over and run the queue on twice before the worker writes again.

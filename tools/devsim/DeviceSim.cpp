@@ -81,6 +81,7 @@ std::vector<Transmission> DeviceSim::Receive(const std::uint8_t* bytes, std::siz
 
 void DeviceSim::Handle(const BSTM& frame, std::vector<Transmission>& out) {
     if (linkDown_) return;
+    if (beforeRequest) beforeRequest(*this, frame);
     Fault fault = Fault::None;
     if (faultCount_ != 0 && fault_ != Fault::None) {
         fault = fault_;

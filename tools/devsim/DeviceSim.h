@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,10 @@ class DeviceSim {
     void SetFault(Fault fault, int count = -1);
     std::chrono::milliseconds delay{200};  // Late
     std::uint8_t foreignId = 0x63;         // ForeignId
+    // Looks at each well-formed request before the device handles it (under
+    // the medium's lock, on its thread): a test may set a fault there to
+    // misbehave from a given request on, that request included.
+    std::function<void(DeviceSim&, const BSTM& frame)> beforeRequest;
 
     // A reply frame of the device: 10 02 id 00 LEN code payload 10 03 xor.
     static BSTM BuildReply(std::uint8_t deviceId, std::uint8_t code, const BSTM& payload);

@@ -1,0 +1,251 @@
+// What `ostrel` refuses before it sends anything: each bad input gets one
+// clear line on stderr and its status, the processor sees no request and no
+// file changes. Then what the processor or its link refuses (status 3).
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "CliRig.h"
+#include "LCmd.h"
+
+namespace clitest {
+namespace {
+
+using devsim::DeviceSim;
+
+// A loopback TCP port that nothing listens on (it was bound, then freed).
+std::uint16_t ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+TEST(CliBadInput, OneLineItsStatusNothingSentNoFileChanged) {
+    // {LINK} stands for the simulator's link, {DIR} for the scratch folder,
+    // {CLOSED} for a loopback port nobody listens on.
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string word;
+    };
+    const Case cases[] = {
+        // The command line.
+        {{"{LINK}", "frobnicate"}, 2, "unknown command 'frobnicate'"},
+        {{"{LINK}"}, 2, "no command"},
+        {{"{LINK}", "--frob", "info"}, 2, "unknown option '--frob'"},
+        // A password is never taken from the arguments, nor repeated.
+        {{"{LINK}", "--password=Zq7x", "info"}, 2, "unknown option '--password'"},
+        {{"{LINK}", "--password", "Zq7x", "info"}, 2, "unknown option '--password'"},
+        {{"{LINK}", "info", "extra"}, 2, "usage: ostrel LINK info"},
+        {{"info"}, 2, "needs a link"},
+        {{"{LINK}", "--serial=/dev/null", "info"}, 2, "one link"},
+        {{"--net=127.0.0.1:0", "info"}, 2, "bad port"},
+        {{"--net=127.0.0.1:99999", "info"}, 2, "bad port"},
+        {{"--net", "127.0.0.1", "--id", "0", "info"}, 2, "--id"},
+        {{"{LINK}", "--id=255", "info"}, 2, "--id"},
+        {{"{LINK}", "--id", "x", "info"}, 2, "--id"},
+        {{"{LINK}", "--id"}, 2, "needs a value"},
+        {{"{LINK}", "discover"}, 2, "takes no link"},
+        {{"{LINK}", "--to=127.0.0.1", "info"}, 2, "--to"},
+        // Preset numbers and names.
+        {{"{LINK}", "recall", "31"}, 2, "out of range"},
+        {{"{LINK}", "recall", "-1"}, 2, "-1"},
+        {{"{LINK}", "recall", "5x"}, 2, "out of range"},
+        {{"{LINK}", "store", "0", "Main"}, 2, "out of range"},
+        {{"{LINK}", "store", "31", "Main"}, 2, "out of range"},
+        {{"{LINK}", "store", "3"}, 2, "usage"},
+        {{"{LINK}", "store", "3", "Bühne\xe4\xb8\xad"}, 2, "\xe4\xb8\xad"},
+        // Files.
+        {{"{LINK}", "write", "{DIR}/missing.prs"}, 1, "Open File Error"},
+        {{"{LINK}", "write", "{DIR}/short.prs"}, 1, "Open File Error"},
+        {{"{LINK}", "write", "{DIR}/in.unt"}, 1, "Open File Error"},
+        {{"{LINK}", "write", "{DIR}/bad.prs"}, 1, "Open File Error"},
+        {{"{LINK}", "restore", "{DIR}/missing.unt"}, 1, "no unit file"},
+        {{"{LINK}", "restore", "{DIR}/in.prs"}, 1, "no unit file"},
+        {{"{LINK}", "restore", "{DIR}/bad.unt"}, 1, "no unit file"},
+        {{"{LINK}", "read", "{DIR}/no/such/folder/x.prs"}, 1, "Save File Error"},
+        {{"{LINK}", "backup", "{DIR}/folder.unt"}, 1, "Save File Error"},
+        {{"{LINK}", "--password-file", "{DIR}/no-password", "info"}, 1, "password file"},
+        // Links that lead nowhere.
+        {{"--net=127.0.0.1:{CLOSED}", "info"}, 3, "cannot connect"},
+        {{"--serial={DIR}/in.prs", "info"}, 3, "not a serial port"},
+        {{"--serial=/dev/ostrel-no-such-port", "info"}, 3, "cannot open"},
+    };
+    for (const Case& c : cases) {
+        Sim sim(Medium::Net);
+        TempDir dir;
+        PutJourneyFiles(dir);
+        const BSTM prs = ReadBytes(dir.Path("in.prs"));
+        BSTM bad = ReadBytes(dir.Path("in.unt"));
+        ASSERT_TRUE(WriteBytes(dir.Path("short.prs"), BSTM(prs.begin(), prs.end() - 1)));
+        bad[0] ^= 0xFF;  // no magic
+        ASSERT_TRUE(WriteBytes(dir.Path("bad.unt"), bad));
+        BSTM badPreset = prs;
+        badPreset[0] ^= 0xFF;
+        ASSERT_TRUE(WriteBytes(dir.Path("bad.prs"), badPreset));
+        std::filesystem::create_directory(dir.Path("folder.unt"));
+        const auto before = dir.Contents();
+
+        OstrelRun run;
+        std::string shown;
+        for (std::string a : c.args) {
+            for (const auto& [key, value] :
+                 {std::pair<std::string, std::string>{"{LINK}", sim.Link()},
+                  {"{DIR}", dir.Path("").substr(0, dir.Path("").size() - 1)},
+                  {"{CLOSED}", std::to_string(ClosedPort())}})
+                if (auto at = a.find(key); at != std::string::npos)
+                    a.replace(at, key.size(), value);
+            run.args.push_back(a);
+            shown += " " + a;
+        }
+        SCOPED_TRACE("ostrel" + shown);
+        const OstrelResult r = RunOstrelBinary(run);
+        EXPECT_EQ(r.status, c.status) << r.Describe();
+        EXPECT_TRUE(OneLineWith(r.err, c.word)) << r.Describe();
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.find("Zq7x"), std::string::npos);
+        EXPECT_EQ(sim.Connections(), 0);
+        EXPECT_TRUE(sim.Requests().empty());
+        EXPECT_EQ(dir.Contents(), before);
+    }
+}
+
+// What the processor's answers refuse: the window's message, status 3, and
+// the link ended by the end command where the window sends it.
+TEST(CliRefusals, NoProcessorAWrongTypeOrVersionEndWithStatus3) {
+    struct Case {
+        const char* what;
+        std::function<void(DeviceSim&)> setUp;
+        std::vector<std::string> options;
+        std::string word;
+        bool endCommand;  // the device got the end command 0x11 last
+    };
+    const Case cases[] = {
+        {"silent device",
+         [](DeviceSim& d) { d.SetFault(devsim::Fault::Silent); },
+         {},
+         "no processor answered as device ID 1",
+         false},
+        {"another device ID", {}, {"--id", "7"}, "no processor answered as device ID 7", false},
+        {"another type",
+         [](DeviceSim& d) { d.identity = "Acme V010 DSP 4x8"; },
+         {},
+         "Unit's Type Error !!",
+         true},
+        {"another version",
+         [](DeviceSim& d) { d.identity = "Ostrel V020 DSP 4x8"; },
+         {},
+         "Unit's Version Error !!",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Medium medium : {Medium::Net, Medium::Pty}) {
+            Sim sim(medium, [&](DeviceSim& d) {
+                journey::SetUpDevice(d);
+                if (c.setUp) c.setUp(d);
+            });
+            TempDir dir;
+            OstrelRun run;
+            run.args = {sim.Link()};
+            run.args.insert(run.args.end(), c.options.begin(), c.options.end());
+            run.args.insert(run.args.end(), {"read", dir.Path("x.prs")});
+            const OstrelResult r = RunOstrelBinary(run);
+            EXPECT_EQ(r.status, 3) << r.Describe();
+            EXPECT_TRUE(OneLineWith(r.err, c.word)) << r.Describe();
+            EXPECT_TRUE(dir.Contents().empty());
+            const auto journal = sim.Journal();
+            if (c.endCommand) {
+                ASSERT_FALSE(journal.empty());
+                EXPECT_EQ(journal.back(), Request(mcs::EndConnection));
+            }
+        }
+    }
+}
+
+TEST(CliRefusals, ABackupOfAUnitWithNoStoredPresetIsRefused) {
+    Sim sim(Medium::Net, [](DeviceSim&) {});  // the factory preset only
+    TempDir dir;
+    OstrelRun run;
+    run.args = Args(sim, {"backup", dir.Path("empty.unt")});
+    const OstrelResult r = RunOstrelBinary(run);
+    EXPECT_EQ(r.status, 1) << r.Describe();
+    EXPECT_TRUE(OneLineWith(r.err, "No Saving Preset Exist !!")) << r.Describe();
+    EXPECT_TRUE(dir.Contents().empty());
+    EXPECT_EQ(sim.Journal().back(), Request(mcs::EndConnection));
+}
+
+TEST(CliRefusals, AHostThatDoesNotAnswerIsToldAtTheLinksTimeOut) {
+    // A listener whose backlog is full: the system drops further connection
+    // requests without a word, as a host that is off does.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    std::vector<int> waiting;
+    for (int i = 0; i < 3; ++i) {
+        waiting.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        ::connect(waiting.back(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    OstrelRun run;
+    run.args = {"--net=127.0.0.1:" + std::to_string(ntohs(a.sin_port)), "info"};
+    const OstrelResult r = RunOstrelBinary(run);
+    EXPECT_EQ(r.status, 3) << r.Describe();
+    EXPECT_TRUE(OneLineWith(r.err, "no answer from 127.0.0.1")) << r.Describe();
+    EXPECT_TRUE(OneLineWith(r.err, "within 4000 ms")) << r.Describe();
+    for (int fd : waiting) ::close(fd);
+    ::close(listener);
+}
+
+TEST(CliRefusals, ASecondOstrelOnTheSameSerialPortIsRefused) {
+    // The first one holds the port while the device holds its answer to the
+    // second name request, until the second ostrel has come and gone.
+    std::atomic<int> names{0};
+    std::atomic<bool> secondDone{false};
+    Sim sim(Medium::Pty, [&](DeviceSim& d) {
+        journey::SetUpDevice(d);
+        d.beforeRequest = [&](DeviceSim&, const BSTM& frame) {
+            if (frame.size() <= 5 || frame[5] != mcs::ReadPresetName || ++names != 2) return;
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!secondDone && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+    });
+    TempDir dir;
+    OstrelResult first;
+    std::thread holder([&] {
+        OstrelRun run;
+        run.args = Args(sim, {"read", dir.Path("first.prs")});
+        first = RunOstrelBinary(run);
+    });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (names < 2 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    OstrelRun second;
+    second.args = Args(sim, {"info"});
+    const OstrelResult r = RunOstrelBinary(second);
+    secondDone = true;
+    holder.join();
+    EXPECT_EQ(r.status, 3) << r.Describe();
+    EXPECT_TRUE(OneLineWith(r.err, "in use")) << r.Describe();
+    EXPECT_EQ(first.status, 0) << first.Describe();
+    EXPECT_EQ(sim.Count(mcs::Connect), 1);  // the second sent nothing
+}
+
+}  // namespace
+}  // namespace clitest

@@ -1,0 +1,259 @@
+// `ostrel` for people and for scripts: info over each medium, the help and
+// version texts, one JSON document for every command, discovery, and the
+// progress bar that shows only on a terminal.
+#include <gtest/gtest.h>
+
+#include "CliRig.h"
+#include "LCmd.h"
+#include "MiniJson.h"
+
+namespace clitest {
+namespace {
+
+using devsim::DeviceSim;
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class CliInfo : public testing::TestWithParam<Medium> {};
+INSTANTIATE_TEST_SUITE_P(Media, CliInfo, testing::Values(Medium::Net, Medium::Pty), MediumName);
+
+TEST_P(CliInfo, TellsTheProcessorItsPresetsAndItsLock) {
+    Sim sim(GetParam());
+    OstrelRun run;
+    run.args = Args(sim, {"info"});
+    const OstrelResult r = RunOstrelBinary(run);
+    ASSERT_EQ(r.status, 0) << r.Describe();
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(Has(r.out, "Processor:      Ostrel V010 DSP 4x8\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "Current preset: U02 Stage Left\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "Lock:           no machine lock, no panel lock\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "F00  stored  Default Preset\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "U05  stored  Hall Wide\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "U06  empty   ")) << r.out;
+    // The names are all it needs: no FIR memory and no parameters are read.
+    EXPECT_EQ(sim.Count(mcs::ReadFirBlock), 0);
+    EXPECT_EQ(sim.Count(mcs::NextChunk), 0);
+    EXPECT_EQ(sim.Journal().back(), Request(mcs::EndConnection));
+}
+
+TEST(CliStore, TheNameKeeps14BytesOfItsCodePageCutAtACharacter) {
+    struct Case {
+        std::string locale, name;
+        std::vector<std::uint8_t> kept;  // the 14 name bytes the device keeps
+        std::string shown;
+    };
+    const Case cases[] = {
+        // Western (cp1252): one byte a character, cut at 14, blank-padded.
+        {"C.UTF-8",
+         "B\xc3\xbchne links und rechts",
+         {'B', 0xFC, 'h', 'n', 'e', ' ', 'l', 'i', 'n', 'k', 's', ' ', 'u', 'n'},
+         "B\xc3\xbchne links un"},
+        {"C.UTF-8",
+         "Main1",
+         {'M', 'a', 'i', 'n', '1', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '},
+         "Main1"},
+        // Simplified Chinese (cp936): two bytes a character; the seventh
+        // would end at byte 15, so 13 bytes and a blank.
+        {"zh_CN.UTF-8",
+         "a\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87"
+         "\xe4\xb8\xad",
+         {'a', 0xD6, 0xD0, 0xCE, 0xC4, 0xD6, 0xD0, 0xCE, 0xC4, 0xD6, 0xD0, 0xCE, 0xC4, ' '},
+         "a\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale + " " + c.name);
+        Sim sim(Medium::Net);
+        OstrelRun run;
+        run.args = Args(sim, {"store", "3", c.name});
+        run.env = {{"LC_ALL", c.locale}};
+        const OstrelResult r = RunOstrelBinary(run);
+        EXPECT_EQ(r.status, 0) << r.Describe();
+        EXPECT_EQ(r.out, "Stored U03 \"" + c.shown + "\"\n");
+        const auto kept = sim.Device([](DeviceSim& d) {
+            const auto& image = d.presets[2].image;
+            return std::vector<std::uint8_t>(image.begin() + unit::kPresetName,
+                                             image.begin() + unit::kPresetName + 14);
+        });
+        EXPECT_EQ(kept, c.kept);
+    }
+}
+
+TEST(CliInfoOfId, TheDeviceIdChoosesTheProcessor) {
+    Sim sim(Medium::Net, [](DeviceSim& d) {
+        journey::SetUpDevice(d);
+        d.deviceId = 7;
+    });
+    OstrelRun run;
+    run.args = Args(sim, {"--id", "7", "--json", "info"});
+    const OstrelResult r = RunOstrelBinary(run);
+    EXPECT_EQ(r.status, 0) << r.Describe();
+    const auto doc = ParseJson(r.out);
+    ASSERT_TRUE(doc) << r.Describe();
+    EXPECT_TRUE(doc->IsNumber("deviceId", 7));
+    // Every request went to device 7.
+    for (const BSTM& f : sim.Requests()) EXPECT_EQ(f[3], 7) << journal::ToHex(f);
+}
+
+TEST(CliHelp, HelpAndVersionNeedNoLink) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{"--help"}, "Usage: ostrel [LINK] [--id N] [--json] COMMAND [ARGS]\n"},
+        {{"-h"}, "  restore FILE.unt"},
+        {{"recall", "--help"}, "Usage: ostrel LINK [--id N] [--json] recall N\n"},
+        {{"--net=127.0.0.1:1", "store", "--help"}, "store N NAME"},
+        {{"discover", "--help"}, "Needs no link."},
+        {{"--version"}, "ostrel "},
+    };
+    for (const Case& c : cases) {
+        OstrelRun run;
+        run.args = c.args;
+        const OstrelResult r = RunOstrelBinary(run);
+        EXPECT_EQ(r.status, 0) << c.args[0] << "\n" << r.Describe();
+        EXPECT_TRUE(Has(r.out, c.text)) << c.args[0] << "\n" << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// The files a command reads, made from the journeys' device.
+class CliJson : public testing::Test {
+  protected:
+    CliJson() { PutJourneyFiles(dir); }
+    // The one document of a run's stdout; a failure when there is none.
+    static JsonValue Document(const OstrelResult& r) {
+        auto doc = ParseJson(r.out);
+        EXPECT_TRUE(doc) << "no single JSON document:\n" << r.Describe();
+        return doc.value_or(JsonValue{});
+    }
+    TempDir dir;
+};
+
+TEST_F(CliJson, EveryCommandPrintsOneDocument) {
+    struct Case {
+        std::string command;
+        std::vector<std::string> args;
+        std::function<void(const JsonValue&)> check;
+    };
+    const Case cases[] = {
+        {"info",
+         {},
+         [](const JsonValue& doc) {
+             EXPECT_TRUE(doc.IsString("identity", "Ostrel V010 DSP 4x8"));
+             const JsonValue* current = doc.Get("currentPreset");
+             ASSERT_NE(current, nullptr);
+             EXPECT_TRUE(current->IsNumber("number", 2));
+             EXPECT_TRUE(current->IsString("label", "U02"));
+             EXPECT_TRUE(current->IsString("name", "Stage Left"));
+             const JsonValue* presets = doc.Get("presets");
+             ASSERT_NE(presets, nullptr);
+             ASSERT_EQ(presets->items.size(), 31u);
+             EXPECT_TRUE(presets->items[5].IsString("name", "Hall Wide"));
+             EXPECT_TRUE(presets->items[5].IsBool("stored", true));
+             EXPECT_TRUE(presets->items[6].IsBool("stored", false));
+             const JsonValue* lock = doc.Get("lock");
+             ASSERT_NE(lock, nullptr);
+             EXPECT_TRUE(lock->IsBool("machineLockSet", false));
+             EXPECT_TRUE(lock->IsBool("panelLockInForce", false));
+         }},
+        {"read", {"live.prs"}, {}},
+        {"write", {"in.prs"}, {}},
+        {"recall", {"5"}, [](const JsonValue& doc) { EXPECT_TRUE(doc.IsNumber("preset", 5)); }},
+        {"store",
+         {"8", "Main1"},
+         [](const JsonValue& doc) {
+             EXPECT_TRUE(doc.IsNumber("preset", 8));
+             EXPECT_TRUE(doc.IsString("name", "Main1"));
+         }},
+        {"backup", {"unit-copy.unt"}, {}},
+        {"restore", {"in.unt"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Sim sim(Medium::Net);
+        OstrelRun run;
+        run.args = {sim.Link(), "--json", c.command};
+        for (const std::string& a : c.args)
+            run.args.push_back(c.command == "recall" || c.command == "store" ? a : dir.Path(a));
+        const OstrelResult r = RunOstrelBinary(run);
+        EXPECT_EQ(r.status, 0) << r.Describe();
+        EXPECT_EQ(r.err, "");
+        const JsonValue doc = Document(r);
+        EXPECT_TRUE(doc.IsBool("ok", true)) << r.out;
+        EXPECT_TRUE(doc.IsNumber("status", 0)) << r.out;
+        EXPECT_TRUE(doc.IsString("command", c.command)) << r.out;
+        EXPECT_TRUE(doc.IsString("link", "IP : 127.0.0.1")) << r.out;
+        EXPECT_TRUE(doc.IsNumber("deviceId", 1)) << r.out;
+        if (!c.args.empty() && c.command != "recall" && c.command != "store") {
+            EXPECT_TRUE(doc.IsString("file", dir.Path(c.args[0]))) << r.out;
+        }
+        if (c.check) c.check(doc);
+    }
+}
+
+TEST_F(CliJson, AFailureIsADocumentTooWithItsLineOnStderr) {
+    Sim sim(Medium::Net, [](DeviceSim& d) {
+        journey::SetUpDevice(d);
+        d.lockState = d.lockMask = 0x01;
+        d.adminPassword = {'1', '2', '3', '4'};
+    });
+    OstrelRun run;
+    run.args = {sim.Link(), "--json", "recall", "5"};
+    const OstrelResult r = RunOstrelBinary(run);
+    EXPECT_EQ(r.status, 1) << r.Describe();
+    const JsonValue doc = Document(r);
+    EXPECT_TRUE(doc.IsBool("ok", false)) << r.out;
+    EXPECT_TRUE(doc.IsNumber("status", 1)) << r.out;
+    const JsonValue* error = doc.Get("error");
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(Has(error->text, "locked")) << r.out;
+    EXPECT_EQ(r.err, "ostrel: " + error->text + "\n");
+}
+
+TEST(CliJsonUsage, AWrongCommandLineIsADocumentToo) {
+    OstrelRun run;
+    run.args = {"--json", "--net=127.0.0.1:1", "recall"};
+    const OstrelResult r = RunOstrelBinary(run);
+    EXPECT_EQ(r.status, 2) << r.Describe();
+    const auto doc = ParseJson(r.out);
+    ASSERT_TRUE(doc) << r.Describe();
+    EXPECT_TRUE(doc->IsBool("ok", false));
+    EXPECT_TRUE(doc->IsNumber("status", 2));
+    EXPECT_TRUE(OneLineWith(r.err, "usage: ostrel LINK recall N")) << r.Describe();
+}
+
+TEST(CliDiscover, ListsTheProcessorThatAnswersTheProbes) {
+    Sim sim(Medium::Net);
+    const std::string to = "127.0.0.1:" + std::to_string(sim.Net()->UdpPort());
+    OstrelRun run;
+    run.args = {"discover", "--to", to};
+    OstrelResult r = RunOstrelBinary(run);
+    EXPECT_EQ(r.status, 0) << r.Describe();
+    EXPECT_EQ(r.out, "127.0.0.1\tOstrel\n");
+    EXPECT_GT(sim.Net()->ProbesAnswered(), 0);
+
+    run.args = {"--json", "discover", "--to=" + to};
+    r = RunOstrelBinary(run);
+    EXPECT_EQ(r.status, 0) << r.Describe();
+    const auto doc = ParseJson(r.out);
+    ASSERT_TRUE(doc) << r.Describe();
+    const JsonValue* found = doc->Get("processors");
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(found->items.size(), 1u);
+    EXPECT_TRUE(found->items[0].IsString("address", "127.0.0.1"));
+    EXPECT_TRUE(found->items[0].IsString("identity", "Ostrel"));
+
+    // No answer: nothing found, status 3.
+    sim.Net()->SetAnswerDiscovery(false);
+    run.args = {"discover", "--to", to};
+    r = RunOstrelBinary(run);
+    EXPECT_EQ(r.status, 3) << r.Describe();
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(OneLineWith(r.err, "no processor answered")) << r.Describe();
+}
+
+}  // namespace
+}  // namespace clitest

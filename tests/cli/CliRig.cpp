@@ -1,0 +1,179 @@
+#include "CliRig.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "LCmd.h"
+
+namespace clitest {
+
+std::string MediumName(const testing::TestParamInfo<Medium>& info) {
+    return info.param == Medium::Net ? "Tcp" : "Pty";
+}
+
+Sim::Sim(Medium medium, const std::function<void(devsim::DeviceSim&)>& setUp) : medium_(medium) {
+    if (setUp) setUp(device_);
+    if (medium == Medium::Net) {
+        net_ = std::make_unique<devsim::NetDevice>(device_);
+        EXPECT_TRUE(net_->Start()) << "the simulator has no loopback sockets";
+    } else {
+        pty_ = std::make_unique<devsim::PtyDevice>(device_);
+        EXPECT_TRUE(pty_->IsOpen()) << "the simulator has no pseudo-terminal";
+    }
+}
+
+Sim::~Sim() = default;
+
+std::string Sim::Link() const {
+    if (net_) return "--net=127.0.0.1:" + std::to_string(net_->TcpPort());
+    return "--serial=" + pty_->SlavePath();
+}
+
+std::vector<BSTM> Sim::Requests() {
+    return Device([](devsim::DeviceSim& d) { return d.requests; });
+}
+
+journal::Journal Sim::Journal() {
+    const std::vector<BSTM> all = Requests();
+    return journal::Normalise(journal::Journal(all.begin(), all.end()));
+}
+
+int Sim::Count(std::uint8_t code) {
+    return Device([code](devsim::DeviceSim& d) {
+        int n = 0;
+        for (const BSTM& f : d.requests)
+            if (f.size() > 5 && f[5] == code) ++n;
+        return n;
+    });
+}
+
+int Sim::Connections() const {
+    return net_ ? net_->Connections() : 0;
+}
+
+TempDir::TempDir() {
+    char name[] = "/tmp/ostrel-cli-test-XXXXXX";
+    if (::mkdtemp(name) != nullptr) path_ = name;
+    EXPECT_FALSE(path_.empty()) << "no scratch folder";
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+std::map<std::string, BSTM> TempDir::Contents() const {
+    std::map<std::string, BSTM> out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ec)) {
+        const std::string name = std::filesystem::relative(entry.path(), path_).string();
+        out[name] = entry.is_regular_file() ? ReadBytes(entry.path().string()) : BSTM{};
+    }
+    return out;
+}
+
+void PutJourneyFiles(const TempDir& dir) {
+    devsim::DeviceSim d;
+    journey::SetUpDevice(d);
+    EXPECT_TRUE(
+        WriteBytes(dir.Path("in.prs"), journey::PresetFileOf(d.presets[4].image, d.fir[5])));
+    EXPECT_TRUE(WriteBytes(dir.Path("in.unt"), journey::UnitFileOf(d)));
+}
+
+BSTM ReadBytes(const std::string& path) {
+    // In one read: unit files are large, and the sanitizer builds are slow
+    // a byte at a time.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    BSTM bytes(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bytes;
+}
+
+bool WriteBytes(const std::string& path, const BSTM& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return static_cast<bool>(out.flush());
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+    return WriteBytes(path, BSTM(text.begin(), text.end()));
+}
+
+testing::AssertionResult MatchesWindowJournal(const std::string& name,
+                                              const journal::Journal& actual) {
+    const auto path = journal::FixturePath(name + ".journal");
+    const BSTM text = ReadBytes(path.string());
+    std::string error;
+    const auto expected = journal::ParseFixture(
+        std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), &error);
+    if (text.empty() || !expected)
+        return testing::AssertionFailure() << "no fixture " << path.string() << " " << error;
+    if (auto diff = journal::FirstDifference(*expected, actual))
+        return testing::AssertionFailure() << name << ": " << *diff;
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult MatchesWindowFile(const std::string& name, const BSTM& bytes) {
+    const auto path = journal::FixturePath(name);
+    const BSTM expected = ReadBytes(path.string());
+    if (expected.empty()) return testing::AssertionFailure() << "no fixture " << path.string();
+    if (auto diff = journal::FirstByteDifference(expected, bytes))
+        return testing::AssertionFailure() << name << ": " << *diff;
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult MatchesWindowDigest(const std::string& name, const BSTM& bytes) {
+    const auto path = journal::FixturePath(name);
+    const BSTM text = ReadBytes(path.string());
+    const auto lines = journal::ParseFixture(
+        std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    if (!lines || lines->size() != 1)
+        return testing::AssertionFailure() << "no SHA-256 in " << path.string();
+    const std::string digest = journal::Sha256Hex(bytes);
+    if (journal::ToHex(lines->front()) != digest)
+        return testing::AssertionFailure() << name << ": the file's SHA-256 is " << digest
+                                           << ", the fixture's " << journal::ToHex(lines->front());
+    return testing::AssertionSuccess();
+}
+
+std::vector<std::string> Args(const Sim& sim, std::vector<std::string> rest) {
+    rest.insert(rest.begin(), sim.Link());
+    return rest;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(line);
+        at = end + 1;
+    }
+    return out;
+}
+
+testing::AssertionResult OneLineWith(const std::string& err, const std::string& word) {
+    const auto lines = Lines(err);
+    if (lines.size() != 1 || lines[0].rfind("ostrel: ", 0) != 0 ||
+        lines[0].find(word) == std::string::npos)
+        return testing::AssertionFailure()
+               << "stderr is not one line \"ostrel: ...\" with \"" << word << "\":\n"
+               << err;
+    return testing::AssertionSuccess();
+}
+
+journal::Frame Request(std::uint8_t code) {
+    return LCmd::BuildFrame(CM_MCS_CMD(1, code), kFrameFull);
+}
+
+journal::Frame Request(std::uint8_t code, std::uint8_t argument) {
+    return LCmd::BuildFrame(CM_MCS_CMD(1, code, argument), kFrameFull);
+}
+
+}  // namespace clitest

@@ -1,0 +1,111 @@
+#pragma once
+// What the command line's tests share: a fresh simulated processor behind
+// one medium (loopback TCP or a pseudo-terminal), a scratch folder, files,
+// and the journal of what the processor received. Plain C++ without Qt.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DeviceSim.h"
+#include "JourneyDevice.h"
+#include "LBstm.h"
+#include "NetDevice.h"
+#include "OstrelProcess.h"
+#include "PtyDevice.h"
+#include "RequestJournal.h"
+
+namespace clitest {
+
+enum class Medium { Net, Pty };
+
+std::string MediumName(const testing::TestParamInfo<Medium>& info);
+
+// One simulated processor, set up before its medium starts.
+class Sim {
+  public:
+    explicit Sim(Medium medium,
+                 const std::function<void(devsim::DeviceSim&)>& setUp = journey::SetUpDevice);
+    ~Sim();
+    Sim(const Sim&) = delete;
+    Sim& operator=(const Sim&) = delete;
+
+    // The link options that reach it: --net=127.0.0.1:PORT or --serial=PATH.
+    std::string Link() const;
+    Medium medium() const { return medium_; }
+
+    // Runs fn with the device under the medium's lock.
+    template <class Fn>
+    auto Device(Fn&& fn) {
+        if (net_) return net_->WithDevice(std::forward<Fn>(fn));
+        return pty_->WithDevice(std::forward<Fn>(fn));
+    }
+    // Every request the device took, in order.
+    std::vector<BSTM> Requests();
+    // Its journal (without level polls, keep-alives and resends).
+    journal::Journal Journal();
+    // Requests of the code received so far.
+    int Count(std::uint8_t code);
+    // TCP connections the device accepted (the network only; 0 on a pty).
+    int Connections() const;
+    devsim::NetDevice* Net() { return net_.get(); }
+
+  private:
+    Medium medium_;
+    devsim::DeviceSim device_;
+    std::unique_ptr<devsim::NetDevice> net_;
+    std::unique_ptr<devsim::PtyDevice> pty_;
+};
+
+// A scratch folder, removed with its contents.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string Path(const std::string& name) const { return (path_ / name).string(); }
+    // Every file in the folder with its bytes.
+    std::map<std::string, BSTM> Contents() const;
+
+  private:
+    std::filesystem::path path_;
+};
+
+// The journeys' files in the folder: in.prs, the preset file of U05 (the
+// window's File > Open journey), and in.unt, the unit file of the device.
+void PutJourneyFiles(const TempDir& dir);
+
+BSTM ReadBytes(const std::string& path);
+bool WriteBytes(const std::string& path, const BSTM& bytes);
+bool WriteText(const std::string& path, const std::string& text);
+
+// The journal against the window's fixture `name`.journal (never recorded
+// from here: the window's journeys own the fixtures).
+testing::AssertionResult MatchesWindowJournal(const std::string& name,
+                                              const journal::Journal& actual);
+// Bytes against a fixture file of the window's journeys, whole.
+testing::AssertionResult MatchesWindowFile(const std::string& name, const BSTM& bytes);
+// Bytes against the SHA-256 a fixture keeps.
+testing::AssertionResult MatchesWindowDigest(const std::string& name, const BSTM& bytes);
+
+// The link options and the rest of a command line.
+std::vector<std::string> Args(const Sim& sim, std::vector<std::string> rest);
+
+// The lines of a text (without their ends; \r\n counts as one).
+std::vector<std::string> Lines(const std::string& text);
+// What stderr must be on a refusal: one line "ostrel: ...", holding `word`.
+testing::AssertionResult OneLineWith(const std::string& err, const std::string& word);
+
+// The frame the processor gets for a request.
+journal::Frame Request(std::uint8_t code);
+journal::Frame Request(std::uint8_t code, std::uint8_t argument);
+
+}  // namespace clitest

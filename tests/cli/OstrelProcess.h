@@ -1,0 +1,55 @@
+#pragma once
+// Runs the real `ostrel` binary as a child process, as a script or a person
+// at a terminal would: arguments, environment, standard input from a text or
+// from a terminal, standard error on a pipe or on a terminal (a
+// pseudo-terminal that is the child's controlling terminal, so that the
+// progress bar shows and the password prompt opens /dev/tty), and Ctrl+C
+// (SIGINT) once a condition holds. Plain POSIX, no Qt.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace clitest {
+
+struct OstrelRun {
+    std::vector<std::string> args;
+    // Set (or, with no value, removed) on top of this process's environment.
+    // OSTREL_PASSWORD is removed unless set here; XDG_CONFIG_HOME points to an
+    // empty folder and LC_ALL is C.UTF-8 unless set here, so no settings file
+    // or locale of the machine chooses the code page of names.
+    std::vector<std::pair<std::string, std::optional<std::string>>> env;
+    // Standard input: this text on a pipe (nothing: /dev/null) ...
+    std::optional<std::string> input;
+    // ... or the terminal; `typeAtPrompt` is typed into it once the text
+    // `prompt` has shown there.
+    bool stdinOnTerminal = false;
+    std::string prompt = "Password:";
+    std::string typeAtPrompt;
+    bool stderrOnTerminal = false;
+    // Polled while the child runs; once it holds, the child gets SIGINT.
+    std::function<bool()> interruptWhen;
+    // Past this the child is killed and the run fails.
+    std::chrono::milliseconds limit{60000};
+};
+
+struct OstrelResult {
+    int status = -1;  // the exit status; 128 + N when signal N ended it
+    std::string out, err;
+    std::string terminal;      // what the child wrote on its terminal (\r\n line ends)
+    bool interrupted = false;  // SIGINT was sent
+    bool timedOut = false;
+    std::string startError;  // why the child did not start
+    // Status and streams, for a failure message.
+    std::string Describe() const;
+};
+
+// The binary the build made (a compile definition of the test).
+const char* OstrelPath();
+
+OstrelResult RunOstrelBinary(const OstrelRun& run);
+
+}  // namespace clitest
