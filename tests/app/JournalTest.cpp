@@ -335,9 +335,10 @@ TEST_F(Journals, LostLink) {
     // The link goes down at the fourth block request of the FIR read.
     LinkDropper dropper(rig.Memory(), 4);
     rig.w->netWriter = &dropper;
-    rig.PressTheLinkButtonToScan();
     // The link gives up after its resends; the connect window comes back with
-    // the notice, and the user leaves it (Demo) rather than scan again.
+    // the notice, and the user leaves it (Demo) rather than scan again. It may
+    // come back before the scan's own run of it has returned (the read's
+    // progress window opened over it), so the answer is ready from the click.
     QString notice;
     WhenModal broken([&](QWidget* top) {
         if (top->objectName() != "fmNetwork") return false;
@@ -346,7 +347,17 @@ TEST_F(Journals, LostLink) {
         UserClick(top->findChild<QPushButton*>("btnExit"));
         return true;
     });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        ADD_FAILURE() << "the connect window never said \"Link Broken\"";
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->objectName() == "fmNetwork") t->close();
+    });
+    guard.start(30000);
+    UserClick(rig.Widget("rzbMenuLink"));  // returns when the connect window closes
     ASSERT_TRUE(RunUntil([&] { return broken.Done() && !rig.w->sequences->online; }, 30000));
+    guard.stop();
     EXPECT_EQ(notice, "Link Broken");
     EXPECT_EQ(rig.w->netLink, nullptr);
     rig.w->netWriter = &rig.Memory();

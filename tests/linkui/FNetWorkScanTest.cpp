@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <functional>
 
 #include "FNetWorkScan.h"
@@ -210,4 +212,33 @@ TEST(NetWorkScan, SetOpensTheNetworkSettingsAndEscapeDoesNotClose) {
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(&s.window, &esc);
     EXPECT_TRUE(s.window.isVisible());
+}
+
+TEST(NetWorkScan, ALinkLostWhileAWindowOverItRunsBringsItBackOnceThatWindowCloses) {
+    // The device answered: the scan's run of the window is closing, but the
+    // read's progress window, opened over it, still runs its own loop. The
+    // link breaks then: the window must come back with its notice once the
+    // progress window has closed, not be lost to Qt's refusal of a second run.
+    Scan s;
+    QDialog progress;
+    bool cameBack = false;
+    QTimer::singleShot(0, [&] {
+        s.window.ContinueScan(1);
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [&] {
+                s.window.close();       // the scan's close, after the answer
+                s.window.LinkBroken();  // then the link is lost
+                s.window.ShowModal();   // asked while the first run is still on the stack
+                QTimer::singleShot(0, [&] { progress.accept(); });
+            });
+            progress.exec();  // the read's progress, over the connect window
+        });
+    });
+    QTimer::singleShot(500, [&] {
+        cameBack = s.window.isVisible();
+        s.window.close();
+    });
+    s.window.ShowModal();  // returns when the window has closed for good
+    EXPECT_TRUE(cameBack);
+    EXPECT_EQ(s.window.lblScan->text(), "Link Broken");
 }
