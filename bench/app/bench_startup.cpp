@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "BenchChild.h"
+
 namespace {
 
 constexpr int kDesignWidth = 1125, kDesignHeight = 727;  // the editor's start size
@@ -63,16 +65,10 @@ long PeakKb(pid_t pid) {
 }
 
 std::optional<Sample> Measure(const std::vector<std::string>& cmd) {
-    const pid_t pid = ::fork();
-    if (pid < 0) return std::nullopt;
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const auto& a : cmd) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        if (!std::freopen("/dev/null", "w", stderr)) _exit(127);
-        ::execv(argv[0], argv.data());
-        _exit(127);
-    }
+    auto child = bench::Spawn(cmd);
+    if (!child) return std::nullopt;
+    const pid_t pid = child->pid;
+    if (child->pidfd >= 0) ::close(child->pidfd);
     using Clock = std::chrono::steady_clock;
     struct Point {
         Clock::time_point at;
