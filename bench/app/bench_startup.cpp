@@ -8,11 +8,18 @@
 // that). The CPU is the run time of all the process's threads from
 // /proc/<pid>/task/*/schedstat, in nanoseconds; the memory is VmHWM.
 //
-// Usage: bench_startup <editor> [runs]     (bench_startup --bare: the bare window)
+// With --ostrel, the command line `ostrel --net 127.0.0.1:PORT info` joins
+// them, as many times, against the simulated device on loopback in this
+// process: its CPU and peak memory over its whole run (it ends by itself),
+// against the editor's start-up.
+//
+// Usage: bench_startup <editor> [runs] [--ostrel PATH]
+//        (bench_startup --bare: the bare window)
 // Prints "goal|<what>|<measured>|<goal>|<ratio>" lines.
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +36,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "BenchChild.h"
+#include "DeviceSim.h"
+#include "NetDevice.h"
 
 namespace {
 
@@ -63,16 +74,10 @@ long PeakKb(pid_t pid) {
 }
 
 std::optional<Sample> Measure(const std::vector<std::string>& cmd) {
-    const pid_t pid = ::fork();
-    if (pid < 0) return std::nullopt;
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const auto& a : cmd) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        if (!std::freopen("/dev/null", "w", stderr)) _exit(127);
-        ::execv(argv[0], argv.data());
-        _exit(127);
-    }
+    auto child = bench::Spawn(cmd);
+    if (!child) return std::nullopt;
+    const pid_t pid = child->pid;
+    if (child->pidfd >= 0) ::close(child->pidfd);
     using Clock = std::chrono::steady_clock;
     struct Point {
         Clock::time_point at;
@@ -102,6 +107,40 @@ std::optional<Sample> Measure(const std::vector<std::string>& cmd) {
     return result;
 }
 
+// A program that ends by itself, over its whole run: the CPU of all its
+// threads and its VmHWM, as Measure takes them from a running program. Its
+// threads may have ended before it does, so the CPU is its resource usage,
+// the same sum of run times that schedstat gives, ended threads included.
+// VmHWM is read when its last thread stops at its exit, before its memory is
+// released (it is traced for that; a wait status and resource usage alone
+// would give the high-water mark of the forked copy of this program before
+// the exec, if higher). Nothing when it fails.
+std::optional<Sample> MeasureRun(const std::vector<std::string>& cmd) {
+    auto child = bench::Spawn(cmd, /*traced=*/true);
+    if (!child) return std::nullopt;
+    const pid_t pid = child->pid;
+    long peakKb = -1;
+    bool execed = false;
+    auto onStop = [&](int status) {
+        int forward = 0;
+        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            peakKb = PeakKb(pid);
+        } else if (!execed && WSTOPSIG(status) == SIGTRAP) {
+            execed = true;
+            ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
+        } else {
+            forward = WSTOPSIG(status);  // a signal of its own: it gets it
+        }
+        ::ptrace(PTRACE_CONT, pid, nullptr, forward);
+    };
+    const auto ended = bench::WaitEnded(*child, std::chrono::seconds(60), onStop);
+    if (!ended || !WIFEXITED(ended->status) || WEXITSTATUS(ended->status) != 0 || peakKb < 0)
+        return std::nullopt;
+    const timeval& u = ended->usage.ru_utime;
+    const timeval& s = ended->usage.ru_stime;
+    return Sample{(u.tv_sec + s.tv_sec) * 1e3 + (u.tv_usec + s.tv_usec) / 1e3, peakKb};
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -120,25 +159,50 @@ int Bare(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (argc > 1 && std::strcmp(argv[1], "--bare") == 0) return Bare(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <editor> [runs]\n", argv[0]);
+    std::vector<std::string> args;
+    std::string ostrel;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--ostrel") == 0 && i + 1 < argc)
+            ostrel = argv[++i];
+        else
+            args.push_back(argv[i]);
+    }
+    if (args.empty()) {
+        std::fprintf(stderr, "usage: %s <editor> [runs] [--ostrel PATH]\n", argv[0]);
         return 2;
     }
     char self[4096];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return 1;
     self[n] = 0;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    std::vector<double> bareCpu, bareMem, edCpu, edMem;
+    const int runs = args.size() > 1 ? std::max(1, std::atoi(args[1].c_str())) : 5;
+
+    // The device ostrel asks, on loopback; its thread idles while the
+    // windows start.
+    devsim::DeviceSim sim;
+    devsim::NetDevice device(sim);
+    std::vector<std::string> info;
+    if (!ostrel.empty() && device.Start())
+        info = {ostrel, "--net", "127.0.0.1:" + std::to_string(device.TcpPort()), "info"};
+
+    std::vector<double> bareCpu, bareMem, edCpu, edMem, cliCpu, cliMem;
     for (int i = 0; i < runs; ++i) {
-        // In turn, so both see the same load on a shared machine.
+        // In turn, so all see the same load on a shared machine.
         if (auto s = Measure({self, "--bare"}))
             bareCpu.push_back(s->cpuMs), bareMem.push_back(s->peakKb);
-        if (auto s = Measure({argv[1]})) edCpu.push_back(s->cpuMs), edMem.push_back(s->peakKb);
+        if (auto s = Measure({args[0]})) edCpu.push_back(s->cpuMs), edMem.push_back(s->peakKb);
+        if (!info.empty())
+            if (auto s = MeasureRun(info)) cliCpu.push_back(s->cpuMs), cliMem.push_back(s->peakKb);
     }
+    const char* cliCpuWhat = "ostrel info over loopback, CPU of its whole run";
+    const char* cliMemWhat = "ostrel info over loopback, peak resident memory";
     if (bareCpu.empty() || edCpu.empty()) {
         std::printf("goal|start-up CPU, exec to idle|did not settle|<= 8x a bare window|-\n");
         std::printf("goal|start-up peak resident memory|did not settle|<= 3x a bare window|-\n");
+        if (!ostrel.empty()) {
+            std::printf("goal|%s|no editor start-up|<= 0.2x the editor|-\n", cliCpuWhat);
+            std::printf("goal|%s|no editor start-up|<= 0.333x the editor|-\n", cliMemWhat);
+        }
         return 0;
     }
     const double bc = Median(bareCpu), ec = Median(edCpu);
@@ -150,5 +214,19 @@ int main(int argc, char** argv) {
     std::printf(
         "goal|start-up peak resident memory|editor %.1f MB, bare window %.1f MB|<= 3x|%.2f\n",
         em / 1024, bm / 1024, em / bm);
+    if (ostrel.empty()) return 0;
+    if (cliCpu.empty()) {
+        const char* why = info.empty() ? "no simulator on loopback" : "did not finish";
+        std::printf("goal|%s|%s|<= 0.2x the editor|-\n", cliCpuWhat, why);
+        std::printf("goal|%s|%s|<= 0.333x the editor|-\n", cliMemWhat, why);
+        return 0;
+    }
+    const double cc = Median(cliCpu), cm = Median(cliMem);
+    std::printf(
+        "goal|%s|ostrel %.1f ms, editor start-up %.0f ms (median of %zu)|<= 0.2x the "
+        "editor|%.3f\n",
+        cliCpuWhat, cc, ec, cliCpu.size(), cc / ec);
+    std::printf("goal|%s|ostrel %.1f MB, editor start-up %.1f MB|<= 0.333x the editor|%.3f\n",
+                cliMemWhat, cm / 1024, em / 1024, cm / em);
     return 0;
 }

@@ -12,8 +12,14 @@
 // 128-tap output filter in its FIR memory (the other channels empty), and the
 // live settings likewise.
 //
+// Beside them, in the same run: `ostrel backup` and `ostrel restore`, the
+// command line as a child process on a pseudo-terminal paced likewise,
+// against the same unit.
+//
 // Each transfer runs three times; prints one line per transfer, its median
 // run: "goal|<what>|<measured>|<goal>|<ratio>".
+//
+// Usage: bench_transfer [--ostrel PATH] [serial|tcp|ostrel]
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -31,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchChild.h"
 #include "BenchWindow.h"
 #include "DeviceSim.h"
 #include "FMain.h"
@@ -52,6 +60,18 @@ constexpr int kInputTaps = 256, kOutputTaps = 128;
 // that the stored-preset reads are over; the download's last reply starts the
 // 1 ms timer that sends the restart. The read makes none.
 constexpr double kUploadPausesS = 0.600, kDownloadPausesS = 0.001, kReadPausesS = 0.0;
+// An ostrel run is the whole program: it opens the port, connects and reads
+// the device (names, the live FIR image, the parameters: no pause) before its
+// command, and ends the connection itself. Its pauses, besides the
+// transfer's own above:
+//  - backup ends as the link button ends a connection: the end command 0x11,
+//    then the link closes on the 300 ms disconnect timer (tmDisconnect);
+//  - restore sends the restart command after the download's 1 ms timer and
+//    starts the same 300 ms disconnect timer with it; the program ends once
+//    the link is closed.
+constexpr double kDisconnectPauseS = 0.300;
+constexpr double kCliBackupPausesS = kReadPausesS + kUploadPausesS + kDisconnectPauseS;
+constexpr double kCliRestorePausesS = kReadPausesS + kDownloadPausesS + kDisconnectPauseS;
 constexpr double kGoal = 1.05;
 constexpr int kRuns = 3;
 
@@ -85,28 +105,42 @@ void FillUnit(devsim::DeviceSim& d) {
     }
 }
 
+// The unit on a pseudo-terminal whose line runs at 115200 8N1: the window's
+// serial transfers and ostrel's meet the same device on the same line.
+struct PacedUnit {
+    devsim::DeviceSim sim;
+    devsim::PtyDevice pty{sim};
+    PacedUnit() {
+        pty.WithDevice(FillUnit);
+        pty.SetLinePacing(kBaud);
+    }
+};
+
 struct Measure {
     std::size_t bytes = 0;
     double elapsedS = 0;
 };
+
+// The bytes the device has taken in and sent so far.
+template <class WithDevice>
+std::size_t BytesExchanged(WithDevice&& withDevice) {
+    return withDevice([](devsim::DeviceSim& d) { return d.bytesReceived + d.bytesSent; });
+}
 
 // Runs one sequence: `start` begins it, `done` tells its end; the device's
 // byte counters give the bytes exchanged in between.
 template <class WithDevice>
 std::optional<Measure> Run(WithDevice&& withDevice, const std::function<void()>& start,
                            const std::function<bool()>& done, int limitMs) {
-    const std::size_t before = withDevice([](devsim::DeviceSim& d) {
-        d.requests.clear();
-        return d.bytesReceived + d.bytesSent;
-    });
+    withDevice([](devsim::DeviceSim& d) { d.requests.clear(); });
+    const std::size_t before = BytesExchanged(withDevice);
     const auto t0 = std::chrono::steady_clock::now();
     start();
     if (!RunUntil(done, limitMs)) return std::nullopt;
     const auto t1 = std::chrono::steady_clock::now();
     Measure m;
     m.elapsedS = std::chrono::duration<double>(t1 - t0).count();
-    m.bytes =
-        withDevice([](devsim::DeviceSim& d) { return d.bytesReceived + d.bytesSent; }) - before;
+    m.bytes = BytesExchanged(withDevice) - before;
     return m;
 }
 
@@ -199,18 +233,15 @@ void Transfers(const std::string& link, Editor& e, WithDevice&& withDevice,
 }
 
 void Serial(const std::string& dir) {
-    devsim::DeviceSim sim;
-    FillUnit(sim);
-    devsim::PtyDevice pty(sim);
-    if (!pty.IsOpen()) {
+    PacedUnit unit;
+    if (!unit.pty.IsOpen()) {
         std::printf("goal|transfers over the serial port|no pseudo-terminal|-|-\n");
         return;
     }
-    pty.SetLinePacing(kBaud);
     Editor e;
-    e.w.SetComPortName(pty.SlavePath());
+    e.w.SetComPortName(unit.pty.SlavePath());
     RunUntil([] { return false; }, 500);  // the window settles, as before a user connects
-    auto withDevice = [&](auto&& fn) { return pty.WithDevice(fn); };
+    auto withDevice = [&](auto&& fn) { return unit.pty.WithDevice(fn); };
     Transfers(
         "the serial port at 115200 8N1", e, withDevice, [&] { e.w.ConnectCom(); }, dir);
 }
@@ -230,6 +261,54 @@ void Network(const std::string& dir) {
         dir);
 }
 
+// One whole run of ostrel: from the fork to its end, and the bytes the
+// device exchanged meanwhile. Nothing when it failed or `done` does not hold
+// after it.
+template <class WithDevice>
+std::optional<Measure> RunCli(WithDevice&& withDevice, const std::vector<std::string>& cmd,
+                              const std::function<bool()>& done) {
+    const std::size_t before = BytesExchanged(withDevice);
+    const auto t0 = std::chrono::steady_clock::now();
+    auto child = bench::Spawn(cmd);
+    if (!child) return std::nullopt;
+    const auto ended = bench::WaitEnded(*child, std::chrono::minutes(10));
+    const auto t1 = std::chrono::steady_clock::now();
+    if (!ended || !WIFEXITED(ended->status) || WEXITSTATUS(ended->status) != 0 || !done())
+        return std::nullopt;
+    Measure m;
+    m.elapsedS = std::chrono::duration<double>(t1 - t0).count();
+    m.bytes = BytesExchanged(withDevice) - before;
+    return m;
+}
+
+// `ostrel backup` into a unit file, then `ostrel restore` of that file, on a
+// fresh device.
+void Cli(const std::string& dir, const std::string& ostrel) {
+    const std::string backup = "ostrel backup, whole run, serial port at 115200 8N1";
+    const std::string restore = "ostrel restore, whole run, serial port at 115200 8N1";
+    PacedUnit unit;
+    if (!unit.pty.IsOpen()) {
+        std::printf("goal|ostrel over the serial port|no pseudo-terminal|-|-\n");
+        return;
+    }
+    const std::string port = unit.pty.SlavePath();
+    auto withDevice = [&](auto&& fn) { return unit.pty.WithDevice(fn); };
+    const std::string file = dir + "/cli.unt";
+    std::filesystem::remove(file);
+    auto up = RunCli(withDevice, {ostrel, "--serial", port, "backup", file},
+                     [&] { return std::filesystem::is_regular_file(file); });
+    Report(backup, up, kCliBackupPausesS);
+    if (!up) {
+        Report(restore, std::nullopt, kCliRestorePausesS);
+        return;
+    }
+    withDevice([](devsim::DeviceSim& d) { d.resetRequested = false; });
+    auto down = RunCli(withDevice, {ostrel, "--serial", port, "restore", file}, [&] {
+        return withDevice([](devsim::DeviceSim& d) { return d.resetRequested; });
+    });
+    Report(restore, down, kCliRestorePausesS);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,12 +316,20 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::string dir = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
     if (!::mkdtemp(dir.data())) return 1;
-    const std::string only = argc > 1 ? argv[1] : "";
-    // Each transfer on a fresh window and device, three times: a machine's
-    // passing hiccups move a single run by a few percent.
+    std::string only, ostrel;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--ostrel") == 0 && i + 1 < argc)
+            ostrel = argv[++i];
+        else
+            only = argv[i];
+    }
+    // Each transfer on a fresh window and device, three times, the window and
+    // the command line in turn: a machine's passing hiccups move a single run
+    // by a few percent, and both see the same load.
     for (int run = 0; run < kRuns; ++run) {
         if (only.empty() || only == "serial") Serial(dir);
         if (only.empty() || only == "tcp") Network(dir);
+        if (!ostrel.empty() && (only.empty() || only == "ostrel")) Cli(dir, ostrel);
     }
     PrintLines();
     std::filesystem::remove_all(dir);
