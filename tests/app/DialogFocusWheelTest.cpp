@@ -17,6 +17,8 @@
 #include "NetLoopbackOnly.h"
 #include "ProgramRig.h"
 
+namespace dialog_focus_wheel_test {
+
 using apptest::ProgramRig;
 using apptest::RunUntil;
 using apptest::WhenModal;
@@ -209,3 +211,5 @@ TEST(SmallWindows, AHalfTypedNumberWaitsUntilTheFocusMovesToAnotherBox) {
 }
 
 }  // namespace
+
+}  // namespace dialog_focus_wheel_test

@@ -15,6 +15,8 @@
 #include "NetLoopbackOnly.h"
 #include "ProgramRig.h"
 
+namespace dialog_keys_test {
+
 using apptest::ProgramRig;
 using apptest::RunUntil;
 using apptest::UserClick;
@@ -183,3 +185,5 @@ TEST(DialogWindows, SpaceOrReturnClosesTheInformationBox) {
 }
 
 }  // namespace
+
+}  // namespace dialog_keys_test

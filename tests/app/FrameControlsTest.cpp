@@ -14,6 +14,8 @@
 #include "NetLoopbackOnly.h"
 #include "ProgramRig.h"
 
+namespace frame_controls_test {
+
 using apptest::ProgramRig;
 using apptest::RunUntil;
 using apptest::UserClick;
@@ -171,3 +173,5 @@ TEST(FrameControls, TheAddressScanButtonAsksTheNetworkAgain) {
     ASSERT_TRUE(RunUntil([&] { return rig.Probes() > probes; }));
     ASSERT_TRUE(RunUntil([&] { return list->currentText() == "127.0.0.1"; }));
 }
+
+}  // namespace frame_controls_test

@@ -19,6 +19,8 @@
 #include "FStorePreset.h"
 #include "ProgramRig.h"
 
+namespace guarded_keys_test {
+
 using apptest::ProgramRig;
 using apptest::RunFor;
 using apptest::RunUntil;
@@ -302,3 +304,5 @@ TEST(GuardedKeys, NoKeySetsThePanelLock) {
 }
 
 }  // namespace
+
+}  // namespace guarded_keys_test

@@ -28,6 +28,8 @@
 #include "ProgramRig.h"
 #include "RequestJournal.h"
 
+namespace journal_test {
+
 // The user's actions and the rig.
 using namespace apptest;
 using devsim::DeviceSim;
@@ -367,3 +369,5 @@ TEST_F(Journals, LostLink) {
 }
 
 }  // namespace
+
+}  // namespace journal_test

@@ -28,6 +28,8 @@
 #include "ProgramActions.h"
 #include "ProgramRig.h"
 
+namespace journey_test {
+
 using namespace std::chrono_literals;
 using apptest::PresetThroughLists;
 using apptest::ProgramRig;
@@ -318,3 +320,5 @@ INSTANTIATE_TEST_SUITE_P(App, Journey,
                              return info.param == ProgramRig::Medium::Tcp ? "loopback_tcp"
                                                                           : "in_memory";
                          });
+
+}  // namespace journey_test

@@ -17,6 +17,8 @@
 #include "NetLoopbackOnly.h"
 #include "ProgramRig.h"
 
+namespace menu_table_test {
+
 using apptest::ProgramRig;
 using apptest::RunUntil;
 using apptest::WhenModal;
@@ -245,3 +247,5 @@ TEST(MenuTable, TheMachineLockDisablesItsTwelveItemsAndNoOthers) {
     apptest::RunFor(100);
     EXPECT_TRUE(rig.Requests().empty());
 }
+
+}  // namespace menu_table_test

@@ -13,6 +13,8 @@
 #include "NetLoopbackOnly.h"
 #include "ProgramRig.h"
 
+namespace network_link_test {
+
 using namespace std::chrono_literals;
 using apptest::ProgramRig;
 using apptest::RunUntil;
@@ -120,3 +122,5 @@ TEST(NetworkLink, FramesQueuedBeforeTheDisconnectAreWrittenFirst) {
     EXPECT_EQ(codes.back(), 0x11);
     EXPECT_EQ(rig.Widget<QPushButton>("rzbMenuLink")->text(), "OffLine");
 }
+
+}  // namespace network_link_test

@@ -26,6 +26,8 @@
 #include "NetLoopbackOnly.h"
 #include "ProgramRig.h"
 
+namespace settings_test {
+
 using apptest::ProgramRig;
 using apptest::RunUntil;
 using apptest::WhenModal;
@@ -213,3 +215,5 @@ TEST_F(Settings, ANameKeepsItsCodePageWhenTheLanguageChanges) {
     EXPECT_EQ(label->text(), QString::fromUtf8("主音箱A"));
     EXPECT_EQ(rig.Widget<QWidget>("rzbMenuInA")->toolTip(), QString::fromUtf8("主音箱A"));
 }
+
+}  // namespace settings_test

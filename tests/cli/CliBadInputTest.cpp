@@ -14,6 +14,7 @@
 #include "LCmd.h"
 
 namespace clitest {
+namespace cli_bad_input_test {
 namespace {
 
 using devsim::DeviceSim;
@@ -248,4 +249,5 @@ TEST(CliRefusals, ASecondOstrelOnTheSameSerialPortIsRefused) {
 }
 
 }  // namespace
+}  // namespace cli_bad_input_test
 }  // namespace clitest

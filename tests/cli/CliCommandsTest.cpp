@@ -8,6 +8,7 @@
 #include "MiniJson.h"
 
 namespace clitest {
+namespace cli_commands_test {
 namespace {
 
 using devsim::DeviceSim;
@@ -256,4 +257,5 @@ TEST(CliDiscover, ListsTheProcessorThatAnswersTheProbes) {
 }
 
 }  // namespace
+}  // namespace cli_commands_test
 }  // namespace clitest

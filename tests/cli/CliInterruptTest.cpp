@@ -12,6 +12,7 @@
 #include "LCmd.h"
 
 namespace clitest {
+namespace cli_interrupt_test {
 namespace {
 
 using devsim::DeviceSim;
@@ -86,4 +87,5 @@ TEST_P(CliInterrupt, ReadLeavesNoFile) {
 }
 
 }  // namespace
+}  // namespace cli_interrupt_test
 }  // namespace clitest

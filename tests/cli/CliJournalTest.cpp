@@ -13,6 +13,7 @@
 #include "LUnitControl.h"
 
 namespace clitest {
+namespace cli_journal_test {
 namespace {
 
 using devsim::DeviceSim;
@@ -164,4 +165,5 @@ TEST_P(CliJourney, ALinkLostDuringTheReadWritesNoFile) {
 }
 
 }  // namespace
+}  // namespace cli_journal_test
 }  // namespace clitest

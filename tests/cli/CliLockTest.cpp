@@ -11,6 +11,7 @@
 #include "MiniJson.h"
 
 namespace clitest {
+namespace cli_lock_test {
 namespace {
 
 using devsim::DeviceSim;
@@ -193,4 +194,5 @@ TEST(CliLock, APanelLockInForceRefusesWhatTheWindowLocks) {
 }
 
 }  // namespace
+}  // namespace cli_lock_test
 }  // namespace clitest

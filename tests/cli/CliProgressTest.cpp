@@ -7,6 +7,7 @@
 #include "CliRig.h"
 
 namespace clitest {
+namespace cli_progress_test {
 namespace {
 
 // The step counts the bars showed, in order.
@@ -70,4 +71,5 @@ TEST_F(CliProgress, TheBarEndsAtTheCountTheTransferGotTo) {
 }
 
 }  // namespace
+}  // namespace cli_progress_test
 }  // namespace clitest

@@ -14,6 +14,7 @@
 #include "LPresetFile.h"
 
 namespace clitest {
+namespace cli_usb_test {
 namespace {
 
 using devsim::DeviceSim;
@@ -132,4 +133,5 @@ TEST_F(CliUsb, NoDeviceIsStatus3) {
 }
 
 }  // namespace
+}  // namespace cli_usb_test
 }  // namespace clitest

@@ -8,6 +8,8 @@
 
 #include "LDynamicsControls.h"
 
+namespace l_dynamics_controls_test {
+
 namespace {
 
 class Slider : public QSlider {
@@ -63,5 +65,7 @@ TEST(DynamicsControls, FindsBoxesAndPartnersByName) {
 }
 
 }  // namespace
+
+}  // namespace l_dynamics_controls_test
 
 #include "LDynamicsControlsTest.moc"

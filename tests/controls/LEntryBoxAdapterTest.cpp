@@ -6,6 +6,8 @@
 
 #include "LEntryBoxAdapter.h"
 
+namespace l_entry_box_adapter_test {
+
 namespace {
 
 // The page sliders' interface over a QSlider (the main window's own slider
@@ -44,3 +46,5 @@ TEST(EntryBoxAdapter, AcceptedAndRefusedTexts) {
 }
 
 }  // namespace
+
+}  // namespace l_entry_box_adapter_test

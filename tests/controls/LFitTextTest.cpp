@@ -9,6 +9,8 @@
 
 #include "LFitText.h"
 
+namespace l_fit_text_test {
+
 using ostrel::LFitLabel;
 
 namespace {
@@ -110,3 +112,5 @@ TEST(KeepTextWhole, ALongTextTakesASmallerFontAndAShortOneTheBoxsOwn) {
     box.setText("Kick");
     EXPECT_EQ(box.font(), own);
 }
+
+}  // namespace l_fit_text_test

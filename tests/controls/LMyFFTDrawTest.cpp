@@ -15,6 +15,7 @@
 #include "LPlotGeometry.h"
 
 namespace ostrel {
+namespace l_my_fft_draw_test {
 namespace {
 
 using namespace plotgeo;
@@ -460,9 +461,11 @@ TEST(PlotControl, MouseEventsAndBandZoom) {
 }
 
 }  // namespace
+}  // namespace l_my_fft_draw_test
 }  // namespace ostrel
 
 namespace ostrel {
+namespace l_my_fft_draw_test {
 namespace {
 
 // A channel page's plot with a few bands, a crossover and the selected
@@ -502,4 +505,5 @@ TEST(PlotControl, ChannelPicture) {
 }
 
 }  // namespace
+}  // namespace l_my_fft_draw_test
 }  // namespace ostrel

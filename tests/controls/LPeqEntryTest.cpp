@@ -5,6 +5,8 @@
 #include "LPeqEntry.h"
 #include "LPeqTables.h"
 
+namespace l_peq_entry_test {
+
 using namespace ostrel;
 
 TEST(FreqValueToIndex, GridIndexOfTypedFrequencies) {
@@ -119,3 +121,5 @@ TEST(PeqTables, QTableRoundTripsThroughQToIndexAndClamps) {
         EXPECT_EQ(*index, i);
     }
 }
+
+}  // namespace l_peq_entry_test

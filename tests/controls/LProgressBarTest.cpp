@@ -9,6 +9,8 @@
 #include "LProgressBar.h"
 #include "LShape.h"
 
+namespace l_progress_bar_test {
+
 using namespace ostrel;
 
 namespace {
@@ -195,3 +197,5 @@ TEST(LProgressBar, NoSegmentsOrNoScaleLightNothing) {
     EXPECT_EQ(negative.GetFirstNum(), 0);
     EXPECT_EQ(negative.SegmentCount(), 4);
 }
+
+}  // namespace l_progress_bar_test

@@ -11,6 +11,8 @@
 
 #include "LSplashScreen.h"
 
+namespace l_splash_screen_test {
+
 TEST(SplashScreen, ShowsNameVersionLoadingAndABarThenClosesOnceTheWindowIsUp) {
     LSplashScreen splash;
     EXPECT_EQ(splash.objectName(), "asScreen");
@@ -47,3 +49,5 @@ TEST(SplashScreen, ShowsNameVersionLoadingAndABarThenClosesOnceTheWindowIsUp) {
     EXPECT_FALSE(splash.isVisible());
     EXPECT_EQ(splash.Progress(), 100);
 }
+
+}  // namespace l_splash_screen_test

@@ -13,6 +13,8 @@
 #include "LDeferredStyleSheet.h"
 #include "LVclControls.h"
 
+namespace l_vcl_controls_test {
+
 TEST(Tag, DefaultsToZeroAndTravelsWithTheControl) {
     QObject o;
     EXPECT_EQ(ostrel::GetTag(&o), 0);
@@ -181,3 +183,5 @@ TEST(TUpDown, ArrowsStepWithinTheRangeAndTypingDoesNothing) {
     Click(&u, {9, 20});
     EXPECT_EQ(u.Position(), 2);
 }
+
+}  // namespace l_vcl_controls_test

@@ -8,6 +8,8 @@
 
 #include "LXYPlot.h"
 
+namespace lxy_plot_test {
+
 using namespace ostrel;
 
 namespace {
@@ -108,3 +110,5 @@ TEST(XYPlot, ChannelIndexesAreKeptInRange) {
 }
 
 }  // namespace
+
+}  // namespace lxy_plot_test

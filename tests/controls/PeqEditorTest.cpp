@@ -29,6 +29,8 @@ inline void PrintTo(const QColor& colour, std::ostream* os) {
 }
 QT_END_NAMESPACE
 
+namespace peq_editor_test {
+
 namespace {
 
 void SendKey(QWidget* w, int key, const QString& text = QString()) {
@@ -774,3 +776,5 @@ TEST(TMyPEQAllpass2Steps, RowsReturnToTheSavedEditColour) {
         EXPECT_EQ(TextColour(box->FreqEdit(2)), green);
     }
 }
+
+}  // namespace peq_editor_test

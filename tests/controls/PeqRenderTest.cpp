@@ -13,6 +13,8 @@
 #include "MyPEQType10.h"
 #include "MyPEQType8.h"
 
+namespace peq_render_test {
+
 namespace {
 
 template <class Box>
@@ -85,3 +87,5 @@ TEST(Render, EditorsAndMeters) {
         Save(&panel, "meters.png");
     }
 }
+
+}  // namespace peq_render_test

@@ -8,6 +8,7 @@
 #include "LCurveTables.h"
 
 namespace ostrel {
+namespace l_crossover_test {
 namespace {
 
 class BlockView : public LPlotView {
@@ -141,4 +142,5 @@ TEST(CurveTables, LookupsStayInsideTheTables) {
 }
 
 }  // namespace
+}  // namespace l_crossover_test
 }  // namespace ostrel

@@ -3,6 +3,7 @@
 #include "LCurvePending.h"
 
 namespace ostrel {
+namespace l_curve_pending_test {
 namespace {
 
 TEST(CurvePending, InputSetsItsSidesPagesAndOverviewOnly) {
@@ -55,4 +56,5 @@ TEST(CurvePending, ClearingAndOutOfRangeChannels) {
 }
 
 }  // namespace
+}  // namespace l_curve_pending_test
 }  // namespace ostrel

@@ -12,6 +12,8 @@
 #include "LDynamicsCurves.h"
 #include "LPlot.h"
 
+namespace l_dynamics_curves_test {
+
 using namespace ostrel;
 
 namespace {
@@ -254,3 +256,5 @@ TEST(DynamicsTitles, InputAndOutputNames) {
 }
 
 }  // namespace
+
+}  // namespace l_dynamics_curves_test

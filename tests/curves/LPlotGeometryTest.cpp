@@ -10,6 +10,7 @@
 #include "LPlotGeometry.h"
 
 namespace ostrel::plotgeo {
+namespace l_plot_geometry_test {
 namespace {
 
 // Index of frequency hz on the 4096-point, 48 kHz curve grid.
@@ -192,4 +193,5 @@ TEST(PlotGeometry, BoxLineTableOfBothVariants) {
 }
 
 }  // namespace
+}  // namespace l_plot_geometry_test
 }  // namespace ostrel::plotgeo

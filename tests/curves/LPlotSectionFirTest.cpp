@@ -14,6 +14,7 @@
 #include "LPlotSection.h"
 
 namespace ostrel {
+namespace l_plot_section_fir_test {
 namespace {
 
 std::string FixturePath(const char* name) {
@@ -317,4 +318,5 @@ TEST(FirResponse, EqualsTheDirectSum) {
 }
 
 }  // namespace
+}  // namespace l_plot_section_fir_test
 }  // namespace ostrel

@@ -10,6 +10,7 @@
 #include "LPlotSection.h"
 
 namespace ostrel {
+namespace l_plot_section_iir_test {
 namespace {
 
 using cplx = std::complex<double>;
@@ -296,4 +297,5 @@ TEST(CurveGrid, PhaseWrapsFullyIntoTheHalfOpenRange) {
 }
 
 }  // namespace
+}  // namespace l_plot_section_iir_test
 }  // namespace ostrel

@@ -11,6 +11,7 @@
 #include "LPlot.h"
 
 namespace ostrel {
+namespace l_plot_test {
 namespace {
 
 struct Call {
@@ -211,4 +212,5 @@ TEST(Colours, TablesAsTheCurvesUseThem) {
 }
 
 }  // namespace
+}  // namespace l_plot_test
 }  // namespace ostrel

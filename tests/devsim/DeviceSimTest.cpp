@@ -9,6 +9,8 @@
 #include "LCmd.h"
 #include "LUnitControl.h"
 
+namespace device_sim_test {
+
 using devsim::DeviceSim;
 using devsim::Fault;
 
@@ -216,3 +218,5 @@ TEST(DeviceSim, AHookMayMisbehaveFromAGivenRequestOn) {
 }
 
 }  // namespace
+
+}  // namespace device_sim_test

@@ -11,6 +11,8 @@
 #include "LCmd.h"
 #include "NetDevice.h"
 
+namespace net_device_test {
+
 namespace {
 
 class Fd {
@@ -90,3 +92,5 @@ TEST(NetDevice, AnswersOverTcpAndUdpFromItsOwnPorts) {
 }
 
 }  // namespace
+
+}  // namespace net_device_test

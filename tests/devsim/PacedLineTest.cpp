@@ -6,6 +6,8 @@
 
 #include "PacedLine.h"
 
+namespace paced_line_test {
+
 using devsim::PacedLine;
 using namespace std::chrono_literals;
 
@@ -55,3 +57,5 @@ TEST(PacedLine, BytesQueueBehindTheBytesStillOnTheirWire) {
     // The two wires are apart: receiving took nothing from the sending side.
     EXPECT_EQ(line.Receive(t0 + 2s, 2), t0 + 2s + 2 * kByte);
 }
+
+}  // namespace paced_line_test

@@ -10,6 +10,8 @@
 #include "LCmd.h"
 #include "RequestJournal.h"
 
+namespace request_journal_test {
+
 using journal::Frame;
 using journal::Journal;
 
@@ -159,3 +161,5 @@ TEST(RequestJournal, AMissingFixtureFails) {
 }
 
 }  // namespace
+
+}  // namespace request_journal_test

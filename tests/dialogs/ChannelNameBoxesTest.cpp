@@ -14,6 +14,8 @@
 #include "FChNameList.h"
 #include "FChannelName.h"
 
+namespace channel_name_boxes_test {
+
 namespace {
 
 void TypeInto(QLineEdit* box, const QString& text) {
@@ -105,3 +107,5 @@ TEST(ChannelNameBoxes, EveryNameShowsWholeInsideItsFrame) {
         }
     }
 }
+
+}  // namespace channel_name_boxes_test

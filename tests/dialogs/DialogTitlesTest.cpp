@@ -27,6 +27,8 @@
 #include "FStorePreset.h"
 #include "NetLoopbackOnly.h"
 
+namespace dialog_titles_test {
+
 namespace {
 
 std::vector<std::unique_ptr<LDialogFrame>> AllDialogs() {
@@ -80,3 +82,5 @@ TEST(DialogTitles, EveryCaptionFitsItsTitleBarInBothLanguages) {
 }
 
 }  // namespace
+
+}  // namespace dialog_titles_test

@@ -15,6 +15,8 @@
 #include "LVclControls.h"
 #include "NetLoopbackOnly.h"
 
+namespace f_copy_test {
+
 namespace {
 
 struct MainScope {
@@ -63,3 +65,5 @@ TEST(CopyDialog, OfflineCopyThroughTheMainWindowAndTheMenu) {
     EXPECT_EQ(scope.main.unitControl->GetGain(1), 123);
     EXPECT_EQ(scope.main.Control<TAdvTrackBar>("isGain", 1)->Position(), 123 - 280);
 }
+
+}  // namespace f_copy_test

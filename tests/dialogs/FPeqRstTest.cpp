@@ -10,6 +10,8 @@
 #include "LChannelDialogs.h"
 #include "LVclControls.h"
 
+namespace f_peq_rst_test {
+
 TEST(PeqResetDialog, OkResetsTheChannelAndCancelChangesNothing) {
     TfmMain w;
     fmMain = &w;
@@ -40,3 +42,5 @@ TEST(PeqResetDialog, OkResetsTheChannelAndCancelChangesNothing) {
     ostrel::DestroyPeqResetDialog();
     fmMain = nullptr;
 }
+
+}  // namespace f_peq_rst_test

@@ -29,6 +29,8 @@
 #include "LTrafficLog.h"
 #include "NetLoopbackOnly.h"
 
+namespace lock_dialogs_test {
+
 namespace {
 
 class RecordingMain : public TfmMain {
@@ -616,3 +618,5 @@ TEST_F(LockDialogs, TheTimeOutMessageIsAnInformationBoxThatReturnCloses) {
     ASSERT_FALSE(main.sent.empty());
     EXPECT_EQ(main.Code(main.sent.size() - 1), 0x11);  // then as Cancel: the end command
 }
+
+}  // namespace lock_dialogs_test

@@ -19,6 +19,8 @@
 #include "SignalWidgets.h"
 #include "TestPump.h"
 
+namespace rs232_code_test {
+
 using namespace signaltest;
 using ostrel::rs232::VolumeText;
 
@@ -233,3 +235,5 @@ TEST_F(Reference, TheInputMaskBoxesWriteValuesTwoAndThree) {
     form->ckb2In[0]->click();
     EXPECT_EQ(form->Code().toStdString(), "7B7D01410000807D7B");
 }
+
+}  // namespace rs232_code_test

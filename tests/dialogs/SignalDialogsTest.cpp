@@ -26,6 +26,8 @@
 #include "NetLoopbackOnly.h"
 #include "SignalWidgets.h"
 
+namespace signal_dialogs_test {
+
 using namespace signaltest;
 
 namespace {
@@ -372,3 +374,5 @@ TEST_F(SignalDialogs, RenderWindows) {
     w.resize(1125, 727);
     shoot(&w, "matrix-interfaces.png");
 }
+
+}  // namespace signal_dialogs_test

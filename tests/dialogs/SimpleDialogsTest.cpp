@@ -25,6 +25,8 @@
 #include "LCmd.h"
 #include "LSimpleDialogs.h"
 
+namespace simple_dialogs_test {
+
 namespace {
 
 // Records every packet instead of handing it to a link.
@@ -433,3 +435,5 @@ TEST_F(SimpleDialogs, RenderBothLanguages) {
         EXPECT_TRUE(sheet.save(QDir(dir).filePath("simple-dialogs.png")));
     }
 }
+
+}  // namespace simple_dialogs_test

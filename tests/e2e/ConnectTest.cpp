@@ -15,6 +15,8 @@
 #include "LVclControls.h"
 #include "TestPump.h"
 
+namespace connect_test {
+
 using namespace testsupport;
 
 using e2e::Rig;
@@ -439,3 +441,5 @@ TEST(Connect, ASlowConnectReplyAndTheRepliesToItsResendsStartOneRead) {
     EXPECT_EQ(rig.w.deviceId, 7);
     EXPECT_EQ(rig.connectWindow.scans, std::vector<int>{1});
 }
+
+}  // namespace connect_test

@@ -14,6 +14,8 @@
 #include "NetLoopbackOnly.h"
 #include "TestPump.h"
 
+namespace connect_window_test {
+
 using namespace testsupport;
 
 namespace {
@@ -135,3 +137,5 @@ TEST(ConnectWindow, ALostLinkReopensWithTheNoticeAndDemoStaysOffline) {
     rig.w.unitControl->SetGain(1, 190);
     EXPECT_EQ(rig.w.unitControl->GetGain(1), 190);
 }
+
+}  // namespace connect_window_test

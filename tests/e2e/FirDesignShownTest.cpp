@@ -19,6 +19,8 @@
 #include "SignalWidgets.h"
 #include "TestPump.h"
 
+namespace fir_design_shown_test {
+
 using e2e::RefreshingFace;
 using e2e::Rig;
 using signaltest::Pick;
@@ -267,3 +269,5 @@ TEST(FirDesignShown, ARefusedOkShowsTheRecordItFallsBackTo) {
     Pick(d.Combo("rzcFirType"), "LOW PASS");
     d.ExpectSentAsShown(d.Ok(), "after the refusal");
 }
+
+}  // namespace fir_design_shown_test

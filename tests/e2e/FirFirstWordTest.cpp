@@ -15,6 +15,8 @@
 #include "LPresetFile.h"
 #include "TestPump.h"
 
+namespace fir_first_word_test {
+
 using e2e::Rig;
 
 namespace {
@@ -164,3 +166,5 @@ TEST(FirFirstWord, TheDevicesFirMemoryToldOnceWhileConnecting) {
         ExpectToldAndHeld(rig, c);
     }
 }
+
+}  // namespace fir_first_word_test

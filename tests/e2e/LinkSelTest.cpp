@@ -16,6 +16,8 @@
 #include "MouseClick.h"
 #include "TestPump.h"
 
+namespace link_sel_test {
+
 using e2e::AwaitRefresh;
 using e2e::RefreshingFace;
 using e2e::Rig;
@@ -137,3 +139,5 @@ TEST(LinkSelE2e, AGroupMadeInTheWindowSurvivesStoreRecallAndReRead) {
     EXPECT_EQ(rig.w.Control<TRzBmpButton>("rzbMenu", 1)->Caption(), "B=A");
     EXPECT_EQ(d->PressedMaster(6), 4);
 }
+
+}  // namespace link_sel_test

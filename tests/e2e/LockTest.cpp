@@ -22,6 +22,8 @@
 #include "NetLoopbackOnly.h"
 #include "TestPump.h"
 
+namespace lock_test {
+
 using namespace testsupport;
 
 namespace {
@@ -210,3 +212,5 @@ TEST(Lock, SettingTheLocksAndComingBackWithTheUserPassword) {
 }
 
 }  // namespace
+
+}  // namespace lock_test

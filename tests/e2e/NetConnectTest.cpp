@@ -19,6 +19,8 @@
 #include "NetLoopbackOnly.h"
 #include "TestPump.h"
 
+namespace net_connect_test {
+
 using namespace testsupport;
 
 namespace {
@@ -123,3 +125,5 @@ TEST(NetConnect, AFloodOfFramesOverTcpIsBoundedAndEndsTheLinkAsBroken) {
 }
 
 }  // namespace
+
+}  // namespace net_connect_test

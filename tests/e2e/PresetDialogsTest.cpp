@@ -21,6 +21,8 @@
 #include "LUnitRecords.h"
 #include "TestPump.h"
 
+namespace preset_dialogs_test {
+
 using namespace testsupport;
 
 using e2e::Rig;
@@ -122,3 +124,5 @@ TEST(PresetDialogsE2e, ConnectionFillsTheListsAndTheyStoreAndRecall) {
     EXPECT_EQ(rig.w.sequences->currentPreset, 3);
     PumpUntil([&] { return rig.w.sequences->sequenceState == SequenceState::Idle; });
 }
+
+}  // namespace preset_dialogs_test

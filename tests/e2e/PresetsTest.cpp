@@ -11,6 +11,8 @@
 #include "TempDir.h"
 #include "TestPump.h"
 
+namespace presets_test {
+
 using namespace testsupport;
 
 using e2e::Rig;
@@ -425,3 +427,5 @@ TEST(Transfers, DeviceFirCoefficientsOutOfRangeEmptyTheirChannelAndAreTold) {
                                        ostrel::kUnitRecordFirOffset + 32768);
     EXPECT_TRUE(std::all_of(slot, slot + 4096, [](std::uint8_t b) { return b == 0xFF; }));
 }
+
+}  // namespace presets_test

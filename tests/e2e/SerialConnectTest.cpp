@@ -7,6 +7,8 @@
 #include "PtyDevice.h"
 #include "TestPump.h"
 
+namespace serial_connect_test {
+
 using namespace testsupport;
 
 using e2e::Rig;
@@ -77,3 +79,5 @@ TEST(SerialConnect, ASilentPortMovesTheScanOn) {
 }
 
 }  // namespace
+
+}  // namespace serial_connect_test

@@ -15,6 +15,8 @@
 #include "PtyDevice.h"
 #include "TestPump.h"
 
+namespace serial_traffic_test {
+
 using namespace testsupport;
 
 namespace {
@@ -93,3 +95,5 @@ TEST_F(MainSerial, TheMenuItemsShowBothWindowsWithoutBlocking) {
 }
 
 }  // namespace
+
+}  // namespace serial_traffic_test

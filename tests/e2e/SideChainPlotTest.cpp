@@ -10,6 +10,8 @@
 #include "LUnitControl.h"
 #include "LUnitRecords.h"
 
+namespace side_chain_plot_test {
+
 using e2e::RefreshingFace;
 using e2e::Rig;
 
@@ -58,3 +60,5 @@ TEST(SideChainPlot, ShowsInputAFromTheStartAndAfterARead) {
     ExpectShowsTheModel(rig.w, "after the read");
     EXPECT_EQ(rig.w.plots[kSideChainPlot]->sections[0].code, 6);
 }
+
+}  // namespace side_chain_plot_test

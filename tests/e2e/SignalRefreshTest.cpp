@@ -21,6 +21,8 @@
 #include "LVclControls.h"
 #include "TestPump.h"
 
+namespace signal_refresh_test {
+
 using e2e::Rig;
 
 namespace {
@@ -126,3 +128,5 @@ TEST(SignalRefreshE2e, ConnectingAndRecallingAPresetFillTheWindows) {
     EXPECT_EQ(codes.front(), 0x20);
     EXPECT_FALSE(SentAnyOf(codes));
 }
+
+}  // namespace signal_refresh_test

@@ -4,6 +4,8 @@
 
 #include "LCmd.h"
 
+namespace l_cmd_test {
+
 namespace {
 
 BSTM Frame(const LCmd& c) {
@@ -223,3 +225,5 @@ TEST(LCmd, RequestNames) {
     }
     EXPECT_EQ(mcs::RequestName(0x37), nullptr);
 }
+
+}  // namespace l_cmd_test

@@ -3,6 +3,8 @@
 #include "LFramer.h"
 #include "LinkTestSupport.h"
 
+namespace l_framer_test {
+
 using linktest::Cat;
 using linktest::Reply;
 
@@ -164,3 +166,5 @@ TEST(Framer, AWholeReplyAfterAFalseStartComesOutAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace l_framer_test

@@ -5,6 +5,8 @@
 #include "LCmd.h"
 #include "LHidReport.h"
 
+namespace l_hid_report_test {
+
 using ostrel::BuildHidOutputReport;
 using ostrel::HidReport;
 using ostrel::TakeHidInputReport;
@@ -55,3 +57,5 @@ TEST(HidReport, AnInputReportYieldsTheFrameAtItsStart) {
     const auto in = TakeHidInputReport(0, padded.data(), padded.size());
     EXPECT_EQ(in.line, "USB R 00  10 02 01 00 03 40 AA BB 10 03 77 ");
 }
+
+}  // namespace l_hid_report_test

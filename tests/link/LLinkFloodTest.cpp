@@ -10,6 +10,8 @@
 #include "LinkTestSupport.h"
 #include "QueuedMessageTarget.h"
 
+namespace l_link_flood_test {
+
 using namespace std::chrono_literals;
 using linktest::Reply;
 using linktest::Request;
@@ -104,3 +106,5 @@ TEST_F(LinkFlood, ABurstTheWorkerCatchesUpWithLosesItsOldestBytesButNotTheLink) 
 }
 
 }  // namespace
+
+}  // namespace l_link_flood_test

@@ -14,6 +14,8 @@
 #include "MemoryMedium.h"
 #include "QueuedMessageTarget.h"
 
+namespace l_link_sim_test {
+
 using namespace std::chrono_literals;
 using devsim::DeviceSim;
 using devsim::Fault;
@@ -261,3 +263,5 @@ TEST(SimUsbLink, ConnectsOverTheInlineMedium) {
 }
 
 }  // namespace
+
+}  // namespace l_link_sim_test

@@ -11,6 +11,8 @@
 #include "LinkTestSupport.h"
 #include "QueuedMessageTarget.h"
 
+namespace l_link_test {
+
 using namespace std::chrono_literals;
 using linktest::Reply;
 using linktest::Request;
@@ -387,3 +389,5 @@ TEST_F(NetLink, StressSendsFromTheGuiAgainstRepliesFromTheWorker) {
 }
 
 }  // namespace
+
+}  // namespace l_link_test

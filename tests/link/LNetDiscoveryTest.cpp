@@ -5,6 +5,8 @@
 #include "LNetDiscovery.h"
 #include "LTrafficLog.h"
 
+namespace l_net_discovery_test {
+
 using netd::Ipv4;
 
 TEST(NetAddress, TextAndParseRoundTrip) {
@@ -133,3 +135,5 @@ TEST(NetTraffic, LinesAndTheirByteCounts) {
     EXPECT_EQ(netd::ScanHostLine(1, 3, "192.168.1.255", -1),
               "Scan Host 1/3: 192.168.1.255, ListIndex = -1");
 }
+
+}  // namespace l_net_discovery_test

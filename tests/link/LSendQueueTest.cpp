@@ -3,6 +3,8 @@
 #include "LSendQueue.h"
 #include "LinkTestSupport.h"
 
+namespace l_send_queue_test {
+
 using linktest::Request;
 
 namespace {
@@ -114,3 +116,5 @@ TEST(SendQueue, TargetKeys) {
 }
 
 }  // namespace
+
+}  // namespace l_send_queue_test

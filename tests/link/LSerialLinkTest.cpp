@@ -16,6 +16,8 @@
 #include "PtyDevice.h"
 #include "QueuedMessageTarget.h"
 
+namespace l_serial_link_test {
+
 using namespace std::chrono_literals;
 using devsim::DeviceSim;
 using devsim::Fault;
@@ -260,3 +262,5 @@ TEST(PtySerialLinkOpen, RefusesWhatIsNoFreeTerminal) {
 }
 
 }  // namespace
+
+}  // namespace l_serial_link_test

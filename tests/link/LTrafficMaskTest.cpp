@@ -7,6 +7,8 @@
 #include "LTrafficLog.h"
 #include "LinkTestSupport.h"
 
+namespace l_traffic_mask_test {
+
 using linktest::Cat;
 using linktest::Request;
 
@@ -40,3 +42,5 @@ TEST(TrafficMask, EveryTransportsLinesHideThePasswords) {
     // Frames without a password show whole.
     EXPECT_EQ(TrafficLine("COM W ", keepAlive), "COM W 10 02 00 01 01 12 10 03 13 ");
 }
+
+}  // namespace l_traffic_mask_test

@@ -9,6 +9,8 @@
 #include "LinkTestSupport.h"
 #include "QueuedMessageTarget.h"
 
+namespace l_transports_test {
+
 using namespace std::chrono_literals;
 using linktest::Reply;
 using linktest::Request;
@@ -159,3 +161,5 @@ TEST_F(SerialLink, AFailedPortEndsTheWorkerWithAnError) {
 }
 
 }  // namespace
+
+}  // namespace l_transports_test

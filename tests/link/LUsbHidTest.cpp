@@ -13,6 +13,8 @@
 #include "LinkTestSupport.h"
 #include "QueuedMessageTarget.h"
 
+namespace l_usb_hid_test {
+
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -121,3 +123,5 @@ TEST(UsbHidLink, PullingTheDeviceOutEndsInNoReply) {
 }
 
 }  // namespace
+
+}  // namespace l_usb_hid_test

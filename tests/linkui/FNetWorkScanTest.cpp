@@ -15,6 +15,8 @@
 #include "FNetWorkScan.h"
 #include "TestPump.h"
 
+namespace f_net_work_scan_test {
+
 using namespace testsupport;
 
 namespace {
@@ -242,3 +244,5 @@ TEST(NetWorkScan, ALinkLostWhileAWindowOverItRunsBringsItBackOnceThatWindowClose
     EXPECT_TRUE(cameBack);
     EXPECT_EQ(s.window.lblScan->text(), "Link Broken");
 }
+
+}  // namespace f_net_work_scan_test

@@ -13,6 +13,8 @@
 #include "FMemo.h"
 #include "MouseClick.h"
 
+namespace f_traffic_windows_test {
+
 namespace {
 
 QStringList Lines(const TfmHidData& w) {
@@ -79,3 +81,5 @@ TEST(MessageList, StartsWithItsTextAndClears) {
 }
 
 }  // namespace
+
+}  // namespace f_traffic_windows_test

@@ -28,6 +28,8 @@
 #include "MouseClick.h"
 #include "NetLoopbackOnly.h"
 
+namespace f_link_sel_test {
+
 namespace {
 
 void Click(QWidget* w) {
@@ -574,3 +576,5 @@ TEST_F(LinkSel, RenderToPng) {
 }
 
 }  // namespace
+
+}  // namespace f_link_sel_test

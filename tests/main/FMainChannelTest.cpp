@@ -26,6 +26,8 @@
 #include "TestPump.h"
 #include "WindowMouse.h"
 
+namespace f_main_channel_test {
+
 namespace {
 
 void Type(TCurvyEdit* box, const char* text) {
@@ -494,3 +496,5 @@ TEST_F(ShownWindow, ResizeRedrawsTheDelayLines) {
 }
 
 }  // namespace
+
+}  // namespace f_main_channel_test

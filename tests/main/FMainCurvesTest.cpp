@@ -19,6 +19,8 @@
 #include "MyPEQType10.h"
 #include "NetLoopbackOnly.h"
 
+namespace f_main_curves_test {
+
 using namespace ostrel;
 
 namespace {
@@ -402,3 +404,5 @@ TEST(ChannelCurvesRender, ChannelPagesToPng) {
     w.Find<TRzBmpButton>("rzbMenuGain")->click();
     EXPECT_TRUE(w.grab().save(QString(dir) + "/curves-Gain.png"));
 }
+
+}  // namespace f_main_curves_test

@@ -9,6 +9,8 @@
 #include "MainTestFakes.h"
 #include "MainTestLinks.h"
 
+namespace f_main_dispatch_test {
+
 using maintest::RecordingMedium;
 using Kind = RecordingMedium::Kind;
 
@@ -336,3 +338,5 @@ TEST(FirRead, RepeatedBlocksNeverWritePastTheArrays) {
     EXPECT_EQ(Requests(f.medium).back(), (Sent{0x27, {0}}));
     f.Receive(0x56, {0, 1});  // too short to name a block: ignored
 }
+
+}  // namespace f_main_dispatch_test

@@ -20,6 +20,8 @@
 #include "LXYPlot.h"
 #include "MainTestLinks.h"
 
+namespace f_main_dynamics_test {
+
 namespace {
 
 void Type(TCurvyEdit* box, const char* text) {
@@ -251,3 +253,5 @@ TEST_F(DynamicsPages, SlidersAreVerticalAndUpDownsAreArrowsBesideTheirBox) {
     EXPECT_EQ(w.unitControl->GetCompParam(1).ratio, 2);
     EXPECT_EQ(medium.Sent(0x30).size(), 2u);  // one packet per click
 }
+
+}  // namespace f_main_dynamics_test

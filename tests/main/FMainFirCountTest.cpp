@@ -23,6 +23,8 @@
 #include "NetLoopbackOnly.h"
 #include "SignalWidgets.h"
 
+namespace f_main_fir_count_test {
+
 namespace {
 
 using signaltest::Pick;
@@ -210,3 +212,5 @@ TEST(FirCount, ADesignParkedInIirCopiesAndLinksButDoesNotRunOverTheBudget) {
         ostrel::DestroyCopyDialog();
     }
 }
+
+}  // namespace f_main_fir_count_test

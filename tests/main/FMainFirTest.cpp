@@ -18,6 +18,8 @@
 #include "MainTestFakes.h"
 #include "MainTestLinks.h"
 
+namespace f_main_fir_test {
+
 namespace {
 
 class Info : public ostrel::LInformation {
@@ -146,3 +148,5 @@ TEST(SaveClick, ThroughQtsOwnFileDialog) {
     EXPECT_TRUE(info.shown.empty());
     fs::remove_all(t);
 }
+
+}  // namespace f_main_fir_test

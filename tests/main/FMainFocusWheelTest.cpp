@@ -23,6 +23,8 @@
 #include "NetLoopbackOnly.h"
 #include "TestPump.h"
 
+namespace f_main_focus_wheel_test {
+
 namespace {
 
 using testsupport::PumpUntil;
@@ -153,3 +155,5 @@ TEST_F(FocusAndWheel, TheWheelTurnsOnlyTheControlWithTheFocus) {
 }
 
 }  // namespace
+
+}  // namespace f_main_focus_wheel_test

@@ -18,6 +18,8 @@
 #include "LUsb.h"
 #include "TestPump.h"
 
+namespace f_main_hid_test {
+
 using namespace testsupport;
 
 using namespace std::chrono_literals;
@@ -206,3 +208,5 @@ TEST_F(HidMain, AReadErrorIsShownAndTheLinkIsNotTold) {
 }
 
 }  // namespace
+
+}  // namespace f_main_hid_test

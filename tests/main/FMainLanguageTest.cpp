@@ -14,6 +14,8 @@
 #include "LVclControls.h"
 #include "MyPEQType10.h"
 
+namespace f_main_language_test {
+
 namespace {
 
 // The full window: every control the tests name must be the window's own; a
@@ -215,3 +217,5 @@ TEST_F(LanguageWindow, QtOwnTextsFollowTheLanguage) {
         EXPECT_EQ(w.findChild<QAction*>("File")->text(), w.GetLangString("SID_FILE"));
     }
 }
+
+}  // namespace f_main_language_test

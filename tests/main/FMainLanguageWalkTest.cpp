@@ -27,6 +27,8 @@
 #include "LSimpleDialogs.h"
 #include "LVclControls.h"
 
+namespace f_main_language_walk_test {
+
 namespace {
 
 // English text -> its key, for every key whose Chinese text differs.
@@ -201,3 +203,5 @@ TEST_F(LanguageWalk, ChineseRefreshLeavesNoEnglishText) {
     for (const QString& text : fileDialogTexts)
         EXPECT_TRUE(Chinese(text)) << "the file dialog shows \"" << text.toStdString() << '"';
 }
+
+}  // namespace f_main_language_walk_test

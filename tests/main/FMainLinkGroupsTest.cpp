@@ -10,6 +10,8 @@
 #include "MainTestLinks.h"
 #include "NetLoopbackOnly.h"
 
+namespace f_main_link_groups_test {
+
 namespace {
 
 struct LinkGroups : ::testing::Test {
@@ -130,3 +132,5 @@ TEST_F(LinkGroups, OnlineCopyAsksTheDevice) {
 }
 
 }  // namespace
+
+}  // namespace f_main_link_groups_test

@@ -10,6 +10,8 @@
 #include "LCmd.h"
 #include "MainTestLinks.h"
 
+namespace f_main_link_test {
+
 using maintest::RecordingMedium;
 using Kind = RecordingMedium::Kind;
 
@@ -196,3 +198,5 @@ TEST(MainWindowState, ValueCodesUnderTheMainWindowsNames) {
     EXPECT_EQ(TfmMain::DelayToSamples(680, 0), 65280);
     EXPECT_EQ(TfmMain::MixGainText(-201), "-20.5dB");
 }
+
+}  // namespace f_main_link_test

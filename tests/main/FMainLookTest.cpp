@@ -32,6 +32,8 @@
 #include "MyPEQType10.h"
 #include "TestPump.h"
 
+namespace f_main_look_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -264,3 +266,5 @@ INSTANTIATE_TEST_SUITE_P(BothLanguages, Look, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Chinese" : "English"; });
 
 }  // namespace
+
+}  // namespace f_main_look_test

@@ -25,6 +25,8 @@
 #include "MainTestLinks.h"
 #include "NetLoopbackOnly.h"
 
+namespace f_main_matrix_fir_test {
+
 namespace {
 
 class Info : public ostrel::LInformation {
@@ -517,3 +519,5 @@ TEST(FirFiles, InputFileInALinkGroupOfThree) {
     EXPECT_EQ(OfCode(all, 0x4E).size(), 25u);
     EXPECT_EQ(OfCode(all, 0x4F).size(), 1u);
 }
+
+}  // namespace f_main_matrix_fir_test

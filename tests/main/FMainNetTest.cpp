@@ -22,6 +22,8 @@
 #include "NetLoopbackOnly.h"
 #include "TestPump.h"
 
+namespace f_main_net_test {
+
 using namespace testsupport;
 
 namespace {
@@ -403,3 +405,5 @@ TEST_F(NetSide, AScanProbesEveryEntryInTurnAndLogsEvenWhenHidden) {
 }
 
 }  // namespace
+
+}  // namespace f_main_net_test

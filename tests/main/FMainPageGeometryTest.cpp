@@ -26,6 +26,8 @@
 #include "MyPEQType10.h"
 #include "TestPump.h"
 
+namespace f_main_page_geometry_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -318,3 +320,5 @@ TEST(ChannelPages, ResponsePlotsStandWhereDesigned) {
         EXPECT_TRUE(plot->parentWidget()->rect().contains(plot->geometry())) << p.name;
     }
 }
+
+}  // namespace f_main_page_geometry_test

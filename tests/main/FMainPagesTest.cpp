@@ -20,6 +20,8 @@
 #include "MainTestLinks.h"
 #include "MyPEQType10.h"
 
+namespace f_main_pages_test {
+
 using ostrel::GetTag;
 
 namespace {
@@ -669,3 +671,5 @@ TEST(MainWindowFace, PollMenusAndLinkButton) {
     w.face->SetAddressControlsEnabled(false);
     EXPECT_FALSE(w.Find<QWidget>("sbIpScan")->isEnabled());
 }
+
+}  // namespace f_main_pages_test

@@ -25,6 +25,8 @@
 #include "MyPEQType10.h"
 #include "TestPump.h"
 
+namespace f_main_peq_test {
+
 using namespace testsupport;
 
 using maintest::RecordingMedium;
@@ -652,3 +654,5 @@ TEST_F(Peq, RenderedDrag) {
     C<QWidget>("rzgFft", 4)->grab().save(QString(dir) + "/peq-drag-plot.png");
     C<QWidget>("rzgParam", 4)->grab().save(QString(dir) + "/peq-drag-params.png");
 }
+
+}  // namespace f_main_peq_test

@@ -26,6 +26,8 @@
 #include "TestPump.h"
 #include "WindowMouse.h"
 
+namespace f_main_whole_text_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -240,3 +242,5 @@ TEST(WholeText, DelayValuesShowWholeAtTheEndOfTheirLines) {
         }
     }
 }
+
+}  // namespace f_main_whole_text_test

@@ -23,6 +23,8 @@
 #include "NetLoopbackOnly.h"
 #include "TestPump.h"
 
+namespace f_network_setup_test {
+
 namespace {
 
 class RecordingInformation : public ostrel::LInformation {
@@ -358,3 +360,5 @@ TEST_F(NetworkSetup, CaptionsAndTheIdErrorFollowTheLanguage) {
     EXPECT_EQ(shown, QStringList{w.GetLangString("SID_ID_NUMBER_ERROR")});
     EXPECT_NE(w.GetLangString("SID_ID_NUMBER_ERROR"), "ID Setting Error");
 }
+
+}  // namespace f_network_setup_test

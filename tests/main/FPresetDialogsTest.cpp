@@ -35,6 +35,8 @@
 #include "MainTestFakes.h"
 #include "NetLoopbackOnly.h"
 
+namespace f_preset_dialogs_test {
+
 namespace {
 
 class RecordingMain : public TfmMain {
@@ -619,3 +621,5 @@ TEST_F(PresetDialogs, RenderBothLanguages) {
         EXPECT_TRUE(sheet.save(QDir(dir).filePath("preset-dialogs.png")));
     }
 }
+
+}  // namespace f_preset_dialogs_test

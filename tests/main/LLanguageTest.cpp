@@ -7,6 +7,8 @@
 #include "FMain.h"
 #include "LLanguage.h"
 
+namespace l_language_test {
+
 using ostrel::EnglishTable;
 using ostrel::LookupLangString;
 using ostrel::SimplifiedChineseTable;
@@ -202,3 +204,5 @@ TEST(GetLangString, FollowsTheLanguageName) {
     w.languageName = "ChineseBIG5";
     EXPECT_EQ(w.GetLangString("SID_EXIT"), "Exit");
 }
+
+}  // namespace l_language_test

@@ -3,6 +3,8 @@
 
 #include "LMainLayout.h"
 
+namespace l_main_layout_test {
+
 using namespace ostrel::layout;
 
 namespace {
@@ -141,3 +143,5 @@ TEST(MainLayout, ChannelSuffixes) {
     EXPECT_EQ(ChannelSuffix(12), "");
     EXPECT_EQ(ChannelSuffix(-1), "");
 }
+
+}  // namespace l_main_layout_test

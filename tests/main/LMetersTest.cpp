@@ -6,6 +6,8 @@
 
 #include "LMeters.h"
 
+namespace l_meters_test {
+
 using namespace ostrel::meters;
 
 namespace {
@@ -65,3 +67,5 @@ TEST(Meters, DspLoad) {
     EXPECT_EQ(DspLoadPercent(4809), 0.0f);
     EXPECT_LT(DspLoadPercent(5000), 0.0f);
 }
+
+}  // namespace l_meters_test

@@ -3,6 +3,8 @@
 
 #include "LBandEntry.h"
 
+namespace l_band_entry_test {
+
 using ostrel::BandEntry;
 using ostrel::BandEntryText;
 using ostrel::DecideBandEntry;
@@ -74,3 +76,5 @@ TEST(BandEntry, FormatsOfTheSliderScales) {
     EXPECT_EQ(BandEntryText(BandEntry::peqGain, 119), "-0.1dB");
     EXPECT_EQ(BandEntryText(BandEntry::peqQ, 35), "3.00");
 }
+
+}  // namespace l_band_entry_test

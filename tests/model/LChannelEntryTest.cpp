@@ -7,6 +7,8 @@
 
 #include "LChannelEntry.h"
 
+namespace l_channel_entry_test {
+
 using namespace ostrel;
 
 TEST(GainText, TwoSlopeScale) {
@@ -119,3 +121,5 @@ TEST(DelayGeometry, MarkerHitDragAndDashes) {
     EXPECT_EQ(DelayDragDashCount(20), 0);
     EXPECT_EQ(DelayDragDashCount(27), 2);
 }
+
+}  // namespace l_channel_entry_test

@@ -7,6 +7,8 @@
 
 #include "LConvert.h"
 
+namespace l_convert_test {
+
 using namespace ostrel;
 
 TEST(Convert, FrequencyIndex) {
@@ -129,3 +131,5 @@ TEST_F(CommaLocale, TextsAndTheQRoundingKeepThePoint) {
     std::snprintf(text, sizeof text, "%.1f", 1.5);
     EXPECT_STREQ(text, "1,5");
 }
+
+}  // namespace l_convert_test

@@ -6,6 +6,8 @@
 
 #include "LDynamicsEntry.h"
 
+namespace l_dynamics_entry_test {
+
 using namespace ostrel;
 
 namespace {
@@ -240,3 +242,5 @@ TEST(DynamicsEntry, Reading) {
 }
 
 }  // namespace
+
+}  // namespace l_dynamics_entry_test

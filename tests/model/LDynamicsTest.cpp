@@ -11,6 +11,8 @@
 #include "LDynamics.h"
 #include "LUnitControl.h"
 
+namespace l_dynamics_test {
+
 using namespace ostrel;
 
 namespace {
@@ -314,3 +316,5 @@ TEST_F(Handlers, WrongSideChannelDoesNothing) {
 }
 
 }  // namespace
+
+}  // namespace l_dynamics_test

@@ -5,6 +5,8 @@
 #include "LFirPackets.h"
 #include "LUnitControl.h"
 
+namespace l_fir_budget_test {
+
 using namespace ostrel;
 
 TEST(FirBudget, AcceptsUpToExactly4096) {
@@ -163,3 +165,5 @@ TEST(FirPackets, CountIsLimitedToTheArray) {
     EXPECT_EQ(packets.back().data[3], 0x04);
     EXPECT_TRUE(BuildEepromFirPackets(1, 1, 0, coeffs, -4).empty());
 }
+
+}  // namespace l_fir_budget_test

@@ -6,6 +6,8 @@
 
 #include "LFirFile.h"
 
+namespace l_fir_file_test {
+
 using ostrel::FirFileError;
 using ostrel::ReadFirCoefficientFile;
 
@@ -106,3 +108,5 @@ TEST(FirCoefficientFile, TakesExactlyTheLimit) {
     EXPECT_EQ(in.values.size(), 2048u);
     EXPECT_EQ(ostrel::FirFileMessage(FirFileError::tapsOver1024), "SID_INFO_ERROR_TAP_OVER_1024");
 }
+
+}  // namespace l_fir_file_test

@@ -5,6 +5,8 @@
 #include "LImageLimits.h"
 #include "LUnitControl.h"
 
+namespace l_image_limits_test {
+
 namespace {
 
 using namespace unit;
@@ -114,3 +116,5 @@ TEST(ImageLimits, TheDeviceDumpAndStoredPresetsAreClamped) {
         EXPECT_EQ(Read(u.presets[3].image, c), c.clamped) << c.what;
     }
 }
+
+}  // namespace l_image_limits_test

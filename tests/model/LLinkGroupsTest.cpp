@@ -7,6 +7,8 @@
 #include "LLinkGroups.h"
 #include "LUnitControl.h"
 
+namespace l_link_groups_test {
+
 using namespace ostrel;
 
 TEST(LinkGroups, MembersOfAGroupFromAnyOfItsChannels) {
@@ -31,3 +33,5 @@ TEST(LinkGroups, PageButtonCaptions) {
     EXPECT_EQ(MenuLinkCaption(4, 6), "3=1");
     EXPECT_EQ(MenuLinkCaption(4, 11), "8=1");
 }
+
+}  // namespace l_link_groups_test

@@ -6,6 +6,8 @@
 
 #include "LNameCodec.h"
 
+namespace l_name_codec_test {
+
 using namespace ostrel;
 
 namespace {
@@ -149,3 +151,5 @@ TEST_F(NameCodec, TheProgramsCodePageIsTheDefault) {
     EXPECT_EQ(latin, (unit::Name{'L', 'o', 'w', 0, 0, 0, 0, 0}));
     EXPECT_EQ(DecodeName(latin), "Low");
 }
+
+}  // namespace l_name_codec_test

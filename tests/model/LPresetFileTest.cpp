@@ -12,6 +12,8 @@
 #include "LPresetFile.h"
 #include "LUnitControl.h"
 
+namespace l_preset_file_test {
+
 using namespace ostrel;
 namespace fs = std::filesystem;
 
@@ -301,3 +303,5 @@ TEST(UnitFile, RecordsAndParse) {
     }
     EXPECT_FALSE(IsPresetFile(file));
 }
+
+}  // namespace l_preset_file_test

@@ -7,6 +7,8 @@
 #include "FakeMain.h"
 #include "LUnitControl.h"
 
+namespace l_unit_control_test {
+
 namespace {
 
 std::uint16_t U16(const unit::Image& img, std::size_t at) {
@@ -254,3 +256,5 @@ TEST(FirCoefficients, AccessorsCheckTheirIndexes) {
     EXPECT_EQ(main.InputFirCoeffs()[3][0], 1.0f);
     EXPECT_EQ(main.OutputFirCoeffs()[0][0], 1.0f);
 }
+
+}  // namespace l_unit_control_test

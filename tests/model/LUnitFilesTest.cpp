@@ -18,6 +18,8 @@
 #include "LPresetFile.h"
 #include "LUnitControl.h"
 
+namespace l_unit_files_test {
+
 using namespace ostrel;
 namespace fs = std::filesystem;
 
@@ -614,3 +616,5 @@ TEST_F(Files, RefusedUnitFilesStartNothing) {
         EXPECT_TRUE(main.sent.empty()) << name;
     }
 }
+
+}  // namespace l_unit_files_test

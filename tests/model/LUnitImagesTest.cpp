@@ -8,6 +8,8 @@
 #include "LImageLimits.h"
 #include "LUnitControl.h"
 
+namespace l_unit_images_test {
+
 namespace {
 
 std::uint8_t Pattern(std::size_t pos) {
@@ -318,3 +320,5 @@ TEST_F(FirImage, CurrentFiltersForThePresetFile) {
     EXPECT_TRUE(AllFF(img2, In(2) + 512 * 4, In(3)));
     EXPECT_TRUE(AllFF(img2, In(0), In(2)));
 }
+
+}  // namespace l_unit_images_test

@@ -8,13 +8,15 @@
 #include "FakeMain.h"
 #include "LUnitControl.h"
 
+namespace l_unit_setters_test {
+
 namespace {
 
 // The frame a request must become, built here from the protocol rules
 // independently of LCmd::BuildFrame: 10 02 00 ID LEN CODE payload 10 03 XOR.
 BSTM ExpectedFrame(std::uint8_t code, const BSTM& payload, std::uint8_t id = 1) {
     BSTM f{0x10, 0x02, 0x00, id, static_cast<std::uint8_t>(payload.size() + 1), code};
-    f.insert(f.end(), payload.begin(), payload.end());
+    for (auto b : payload) f.push_back(b);
     f.push_back(0x10);
     f.push_back(0x03);
     std::uint8_t x = 0;
@@ -518,3 +520,5 @@ TEST(CopyChannel, InputsCopyGateThroughDelay) {
     EXPECT_EQ(u.GetChannelName(0), NameOf("InA"));
     EXPECT_TRUE(main.sent.empty());
 }
+
+}  // namespace l_unit_setters_test

@@ -6,6 +6,8 @@
 
 #include "Event.h"
 
+namespace event_test {
+
 using platform::Event;
 using namespace std::chrono_literals;
 
@@ -68,3 +70,5 @@ TEST(Event, NoSignalIsLostBetweenManyThreads) {
     consumer.join();
     EXPECT_EQ(seen.load(), kRounds);
 }
+
+}  // namespace event_test

@@ -13,6 +13,8 @@
 #include "LCmd.h"
 #include "QueuedMessageTarget.h"
 
+namespace hid_controller_test {
+
 using namespace std::chrono_literals;
 using devsim::FakeHidBackend;
 using platform::HidController;
@@ -168,3 +170,5 @@ TEST_F(HidControllerTest, AControllerGoneBeforeItsQueuedReportsIgnoresThem) {
 }
 
 }  // namespace
+
+}  // namespace hid_controller_test

@@ -4,6 +4,8 @@
 
 #include "HidDescriptor.h"
 
+namespace hid_descriptor_test {
+
 using platform::ParseReportDescriptor;
 
 namespace {
@@ -59,3 +61,5 @@ TEST(HidDescriptor, NoOutputAndTruncatedItems) {
     const std::vector<std::uint8_t> longCut = {0xFE, 0x40, 0x00};
     EXPECT_EQ(ParseReportDescriptor(longCut).outputReportLength, 0u);
 }
+
+}  // namespace hid_descriptor_test

@@ -8,6 +8,8 @@
 #include "MessageTarget.h"
 #include "QueuedMessageTarget.h"
 
+namespace message_target_test {
+
 using namespace std::chrono_literals;
 using platform::QueuedMessageTarget;
 using platform::SendCanceller;
@@ -117,3 +119,5 @@ TEST(MessageTarget, DroppedCallOutlivesItsCanceller) {
     gui.ProcessPending();
     EXPECT_FALSE(ran);
 }
+
+}  // namespace message_target_test

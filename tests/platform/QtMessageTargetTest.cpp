@@ -8,6 +8,8 @@
 
 #include "QtMessageTarget.h"
 
+namespace qt_message_target_test {
+
 using platform::QtMessageTarget;
 using platform::SendCanceller;
 using platform::SendResult;
@@ -32,3 +34,5 @@ TEST(QtMessageTarget, WorkerSendRunsOnTheGuiThreadThroughTheEventLoop) {
     EXPECT_EQ(ranOn, std::this_thread::get_id());
     EXPECT_TRUE(gui.IsTargetThread());
 }
+
+}  // namespace qt_message_target_test

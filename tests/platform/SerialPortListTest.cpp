@@ -9,6 +9,8 @@
 
 #include "SerialPortList.h"
 
+namespace serial_port_list_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -71,3 +73,5 @@ TEST(SerialPortNumber, IsTheTrailingNumberCountedFromOne) {
 }
 
 }  // namespace
+
+}  // namespace serial_port_list_test

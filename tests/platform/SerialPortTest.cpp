@@ -13,6 +13,8 @@
 
 #include "SerialPort.h"
 
+namespace serial_port_test {
+
 using namespace std::chrono_literals;
 using platform::SerialPort;
 using Result = SerialPort::WaitResult;
@@ -112,3 +114,5 @@ TEST(SerialPort, OpensOnlyAFreeTerminal) {
 }
 
 }  // namespace
+
+}  // namespace serial_port_test

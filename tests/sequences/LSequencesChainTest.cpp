@@ -11,6 +11,8 @@
 #include "SequenceRig.h"
 #include "TempDir.h"
 
+namespace l_sequences_chain_test {
+
 using namespace seqtest;
 using S = SequenceState;
 
@@ -225,3 +227,5 @@ TEST(AcknowledgementChains, TheStoreShowsItsPresetAndTheRecallMovesTheBarWhileTh
     EXPECT_EQ(progress.maximum, 1261);
     EXPECT_EQ(r.seq.currentPreset, 7);
 }
+
+}  // namespace l_sequences_chain_test

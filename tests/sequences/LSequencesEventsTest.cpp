@@ -12,6 +12,8 @@
 #include "SequenceRig.h"
 #include "TempDir.h"
 
+namespace l_sequences_events_test {
+
 using namespace seqtest;
 using devsim::DeviceSim;
 
@@ -178,3 +180,5 @@ INSTANTIATE_TEST_SUITE_P(Sequences, Milestones, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? "WithWindows" : "WithoutWindows";
                          });
+
+}  // namespace l_sequences_events_test

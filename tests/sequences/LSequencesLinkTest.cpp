@@ -6,6 +6,8 @@
 #include "LLinkOwner.h"
 #include "SequenceRig.h"
 
+namespace l_sequences_link_test {
+
 using namespace seqtest;
 using S = SequenceState;
 
@@ -371,3 +373,5 @@ TEST(MachineLock, ThePromptStaysAwayOnceTheReadWentOnOrTheUnlockWasCancelled) {
     EXPECT_FALSE(r.host.Running(SeqTimer::UnlockPrompt));
     EXPECT_EQ(r.seq.sequenceState, S::Idle);
 }
+
+}  // namespace l_sequences_link_test

@@ -18,6 +18,8 @@
 #include "SequenceRig.h"
 #include "TempDir.h"
 
+namespace l_sequences_sim_test {
+
 using namespace seqtest;
 using namespace std::chrono_literals;
 using devsim::DeviceSim;
@@ -404,3 +406,5 @@ TEST(SequencesOverALink, AnUploadedUnitFileIsTheDevicesAndDownloadsOntoAnEmptyDe
         }
     });
 }
+
+}  // namespace l_sequences_sim_test

@@ -21,6 +21,8 @@
 #include "ProgramRig.h"
 #include "XSession.h"
 
+namespace preset_name_stacking_test {
+
 using apptest::ProgramRig;
 using apptest::RunUntil;
 using apptest::UserClick;
@@ -214,3 +216,5 @@ TEST(PresetNameStacking, NoClickOnItsListBuriesTheNameDialog) {
 }
 
 }  // namespace
+
+}  // namespace preset_name_stacking_test
