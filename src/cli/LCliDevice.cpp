@@ -15,8 +15,6 @@ namespace ostrel::cli {
 
 namespace {
 
-constexpr std::uint8_t kKeepAlive = 0x12;
-constexpr std::uint8_t kLevelPoll = 0x40;
 // The unlock dialog looks for the device's answer every 100 ms and gives up
 // on the 31st look; it goes on 100 ms after an accepted password.
 constexpr auto kUnlockWait = std::chrono::milliseconds(3100);
@@ -313,7 +311,7 @@ void LCliDevice::CloseLink() {
 
 void LCliDevice::SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode) {
     if (send_ == nullptr || silenced_) return;
-    if (packet.code != kKeepAlive && packet.code != kLevelPoll) ++stepsSent;
+    if (packet.code != mcs::KeepAlive && packet.code != mcs::ReadLevels) ++stepsSent;
     if (packet.code == mcs::EndConnection) endSent = true;
     send_->SendFrameEx(LCmd::BuildFrame(packet, frameMode), urgent);
 }

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "LNetDiscovery.h"
+
 namespace ostrel::cli {
 
 struct DiscoverOptions {
     // --to: both probes to this one address and port instead.
     std::optional<std::string> toAddress;
-    std::uint16_t toPort = 30303;
+    std::uint16_t toPort = netd::kDeviceUdpPort;
     std::chrono::milliseconds duration{2000};
 };
 

@@ -23,8 +23,6 @@ namespace ostrel::cli {
 
 namespace {
 
-constexpr std::uint16_t kHidVendorId = 0x0168;
-constexpr std::uint16_t kHidProductId = 0x0821;
 constexpr auto kHidPoll = std::chrono::milliseconds(500);
 
 std::string Errno(int error) {

@@ -18,6 +18,7 @@
 #include "LCliLoop.h"
 #include "LLink.h"
 #include "LLinkOwner.h"
+#include "LNetDiscovery.h"
 
 namespace ostrel::cli {
 
@@ -50,7 +51,7 @@ class NetMedium : public LLinkWriter {
     int fd_ = -1;
     LLink* link_ = nullptr;  // event thread
     std::mutex writeMutex_;  // the worker's writes and the event thread's resends
-    std::array<std::uint8_t, 70> lastFrame_{};
+    std::array<std::uint8_t, netd::kLastFrameSize> lastFrame_{};
     std::size_t lastLength_ = 0;
 };
 

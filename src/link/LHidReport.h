@@ -13,6 +13,11 @@
 
 namespace ostrel {
 
+// The processor's USB identity: the window, the command line and the
+// simulator look for this pair.
+inline constexpr std::uint16_t kHidVendorId = 0x0168;
+inline constexpr std::uint16_t kHidProductId = 0x0821;
+
 // The writer's report buffer. A device whose output reports are longer is not
 // supported: nothing is written to it.
 inline constexpr std::size_t kHidReportMax = 100;

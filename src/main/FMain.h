@@ -651,9 +651,6 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost, public LLinkOw
     SerialSide serialSide{*this};
 
     // ---- USB HID link (FMainHid.cpp) ----
-    // The processor's USB identity.
-    static constexpr std::uint16_t kHidVendorId = 0x0168;
-    static constexpr std::uint16_t kHidProductId = 0x0821;
     // The handlers of the HID controller's events, on the GUI thread.
     bool HidCtlEnumerate(const platform::HidDevicePtr& device, int index);
     void HidCtlDeviceChange();

@@ -57,7 +57,8 @@ void TfmMain::UseHidBackend(std::unique_ptr<platform::HidBackend> backend) {
 bool TfmMain::HidCtlEnumerate(const platform::HidDevicePtr& device, int index) {
     // One processor at a time: while one is out, another of the same kind is
     // left alone, so the open link keeps its device.
-    if (device->VendorID() != kHidVendorId || device->ProductID() != kHidProductId) return true;
+    if (device->VendorID() != ostrel::kHidVendorId || device->ProductID() != ostrel::kHidProductId)
+        return true;
     if (hidDevice) return true;
     platform::HidDevicePtr out;
     if (!HidCtl->CheckOutByIndex(out, index)) return true;
@@ -74,7 +75,8 @@ void TfmMain::HidCtlDeviceChange() {
 }
 
 void TfmMain::HidCtlDeviceUnplug(const platform::HidDevicePtr& device) {
-    if (device->VendorID() != kHidVendorId || device->ProductID() != kHidProductId) return;
+    if (device->VendorID() != ostrel::kHidVendorId || device->ProductID() != ostrel::kHidProductId)
+        return;
     // Only the removal of the device in use ends anything: another processor
     // pulled out meanwhile was never ours.
     if (device != hidDevice) return;

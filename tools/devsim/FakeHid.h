@@ -1,7 +1,7 @@
 #pragma once
-// The processor's USB interface, in process: a HID device (vendor 0x0168,
-// product 0x0821) with 64-byte input and output reports and no report IDs,
-// behind the HidController's backend interface. Each output report's frame
+// The processor's USB interface, in process: a HID device (the processor's
+// vendor and product IDs) with 64-byte input and output reports and no report
+// IDs, behind the HidController's backend interface. Each output report's frame
 // goes to the simulated device; each of its transmissions comes back as
 // input reports of the full report length, zero-padded. Devices can be
 // plugged in and pulled out, and a read can be made to fail.
@@ -15,17 +15,15 @@
 
 #include "DeviceSim.h"
 #include "HidBackend.h"
+#include "LHidReport.h"
 
 namespace devsim {
-
-inline constexpr std::uint16_t kHidVendorId = 0x0168;
-inline constexpr std::uint16_t kHidProductId = 0x0821;
 
 class FakeHidBackend : public platform::HidBackend {
   public:
     struct Options {
-        std::uint16_t vendorId = kHidVendorId;
-        std::uint16_t productId = kHidProductId;
+        std::uint16_t vendorId = ostrel::kHidVendorId;
+        std::uint16_t productId = ostrel::kHidProductId;
         std::size_t reportBytes = 64;  // data bytes of every report, after the ID byte
     };
 
