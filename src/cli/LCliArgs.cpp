@@ -93,15 +93,6 @@ bool ParseHostPort(const std::string& text, std::string& host, std::uint16_t& po
 
 }  // namespace
 
-bool IsCommand(const std::string& name) {
-    return Find(name) != nullptr;
-}
-
-bool NeedsLink(const std::string& command) {
-    const CommandInfo* c = Find(command);
-    return c != nullptr && c->link;
-}
-
 Invocation ParseArguments(std::span<const std::string> args, std::string& error) {
     Invocation inv;
     auto setLink = [&](LinkTarget target) {

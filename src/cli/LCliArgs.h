@@ -35,11 +35,6 @@ struct Invocation {
 // reason in `error`.
 Invocation ParseArguments(std::span<const std::string> args, std::string& error);
 
-// The commands.
-bool IsCommand(const std::string& name);
-// Whether the command talks to a processor over a link.
-bool NeedsLink(const std::string& command);
-
 // `ostrel --help`, and `ostrel COMMAND --help`.
 std::string GeneralHelp();
 std::string CommandHelp(const std::string& command);

@@ -11,13 +11,11 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "HidBackend.h"
-#include "HidController.h"
 #include "LCliLoop.h"
 #include "LLink.h"
 #include "LLinkOwner.h"
@@ -25,11 +23,6 @@
 #include "LSequenceHost.h"
 #include "LSequences.h"
 #include "LUnitControl.h"
-
-class LCommProc;
-class LNetProc;
-class LUsbProc;
-class LSerialCommPort;
 
 namespace ostrel::cli {
 

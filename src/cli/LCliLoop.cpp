@@ -57,10 +57,6 @@ bool LCliLoop::Interrupted() {
     return interrupted;
 }
 
-void LCliLoop::ClearInterrupted() {
-    interrupted = false;
-}
-
 void LCliLoop::Post(std::function<void()> fn) {
     {
         std::lock_guard lock(mutex_);
@@ -92,11 +88,6 @@ void LCliLoop::StartTimer(TimerId id, std::chrono::milliseconds interval, bool r
 void LCliLoop::StopTimer(TimerId id) {
     auto it = timers_.find(id);
     if (it != timers_.end()) it->second.active = false;
-}
-
-bool LCliLoop::IsTimerActive(TimerId id) const {
-    auto it = timers_.find(id);
-    return it != timers_.end() && it->second.active;
 }
 
 void LCliLoop::Watch(int fd, std::function<void()> onReadable) {

@@ -37,7 +37,6 @@ class LCliLoop : public platform::MessageTarget {
     TimerId AddTimer(std::function<void()> tick);
     void StartTimer(TimerId id, std::chrono::milliseconds interval, bool repeat);
     void StopTimer(TimerId id);
-    bool IsTimerActive(TimerId id) const;
 
     // Calls onReadable on the event thread while fd has data (or is closed).
     void Watch(int fd, std::function<void()> onReadable);
@@ -48,16 +47,11 @@ class LCliLoop : public platform::MessageTarget {
     // interrupted; returns pred().
     bool RunUntil(const std::function<bool()>& pred, Clock::time_point deadline,
                   bool heedInterrupt = true);
-    bool RunFor(std::chrono::milliseconds duration) {
-        return RunUntil([] { return false; }, Clock::now() + duration);
-    }
 
     // SIGINT and SIGTERM mark the run interrupted and wake the loop. Install
     // once, before any thread starts.
     static void InstallSignalHandlers();
     static bool Interrupted();
-    // Tests: forget an earlier interruption.
-    static void ClearInterrupted();
 
   private:
     void RunPosted();

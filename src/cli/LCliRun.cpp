@@ -264,6 +264,11 @@ class Session {
     bool Await(const std::function<bool()>& done);
     int Failed();
     void EndConnection();
+    // The messages the window shows and goes on after (the FIR coefficients'), on stderr.
+    void SayWarnings() const {
+        for (const Message& m : device_.messages)
+            if (m.key == sid::InfoErrorFirCoeff) out_.Say(m.text);
+    }
     std::string PresetLabel(int n) const {
         char text[8];
         std::snprintf(text, sizeof text, n == 0 ? "F%02d" : "U%02d", n);
@@ -451,8 +456,7 @@ int Session::Failed() {
         },
         Clock::now() + kExitDrain);
     device_.CloseLink();
-    for (const Message& m : device_.messages)
-        if (m.key == sid::InfoErrorFirCoeff) out_.Say(m.text);
+    SayWarnings();
     const int status = device_.outcome == LCliDevice::Outcome::Refused ? kRefused : kNoProcessor;
     return out_.Fail(status, device_.failure.empty() ? "failed" : device_.failure);
 }
@@ -525,8 +529,7 @@ int Session::Finish() {
     LSequences& seq = device_.Sequences();
     LUnitControl& model = device_.Model();
     if (cmd != "restore") EndConnection();
-    for (const Message& m : device_.messages)
-        if (m.key == sid::InfoErrorFirCoeff) out_.Say(m.text);
+    SayWarnings();
     Json& doc = out_.Doc();
     doc.Set("link", device_.LinkName());
     doc.Set("deviceId", int(device_.deviceId));
