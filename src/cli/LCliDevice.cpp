@@ -376,16 +376,7 @@ void LCliDevice::ReleaseLink(LinkKind kind) {
         // Inside its own delivery a close would wait for the very call that
         // runs: it closes once the delivery has returned.
         retired_.push_back(std::move(old));
-        loop_.Post([this] {
-            for (auto it = retired_.begin(); it != retired_.end();) {
-                if ((*it)->Id() == deliveringLink_) {
-                    ++it;
-                    continue;
-                }
-                (*it)->Close();
-                it = retired_.erase(it);
-            }
-        });
+        loop_.Post([this] { CloseRetiredLinks(retired_, deliveringLink_); });
         return;
     }
     old->Close();

@@ -420,3 +420,14 @@ void LLink::KeepAliveTimer() {
     framerMode_ = LFramer::Mode::Frames;
     QueueSend(BuildKeepAlive(deviceId_), false);
 }
+
+void CloseRetiredLinks(std::vector<std::unique_ptr<LLink>>& retired, LLinkId delivering) {
+    for (auto it = retired.begin(); it != retired.end();) {
+        if ((*it)->Id() == delivering) {
+            ++it;
+            continue;
+        }
+        (*it)->Close();
+        it = retired.erase(it);
+    }
+}

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <span>
 #include <thread>
+#include <vector>
 
 #include "Event.h"
 #include "LFramer.h"
@@ -203,3 +204,9 @@ class LLink {
     BSTM txScratch_;  // worker: copy of the pending request being written
     BSTM rxScratch_;  // worker: received bytes being fed
 };
+
+// Closes and drops the links an owner released inside their own delivery,
+// once that delivery has returned: all but the one whose delivery is still
+// running (delivering; 0 for none), since closing that one would wait for the
+// very call that runs. A newer retiree waits for its own turn.
+void CloseRetiredLinks(std::vector<std::unique_ptr<LLink>>& retired, LLinkId delivering);

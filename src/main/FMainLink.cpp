@@ -56,18 +56,8 @@ void Release(TfmMain& main, L*& link) {
     link = nullptr;
     if (main.deliveringLink != 0 && main.deliveringLink == old->Id()) {
         main.retiredLinks.emplace_back(old);
-        QTimer::singleShot(0, &main, [&main] {
-            // Only links whose delivery has ended; a newer retiree waits for its own timer.
-            auto& retired = main.retiredLinks;
-            for (auto it = retired.begin(); it != retired.end();) {
-                if ((*it)->Id() == main.deliveringLink) {
-                    ++it;
-                    continue;
-                }
-                (*it)->Close();
-                it = retired.erase(it);
-            }
-        });
+        QTimer::singleShot(0, &main,
+                           [&main] { CloseRetiredLinks(main.retiredLinks, main.deliveringLink); });
         return;
     }
     old->Close();
