@@ -59,12 +59,7 @@ class ConnectAttempt : public LConnectWindow {
     bool ending = false;  // the command ends the connection itself
 
   private:
-    void NoDevice() {
-        if (d_.outcome != LCliDevice::Outcome::Running) return;
-        d_.outcome = LCliDevice::Outcome::NoDevice;
-        d_.failure = "no processor answered as device ID " + std::to_string(d_.deviceId) + " on " +
-                     d_.LinkName();
-    }
+    void NoDevice() { d_.Fail(LCliDevice::Outcome::NoDevice, d_.NoAnswerReason()); }
     LCliDevice& d_;
 };
 
@@ -168,10 +163,7 @@ class LockStandIn : public LLockDialogs {
         s.clear();
     }
     void Refuse(LCliDevice::Outcome outcome, std::string why) {
-        if (d_.outcome == LCliDevice::Outcome::Running) {
-            d_.outcome = outcome;
-            d_.failure = std::move(why);
-        }
+        d_.Fail(outcome, std::move(why));
         // As the dialog's Cancel: the end command, then the link closes.
         d_.Sequences().CancelUnlock();
     }
@@ -270,6 +262,10 @@ void LCliDevice::Fail(Outcome o, std::string why) {
     if (outcome != Outcome::Running) return;
     outcome = o;
     failure = std::move(why);
+}
+
+std::string LCliDevice::NoAnswerReason() const {
+    return "no processor answered as device ID " + std::to_string(deviceId) + " on " + LinkName();
 }
 
 // ---- the end ----

@@ -82,7 +82,11 @@ class LCliDevice : public LSequenceHost, public LLinkOwner, private LSequenceEve
     };
     Outcome outcome = Outcome::Running;
     std::string failure;  // why, for the user
-    bool found = false;   // the device answered the identify request
+    // Ends the command with this outcome, unless it has ended already.
+    void Fail(Outcome o, std::string why);
+    // The failure of an attempt that found no device.
+    std::string NoAnswerReason() const;
+    bool found = false;  // the device answered the identify request
     bool namesRead = false;
     int readsComplete = 0;
     bool storeComplete = false;
@@ -165,7 +169,6 @@ class LCliDevice : public LSequenceHost, public LLinkOwner, private LSequenceEve
     void OnDownloadComplete() override { downloadComplete = true; }
     void OnOffline() override;
 
-    void Fail(Outcome o, std::string why);
     LLink* ActiveLink() const;
 
     LCliLoop& loop_;

@@ -383,9 +383,7 @@ bool Session::Connect() {
         Clock::now() + budget);
     if (LCliLoop::Interrupted()) return false;
     if (!device_.found && device_.outcome == LCliDevice::Outcome::Running) {
-        device_.outcome = LCliDevice::Outcome::NoDevice;
-        device_.failure = "no processor answered as device ID " + std::to_string(device_.deviceId) +
-                          " on " + device_.LinkName();
+        device_.Fail(LCliDevice::Outcome::NoDevice, device_.NoAnswerReason());
         return false;
     }
     if (inv_.command == "info") return Await([this] { return device_.namesRead; });
@@ -415,8 +413,7 @@ bool Session::Await(const std::function<bool()>& done) {
             deadline = limit();
             continue;
         }
-        device_.outcome = LCliDevice::Outcome::LinkLost;
-        device_.failure = "the processor stopped answering";
+        device_.Fail(LCliDevice::Outcome::LinkLost, "the processor stopped answering");
         return false;
     }
 }
@@ -502,10 +499,7 @@ int Session::Operate() {
         seq.StartUpload();
         if (!Await([this] { return device_.uploadComplete; })) return Failed();
         if (!device_.uploadWritten) {
-            if (device_.outcome == LCliDevice::Outcome::Running) {
-                device_.outcome = LCliDevice::Outcome::Refused;
-                device_.failure = English(sid::InfoErrorSaveFile);
-            }
+            device_.Fail(LCliDevice::Outcome::Refused, English(sid::InfoErrorSaveFile));
             return Failed();
         }
         return kDone;
