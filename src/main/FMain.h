@@ -290,7 +290,6 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost, public LLinkOw
     ostrel::LPresetDialogs* PresetDialogs() override { return presetDialogs; }
     void ShowOfflineTitle() override;
     void EnableWindow(bool activate) override;
-    void RescanUsbDevices() override;
     // What the sequences drive: set when the windows are created (tests set fakes).
     ostrel::LConnectWindow* connectWindow = nullptr;
     ostrel::LLockDialogs* lockDialogs = nullptr;

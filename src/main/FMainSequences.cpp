@@ -123,10 +123,6 @@ void TfmMain::EnableWindow(bool activate) {
     if (activate) activateWindow();
 }
 
-void TfmMain::RescanUsbDevices() {
-    if (HidCtl) HidCtl->DeviceChange();
-}
-
 void TfmMain::ShowInfo(std::string_view sidKey, std::string_view detail) {
     if (information) {
         information->ShowInformation(sidKey, detail);

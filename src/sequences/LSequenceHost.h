@@ -114,11 +114,9 @@ class LSequenceHost : public LMainServices {
     // The loading flag around a refresh of the controls.
     virtual void SetLoading(bool on) = 0;
     // The window itself: its title back to the program's name, enabled again
-    // (and brought forward), the USB devices enumerated again where no face
-    // does it.
+    // (and brought forward).
     virtual void ShowOfflineTitle() {}
     virtual void EnableWindow(bool /*activate*/) {}
-    virtual void RescanUsbDevices() {}
 };
 
 // Milestones of the sequences, for a program that waits on them (the command

@@ -68,13 +68,9 @@ void LSequences::Disconnect() {
     if (found) {
         if (LProgressWindow* progress = host_.Progress()) progress->Close();
         host_.ShowOfflineTitle();
-        LMainFace* face = host_.Face();
-        // The HID controller looks for the device again.
-        if (face)
+        if (LMainFace* face = host_.Face()) {
+            // The HID controller looks for the device again.
             face->RescanUsbDevices();
-        else
-            host_.RescanUsbDevices();
-        if (face) {
             face->SetConnectCaption(false);
             face->SetLinkButton(false, false, true);
             face->SetAddressControlsEnabled(true);
