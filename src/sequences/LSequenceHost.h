@@ -34,7 +34,8 @@ enum class SeqTimer : int {
     IdentityRefused,  // tell a refused identity once the delivery has returned
     FirRefused,       // tell a refused FIR read once the delivery has returned
 };
-inline constexpr int kSeqTimerCount = 11;
+// FirRefused stays the last timer: a new one goes before it.
+inline constexpr int kSeqTimerCount = static_cast<int>(SeqTimer::FirRefused) + 1;
 
 struct SeqTimerSpec {
     int ms;
