@@ -388,11 +388,8 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost, public LLinkOw
     ostrel::CurvePendingBits curvePending;
     InputFirArrays inputFirCoeffs = UnitImpulses<InputFirArrays>();
     OutputFirArrays outputFirCoeffs = UnitImpulses<OutputFirArrays>();
-    InputFirTapCounts inputFirTaps{kInputFirStartTaps, kInputFirStartTaps, kInputFirStartTaps,
-                                   kInputFirStartTaps};
-    OutputFirTapCounts outputFirTaps{kOutputFirStartTaps, kOutputFirStartTaps, kOutputFirStartTaps,
-                                     kOutputFirStartTaps, kOutputFirStartTaps, kOutputFirStartTaps,
-                                     kOutputFirStartTaps, kOutputFirStartTaps};
+    InputFirTapCounts inputFirTaps = StartInputFirTaps();
+    OutputFirTapCounts outputFirTaps = StartOutputFirTaps();
     // The coefficients drawn for a bypassed input FIR.
     std::array<float, kInputFirMaxTaps> bypassImpulse = UnitImpulse<kInputFirMaxTaps>();
     // The preset lists of the recall and store dialogs, set when they are created.
