@@ -177,11 +177,8 @@ class LCliDevice : public LSequenceHost, public LLinkOwner, private LSequenceEve
     bool silenced_ = false;  // ended as the exit ends it: the sequences are heard no more
     InputFirArrays inputFir_ = UnitImpulses<InputFirArrays>();
     OutputFirArrays outputFir_ = UnitImpulses<OutputFirArrays>();
-    InputFirTapCounts inputTaps_{kInputFirStartTaps, kInputFirStartTaps, kInputFirStartTaps,
-                                 kInputFirStartTaps};
-    OutputFirTapCounts outputTaps_{kOutputFirStartTaps, kOutputFirStartTaps, kOutputFirStartTaps,
-                                   kOutputFirStartTaps, kOutputFirStartTaps, kOutputFirStartTaps,
-                                   kOutputFirStartTaps, kOutputFirStartTaps};
+    InputFirTapCounts inputTaps_ = StartInputFirTaps();
+    OutputFirTapCounts outputTaps_ = StartOutputFirTaps();
     LUnitControl model_{*this};
     LSequences sequences_{*this, model_};
     std::unique_ptr<Parts> parts_;

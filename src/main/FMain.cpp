@@ -104,8 +104,8 @@ void TfmMain::FormCreate() {
     bypassImpulse = UnitImpulse<kInputFirMaxTaps>();
     inputFirCoeffs = UnitImpulses<InputFirArrays>();
     outputFirCoeffs = UnitImpulses<OutputFirArrays>();
-    inputFirTaps.fill(kInputFirStartTaps);
-    outputFirTaps.fill(kOutputFirStartTaps);
+    inputFirTaps = StartInputFirTaps();
+    outputFirTaps = StartOutputFirTaps();
 
     ResetMeters();
     ResetEqCurvesAll();

@@ -204,7 +204,6 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost, public LLinkOw
     LUsbProc* usbLink = nullptr;   // USB HID link
     LNetProc* netLink = nullptr;   // network link
     std::uint8_t deviceId = 1;     // 1..254, written into every request
-    using ProgressMode = ostrel::ProgressMode;
     int transferLevel = 0;
 
     // ---- Link ownership (FMainLink.cpp) ----
@@ -231,8 +230,6 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost, public LLinkOw
     void ReleaseLink(LCommProc*& link);
     void ReleaseLink(LUsbProc*& link);
     void ReleaseLink(LNetProc*& link);
-    // Releases the first existing link in the order serial, USB, network.
-    void ReleaseActiveLink();
     void ReleaseAllLinks();
     // The media writers of the network and USB links. They run on the link's
     // worker thread, one frame per call, and must not wait for the GUI thread.
@@ -293,7 +290,6 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost, public LLinkOw
     ostrel::LPresetDialogs* PresetDialogs() override { return presetDialogs; }
     void ShowOfflineTitle() override;
     void EnableWindow(bool activate) override;
-    void RescanUsbDevices() override;
     // What the sequences drive: set when the windows are created (tests set fakes).
     ostrel::LConnectWindow* connectWindow = nullptr;
     ostrel::LLockDialogs* lockDialogs = nullptr;
@@ -392,11 +388,8 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost, public LLinkOw
     ostrel::CurvePendingBits curvePending;
     InputFirArrays inputFirCoeffs = UnitImpulses<InputFirArrays>();
     OutputFirArrays outputFirCoeffs = UnitImpulses<OutputFirArrays>();
-    InputFirTapCounts inputFirTaps{kInputFirStartTaps, kInputFirStartTaps, kInputFirStartTaps,
-                                   kInputFirStartTaps};
-    OutputFirTapCounts outputFirTaps{kOutputFirStartTaps, kOutputFirStartTaps, kOutputFirStartTaps,
-                                     kOutputFirStartTaps, kOutputFirStartTaps, kOutputFirStartTaps,
-                                     kOutputFirStartTaps, kOutputFirStartTaps};
+    InputFirTapCounts inputFirTaps = StartInputFirTaps();
+    OutputFirTapCounts outputFirTaps = StartOutputFirTaps();
     // The coefficients drawn for a bypassed input FIR.
     std::array<float, kInputFirMaxTaps> bypassImpulse = UnitImpulse<kInputFirMaxTaps>();
     // The preset lists of the recall and store dialogs, set when they are created.
@@ -410,11 +403,6 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost, public LLinkOw
     bool ReserveFirTaps(int delta);
     // Coefficients 0..count - 1 of the channel as urgent 'N' packets (0x4E).
     void SendFirCoefficients(int channel, int count);
-    // Advances the progress bar by one, then sends the coefficients as urgent
-    // 'Z' packets (0x5A) for stored preset 1..30.
-    void SendFirCoefficientsToEeprom(std::uint8_t preset, int channel, int count) {
-        sequences->SendFirCoefficientsToEeprom(preset, channel, count);
-    }
     int firTapsInUse = 0;  // recounted by the full refresh, else moved by ReserveFirTaps
     // The information box and the progress window, set when they are created.
     ostrel::LInformation* information = nullptr;

@@ -5,8 +5,6 @@
 #include <charconv>
 
 #include "FMain.h"
-#include "LCmd.h"
-#include "LLink.h"
 #include "SerialPortList.h"
 
 int TfmMain::ComPortNumber(const std::string& name) {
@@ -45,9 +43,7 @@ bool TfmMain::DrainActiveLink(int limitMs) {
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        LLink* link = ActiveLink();
-        if (link == nullptr) return true;
-        if (link->QueuedCount() == 0 && !link->HasUnwritten()) return true;
+        if (!LinkHasPending()) return true;
         if (clock.elapsed() > limitMs) return false;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
     }

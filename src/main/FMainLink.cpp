@@ -76,15 +76,6 @@ void TfmMain::ReleaseLink(LNetProc*& link) {
     Release(*this, link);
 }
 
-void TfmMain::ReleaseActiveLink() {
-    if (comLink)
-        ReleaseLink(comLink);
-    else if (usbLink)
-        ReleaseLink(usbLink);
-    else if (netLink)
-        ReleaseLink(netLink);
-}
-
 void TfmMain::ReleaseAllLinks() {
     ReleaseLink(comLink);
     ReleaseLink(usbLink);

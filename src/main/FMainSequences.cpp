@@ -91,8 +91,7 @@ bool TfmMain::LinkHasPending() const {
 std::string TfmMain::LinkName() const {
     if (comLink) return comPortName;
     if (usbLink) return "USB";
-    return "IP : " + std::to_string(ipAddress[0]) + '.' + std::to_string(ipAddress[1]) + '.' +
-           std::to_string(ipAddress[2]) + '.' + std::to_string(ipAddress[3]);
+    return "IP : " + GetIpText();
 }
 
 void TfmMain::ConnectSequenceTimers() {
@@ -121,10 +120,6 @@ void TfmMain::ShowOfflineTitle() {
 void TfmMain::EnableWindow(bool activate) {
     setEnabled(true);
     if (activate) activateWindow();
-}
-
-void TfmMain::RescanUsbDevices() {
-    if (HidCtl) HidCtl->DeviceChange();
 }
 
 void TfmMain::ShowInfo(std::string_view sidKey, std::string_view detail) {

@@ -43,7 +43,7 @@ std::vector<CM_MCS_FIR_EXT_EEPROM> BuildEepromFirPackets(std::uint8_t deviceId, 
 void SendFirCoefficients(LMainServices& main, int channel, int count);
 
 // The same as 'Z' packets for stored preset 1..30. The caller advances the
-// progress bar (TfmMain::SendFirCoefficientsToEeprom).
+// progress bar (LSequences::SendFirCoefficientsToEeprom).
 void SendFirCoefficientsToEeprom(LMainServices& main, std::uint8_t preset, int channel, int count);
 
 }  // namespace ostrel

@@ -35,6 +35,18 @@ Arrays UnitImpulses() {
     return a;
 }
 
+// Every filter at its start length.
+constexpr InputFirTapCounts StartInputFirTaps() {
+    InputFirTapCounts taps{};
+    taps.fill(kInputFirStartTaps);
+    return taps;
+}
+constexpr OutputFirTapCounts StartOutputFirTaps() {
+    OutputFirTapCounts taps{};
+    taps.fill(kOutputFirStartTaps);
+    return taps;
+}
+
 // One preset list of a preset dialog. The recall list's row 0 is the factory
 // preset and rows 1..30 the device presets; the store list's rows 0..29 are
 // device presets 1..30. The text is the device's bytes, one per character.

@@ -34,7 +34,8 @@ enum class SeqTimer : int {
     IdentityRefused,  // tell a refused identity once the delivery has returned
     FirRefused,       // tell a refused FIR read once the delivery has returned
 };
-inline constexpr int kSeqTimerCount = 11;
+// FirRefused stays the last timer: a new one goes before it.
+inline constexpr int kSeqTimerCount = static_cast<int>(SeqTimer::FirRefused) + 1;
 
 struct SeqTimerSpec {
     int ms;
@@ -114,11 +115,9 @@ class LSequenceHost : public LMainServices {
     // The loading flag around a refresh of the controls.
     virtual void SetLoading(bool on) = 0;
     // The window itself: its title back to the program's name, enabled again
-    // (and brought forward), the USB devices enumerated again where no face
-    // does it.
+    // (and brought forward).
     virtual void ShowOfflineTitle() {}
     virtual void EnableWindow(bool /*activate*/) {}
-    virtual void RescanUsbDevices() {}
 };
 
 // Milestones of the sequences, for a program that waits on them (the command

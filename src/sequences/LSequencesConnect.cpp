@@ -42,13 +42,10 @@ void LSequences::Connect(LinkKind kind) {
 }
 
 void LSequences::Disconnect() {
-    if (host_.HasLink(LinkKind::Serial)) {
-        host_.ReleaseLink(LinkKind::Serial);
-    } else if (host_.HasLink(LinkKind::Usb)) {
-        host_.ReleaseLink(LinkKind::Usb);
-    } else if (host_.HasLink(LinkKind::Net)) {
-        host_.ReleaseLink(LinkKind::Net);
-        host_.CloseNetConnection();
+    LinkKind kind{};
+    if (ActiveLink(kind)) {
+        host_.ReleaseLink(kind);
+        if (kind == LinkKind::Net) host_.CloseNetConnection();
     }
     // Whatever was running ends with the link: a step left pending would
     // otherwise run on the first acknowledgement of the next connection.
@@ -68,13 +65,9 @@ void LSequences::Disconnect() {
     if (found) {
         if (LProgressWindow* progress = host_.Progress()) progress->Close();
         host_.ShowOfflineTitle();
-        LMainFace* face = host_.Face();
-        // The HID controller looks for the device again.
-        if (face)
+        if (LMainFace* face = host_.Face()) {
+            // The HID controller looks for the device again.
             face->RescanUsbDevices();
-        else
-            host_.RescanUsbDevices();
-        if (face) {
             face->SetConnectCaption(false);
             face->SetLinkButton(false, false, true);
             face->SetAddressControlsEnabled(true);

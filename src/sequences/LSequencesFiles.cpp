@@ -7,22 +7,6 @@
 
 namespace ostrel {
 
-namespace {
-
-// The information box of the host, as the model's file writers see it.
-class HostInformation : public LInformation {
-  public:
-    explicit HostInformation(LSequenceHost& host) : host_(host) {}
-    void ShowInformation(std::string_view key, std::string_view detail) override {
-        host_.ShowInfo(key, detail);
-    }
-
-  private:
-    LSequenceHost& host_;
-};
-
-}  // namespace
-
 class SequenceFileHost : public LFileHost {
   public:
     explicit SequenceFileHost(LSequences& s) : s_(s), host_(s.host_) {}
@@ -105,8 +89,8 @@ void LSequences::ShowUnitDownloadProgress() {
 }
 
 bool LSequences::WriteUnitFile() {
-    HostInformation information(host_);
-    return model_.WriteUnitFile(presetFirData, host_.FileDialogs(), information);
+    SequenceFileHost files(*this);
+    return model_.WriteUnitFile(presetFirData, host_.FileDialogs(), files);
 }
 
 }  // namespace ostrel

@@ -86,7 +86,7 @@ TEST(SendFirCoefficientsToEeprom, AdvancesTheBarOnceAndNamesThePreset) {
     medium.Attach(w, maintest::RecordingMedium::Kind::Usb);
     Progress progress;
     w.progress = &progress;
-    w.SendFirCoefficientsToEeprom(7, 4, 512);
+    w.sequences->SendFirCoefficientsToEeprom(7, 4, 512);
     EXPECT_EQ(progress.position, 1);
     auto frames = medium.Frames();
     ASSERT_EQ(frames.size(), 43u);
@@ -95,7 +95,7 @@ TEST(SendFirCoefficientsToEeprom, AdvancesTheBarOnceAndNamesThePreset) {
         EXPECT_EQ(f[6], 7);
         EXPECT_EQ(f[7], 4);
     }
-    w.SendFirCoefficientsToEeprom(7, 4, 0);
+    w.sequences->SendFirCoefficientsToEeprom(7, 4, 0);
     EXPECT_EQ(progress.position, 2);
     EXPECT_EQ(medium.Frames().size(), 43u);
 }

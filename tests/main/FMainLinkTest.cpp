@@ -138,7 +138,7 @@ TEST(LinkOwnership, ReleaseInsideTheLinksOwnDeliveryIsDeferred) {
     LLink* link = net.Attach(w, Kind::Net);
     // As the dispatcher would: the delivery of this link is running.
     w.deliveringLink = link->Id();
-    w.ReleaseActiveLink();
+    w.ReleaseLink(w.netLink);
     EXPECT_EQ(w.netLink, nullptr);
     ASSERT_EQ(w.retiredLinks.size(), 1u);
     EXPECT_TRUE(link->IsRunning());

@@ -36,8 +36,8 @@ class FileMain : public LMainServices {
     FileMain() {
         inputs = UnitImpulses<InputFirArrays>();
         outputs = UnitImpulses<OutputFirArrays>();
-        inputTaps.fill(kInputFirStartTaps);
-        outputTaps.fill(kOutputFirStartTaps);
+        inputTaps = StartInputFirTaps();
+        outputTaps = StartOutputFirTaps();
     }
     bool IsLoading() const override { return loading; }
     std::uint8_t GetDeviceId() const override { return 1; }

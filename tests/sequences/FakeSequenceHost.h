@@ -129,7 +129,6 @@ class FakeSequenceHost : public FakeMainOf<ostrel::LSequenceHost> {
     void SetLoading(bool on) override { loading = on; }
     void ShowOfflineTitle() override { ++offlineTitles; }
     void EnableWindow(bool activate) override { enables.push_back(activate); }
-    void RescanUsbDevices() override { ++usbRescans; }
 
     // ---- What was sent ----
     // Every request since the start, or since `from` (an index into `sent`).
@@ -169,7 +168,6 @@ class FakeSequenceHost : public FakeMainOf<ostrel::LSequenceHost> {
     bool withWindows = true;
     maintest::FakeWindows windows;
     int offlineTitles = 0;
-    int usbRescans = 0;
     std::vector<bool> enables;
 };
 
