@@ -165,12 +165,10 @@ class TextWhole : public QObject {
 
   private:
     void Fit() {
-        // The box's frame, a line edit's own margin of 2 pixels each side,
-        // and a pixel clear of them.
-        const int frame = box_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box_);
+        // The room inside the box's frame and margins, a pixel clear of them.
         const QMargins margins = box_->textMargins();
         const int room =
-            box_->width() - 2 * frame - 2 * 2 - margins.left() - margins.right() - 2 * 1;
+            box_->width() - LineEditChromeWidth(box_) - margins.left() - margins.right() - 2 * 1;
         QFont font = own_;
         for (int size = BasePixelSize(own_); size > LFitLabel::kSmallestPixelSize; --size) {
             font.setPixelSize(size);
@@ -184,6 +182,11 @@ class TextWhole : public QObject {
 };
 
 }  // namespace
+
+int LineEditChromeWidth(const QLineEdit* box) {
+    const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+    return 2 * frame + 2 * 2;
+}
 
 void KeepTextWhole(QLineEdit* box) {
     // A smaller font must not make the box lower.

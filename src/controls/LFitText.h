@@ -47,4 +47,8 @@ class LFitLabel : public QLabel {
 // box's own font again.
 void KeepTextWhole(QLineEdit* box);
 
+// The width a line edit takes beside its text: its frame and its own margin
+// of 2 pixels, on both sides (text margins set on it not included).
+int LineEditChromeWidth(const QLineEdit* box);
+
 }  // namespace ostrel

@@ -44,11 +44,11 @@ void SetUpChannelNameBox(QLineEdit* box) {
     box->setMaxLength(8);
     // The device keeps 8-bit names: no input method composing other scripts.
     box->setAttribute(Qt::WA_InputMethodEnabled, false);
-    constexpr int kLineEditMargin = 2, kPadding = 3;
+    constexpr int kPadding = 3;
     const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
     const QFontMetrics fm = box->fontMetrics();
     box->setMinimumWidth(fm.horizontalAdvance(QString(8, QChar('W'))) +
-                         2 * (frame + kLineEditMargin + kPadding));
+                         ostrel::LineEditChromeWidth(box) + 2 * kPadding);
     // The box centres the font's line; accents over capitals and tails
     // reach beyond it, and must not touch the frame either.
     const QRect tall = fm.tightBoundingRect(QString::fromUtf8("\u00c9\u00c7\u00d1|gjpqy"));

@@ -7,7 +7,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "LCmd.h"
 #include "LDialogHost.h"
 #include "LLockCommon.h"
 #include "LNameCheck.h"

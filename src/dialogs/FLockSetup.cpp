@@ -36,10 +36,9 @@ TfmLockSetup::TfmLockSetup(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, 
     place(cbPanelControl, 30, 145, 250, 22);
     // Three buttons of 70 pixels side by side in a 300-pixel dialog, as in the
     // panel lock: narrow side padding, so that the captions fit.
-    btnOK = MakeButton("btnOK", group, 4);
-    btnDelete = MakeButton("btnDelete", group, 4);
-    btnExit = MakeButton("btnExit", group, 4);
-    for (QPushButton* b : {btnOK, btnDelete, btnExit}) b->setMinimumWidth(70);
+    btnOK = MakeNarrowButton("btnOK", group);
+    btnDelete = MakeNarrowButton("btnDelete", group);
+    btnExit = MakeNarrowButton("btnExit", group);
     place(btnDelete, 115, 105, 70, 30);
     tmClose.setInterval(100);
     connect(&tmClose, &QTimer::timeout, this, &TfmLockSetup::tmCloseTimer);

@@ -96,10 +96,9 @@ TfmPanelLockSetup::TfmPanelLockSetup(QWidget* parent) : LDialogFrame(TitleBar::N
         pictures[i] = picture;
     }
     // Three buttons of 70 pixels in a row: OK at 30, Delete at 115, Cancel at 200.
-    btnOK = MakeButton("btnOK", group, 4);
-    btnDelete = MakeButton("btnDelete", group, 4);
-    btnExit = MakeButton("btnExit", group, 4);
-    for (QPushButton* b : {btnOK, btnDelete, btnExit}) b->setMinimumWidth(70);
+    btnOK = MakeNarrowButton("btnOK", group);
+    btnDelete = MakeNarrowButton("btnDelete", group);
+    btnExit = MakeNarrowButton("btnExit", group);
     place(btnDelete, 115, 410, 70, 30);
     // OK sets both locks and ends the connection: no key presses it, Return
     // in the password box included.

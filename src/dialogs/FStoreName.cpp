@@ -97,9 +97,7 @@ void TfmStoreName::ShowOver(QWidget* list) {
     if (list != nullptr && parentWidget() != list) setParent(list, windowFlags());
     if (isVisible()) {
         // Retargeted while open.
-        FormActivate();
-        raise();
-        activateWindow();
+        BringForward();
         return;
     }
     show();

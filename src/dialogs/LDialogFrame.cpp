@@ -166,6 +166,12 @@ QPushButton* LDialogFrame::MakeButton(const char* name, QWidget* parent, int sid
     return button;
 }
 
+QPushButton* LDialogFrame::MakeNarrowButton(const char* name, QWidget* parent) {
+    QPushButton* button = MakeButton(name, parent, 4);
+    button->setMinimumWidth(70);
+    return button;
+}
+
 QGroupBox* LDialogFrame::MakeGroupBox(const char* name, QWidget* parent) {
     auto* group = new QGroupBox(parent);
     group->setObjectName(QLatin1String(name));

@@ -63,6 +63,9 @@ class LDialogFrame : public QDialog {
     // `sidePadding`: room left and right of the caption, less for a row of
     // narrow buttons.
     static QPushButton* MakeButton(const char* name, QWidget* parent, int sidePadding = 16);
+    // A button of a row of three in a narrow dialog: 70 pixels wide at least,
+    // with narrow side padding so that the caption fits.
+    static QPushButton* MakeNarrowButton(const char* name, QWidget* parent);
     static QGroupBox* MakeGroupBox(const char* name, QWidget* parent);
     static QLabel* MakeInfoSymbol(QWidget* parent);
     // The body of the message dialogs: the grey group box "GroupBox1" with
