@@ -34,24 +34,19 @@ class ConnectAttempt : public LConnectWindow {
             d_.found = true;
             return;
         }
-        if (!d_.found) NoDevice();
+        if (!d_.found) d_.NoAnswer();
     }
     void LinkBroken() override {
         // Also told after every end the sequences close themselves (an end
         // the command asked for, a download's restart, a refusal).
-        if (ending || d_.outcome != LCliDevice::Outcome::Running || d_.downloadComplete) return;
-        if (!d_.found) {
-            NoDevice();
-            return;
-        }
-        d_.outcome = LCliDevice::Outcome::LinkLost;
-        d_.failure = English("SID_LINK_BROKEN") + ": the connection to the processor was lost";
+        if (d_.found)
+            d_.LinkLost();
+        else if (!ending)
+            d_.NoAnswer();
     }
     bool IsDeviceFound() const override { return d_.found; }
     // The scan shows while the attempt runs: a reply of another device ends it.
-    bool IsVisible() const override {
-        return !d_.found && d_.outcome == LCliDevice::Outcome::Running;
-    }
+    bool IsVisible() const override { return !d_.found && d_.Running(); }
     void Hide() override {}
     void ResetProgress() override {}
     void StartScan() override {}
@@ -59,7 +54,6 @@ class ConnectAttempt : public LConnectWindow {
     bool ending = false;  // the command ends the connection itself
 
   private:
-    void NoDevice() { d_.Fail(LCliDevice::Outcome::NoDevice, d_.NoAnswerReason()); }
     LCliDevice& d_;
 };
 
@@ -102,7 +96,7 @@ class LockStandIn : public LLockDialogs {
         timeout_ = loop_.AddTimer([this] {
             if (!waiting_) return;
             waiting_ = false;
-            Refuse(LCliDevice::Outcome::NoDevice, "Check Time Out!");
+            Refuse(FailureKind::NoProcessor, "Check Time Out!");
         });
         resume_ = loop_.AddTimer([this] { d_.Sequences().ResumeAfterUnlock(); });
     }
@@ -113,7 +107,7 @@ class LockStandIn : public LLockDialogs {
     void ShowUnlock() override {
         std::optional<std::string> text = d_.password ? d_.password() : std::nullopt;
         if (!text) {
-            Refuse(LCliDevice::Outcome::Refused,
+            Refuse(FailureKind::Locked,
                    "the processor is locked: give its password with --password-file FILE or "
                    "in OSTREL_PASSWORD");
             return;
@@ -121,7 +115,7 @@ class LockStandIn : public LLockDialogs {
         const std::string missing = FirstMissingCharacter(*text);
         if (!missing.empty()) {
             Wipe(*text);
-            Refuse(LCliDevice::Outcome::Refused,
+            Refuse(FailureKind::Locked,
                    "the password holds a character the processor cannot keep: \"" + missing +
                        "\" (code page " + std::to_string(static_cast<int>(GetNameCodePage())) +
                        ")");
@@ -143,8 +137,7 @@ class LockStandIn : public LLockDialogs {
         waiting_ = false;
         loop_.StopTimer(timeout_);
         if (answer == 0) {
-            d_.messages.push_back({"", "Password Error!!", ""});
-            Refuse(LCliDevice::Outcome::Refused, "Password Error!!");
+            Refuse(FailureKind::Refused, "Password Error!!");
             return;
         }
         // 1: the administrator's password, full access; 2: the user's, the
@@ -162,8 +155,8 @@ class LockStandIn : public LLockDialogs {
         for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
         s.clear();
     }
-    void Refuse(LCliDevice::Outcome outcome, std::string why) {
-        d_.Fail(outcome, std::move(why));
+    void Refuse(FailureKind kind, std::string why) {
+        d_.Fail(kind, std::move(why));
         // As the dialog's Cancel: the end command, then the link closes.
         d_.Sequences().CancelUnlock();
     }
@@ -253,19 +246,26 @@ void LCliDevice::StartConnect() {
 
 void LCliDevice::OnOffline() {
     offline = true;
-    if (parts_->connect.ending || outcome != Outcome::Running || downloadComplete) return;
-    outcome = Outcome::LinkLost;
-    failure = English("SID_LINK_BROKEN") + ": the connection to the processor was lost";
+    LinkLost();
 }
 
-void LCliDevice::Fail(Outcome o, std::string why) {
-    if (outcome != Outcome::Running) return;
-    outcome = o;
+void LCliDevice::Fail(FailureKind kind, std::string why) {
+    if (failed) return;
+    failed = kind;
     failure = std::move(why);
 }
 
-std::string LCliDevice::NoAnswerReason() const {
-    return "no processor answered as device ID " + std::to_string(deviceId) + " on " + LinkName();
+void LCliDevice::NoAnswer() {
+    Fail(FailureKind::NoProcessor,
+         "no processor answered as device ID " + std::to_string(deviceId) + " on " + LinkName());
+}
+
+void LCliDevice::LinkLost() {
+    // Not after an end the command asked for, nor after a download, whose
+    // processor restarts.
+    if (parts_->connect.ending || downloadComplete) return;
+    Fail(FailureKind::LinkLost,
+         English("SID_LINK_BROKEN") + ": the connection to the processor was lost");
 }
 
 // ---- the end ----
@@ -451,14 +451,12 @@ LFileDialogs& LCliDevice::FileDialogs() {
 }
 
 void LCliDevice::ShowInfo(std::string_view sidKey, std::string_view detail) {
-    messages.push_back({std::string(sidKey), English(sidKey), std::string(detail)});
-    // What ends a command, and how; the FIR coefficient message is a warning:
-    // the window goes on after it too.
-    if (sidKey == sid::InfoErrorUnit || sidKey == sid::InfoErrorVersion)
-        Fail(Outcome::NoDevice, English(sidKey));
-    else if (sidKey != sid::InfoErrorFirCoeff)
-        Fail(Outcome::Refused,
-             English(sidKey) + (detail.empty() ? std::string() : ": " + std::string(detail)));
+    warnings.push_back(English(sidKey) + (detail.empty() ? "" : ": " + std::string(detail)));
+}
+
+void LCliDevice::ReportFailure(const SequenceFailure& f) {
+    const std::string text = f.sidKey.empty() ? std::string() : English(f.sidKey);
+    Fail(f.kind, text.empty() ? f.detail : f.detail.empty() ? text : text + ": " + f.detail);
 }
 
 // ---- LLinkOwner ----

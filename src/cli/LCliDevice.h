@@ -4,8 +4,8 @@
 // device sequences of src/sequences on top, with stand-ins for the windows
 // they drive: a connect attempt in place of the connect window, a progress
 // bar on a terminal in place of the progress window, a password source in
-// place of the unlock dialog. What the window's dialogs would show is kept
-// as messages for the command to print. No Qt.
+// place of the unlock dialog. A failure ends the command with its kind; what
+// the window shows and goes on after is kept for the command to print. No Qt.
 
 #include <array>
 #include <chrono>
@@ -32,14 +32,6 @@ struct LinkTarget {
     std::string host;           // network: a name or an address
     std::uint16_t port = 9761;  // network: the device's TCP port
     std::string device;         // serial: the terminal device; USB: a hidraw path or empty
-};
-
-// A message the window would show in its information box: the language key
-// (empty for a text of our own), its English text, and a detail line.
-struct Message {
-    std::string key;
-    std::string text;
-    std::string detail;
 };
 
 // The password of a locked processor, asked for when the device wants it;
@@ -73,19 +65,16 @@ class LCliDevice : public LSequenceHost, public LLinkOwner, private LSequenceEve
     // The connect sequence on the prepared medium.
     void StartConnect();
 
-    // What happened so far.
-    enum class Outcome {
-        Running,
-        NoDevice,  // the attempt found no device (silence, a foreign ID, a failed open)
-        Refused,   // the device refused (identity, password) or a file was refused
-        LinkLost,  // the connection broke
-    };
-    Outcome outcome = Outcome::Running;
-    std::string failure;  // why, for the user
-    // Ends the command with this outcome, unless it has ended already.
-    void Fail(Outcome o, std::string why);
-    // The failure of an attempt that found no device.
-    std::string NoAnswerReason() const;
+    // How the command failed, once it has, and why, for the user.
+    std::optional<FailureKind> failed;
+    std::string failure;
+    bool Running() const { return !failed; }
+    // Ends the command with this kind of failure, unless it has ended already.
+    void Fail(FailureKind kind, std::string why);
+    // The attempt found no device (silence, a foreign ID, a failed open).
+    void NoAnswer();
+    // The connection broke while the command used it.
+    void LinkLost();
     bool found = false;  // the device answered the identify request
     bool namesRead = false;
     int readsComplete = 0;
@@ -94,7 +83,8 @@ class LCliDevice : public LSequenceHost, public LLinkOwner, private LSequenceEve
     bool uploadComplete = false, uploadWritten = false;
     bool downloadComplete = false;
     bool offline = false;
-    std::vector<Message> messages;
+    // What the window shows and goes on after (the FIR coefficients'), in English.
+    std::vector<std::string> warnings;
     // The preset names the recall list would show: [0] F00, [n] Un.
     std::array<std::string, 31> presetNames;
     // The panel-lock flag bytes the unit status gave (inputs, outputs, presets).
@@ -147,6 +137,7 @@ class LCliDevice : public LSequenceHost, public LLinkOwner, private LSequenceEve
     LPresetDialogs* PresetDialogs() override { return nullptr; }
     LFileDialogs& FileDialogs() override;
     void ShowInfo(std::string_view sidKey, std::string_view detail = {}) override;
+    void ReportFailure(const SequenceFailure& failure) override;
     void SetLoading(bool on) override { loading_ = on; }
 
     // ---- LLinkOwner ----

@@ -33,6 +33,22 @@ constexpr std::size_t kPasswordFileMax = 4096;
 constexpr std::size_t kPresetNameBytes = 14;
 constexpr std::uint8_t kPanelStore = 0x01, kPanelRecall = 0x02;  // panel-lock flag byte 2
 
+// The exit status of each kind of failure.
+constexpr struct {
+    FailureKind kind;
+    Status status;
+} kFailureStatus[] = {
+    {FailureKind::Refused, kRefused},         {FailureKind::Locked, kRefused},
+    {FailureKind::NoProcessor, kNoProcessor}, {FailureKind::LinkLost, kNoProcessor},
+    {FailureKind::WrongUnit, kNoProcessor},   {FailureKind::Interrupted, kInterrupted},
+};
+
+int StatusOf(FailureKind kind) {
+    for (const auto& row : kFailureStatus)
+        if (row.kind == kind) return row.status;
+    return kNoProcessor;
+}
+
 std::string English(std::string_view key) {
     if (key.empty()) return {};
     return std::string(LookupLangString(EnglishTable(), key));
@@ -239,7 +255,7 @@ class DeviceInformation : public LInformation {
   public:
     explicit DeviceInformation(LCliDevice& d) : d_(d) {}
     void ShowInformation(std::string_view key, std::string_view detail) override {
-        d_.ShowInfo(key, detail);
+        d_.ReportFailure({FailureKind::Refused, key, std::string(detail)});
     }
 
   private:
@@ -266,8 +282,7 @@ class Session {
     void EndConnection();
     // The messages the window shows and goes on after (the FIR coefficients'), on stderr.
     void SayWarnings() const {
-        for (const Message& m : device_.messages)
-            if (m.key == sid::InfoErrorFirCoeff) out_.Say(m.text);
+        for (const std::string& text : device_.warnings) out_.Say(text);
     }
     std::string PresetLabel(int n) const {
         char text[8];
@@ -370,20 +385,17 @@ int Session::Prepare() {
 
 bool Session::Connect() {
     if (auto problem = device_.PrepareMedium(*inv_.link, kTcpConnect)) {
-        device_.outcome = LCliDevice::Outcome::NoDevice;
-        device_.failure = *problem;
+        device_.Fail(FailureKind::NoProcessor, *problem);
         return false;
     }
     device_.Sequences().readBeyondNames = inv_.command != "info";
     device_.StartConnect();
     // The connect window gives an attempt its budget to find the device.
     const auto budget = inv_.link->kind == LinkKind::Serial ? kSerialAttempt : kUsbNetAttempt;
-    loop_.RunUntil(
-        [this] { return device_.found || device_.outcome != LCliDevice::Outcome::Running; },
-        Clock::now() + budget);
+    loop_.RunUntil([this] { return device_.found || !device_.Running(); }, Clock::now() + budget);
     if (LCliLoop::Interrupted()) return false;
-    if (!device_.found && device_.outcome == LCliDevice::Outcome::Running) {
-        device_.Fail(LCliDevice::Outcome::NoDevice, device_.NoAnswerReason());
+    if (!device_.found) {
+        device_.NoAnswer();
         return false;
     }
     if (inv_.command == "info") return Await([this] { return device_.namesRead; });
@@ -399,21 +411,16 @@ bool Session::Await(const std::function<bool()>& done) {
     };
     auto deadline = limit();
     for (;;) {
-        loop_.RunUntil(
-            [&] {
-                return done() || device_.outcome != LCliDevice::Outcome::Running ||
-                       device_.stepsSent != seen;
-            },
-            deadline);
-        if (device_.outcome != LCliDevice::Outcome::Running || LCliLoop::Interrupted())
-            return false;
+        loop_.RunUntil([&] { return done() || !device_.Running() || device_.stepsSent != seen; },
+                       deadline);
+        if (!device_.Running() || LCliLoop::Interrupted()) return false;
         if (done()) return true;
         if (device_.stepsSent != seen) {
             seen = device_.stepsSent;
             deadline = limit();
             continue;
         }
-        device_.Fail(LCliDevice::Outcome::LinkLost, "the processor stopped answering");
+        device_.Fail(FailureKind::LinkLost, "the processor stopped answering");
         return false;
     }
 }
@@ -431,18 +438,16 @@ int Session::Failed() {
     bar_.End();
     if (LCliLoop::Interrupted()) {
         device_.EndAsExit(kExitDrain);
-        if (transferring_)
-            return out_.Fail(kInterrupted,
-                             "interrupted: the processor may hold a partial transfer; "
-                             "send it again");
-        return out_.Fail(kInterrupted, "interrupted");
+        return out_.Fail(StatusOf(FailureKind::Interrupted),
+                         transferring_ ? "interrupted: the processor may hold a partial "
+                                         "transfer; send it again"
+                                       : "interrupted");
     }
     // A refusal of a processor that stays connected (no stored preset to back
     // up, a file that cannot be written) ends the connection as the link
     // button does; the sequences end it themselves when they refuse (a
     // password, an identity).
-    if (device_.outcome == LCliDevice::Outcome::Refused && device_.Sequences().online &&
-        !device_.endSent)
+    if (device_.failed == FailureKind::Refused && device_.Sequences().online && !device_.endSent)
         EndConnection();
     // What the sequences queued last (the end command of a refusal) goes out
     // before the link closes, and a device that talks has answered it.
@@ -454,8 +459,8 @@ int Session::Failed() {
         Clock::now() + kExitDrain);
     device_.CloseLink();
     SayWarnings();
-    const int status = device_.outcome == LCliDevice::Outcome::Refused ? kRefused : kNoProcessor;
-    return out_.Fail(status, device_.failure.empty() ? "failed" : device_.failure);
+    return out_.Fail(StatusOf(device_.failed.value_or(FailureKind::NoProcessor)),
+                     device_.failure.empty() ? "failed" : device_.failure);
 }
 
 int Session::Operate() {
@@ -470,7 +475,8 @@ int Session::Operate() {
                           (cmd == "recall" && (presets & kPanelRecall));
         if (held) {
             EndConnection();
-            return out_.Fail(kRefused, "the processor's panel lock does not allow '" + cmd + "'");
+            return out_.Fail(StatusOf(FailureKind::Locked),
+                             "the processor's panel lock does not allow '" + cmd + "'");
         }
     }
     if (cmd == "info") return kDone;
@@ -499,7 +505,7 @@ int Session::Operate() {
         seq.StartUpload();
         if (!Await([this] { return device_.uploadComplete; })) return Failed();
         if (!device_.uploadWritten) {
-            device_.Fail(LCliDevice::Outcome::Refused, English(sid::InfoErrorSaveFile));
+            device_.Fail(FailureKind::Refused, English(sid::InfoErrorSaveFile));
             return Failed();
         }
         return kDone;

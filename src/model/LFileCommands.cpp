@@ -76,7 +76,7 @@ bool DownloadUnitFile(LUnitControl& model, LFileHost& host) {
     }
     // One message for the file, however many channels it damaged; those go
     // as empty channels, and the rest of the file is sent.
-    if (contents.firRefused) host.ShowInformation(sid::InfoErrorFirCoeff);
+    if (contents.firRefused) host.ShowWarning(sid::InfoErrorFirCoeff);
     host.BeginUnitDownload(std::move(contents));
     model.main.SendCmd(CM_MCS_CMD(model.main.GetDeviceId(), mcs::StartDownload), true);
     host.ShowUnitDownloadProgress();

@@ -57,7 +57,10 @@ class LFileDialogs {
 class LInformation {
   public:
     virtual ~LInformation() = default;
+    // A refusal: the command ends with it.
     virtual void ShowInformation(std::string_view sidKey, std::string_view detail = {}) = 0;
+    // A message the command goes on after; the window shows both alike.
+    virtual void ShowWarning(std::string_view sidKey) { ShowInformation(sidKey); }
 };
 
 // The progress window as the FIR senders see it: its bar moves on.

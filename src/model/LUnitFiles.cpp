@@ -130,7 +130,7 @@ bool LUnitControl::LoadPresetImage(std::span<const std::uint8_t> body, LInformat
         firRefused = firRefused || result == FirSlotResult::Refused;
     }
     // One message for one file, however many channels it damaged.
-    if (firRefused) info.ShowInformation(sid::InfoErrorFirCoeff);
+    if (firRefused) info.ShowWarning(sid::InfoErrorFirCoeff);
 
     for (int c = 0; c < unit::kInputs; ++c)
         send(CM_MCS_CMD(id, mcs::InputFirBypass, ch(c),

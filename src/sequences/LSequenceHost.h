@@ -10,6 +10,7 @@
 
 #include "LFileUi.h"
 #include "LMainServices.h"
+#include "LSequenceFailure.h"
 #include "LSequenceUi.h"
 
 namespace ostrel {
@@ -110,8 +111,13 @@ class LSequenceHost : public LMainServices {
     virtual LPresetDialogs* PresetDialogs() = 0;
     virtual LFileDialogs& FileDialogs() = 0;
     // The information box with the text of a language key (and a detail
-    // line); it must not block inside a frame delivery.
+    // line); it must not block inside a frame delivery. The sequences show
+    // here what they go on after (a FIR coefficient out of range).
     virtual void ShowInfo(std::string_view sidKey, std::string_view detail = {}) = 0;
+    // What ended a sequence. The window shows its message as any other.
+    virtual void ReportFailure(const SequenceFailure& failure) {
+        ShowInfo(failure.sidKey, failure.detail);
+    }
     // The loading flag around a refresh of the controls.
     virtual void SetLoading(bool on) = 0;
     // The window itself: its title back to the program's name, enabled again

@@ -286,7 +286,7 @@ void LSequences::OnTimer(SeqTimer timer) {
             // The box is modal: it shows after the delivery that refused the
             // identity has returned, so the end command went out already;
             // then the link goes down.
-            host_.ShowInfo(refusedIdentityKey_);
+            host_.ReportFailure({FailureKind::WrongUnit, refusedIdentityKey_, {}});
             host_.StartTimer(SeqTimer::Disconnect);
             break;
         case SeqTimer::FirRefused:

@@ -21,8 +21,9 @@ class SequenceFileHost : public LFileHost {
         return host_.FileDialogs().ConfirmOverwrite(path);
     }
     void ShowInformation(std::string_view key, std::string_view detail) override {
-        host_.ShowInfo(key, detail);
+        host_.ReportFailure({FailureKind::Refused, key, std::string(detail)});
     }
+    void ShowWarning(std::string_view key) override { host_.ShowInfo(key); }
     bool IsConnected() const override { return s_.connected; }
     void ResetEqCurvesAll() override {
         if (LMainFace* face = host_.Face()) face->ResetEqCurvesAll();

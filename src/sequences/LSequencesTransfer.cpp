@@ -57,7 +57,7 @@ namespace ostrel {
 
 void LSequences::StartUpload() {
     if (!connected) {
-        host_.ShowInfo(sid::InfoConFirst);
+        host_.ReportFailure({FailureKind::Refused, sid::InfoConFirst, {}});
         return;
     }
     uploadPreset = 0xFF;
@@ -71,7 +71,7 @@ void LSequences::StartUpload() {
         }
     }
     if (present == 0) {
-        host_.ShowInfo(sid::InfoNoSaveExist);
+        host_.ReportFailure({FailureKind::Refused, sid::InfoNoSaveExist, {}});
         return;
     }
     if (LMainFace* face = host_.Face()) face->StopLevelPoll();
