@@ -1,6 +1,9 @@
 #include "LCliOutput.h"
 
+#include <algorithm>
 #include <cstdint>
+
+#include "LLanguage.h"
 
 namespace ostrel::cli {
 
@@ -99,6 +102,75 @@ std::string Json::Dump() const {
         }
     };
     return std::visit(Visitor{}, value);
+}
+
+Output::Output(std::FILE* out, std::FILE* err, bool json, const std::string& command)
+    : out_(out), err_(err), json_(json) {
+    doc_.Set("command", command);
+}
+
+void Output::Say(const std::string& text) const {
+    std::fprintf(err_, "ostrel: %s\n", text.c_str());
+    std::fflush(err_);
+}
+
+int Output::Fail(int status, const std::string& why) {
+    Say(why);
+    doc_.Set("ok", false);
+    doc_.Set("status", status);
+    doc_.Set("error", why);
+    return Finish(status);
+}
+
+int Output::Done() {
+    doc_.Set("ok", true);
+    doc_.Set("status", 0);
+    return Finish(0);
+}
+
+int Output::Finish(int status) {
+    if (json_)
+        std::fprintf(out_, "%s\n", doc_.Dump().c_str());
+    else if (status == 0)
+        std::fputs(lines_.c_str(), out_);
+    std::fflush(out_);
+    return status;
+}
+
+void ProgressBar::Show(int position, int maximum, std::string_view key) {
+    using namespace std::chrono_literals;
+    const auto now = Clock::now();
+    const bool last = position >= maximum;
+    const bool skip = !last && shown_ && now - lastDraw_ < 100ms && key == key_;
+    position_ = position;
+    maximum_ = maximum;
+    drawn_ = !skip;
+    if (skip) return;
+    lastDraw_ = now;
+    key_ = std::string(key);
+    Draw();
+}
+
+void ProgressBar::End() {
+    if (!shown_) return;
+    // The count the sequence got to, not the last one drawn before it.
+    if (!drawn_) Draw();
+    std::fputc('\n', err_);
+    std::fflush(err_);
+    shown_ = false;
+}
+
+void ProgressBar::Draw() {
+    constexpr int kWidth = 30;
+    const int filled = maximum_ > 0 ? std::clamp(position_ * kWidth / maximum_, 0, kWidth) : 0;
+    std::string text(key_.empty() ? std::string_view() : LookupLangString(EnglishTable(), key_));
+    if (text.size() > 46) text.resize(46);
+    std::fprintf(err_, "\r%-46s [%s%s] %d/%d\x1b[K", text.c_str(),
+                 std::string(std::size_t(filled), '#').c_str(),
+                 std::string(std::size_t(kWidth - filled), ' ').c_str(), position_, maximum_);
+    std::fflush(err_);
+    shown_ = true;
+    drawn_ = true;
 }
 
 }  // namespace ostrel::cli

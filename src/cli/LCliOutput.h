@@ -1,9 +1,12 @@
 #pragma once
-// What `ostrel` prints: plain lines for people, or one JSON document for
-// scripts. A command fills a Report; Print writes it in the chosen form.
+// What `ostrel` prints: the result of a run (Output) as plain lines for
+// people or as one JSON document (Json) for scripts, its messages on stderr,
+// and the progress bar on a terminal (ProgressBar).
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -33,5 +36,54 @@ struct Json {
 
 // A text as a JSON string, quotes included; bytes that are no UTF-8 become U+FFFD.
 std::string JsonString(const std::string& text);
+
+// The output of one run: lines for people, or one JSON document.
+class Output {
+  public:
+    Output(std::FILE* out, std::FILE* err, bool json, const std::string& command);
+    // A line of the text output, shown when the run ends well.
+    void Line(const std::string& text) { lines_ += text + "\n"; }
+    // The document of the JSON output.
+    Json& Doc() { return doc_; }
+    // A message on stderr, one line.
+    void Say(const std::string& text) const;
+    // Tells a failure on stderr (and in the document); gives its status.
+    int Fail(int status, const std::string& why);
+    // Writes the result of a run that went well; gives its status.
+    int Done();
+
+  private:
+    int Finish(int status);
+    std::FILE* out_;
+    std::FILE* err_;
+    bool json_;
+    Json doc_;
+    std::string lines_;
+};
+
+// The bar on a terminal: what goes on, the bar, the step count. Drawn at
+// most every 100 ms; its end shows the count the transfer got to.
+class ProgressBar {
+  public:
+    explicit ProgressBar(std::FILE* err) : err_(err) {}
+    ~ProgressBar() { End(); }
+    ProgressBar(const ProgressBar&) = delete;
+    ProgressBar& operator=(const ProgressBar&) = delete;
+    // The step, the steps in all, the language key of what goes on.
+    void Show(int position, int maximum, std::string_view sidKey);
+    // Ends the bar's line, when one is shown.
+    void End();
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    void Draw();
+
+    std::FILE* err_;
+    bool shown_ = false;
+    bool drawn_ = false;  // the latest position is on the screen
+    int position_ = 0, maximum_ = 0;
+    std::string key_;
+    Clock::time_point lastDraw_{};
+};
 
 }  // namespace ostrel::cli

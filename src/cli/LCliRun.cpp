@@ -59,47 +59,6 @@ std::string Trimmed(std::string s) {
     return s;
 }
 
-// The output of one run: lines for people, or one JSON document.
-class Output {
-  public:
-    Output(CliIo& io, const Invocation& inv) : io_(io), inv_(inv) {
-        doc_.Set("command", inv.command);
-    }
-    void Line(const std::string& text) { lines_ += text + "\n"; }
-    Json& Doc() { return doc_; }
-    // Tells a failure on stderr (and in the document) and gives its status.
-    int Fail(int status, const std::string& why) {
-        Say(why);
-        doc_.Set("ok", false);
-        doc_.Set("status", status);
-        doc_.Set("error", why);
-        return Finish(status);
-    }
-    void Say(const std::string& text) const {
-        std::fprintf(io_.err, "ostrel: %s\n", text.c_str());
-        std::fflush(io_.err);
-    }
-    int Done() {
-        doc_.Set("ok", true);
-        doc_.Set("status", 0);
-        return Finish(kDone);
-    }
-
-  private:
-    int Finish(int status) {
-        if (inv_.json)
-            std::fprintf(io_.out, "%s\n", doc_.Dump().c_str());
-        else if (status == kDone)
-            std::fputs(lines_.c_str(), io_.out);
-        std::fflush(io_.out);
-        return status;
-    }
-    CliIo& io_;
-    const Invocation& inv_;
-    Json doc_;
-    std::string lines_;
-};
-
 // The code page of names, as the editor chooses it: the setting codePage of
 // [names] in its settings file, else the one of the locale.
 void ChooseCodePage(CliIo& io) {
@@ -180,57 +139,8 @@ std::optional<std::string> CheckWritable(const std::string& path) {
     return std::nullopt;
 }
 
-// The bar on a terminal: what goes on, the bar, the step count.
-class ProgressBar {
-  public:
-    ProgressBar(CliIo& io) : io_(io) {}
-    ~ProgressBar() { End(); }
-    void Show(int position, int maximum, std::string_view key) {
-        const auto now = Clock::now();
-        const bool last = position >= maximum;
-        const bool skip = !last && shown_ && now - lastDraw_ < 100ms && key == key_;
-        position_ = position;
-        maximum_ = maximum;
-        drawn_ = !skip;
-        if (skip) return;
-        lastDraw_ = now;
-        key_ = std::string(key);
-        Draw();
-    }
-    void End() {
-        if (!shown_) return;
-        // The count the sequence got to, not the last one drawn before it.
-        if (!drawn_) Draw();
-        std::fputc('\n', io_.err);
-        std::fflush(io_.err);
-        shown_ = false;
-    }
-
-  private:
-    void Draw() {
-        const int position = position_, maximum = maximum_;
-        constexpr int kWidth = 30;
-        const int filled = maximum > 0 ? std::clamp(position * kWidth / maximum, 0, kWidth) : 0;
-        std::string text = English(key_);
-        if (text.size() > 46) text.resize(46);
-        std::fprintf(io_.err, "\r%-46s [%s%s] %d/%d\x1b[K", text.c_str(),
-                     std::string(std::size_t(filled), '#').c_str(),
-                     std::string(std::size_t(kWidth - filled), ' ').c_str(), position, maximum);
-        std::fflush(io_.err);
-        shown_ = true;
-        drawn_ = true;
-    }
-
-    CliIo& io_;
-    bool shown_ = false;
-    bool drawn_ = false;  // the latest position is on the screen
-    int position_ = 0, maximum_ = 0;
-    std::string key_;
-    Clock::time_point lastDraw_{};
-};
-
 int Discover(const Invocation& inv, CliIo& io) {
-    Output out(io, inv);
+    Output out(io.out, io.err, inv.json, inv.command);
     DiscoverOptions options;
     if (inv.to) {
         std::string error;
@@ -266,7 +176,11 @@ class DeviceInformation : public LInformation {
 class Session {
   public:
     Session(const Invocation& inv, CliIo& io)
-        : inv_(inv), io_(io), out_(io, inv), device_(loop_, io.hidBackend), bar_(io) {}
+        : inv_(inv),
+          io_(io),
+          out_(io.out, io.err, inv.json, inv.command),
+          device_(loop_, io.hidBackend),
+          bar_(io.err) {}
 
     int Run();
 
@@ -600,7 +514,7 @@ int RunOstrel(std::span<const std::string> args, CliIo& io) {
     }
     if (!error.empty()) {
         // One line, as every other refusal; a document too for a script.
-        Output out(io, inv);
+        Output out(io.out, io.err, inv.json, inv.command);
         return out.Fail(kUsage, error + " (see ostrel --help)");
     }
     ChooseCodePage(io);
