@@ -1,5 +1,6 @@
 #include "LCliArgs.h"
 
+#include <cctype>
 #include <charconv>
 
 #include "LConstants.h"
@@ -16,6 +17,7 @@ struct CommandInfo {
     const char* text;
     bool link;
     int minArgs, maxArgs;
+    int firstPreset;  // the preset number comes first, from this one to 30; -1: none
 };
 
 constexpr CommandInfo kCommands[] = {
@@ -25,37 +27,37 @@ constexpr CommandInfo kCommands[] = {
      "the broadcast address of every local network and to the discovery multicast group;\n"
      "--to sends them to one address instead (a routed network, or the simulator), port\n"
      "30303 unless given. Needs no link. Status 3 when no processor answered.\n",
-     false, 0, 0},
+     false, 0, 0, -1},
     {"info", "info",
      "Shows the processor's identity, its current preset, the names of F00 and U01..U30\n"
      "with the presets that are stored, and its lock state.\n",
-     true, 0, 0},
+     true, 0, 0, -1},
     {"read", "read FILE.prs",
      "Reads the live settings and FIR memories and saves them as a preset file, as the\n"
      "editor's File > Save saves them after its connect. The file is written whole or\n"
      "not at all.\n",
-     true, 1, 1},
+     true, 1, 1, -1},
     {"write", "write FILE.prs",
      "Sends a preset file to the live settings, as the editor's File > Open does while\n"
      "connected. A file of the wrong size or kind is refused before anything is sent.\n",
-     true, 1, 1},
+     true, 1, 1, -1},
     {"recall", "recall N",
      "Recalls preset N: 0 the factory preset (F00), 1..30 a stored preset (U01..U30).\n", true, 1,
-     1},
+     1, 0},
     {"store", "store N NAME",
      "Stores the live settings as preset N (1..30) under NAME: at most 14 bytes in the\n"
      "code page of names (see the manual), cut at a character boundary; a character the\n"
      "code page cannot hold is refused.\n",
-     true, 2, 2},
+     true, 2, 2, 1},
     {"backup", "backup FILE.unt",
      "Saves the whole unit (every stored preset with its FIR memory) to a unit file, as\n"
      "the editor's Upload does. The file is written whole or not at all.\n",
-     true, 1, 1},
+     true, 1, 1, -1},
     {"restore", "restore FILE.unt",
      "Sends a unit file to the processor, as the editor's Download does; the processor\n"
      "restarts at the end. A file of the wrong size or kind is refused before anything is\n"
      "sent. Interrupted, the processor may hold a partial transfer.\n",
-     true, 1, 1},
+     true, 1, 1, -1},
 };
 
 const CommandInfo* Find(const std::string& name) {
@@ -64,24 +66,24 @@ const CommandInfo* Find(const std::string& name) {
     return nullptr;
 }
 
-std::optional<int> Number(const std::string& text) {
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+// The number of an argument, or why it is none: "WHO takes WHAT LOW..HIGH, not 'TEXT'".
+std::optional<int> NumberOf(const std::string& text, int low, int high, const std::string& who,
+                            const char* what, std::string& error) {
+    const auto n = ParseNumber(text, low, high);
+    if (!n)
+        error = who + " takes " + what + " " + std::to_string(low) + ".." + std::to_string(high) +
+                ", not '" + text + "'";
+    return n;
 }
 
-// HOST[:PORT]; the port 1..65535.
-bool ParseHostPort(const std::string& text, std::string& host, std::uint16_t& port,
-                   std::string& error) {
+// HOST[:PORT] of an option; the port 1..65535.
+bool ParseHostPort(const std::string& option, const std::string& text, std::string& host,
+                   std::uint16_t& port, std::string& error) {
     const auto colon = text.rfind(':');
     host = text.substr(0, colon);
     if (colon != std::string::npos) {
-        const auto n = Number(text.substr(colon + 1));
-        if (!n || *n < 1 || *n > 65535) {
-            error = "bad port in '" + text + "' (1..65535)";
-            return false;
-        }
+        const auto n = NumberOf(text.substr(colon + 1), 1, 65535, option, "a port", error);
+        if (!n) return false;
         port = static_cast<std::uint16_t>(*n);
     }
     if (host.empty()) {
@@ -92,6 +94,16 @@ bool ParseHostPort(const std::string& text, std::string& host, std::uint16_t& po
 }
 
 }  // namespace
+
+std::optional<int> ParseNumber(std::string_view text, int low, int high) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
 
 Invocation ParseArguments(std::span<const std::string> args, std::string& error) {
     Invocation inv;
@@ -129,7 +141,7 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
                 LinkTarget t;
                 t.kind = LinkKind::Net;
                 t.port = netd::kDeviceTcpPort;
-                if (ParseHostPort(*v, t.host, t.port, error)) setLink(t);
+                if (ParseHostPort("--net", *v, t.host, t.port, error)) setLink(t);
             }
         } else if (is("--serial")) {
             if (auto v = value("--serial")) {
@@ -148,19 +160,24 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
                 t.device = args[++i];
             setLink(t);
         } else if (is("--id")) {
-            if (auto v = value("--id")) {
-                const auto n = Number(*v);
-                if (!n || *n < 1 || *n > 254)
-                    error = "--id takes a device ID 1..254, not '" + *v + "'";
-                else
-                    inv.deviceId = *n;
-            }
+            if (auto v = value("--id"))
+                if (auto n = NumberOf(*v, 1, 254, "--id", "a device ID", error)) inv.deviceId = *n;
         } else if (is("--password-file")) {
             if (auto v = value("--password-file")) inv.passwordFile = *v;
         } else if (is("--to")) {
-            if (auto v = value("--to")) inv.to = *v;
-        } else if (a.size() > 1 && a[0] == '-' && !(inv.command == "store" && !inv.args.empty())) {
-            // A preset name may begin with '-' (store N -NAME); an option may not.
+            if (auto v = value("--to")) {
+                ProbeTarget t;
+                if (ParseHostPort("--to", *v, t.address, t.port, error)) {
+                    if (netd::ParseIp(t.address))
+                        inv.to.push_back(t);
+                    else
+                        error = "--to takes an IPv4 address, not '" + *v + "'";
+                }
+            }
+        } else if (a.size() > 1 && a[0] == '-' && !std::isdigit(static_cast<unsigned char>(a[1])) &&
+                   !(inv.command == "store" && !inv.args.empty())) {
+            // A preset name may begin with '-' (store N -NAME), and no option
+            // begins with a digit: "-1" is a number, out of range.
             // Its name only: what follows '=' may be a password typed where
             // none is taken, and it is never repeated.
             error = "unknown option '" + a.substr(0, a.find('=')) + "'";
@@ -185,10 +202,16 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
         error = std::string("usage: ostrel ") + (c->link ? "LINK " : "") + c->synopsis;
         return inv;
     }
+    if (c->firstPreset >= 0) {
+        const auto n =
+            NumberOf(inv.args[0], c->firstPreset, 30, inv.command, "a preset number", error);
+        if (!n) return inv;
+        inv.preset = *n;
+    }
     if (c->link && !inv.link)
         error = "'" + inv.command + "' needs a link: --net, --serial or --usb";
     if (!c->link && inv.link) error = "'" + inv.command + "' takes no link";
-    if (inv.to && inv.command != "discover") error = "--to belongs to discover";
+    if (!inv.to.empty() && inv.command != "discover") error = "--to belongs to discover";
     return inv;
 }
 

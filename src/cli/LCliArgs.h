@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LCliDevice.h"
+#include "LCliDiscover.h"
 
 namespace ostrel::cli {
 
@@ -28,8 +29,14 @@ struct Invocation {
     std::optional<std::string> passwordFile;
     std::string command;
     std::vector<std::string> args;
-    std::optional<std::string> to;  // discover --to ADDR[:PORT]
+    std::vector<ProbeTarget> to;  // discover --to ADDR[:PORT], as often as given
+    int preset = 0;               // recall, store
 };
+
+// A number on the command line: decimal digits and nothing else (no sign,
+// no blank), low..high; leading zeros are allowed, so 05 names U05. Nothing
+// when the text is not such a number.
+std::optional<int> ParseNumber(std::string_view text, int low, int high);
 
 // Parses the arguments (without the program name). A usage error gives its
 // reason in `error`.

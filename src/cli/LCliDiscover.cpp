@@ -62,27 +62,6 @@ std::string Printable(const std::uint8_t* bytes, std::size_t n) {
 
 }  // namespace
 
-bool ParseProbeTarget(const std::string& text, DiscoverOptions& options, std::string& error) {
-    const auto colon = text.find(':');
-    const std::string address = text.substr(0, colon);
-    if (!netd::ParseIp(address)) {
-        error = "--to takes an IPv4 address, not '" + text + "'";
-        return false;
-    }
-    if (colon != std::string::npos) {
-        const std::string port = text.substr(colon + 1);
-        char* end = nullptr;
-        const long n = std::strtol(port.c_str(), &end, 10);
-        if (port.empty() || *end != '\0' || n < 1 || n > 65535) {
-            error = "bad port in '" + text + "' (1..65535)";
-            return false;
-        }
-        options.toPort = static_cast<std::uint16_t>(n);
-    }
-    options.toAddress = address;
-    return true;
-}
-
 std::vector<DiscoveredProcessor> DiscoverProcessors(const DiscoverOptions& options,
                                                     std::string& error) {
     std::vector<DiscoveredProcessor> found;
@@ -104,13 +83,18 @@ std::vector<DiscoveredProcessor> DiscoverProcessors(const DiscoverOptions& optio
         const BSTM* bytes;
     };
     std::vector<Send> sends;
-    std::uint16_t answerPort = netd::kDeviceUdpPort;
-    if (options.toAddress) {
-        const sockaddr_in to = Endpoint(*netd::ParseIp(*options.toAddress), options.toPort);
+    // A processor answers from the port it was probed at.
+    std::vector<std::uint16_t> answerPorts;
+    for (const ProbeTarget& t : options.targets) {
+        const auto address = netd::ParseIp(t.address);
+        if (!address) continue;
+        const sockaddr_in to = Endpoint(*address, t.port);
         sends.push_back({to, &request});
         sends.push_back({to, &probe});
-        answerPort = options.toPort;
-    } else {
+        answerPorts.push_back(t.port);
+    }
+    if (options.targets.empty()) {
+        answerPorts.push_back(netd::kDeviceUdpPort);
         sends.push_back({Endpoint(netd::kDiscoveryGroup, netd::kDiscoveryGroupPort), &request});
         for (const netd::Ipv4& b : BroadcastTargets())
             sends.push_back({Endpoint(b, netd::kDeviceUdpPort), &probe});
@@ -139,7 +123,9 @@ std::vector<DiscoveredProcessor> DiscoverProcessors(const DiscoverOptions& optio
         socklen_t len = sizeof from;
         const ssize_t n =
             ::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
-        if (n < 0 || ntohs(from.sin_port) != answerPort) continue;
+        if (n < 0 || std::find(answerPorts.begin(), answerPorts.end(), ntohs(from.sin_port)) ==
+                         answerPorts.end())
+            continue;
         netd::Ipv4 a{};
         std::memcpy(a.data(), &from.sin_addr.s_addr, 4);
         const std::string address = netd::IpText(a);

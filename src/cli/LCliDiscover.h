@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,10 +13,15 @@
 
 namespace ostrel::cli {
 
+// An address the probes go to in place of the local networks (--to).
+struct ProbeTarget {
+    std::string address;  // a.b.c.d
+    std::uint16_t port = netd::kDeviceUdpPort;
+};
+
 struct DiscoverOptions {
-    // --to: both probes to this one address and port instead.
-    std::optional<std::string> toAddress;
-    std::uint16_t toPort = netd::kDeviceUdpPort;
+    // Both probes to each of these instead, in the same window of time.
+    std::vector<ProbeTarget> targets;
     std::chrono::milliseconds duration{2000};
 };
 
@@ -25,9 +29,6 @@ struct DiscoveredProcessor {
     std::string address;   // a.b.c.d
     std::string identity;  // the printable text of its answer
 };
-
-// ADDR[:PORT], ADDR an IPv4 address.
-bool ParseProbeTarget(const std::string& text, DiscoverOptions& options, std::string& error);
 
 // The processors that answered, in the order they did; an error when no
 // probe could be sent at all.

@@ -142,10 +142,7 @@ std::optional<std::string> CheckWritable(const std::string& path) {
 int Discover(const Invocation& inv, CliIo& io) {
     Output out(io.out, io.err, inv.json, inv.command);
     DiscoverOptions options;
-    if (inv.to) {
-        std::string error;
-        if (!ParseProbeTarget(*inv.to, options, error)) return out.Fail(kUsage, error);
-    }
+    options.targets = inv.to;
     std::string error;
     const std::vector<DiscoveredProcessor> found = DiscoverProcessors(options, error);
     if (LCliLoop::Interrupted()) return out.Fail(kInterrupted, "interrupted");
@@ -231,16 +228,7 @@ int Session::Run() {
 
 int Session::Prepare() {
     const std::string& cmd = inv_.command;
-    if (cmd == "recall" || cmd == "store") {
-        const std::string& n = inv_.args[0];
-        const int low = cmd == "recall" ? 0 : 1;
-        char* end = nullptr;
-        const long value = std::strtol(n.c_str(), &end, 10);
-        if (n.empty() || *end != '\0' || value < low || value > 30)
-            return out_.Fail(kUsage, "preset number " + n + " is out of range (" +
-                                         std::to_string(low) + ".." + "30)");
-        preset_ = static_cast<int>(value);
-    }
+    preset_ = inv_.preset;
     if (cmd == "store") {
         const std::string& name = inv_.args[1];
         const std::string missing = FirstMissingCharacter(name);

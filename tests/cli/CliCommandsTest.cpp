@@ -162,7 +162,8 @@ TEST_F(CliJson, EveryCommandPrintsOneDocument) {
          }},
         {"read", {"live.prs"}, {}},
         {"write", {"in.prs"}, {}},
-        {"recall", {"5"}, [](const JsonValue& doc) { EXPECT_TRUE(doc.IsNumber("preset", 5)); }},
+        // A leading zero reads as the preset's label does: 05 is U05.
+        {"recall", {"05"}, [](const JsonValue& doc) { EXPECT_TRUE(doc.IsNumber("preset", 5)); }},
         {"store",
          {"8", "Main1"},
          [](const JsonValue& doc) {
