@@ -12,6 +12,7 @@ namespace ostrel::cli {
 namespace {
 
 struct CommandInfo {
+    Command id;
     const char* name;
     const char* synopsis;
     const char* text;
@@ -21,39 +22,39 @@ struct CommandInfo {
 };
 
 constexpr CommandInfo kCommands[] = {
-    {"discover", "discover [--to ADDR[:PORT]]",
+    {Command::Discover, "discover", "discover [--to ADDR[:PORT]]",
      "Lists the processors that answer the discovery probes, for about 2 s: one line per\n"
      "processor, its address and what it answered, separated by a tab. The probes go to\n"
      "the broadcast address of every local network and to the discovery multicast group;\n"
      "--to sends them to one address instead (a routed network, or the simulator), port\n"
      "30303 unless given. Needs no link. Status 3 when no processor answered.\n",
      false, 0, 0, -1},
-    {"info", "info",
+    {Command::Info, "info", "info",
      "Shows the processor's identity, its current preset, the names of F00 and U01..U30\n"
      "with the presets that are stored, and its lock state.\n",
      true, 0, 0, -1},
-    {"read", "read FILE.prs",
+    {Command::Read, "read", "read FILE.prs",
      "Reads the live settings and FIR memories and saves them as a preset file, as the\n"
      "editor's File > Save saves them after its connect. The file is written whole or\n"
      "not at all.\n",
      true, 1, 1, -1},
-    {"write", "write FILE.prs",
+    {Command::Write, "write", "write FILE.prs",
      "Sends a preset file to the live settings, as the editor's File > Open does while\n"
      "connected. A file of the wrong size or kind is refused before anything is sent.\n",
      true, 1, 1, -1},
-    {"recall", "recall N",
+    {Command::Recall, "recall", "recall N",
      "Recalls preset N: 0 the factory preset (F00), 1..30 a stored preset (U01..U30).\n", true, 1,
      1, 0},
-    {"store", "store N NAME",
+    {Command::Store, "store", "store N NAME",
      "Stores the live settings as preset N (1..30) under NAME: at most 14 bytes in the\n"
      "code page of names (see the manual), cut at a character boundary; a character the\n"
      "code page cannot hold is refused.\n",
      true, 2, 2, 1},
-    {"backup", "backup FILE.unt",
+    {Command::Backup, "backup", "backup FILE.unt",
      "Saves the whole unit (every stored preset with its FIR memory) to a unit file, as\n"
      "the editor's Upload does. The file is written whole or not at all.\n",
      true, 1, 1, -1},
-    {"restore", "restore FILE.unt",
+    {Command::Restore, "restore", "restore FILE.unt",
      "Sends a unit file to the processor, as the editor's Download does; the processor\n"
      "restarts at the end. A file of the wrong size or kind is refused before anything is\n"
      "sent. Interrupted, the processor may hold a partial transfer.\n",
@@ -93,7 +94,23 @@ bool ParseHostPort(const std::string& option, const std::string& text, std::stri
     return true;
 }
 
+// The exit status of each kind of failure.
+constexpr struct {
+    FailureKind kind;
+    Status status;
+} kFailureStatus[] = {
+    {FailureKind::Refused, kRefused},         {FailureKind::Locked, kRefused},
+    {FailureKind::NoProcessor, kNoProcessor}, {FailureKind::LinkLost, kNoProcessor},
+    {FailureKind::WrongUnit, kNoProcessor},   {FailureKind::Interrupted, kInterrupted},
+};
+
 }  // namespace
+
+int ExitStatus(FailureKind kind) {
+    for (const auto& row : kFailureStatus)
+        if (row.kind == kind) return row.status;
+    return kNoProcessor;
+}
 
 std::optional<int> ParseNumber(std::string_view text, int low, int high) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
@@ -197,6 +214,7 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
         error = "unknown command '" + inv.command + "'";
         return inv;
     }
+    inv.id = c->id;
     const int n = static_cast<int>(inv.args.size());
     if (n < c->minArgs || n > c->maxArgs) {
         error = std::string("usage: ostrel ") + (c->link ? "LINK " : "") + c->synopsis;
@@ -211,7 +229,7 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
     if (c->link && !inv.link)
         error = "'" + inv.command + "' needs a link: --net, --serial or --usb";
     if (!c->link && inv.link) error = "'" + inv.command + "' takes no link";
-    if (!inv.to.empty() && inv.command != "discover") error = "--to belongs to discover";
+    if (!inv.to.empty() && inv.id != Command::Discover) error = "--to belongs to discover";
     return inv;
 }
 

@@ -20,6 +20,11 @@ enum Status : int {
     kInterrupted = 130,
 };
 
+// The exit status of each kind of failure.
+int ExitStatus(FailureKind kind);
+
+enum class Command { Discover, Info, Read, Write, Recall, Store, Backup, Restore };
+
 struct Invocation {
     std::optional<LinkTarget> link;
     int deviceId = 1;
@@ -27,7 +32,8 @@ struct Invocation {
     bool help = false;
     bool version = false;
     std::optional<std::string> passwordFile;
-    std::string command;
+    std::string command;  // as given
+    Command id = Command::Info;
     std::vector<std::string> args;
     std::vector<ProbeTarget> to;  // discover --to ADDR[:PORT], as often as given
     int preset = 0;               // recall, store

@@ -1,0 +1,464 @@
+#include "LCliSession.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "LCliDevice.h"
+#include "LCliLoop.h"
+#include "LCliOutput.h"
+#include "LLanguage.h"
+#include "LNameCodec.h"
+#include "LPresetFile.h"
+
+namespace ostrel::cli {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = LCliLoop::Clock;
+
+constexpr auto kTcpConnect = 4000ms;     // the window's connecting time-out over the network
+constexpr auto kUsbNetAttempt = 6000ms;  // the connect window's budget of an attempt
+constexpr auto kSerialAttempt = 10000ms;
+constexpr auto kExitDrain = 3000ms;  // how long the window's exit waits for the end command
+constexpr auto kStallFloor = 120s;   // a sequence that sends nothing this long has stalled
+constexpr std::size_t kPasswordFileMax = 4096;
+constexpr std::size_t kPresetNameBytes = 14;
+// Panel-lock flag byte 2: what the panel lock holds of the presets.
+constexpr std::uint8_t kPanelStore = 0x01, kPanelRecall = 0x02;
+constexpr std::uint8_t kPanelAlways = 0xFF;  // held whenever the panel lock is in force
+
+std::string English(std::string_view key) {
+    if (key.empty()) return {};
+    return std::string(LookupLangString(EnglishTable(), key));
+}
+
+std::string Trimmed(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    return s;
+}
+
+// The first line of the password file; nothing when it cannot be read.
+std::optional<std::string> ReadPasswordFile(const std::string& path, std::string& why) {
+    BSTM bytes;
+    if (ReadRegularFile(path, 0, kPasswordFileMax, bytes) != FileReadStatus::Ok) {
+        why = "cannot read the password file " + path + " (a regular file of at most 4096 bytes)";
+        return std::nullopt;
+    }
+    std::string text(bytes.begin(), bytes.end());
+    std::fill(bytes.begin(), bytes.end(), 0);
+    const auto end = text.find_first_of("\r\n");
+    if (end != std::string::npos) text.resize(end);
+    return text;
+}
+
+// A path the command will write: refused now, before anything is sent, when
+// it cannot be written.
+std::optional<std::string> CheckWritable(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path target(path);
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    if (!fs::is_directory(dir, ec)) return "no folder " + dir.string() + " for " + path;
+    if (fs::exists(target, ec)) {
+        if (fs::is_directory(target, ec)) return path + " is a folder";
+        if (::access(path.c_str(), W_OK) != 0) return "cannot write " + path;
+    }
+    if (::access(dir.c_str(), W_OK) != 0) return "cannot create a file in " + dir.string();
+    return std::nullopt;
+}
+
+// The information box of the device, for the file writers.
+class DeviceInformation : public LInformation {
+  public:
+    explicit DeviceInformation(LCliDevice& d) : d_(d) {}
+    void ShowInformation(std::string_view key, std::string_view detail) override {
+        d_.ReportFailure({FailureKind::Refused, key, std::string(detail)});
+    }
+
+  private:
+    LCliDevice& d_;
+};
+
+class Session;
+
+// What a command does, step by step.
+struct Steps {
+    Command command;
+    // Checks the arguments before anything is sent; a status but kDone ends the run.
+    int (Session::*prepare)();
+    // Once connected and read; false when it failed.
+    bool (Session::*operate)();
+    // The result, in lines and in the document.
+    void (Session::*report)();
+    bool namesOnly;           // the connect reads the preset names and no more
+    bool progress;            // a bar on a terminal
+    std::uint8_t panelLock;   // the bit of panel-lock flag byte 2 that holds it
+    bool toProcessor;         // interrupted, the processor may hold a partial transfer
+    bool restarts;            // the processor restarts at the end: the link ends by itself
+    PcFileKind file;          // the kind of file it reads or writes
+    const char* fileDone;     // its line at the end, {} standing for the path
+};
+
+// One device command from the link to its end.
+class Session {
+  public:
+    Session(const Steps& steps, const Invocation& inv, CliIo& io)
+        : steps_(steps),
+          inv_(inv),
+          io_(io),
+          out_(io.out, io.err, inv.json, inv.command),
+          device_(loop_, io.hidBackend),
+          bar_(io.err) {}
+
+    int Run();
+
+    // ---- The steps of the table ----
+    int PrepareNothing() { return kDone; }
+    int PrepareSaving();
+    int PrepareSending();
+    int PrepareName();
+    bool Connected() { return true; }
+    bool ReadSettings();
+    bool WriteSettings();
+    bool Recall();
+    bool Store();
+    bool Backup();
+    bool Restore();
+    void ReportInfo();
+    void ReportFile();
+    void ReportRecall();
+    void ReportStore();
+
+  private:
+    int PrepareLink();
+    bool Connect();
+    bool PanelLockHolds();
+    int Finish();
+    // Runs the loop until done() holds; false when the command failed, was
+    // interrupted or the sequence stalled.
+    bool Await(const std::function<bool()>& done);
+    int Failed();
+    void EndConnection();
+    // The messages the window shows and goes on after (the FIR coefficients'), on stderr.
+    void SayWarnings() const {
+        for (const std::string& text : device_.warnings) out_.Say(text);
+    }
+    std::string PresetLabel(int n) const {
+        char text[8];
+        std::snprintf(text, sizeof text, n == 0 ? "F%02d" : "U%02d", n);
+        return text;
+    }
+    std::string PresetName(int n) const {
+        return Trimmed(DecodeName(device_.presetNames[std::size_t(n)]));
+    }
+
+    const Steps& steps_;
+    const Invocation& inv_;
+    CliIo& io_;
+    Output out_;
+    LCliLoop loop_;
+    LCliDevice device_;
+    ProgressBar bar_;
+    DeviceInformation info_{device_};
+    std::string path_;           // the file of read, write, backup, restore
+    std::string storeName_;      // the 14 name bytes of store
+    bool transferring_ = false;  // write or restore has begun to send
+    std::optional<std::string> password_;
+};
+
+constexpr Steps kSteps[] = {
+    {Command::Info, &Session::PrepareNothing, &Session::Connected, &Session::ReportInfo, true,
+     false, 0, false, false, PcFileKind::Preset, nullptr},
+    {Command::Read, &Session::PrepareSaving, &Session::ReadSettings, &Session::ReportFile, false,
+     true, kPanelAlways, false, false, PcFileKind::Preset, "Saved the live settings to {}"},
+    {Command::Write, &Session::PrepareSending, &Session::WriteSettings, &Session::ReportFile,
+     false, true, kPanelAlways, true, false, PcFileKind::Preset, "Sent {} to the live settings"},
+    {Command::Recall, &Session::PrepareNothing, &Session::Recall, &Session::ReportRecall, false,
+     false, kPanelRecall, false, false, PcFileKind::Preset, nullptr},
+    {Command::Store, &Session::PrepareName, &Session::Store, &Session::ReportStore, false, false,
+     kPanelStore, false, false, PcFileKind::Preset, nullptr},
+    {Command::Backup, &Session::PrepareSaving, &Session::Backup, &Session::ReportFile, false, true,
+     kPanelAlways, false, false, PcFileKind::Unit, "Saved the unit to {}"},
+    {Command::Restore, &Session::PrepareSending, &Session::Restore, &Session::ReportFile, false,
+     true, kPanelAlways, true, true, PcFileKind::Unit, "Sent {} to the processor; it restarts"},
+};
+
+int Session::Run() {
+    if (const int status = (this->*steps_.prepare)(); status != kDone) return status;
+    if (const int status = PrepareLink(); status != kDone) return status;
+    if (!Connect()) return Failed();
+    if (PanelLockHolds()) {
+        // A panel lock in force (the user's password) holds what the
+        // window's locked menus and buttons hold.
+        EndConnection();
+        return out_.Fail(ExitStatus(FailureKind::Locked),
+                         "the processor's panel lock does not allow '" + inv_.command + "'");
+    }
+    if (!(this->*steps_.operate)()) return Failed();
+    return Finish();
+}
+
+int Session::PrepareSaving() {
+    path_ = FileNameWithExtension(inv_.args[0], PcFileExtension(steps_.file));
+    if (auto problem = CheckWritable(path_))
+        return out_.Fail(kRefused, English(sid::InfoErrorSaveFile) + ": " + *problem);
+    return kDone;
+}
+
+int Session::PrepareSending() {
+    path_ = inv_.args[0];
+    BSTM file;
+    if (steps_.file == PcFileKind::Preset) {
+        if (ReadFileOfSize(path_, kPresetFileSize, file) != FileReadStatus::Ok ||
+            !IsPresetFile(file))
+            return out_.Fail(kRefused,
+                             English(sid::InfoErrorFile) + ": " + path_ + " is no preset file");
+        return kDone;
+    }
+    UnitFileContents contents;
+    if (ReadFileOfSize(path_, kUnitFileSize, file) != FileReadStatus::Ok ||
+        !ParseUnitFile(file, contents))
+        return out_.Fail(kRefused,
+                         English(sid::InfoErrorDownload) + ": " + path_ + " is no unit file");
+    return kDone;
+}
+
+int Session::PrepareName() {
+    const std::string& name = inv_.args[1];
+    const std::string missing = FirstMissingCharacter(name);
+    if (!missing.empty())
+        return out_.Fail(kUsage, "the name holds a character the processor cannot keep: \"" +
+                                     missing + "\" (code page " +
+                                     std::to_string(static_cast<int>(GetNameCodePage())) + ")");
+    // As the name dialog keeps it: cut at a character boundary to 14 bytes,
+    // then blank-padded.
+    storeName_ = EncodeName(name, kPresetNameBytes);
+    storeName_.resize(kPresetNameBytes, ' ');
+    return kDone;
+}
+
+int Session::PrepareLink() {
+    if (inv_.passwordFile) {
+        std::string why;
+        password_ = ReadPasswordFile(*inv_.passwordFile, why);
+        if (!password_) return out_.Fail(kRefused, why);
+    }
+    device_.deviceId = static_cast<std::uint8_t>(inv_.deviceId);
+    device_.filePath = path_;
+    device_.password = [this]() -> std::optional<std::string> {
+        if (password_) return password_;
+        if (io_.env)
+            if (auto v = io_.env("OSTREL_PASSWORD")) return v;
+        if (io_.promptPassword) return io_.promptPassword();
+        return std::nullopt;
+    };
+    if (io_.errIsTerminal && steps_.progress)
+        device_.progress = [this](int position, int maximum, std::string_view key) {
+            bar_.Show(position, maximum, key);
+        };
+    return kDone;
+}
+
+bool Session::Connect() {
+    if (auto problem = device_.PrepareMedium(*inv_.link, kTcpConnect)) {
+        device_.Fail(FailureKind::NoProcessor, *problem);
+        return false;
+    }
+    device_.Sequences().readBeyondNames = !steps_.namesOnly;
+    device_.StartConnect();
+    // The connect window gives an attempt its budget to find the device.
+    const auto budget = inv_.link->kind == LinkKind::Serial ? kSerialAttempt : kUsbNetAttempt;
+    loop_.RunUntil([this] { return device_.found || !device_.Running(); }, Clock::now() + budget);
+    if (LCliLoop::Interrupted()) return false;
+    if (!device_.found) {
+        device_.NoAnswer();
+        return false;
+    }
+    if (steps_.namesOnly) return Await([this] { return device_.namesRead; });
+    return Await([this] { return device_.readsComplete > 0; });
+}
+
+bool Session::PanelLockHolds() {
+    if (!(device_.Sequences().lockMask & 0x02)) return false;
+    return steps_.panelLock == kPanelAlways || (device_.panelLockFlags[2] & steps_.panelLock);
+}
+bool Session::Await(const std::function<bool()>& done) {
+    std::uint64_t seen = device_.stepsSent;
+    auto limit = [this] {
+        const auto linkBound = std::chrono::milliseconds(std::int64_t(device_.LinkTimeoutMs()) *
+                                                         (device_.LinkMaxRetries() + 2));
+        return Clock::now() + std::max<Clock::duration>(kStallFloor, linkBound);
+    };
+    auto deadline = limit();
+    for (;;) {
+        loop_.RunUntil([&] { return done() || !device_.Running() || device_.stepsSent != seen; },
+                       deadline);
+        if (!device_.Running() || LCliLoop::Interrupted()) return false;
+        if (done()) return true;
+        if (device_.stepsSent != seen) {
+            seen = device_.stepsSent;
+            deadline = limit();
+            continue;
+        }
+        device_.Fail(FailureKind::LinkLost, "the processor stopped answering");
+        return false;
+    }
+}
+
+void Session::EndConnection() {
+    // As the link button ends it: the end command, then the link closes once
+    // what is queued on it has been written.
+    device_.Sequences().EndConnection();
+    const auto limit = std::chrono::milliseconds(device_.Sequences().DisconnectWaitLimitMs()) + 2s;
+    loop_.RunUntil([this] { return device_.offline; }, Clock::now() + limit);
+    device_.CloseLink();
+}
+
+int Session::Failed() {
+    bar_.End();
+    if (LCliLoop::Interrupted()) {
+        device_.EndAsExit(kExitDrain);
+        return out_.Fail(ExitStatus(FailureKind::Interrupted),
+                         transferring_ ? "interrupted: the processor may hold a partial "
+                                         "transfer; send it again"
+                                       : "interrupted");
+    }
+    // A refusal of a processor that stays connected (no stored preset to back
+    // up, a file that cannot be written) ends the connection as the link
+    // button does; the sequences end it themselves when they refuse (a
+    // password, an identity).
+    if (device_.failed == FailureKind::Refused && device_.Sequences().online && !device_.endSent)
+        EndConnection();
+    // What the sequences queued last (the end command of a refusal) goes out
+    // before the link closes, and a device that talks has answered it.
+    loop_.RunUntil(
+        [this] {
+            return device_.offline ||
+                   (device_.found ? device_.LinkSettled() : !device_.LinkHasPending());
+        },
+        Clock::now() + kExitDrain);
+    device_.CloseLink();
+    SayWarnings();
+    return out_.Fail(ExitStatus(device_.failed.value_or(FailureKind::NoProcessor)),
+                     device_.failure.empty() ? "failed" : device_.failure);
+}
+
+bool Session::ReadSettings() {
+    return SavePresetFile(device_.Model(), device_.FileDialogs(), info_);
+}
+
+bool Session::WriteSettings() {
+    transferring_ = true;
+    return device_.Sequences().OpenPresetFile() && Await([this] { return device_.presetFileSent; });
+}
+
+bool Session::Recall() {
+    const int reads = device_.readsComplete;
+    device_.Sequences().RecallPreset(inv_.preset);
+    return Await([this, reads] { return device_.readsComplete > reads; });
+}
+
+bool Session::Store() {
+    device_.Sequences().StorePreset(inv_.preset - 1, storeName_);
+    return Await([this] { return device_.storeComplete; });
+}
+
+bool Session::Backup() {
+    device_.Sequences().StartUpload();
+    if (!Await([this] { return device_.uploadComplete; })) return false;
+    if (!device_.uploadWritten) device_.Fail(FailureKind::Refused, English(sid::InfoErrorSaveFile));
+    return device_.uploadWritten;
+}
+
+bool Session::Restore() {
+    transferring_ = true;
+    if (!device_.Sequences().DownloadUnitFile()) return false;
+    if (!Await([this] { return device_.downloadComplete; })) return false;
+    transferring_ = false;
+    // The processor restarts; the link ends by itself.
+    loop_.RunUntil([this] { return device_.offline; }, Clock::now() + 10s);
+    device_.CloseLink();
+    return true;
+}
+
+int Session::Finish() {
+    bar_.End();
+    if (!steps_.restarts) EndConnection();
+    SayWarnings();
+    out_.Doc().Set("link", device_.LinkName());
+    out_.Doc().Set("deviceId", int(device_.deviceId));
+    (this->*steps_.report)();
+    return out_.Done();
+}
+
+void Session::ReportInfo() {
+    const LSequences& seq = device_.Sequences();
+    const LUnitControl& model = device_.Model();
+    Json& doc = out_.Doc();
+    const int current = seq.currentPreset;
+    doc.Set("identity", seq.identity);
+    doc.Set("currentPreset", Json(Json::Object{{"number", current},
+                                               {"label", PresetLabel(current)},
+                                               {"name", PresetName(std::clamp(current, 0, 30))}}));
+    const bool machineSet = seq.lockState & 0x01, panelSet = seq.lockState & 0x02;
+    doc.Set("lock", Json(Json::Object{{"machineLockSet", machineSet},
+                                      {"panelLockSet", panelSet},
+                                      {"panelLockInForce", bool(seq.lockMask & 0x02)}}));
+    out_.Line("Processor:      " + seq.identity);
+    out_.Line("Link:           " + device_.LinkName() + ", device ID " +
+              std::to_string(device_.deviceId));
+    out_.Line("Current preset: " + PresetLabel(current) + " " +
+              PresetName(std::clamp(current, 0, 30)));
+    std::string lock = machineSet ? "machine lock set" : "no machine lock";
+    lock += panelSet ? ", panel lock set" : ", no panel lock";
+    if (seq.lockMask & 0x02) lock += " (in force for this connection)";
+    out_.Line("Lock:           " + lock);
+    Json::List presets;
+    for (int n = 0; n <= 30; ++n) {
+        const bool stored = n == 0 || model.IsPresetPresent(n - 1);
+        presets.push_back(Json(Json::Object{{"number", n},
+                                            {"label", PresetLabel(n)},
+                                            {"name", PresetName(n)},
+                                            {"stored", stored}}));
+        out_.Line(PresetLabel(n) + "  " + (stored ? "stored  " : "empty   ") + PresetName(n));
+    }
+    doc.Set("presets", presets);
+}
+
+void Session::ReportFile() {
+    out_.Doc().Set("file", path_);
+    std::string line = steps_.fileDone;
+    line.replace(line.find("{}"), 2, path_);
+    out_.Line(line);
+}
+
+void Session::ReportRecall() {
+    out_.Doc().Set("preset", inv_.preset);
+    out_.Line("Recalled " + PresetLabel(inv_.preset));
+}
+
+void Session::ReportStore() {
+    const std::string name = Trimmed(DecodeName(storeName_));
+    out_.Doc().Set("preset", inv_.preset);
+    out_.Doc().Set("name", name);
+    out_.Line("Stored " + PresetLabel(inv_.preset) + " \"" + name + "\"");
+}
+
+}  // namespace
+
+int RunDeviceCommand(const Invocation& inv, CliIo& io) {
+    for (const Steps& steps : kSteps) {
+        if (steps.command != inv.id) continue;
+        Session session(steps, inv, io);
+        return session.Run();
+    }
+    Output out(io.out, io.err, inv.json, inv.command);
+    return out.Fail(kUsage, "unknown command '" + inv.command + "'");
+}
+
+}  // namespace ostrel::cli
