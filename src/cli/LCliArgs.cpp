@@ -94,23 +94,7 @@ bool ParseHostPort(const std::string& option, const std::string& text, std::stri
     return true;
 }
 
-// The exit status of each kind of failure.
-constexpr struct {
-    FailureKind kind;
-    Status status;
-} kFailureStatus[] = {
-    {FailureKind::Refused, kRefused},         {FailureKind::Locked, kRefused},
-    {FailureKind::NoProcessor, kNoProcessor}, {FailureKind::LinkLost, kNoProcessor},
-    {FailureKind::WrongUnit, kNoProcessor},   {FailureKind::Interrupted, kInterrupted},
-};
-
 }  // namespace
-
-int ExitStatus(FailureKind kind) {
-    for (const auto& row : kFailureStatus)
-        if (row.kind == kind) return row.status;
-    return kNoProcessor;
-}
 
 std::optional<int> ParseNumber(std::string_view text, int low, int high) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)

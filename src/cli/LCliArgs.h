@@ -8,20 +8,9 @@
 
 #include "LCliDevice.h"
 #include "LCliDiscover.h"
+#include "LCliOutput.h"
 
 namespace ostrel::cli {
-
-// Exit statuses.
-enum Status : int {
-    kDone = 0,
-    kRefused = 1,      // the processor refused, or a file was refused
-    kUsage = 2,        // the command line is wrong
-    kNoProcessor = 3,  // no processor, the link lost, or a wrong type or version
-    kInterrupted = 130,
-};
-
-// The exit status of each kind of failure.
-int ExitStatus(FailureKind kind);
 
 enum class Command { Discover, Info, Read, Write, Recall, Store, Backup, Restore };
 

@@ -105,24 +105,42 @@ class LockStandIn : public LLockDialogs {
         std::copy(flags.begin(), flags.end(), d_.panelLockFlags.begin());
     }
     void ShowUnlock() override {
-        std::optional<std::string> text = d_.password ? d_.password() : std::nullopt;
-        if (!text) {
-            Refuse(FailureKind::Locked,
-                   "the processor is locked: give its password with --password-file FILE or "
-                   "in OSTREL_PASSWORD");
+        std::string why = "the processor is locked";
+        std::optional<std::string> text = d_.password ? d_.password(why) : std::nullopt;
+        // A prompt ended by a signal: the command ends as interrupted, with
+        // one end command.
+        if (LCliLoop::Interrupted()) {
+            if (text) Wipe(*text);
             return;
         }
-        const std::string missing = FirstMissingCharacter(*text);
-        if (!missing.empty()) {
+        if (!text) {
+            Refuse(FailureKind::Locked, why);
+            return;
+        }
+        // Neither the password nor a character of it is ever shown.
+        const std::string page = std::to_string(static_cast<int>(GetNameCodePage()));
+        if (!FirstMissingCharacter(*text).empty()) {
             Wipe(*text);
             Refuse(FailureKind::Locked,
-                   "the password holds a character the processor cannot keep: \"" + missing +
-                       "\" (code page " + std::to_string(static_cast<int>(GetNameCodePage())) +
-                       ")");
+                   "the password holds a character that code page " + page + " cannot hold");
             return;
         }
-        std::string coded = EncodeName(*text, 4);
+        const auto characters = std::count_if(text->begin(), text->end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        });
+        std::string coded = EncodeName(*text, text->size());
         Wipe(*text);
+        // The window's box takes four characters; a longer password would
+        // unlock with its first four bytes.
+        if (coded.size() > 4) {
+            Wipe(coded);
+            Refuse(FailureKind::Locked,
+                   characters > 4 ? "the password is longer than the processor's 4 characters"
+                                  : "the password takes more than the processor's 4 bytes in "
+                                    "code page " +
+                                        page);
+            return;
+        }
         std::array<std::uint8_t, 4> bytes{};
         for (std::size_t i = 0; i < bytes.size() && i < coded.size(); ++i)
             bytes[i] = static_cast<std::uint8_t>(coded[i]);

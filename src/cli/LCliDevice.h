@@ -35,8 +35,8 @@ struct LinkTarget {
 };
 
 // The password of a locked processor, asked for when the device wants it;
-// nothing when there is none to give.
-using PasswordSource = std::function<std::optional<std::string>()>;
+// nothing, and why, when there is none to give.
+using PasswordSource = std::function<std::optional<std::string>(std::string& why)>;
 
 // How the progress is shown: the step, the steps in all, the language key of
 // what is going on. Called often; the receiver throttles.

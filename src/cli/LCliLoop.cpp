@@ -12,11 +12,12 @@ namespace ostrel::cli {
 
 namespace {
 
-std::atomic<bool> interrupted{false};
+std::atomic<int> signalled{0};
 std::atomic<int> signalWakeFd{-1};
 
-void OnSignal(int) {
-    interrupted = true;
+void OnSignal(int signal) {
+    int none = 0;
+    signalled.compare_exchange_strong(none, signal);
     const int fd = signalWakeFd.load();
     if (fd >= 0) {
         const std::uint64_t one = 1;
@@ -46,15 +47,14 @@ void LCliLoop::InstallSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
     // A reader that went away (a closed socket) is an error of the write, not
     // the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-bool LCliLoop::Interrupted() {
-    return interrupted;
+int LCliLoop::Signal() {
+    return signalled;
 }
 
 void LCliLoop::Post(std::function<void()> fn) {
@@ -150,7 +150,7 @@ bool LCliLoop::RunUntil(const std::function<bool()>& pred, Clock::time_point dea
         RunPosted();
         RunDueTimers();
         if (pred()) return true;
-        if ((heedInterrupt && interrupted) || Clock::now() >= deadline) return pred();
+        if ((heedInterrupt && Interrupted()) || Clock::now() >= deadline) return pred();
         std::vector<pollfd> fds;
         fds.push_back({wakeFd_, POLLIN, 0});
         for (const auto& [fd, fn] : watches_) fds.push_back({fd, POLLIN, 0});

@@ -3,8 +3,8 @@
 // the links' deliveries, the timers and the sockets' reads, in place of the
 // window's event loop. Link workers reach it as a MessageTarget (Post from
 // any thread wakes it); timers and readable descriptors are polled. Ctrl+C
-// (SIGINT) and SIGTERM are taken by a handler that only wakes the loop and
-// marks the run as interrupted. Plain POSIX, no Qt.
+// (SIGINT), SIGTERM and SIGHUP are taken by a handler that only wakes the
+// loop and marks the run as interrupted. Plain POSIX, no Qt.
 
 #include <chrono>
 #include <cstdint>
@@ -48,10 +48,12 @@ class LCliLoop : public platform::MessageTarget {
     bool RunUntil(const std::function<bool()>& pred, Clock::time_point deadline,
                   bool heedInterrupt = true);
 
-    // SIGINT and SIGTERM mark the run interrupted and wake the loop. Install
-    // once, before any thread starts.
+    // SIGINT, SIGTERM and SIGHUP mark the run interrupted and wake the loop.
+    // Install once, before any thread starts.
     static void InstallSignalHandlers();
-    static bool Interrupted();
+    static bool Interrupted() { return Signal() != 0; }
+    // The first of them that came; 0 none.
+    static int Signal();
 
   private:
     void RunPosted();

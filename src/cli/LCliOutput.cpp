@@ -1,13 +1,27 @@
 #include "LCliOutput.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 
+#include "LCliLoop.h"
 #include "LLanguage.h"
 
 namespace ostrel::cli {
 
 namespace {
+
+// The exit status of each kind of failure.
+constexpr struct {
+    FailureKind kind;
+    Status status;
+} kFailureStatus[] = {
+    {FailureKind::Refused, kRefused},         {FailureKind::Locked, kRefused},
+    {FailureKind::NoProcessor, kNoProcessor}, {FailureKind::LinkLost, kNoProcessor},
+    {FailureKind::WrongUnit, kNoProcessor},   {FailureKind::Interrupted, kSignalled},
+};
 
 // The length of the UTF-8 sequence at s[i], or 0 when it is not one.
 std::size_t Utf8Length(const std::string& s, std::size_t i) {
@@ -23,7 +37,34 @@ std::size_t Utf8Length(const std::string& s, std::size_t i) {
     return n;
 }
 
+// Writes and flushes; the errno of a failure (-1 when there is none), else 0.
+int Write(std::FILE* out, std::string_view bytes) {
+    errno = 0;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (std::fflush(out) == 0 && written) return 0;
+    return errno != 0 ? errno : -1;
+}
+
 }  // namespace
+
+int ExitStatus(FailureKind kind) {
+    for (const auto& row : kFailureStatus)
+        if (row.kind == kind)
+            return row.status + (row.status == kSignalled ? LCliLoop::Signal() : 0);
+    return kNoProcessor;
+}
+
+int WriteOutput(std::FILE* out, std::FILE* err, std::string_view bytes) {
+    const int error = Write(out, bytes);
+    if (error == 0) return kDone;
+    // SIGPIPE is ignored, so that a link's socket reports its errors: the
+    // pipe's reader went away, as `head` does once it has its lines.
+    if (error == EPIPE) return kSignalled + SIGPIPE;
+    const char* why = error > 0 ? std::strerror(error) : "write error";
+    std::fprintf(err, "ostrel: cannot write the output: %s\n", why);
+    std::fflush(err);
+    return kRefused;
+}
 
 std::string JsonString(const std::string& text) {
     std::string out = "\"";
@@ -129,12 +170,14 @@ int Output::Done() {
 }
 
 int Output::Finish(int status) {
-    if (json_)
-        std::fprintf(out_, "%s\n", doc_.Dump().c_str());
-    else if (status == 0)
-        std::fputs(lines_.c_str(), out_);
-    std::fflush(out_);
-    return status;
+    const std::string text = json_ ? doc_.Dump() + "\n" : status == kDone ? lines_ : "";
+    if (text.empty()) return status;
+    // A failure told already keeps its status and its one line.
+    if (status != kDone) {
+        Write(out_, text);
+        return status;
+    }
+    return WriteOutput(out_, err_, text);
 }
 
 void ProgressBar::Show(int position, int maximum, std::string_view key) {

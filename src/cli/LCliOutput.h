@@ -11,7 +11,27 @@
 #include <variant>
 #include <vector>
 
+#include "LSequenceFailure.h"
+
 namespace ostrel::cli {
+
+// Exit statuses.
+enum Status : int {
+    kDone = 0,
+    kRefused = 1,      // the processor or a file refused, or the output was lost
+    kUsage = 2,        // the command line is wrong
+    kNoProcessor = 3,  // no processor, the link lost, or a wrong type or version
+    kSignalled = 128,  // and the number of the signal that ended the run
+};
+
+// The exit status of each kind of failure; an interruption's holds the
+// number of the signal.
+int ExitStatus(FailureKind kind);
+
+// Writes bytes to the output, whole; 0 when they are written, else the
+// status of the run: a closed pipe ends it quietly as SIGPIPE would, any
+// other failure is told in one line on err.
+int WriteOutput(std::FILE* out, std::FILE* err, std::string_view bytes);
 
 // A JSON value: null, a bool, a number, a text, a list or an object (whose
 // members keep their order).
@@ -49,7 +69,8 @@ class Output {
     void Say(const std::string& text) const;
     // Tells a failure on stderr (and in the document); gives its status.
     int Fail(int status, const std::string& why);
-    // Writes the result of a run that went well; gives its status.
+    // Writes the result of a run that went well; gives its status, which a
+    // lost output makes a failure.
     int Done();
 
   private:

@@ -90,15 +90,10 @@ int Discover(const Invocation& inv, CliIo& io) {
 int RunOstrel(std::span<const std::string> args, CliIo& io) {
     std::string error;
     const Invocation inv = ParseArguments(args, error);
-    if (inv.help) {
-        std::fputs((inv.command.empty() ? GeneralHelp() : CommandHelp(inv.command)).c_str(),
-                   io.out);
-        return kDone;
-    }
-    if (inv.version) {
-        std::fputs(VersionText().c_str(), io.out);
-        return kDone;
-    }
+    if (inv.help)
+        return WriteOutput(io.out, io.err,
+                           inv.command.empty() ? GeneralHelp() : CommandHelp(inv.command));
+    if (inv.version) return WriteOutput(io.out, io.err, VersionText());
     if (!error.empty()) {
         // One line, as every other refusal; a document too for a script.
         Output out(io.out, io.err, inv.json, inv.command);

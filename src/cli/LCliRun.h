@@ -11,6 +11,17 @@
 
 namespace ostrel::cli {
 
+// What a password prompt got.
+struct PromptAnswer {
+    enum class Result {
+        NoTerminal,  // there is none to ask on
+        NotGiven,    // it ended without a line (Ctrl+D), or the run was interrupted
+        Given,
+    };
+    Result result = Result::NoTerminal;
+    std::string text;
+};
+
 // What the command line meets of its process.
 struct CliIo {
     std::FILE* out = stdout;
@@ -19,8 +30,8 @@ struct CliIo {
     bool errIsTerminal = false;
     // An environment variable, or nothing.
     std::function<std::optional<std::string>(const char* name)> env;
-    // A password typed at a prompt without echo; nothing without a terminal.
-    std::function<std::optional<std::string>()> promptPassword;
+    // A password typed at a prompt without echo.
+    std::function<PromptAnswer()> promptPassword;
     // The USB device access (hidapi in the program; a fake in tests); null: no USB.
     platform::HidBackend* hidBackend = nullptr;
 };

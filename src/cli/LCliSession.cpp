@@ -95,13 +95,13 @@ struct Steps {
     bool (Session::*operate)();
     // The result, in lines and in the document.
     void (Session::*report)();
-    bool namesOnly;           // the connect reads the preset names and no more
-    bool progress;            // a bar on a terminal
-    std::uint8_t panelLock;   // the bit of panel-lock flag byte 2 that holds it
-    bool toProcessor;         // interrupted, the processor may hold a partial transfer
-    bool restarts;            // the processor restarts at the end: the link ends by itself
-    PcFileKind file;          // the kind of file it reads or writes
-    const char* fileDone;     // its line at the end, {} standing for the path
+    bool namesOnly;          // the connect reads the preset names and no more
+    bool progress;           // a bar on a terminal
+    std::uint8_t panelLock;  // the bit of panel-lock flag byte 2 that holds it
+    bool toProcessor;        // interrupted, the processor may hold a partial transfer
+    bool restarts;           // the processor restarts at the end: the link ends by itself
+    PcFileKind file;         // the kind of file it reads or writes
+    const char* fileDone;    // its line at the end, {} standing for the path
 };
 
 // One device command from the link to its end.
@@ -176,8 +176,8 @@ constexpr Steps kSteps[] = {
      false, 0, false, false, PcFileKind::Preset, nullptr},
     {Command::Read, &Session::PrepareSaving, &Session::ReadSettings, &Session::ReportFile, false,
      true, kPanelAlways, false, false, PcFileKind::Preset, "Saved the live settings to {}"},
-    {Command::Write, &Session::PrepareSending, &Session::WriteSettings, &Session::ReportFile,
-     false, true, kPanelAlways, true, false, PcFileKind::Preset, "Sent {} to the live settings"},
+    {Command::Write, &Session::PrepareSending, &Session::WriteSettings, &Session::ReportFile, false,
+     true, kPanelAlways, true, false, PcFileKind::Preset, "Sent {} to the live settings"},
     {Command::Recall, &Session::PrepareNothing, &Session::Recall, &Session::ReportRecall, false,
      false, kPanelRecall, false, false, PcFileKind::Preset, nullptr},
     {Command::Store, &Session::PrepareName, &Session::Store, &Session::ReportStore, false, false,
@@ -206,7 +206,8 @@ int Session::Run() {
 int Session::PrepareSaving() {
     path_ = FileNameWithExtension(inv_.args[0], PcFileExtension(steps_.file));
     if (auto problem = CheckWritable(path_))
-        return out_.Fail(kRefused, English(sid::InfoErrorSaveFile) + ": " + *problem);
+        return out_.Fail(ExitStatus(FailureKind::Refused),
+                         English(sid::InfoErrorSaveFile) + ": " + *problem);
     return kDone;
 }
 
@@ -216,14 +217,14 @@ int Session::PrepareSending() {
     if (steps_.file == PcFileKind::Preset) {
         if (ReadFileOfSize(path_, kPresetFileSize, file) != FileReadStatus::Ok ||
             !IsPresetFile(file))
-            return out_.Fail(kRefused,
+            return out_.Fail(ExitStatus(FailureKind::Refused),
                              English(sid::InfoErrorFile) + ": " + path_ + " is no preset file");
         return kDone;
     }
     UnitFileContents contents;
     if (ReadFileOfSize(path_, kUnitFileSize, file) != FileReadStatus::Ok ||
         !ParseUnitFile(file, contents))
-        return out_.Fail(kRefused,
+        return out_.Fail(ExitStatus(FailureKind::Refused),
                          English(sid::InfoErrorDownload) + ": " + path_ + " is no unit file");
     return kDone;
 }
@@ -246,15 +247,20 @@ int Session::PrepareLink() {
     if (inv_.passwordFile) {
         std::string why;
         password_ = ReadPasswordFile(*inv_.passwordFile, why);
-        if (!password_) return out_.Fail(kRefused, why);
+        if (!password_) return out_.Fail(ExitStatus(FailureKind::Refused), why);
     }
     device_.deviceId = static_cast<std::uint8_t>(inv_.deviceId);
     device_.filePath = path_;
-    device_.password = [this]() -> std::optional<std::string> {
+    device_.password = [this](std::string& why) -> std::optional<std::string> {
         if (password_) return password_;
         if (io_.env)
             if (auto v = io_.env("OSTREL_PASSWORD")) return v;
-        if (io_.promptPassword) return io_.promptPassword();
+        const PromptAnswer answer = io_.promptPassword ? io_.promptPassword() : PromptAnswer{};
+        if (answer.result == PromptAnswer::Result::Given) return answer.text;
+        why = answer.result == PromptAnswer::Result::NotGiven
+                  ? "the processor is locked, and no password was given at the prompt"
+                  : "the processor is locked: give its password with --password-file FILE or "
+                    "in OSTREL_PASSWORD";
         return std::nullopt;
     };
     if (io_.errIsTerminal && steps_.progress)

@@ -1,7 +1,8 @@
 // Ctrl+C in the middle of a command: a transfer to the processor ends as the
 // window's Exit ends the link (the end command 0x11, then the link closes)
 // and says that the processor may hold a partial transfer; a transfer from
-// it leaves no file, whole or partial. Status 130 either way.
+// it leaves no file, whole or partial. Status 130 either way; SIGTERM ends
+// the same way with 143.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -22,6 +23,7 @@ struct Case {
     std::uint8_t code;  // interrupted after `after` requests of this code
     int after;
     bool toProcessor;  // write, restore: the end command goes out
+    int signal = SIGINT;
 };
 
 class CliInterrupt : public testing::TestWithParam<Medium> {
@@ -51,9 +53,10 @@ class CliInterrupt : public testing::TestWithParam<Medium> {
         OstrelRun run;
         run.args = Args(sim, {c.command, dir.Path(file)});
         run.interruptWhen = [&] { return pressed = seen >= c.after; };
+        run.interruptSignal = c.signal;
         const OstrelResult r = RunOstrelBinary(run);
         ASSERT_TRUE(r.interrupted) << r.Describe();
-        EXPECT_EQ(r.status, 130) << r.Describe();
+        EXPECT_EQ(r.status, 128 + c.signal) << r.Describe();
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(OneLineWith(r.err, "ostrel: interrupted")) << r.Describe();
         // Nothing new beside the files it was given: no partial file, no temp file.
@@ -84,6 +87,11 @@ TEST_P(CliInterrupt, BackupLeavesNoFile) {
 
 TEST_P(CliInterrupt, ReadLeavesNoFile) {
     Interrupt({"read", mcs::ReadPresetName, 10, false});
+}
+
+TEST_P(CliInterrupt, SigtermEndsAsCtrlCWithItsOwnStatus) {
+    Interrupt({"restore", mcs::FirBlockReset, 40, true, SIGTERM});
+    Interrupt({"backup", mcs::ReadPresetChunk, 10, false, SIGTERM});
 }
 
 }  // namespace

@@ -105,6 +105,38 @@ TEST(CliLock, AMissingOrWrongPasswordIsRefusedWithStatus1) {
              run.typeAtPrompt = kUser + "\n";
          },
          "Password Error!!", true},
+        // Its first four characters would unlock the processor.
+        {"five characters",
+         [](OstrelRun& run) {
+             run.env = {{"OSTREL_PASSWORD", kAdmin + "5"}};
+         },
+         "longer than the processor's 4 characters", false},
+        {"five characters at the prompt",
+         [](OstrelRun& run) {
+             run.stdinOnTerminal = true;
+             run.typeAtPrompt = kAdmin + "5\n";
+         },
+         "longer than the processor's 4 characters", false},
+        // Four characters of two bytes each: the processor keeps four bytes.
+        {"four characters of eight bytes",
+         [](OstrelRun& run) {
+             run.env = {{"OSTREL_PASSWORD", "\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87"},
+                        {"LC_ALL", "zh_CN.UTF-8"}};
+         },
+         "more than the processor's 4 bytes in code page 936", false},
+        // Ctrl+D: no password, not an empty one.
+        {"Ctrl+D at the prompt",
+         [](OstrelRun& run) {
+             run.stdinOnTerminal = true;
+             run.typeAtPrompt = std::string(1, '\x04');
+         },
+         "no password was given at the prompt", false},
+        {"Ctrl+D after some characters",
+         [](OstrelRun& run) {
+             run.stdinOnTerminal = true;
+             run.typeAtPrompt = "Zq\x04\x04";
+         },
+         "no password was given at the prompt", false},
     };
     for (const Case& c : cases) {
         for (bool json : {false, true}) {
@@ -132,6 +164,27 @@ TEST(CliLock, AMissingOrWrongPasswordIsRefusedWithStatus1) {
             // The link ended as the unlock window's Cancel ends it.
             EXPECT_EQ(sim.Journal().back(), Request(mcs::EndConnection));
         }
+    }
+}
+
+TEST(CliLock, ASignalAtThePromptEndsTheRunWithTheTerminalsEchoBack) {
+    for (const int signal : {SIGHUP, SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        Sim sim(Medium::Net, MachineLock);
+        OstrelRun run;
+        run.args = Args(sim, {"info"});
+        run.stdinOnTerminal = true;
+        run.interruptAtPrompt = true;
+        run.interruptSignal = signal;
+        const OstrelResult r = RunOstrelBinary(run);
+        ASSERT_TRUE(r.interrupted) << r.Describe();
+        EXPECT_EQ(r.status, 128 + signal) << r.Describe();
+        EXPECT_TRUE(r.echoAtEnd) << r.Describe();
+        EXPECT_TRUE(OneLineWith(r.err, "ostrel: interrupted")) << r.Describe();
+        EXPECT_FALSE(Submitted(sim));
+        // One end command, the last request.
+        EXPECT_EQ(sim.Count(mcs::EndConnection), 1);
+        EXPECT_EQ(sim.Journal().back(), Request(mcs::EndConnection));
     }
 }
 

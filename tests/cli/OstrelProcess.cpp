@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -136,7 +137,7 @@ OstrelResult RunOstrelBinary(const OstrelRun& run) {
     } removeConfig{configHome};
 
     Fd outRead, outWrite, errRead, errWrite, inRead, inWrite, master;
-    if (!MakePipe(outRead, outWrite) || !MakePipe(errRead, errWrite) ||
+    if ((run.stdoutFile.empty() && !MakePipe(outRead, outWrite)) || !MakePipe(errRead, errWrite) ||
         (run.input && !MakePipe(inRead, inWrite))) {
         result.startError = "no pipes";
         return result;
@@ -170,15 +171,20 @@ OstrelResult RunOstrelBinary(const OstrelRun& run) {
         else
             posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     }
-    posix_spawn_file_actions_adddup2(&actions, outWrite.Get(), STDOUT_FILENO);
+    if (run.stdoutFile.empty())
+        posix_spawn_file_actions_adddup2(&actions, outWrite.Get(), STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, run.stdoutFile.c_str(), O_WRONLY,
+                                         0);
+    // The reader of the pipe is gone before the child writes a byte.
+    if (run.stdoutClosed) outRead.Reset();
     if (!run.stderrOnTerminal)
         posix_spawn_file_actions_adddup2(&actions, errWrite.Get(), STDERR_FILENO);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t defaults;
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGPIPE);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, signal);
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
@@ -209,9 +215,9 @@ OstrelResult RunOstrelBinary(const OstrelRun& run) {
 
     for (int fd : {outRead.Get(), errRead.Get(), master.Get()})
         if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    bool outOpen = true, errOpen = !run.stderrOnTerminal, termOpen = terminal;
+    bool outOpen = outRead.Get() >= 0, errOpen = !run.stderrOnTerminal, termOpen = terminal;
     if (!errOpen) errRead.Reset();
-    bool exited = false, typed = run.typeAtPrompt.empty();
+    bool exited = false, typed = run.typeAtPrompt.empty() || run.interruptAtPrompt;
     int waitStatus = 0;
     const auto deadline = Clock::now() + run.limit;
     while (!exited || outOpen || errOpen || termOpen) {
@@ -223,7 +229,8 @@ OstrelResult RunOstrelBinary(const OstrelRun& run) {
         if (outOpen) outOpen = Drain(outRead.Get(), result.out);
         if (errOpen) errOpen = Drain(errRead.Get(), result.err);
         if (termOpen) termOpen = Drain(master.Get(), result.terminal);
-        if (!typed && result.terminal.find(run.prompt) != std::string::npos) {
+        const bool prompted = result.terminal.find(run.prompt) != std::string::npos;
+        if (!typed && prompted) {
             typed = true;
             WriteAll(master.Get(), run.typeAtPrompt);
         }
@@ -231,12 +238,17 @@ OstrelResult RunOstrelBinary(const OstrelRun& run) {
             if (::waitpid(pid, &waitStatus, WNOHANG) == pid) {
                 exited = true;
                 // The terminal's last bytes are read; its end is not awaited
-                // (a grandchild could hold it).
+                // (a grandchild could hold it). The master reads the
+                // settings of the terminal's side.
                 if (termOpen) Drain(master.Get(), result.terminal);
                 termOpen = false;
-            } else if (!result.interrupted && run.interruptWhen && run.interruptWhen()) {
+                termios settings{};
+                result.echoAtEnd = terminal && ::tcgetattr(master.Get(), &settings) == 0 &&
+                                   (settings.c_lflag & ECHO);
+            } else if (!result.interrupted && ((run.interruptWhen && run.interruptWhen()) ||
+                                               (run.interruptAtPrompt && prompted))) {
                 result.interrupted = true;
-                ::kill(pid, SIGINT);
+                ::kill(pid, run.interruptSignal);
             } else if (Clock::now() > deadline) {
                 result.timedOut = true;
                 ::kill(pid, SIGKILL);

@@ -3,8 +3,11 @@
 // at a terminal would: arguments, environment, standard input from a text or
 // from a terminal, standard error on a pipe or on a terminal (a
 // pseudo-terminal that is the child's controlling terminal, so that the
-// progress bar shows and the password prompt opens /dev/tty), and Ctrl+C
-// (SIGINT) once a condition holds. Plain POSIX, no Qt.
+// progress bar shows and the password prompt opens /dev/tty), standard
+// output on a pipe, a file or a pipe nobody reads, and Ctrl+C (SIGINT, or
+// another signal) once a condition holds. Plain POSIX, no Qt.
+
+#include <signal.h>
 
 #include <chrono>
 #include <functional>
@@ -30,8 +33,15 @@ struct OstrelRun {
     std::string prompt = "Password:";
     std::string typeAtPrompt;
     bool stderrOnTerminal = false;
-    // Polled while the child runs; once it holds, the child gets SIGINT.
+    // Standard output: a pipe the test reads, unless this file is given
+    // (opened for writing, such as /dev/full) or the pipe's reader has gone.
+    std::string stdoutFile;
+    bool stdoutClosed = false;
+    // Polled while the child runs; once it holds, the child gets the signal.
     std::function<bool()> interruptWhen;
+    int interruptSignal = SIGINT;
+    // The signal goes once `prompt` has shown, in place of typing.
+    bool interruptAtPrompt = false;
     // Past this the child is killed and the run fails.
     std::chrono::milliseconds limit{60000};
 };
@@ -40,7 +50,8 @@ struct OstrelResult {
     int status = -1;  // the exit status; 128 + N when signal N ended it
     std::string out, err;
     std::string terminal;      // what the child wrote on its terminal (\r\n line ends)
-    bool interrupted = false;  // SIGINT was sent
+    bool interrupted = false;  // the signal was sent
+    bool echoAtEnd = false;    // the terminal echoed what was typed once the child had ended
     bool timedOut = false;
     std::string startError;  // why the child did not start
     // Status and streams, for a failure message.
