@@ -1,5 +1,6 @@
 #include "LCliArgs.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -80,6 +81,11 @@ std::optional<int> NumberOf(const std::string& text, int low, int high, const st
 // HOST[:PORT] of an option; the port 1..65535.
 bool ParseHostPort(const std::string& option, const std::string& text, std::string& host,
                    std::uint16_t& port, std::string& error) {
+    // The processor's network is IPv4 alone: [::1]:9761, ::1, fe80::1.
+    if (text.find('[') != std::string::npos || std::count(text.begin(), text.end(), ':') > 1) {
+        error = option + " '" + text + "' is an IPv6 address: the processor is reached over IPv4";
+        return false;
+    }
     const auto colon = text.rfind(':');
     host = text.substr(0, colon);
     if (colon != std::string::npos) {
@@ -115,8 +121,19 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
         }
         inv.link = std::move(target);
     };
+    auto operand = [&](const std::string& a) {
+        if (inv.command.empty())
+            inv.command = a;
+        else
+            inv.args.push_back(a);
+    };
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size() && error.empty(); ++i) {
         const std::string& a = args[i];
+        if (optionsEnded) {
+            operand(a);
+            continue;
+        }
         // The value of an option: "--opt VALUE" or "--opt=VALUE".
         auto value = [&](const char* option) -> std::optional<std::string> {
             const std::string prefix = std::string(option) + "=";
@@ -131,7 +148,9 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
         auto is = [&](const char* option) {
             return a == option || a.rfind(std::string(option) + "=", 0) == 0;
         };
-        if (a == "--help" || a == "-h") {
+        if (a == "--") {
+            optionsEnded = true;  // all that follows is the command and its arguments
+        } else if (a == "--help" || a == "-h") {
             inv.help = true;
         } else if (a == "--version") {
             inv.version = true;
@@ -182,10 +201,8 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
             // Its name only: what follows '=' may be a password typed where
             // none is taken, and it is never repeated.
             error = "unknown option '" + a.substr(0, a.find('=')) + "'";
-        } else if (inv.command.empty()) {
-            inv.command = a;
         } else {
-            inv.args.push_back(a);
+            operand(a);
         }
     }
     if (!error.empty() || inv.help || inv.version) return inv;

@@ -184,19 +184,6 @@ class LockStandIn : public LLockDialogs {
     bool waiting_ = false;
 };
 
-// The file dialogs: the path the command was given.
-class PathDialogs : public LFileDialogs {
-  public:
-    explicit PathDialogs(LCliDevice& d) : d_(d) {}
-    std::optional<std::string> ChooseSaveFile(PcFileKind) override { return d_.filePath; }
-    std::optional<std::string> ChooseOpenFile(PcFileKind) override { return d_.filePath; }
-    // The user named the file on the command line.
-    bool ConfirmOverwrite(const std::string&) override { return true; }
-
-  private:
-    LCliDevice& d_;
-};
-
 // The recall list: F00, then U01..U30, as the device names them.
 class NameList : public LPresetNameList {
   public:
@@ -214,19 +201,21 @@ class NameList : public LPresetNameList {
 
 struct LCliDevice::Parts {
     Parts(LCliDevice& d, LCliLoop& loop)
-        : connect(d), progress(d), lock(d, loop), files(d), names(d), net(loop) {}
+        : connect(d), progress(d), lock(d, loop), names(d), net(loop) {}
     ConnectAttempt connect;
     ProgressStandIn progress;
     LockStandIn lock;
-    PathDialogs files;
     NameList names;
     NetMedium net;
     std::unique_ptr<LSerialCommPort> serial;
     std::unique_ptr<UsbMedium> usb;
 };
 
-LCliDevice::LCliDevice(LCliLoop& loop, platform::HidBackend* hidBackend)
-    : loop_(loop), hidBackend_(hidBackend), parts_(std::make_unique<Parts>(*this, loop)) {
+LCliDevice::LCliDevice(LCliLoop& loop, platform::HidBackend* hidBackend, LFileDialogs& files)
+    : loop_(loop),
+      hidBackend_(hidBackend),
+      files_(files),
+      parts_(std::make_unique<Parts>(*this, loop)) {
     for (int i = 0; i < kSeqTimerCount; ++i) {
         const auto timer = static_cast<SeqTimer>(i);
         timers_[std::size_t(i)] = loop_.AddTimer([this, timer] { sequences_.OnTimer(timer); });
@@ -465,7 +454,7 @@ LLockDialogs* LCliDevice::LockDialogs() {
 }
 
 LFileDialogs& LCliDevice::FileDialogs() {
-    return parts_->files;
+    return files_;
 }
 
 void LCliDevice::ShowInfo(std::string_view sidKey, std::string_view detail) {

@@ -44,8 +44,9 @@ using ProgressSink = std::function<void(int position, int maximum, std::string_v
 
 class LCliDevice : public LSequenceHost, public LLinkOwner, private LSequenceEvents {
   public:
-    // hidBackend: the USB device access (hidapi in the program, a fake in tests).
-    LCliDevice(LCliLoop& loop, platform::HidBackend* hidBackend);
+    // hidBackend: the USB device access (hidapi in the program, a fake in
+    // tests); files: the files the command names, in place of the file dialogs.
+    LCliDevice(LCliLoop& loop, platform::HidBackend* hidBackend, LFileDialogs& files);
     ~LCliDevice() override;
     LCliDevice(const LCliDevice&) = delete;
     LCliDevice& operator=(const LCliDevice&) = delete;
@@ -55,8 +56,6 @@ class LCliDevice : public LSequenceHost, public LLinkOwner, private LSequenceEve
     std::uint8_t deviceId = 1;
     PasswordSource password;
     ProgressSink progress;
-    // The path a file dialog would have returned (read, backup, write, restore).
-    std::string filePath;
 
     // Makes the medium ready (the TCP connection, the serial port checked,
     // the USB device found); a reason when it cannot be.
@@ -164,6 +163,7 @@ class LCliDevice : public LSequenceHost, public LLinkOwner, private LSequenceEve
 
     LCliLoop& loop_;
     platform::HidBackend* hidBackend_;
+    LFileDialogs& files_;
     bool loading_ = false;
     bool silenced_ = false;  // ended as the exit ends it: the sequences are heard no more
     InputFirArrays inputFir_ = UnitImpulses<InputFirArrays>();

@@ -63,6 +63,8 @@ class Output {
     Output(std::FILE* out, std::FILE* err, bool json, const std::string& command);
     // A line of the text output, shown when the run ends well.
     void Line(const std::string& text) { lines_ += text + "\n"; }
+    // A file as the text output, in place of lines.
+    void File(std::string bytes) { lines_ = std::move(bytes); }
     // The document of the JSON output.
     Json& Doc() { return doc_; }
     // A message on stderr, one line.

@@ -24,6 +24,7 @@ struct PromptAnswer {
 
 // What the command line meets of its process.
 struct CliIo {
+    std::FILE* in = stdin;
     std::FILE* out = stdout;
     std::FILE* err = stderr;
     // The progress bar shows only on a terminal.

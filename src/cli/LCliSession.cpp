@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "LCliDevice.h"
+#include "LCliFiles.h"
 #include "LCliLoop.h"
 #include "LCliOutput.h"
 #include "LLanguage.h"
@@ -56,22 +57,6 @@ std::optional<std::string> ReadPasswordFile(const std::string& path, std::string
     return text;
 }
 
-// A path the command will write: refused now, before anything is sent, when
-// it cannot be written.
-std::optional<std::string> CheckWritable(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path target(path);
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    if (!fs::is_directory(dir, ec)) return "no folder " + dir.string() + " for " + path;
-    if (fs::exists(target, ec)) {
-        if (fs::is_directory(target, ec)) return path + " is a folder";
-        if (::access(path.c_str(), W_OK) != 0) return "cannot write " + path;
-    }
-    if (::access(dir.c_str(), W_OK) != 0) return "cannot create a file in " + dir.string();
-    return std::nullopt;
-}
-
 // The information box of the device, for the file writers.
 class DeviceInformation : public LInformation {
   public:
@@ -101,7 +86,7 @@ struct Steps {
     bool toProcessor;        // interrupted, the processor may hold a partial transfer
     bool restarts;           // the processor restarts at the end: the link ends by itself
     PcFileKind file;         // the kind of file it reads or writes
-    const char* fileDone;    // its line at the end, {} standing for the path
+    const char* fileDone;    // its line at the end, {} standing for the file
 };
 
 // One device command from the link to its end.
@@ -112,7 +97,8 @@ class Session {
           inv_(inv),
           io_(io),
           out_(io.out, io.err, inv.json, inv.command),
-          device_(loop_, io.hidBackend),
+          files_(io.in),
+          device_(loop_, io.hidBackend, files_),
           bar_(io.err) {}
 
     int Run();
@@ -162,10 +148,10 @@ class Session {
     CliIo& io_;
     Output out_;
     LCliLoop loop_;
+    CommandFiles files_;
     LCliDevice device_;
     ProgressBar bar_;
     DeviceInformation info_{device_};
-    std::string path_;           // the file of read, write, backup, restore
     std::string storeName_;      // the 14 name bytes of store
     bool transferring_ = false;  // write or restore has begun to send
     std::optional<std::string> password_;
@@ -204,28 +190,22 @@ int Session::Run() {
 }
 
 int Session::PrepareSaving() {
-    path_ = FileNameWithExtension(inv_.args[0], PcFileExtension(steps_.file));
-    if (auto problem = CheckWritable(path_))
+    const std::string& path = inv_.args[0];
+    if (path == CommandFiles::kStdio && inv_.json)
+        return out_.Fail(kUsage, "with --json, stdout holds the document: give " + inv_.command +
+                                     " a file, not -");
+    if (auto problem = files_.TakeOutput(path))
         return out_.Fail(ExitStatus(FailureKind::Refused),
                          English(sid::InfoErrorSaveFile) + ": " + *problem);
     return kDone;
 }
 
 int Session::PrepareSending() {
-    path_ = inv_.args[0];
-    BSTM file;
-    if (steps_.file == PcFileKind::Preset) {
-        if (ReadFileOfSize(path_, kPresetFileSize, file) != FileReadStatus::Ok ||
-            !IsPresetFile(file))
-            return out_.Fail(ExitStatus(FailureKind::Refused),
-                             English(sid::InfoErrorFile) + ": " + path_ + " is no preset file");
-        return kDone;
-    }
-    UnitFileContents contents;
-    if (ReadFileOfSize(path_, kUnitFileSize, file) != FileReadStatus::Ok ||
-        !ParseUnitFile(file, contents))
-        return out_.Fail(ExitStatus(FailureKind::Refused),
-                         English(sid::InfoErrorDownload) + ": " + path_ + " is no unit file");
+    const bool preset = steps_.file == PcFileKind::Preset;
+    if (auto problem = files_.TakeInput(inv_.args[0], steps_.file))
+        return out_.Fail(
+            ExitStatus(FailureKind::Refused),
+            English(preset ? sid::InfoErrorFile : sid::InfoErrorDownload) + ": " + *problem);
     return kDone;
 }
 
@@ -250,7 +230,6 @@ int Session::PrepareLink() {
         if (!password_) return out_.Fail(ExitStatus(FailureKind::Refused), why);
     }
     device_.deviceId = static_cast<std::uint8_t>(inv_.deviceId);
-    device_.filePath = path_;
     device_.password = [this](std::string& why) -> std::optional<std::string> {
         if (password_) return password_;
         if (io_.env)
@@ -437,9 +416,14 @@ void Session::ReportInfo() {
 }
 
 void Session::ReportFile() {
-    out_.Doc().Set("file", path_);
+    out_.Doc().Set("file", files_.Path());
+    // A file saved on stdout is all the output there is.
+    if (const auto& bytes = files_.ForStdout()) {
+        out_.File(std::string(bytes->begin(), bytes->end()));
+        return;
+    }
     std::string line = steps_.fileDone;
-    line.replace(line.find("{}"), 2, path_);
+    line.replace(line.find("{}"), 2, files_.Shown(false));
     out_.Line(line);
 }
 

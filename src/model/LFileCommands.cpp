@@ -8,21 +8,30 @@
 
 namespace ostrel {
 
-bool SavePcFile(PcFileKind kind, const BSTM& bytes, LFileDialogs& dialogs, LInformation& info) {
-    const auto chosen = dialogs.ChooseSaveFile(kind);
-    if (!chosen || chosen->empty()) return false;
-    const std::string path = FileNameWithExtension(*chosen, PcFileExtension(kind));
+bool LFileDialogs::ReadChosenFile(const std::string& chosen, std::size_t size, BSTM& bytes) {
+    return ReadFileOfSize(chosen, size, bytes) == FileReadStatus::Ok;
+}
+
+bool LFileDialogs::WriteChosenFile(const std::string& chosen, PcFileKind kind,
+                                   std::span<const std::uint8_t> bytes, std::string& error) {
+    const std::string path = FileNameWithExtension(chosen, PcFileExtension(kind));
     // The dialog asked about the name typed; "live" or "live.PRS" lands on
     // another name, which may hold someone's work too.
     std::error_code ec;
-    if (path != *chosen && std::filesystem::exists(path, ec) && !dialogs.ConfirmOverwrite(path))
-        return false;
-    std::string error;
-    if (!WriteFileReplacing(path, bytes, &error)) {
-        info.ShowInformation(sid::InfoErrorSaveFile, error);
+    if (path != chosen && std::filesystem::exists(path, ec) && !ConfirmOverwrite(path)) {
+        error.clear();
         return false;
     }
-    return true;
+    return WriteFileReplacing(path, bytes, &error);
+}
+
+bool SavePcFile(PcFileKind kind, const BSTM& bytes, LFileDialogs& dialogs, LInformation& info) {
+    const auto chosen = dialogs.ChooseSaveFile(kind);
+    if (!chosen || chosen->empty()) return false;
+    std::string error;
+    if (dialogs.WriteChosenFile(*chosen, kind, bytes, error)) return true;
+    if (!error.empty()) info.ShowInformation(sid::InfoErrorSaveFile, error);
+    return false;
 }
 
 bool SavePresetFile(const LUnitControl& model, LFileDialogs& dialogs, LInformation& info) {
@@ -36,7 +45,7 @@ bool OpenPresetFile(LUnitControl& model, LFileHost& host) {
     const auto path = host.ChooseOpenFile(PcFileKind::Preset);
     if (!path) return false;
     BSTM file;
-    if (ReadFileOfSize(*path, kPresetFileSize, file) != FileReadStatus::Ok || !IsPresetFile(file)) {
+    if (!host.ReadChosenFile(*path, kPresetFileSize, file) || !IsPresetFile(file)) {
         host.ShowInformation(sid::InfoErrorFile);
         return false;
     }
@@ -69,8 +78,7 @@ bool DownloadUnitFile(LUnitControl& model, LFileHost& host) {
     if (!path) return false;
     BSTM file;
     UnitFileContents contents;
-    if (ReadFileOfSize(*path, kUnitFileSize, file) != FileReadStatus::Ok ||
-        !ParseUnitFile(file, contents)) {
+    if (!host.ReadChosenFile(*path, kUnitFileSize, file) || !ParseUnitFile(file, contents)) {
         host.ShowInformation(sid::InfoErrorDownload);
         return false;
     }

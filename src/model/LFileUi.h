@@ -3,9 +3,13 @@
 // information box and the main window's transfer state. TfmMain and the
 // dialogs implement these; tests use fakes. No Qt here.
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "LBstm.h"
 
 namespace ostrel {
 
@@ -50,6 +54,15 @@ class LFileDialogs {
     // The name written differs from the name chosen (the extension rule) and
     // already exists: asks once more before overwriting it.
     virtual bool ConfirmOverwrite(const std::string& path) = 0;
+    // Reads the file chosen to open, whole, when it is a regular file of
+    // exactly `size` bytes; false otherwise.
+    virtual bool ReadChosenFile(const std::string& chosen, std::size_t size, BSTM& bytes);
+    // Writes the file chosen to save, whole or not at all, under the name
+    // chosen with the kind's extension (asking once more when that name is
+    // another file that exists). False when it is not written, with the
+    // reason in `error` (empty when the user declined).
+    virtual bool WriteChosenFile(const std::string& chosen, PcFileKind kind,
+                                 std::span<const std::uint8_t> bytes, std::string& error);
 };
 
 // The information box: shows the text of a language key modally and returns

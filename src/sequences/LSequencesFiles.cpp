@@ -20,6 +20,13 @@ class SequenceFileHost : public LFileHost {
     bool ConfirmOverwrite(const std::string& path) override {
         return host_.FileDialogs().ConfirmOverwrite(path);
     }
+    bool ReadChosenFile(const std::string& chosen, std::size_t size, BSTM& bytes) override {
+        return host_.FileDialogs().ReadChosenFile(chosen, size, bytes);
+    }
+    bool WriteChosenFile(const std::string& chosen, PcFileKind kind,
+                         std::span<const std::uint8_t> bytes, std::string& error) override {
+        return host_.FileDialogs().WriteChosenFile(chosen, kind, bytes, error);
+    }
     void ShowInformation(std::string_view key, std::string_view detail) override {
         host_.ReportFailure({FailureKind::Refused, key, std::string(detail)});
     }

@@ -182,9 +182,10 @@ TEST(CliLock, ASignalAtThePromptEndsTheRunWithTheTerminalsEchoBack) {
         EXPECT_TRUE(r.echoAtEnd) << r.Describe();
         EXPECT_TRUE(OneLineWith(r.err, "ostrel: interrupted")) << r.Describe();
         EXPECT_FALSE(Submitted(sim));
-        // One end command, the last request.
-        EXPECT_EQ(sim.Count(mcs::EndConnection), 1);
-        EXPECT_EQ(sim.Journal().back(), Request(mcs::EndConnection));
+        // One end command (the link may resend it), the last request.
+        const auto journal = sim.Journal();
+        EXPECT_EQ(std::count(journal.begin(), journal.end(), Request(mcs::EndConnection)), 1);
+        EXPECT_EQ(journal.back(), Request(mcs::EndConnection));
     }
 }
 
