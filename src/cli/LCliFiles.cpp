@@ -55,8 +55,8 @@ std::optional<std::string> CommandFiles::TakeInput(const std::string& path, PcFi
         return Shown(false) + what;
     }
     UnitFileContents contents;
-    const bool good = kind == PcFileKind::Preset ? IsPresetFile(input_)
-                                                 : ParseUnitFile(input_, contents);
+    const bool good =
+        kind == PcFileKind::Preset ? IsPresetFile(input_) : ParseUnitFile(input_, contents);
     if (!good) return Shown(false) + what;
     return std::nullopt;
 }

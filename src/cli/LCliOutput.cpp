@@ -145,13 +145,36 @@ std::string Json::Dump() const {
     return std::visit(Visitor{}, value);
 }
 
+std::string Escaped(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            out += c;
+            continue;
+        }
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+        out += c == '\n' ? "\\n" : c == '\t' ? "\\t" : c == '\r' ? "\\r" : escape;
+    }
+    return out;
+}
+
 Output::Output(std::FILE* out, std::FILE* err, bool json, const std::string& command)
     : out_(out), err_(err), json_(json) {
     doc_.Set("command", command);
 }
 
+void Output::Line(std::initializer_list<std::string_view> fields) {
+    for (auto field = fields.begin(); field != fields.end(); ++field) {
+        if (field != fields.begin()) lines_ += '\t';
+        lines_ += Escaped(*field);
+    }
+    lines_ += '\n';
+}
+
 void Output::Say(const std::string& text) const {
-    std::fprintf(err_, "ostrel: %s\n", text.c_str());
+    std::fprintf(err_, "ostrel: %s\n", Escaped(text).c_str());
     std::fflush(err_);
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,17 +58,24 @@ struct Json {
 // A text as a JSON string, quotes included; bytes that are no UTF-8 become U+FFFD.
 std::string JsonString(const std::string& text);
 
+// A text for a terminal: its control characters (below 0x20, and 0x7F)
+// escaped as \n, \t, \r or \xNN, so that a name cannot move the cursor,
+// clear the screen or retitle the window.
+std::string Escaped(std::string_view text);
+
 // The output of one run: lines for people, or one JSON document.
 class Output {
   public:
     Output(std::FILE* out, std::FILE* err, bool json, const std::string& command);
-    // A line of the text output, shown when the run ends well.
-    void Line(const std::string& text) { lines_ += text + "\n"; }
+    // A line of the text output, shown when the run ends well: its fields,
+    // escaped, between tabs.
+    void Line(std::initializer_list<std::string_view> fields);
+    void Line(std::string_view text) { Line({text}); }
     // A file as the text output, in place of lines.
     void File(std::string bytes) { lines_ = std::move(bytes); }
     // The document of the JSON output.
     Json& Doc() { return doc_; }
-    // A message on stderr, one line.
+    // A message on stderr, one line, escaped.
     void Say(const std::string& text) const;
     // Tells a failure on stderr (and in the document); gives its status.
     int Fail(int status, const std::string& why);

@@ -75,7 +75,7 @@ int Discover(const Invocation& inv, CliIo& io) {
     if (!error.empty()) return out.Fail(ExitStatus(FailureKind::NoProcessor), error);
     Json::List list;
     for (const DiscoveredProcessor& p : found) {
-        out.Line(p.address + "\t" + p.identity);
+        out.Line({p.address, p.identity});
         list.push_back(Json(Json::Object{{"address", p.address}, {"identity", p.identity}}));
     }
     out.Doc().Set("processors", list);

@@ -211,6 +211,14 @@ int Session::PrepareSending() {
 
 int Session::PrepareName() {
     const std::string& name = inv_.args[1];
+    // Nothing in a name may steer the terminal that shows it.
+    const auto control = std::find_if(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+    if (control != name.end())
+        return out_.Fail(kUsage, "the name holds a control character (" +
+                                     Escaped(std::string_view(&*control, 1)) +
+                                     "): a preset name is text");
     const std::string missing = FirstMissingCharacter(name);
     if (!missing.empty())
         return out_.Fail(kUsage, "the name holds a character the processor cannot keep: \"" +

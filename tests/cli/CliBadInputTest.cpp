@@ -75,6 +75,11 @@ TEST(CliBadInput, OneLineItsStatusNothingSentNoFileChanged) {
         {{"{LINK}", "store", "-3", "Main"}, 2, "store takes a preset number 1..30, not '-3'"},
         {{"{LINK}", "store", "3"}, 2, "usage"},
         {{"{LINK}", "store", "3", "Bühne\xe4\xb8\xad"}, 2, "\xe4\xb8\xad"},
+        // Nothing that steers a terminal reaches the processor's names.
+        {{"{LINK}", "store", "3", "Main\x1b[2J"}, 2, "the name holds a control character (\\x1b)"},
+        {{"{LINK}", "store", "3", "\x01"}, 2, "control character (\\x01)"},
+        {{"{LINK}", "store", "3", "two\nlines"}, 2, "control character (\\n)"},
+        {{"{LINK}", "store", "3", "Main\x7f"}, 2, "control character (\\x7f)"},
         // Files.
         {{"{LINK}", "write", "{DIR}/missing.prs"}, 1, "Open File Error"},
         {{"{LINK}", "write", "{DIR}/short.prs"}, 1, "Open File Error"},

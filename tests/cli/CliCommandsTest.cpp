@@ -39,6 +39,33 @@ TEST_P(CliInfo, TellsTheProcessorItsPresetsAndItsLock) {
     EXPECT_EQ(sim.Journal().back(), Request(mcs::EndConnection));
 }
 
+// A name is whatever the processor holds: on a terminal its control
+// characters show escaped, never raw, and JSON escapes them as JSON does.
+TEST_P(CliInfo, ControlCharactersFromTheProcessorShowEscaped) {
+    Sim sim(GetParam(), [](DeviceSim& d) {
+        journey::SetUpDevice(d);
+        d.identity = "Ostrel V010 DSP \x1b]0;owned\x07";
+        const char name[] = "Hall\x1b[2J\x01\x7f\n   ";
+        std::copy(name, name + 14, d.presets[4].image.begin() + unit::kPresetName);
+    });
+    OstrelRun run;
+    run.args = Args(sim, {"info"});
+    OstrelResult r = RunOstrelBinary(run);
+    ASSERT_EQ(r.status, 0) << r.Describe();
+    EXPECT_TRUE(Has(r.out, "Processor:      Ostrel V010 DSP \\x1b]0;owned\\x07\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "U05  stored  Hall\\x1b[2J\\x01\\x7f\\n\n")) << r.out;
+    for (const char c : r.out)
+        EXPECT_TRUE((static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) || c == '\n')
+            << "a raw control character " << int(c);
+
+    run.args = Args(sim, {"--json", "info"});
+    r = RunOstrelBinary(run);
+    const auto doc = ParseJson(r.out);
+    ASSERT_TRUE(doc) << r.Describe();
+    EXPECT_TRUE(doc->IsString("identity", "Ostrel V010 DSP \x1b]0;owned\x07"));
+    EXPECT_TRUE(Has(r.out, "\\u001b]0;owned\\u0007")) << r.out;
+}
+
 TEST(CliStore, TheNameKeeps14BytesOfItsCodePageCutAtACharacter) {
     struct Case {
         std::string locale, name;
