@@ -65,6 +65,15 @@ std::string Printable(const std::uint8_t* bytes, std::size_t n) {
 std::vector<DiscoveredProcessor> DiscoverProcessors(const DiscoverOptions& options,
                                                     std::string& error) {
     std::vector<DiscoveredProcessor> found;
+    const std::vector<netd::Ipv4> broadcasts =
+        options.targets.empty() ? BroadcastTargets() : std::vector<netd::Ipv4>();
+    if (options.targets.empty() && broadcasts.empty()) {
+        // Nothing but this machine would hear the probes.
+        error =
+            "this machine's only network is loopback: give the processor's address with --to "
+            "ADDR";
+        return found;
+    }
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         error = std::string("cannot open a UDP socket: ") + std::strerror(errno);
@@ -96,7 +105,7 @@ std::vector<DiscoveredProcessor> DiscoverProcessors(const DiscoverOptions& optio
     if (options.targets.empty()) {
         answerPorts.push_back(netd::kDeviceUdpPort);
         sends.push_back({Endpoint(netd::kDiscoveryGroup, netd::kDiscoveryGroupPort), &request});
-        for (const netd::Ipv4& b : BroadcastTargets())
+        for (const netd::Ipv4& b : broadcasts)
             sends.push_back({Endpoint(b, netd::kDeviceUdpPort), &probe});
     }
 

@@ -1,7 +1,18 @@
 // `ostrel` for people and for scripts: info over each medium, the help and
 // version texts, one JSON document for every command, discovery, and the
 // progress bar that shows only on a terminal.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "CliRig.h"
 #include "LCmd.h"
@@ -282,6 +293,93 @@ TEST(CliDiscover, ListsTheProcessorThatAnswersTheProbes) {
     EXPECT_EQ(r.status, 3) << r.Describe();
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(OneLineWith(r.err, "no processor answered")) << r.Describe();
+}
+
+// A second processor's discovery answer: a UDP socket on another loopback
+// address that answers every datagram with its own text, until it goes.
+class OtherResponder {
+  public:
+    OtherResponder() {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(0x7F000002);  // 127.0.0.2
+        socklen_t len = sizeof a;
+        bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, 20) <= 0) continue;
+                char buffer[512];
+                sockaddr_in from{};
+                socklen_t n = sizeof from;
+                if (::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
+                               &n) < 0)
+                    continue;
+                ++probes;
+                const char answer[] = "Ostrel two";
+                ::sendto(fd_, answer, sizeof answer - 1, 0, reinterpret_cast<sockaddr*>(&from), n);
+            }
+        });
+    }
+    ~OtherResponder() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    bool Bound() const { return bound_; }
+    std::string Target() const { return "127.0.0.2:" + std::to_string(port_); }
+    std::atomic<int> probes{0};
+
+  private:
+    int fd_ = -1;
+    bool bound_ = false;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST(CliDiscover, EveryToIsProbedInTheSameRun) {
+    Sim sim(Medium::Net);
+    OtherResponder other;
+    ASSERT_TRUE(other.Bound());
+    OstrelRun run;
+    run.args = {"discover", "--to", "127.0.0.1:" + std::to_string(sim.Net()->UdpPort()), "--to",
+                other.Target()};
+    const OstrelResult r = RunOstrelBinary(run);
+    EXPECT_EQ(r.status, 0) << r.Describe();
+    auto lines = Lines(r.out);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"127.0.0.1\tOstrel", "127.0.0.2\tOstrel two"}))
+        << r.Describe();
+    EXPECT_GT(sim.Net()->ProbesAnswered(), 0);
+    EXPECT_GT(other.probes, 0);
+}
+
+bool OnlyLoopback() {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return false;
+    bool other = false;
+    for (ifaddrs* i = list; i != nullptr; i = i->ifa_next)
+        if (i->ifa_addr != nullptr && i->ifa_addr->sa_family == AF_INET &&
+            (i->ifa_flags & IFF_UP) && !(i->ifa_flags & IFF_LOOPBACK))
+            other = true;
+    ::freeifaddrs(list);
+    return !other;
+}
+
+TEST(CliDiscover, OnAMachineWithOnlyLoopbackItSaysSoAndSuggestsTo) {
+    // The suite runs in a network namespace of its own, with loopback alone.
+    if (!OnlyLoopback()) GTEST_SKIP() << "this machine has a network beside loopback";
+    OstrelRun run;
+    run.args = {"discover"};
+    const OstrelResult r = RunOstrelBinary(run);
+    EXPECT_EQ(r.status, 3) << r.Describe();
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(OneLineWith(r.err, "only network is loopback")) << r.Describe();
+    EXPECT_TRUE(OneLineWith(r.err, "--to ADDR")) << r.Describe();
 }
 
 }  // namespace
