@@ -16,49 +16,66 @@ struct CommandInfo {
     Command id;
     const char* name;
     const char* synopsis;
-    const char* text;
+    const char* summary;  // one sentence, for the list of commands
+    const char* text;     // what `ostrel COMMAND --help` says beside the usage
     bool link;
     int minArgs, maxArgs;
     int firstPreset;  // the preset number comes first, from this one to 30; -1: none
 };
 
+// The texts are wrapped to fit 80 columns, and say what the manual page says.
 constexpr CommandInfo kCommands[] = {
-    {Command::Discover, "discover", "discover [--to ADDR[:PORT]]",
-     "Lists the processors that answer the discovery probes, for about 2 s: one line per\n"
-     "processor, its address and what it answered, separated by a tab. The probes go to\n"
-     "the broadcast address of every local network and to the discovery multicast group;\n"
-     "--to sends them to one address instead (a routed network, or the simulator), port\n"
-     "30303 unless given. Needs no link. Status 3 when no processor answered.\n",
+    {Command::Discover, "discover", "discover [--to ADDR[:PORT]]...",
+     "Lists the processors that answer the discovery probes.",
+     "Lists the processors that answer the discovery probes within about 2 s: one\n"
+     "line each, the address and what it answered, separated by a tab. The probes\n"
+     "go to the broadcast address of every local network and to the discovery\n"
+     "multicast group. With --to they go to that IPv4 address instead (port 30303\n"
+     "unless given), for a processor on a routed network or the simulator; --to may\n"
+     "be given several times, and all its addresses are probed in the same 2 s.\n"
+     "Needs no link. Status 3 when no processor answered, and at once on a machine\n"
+     "whose only network is loopback.\n",
      false, 0, 0, -1},
-    {Command::Info, "info", "info",
-     "Shows the processor's identity, its current preset, the names of F00 and U01..U30\n"
-     "with the presets that are stored, and its lock state.\n",
+    {Command::Info, "info", "info", "Shows the processor's identity, presets and lock state.",
+     "Shows the processor's identity, its current preset, the names of F00 and\n"
+     "U01..U30 with the presets that are stored, and its lock state. A control\n"
+     "character in the processor's texts shows escaped (\\x1b); --json gives the\n"
+     "texts as they are.\n",
      true, 0, 0, -1},
-    {Command::Read, "read", "read FILE.prs",
-     "Reads the live settings and FIR memories and saves them as a preset file, as the\n"
-     "editor's File > Save saves them after its connect. The file is written whole or\n"
+    {Command::Read, "read", "read FILE", "Saves the live settings to a preset file.",
+     "Reads the live settings and the FIR memories and saves them as a preset file\n"
+     "(.prs), as the editor's File > Save saves them after its connect. FILE is\n"
+     "used as given, with no extension added; - writes the file on standard output.\n"
+     "The file is written whole or not at all.\n",
+     true, 1, 1, -1},
+    {Command::Write, "write", "write FILE", "Sends a preset file to the live settings.",
+     "Sends a preset file (.prs) to the live settings, as the editor's File > Open\n"
+     "does while connected; - reads the file from standard input. A file of the\n"
+     "wrong size or kind is refused before anything is sent. Interrupted, the\n"
+     "processor may hold a partial transfer.\n",
+     true, 1, 1, -1},
+    {Command::Recall, "recall", "recall N", "Recalls preset N: 0 is F00, 1..30 are U01..U30.",
+     "Recalls preset N: 0 the factory preset (F00), 1..30 a stored preset\n"
+     "(U01..U30). N is decimal digits alone.\n",
+     true, 1, 1, 0},
+    {Command::Store, "store", "store N NAME",
+     "Stores the live settings as preset N (1..30) under NAME.",
+     "Stores the live settings as preset N (1..30) under NAME: at most 14 bytes in\n"
+     "the code page of names (see the manual), cut at a character boundary. A\n"
+     "character that code page cannot hold, and a control character, are refused.\n",
+     true, 2, 2, 1},
+    {Command::Backup, "backup", "backup FILE", "Saves the whole unit to a unit file.",
+     "Saves the whole unit (every stored preset with its FIR memory) to a unit file\n"
+     "(.unt), as the editor's Upload does. FILE is used as given, with no extension\n"
+     "added; - writes the file on standard output. The file is written whole or\n"
      "not at all.\n",
      true, 1, 1, -1},
-    {Command::Write, "write", "write FILE.prs",
-     "Sends a preset file to the live settings, as the editor's File > Open does while\n"
-     "connected. A file of the wrong size or kind is refused before anything is sent.\n",
-     true, 1, 1, -1},
-    {Command::Recall, "recall", "recall N",
-     "Recalls preset N: 0 the factory preset (F00), 1..30 a stored preset (U01..U30).\n", true, 1,
-     1, 0},
-    {Command::Store, "store", "store N NAME",
-     "Stores the live settings as preset N (1..30) under NAME: at most 14 bytes in the\n"
-     "code page of names (see the manual), cut at a character boundary; a character the\n"
-     "code page cannot hold is refused.\n",
-     true, 2, 2, 1},
-    {Command::Backup, "backup", "backup FILE.unt",
-     "Saves the whole unit (every stored preset with its FIR memory) to a unit file, as\n"
-     "the editor's Upload does. The file is written whole or not at all.\n",
-     true, 1, 1, -1},
-    {Command::Restore, "restore", "restore FILE.unt",
-     "Sends a unit file to the processor, as the editor's Download does; the processor\n"
-     "restarts at the end. A file of the wrong size or kind is refused before anything is\n"
-     "sent. Interrupted, the processor may hold a partial transfer.\n",
+    {Command::Restore, "restore", "restore FILE",
+     "Sends a unit file to the processor, which restarts.",
+     "Sends a unit file (.unt) to the processor, as the editor's Download does; -\n"
+     "reads the file from standard input. The processor restarts at the end. A\n"
+     "file of the wrong size or kind is refused before anything is sent.\n"
+     "Interrupted, the processor may hold a partial transfer.\n",
      true, 1, 1, -1},
 };
 
@@ -237,32 +254,40 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
 std::string GeneralHelp() {
     std::string text =
         "Usage: ostrel [LINK] [--id N] [--json] COMMAND [ARGS]\n"
-        "Scripts an Ostrel 4x8 DSP processor with the bytes of the editor's own sequences.\n"
+        "Scripts an Ostrel 4x8 DSP processor with the editor's own requests.\n"
         "\n"
         "LINK (one of):\n"
-        "  --net HOST[:PORT]     the network, TCP port 9761 unless given\n"
-        "  --serial DEVICE       RS-232 at 115200 baud 8N1 (e.g. /dev/ttyUSB0)\n"
-        "  --usb [PATH]          USB; the first processor found, or the hidraw node PATH\n"
+        "  --net HOST[:PORT]     the network over IPv4, TCP port 9761 unless given\n"
+        "  --serial DEVICE       RS-232 at 115200 baud 8N1 (such as /dev/ttyUSB0)\n"
+        "  --usb [PATH]          USB: the first processor found, or the hidraw node PATH\n"
         "\n"
         "Options:\n"
         "  --id N                the device ID, 1..254 (1 unless given)\n"
         "  --json                one JSON document on stdout, for scripts\n"
-        "  --password-file FILE  the password of a locked processor (first line of FILE);\n"
+        "  --password-file FILE  a locked processor's password, the first line of FILE;\n"
         "                        else OSTREL_PASSWORD, else a prompt on the terminal\n"
         "  -h, --help            this text; ostrel COMMAND --help for a command\n"
         "  --version             the version\n"
+        "  --                    the end of the options\n"
         "\n"
         "Commands:\n";
+    constexpr std::size_t kColumn = 24;
     for (const CommandInfo& c : kCommands) {
         std::string line = std::string("  ") + c.synopsis;
-        line.resize(std::max<std::size_t>(line.size() + 2, 26), ' ');
-        const std::string first(c.text, std::string_view(c.text).find('\n'));
-        text += line + first + "\n";
+        // A long synopsis has its summary on a line of its own.
+        if (line.size() + 2 > kColumn) line += "\n";
+        line.resize(line.back() == '\n' ? line.size() + kColumn : kColumn, ' ');
+        text += line + c.summary + "\n";
     }
     text +=
         "\n"
-        "Exit status: 0 done; 1 the processor or a file refused; 2 usage; 3 no processor,\n"
-        "the link lost, or a wrong type or version; 130 interrupted.\n";
+        "N is decimal digits alone. FILE is used as given; - is standard input for\n"
+        "write and restore, standard output for read and backup.\n"
+        "\n"
+        "Exit status: 0 done; 1 the processor or a file refused, a lock held, or the\n"
+        "output was lost; 2 a wrong command line; 3 no processor, the link lost, or a\n"
+        "wrong type or version; 128+N ended by signal N (129 SIGHUP, 130 Ctrl+C, 141\n"
+        "a closed pipe, 143 SIGTERM), after the end command when a link was open.\n";
     return text;
 }
 

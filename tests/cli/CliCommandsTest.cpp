@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <set>
 #include <thread>
 
 #include "CliRig.h"
@@ -142,7 +144,7 @@ TEST(CliHelp, HelpAndVersionNeedNoLink) {
     };
     const Case cases[] = {
         {{"--help"}, "Usage: ostrel [LINK] [--id N] [--json] COMMAND [ARGS]\n"},
-        {{"-h"}, "  restore FILE.unt"},
+        {{"-h"}, "  restore FILE"},
         {{"recall", "--help"}, "Usage: ostrel LINK [--id N] [--json] recall N\n"},
         {{"--net=127.0.0.1:1", "store", "--help"}, "store N NAME"},
         {{"discover", "--help"}, "Needs no link."},
@@ -155,6 +157,83 @@ TEST(CliHelp, HelpAndVersionNeedNoLink) {
         EXPECT_EQ(r.status, 0) << c.args[0] << "\n" << r.Describe();
         EXPECT_TRUE(Has(r.out, c.text)) << c.args[0] << "\n" << r.out;
         EXPECT_EQ(r.err, "");
+    }
+}
+
+std::string Help(const std::vector<std::string>& args) {
+    OstrelRun run;
+    run.args = args;
+    return RunOstrelBinary(run).out;
+}
+
+std::string SourceText(const std::string& path) {
+    const BSTM bytes = ReadBytes(std::string(OSTREL_SOURCE_DIR) + "/" + path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// `--help`, `man ostrel` and the README say the same, each line of the help
+// fits 80 columns and each command's summary is a whole sentence.
+TEST(CliHelp, FitsIn80ColumnsAndAgreesWithTheManualAndTheReadme) {
+    const std::string general = Help({"--help"});
+    std::vector<std::string> texts = {general};
+    std::vector<std::string> commands;
+    bool inCommands = false;
+    for (const std::string& line : Lines(general)) {
+        if (line == "Commands:") inCommands = true;
+        if (line.empty()) inCommands = false;
+        if (!inCommands || line.rfind("  ", 0) != 0 || line[2] == ' ') continue;
+        commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+    ASSERT_EQ(commands.size(), 8u) << general;
+    for (const std::string& c : commands) texts.push_back(Help({c, "--help"}));
+    for (const std::string& text : texts)
+        for (const std::string& line : Lines(text)) EXPECT_LE(line.size(), 80u) << line;
+
+    // The summaries: the text from column 24 of the command lines.
+    inCommands = false;
+    for (const std::string& line : Lines(general)) {
+        if (line == "Commands:") inCommands = true;
+        // A summary starts at column 24, after its synopsis or on a line of its own.
+        if (!inCommands || line.size() <= 24 || line[23] != ' ' || line[24] == ' ') continue;
+        const std::string summary = line.substr(24);
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(summary[0]))) << line;
+        EXPECT_EQ(summary.back(), '.') << line;
+    }
+
+    // Every option and command of the help is in the manual, and the other
+    // way round; so are the ID's range and default and every exit status.
+    std::string manual = SourceText("packaging/man/ostrel.1");
+    for (std::size_t at; (at = manual.find("\\-")) != std::string::npos;)
+        manual.replace(at, 2, "-");
+    auto options = [](const std::string& text) {
+        std::set<std::string> found;
+        for (std::size_t at = 0; (at = text.find("--", at)) != std::string::npos; at += 2) {
+            std::size_t end = at + 2;
+            while (end < text.size() &&
+                   (std::islower(static_cast<unsigned char>(text[end])) || text[end] == '-'))
+                ++end;
+            found.insert(text.substr(at, end - at));
+        }
+        return found;
+    };
+    EXPECT_EQ(options(general), options(manual));
+    for (const std::string& c : commands) {
+        EXPECT_NE(manual.find("\n.B " + c), std::string::npos) << c;
+    }
+    for (const char* fact : {"1 to 254, 1 unless", "129 SIGHUP", "130 Ctrl+C", "141 a closed",
+                             "143 SIGTERM", "IPv4", "decimal digits alone"})
+        EXPECT_NE(manual.find(fact), std::string::npos) << fact;
+    EXPECT_NE(general.find("1..254 (1 unless given)"), std::string::npos);
+
+    // The README shows the help's lists as they stand.
+    const std::string readme = SourceText("README.md");
+    bool listed = false;
+    for (const std::string& line : Lines(general)) {
+        if (line == "LINK (one of):") listed = true;
+        if (line.rfind("N is decimal", 0) == 0) listed = false;
+        if (listed && !line.empty()) {
+            EXPECT_NE(readme.find("\n" + line + "\n"), std::string::npos) << line;
+        }
     }
 }
 
