@@ -143,6 +143,9 @@ void NetMedium::OnReadable() {
 
 std::optional<std::string> CheckSerialDevice(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // A port held for exclusive use refuses a second open; root is let
+    // through, and meets the lock below instead.
+    if (fd < 0 && errno == EBUSY) return path + " is in use by another program";
     if (fd < 0) return "cannot open " + path + ": " + Errno(errno);
     std::optional<std::string> problem;
     termios tio{};
