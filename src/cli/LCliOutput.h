@@ -1,7 +1,8 @@
 #pragma once
-// What `ostrel` prints: the result of a run (Output) as plain lines for
+// What `ostrel` tells: the result of a run (Output) as plain lines for
 // people or as one JSON document (Json) for scripts, its messages on stderr,
-// and the progress bar on a terminal (ProgressBar).
+// the progress bar on a terminal (ProgressBar), and the exit status each
+// kind of failure ends with.
 
 #include <chrono>
 #include <cstdio>
