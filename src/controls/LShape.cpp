@@ -19,8 +19,11 @@ void LShape::SetPenColor(const QColor& colour) {
 }
 
 void LShape::paintEvent(QPaintEvent*) {
+    // The outline is one pixel of the window on every side, at whatever
+    // scale the screen draws: filled, not stroked. At a scale of 2 a stroked
+    // outline ends a device pixel short of the right and bottom edges, and
+    // what lies under the shape shows there.
     QPainter painter(this);
-    painter.setPen(pen_);
-    painter.setBrush(brush_);
-    painter.drawRect(0, 0, width() - 1, height() - 1);
+    painter.fillRect(rect(), pen_);
+    painter.fillRect(rect().adjusted(1, 1, -1, -1), brush_);
 }
