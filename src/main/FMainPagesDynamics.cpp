@@ -156,7 +156,7 @@ void TfmMain::BuildDynamicsPages() {
     auto* up = Find<QGroupBox>("rzgFftComp");
     auto* low = Find<QGroupBox>("rzgParamComp");
     // Above the transfer plot, which starts 12 pixels down.
-    b::Label(up, "lbCompName", -1, {110, 0, 750, 12}, "In A  RMS Compressor");
+    b::Caption(up, "lbCompName", -1, {110, 0, 750, 12}, "In A  RMS Compressor");
     TransferPlot(up, "ipComp", {10, 12, 390, 260});
     // 251 high as built; the layout pass, which runs at the design size too,
     // gives it the page's 250.
@@ -172,7 +172,7 @@ void TfmMain::BuildDynamicsPages() {
     // Gate.
     up = Find<QGroupBox>("rzgFftGate");
     low = Find<QGroupBox>("rzgParamGate");
-    b::Label(up, "lbGateName", -1, {20, 0, 759, 14}, "In A  Gate");
+    b::Caption(up, "lbGateName", -1, {20, 0, 759, 14}, "In A  Gate");
     TransferPlot(up, "ipGate", {20, 16, 810, 230});
     MeterPanel(up, "GateIn", "", 0, {832, 16, 40, 247}, true, true, "");
     for (int i = 0; i < 4; ++i)
@@ -185,7 +185,7 @@ void TfmMain::BuildDynamicsPages() {
     // Limiter.
     up = Find<QGroupBox>("rzgFftLimit");
     low = Find<QGroupBox>("rzgParamLimit");
-    b::Label(up, "lbLimitName", -1, {20, 0, 538, 14}, "Out 1  Peak Limit");
+    b::Caption(up, "lbLimitName", -1, {20, 0, 538, 14}, "Out 1  Peak Limit");
     TransferPlot(up, "ipLimit", {20, 16, 587, 230});
     MeterPanel(up, "LimitOut", "", 4, {610, 16, 46, 247}, false, true, "");
     for (int n = 1; n <= 8; ++n)

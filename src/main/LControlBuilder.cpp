@@ -7,6 +7,7 @@
 
 #include "LDeferredStyleSheet.h"
 #include "LFitText.h"
+#include "LGroupCaption.h"
 #include "LMainLayout.h"
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LProgressBar.h"
@@ -77,6 +78,10 @@ QLabel* Label(QWidget* parent, const QString& base, int channel, QRect r, const 
     auto* l = Place(new QLabel(text, parent), base, channel, r);
     l->setAlignment(align);
     return l;
+}
+
+QLabel* Caption(QWidget* parent, const QString& base, int channel, QRect r, const QString& text) {
+    return Place(new LGroupCaption(text, parent), base, channel, r);
 }
 
 LFitLabel* FitLabel(QWidget* parent, const QString& base, int channel, QRect r, const QString& text,

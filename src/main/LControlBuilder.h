@@ -46,6 +46,9 @@ QGroupBox* Group(QWidget* parent, const QString& base, int channel, QRect r,
 QFrame* Panel(QWidget* parent, const QString& base, int channel, QRect r);
 QLabel* Label(QWidget* parent, const QString& base, int channel, QRect r, const QString& text,
               Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+// A title on its group box's top border, which stops short of the text
+// (LGroupCaption.h).
+QLabel* Caption(QWidget* parent, const QString& base, int channel, QRect r, const QString& text);
 // A label whose text shows whole in its room, in a smaller font where needed
 // (LFitText.h).
 LFitLabel* FitLabel(QWidget* parent, const QString& base, int channel, QRect r, const QString& text,

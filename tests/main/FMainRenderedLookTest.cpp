@@ -8,12 +8,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "FMain.h"
+#include "LPageTable.h"
 #include "LProgressBar.h"
 #include "LVclControls.h"
 #include "MouseClick.h"
@@ -27,6 +29,32 @@ using namespace std::chrono_literals;
 
 QImage Picture(QWidget* area) {
     return area->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The bounding box of the device pixels that differ between two pictures of
+// the same area, inside `within`.
+QRect Changed(const QImage& a, const QImage& b, const QRect& within) {
+    QRect box;
+    const QRect area = within & a.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The largest difference of a colour channel from `ground` inside `area`,
+// and where it is.
+int Farthest(const QImage& picture, const QRect& area, QColor ground, QPoint& at) {
+    int most = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            const int d =
+                std::max({std::abs(c.red() - ground.red()), std::abs(c.green() - ground.green()),
+                          std::abs(c.blue() - ground.blue())});
+            if (d > most) most = d, at = QPoint(x, y);
+        }
+    return most;
 }
 
 // A widget's rectangle in `area`, in device pixels of `scale`.
@@ -73,12 +101,63 @@ TEST(RenderedLook, EveryMeterEndsInItsOutlineOnTheRight) {
             }
             EXPECT_EQ(wrong, 0) << page << " " << m->objectName().toStdString() << ": " << wrong
                                 << " of " << r.height() << " pixels of its right edge are not "
-                                << "black (one is #" << std::hex << seen << ") at scale "
-                                << scale;
+                                << "black (one is #" << std::hex << seen << ") at scale " << scale;
         }
     }
     // Gain 12 + 12, gate 1 + 4, compressor 5 + 5, limiter 9 + 9, a channel 1 + 1 each.
     EXPECT_EQ(meters, 61);
+}
+
+// The title over each page's graph stands on clear ground: no line of its
+// group's border runs through the text, nor within a pixel above it or two
+// beside it. (Below it the graph may start at once, as on the compressor
+// page, whose box leaves its title 12 pixels above the graph.)
+TEST(RenderedLook, GraphTitlesStandClearOfTheirGroupsBorder) {
+    Window t;
+    struct Title {
+        const char* page;
+        QString label;
+    };
+    std::vector<Title> titles = {{"Gate", "lbGateName"},    {"Comp", "lbCompName"},
+                                 {"Limit", "lbLimitName"},  {"Gain", "lbFftGainIn"},
+                                 {"Gain", "lbFftGainOut"},  {"Delay", "lbFftDelayIn"},
+                                 {"Delay", "lbFftDelayOut"}};
+    for (int c = 0; c < 12; ++c) {
+        const QString page = TfmMain::ChannelSuffixQ(c);
+        titles.push_back({ostrel::kPageNames[static_cast<std::size_t>(c)], "lbFftChannel" + page});
+    }
+    for (const bool chinese : {false, true}) {
+        if (chinese) t.w.MenuItem("ChineseSimplified")->trigger();
+        for (const Title& title : titles) {
+            t.Page(title.page);
+            auto* label = t.w.Find<QLabel>(title.label);
+            ASSERT_NE(label, nullptr) << title.label.toStdString();
+            ASSERT_TRUE(label->isVisible()) << title.label.toStdString();
+            QWidget* group = label->parentWidget();
+            SCOPED_TRACE(title.label.toStdString() + " \"" + label->text().toStdString() + "\"");
+            // The text alone, seen by drawing it in no colour.
+            const QImage with = Picture(group);
+            const QPalette shown = label->palette();
+            QPalette none = shown;
+            for (auto g : {QPalette::Active, QPalette::Inactive})
+                none.setColor(g, QPalette::WindowText, Qt::transparent);
+            label->setPalette(none);
+            const QImage without = Picture(group);
+            label->setPalette(shown);
+            const qreal scale = with.devicePixelRatio();
+            const QRect ink = Changed(with, without, DeviceRect(label, group, scale));
+            ASSERT_FALSE(ink.isEmpty()) << "no text";
+            const int side = static_cast<int>(std::lround(2 * scale)),
+                      edge = static_cast<int>(std::lround(scale));
+            const QRect around = ink.adjusted(-side, -edge, side, 0);
+            QPoint at;
+            const int far = Farthest(without, around, label->palette().color(QPalette::Window), at);
+            EXPECT_LE(far, 4) << "a line at (" << at.x() << ", " << at.y()
+                              << ") in the text's room " << around.left() << ".." << around.right()
+                              << " x " << around.top() << ".." << around.bottom() << " at scale "
+                              << scale;
+        }
+    }
 }
 
 }  // namespace f_main_rendered_look_test
