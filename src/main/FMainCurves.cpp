@@ -13,6 +13,7 @@
 #include "LControlBuilder.h"
 #include "LCrossover.h"
 #include "LCurveTables.h"
+#include "LDeferredStyleSheet.h"
 #include "LDynamicsCurves.h"
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LPageItems.h"
@@ -86,19 +87,31 @@ void TfmMain::CreateCurveControls() {
         const QString s = ChannelSuffixQ(c);
         auto* box = Find<QGroupBox>("rzgFft" + s);
         if (!box) continue;
-        // In the row above the plot, which starts 21 or 22 pixels down.
-        auto* panel = build::Panel(box, "rzgShowMode", c, {box->width() - 94, 0, 92, 21});
+        // In the row above the plot, which starts 21 or 22 pixels down, from
+        // 5 pixels after the show-all button to the box's right border. The
+        // row is full: smaller captions and circles than the style's fit both
+        // with room between them, and the circles stand inside the border.
+        auto* panel = build::Panel(box, "rzgShowMode", c, {box->width() - 85, 0, 83, 21});
         panel->setFrameShape(QFrame::NoFrame);
         auto* mag = new QRadioButton("Mag", panel);
         auto* phase = new QRadioButton("Phase", panel);
         mag->setObjectName("rbShowGain" + s);
         phase->setObjectName("rbShowPhase" + s);
-        // The row above the plot is full: a smaller caption fits both.
         QFont f = panel->font();
         f.setPixelSize(10);
         panel->setFont(f);
-        mag->setGeometry(0, 2, 41, 18);
-        phase->setGeometry(41, 2, 51, 18);
+        // A dark circle as the value boxes are, with a rim that shows on the
+        // page's ground and a light dot when chosen.
+        SetStyleSheetWhenShown(
+            panel,
+            QStringLiteral("QRadioButton { spacing: 3px; }"
+                           "QRadioButton::indicator { width: 8px; height: 8px; border-radius: 5px;"
+                           " border: 1px solid #a0a8b4; background: #121820; }"
+                           "QRadioButton::indicator:checked { background: qradialgradient(cx: 0.5,"
+                           " cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 #e8eef2,"
+                           " stop: 0.55 #e8eef2, stop: 0.7 #121820); }"));
+        mag->setGeometry(0, 5, 36, 16);
+        phase->setGeometry(39, 5, 44, 16);
         SetTag(mag, c);
         SetTag(phase, c);
         mag->setChecked(true);

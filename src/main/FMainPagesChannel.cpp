@@ -70,10 +70,8 @@ void TfmMain::BuildChannelPage(int ch) {
     if (ch == 0) b::Label(upper, "lbStatus", -1, {560, 4, 100, 16}, "Slope")->hide();
     b::Button(upper, "vrbEqBypass", ch, {776, 0, 78, 21}, "EQ Bypass", false);
     b::Button(upper, "vrbEqReset", ch, {857, 0, 74, 21}, "EQ Reset", false);
-    // 84 wide: the magnitude/phase switch follows at the right end, so the
-    // caption takes the face's padding.
-    b::Button(upper, "vrbEqShowAll", ch, {934, 0, 84, 21}, "SHOW ALL EQ", true)
-        ->setProperty("tightCaption", true);
+    // The magnitude/phase switch follows it at the right end of the row.
+    b::Button(upper, "vrbEqShowAll", ch, {934, 0, 88, 21}, "SHOW ALL EQ", true);
 
     // Lower box, left: gain column with meter, polarity and mute.
     auto* gain = b::Group(lower, "rzgGain", ch, {4, 4, 104, 274});

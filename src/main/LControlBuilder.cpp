@@ -138,9 +138,7 @@ TRzBmpButton* Button(QWidget* parent, const QString& base, int channel, QRect r,
         " padding: 1px 4px; }"
         "TRzBmpButton:checked { background: #1d6a40; border-color: #8fd18f; }"
         "TRzBmpButton:hover { border-color: #b0c4dc; }"
-        "TRzBmpButton:disabled { color: #808080; background: #333b46; }"
-        // A caption that needs the whole face (a row with no room to widen).
-        "TRzBmpButton[tightCaption=\"true\"] { padding: 1px 1px; }");
+        "TRzBmpButton:disabled { color: #808080; background: #333b46; }");
     SetStyleSheetWhenShown(b, kFace);
     // The style sheet takes the caption's colour from the button's own
     // palette, which would be black on the dark face: white, as the page's.

@@ -8,9 +8,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QRadioButton>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,21 @@ struct Window {
         testsupport::Pump(5ms);
     }
 };
+
+// Whether a colour is within a few steps of `ground` in each channel.
+bool Ground(QRgb p, QColor ground) {
+    return std::abs(qRed(p) - ground.red()) <= 4 && std::abs(qGreen(p) - ground.green()) <= 4 &&
+           std::abs(qBlue(p) - ground.blue()) <= 4;
+}
+
+// The ink of what a change to a widget takes away from `area`'s picture.
+QRect InkOf(QWidget* area, const QImage& with, const QRect& within,
+            const std::function<void()>& take, const std::function<void()>& give) {
+    take();
+    const QImage without = Picture(area);
+    give();
+    return Changed(with, without, within);
+}
 
 }  // namespace
 
@@ -156,6 +173,89 @@ TEST(RenderedLook, GraphTitlesStandClearOfTheirGroupsBorder) {
                               << ") in the text's room " << around.left() << ".." << around.right()
                               << " x " << around.top() << ".." << around.bottom() << " at scale "
                               << scale;
+        }
+    }
+}
+
+// The magnitude/phase switch at the right end of each channel page's top
+// row: the show-all button before it keeps room around its caption, each
+// circle stands clear of what precedes it, and the whole switch lies inside
+// its group's border, clear of it and of the plot below.
+TEST(RenderedLook, MagnitudePhaseSwitchHasRoomOnEveryChannelPage) {
+    Window t;
+    for (const bool chinese : {false, true}) {
+        if (chinese) t.w.MenuItem("ChineseSimplified")->trigger();
+        for (int c = 0; c < 12; ++c) {
+            const QString s = TfmMain::ChannelSuffixQ(c);
+            t.Page(ostrel::kPageNames[static_cast<std::size_t>(c)]);
+            auto* box = t.w.Find<QWidget>("rzgFft" + s);
+            auto* showAll = t.w.Find<TRzBmpButton>("vrbEqShowAll" + s);
+            auto* panel = t.w.Find<QWidget>("rzgShowMode" + s);
+            auto* mag = t.w.Find<QRadioButton>("rbShowGain" + s);
+            auto* phase = t.w.Find<QRadioButton>("rbShowPhase" + s);
+            auto* plot = t.w.Find<QWidget>("fftDraw" + s);
+            ASSERT_TRUE(box && showAll && panel && mag && phase && plot) << s.toStdString();
+            SCOPED_TRACE(s.toStdString() + (chinese ? " in Chinese" : " in English"));
+            const QImage with = Picture(box);
+            const qreal scale = with.devicePixelRatio();
+            const int px = static_cast<int>(std::lround(scale));
+            const QColor ground = box->palette().color(QPalette::Window);
+
+            // The caption of the show-all button, 5 pixels in from its edges.
+            const QRect button = DeviceRect(showAll, box, scale);
+            const QString caption = showAll->text();
+            const QRect captionInk = InkOf(
+                box, with, button, [&] { showAll->setText(QString()); },
+                [&] { showAll->setText(caption); });
+            ASSERT_FALSE(captionInk.isEmpty());
+            EXPECT_GE(captionInk.left() - button.left(), 5 * px) << "room left of the caption";
+            EXPECT_GE(button.right() - captionInk.right(), 5 * px) << "room right of the caption";
+
+            // Each circle 4 pixels clear of what comes before it.
+            const auto circle = [&](QRadioButton* b) {
+                const QString text = b->text();
+                b->setText(QString());
+                const QImage bare = Picture(box);
+                b->setText(text);
+                return InkOf(
+                    box, bare, DeviceRect(b, box, scale), [b] { b->hide(); }, [b] { b->show(); });
+            };
+            const QRect magCircle = circle(mag), phaseCircle = circle(phase);
+            const QString magText = mag->text();
+            const QRect magInk = InkOf(
+                box, with, DeviceRect(mag, box, scale), [&] { mag->setText(QString()); },
+                [&] { mag->setText(magText); });
+            ASSERT_FALSE(magCircle.isEmpty() || phaseCircle.isEmpty() || magInk.isEmpty());
+            EXPECT_GE(magCircle.left() - button.right() - 1, 4 * px)
+                << "the magnitude circle against the show-all button";
+            EXPECT_GE(phaseCircle.left() - magInk.right() - 1, 4 * px)
+                << "the phase circle against the magnitude caption";
+
+            // The switch inside the border, a pixel clear of its lines, and
+            // above the plot.
+            const QRect sw = InkOf(
+                box, with, DeviceRect(panel, box, scale), [&] { panel->hide(); },
+                [&] { panel->show(); });
+            panel->hide();
+            const QImage bare = Picture(box);
+            panel->show();
+            int topLine = -1;
+            for (int y = 0; y < sw.top(); ++y) {
+                int lined = 0;
+                for (int x = sw.left(); x <= sw.right(); ++x)
+                    lined += !Ground(bare.pixel(x, y), ground);
+                if (2 * lined > sw.width()) topLine = y;
+            }
+            ASSERT_GE(topLine, 0) << "no border above the switch";
+            EXPECT_GE(sw.top() - topLine - 1, px) << "the switch touches the top border";
+            int rightLine = -1;
+            const int middle = sw.center().y();
+            for (int x = sw.right() + 1; x < bare.width() && rightLine < 0; ++x)
+                if (!Ground(bare.pixel(x, middle), ground)) rightLine = x;
+            ASSERT_GE(rightLine, 0) << "no border right of the switch";
+            EXPECT_GE(rightLine - sw.right() - 1, px) << "the switch touches the right border";
+            EXPECT_GE(DeviceRect(plot, box, scale).top() - sw.bottom() - 1, px)
+                << "the switch touches the plot";
         }
     }
 }
