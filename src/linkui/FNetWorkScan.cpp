@@ -1,5 +1,6 @@
 #include "FNetWorkScan.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -129,9 +130,21 @@ void TfmNetwork::paintEvent(QPaintEvent*) {
 }
 
 void TfmNetwork::keyPressEvent(QKeyEvent* event) {
-    // No way out but the buttons: Escape does not close the window.
-    if (event->key() == Qt::Key_Escape) return;
+    // Escape closes the window, as the window manager's close does.
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
     QDialog::keyPressEvent(event);
+}
+
+void TfmNetwork::closeEvent(QCloseEvent* event) {
+    // Demo's way out, and the window manager's close, which it offers
+    // whatever the window asks for: the window leaves offline. Once the
+    // device has answered, the window closes by itself and the connection
+    // goes on behind it.
+    if (scanMode == 0 && isVisible()) LeaveOffline();
+    QDialog::closeEvent(event);
 }
 
 void TfmNetwork::FormShow() {
@@ -299,11 +312,17 @@ void TfmNetwork::tmLinkBrokenTimer() {
 }
 
 void TfmNetwork::btnExitClick() {
-    // Demo mode stays offline: nothing of the scan may run on behind the
-    // closed window (a serial port that failed to open leaves its budget running).
-    StopScanTimers();
-    host_.EnableLinkButton();
     close();
+}
+
+void TfmNetwork::LeaveOffline() {
+    // Offline: nothing of the scan may run on behind the closed window (a
+    // serial port that failed to open leaves its budget running), nor an
+    // attempt still under way when the window is closed during a scan.
+    const bool attempting = !btnExit->isEnabled();
+    StopScanTimers();
+    if (attempting) host_.Disconnect();
+    host_.EnableLinkButton();
 }
 
 void TfmNetwork::btnIdClick() {

@@ -118,8 +118,12 @@ class TfmNetwork : public QDialog {
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
+    // The way out without a device: the scan stopped, an attempt under way
+    // dropped, the link button back.
+    void LeaveOffline();
     void SetButtonsEnabled(bool enabled);
     void ShowCounter();
     void ShowNoDevice();

@@ -5,10 +5,10 @@
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -18,6 +18,7 @@
 namespace f_net_work_scan_test {
 
 using namespace testsupport;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -201,7 +202,7 @@ TEST(NetWorkScan, DemoClosesAndNothingScansOnBehindIt) {
     EXPECT_EQ(s.host.attempts.size(), 1u);
 }
 
-TEST(NetWorkScan, SetOpensTheNetworkSettingsAndEscapeDoesNotClose) {
+TEST(NetWorkScan, SetOpensTheNetworkSettings) {
     Scan s;
     s.window.show();
     EXPECT_EQ(s.window.windowTitle(), "Connect");
@@ -211,9 +212,57 @@ TEST(NetWorkScan, SetOpensTheNetworkSettingsAndEscapeDoesNotClose) {
     EXPECT_EQ(s.window.size(), QSize(359, 150));
     s.window.btnId->click();
     EXPECT_EQ(s.host.setupOpens, 1);
-    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(&s.window, &esc);
     EXPECT_TRUE(s.window.isVisible());
+}
+
+// Escape, and the close the window manager offers (its title-bar button),
+// leave the window as Demo does: offline, the link button back, nothing of
+// the scan running on; during a scan they drop the attempt under way too.
+// Once the device has answered they only close it: the connection goes on.
+TEST(NetWorkScan, EscapeAndTheWindowManagersCloseLeaveAsDemoDoes) {
+    enum class State { LinkBroken, Scanning, DeviceFound };
+    for (const State state : {State::LinkBroken, State::Scanning, State::DeviceFound}) {
+        for (const bool escape : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "state " << static_cast<int>(state)
+                                            << (escape ? ", Escape" : ", the manager's close"));
+            Scan s;
+            s.host.ports = {"/dev/ttyS0", "/dev/ttyS1"};
+            s.window.serialBudgetMs = 3'600'000;  // no budget ends during the test
+            if (state == State::LinkBroken) {
+                // The first port does not open: the notice shows, its budget runs on.
+                s.host.onConnectCom = [&] {
+                    s.window.LinkBroken();
+                    s.host.onConnectCom = nullptr;
+                };
+            } else if (state == State::DeviceFound) {
+                s.host.onConnectCom = [&] { s.window.ContinueScan(1); };
+            }
+            s.window.show();
+            s.window.btnOKClick();
+            ASSERT_TRUE(PumpUntil([&] { return !s.host.attempts.empty(); }, 5s));
+            if (state == State::LinkBroken) {
+                ASSERT_TRUE(PumpUntil([&] { return s.ButtonsEnabled(); }, 5s));
+            }
+            if (escape)
+                QTest::keyClick(&s.window, Qt::Key_Escape);
+            else
+                s.window.close();  // what the manager's close comes to in the program
+            EXPECT_FALSE(s.window.isVisible());
+            const bool found = state == State::DeviceFound;
+            EXPECT_EQ(s.host.linkButtonEnables, found ? 0 : 1);
+            EXPECT_EQ(s.host.disconnects, state == State::Scanning ? 1 : 0);
+            if (!found) {
+                const QTimer* left[] = {&s.window.tmWatchDog, &s.window.tmConnect,
+                                        &s.window.tmRunUsbConnect, &s.window.tmRunNetConnect,
+                                        &s.window.tmRunComConnect};
+                for (std::size_t i = 0; i < std::size(left); ++i)
+                    EXPECT_FALSE(left[i]->isActive()) << "timer " << i;
+            }
+            Pump(300ms);
+            EXPECT_EQ(s.host.attempts.size(), 1u) << "the scan went on";
+            EXPECT_FALSE(s.window.isVisible());
+        }
+    }
 }
 
 TEST(NetWorkScan, ALinkLostWhileAWindowOverItRunsBringsItBackOnceThatWindowCloses) {

@@ -264,4 +264,24 @@ void XSession::Type(std::string_view text) {
     Sync();
 }
 
+void XSession::Press(std::uint32_t keysym) {
+    const xcb_keycode_t code = KeyCode(keysym);
+    if (code == 0) return;
+    Key(code, true);
+    Key(code, false);
+    Sync();
+}
+
+void XSession::AskToClose(xcb_window_t window) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = Atom("WM_PROTOCOLS");
+    message.data.data32[0] = Atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    Sync();
+}
+
 }  // namespace testsupport

@@ -43,6 +43,11 @@ class XSession {
     void Click(int x, int y);
     // Types ASCII letters, digits and blanks.
     void Type(std::string_view text);
+    // A press and release of the key of an X keysym (0xff1b: Escape).
+    void Press(std::uint32_t keysym);
+    // Asks the window to close, as a window manager's close button does
+    // (the WM_DELETE_WINDOW message of the ICCCM).
+    void AskToClose(xcb_window_t window);
     // Returns once the window manager has handled all input given before
     // (and all it did in answer to it is done at the server); false when it
     // does not answer within a generous limit.
