@@ -44,18 +44,19 @@ QRect Changed(const QImage& a, const QImage& b, const QRect& within) {
     return box;
 }
 
-// The largest difference of a colour channel from `ground` inside `area`,
-// and where it is.
+// The largest difference of a colour channel between two colours.
+int Distance(QRgb p, QColor ground) {
+    return std::max({std::abs(qRed(p) - ground.red()), std::abs(qGreen(p) - ground.green()),
+                     std::abs(qBlue(p) - ground.blue())});
+}
+
+// The largest Distance from `ground` inside `area`, and where it is.
 int Farthest(const QImage& picture, const QRect& area, QColor ground, QPoint& at) {
     int most = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor c = picture.pixelColor(x, y);
-            const int d =
-                std::max({std::abs(c.red() - ground.red()), std::abs(c.green() - ground.green()),
-                          std::abs(c.blue() - ground.blue())});
-            if (d > most) most = d, at = QPoint(x, y);
-        }
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (const int d = Distance(picture.pixel(x, y), ground); d > most)
+                most = d, at = QPoint(x, y);
     return most;
 }
 
@@ -79,10 +80,10 @@ struct Window {
     }
 };
 
-// Whether a colour is within a few steps of `ground` in each channel.
+// Whether a colour is within a few steps of `ground` in each channel (the
+// shades inside a group box's frame are).
 bool Ground(QRgb p, QColor ground) {
-    return std::abs(qRed(p) - ground.red()) <= 4 && std::abs(qGreen(p) - ground.green()) <= 4 &&
-           std::abs(qBlue(p) - ground.blue()) <= 4;
+    return Distance(p, ground) <= 4;
 }
 
 // The ink of what a change to a widget takes away from `area`'s picture.
@@ -233,12 +234,10 @@ TEST(RenderedLook, MagnitudePhaseSwitchHasRoomOnEveryChannelPage) {
 
             // The switch inside the border, a pixel clear of its lines, and
             // above the plot.
-            const QRect sw = InkOf(
-                box, with, DeviceRect(panel, box, scale), [&] { panel->hide(); },
-                [&] { panel->show(); });
             panel->hide();
             const QImage bare = Picture(box);
             panel->show();
+            const QRect sw = Changed(with, bare, DeviceRect(panel, box, scale));
             int topLine = -1;
             for (int y = 0; y < sw.top(); ++y) {
                 int lined = 0;
@@ -246,7 +245,7 @@ TEST(RenderedLook, MagnitudePhaseSwitchHasRoomOnEveryChannelPage) {
                     lined += !Ground(bare.pixel(x, y), ground);
                 if (2 * lined > sw.width()) topLine = y;
             }
-            ASSERT_GE(topLine, 0) << "no border above the switch";
+            ASSERT_GE(topLine, 0) << "the switch reaches up into the top border";
             EXPECT_GE(sw.top() - topLine - 1, px) << "the switch touches the top border";
             int rightLine = -1;
             const int middle = sw.center().y();
