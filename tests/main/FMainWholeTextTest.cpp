@@ -137,7 +137,10 @@ struct Window {
 // Each name box holds the channel's number above its name. Names of eight
 // bytes as the Channel Name windows take them (code page 1252 here): wide
 // letters, tails below the line, accents above capitals and the widest
-// sign; and a short name, which keeps the box's own font.
+// sign; and a short name, which keeps the box's own font. At the design
+// size every output's number and name but the row of the widest sign is
+// drawn at 9 pixels or more, where accents and tails read; the output boxes
+// grow with the window, across and down.
 TEST(WholeText, MatrixNamesShowWholeInsideTheirBoxes) {
     const char* const names[] = {
         "WWWWWWWW",
@@ -146,9 +149,13 @@ TEST(WholeText, MatrixNamesShowWholeInsideTheirBoxes) {
         "jjjjjjjj",
         "\xe1g_\xe9y|pq",                    // ág_éy|pq
         "\xc9\xc0\xd6\xc7\xc2\xca\xdc\xd1",  // ÉÀÖÇÂÊÜÑ
+        "\xc9\xc0\xd6\xdc\xc9\xc0\xd6\xdc",  // ÉÀÖÜÉÀÖÜ
+        "gjpqyg_g",
         "\x89\x89\x89\x89\x89\x89\x89\x89",  // per mille signs
         "Kick",
     };
+    const char* const widestSign = names[8];
+    QSize designBox[12];
     Window t;
     t.Page("Matrix");
     auto* area = t.w.Find<QWidget>("rzgFftMatrix");
@@ -191,8 +198,18 @@ TEST(WholeText, MatrixNamesShowWholeInsideTheirBoxes) {
                         EXPECT_EQ(l->DrawnPixelSize(), QFontInfo(l->font()).pixelSize())
                             << "line " << k << " shrank though it fits";
                     }
+                    if (&size == &kSizes[0] && c >= 4 && name != widestSign) {
+                        EXPECT_GE(l->DrawnPixelSize(), 9) << "line " << k << " is too small";
+                    }
                 }
                 EXPECT_GE(ink[1].top() - ink[0].bottom() - 1, 1) << "the lines touch";
+                const QSize boxSize = t.w.Control<QWidget>("spMatrixName", c)->size();
+                if (&size == &kSizes[0]) {
+                    designBox[c] = boxSize;
+                } else if (c >= 4) {
+                    EXPECT_GT(boxSize.width(), designBox[c].width());
+                    EXPECT_GT(boxSize.height(), designBox[c].height());
+                }
             }
         }
     }
