@@ -40,7 +40,8 @@ void LMyFFTDrawHpLp6dB::PaintOverlays() {
     std::vector<BlockLabel> places;
     for (int i = 0; i < kBlockSlots; ++i) {
         const Block& b = blocks_[i];
-        if (b.hidden || !BlockNearPage(b)) continue;
+        // Kinds 0 to 3 have a shape and a label; any other draws nothing.
+        if (b.hidden || b.kind < 0 || b.kind > 3 || !BlockNearPage(b)) continue;
         QFont f;
         const ShownLabel l = BlockLabelOf(i, b, f);
         drawn.push_back(i);
@@ -200,10 +201,8 @@ void LMyFFTDrawHpLp6dB::DrawBlockShape(QPainter& p, const Block& b, const ShownL
         p.setRenderHint(QPainter::Antialiasing, true);
         p.drawEllipse(QRectF(x - 5, y - 5, 10, 10));
         p.setRenderHint(QPainter::Antialiasing, false);
-    } else if (b.kind == 0 || b.kind == 2 || b.kind == 3) {
-        p.fillRect(x - 5, y - 5, 10, 10, c);
     } else {
-        return;
+        p.fillRect(x - 5, y - 5, 10, 10, c);
     }
     p.setPen(ToQColor(kClWhite));
     p.setFont(labelFont);
