@@ -260,6 +260,14 @@ class LMyFFTDrawHpLp6dB : public QWidget, public LPlotView {
     const std::vector<QString>& YLabelTexts() const { return yLabelTexts_; }
     // The text lines of the boxes painted in the last overlay pass.
     const std::vector<QString>& BoxTexts() const { return boxTexts_; }
+    // The blocks' labels painted in the last overlay pass: the block's slot,
+    // the text, and its text box in main-page pixels.
+    struct ShownLabel {
+        int slot;
+        QString text;
+        QRect box;
+    };
+    const std::vector<ShownLabel>& BlockLabelsShown() const { return blockLabels_; }
     // The free text as last set (DrawTextA) and where it starts.
     const QString& FreeTextShown() const { return text_.text; }
     QPoint FreeTextAt() const { return {text_.x, text_.y}; }
@@ -329,7 +337,15 @@ class LMyFFTDrawHpLp6dB : public QWidget, public LPlotView {
     void DrawGridOn(QPainter& p);
     void DrawTicksOn(QPainter& p);
     void DrawAxisOn(QPainter& p);
-    void DrawBlockShape(QPainter& p, int i, const Block& b, bool withBox);
+    // Within reach of the page: a block further off changes no pixel of it.
+    bool BlockNearPage(const Block& b) const;
+    // Its screen point now: the shape's centre.
+    QPoint BlockPoint(const Block& b) const;
+    // The block's label (its number, "HPF" or "LPF"), its font, and its text
+    // box where the block's rule puts it.
+    ShownLabel BlockLabelOf(int i, const Block& b, QFont& font) const;
+    void DrawBlockShape(QPainter& p, const Block& b, const ShownLabel& label,
+                        const QFont& labelFont);
     void ShowParamOn(QPainter& p, plotgeo::BoxClass c, double gain, double x, double frequency,
                      double q, TColor colour);
     void PaintOverlays();
@@ -394,6 +410,7 @@ class LMyFFTDrawHpLp6dB : public QWidget, public LPlotView {
     std::unique_ptr<QRect> band_;
 
     std::vector<QString> xLabelTexts_, yLabelTexts_, boxTexts_;
+    std::vector<ShownLabel> blockLabels_;
 };
 
 // The settings with which the main window places its channel plots.

@@ -32,8 +32,36 @@ void LMyFFTDrawHpLp6dB::PaintOverlays() {
     // A plain copy of the curve layer; both images have the same size and format.
     std::memcpy(pg.Bitmap.bits(), curves_.constBits(), curves_.sizeInBytes());
     QPainter p(&pg.Bitmap);
-    for (int i = 0; i < kBlockSlots; ++i)
-        if (!blocks_[i].hidden) DrawBlockShape(p, i, blocks_[i], true);
+    // The labels of the blocks drawn, placed together: one that would lie on
+    // another's steps aside, the blocks themselves stay where they are.
+    std::vector<int> drawn;
+    std::vector<ShownLabel> labels;
+    std::vector<QFont> fonts;
+    std::vector<BlockLabel> places;
+    for (int i = 0; i < kBlockSlots; ++i) {
+        const Block& b = blocks_[i];
+        // Kinds 0 to 3 have a shape and a label; any other draws nothing.
+        if (b.hidden || b.kind < 0 || b.kind > 3 || !BlockNearPage(b)) continue;
+        QFont f;
+        const ShownLabel l = BlockLabelOf(i, b, f);
+        drawn.push_back(i);
+        labels.push_back(l);
+        fonts.push_back(f);
+        const QPoint at = BlockPoint(b);
+        places.push_back({at.x(),
+                          at.y(),
+                          {l.box.left(), l.box.top(), l.box.left() + l.box.width(),
+                           l.box.top() + l.box.height()}});
+    }
+    const std::vector<Rect> placed =
+        PlaceBlockLabels(places, pg.Bitmap.width(), pg.Bitmap.height());
+    blockLabels_.clear();
+    for (std::size_t k = 0; k < drawn.size(); ++k) {
+        ShownLabel& l = labels[k];
+        l.box.moveTo(placed[k].left, placed[k].top);
+        DrawBlockShape(p, blocks_[drawn[k]], l, fonts[k]);
+        blockLabels_.push_back(l);
+    }
     if (line_.on) {
         const int sx = TruncPixel(ScreenX(line_.x));
         QPen pen(ToQColor(kClRed), 1, Qt::DotLine);
@@ -126,16 +154,44 @@ void LMyFFTDrawHpLp6dB::BuildFill() {
     p.drawPolygon(fillPolygon_.data(), static_cast<int>(fillPolygon_.size()), Qt::OddEvenFill);
 }
 
-void LMyFFTDrawHpLp6dB::DrawBlockShape(QPainter& p, int i, const Block& b, bool withBox) {
+bool LMyFFTDrawHpLp6dB::BlockNearPage(const Block& b) const {
     const double sx = ScreenX(b.x), sy = ScreenY(b.y);
-    if (!IsFinite(sx) || !IsFinite(sy)) return;
+    if (!IsFinite(sx) || !IsFinite(sy)) return false;
     // Shape, number and box all lie within 100 pixels of the point: a block
     // further off the page (the unused slots sit at the origin) changes nothing.
     constexpr double kReach = 100;
-    if (sx < -kReach || sy < -kReach || sx > curves_.width() + kReach ||
-        sy > curves_.height() + kReach)
-        return;
-    const int x = TruncPixel(sx), y = TruncPixel(sy);
+    return sx >= -kReach && sy >= -kReach && sx <= curves_.width() + kReach &&
+           sy <= curves_.height() + kReach;
+}
+
+QPoint LMyFFTDrawHpLp6dB::BlockPoint(const Block& b) const {
+    return {TruncPixel(ScreenX(b.x)), TruncPixel(ScreenY(b.y))};
+}
+
+LMyFFTDrawHpLp6dB::ShownLabel LMyFFTDrawHpLp6dB::BlockLabelOf(int i, const Block& b,
+                                                              QFont& font) const {
+    const double sx = ScreenX(b.x), sy = ScreenY(b.y);
+    font = this->font();
+    ShownLabel l{i, QString(), QRect()};
+    QPoint at;
+    if (b.kind <= 1) {
+        font.setPixelSize(PointsToPixels(11));
+        l.text = QString::number(i + 1);
+        at = QPoint(TruncPixel(sx - 3), TruncPixel(sy - 23));
+    } else {
+        font.setPixelSize(PointsToPixels(8));
+        l.text = b.kind == 2 ? QStringLiteral("LPF") : QStringLiteral("HPF");
+        at = QPoint(TruncPixel(sx - 8), TruncPixel(sy - 20));
+    }
+    const QFontMetrics fm(font);
+    l.box = QRect(at, QSize(fm.horizontalAdvance(l.text), fm.height()));
+    return l;
+}
+
+void LMyFFTDrawHpLp6dB::DrawBlockShape(QPainter& p, const Block& b, const ShownLabel& label,
+                                       const QFont& labelFont) {
+    const QPoint at = BlockPoint(b);
+    const int x = at.x(), y = at.y();
     const QColor c = ToQColor(b.colour);
     // The platform drew a 6-pixel shape with a 5-pixel pen: a solid 10-pixel
     // square or dot in the slot's colour.
@@ -145,27 +201,15 @@ void LMyFFTDrawHpLp6dB::DrawBlockShape(QPainter& p, int i, const Block& b, bool 
         p.setRenderHint(QPainter::Antialiasing, true);
         p.drawEllipse(QRectF(x - 5, y - 5, 10, 10));
         p.setRenderHint(QPainter::Antialiasing, false);
-    } else if (b.kind == 0 || b.kind == 2 || b.kind == 3) {
+    } else {
         p.fillRect(x - 5, y - 5, 10, 10, c);
-    } else {
-        return;
     }
-    QFont f = font();
     p.setPen(ToQColor(kClWhite));
-    if (b.kind <= 1) {
-        f.setPixelSize(PointsToPixels(11));
-        p.setFont(f);
-        p.drawText(TruncPixel(sx - 3), TruncPixel(sy - 23) + QFontMetrics(f).ascent(),
-                   QString::number(i + 1));
-    } else {
-        f.setPixelSize(PointsToPixels(8));
-        p.setFont(f);
-        p.drawText(TruncPixel(sx - 8), TruncPixel(sy - 20) + QFontMetrics(f).ascent(),
-                   b.kind == 2 ? QStringLiteral("LPF") : QStringLiteral("HPF"));
-    }
+    p.setFont(labelFont);
+    p.drawText(label.box.left(), label.box.top() + QFontMetrics(labelFont).ascent(), label.text);
     // The other bands' boxes; the selected band's (same x and gain) is drawn
     // with the filled curve.
-    if (withBox && b.kind == 1 && parameterDisplay_ && (param_.x != b.x || param_.gain != b.y))
+    if (b.kind == 1 && parameterDisplay_ && (param_.x != b.x || param_.gain != b.y))
         ShowParamOn(p, BoxClassOf(BlockBoxType(b.code), false), b.y, b.x,
                     static_cast<float>(b.frequency), b.q, kClWhite);
 }

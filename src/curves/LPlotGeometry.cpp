@@ -372,4 +372,81 @@ std::vector<PointD> ThinForPage(const std::vector<PointD>& pts, int w, int h, do
     return out;
 }
 
+namespace {
+
+bool Overlap(const Rect& a, const Rect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+Rect MovedTo(const Rect& r, int left, int top) {
+    return {left, top, left + r.Width(), top + r.Height()};
+}
+
+}  // namespace
+
+Rect MarkerRect(int x, int y) {
+    return {x - 5, y - 5, x + 5, y + 5};
+}
+
+std::vector<Rect> PlaceBlockLabels(const std::vector<BlockLabel>& labels, int w, int h) {
+    // Room kept between a moved label and what it steps aside from, so
+    // that two texts do not read as one.
+    constexpr int kGap = 5;
+    // Only what lies this near a label's own place can give it a new one.
+    constexpr int kReach = 80;
+    std::vector<Rect> markers;
+    for (const BlockLabel& l : labels) markers.push_back(MarkerRect(l.markerX, l.markerY));
+    std::vector<Rect> placed;
+    for (const BlockLabel& l : labels) {
+        const Rect own = l.box;
+        const auto clear = [&](const Rect& r, bool ofMarkers) {
+            for (const Rect& p : placed)
+                if (Overlap(r, p)) return false;
+            if (ofMarkers)
+                for (const Rect& m : markers)
+                    if (Overlap(r, m)) return false;
+            return true;
+        };
+        if (clear(own, false)) {
+            placed.push_back(own);
+            continue;
+        }
+        // Beside each label and marker nearby: above it, below it, left or
+        // right of it; each place tried with the label's own place on the
+        // other axis, and with every other such place.
+        std::vector<int> lefts{own.left}, tops{own.top};
+        const Rect near{own.left - kReach, own.top - kReach, own.right + kReach,
+                        own.bottom + kReach};
+        for (const std::vector<Rect>* list : {&placed, &markers})
+            for (const Rect& o : *list) {
+                if (!Overlap(o, near)) continue;
+                lefts.push_back(o.left - kGap - own.Width());
+                lefts.push_back(o.right + kGap);
+                tops.push_back(o.top - kGap - own.Height());
+                tops.push_back(o.bottom + kGap);
+            }
+        const Rect page{0, 0, w, h};
+        Rect best = own;
+        long long bestCost = -1;
+        for (int left : lefts)
+            for (int top : tops) {
+                const Rect r = MovedTo(own, left, top);
+                if (!clear(r, true)) continue;
+                const long long dx = left - own.left, dy = top - own.top;
+                // Outside the page a label is cut: any place inside is better.
+                const bool inside =
+                    r.left >= 0 && r.top >= 0 && r.right <= page.right && r.bottom <= page.bottom;
+                const long long cost = dx * dx + dy * dy + (inside ? 0 : 1LL << 40);
+                if (bestCost < 0 || cost < bestCost ||
+                    (cost == bestCost &&
+                     (top < best.top || (top == best.top && left < best.left)))) {
+                    best = r;
+                    bestCost = cost;
+                }
+            }
+        placed.push_back(best);
+    }
+    return placed;
+}
+
 }  // namespace ostrel::plotgeo

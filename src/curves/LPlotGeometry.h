@@ -158,6 +158,24 @@ std::vector<PointD> FillPoints(const Axes& a, const double* y, int n);
 // pts: for k segments, 3k + 1 points (start, c1, c2, end, c1, c2, end, ...).
 std::vector<PointD> CardinalToBezier(const std::vector<PointD>& pts, double tension = 0.5);
 
+// The label of a block: a band's number above its dot, "HPF" or "LPF" above
+// a crossover's square. Main-page pixels; the marker is the 10 x 10 shape
+// around the block's screen point, the label's box is its text's (the
+// caller measures it in the label's font) at the place its block's rule
+// gives.
+struct BlockLabel {
+    int markerX = 0, markerY = 0;
+    Rect box;
+};
+// The 10 x 10 shape of a block at its screen point.
+Rect MarkerRect(int x, int y);
+// Where each label is drawn, taken in drawing order. A label keeps its
+// place unless it would lie on a label placed before it (two blocks a few
+// hertz apart); it then moves to the place nearest its own that lies on no
+// placed label and no marker, preferring one inside the w x h page, and
+// keeps its place when there is none. Markers never move.
+std::vector<Rect> PlaceBlockLabels(const std::vector<BlockLabel>& labels, int w, int h);
+
 // Drops points that change no pixel of a w x h page: a point between two
 // neighbours beyond the same edge of the page (a margin of m pixels), and a
 // point closer than half a pixel to the one before. The last point stays.

@@ -17,11 +17,6 @@ TfmStoreName* fmStoreName = nullptr;
 
 TfmStoreName::TfmStoreName(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, parent) {
     setObjectName(QStringLiteral("fmStoreName"));
-    // It serves the modal list under it and must stay above it whatever the
-    // user clicks there; a window manager may raise a clicked modal window
-    // over the other windows of its owner, this one among them (openbox
-    // stacks a modal dialog above its owner's other transients).
-    setWindowFlag(Qt::WindowStaysOnTopHint);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 12, 12);
     outer->setSizeConstraint(QLayout::SetFixedSize);
@@ -82,7 +77,16 @@ void TfmStoreName::showEvent(QShowEvent* event) {
 }
 
 bool TfmStoreName::Serves(const QWidget* list, int index, std::uint8_t mode) const {
-    return isVisible() && parentWidget() == list && presetIndex == index && storeMode == mode;
+    return OpenFor(list) && presetIndex == index && storeMode == mode;
+}
+
+bool TfmStoreName::OpenFor(const QWidget* list) const {
+    return isVisible() && list != nullptr && parentWidget() == list;
+}
+
+void TfmStoreName::KeepAbove(const QWidget* list) {
+    // Raised, not activated: the keys stay where the user put them.
+    if (OpenFor(list)) raise();
 }
 
 void TfmStoreName::BringForward() {
@@ -111,6 +115,13 @@ void TfmStoreName::SetName(const std::string& name) {
 }
 
 void TfmStoreName::btnOKClick() {
+    // The choice belongs to the list it was made in: once that list is
+    // closed, however it was closed, nothing is stored or recalled.
+    const QWidget* list = parentWidget();
+    if (list == nullptr || !list->isVisible()) {
+        close();
+        return;
+    }
     if (storeMode == 1 && !NameFitsCodePage(edName->text(), this)) {
         // Back in front of its list, with the typed name, for another try.
         raise();

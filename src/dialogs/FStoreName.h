@@ -25,6 +25,13 @@ class TfmStoreName : public LDialogFrame {
     void ShowOver(QWidget* list);
     // Open for preset `index` of `list` in `mode`.
     bool Serves(const QWidget* list, int index, std::uint8_t mode) const;
+    // Open for a preset of `list`.
+    bool OpenFor(const QWidget* list) const;
+    // Back above `list` when open for it, which keeps the keys. A window
+    // manager raises a clicked list over its own dialogs (openbox stacks a
+    // modal window above the other windows of its owner's family); the
+    // dialog stands above its list only, never above other programs.
+    void KeepAbove(const QWidget* list);
     // In front of its list again with the keys, keeping what was typed (in
     // store mode the entry has the focus and its whole text selected, as
     // when the dialog is activated).

@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -85,6 +86,34 @@ LPresetList::LPresetList(bool recall, const char* objectName)
     connect(vledPresetName, &QTableWidget::cellActivated, this,
             [this](int row, int) { vledPresetNameSelectCell(row + 1); });
     connect(bnCancel, &QPushButton::clicked, this, &LPresetList::bnCancelClick);
+    // A press anywhere on the list (caption, column titles, rows, its
+    // ground) may have raised it over the open name dialog.
+    for (QWidget* part : findChildren<QWidget*>()) part->installEventFilter(this);
+}
+
+bool LPresetList::event(QEvent* event) {
+    // Clicked or given the keys, the list comes forward with its name dialog
+    // above it.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::WindowActivate || type == QEvent::MouseButtonPress) &&
+        fmStoreName != nullptr)
+        fmStoreName->KeepAbove(this);
+    return LDialogFrame::event(event);
+}
+
+bool LPresetList::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && fmStoreName != nullptr)
+        fmStoreName->KeepAbove(this);
+    return LDialogFrame::eventFilter(watched, event);
+}
+
+void LPresetList::hideEvent(QHideEvent* event) {
+    LDialogFrame::hideEvent(event);
+    // Closed, whichever way (Cancel, Escape, the window's own close, the
+    // name dialog's OK), the list takes its name dialog with it; a list
+    // the desktop merely hides keeps it.
+    if (!event->spontaneous() && fmStoreName != nullptr && fmStoreName->OpenFor(this))
+        fmStoreName->close();
 }
 
 int LPresetList::Rows() const {

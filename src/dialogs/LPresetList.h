@@ -42,6 +42,9 @@ class LPresetList : public LDialogFrame, public LPresetNameList {
     // recall: the list starts with the factory preset F00.
     LPresetList(bool recall, const char* objectName);
     void FormShow() override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void ShowRow(int row);

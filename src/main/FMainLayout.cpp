@@ -36,6 +36,14 @@ void TfmMain::ApplyLayout(int w, int h) {
         // The controls a part of the window has not placed yet are passed over.
         auto* c = Find<QWidget>(QString::fromStdString(a.name));
         if (!c) continue;
+        if (a.prop == layout::Prop::FontPixels) {
+            QFont f = c->font();
+            if (f.pixelSize() != a.value) {
+                f.setPixelSize(a.value);
+                c->setFont(f);
+            }
+            continue;
+        }
         QRect g = c->geometry();
         switch (a.prop) {
             case layout::Prop::Left:
@@ -49,6 +57,8 @@ void TfmMain::ApplyLayout(int w, int h) {
                 break;
             case layout::Prop::Height:
                 g.setHeight(a.value);
+                break;
+            case layout::Prop::FontPixels:
                 break;
         }
         c->setGeometry(g);

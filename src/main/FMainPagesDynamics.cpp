@@ -265,48 +265,54 @@ void TfmMain::BuildMatrixPage() {
         for (const BlockName& bn : inBlocks)
             block(row, bn.name, i, bn.left, 50, inHeight, bn.caption);
     }
+    // An output row's name box fills the row: its number above its name,
+    // each in a band of its own and in a font at least 9 pixels high, so
+    // that accents and tails read. The layout pass grows them with the row.
+    const layout::NameLines outLines = layout::MatrixOutNameLines(0);
     for (int n = 1; n <= 8; ++n) {
         const int ch = n + 3;
-        auto* row = b::Panel(up, "plMatrix", ch, {600, 32 * (n - 1) + 20, 475, outHeight});
+        auto* row =
+            b::Panel(up, "plMatrix", ch, {600, layout::MatrixOutRowTop(n, 0), 475, outHeight});
         for (const BlockName& bn : outBlocks)
             block(row, bn.name, ch, bn.left, 50, outHeight, bn.caption);
-        // The name box and its two lines end above the row's foot, where a
-        // pair's badge may start. Its border is rows 1 and 19: the number
-        // takes rows 3 to 8, the name, which may reach below its line and
-        // above its capitals, rows 10 to 17; each in a small font.
-        const int boxTop = 1, boxBottom = layout::kMatrixOutNameBottom;
-        shape(row, "Name", ch, {390, boxTop, kOutNameWidth, boxBottom - boxTop});
-        nameLines(row, ch, QString("Out%1").arg(n), 3, 6, 10, 8);
-        const std::pair<const char*, int> sizes[] = {{"lbMatrixName", 7}, {"lbMatrixChName", 9}};
+        shape(row, "Name", ch, {390, 0, kOutNameWidth, outHeight});
+        nameLines(row, ch, QString("Out%1").arg(n), outLines.numberTop, outLines.numberHeight,
+                  outLines.nameTop, outLines.nameHeight);
+        const std::pair<const char*, int> sizes[] = {{"lbMatrixName", outLines.numberPixels},
+                                                     {"lbMatrixChName", outLines.namePixels}};
         for (const auto& [line, pixels] : sizes) {
             auto* l = row->findChild<QLabel*>(b::Name(line, ch));
-            QFont small = l->font();
-            small.setPixelSize(pixels);
-            l->setFont(small);
+            QFont f = l->font();
+            f.setPixelSize(pixels);
+            l->setFont(f);
         }
     }
-    // The digital interface of a pair: bold orange on a small black panel
-    // between the pair's rows, at the inputs' left end and the outputs'
-    // right end, hidden until the interface window (or the refresh) chooses
-    // one.
-    const auto aes = [&](const QString& panel, const QString& label, QRect r) {
+    // The digital interface of a pair: bold orange on a small black panel,
+    // hidden until the interface window (or the refresh) chooses one. An
+    // input pair's stands between the pair's rows at their left end; an
+    // output pair's right of the pair's rows, beside the gap between them,
+    // where its words take two lines.
+    const auto aes = [&](const QString& panel, const QString& label, QRect r, int pixels) {
         auto* p = b::Panel(up, panel, -1, r);
         p->setStyleSheet("QFrame { background-color: black; border: none; }");
         auto* l = b::Label(p, label, -1, {0, 0, r.width(), r.height()}, "AES/EBU", Qt::AlignCenter);
+        l->setWordWrap(true);
         QFont f = l->font();
-        f.setPixelSize(std::min(11, r.height() - 2));
+        f.setPixelSize(pixels);
         f.setBold(true);
         l->setFont(f);
         l->setStyleSheet("color: #ff8c00;");
         p->hide();
     };
-    const int aesInTops[] = {75, 195}, aesOutTops[] = {40, 104, 168, 232};
+    const int aesInTops[] = {75, 195};
     for (int k = 0; k < 2; ++k)
         aes(QString("plAesIn%1").arg(k + 1), QString("lbSelDigitalIn%1").arg(k + 1),
-            {40, aesInTops[k], layout::kAesWidth, layout::kAesInHeight});
+            {40, aesInTops[k], layout::kAesWidth, layout::kAesInHeight}, 11);
     for (int k = 0; k < 4; ++k)
         aes(QString("plAesOut%1").arg(k + 1), QString("lbSelDigitalOut%1").arg(k + 1),
-            {1000, aesOutTops[k], layout::kAesWidth, layout::kAesOutHeight});
+            {layout::MatrixOutBadgeLeft(0), layout::MatrixOutBadgeTop(k, 0), layout::kAesOutWidth,
+             layout::kAesOutHeight},
+            9);
 
     // Routing buttons and mix gains, one group per output.
     for (int n = 1; n <= 8; ++n) {

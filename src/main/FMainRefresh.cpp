@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "FMain.h"
+#include "LChannelEntry.h"
 #include "LColours.h"
 #include "LControlBuilder.h"
 #include "LCrossover.h"
@@ -43,18 +44,6 @@ QString RatioText(int p, const char* limitText) {
     if (p == 15) return limitText;
     if (p < 0 || p > 15) p = 0;
     return QString("1:") + kRatioLabels[p];
-}
-
-QString DelayText(int samples, int unit) {
-    const long double p = samples;
-    switch (unit) {
-        case 1:
-            return Fmt("%4.3fm", static_cast<double>(p * 343.5L / 96 * 0.001L));
-        case 2:
-            return Fmt("%4.3fft", static_cast<double>(p * 343.5L / 96 * 3.2808L * 0.001L));
-        default:
-            return Fmt("%4.3fms", static_cast<double>(p / 96));
-    }
 }
 
 }  // namespace
@@ -233,7 +222,7 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
                 layout::DelayMarkerLeft(delay->Position(), line->x(), line->width(), delay->Max()),
                 marker->y());
             PlaceDelayMarker(c);
-            const QString text = DelayText(delay->Position(), unit);
+            const QString text = QString::fromStdString(DelayText(delay->Position(), unit));
             time->setText(text);
             if (auto* box = Control<TCurvyEdit>("cvdDelay", c)) box->setText(text);
         }

@@ -55,6 +55,43 @@ int MatrixInputTop(int i, int dh) {
 int MatrixOutputTop(int n, int dh) {
     return (dh / 9) * n + 32 * (n - 1) + 20;
 }
+// Left edge and width of the output rows.
+int MatrixOutputLeft(int dw) {
+    return 2 * dw / 3 + 600;
+}
+int MatrixOutputWidth(int dw) {
+    return dw / 3 + 475;
+}
+
+}  // namespace
+
+int MatrixOutRowTop(int n, int dh) {
+    return MatrixOutputTop(n, dh) - MatrixOutRowGrowth(dh) / 2;
+}
+
+int MatrixOutBadgeTop(int k, int dh) {
+    const int firstBottom = MatrixOutRowTop(2 * k + 1, dh) + MatrixOutRowHeight(dh);
+    const int secondTop = MatrixOutRowTop(2 * k + 2, dh);
+    return (firstBottom + secondTop) / 2 - kAesOutHeight / 2;
+}
+
+int MatrixOutBadgeLeft(int dw) {
+    return MatrixOutputLeft(dw) + MatrixOutputWidth(dw) + 2;
+}
+
+NameLines MatrixOutNameLines(int dh) {
+    const int g = MatrixOutRowGrowth(dh);
+    NameLines l{};
+    l.numberTop = 2;
+    l.numberHeight = 8 + 2 * g / 5;
+    l.nameTop = l.numberTop + l.numberHeight + 1;
+    l.nameHeight = MatrixOutRowHeight(dh) - 2 - l.nameTop;
+    l.numberPixels = 9 + g / 7;
+    l.namePixels = 9 + g / 5;
+    return l;
+}
+
+namespace {
 
 class Writer {
   public:
@@ -118,14 +155,9 @@ void HeightRules(Writer& set, int dh) {
         set("plAesIn" + std::to_string(k + 1), Prop::Top,
             std::clamp(aesIn[k], first + kMatrixInRowHeight, second - kAesInHeight));
     }
-    const int aesOut[] = {static_cast<int>(dh * 1.7 * 0.1 + 40),
-                          static_cast<int>(dh * 3.7 * 0.1 + 104), 6 * dh / 10 + 168,
-                          8 * dh / 10 + 232};
-    for (int k = 0; k < 4; ++k) {
-        const int first = MatrixOutputTop(2 * k + 1, dh), second = MatrixOutputTop(2 * k + 2, dh);
-        set("plAesOut" + std::to_string(k + 1), Prop::Top,
-            std::clamp(aesOut[k], first + kMatrixOutNameBottom, second - kAesOutHeight));
-    }
+    for (int k = 0; k < 4; ++k)
+        set("plAesOut" + std::to_string(k + 1), Prop::Top, MatrixOutBadgeTop(k, dh));
+    const NameLines lines = MatrixOutNameLines(dh);
 
     for (int c = 0; c < 12; ++c) {
         const std::string s = ChannelSuffix(c);
@@ -147,7 +179,22 @@ void HeightRules(Writer& set, int dh) {
             set("imDelay" + s, Prop::Top, (dh / 8) * n + 28 * (n - 1) + 2);
             set("lbDelayLine" + s, Prop::Top, (dh / 8) * n + 28 * (n - 1) + 2);
             set("lbDelayShow" + s, Prop::Top, (dh / 8) * n + 28 * (n - 1) + 8);
-            set("plMatrix" + s, Prop::Top, MatrixOutputTop(n, dh));
+            // The row grows about its middle, so the routing line still ends
+            // there; its blocks and its name box fill it.
+            set("plMatrix" + s, Prop::Top, MatrixOutRowTop(n, dh));
+            set("plMatrix" + s, Prop::Height, MatrixOutRowHeight(dh));
+            for (const char* kind : {"lbMatrix", "spMatrix"}) {
+                set(kind + std::string("Xover") + s, Prop::Height, MatrixOutRowHeight(dh) - 4);
+                for (const Block& b : kOutputBlocks)
+                    set(kind + std::string(b.name) + s, Prop::Height, MatrixOutRowHeight(dh) - 4);
+            }
+            set("spMatrixName" + s, Prop::Height, MatrixOutRowHeight(dh));
+            set("lbMatrixName" + s, Prop::Top, lines.numberTop);
+            set("lbMatrixName" + s, Prop::Height, lines.numberHeight);
+            set("lbMatrixName" + s, Prop::FontPixels, lines.numberPixels);
+            set("lbMatrixChName" + s, Prop::Top, lines.nameTop);
+            set("lbMatrixChName" + s, Prop::Height, lines.nameHeight);
+            set("lbMatrixChName" + s, Prop::FontPixels, lines.namePixels);
         }
     }
 
@@ -199,7 +246,7 @@ void WidthRules(Writer& set, int dw) {
     set("plAesIn1", Prop::Left, dw / 16 + 40);
     set("plAesIn2", Prop::Left, dw / 16 + 40);
     for (int k = 1; k <= 4; ++k)
-        set("plAesOut" + std::to_string(k), Prop::Left, 15 * dw / 16 + 1000);
+        set("plAesOut" + std::to_string(k), Prop::Left, MatrixOutBadgeLeft(dw));
 
     for (int c = 0; c < 12; ++c) {
         const std::string s = ChannelSuffix(c);
@@ -241,8 +288,8 @@ void WidthRules(Writer& set, int dw) {
             const int n = c - 3;
             set("rzgFftShowCh" + s, Prop::Left, dw / 2 + 420);
             set("plLevelLimitOut" + std::to_string(n), Prop::Left, dw + 53 * (n - 1) + 659);
-            set("plMatrix" + s, Prop::Left, 2 * dw / 3 + 600);
-            set("plMatrix" + s, Prop::Width, w3 + 475);
+            set("plMatrix" + s, Prop::Left, MatrixOutputLeft(dw));
+            set("plMatrix" + s, Prop::Width, MatrixOutputWidth(dw));
             for (const char* kind : {"lbMatrix", "spMatrix"}) {
                 const std::string name = kind + std::string("Xover") + s;
                 set(name, Prop::Left, 2);

@@ -14,17 +14,44 @@ inline constexpr int kDesignHeight = 727;
 inline constexpr int kDelayLineMargin = 90;  // marker travel = line width - 90
 
 // The matrix page: routing rows of the inputs and the outputs, and the
-// interface badges of the pairs, which stand between a pair's two rows at
-// their name ends. An output row's two name lines keep above
-// kMatrixOutNameBottom, so that a badge below it covers no name.
+// interface badges of the pairs. An input pair's badge stands between its
+// two rows at their name ends. An output row's name box fills the row's
+// height, its channel's number in a band above its name, each at least 9
+// pixels high, and the row grows with the window about its middle, where
+// the routing line ends; so an output pair's badge stands right of the
+// pair's rows, beside the gap between them, its words on two lines.
 inline constexpr int kMatrixInRowHeight = 35;
 inline constexpr int kMatrixOutRowHeight = 25;
-inline constexpr int kMatrixOutNameBottom = 20;
 inline constexpr int kAesWidth = 60;
 inline constexpr int kAesInHeight = 18;
-inline constexpr int kAesOutHeight = 12;
+inline constexpr int kAesOutWidth = 32;
+inline constexpr int kAesOutHeight = 24;
 
-enum class Prop { Left, Top, Width, Height };
+// An output row's growth in a window dh pixels above its design height: the
+// spacing of the rows grows by as much, so the gap between them stays.
+inline int MatrixOutRowGrowth(int dh) {
+    return dh / 9;
+}
+// Top and height of output row n = 1..8.
+int MatrixOutRowTop(int n, int dh);
+inline int MatrixOutRowHeight(int dh) {
+    return kMatrixOutRowHeight + MatrixOutRowGrowth(dh);
+}
+// Top of the badge of output pair k = 0..3 (Out1/2 .. Out7/8), centred on
+// the gap between its rows, and the badges' left edge, just right of the
+// rows, in a window dw pixels above its design width.
+int MatrixOutBadgeTop(int k, int dh);
+int MatrixOutBadgeLeft(int dw);
+// The lines of an output row's name box, in the row (the box is the row's
+// height; its border and a pixel inside it stay clear): the number's band,
+// then a pixel apart the name's band, and the pixel sizes of their fonts.
+struct NameLines {
+    int numberTop, numberHeight, nameTop, nameHeight;
+    int numberPixels, namePixels;
+};
+NameLines MatrixOutNameLines(int dh);
+
+enum class Prop { Left, Top, Width, Height, FontPixels };
 
 struct Assign {
     std::string name;

@@ -32,7 +32,10 @@ std::optional<int> DecideGainEntry(std::string_view text, int currentPosition);
 // ---- Delay: samples at 96 kHz, 0..65280 (680 ms) ----
 inline constexpr int kDelayMaxSamples = 65280;
 // "10.000ms", "0.998m", "0.998ft"; a unit the device may report beyond the
-// three known ones is shown, and typed, in milliseconds.
+// three known ones is shown, and typed, in milliseconds. Rounded as the C
+// library's printf rounds: a value exactly between two thousandths goes to
+// the even one (294 samples, 3.0625 ms: "3.062ms"). Every box and label
+// showing a delay takes its text from here.
 std::string DelayText(int samples, int unit);
 // The slider position (samples within min..max) a typed delay names in the
 // unit; nullopt when the text is refused. No unchanged test: setting the

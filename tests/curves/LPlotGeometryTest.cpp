@@ -192,6 +192,66 @@ TEST(PlotGeometry, BoxLineTableOfBothVariants) {
     }
 }
 
+// A band's number as the plot sets it: an 11-point digit above the dot; a
+// crossover's tag: 8-point "HPF" or "LPF" above the square.
+BlockLabel Number(int x, int y) {
+    return {x, y, {x - 3, y - 23, x - 3 + 9, y - 23 + 17}};
+}
+BlockLabel Tag(int x, int y) {
+    return {x, y, {x - 8, y - 20, x - 8 + 22, y - 20 + 13}};
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Markers a few pixels apart, side by side or stacked, near the page's top
+// and far apart: the first label of each case keeps its place, no two
+// labels overlap, no moved label lies on a marker or leaves the page, and
+// each stays near its own place; labels in nobody's way do not move.
+TEST(PlotGeometry, BlockLabelsStepAsideFromEachOtherAndFromTheMarkers) {
+    struct Case {
+        const char* what;
+        std::vector<BlockLabel> labels;
+        int movedExpected;
+    } cases[] = {
+        // A band at 40.3 Hz and the high-pass at 42.2 Hz, 6 pixels apart.
+        {"band and high-pass", {Number(300, 100), Tag(306, 100)}, 1},
+        {"the high-pass first", {Tag(306, 100), Number(300, 100)}, 1},
+        {"three on one point", {Number(300, 100), Number(300, 100), Tag(300, 100)}, 2},
+        {"a row a pixel apart",
+         {Number(300, 60), Number(301, 60), Number(302, 60), Tag(303, 60)},
+         3},
+        {"at the page's top", {Number(300, 8), Tag(304, 8)}, 1},
+        {"far apart", {Number(100, 100), Tag(200, 100), Number(300, 100)}, 0},
+        {"tags of both cuts", {Tag(500, 100), Tag(510, 100)}, 1},
+    };
+    constexpr int kW = 1000, kH = 250;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Rect> placed = PlaceBlockLabels(c.labels, kW, kH);
+        ASSERT_EQ(placed.size(), c.labels.size());
+        EXPECT_EQ(placed[0], c.labels[0].box);
+        int moved = 0;
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            const Rect& r = placed[i];
+            EXPECT_EQ(r.Width(), c.labels[i].box.Width());
+            EXPECT_EQ(r.Height(), c.labels[i].box.Height());
+            for (std::size_t k = 0; k < i; ++k)
+                EXPECT_FALSE(Overlap(r, placed[k])) << "labels " << k << " and " << i;
+            if (r == c.labels[i].box) continue;
+            ++moved;
+            for (const BlockLabel& l : c.labels)
+                EXPECT_FALSE(Overlap(r, MarkerRect(l.markerX, l.markerY))) << "label " << i;
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= kW && r.bottom <= kH);
+            EXPECT_LE(
+                std::abs(r.left - c.labels[i].box.left) + std::abs(r.top - c.labels[i].box.top), 60)
+                << "label " << i << " went far";
+        }
+        EXPECT_EQ(moved, c.movedExpected);
+    }
+}
+
 }  // namespace
 }  // namespace l_plot_geometry_test
 }  // namespace ostrel::plotgeo

@@ -167,6 +167,8 @@ TEST(MatrixPage, CrossPointsReadInAToInDAndFitTheirButtons) {
     }
 }
 
+// An input row keeps its height; an output row is as high as designed at
+// the design size and grows with the window, its name box filling it.
 TEST(MatrixPage, RoutingRowsAreAsHighAsDesignedAndTheLinesEndInTheirMiddles) {
     Shown t;
     t.Page("Matrix");
@@ -181,7 +183,8 @@ TEST(MatrixPage, RoutingRowsAreAsHighAsDesignedAndTheLinesEndInTheirMiddles) {
             const QRect in = InRouting(t.w, "plMatrix" + Row(l.input));
             const QRect out = InRouting(t.w, "plMatrix" + Row(l.output + 4));
             EXPECT_EQ(in.height(), 35);
-            EXPECT_EQ(out.height(), 25);
+            EXPECT_EQ(out.height(), 25 + t.w.extraHeight / 9);
+            EXPECT_EQ(InRouting(t.w, "spMatrixName" + Row(l.output + 4)).height(), out.height());
             EXPECT_NEAR(pb.top() + l.y0, in.center().y(), 4) << "input " << l.input;
             EXPECT_NEAR(pb.top() + l.y1, out.center().y(), 4) << "output " << l.output;
             EXPECT_EQ(pb.left() + l.x0, pb.left());
@@ -213,21 +216,21 @@ TEST(MatrixPage, NameLinesReadClearOfTheirBoxesBorder) {
     }
 }
 
-TEST(MatrixPage, InterfaceBadgesStandBetweenTheirPairsRowsAndCoverNoName) {
+// An input pair's badge stands between the pair's rows at their left end;
+// an output pair's right of the pair's rows, beside the gap between them.
+// None lies on a row, and each shows its words whole.
+TEST(MatrixPage, InterfaceBadgesStandBesideTheirPairsRowsAndCoverNoRow) {
     Shown t;
     t.Page("Matrix");
     struct Badge {
         const char* panel;
         const char* label;
         int first, second;  // the pair's channels
-        int designTop, designLeft;
     };
-    const Badge badges[] = {{"plAesIn1", "lbSelDigitalIn1", 0, 1, 75, 40},
-                            {"plAesIn2", "lbSelDigitalIn2", 2, 3, 195, 40},
-                            {"plAesOut1", "lbSelDigitalOut1", 4, 5, 40, 1000},
-                            {"plAesOut2", "lbSelDigitalOut2", 6, 7, 104, 1000},
-                            {"plAesOut3", "lbSelDigitalOut3", 8, 9, 168, 1000},
-                            {"plAesOut4", "lbSelDigitalOut4", 10, 11, 232, 1000}};
+    const Badge badges[] = {
+        {"plAesIn1", "lbSelDigitalIn1", 0, 1},   {"plAesIn2", "lbSelDigitalIn2", 2, 3},
+        {"plAesOut1", "lbSelDigitalOut1", 4, 5}, {"plAesOut2", "lbSelDigitalOut2", 6, 7},
+        {"plAesOut3", "lbSelDigitalOut3", 8, 9}, {"plAesOut4", "lbSelDigitalOut4", 10, 11}};
     // All six shown at once, as the interface window shows them.
     for (const Badge& b : badges) {
         t.w.Find<QWidget>(b.panel)->show();
@@ -235,31 +238,46 @@ TEST(MatrixPage, InterfaceBadgesStandBetweenTheirPairsRowsAndCoverNoName) {
     }
     for (const Size& size : kMatrixSizes) {
         t.Resize(size.width, size.height);
+        const QRect routing = t.w.Find<QWidget>("rzgFftMatrix")->contentsRect();
         if (const char* dir = std::getenv("OSTREL_RENDER_DIR"))
             t.w.grab().save(QString("%1/matrix-badges-%2.png").arg(dir).arg(size.width));
         for (const Badge& b : badges) {
             SCOPED_TRACE(testing::Message()
                          << b.panel << " at " << size.width << " x " << size.height);
             const QRect badge = InRouting(t.w, b.panel);
-            if (size.width == 1125) {
-                EXPECT_EQ(badge.topLeft(), QPoint(b.designLeft, b.designTop));
-            }
-            // Between the pair's rows, within their width.
             const QRect first = InRouting(t.w, "plMatrix" + Row(b.first));
             const QRect second = InRouting(t.w, "plMatrix" + Row(b.second));
-            EXPECT_GE(badge.top(), first.top());
-            EXPECT_LE(badge.bottom(), second.top() - 1);
-            EXPECT_GE(badge.left(), first.left());
-            EXPECT_LE(badge.right(), first.right());
-            // Over no name box of any row.
+            if (b.first < 4) {
+                // Between the pair's rows, within their width.
+                EXPECT_GE(badge.top(), first.bottom() + 1);
+                EXPECT_LE(badge.bottom(), second.top() - 1);
+                EXPECT_GE(badge.left(), first.left());
+                EXPECT_LE(badge.right(), first.right());
+            } else {
+                // Right of the rows, its middle in the gap between them.
+                EXPECT_GT(badge.left(), first.right());
+                EXPECT_GE(badge.center().y(), first.bottom());
+                EXPECT_LE(badge.center().y(), second.top());
+            }
+            EXPECT_TRUE(t.w.Find<QWidget>("rzgFftMatrix")->rect().contains(badge));
+            EXPECT_LE(badge.right(), routing.right());
             for (int c = 0; c < 12; ++c)
-                for (const char* name : {"lbMatrixName", "lbMatrixChName", "spMatrixName"})
-                    EXPECT_FALSE(badge.intersects(InRouting(t.w, name + Row(c))))
-                        << name << Row(c).toStdString();
-            for (const char* text : {"AES/EBU", "Dante"}) {
-                auto* label = t.w.Find<QLabel>(b.label);
-                EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->width()) << text;
-                EXPECT_LE(label->fontMetrics().height(), label->height() + 2) << text;
+                EXPECT_FALSE(badge.intersects(InRouting(t.w, "plMatrix" + Row(c))))
+                    << Row(c).toStdString();
+            // Its words whole: on one line, or broken after the slash.
+            auto* label = t.w.Find<QLabel>(b.label);
+            // Outputs are AES/EBU or analogue; an input pair may be Dante.
+            const std::vector<QString> texts = b.first < 4
+                                                   ? std::vector<QString>{"AES/EBU", "Dante"}
+                                                   : std::vector<QString>{"AES/EBU"};
+            for (const QString& text : texts) {
+                const QRect need = label->fontMetrics().boundingRect(
+                    label->contentsRect(), Qt::AlignCenter | Qt::TextWordWrap, text);
+                EXPECT_TRUE(label->contentsRect().contains(need)) << text.toStdString();
+                const qsizetype slash = text.indexOf('/') + 1;
+                for (const QString& part : {text.left(slash), text.mid(slash)})
+                    EXPECT_LE(label->fontMetrics().horizontalAdvance(part), label->width())
+                        << text.toStdString();
             }
         }
     }

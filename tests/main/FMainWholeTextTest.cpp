@@ -1,7 +1,8 @@
 // Texts that must show whole in little room, measured in the pixels of the
 // rendered pages at several window sizes: the matrix page's name boxes with
-// the widest, tallest and deepest names a channel can have, and the delay
-// page's time labels with the longest values at the far end of their lines.
+// the widest, tallest and deepest names a channel can have, the delay
+// page's time labels with the longest values at the far end of their lines,
+// and the labels of a response plot's blocks a few hertz apart.
 // Run at the screen's own scale and, by ctest, at 1.5 and 2
 // (QT_SCALE_FACTOR): each line's ink stays inside its box or panel with a
 // pixel clear, apart from the other line, and is not cut.
@@ -9,8 +10,10 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QTest>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -21,6 +24,9 @@
 #include "FMain.h"
 #include "LFitText.h"
 #include "LMainLayout.h"
+#include "LMyFFTDrawHpLp6dB.h"
+#include "LMyFFTDrawPhase.h"
+#include "LPlotSection.h"
 #include "LVclControls.h"
 #include "MouseClick.h"
 #include "TestPump.h"
@@ -131,7 +137,10 @@ struct Window {
 // Each name box holds the channel's number above its name. Names of eight
 // bytes as the Channel Name windows take them (code page 1252 here): wide
 // letters, tails below the line, accents above capitals and the widest
-// sign; and a short name, which keeps the box's own font.
+// sign; and a short name, which keeps the box's own font. At the design
+// size every output's number and name but the row of the widest sign is
+// drawn at 9 pixels or more, where accents and tails read; the output boxes
+// grow with the window, across and down.
 TEST(WholeText, MatrixNamesShowWholeInsideTheirBoxes) {
     const char* const names[] = {
         "WWWWWWWW",
@@ -140,9 +149,13 @@ TEST(WholeText, MatrixNamesShowWholeInsideTheirBoxes) {
         "jjjjjjjj",
         "\xe1g_\xe9y|pq",                    // ág_éy|pq
         "\xc9\xc0\xd6\xc7\xc2\xca\xdc\xd1",  // ÉÀÖÇÂÊÜÑ
+        "\xc9\xc0\xd6\xdc\xc9\xc0\xd6\xdc",  // ÉÀÖÜÉÀÖÜ
+        "gjpqyg_g",
         "\x89\x89\x89\x89\x89\x89\x89\x89",  // per mille signs
         "Kick",
     };
+    const char* const widestSign = names[8];
+    QSize designBox[12];
     Window t;
     t.Page("Matrix");
     auto* area = t.w.Find<QWidget>("rzgFftMatrix");
@@ -185,8 +198,18 @@ TEST(WholeText, MatrixNamesShowWholeInsideTheirBoxes) {
                         EXPECT_EQ(l->DrawnPixelSize(), QFontInfo(l->font()).pixelSize())
                             << "line " << k << " shrank though it fits";
                     }
+                    if (&size == &kSizes[0] && c >= 4 && name != widestSign) {
+                        EXPECT_GE(l->DrawnPixelSize(), 9) << "line " << k << " is too small";
+                    }
                 }
                 EXPECT_GE(ink[1].top() - ink[0].bottom() - 1, 1) << "the lines touch";
+                const QSize boxSize = t.w.Control<QWidget>("spMatrixName", c)->size();
+                if (&size == &kSizes[0]) {
+                    designBox[c] = boxSize;
+                } else if (c >= 4) {
+                    EXPECT_GT(boxSize.width(), designBox[c].width());
+                    EXPECT_GT(boxSize.height(), designBox[c].height());
+                }
             }
         }
     }
@@ -240,6 +263,65 @@ TEST(WholeText, DelayValuesShowWholeAtTheEndOfTheirLines) {
                 }
             }
         }
+    }
+}
+
+// A band at 40.3 Hz and the high-pass at 42.2 Hz, both at 0 dB: their
+// markers stand where the plot puts them, a few pixels apart, and each label
+// reads on its own, none on another, each inked where it is said to be.
+TEST(WholeText, BlockLabelsOfNearBlocksReadApart) {
+    Window t;
+    t.Resize(kSizes[0]);
+    t.Page("Out1");
+    constexpr int kOut1 = 4;
+    const auto type = [&](const char* box, const char* text) {
+        auto* edit = t.w.Control<QLineEdit>(box, kOut1);
+        ASSERT_NE(edit, nullptr) << box;
+        testsupport::MouseClick(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    testsupport::MouseClick(t.w.Control<QWidget>("rzbLowCutBypass", kOut1));  // the high-pass on
+    type("cvdLowCutFreq", "42.2");
+    testsupport::MouseClick(t.w.Control<QWidget>("rzbEq1", kOut1));
+    type("cvdEqFreq", "40.3");
+    ASSERT_EQ(t.w.Control<QLineEdit>("cvdLowCutFreq", kOut1)->text(), "42.2Hz");
+    ASSERT_EQ(t.w.Control<QLineEdit>("cvdEqFreq", kOut1)->text(), "40.3Hz");
+    auto* plot = t.w.Control<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", kOut1);
+    ASSERT_NE(plot, nullptr);
+    testsupport::Pump(50ms);  // the curves follow on the next tick
+    const QImage shown = Picture(plot);
+    Render(Picture(t.w.Control<QWidget>("rzgFft", kOut1)), "plot-labels", kSizes[0],
+           shown.devicePixelRatio());
+    const auto& labels = plot->BlockLabelsShown();
+    const ostrel::plotgeo::Axes axes = plot->Geometry();
+    int found = 0;
+    for (const auto& [hz, text] : {std::pair{40.3, "1"}, std::pair{42.2, "HPF"}}) {
+        SCOPED_TRACE(text);
+        const auto l = std::find_if(labels.begin(), labels.end(),
+                                    [&](const auto& x) { return x.text == text; });
+        ASSERT_NE(l, labels.end());
+        ++found;
+        // The marker where its frequency and 0 dB put it.
+        const QPoint marker = plot->GetBlockPos(l->slot);
+        EXPECT_NEAR(marker.x(), axes.ScreenX(ostrel::FreqToPlotX(hz)), 1.5);
+        EXPECT_NEAR(marker.y(), axes.ScreenY(0), 1);
+    }
+    EXPECT_EQ(found, 2);
+    const QImage& page = plot->MainPage().Bitmap;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        SCOPED_TRACE(labels[i].text.toStdString());
+        for (std::size_t k = 0; k < i; ++k)
+            EXPECT_FALSE(labels[i].box.intersects(labels[k].box))
+                << "on " << labels[k].text.toStdString();
+        // White ink within its box.
+        int ink = 0;
+        const QRect box = labels[i].box & page.rect();
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (qGray(page.pixel(x, y)) > 200) ++ink;
+        EXPECT_GT(ink, 4);
     }
 }
 

@@ -355,23 +355,26 @@ TEST_F(PresetDialogs, CancelReturnsToTheListAndChangesNothing) {
     EXPECT_TRUE(main.sent.empty());
 }
 
-TEST_F(PresetDialogs, AnotherRowRetargetsTheOpenNameDialogAndItOutlivesTheList) {
+TEST_F(PresetDialogs, AnotherRowRetargetsTheOpenNameDialogWhichClosesWithTheList) {
     main.sequences->connected = true;
-    QString title;
-    RunModal([&] { main.bRecallClick(); },
-             [&] {
-                 ClickRow(fmRecallPreset, 3);
-                 ClickRow(fmRecallPreset, 7);
-                 title = fmStoreName->lTitle->text();
-                 fmRecallPreset->bnCancel->click();
-             });
-    EXPECT_EQ(title, "U07 : ");
-    EXPECT_TRUE(fmStoreName->isVisible());
-    EXPECT_TRUE(main.sent.empty());
-    fmStoreName->btnOK->click();
-    EXPECT_FALSE(fmStoreName->isVisible());
-    ASSERT_EQ(main.sent.size(), 1u);
-    EXPECT_EQ(main.sent[0], LCmd::BuildFrame(CM_MCS_CMD(3, mcs::RecallPreset, 7), 1));
+    for (const bool recall : {true, false}) {
+        SCOPED_TRACE(recall ? "recall list" : "store list");
+        LPresetList* list = recall ? static_cast<LPresetList*>(fmRecallPreset)
+                                   : static_cast<LPresetList*>(fmStorePreset);
+        QString title;
+        RunModal([&] { recall ? main.bRecallClick() : main.bStoreClick(); },
+                 [&] {
+                     ClickRow(list, 3);
+                     ClickRow(list, 7);
+                     title = fmStoreName->lTitle->text();
+                     list->bnCancel->click();
+                 });
+        EXPECT_EQ(title, recall ? "U07 : " : "U08 : ");
+        EXPECT_FALSE(fmStoreName->isVisible());
+        // Its OK, however reached, no longer acts for the closed list.
+        fmStoreName->btnOK->click();
+        EXPECT_TRUE(main.sent.empty());
+    }
 }
 
 TEST_F(PresetDialogs, FactoryConfirmationStaysWithTheFactoryDialog) {

@@ -49,42 +49,63 @@ TEST(MainLayout, TallerWindowStretchesMetersAndScales) {
     EXPECT_EQ(Value(p, "pbLevelCompInB", Prop::Top), 11 + 55);          // per channel
     EXPECT_EQ(Value(p, "lbN20GateInB", Prop::Top), 7 * 100 / 9 + 175);  // gate only
     EXPECT_EQ(p.Find("lbN20CompIn", Prop::Top), nullptr);
-    EXPECT_EQ(Value(p, "plAesOut1", Prop::Top), 57);   // 100 x 1.7 x 0.1 + 40, truncated
-    EXPECT_EQ(Value(p, "plAesOut2", Prop::Top), 141);  // 100 x 3.7 x 0.1 + 104
+    // An output row 11 (100 / 9) pixels taller, half of them above its
+    // design place (31), its blocks and name box with it.
+    EXPECT_EQ(Value(p, "plMatrixOut1", Prop::Top), 26);
+    EXPECT_EQ(Value(p, "plMatrixOut1", Prop::Height), 36);
+    EXPECT_EQ(Value(p, "spMatrixMuteOut1", Prop::Height), 32);
+    EXPECT_EQ(Value(p, "spMatrixNameOut1", Prop::Height), 36);
+    EXPECT_EQ(Value(p, "lbMatrixChNameOut1", Prop::FontPixels), 11);
 }
 
-// At every height a pair's badge stays between its two rows, off the first
-// row's names and the second row; where the formula would touch them (a few
-// heights just above the design height) it moves by the pixels it must.
-TEST(MainLayout, InterfaceBadgesKeepOffTheRowsAtEveryHeight) {
-    int moved = 0;
+// At every height an output row keeps the middle the routing lines end at
+// and the gap to the next row, its name lines keep their bands inside the
+// row's name box at 9 pixels or more, and a pair's badge stands right of
+// the pair's rows beside the gap between them. An input pair's badge stays
+// between its two rows.
+TEST(MainLayout, MatrixRowsGrowAboutTheirMiddleAndTheBadgesKeepOffThem) {
     for (int dh = 0; dh <= 600; ++dh) {
-        const Pass p = LayoutPass(1125, 727 + dh);
-        const int formula[] = {static_cast<int>(dh * 1.7 * 0.1 + 40),
-                               static_cast<int>(dh * 3.7 * 0.1 + 104), 6 * dh / 10 + 168,
-                               8 * dh / 10 + 232};
-        for (int k = 0; k < 4; ++k) {
-            const int top = Value(p, "plAesOut" + std::to_string(k + 1), Prop::Top);
-            const int first = Value(p, "plMatrixOut" + std::to_string(2 * k + 1), Prop::Top);
-            const int second = Value(p, "plMatrixOut" + std::to_string(2 * k + 2), Prop::Top);
-            EXPECT_GE(top, first + kMatrixOutNameBottom) << dh << " " << k;
-            EXPECT_LE(top + kAesOutHeight, second) << dh << " " << k;
-            moved += top != formula[k];
-            if (dh == 0) {
-                EXPECT_EQ(top, formula[k]);  // the design size: the formula's place
+        SCOPED_TRACE(testing::Message() << "dh " << dh);
+        const Pass p = LayoutPass(1125 + dh, 727 + dh);
+        const auto row = [&](int n, Prop prop) {
+            return Value(p, "plMatrixOut" + std::to_string(n), prop);
+        };
+        for (int n = 1; n <= 8; ++n) {
+            const int design = (dh / 9) * n + 32 * (n - 1) + 20;  // the row's top as designed
+            EXPECT_LE(std::abs(2 * row(n, Prop::Top) + row(n, Prop::Height) - (2 * design + 25)), 1)
+                << "Out" << n << " left its middle";
+            if (n < 8) {
+                EXPECT_EQ(row(n + 1, Prop::Top) - row(n, Prop::Top) - row(n, Prop::Height), 7)
+                    << "Out" << n;
             }
+        }
+        const NameLines l = MatrixOutNameLines(dh);
+        EXPECT_GE(l.numberTop, 2);
+        EXPECT_GE(l.nameTop, l.numberTop + l.numberHeight + 1);
+        EXPECT_LE(l.nameTop + l.nameHeight, row(1, Prop::Height) - 2);
+        EXPECT_GE(l.numberHeight, 8);
+        EXPECT_GE(l.nameHeight, 12);
+        EXPECT_GE(l.numberPixels, 9);
+        EXPECT_GE(l.namePixels, 9);
+        const int rowsRight = row(1, Prop::Left) + row(1, Prop::Width);
+        for (int k = 0; k < 4; ++k) {
+            const std::string badge = "plAesOut" + std::to_string(k + 1);
+            const int top = Value(p, badge, Prop::Top), left = Value(p, badge, Prop::Left);
+            const int firstBottom = row(2 * k + 1, Prop::Top) + row(2 * k + 1, Prop::Height);
+            const int secondTop = row(2 * k + 2, Prop::Top);
+            EXPECT_GT(left, rowsRight) << badge;
+            EXPECT_LE(left + kAesOutWidth, Value(p, "rzgFftMatrix", Prop::Width) - 1) << badge;
+            EXPECT_LE(std::abs(2 * top + kAesOutHeight - (firstBottom + secondTop)), 1) << badge;
         }
         for (int k = 0; k < 2; ++k) {
             const int top = Value(p, "plAesIn" + std::to_string(k + 1), Prop::Top);
             const std::string a(1, static_cast<char>('A' + 2 * k)),
                 b(1, static_cast<char>('B' + 2 * k));
-            EXPECT_GE(top, Value(p, "plMatrixIn" + a, Prop::Top) + kMatrixInRowHeight) << dh;
-            EXPECT_LE(top + kAesInHeight, Value(p, "plMatrixIn" + b, Prop::Top)) << dh;
-            EXPECT_EQ(top, k == 0 ? 2 * dh / 6 + 75 : 4 * dh / 6 + 195) << dh;
+            EXPECT_GE(top, Value(p, "plMatrixIn" + a, Prop::Top) + kMatrixInRowHeight);
+            EXPECT_LE(top + kAesInHeight, Value(p, "plMatrixIn" + b, Prop::Top));
+            EXPECT_EQ(top, k == 0 ? 2 * dh / 6 + 75 : 4 * dh / 6 + 195);
         }
     }
-    EXPECT_GT(moved, 0);
-    EXPECT_LT(moved, 100);
 }
 
 TEST(MainLayout, WiderWindowSpreadsTheRoutingBlocks) {
@@ -93,7 +114,7 @@ TEST(MainLayout, WiderWindowSpreadsTheRoutingBlocks) {
     EXPECT_EQ(Value(p, "spMatrixGainInA", Prop::Width), 62);
     EXPECT_EQ(Value(p, "lbMatrixGainInA", Prop::Left), 97);
     EXPECT_EQ(Value(p, "lbMatrixXoverOut3", Prop::Left), 2);
-    EXPECT_EQ(Value(p, "plAesOut1", Prop::Left), 1281);
+    EXPECT_EQ(Value(p, "plAesOut1", Prop::Left), 200 + 600 + 100 + 475 + 2);  // right of the rows
     EXPECT_EQ(Value(p, "plLevelLimitOut8", Prop::Left), 300 + 53 * 7 + 659);
     // A name box is as wide as its lines; an input's keeps 4 pixels clear
     // of its gain block, however wide the window.

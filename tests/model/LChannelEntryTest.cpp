@@ -61,6 +61,8 @@ TEST(DelayText, ThreeUnits) {
     EXPECT_EQ(DelayText(85, 2), "0.998ft");
     EXPECT_EQ(DelayText(0, 0), "0.000ms");
     EXPECT_EQ(DelayText(960, 7), "10.000ms");  // an unknown unit shows milliseconds
+    EXPECT_EQ(DelayText(294, 0), "3.062ms");   // exactly between: to the even digit
+    EXPECT_EQ(DelayText(282, 0), "2.938ms");   // 2.9375
 }
 
 TEST(DelayEntry, UnitsSuffixesAndClamping) {

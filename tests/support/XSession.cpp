@@ -248,6 +248,31 @@ void XSession::Key(xcb_keycode_t code, bool press) {
                         XCB_NONE, 0, 0, 0);
 }
 
+void XSession::Press(std::uint32_t keysym, std::uint32_t held) {
+    const xcb_keycode_t modifier = held != 0 ? KeyCode(held) : xcb_keycode_t{0};
+    const xcb_keycode_t code = KeyCode(keysym);
+    if (code == 0) return;
+    if (modifier != 0) Key(modifier, true);
+    Key(code, true);
+    Key(code, false);
+    if (modifier != 0) Key(modifier, false);
+    Sync();
+}
+
+bool XSession::HasState(xcb_window_t window, const char* state) {
+    const xcb_atom_t wanted = Atom(state);
+    for (std::uint32_t s : Property(window, "_NET_WM_STATE", XCB_ATOM_ATOM))
+        if (s == wanted) return true;
+    return false;
+}
+
+bool XSession::Allows(xcb_window_t window, const char* action) {
+    const xcb_atom_t wanted = Atom(action);
+    for (std::uint32_t a : Property(window, "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM))
+        if (a == wanted) return true;
+    return false;
+}
+
 void XSession::Type(std::string_view text) {
     constexpr std::uint32_t kShiftL = 0xffe1;
     const xcb_keycode_t shift = KeyCode(kShiftL);
@@ -264,14 +289,6 @@ void XSession::Type(std::string_view text) {
     Sync();
 }
 
-void XSession::Press(std::uint32_t keysym) {
-    const xcb_keycode_t code = KeyCode(keysym);
-    if (code == 0) return;
-    Key(code, true);
-    Key(code, false);
-    Sync();
-}
-
 void XSession::AskToClose(xcb_window_t window) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -282,6 +299,41 @@ void XSession::AskToClose(xcb_window_t window) {
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
     Sync();
+}
+
+}  // namespace testsupport
+
+namespace testsupport {
+
+ForeignWindow::ForeignWindow(const std::string& display, int x, int y, int width, int height) {
+    c_ = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(c_)) return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    window_ = xcb_generate_id(c_);
+    const std::uint32_t values[] = {screen->white_pixel};
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, static_cast<int16_t>(x),
+                      static_cast<int16_t>(y), static_cast<uint16_t>(width),
+                      static_cast<uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL, values);
+    const std::string_view title = "another program";
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(title.size()), title.data());
+    // WM_NORMAL_HINTS: the place and size come from the user (USPosition,
+    // USSize), so the manager keeps them; the other 16 fields stay zero.
+    std::uint32_t hints[18] = {};
+    hints[0] = 1 | 2;
+    hints[1] = static_cast<std::uint32_t>(x);
+    hints[2] = static_cast<std::uint32_t>(y);
+    hints[3] = static_cast<std::uint32_t>(width);
+    hints[4] = static_cast<std::uint32_t>(height);
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS,
+                        XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    xcb_map_window(c_, window_);
+    xcb_flush(c_);
+}
+
+ForeignWindow::~ForeignWindow() {
+    if (c_ != nullptr) xcb_disconnect(c_);
 }
 
 }  // namespace testsupport

@@ -43,11 +43,18 @@ class XSession {
     void Click(int x, int y);
     // Types ASCII letters, digits and blanks.
     void Type(std::string_view text);
-    // A press and release of the key of an X keysym (0xff1b: Escape).
-    void Press(std::uint32_t keysym);
+    // A press and release of the key of `keysym` (X11/keysymdef.h: 0xff1b
+    // Escape, 0xffc1 F4), while the key of `held` is held down (0xffe9 the
+    // left Alt; 0: none).
+    void Press(std::uint32_t keysym, std::uint32_t held = 0);
     // Asks the window to close, as a window manager's close button does
     // (the WM_DELETE_WINDOW message of the ICCCM).
     void AskToClose(xcb_window_t window);
+    // The window's _NET_WM_STATE holds the state named (_NET_WM_STATE_ABOVE).
+    bool HasState(xcb_window_t window, const char* state);
+    // What the manager lets the user do to the window (_NET_WM_ALLOWED_ACTIONS)
+    // holds the action named (_NET_WM_ACTION_CLOSE).
+    bool Allows(xcb_window_t window, const char* action);
     // Returns once the window manager has handled all input given before
     // (and all it did in answer to it is done at the server); false when it
     // does not answer within a generous limit.
@@ -68,6 +75,23 @@ class XSession {
     xcb_connection_t* c_ = nullptr;
     xcb_window_t root_ = 0;
     xcb_window_t probe_ = 0;  // never shown: asks the manager for its frame extents
+};
+
+// A plain top-level window of another program: a connection of its own to
+// the session's server, a window placed where the user asked (the manager
+// keeps the place), shown until the object goes. It draws nothing and takes
+// no input of its own.
+class ForeignWindow {
+  public:
+    ForeignWindow(const std::string& display, int x, int y, int width, int height);
+    ~ForeignWindow();
+    ForeignWindow(const ForeignWindow&) = delete;
+    ForeignWindow& operator=(const ForeignWindow&) = delete;
+    xcb_window_t Id() const { return window_; }
+
+  private:
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t window_ = 0;
 };
 
 // The session of a program whose main() is wm_test_main.cpp.

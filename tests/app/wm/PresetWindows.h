@@ -1,0 +1,138 @@
+#pragma once
+// The preset lists and their name dialog on the session's window manager:
+// where the manager stacks them, which one holds the keys, and real clicks
+// on their parts (XSession.h), for the window-manager tests of the preset
+// windows.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTimer>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "FRecallPreset.h"
+#include "FStoreName.h"
+#include "FStorePreset.h"
+#include "ProgramRig.h"
+#include "XSession.h"
+
+namespace preset_windows {
+
+using apptest::RunUntil;
+using testsupport::Session;
+
+// Generous: the manager and the program answer slowly on a loaded machine.
+inline constexpr int kLimitMs = 20000;
+
+inline xcb_window_t Id(const QWidget* w) {
+    return static_cast<xcb_window_t>(w->winId());
+}
+
+// The window's place in the manager's stacking order from the bottom; -1
+// while the manager does not manage it.
+inline int Level(xcb_window_t id) {
+    const std::vector<xcb_window_t> order = Session().Stacking();
+    const auto at = std::find(order.begin(), order.end(), id);
+    return at == order.end() ? -1 : static_cast<int>(at - order.begin());
+}
+inline int Level(const QWidget* w) {
+    return Level(Id(w));
+}
+
+// The stacking order by window name, bottom first, for a failure's message.
+inline std::string StackingNames() {
+    std::string names;
+    for (xcb_window_t id : Session().Stacking()) {
+        QString name = "?";
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->internalWinId() == id) name = t->objectName();
+        names += name.toStdString() + " ";
+    }
+    return names;
+}
+
+inline LPresetList* List(bool recall) {
+    return recall ? static_cast<LPresetList*>(fmRecallPreset)
+                  : static_cast<LPresetList*>(fmStorePreset);
+}
+
+// Once the manager has handled the click and the program has answered, the
+// name dialog stands above its list.
+inline bool NameDialogAbove(const QWidget* list) {
+    return RunUntil(
+        [&] {
+            return Session().ManagerCaughtUp() && Level(list) >= 0 &&
+                   Level(fmStoreName) > Level(list);
+        },
+        kLimitMs);
+}
+
+// The window holds the keys, for the manager and for the program.
+inline bool HasTheKeys(QWidget* window) {
+    return RunUntil(
+        [&] {
+            return Session().ManagerCaughtUp() && Session().ActiveWindow() == Id(window) &&
+                   QApplication::activeWindow() == window;
+        },
+        kLimitMs);
+}
+
+inline void ClickAt(QWidget* w, QPoint local) {
+    const QPoint at = w->mapToGlobal(local);
+    Session().Click(at.x(), at.y());
+}
+
+inline void ClickMiddle(QWidget* w) {
+    ClickAt(w, w->rect().center());
+}
+
+// The middle of the window's title bar, which the manager draws.
+inline void ClickTitleBar(QWidget* window) {
+    int x = 0, y = 0;
+    ASSERT_TRUE(Session().TitleBarMiddle(Id(window), x, y)) << "the window has no title bar";
+    Session().Click(x, y);
+}
+
+// A click on the name cell of a list row, scrolled to the top of the grid
+// so that the name dialog does not cover it.
+inline void ClickRow(LPresetList* list, int row) {
+    QTableWidget* table = list->vledPresetName;
+    table->scrollToItem(table->item(row, 1), QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    ClickAt(table->viewport(), table->visualItemRect(table->item(row, 1)).center());
+}
+
+inline void ClickColumnTitle(LPresetList* list, int column) {
+    QHeaderView* header = list->vledPresetName->horizontalHeader();
+    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+    ClickAt(header->viewport(), QPoint(x, header->height() / 2));
+}
+
+inline void CloseLists() {
+    if (fmStoreName != nullptr) fmStoreName->close();
+    for (LPresetList* list : {List(false), List(true)})
+        if (list != nullptr && list->isVisible()) list->reject();
+}
+
+// Fails and closes the preset windows still open after the limit, so that a
+// test gone wrong ends rather than waits.
+class ListGuard {
+  public:
+    ListGuard() {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [] {
+            ADD_FAILURE() << "the preset windows stayed open";
+            CloseLists();
+        });
+        timer_.start(240000);
+    }
+
+  private:
+    QTimer timer_;
+};
+
+}  // namespace preset_windows
