@@ -32,12 +32,18 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     try {
+        // The title, version and all, is what the windows and the task bar
+        // show. The desktop knows the program by a name that stays from one
+        // version to the next, its menu entry's: Wayland shells find the entry,
+        // and with it the icon, by the desktop file name, X desktops by the
+        // window class (WM_CLASS), which Qt takes from the application name
+        // and the entry names as its StartupWMClass.
         const QString title = QString::fromUtf8(ostrel::ProductTitle) + ' ' +
                               QString::fromUtf8(ostrel::ProductVersion);
-        QApplication::setApplicationName(title);
         QApplication::setApplicationDisplayName(title);
-        // Wayland shells find the menu entry, and with it the icon, by this name.
-        QGuiApplication::setDesktopFileName(QStringLiteral("ostrel-editor"));
+        const QString desktopName = QStringLiteral("ostrel-editor");
+        QApplication::setApplicationName(desktopName);
+        QGuiApplication::setDesktopFileName(desktopName);
         // The window closes through the exit confirmation, which quits explicitly.
         QApplication::setQuitOnLastWindowClosed(false);
 
