@@ -341,7 +341,7 @@ bool LCliDevice::OpenLink(LinkKind kind) {
         }
         case LinkKind::Usb: {
             if (!parts_->usb) return false;
-            auto link = std::make_unique<LUsbProc>(*this, loop_, *parts_->usb);
+            auto link = std::make_unique<LUsbProc>(*this, loop_, parts_->usb->Writer());
             link->SetDeviceId(deviceId);
             if (!link->Open()) return false;
             parts_->usb->Attach(link.get());

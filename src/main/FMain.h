@@ -12,7 +12,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,11 +24,13 @@
 #include "LCurvePending.h"
 #include "LFileCommands.h"
 #include "LFileUi.h"
+#include "LHidMedium.h"
 #include "LLink.h"
 #include "LLinkOwner.h"
 #include "LLinkSend.h"
 #include "LMainServices.h"
 #include "LNetDiscovery.h"
+#include "LNetStream.h"
 #include "LPresetFile.h"
 #include "LSequenceHost.h"
 #include "LSequenceUi.h"
@@ -489,8 +490,9 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost, public LLinkOw
     std::uint16_t udpBindingPort = netd::kDeviceUdpPort;
     // ipAddress (declared with the connect sequence): the device address,
     // netSettings.deviceAddress (192.168.1.101) from the creation on.
-    std::array<std::uint8_t, netd::kLastFrameSize> lastFrame{};  // last frame written
-    std::uint8_t lastFrameLength = 0;
+    // The TCP stream's reading rules and the last frame written (for a
+    // short read, the device's request to have it again).
+    ostrel::LNetStream netStream;
     netd::BroadcastTable broadcastTable;  // with hostIndex and hostCount
     QComboBox* rzcIpAddress = nullptr;    // the addresses that answered discovery
     QLabel* lbIp = nullptr;
@@ -649,16 +651,16 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost, public LLinkOw
     // Puts the controller on another device access (tests: the simulated
     // device) and reads the device list at once.
     void UseHidBackend(std::unique_ptr<platform::HidBackend> backend);
+    // The processor checked out for the USB link (hid.Device(), or null),
+    // its input to the link and the link's output reports.
+    ostrel::LHidMedium hid;
+    // Re-reads the device list: hidapi raises no events of arrival. Made
+    // with the first controller (so declared before it).
+    QTimer* tmHidPoll = nullptr;
+    static constexpr int kHidPollMs = 500;
     // The device access (hidapi), then the controller on it.
     std::unique_ptr<platform::HidBackend> hidBackend = MakeHidBackend();
     std::unique_ptr<platform::HidController> HidCtl = MakeHidController(*hidBackend);
-    // The device checked out for the USB link, or null. Changed on the GUI
-    // thread under hidDeviceMutex; WriteHid reads it on the link's worker.
-    platform::HidDevicePtr hidDevice;
-    std::mutex hidDeviceMutex;
-    // Re-reads the device list: hidapi raises no events of arrival.
-    QTimer* tmHidPoll = nullptr;
-    static constexpr int kHidPollMs = 500;
     // "USB W" / "USB R" lines go to trafficLog (serial section above).
     // The message box of a read error (information, one OK button); tests
     // put their own here.

@@ -380,7 +380,7 @@ TEST(Connect, OverUsbTheDeviceIdIsAdoptedAndAnUnplugEndsInLinkBroken) {
     auto* hid = backend.get();
     const std::string path = hid->Plug(usbDevice);
     rig.w.UseHidBackend(std::move(backend));
-    ASSERT_TRUE(PumpUntil([&] { return rig.w.hidDevice != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.hid.Device() != nullptr; }));
     rig.w.ConnectUsb();
     ASSERT_NE(rig.w.usbLink, nullptr);
     // The connect waits 100 ms for its reply, three times over, and the reply
@@ -415,7 +415,7 @@ TEST(Connect, ASlowConnectReplyAndTheRepliesToItsResendsStartOneRead) {
     auto* hid = backend.get();
     const std::string path = hid->Plug(usbDevice);
     rig.w.UseHidBackend(std::move(backend));
-    ASSERT_TRUE(PumpUntil([&] { return rig.w.hidDevice != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.hid.Device() != nullptr; }));
     rig.w.ConnectUsb();
     ASSERT_NE(rig.w.usbLink, nullptr);
     // The resends go on every 100 ms until a reply is through: with only its

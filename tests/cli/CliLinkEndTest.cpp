@@ -1,0 +1,165 @@
+// How a connection `ostrel` did not end itself ends, and what the user reads.
+// A peer that never stops sending (zero bytes, frames of another device ID,
+// an endless stream of well-formed acknowledgements) ends the command as a
+// failed connection (status 3) in a few seconds, with memory that does not
+// grow with what the peer sends.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <ostream>
+#include <thread>
+
+#include "CliRig.h"
+#include "DeviceSim.h"
+#include "LCmd.h"
+
+namespace clitest {
+namespace cli_link_end_test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// What a flood may cost at most. A sanitizer keeps freed memory aside and
+// adds its own to every allocation: its builds get more room.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long kMemoryLimitKb = 512 * 1024;
+#else
+constexpr long kMemoryLimitKb = 128 * 1024;
+#endif
+
+// A TCP peer on loopback that takes one connection and sends `pattern`
+// again and again until the connection goes or the peer is stopped.
+class FloodPeer {
+  public:
+    explicit FloodPeer(BSTM pattern) : pattern_(std::move(pattern)) {
+        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(listen_, 1) != 0 ||
+            ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~FloodPeer() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (listen_ >= 0) ::close(listen_);
+    }
+    FloodPeer(const FloodPeer&) = delete;
+    FloodPeer& operator=(const FloodPeer&) = delete;
+
+    std::uint16_t Port() const { return port_; }
+    std::size_t Sent() const { return sent_; }
+
+  private:
+    void Run() {
+        // A write to a connection the other side has closed fails here
+        // instead of ending the test program (sendfile has no MSG_NOSIGNAL).
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        pollfd p{listen_, POLLIN, 0};
+        while (!stop_ && ::poll(&p, 1, 20) <= 0) {
+        }
+        if (stop_) return;
+        const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) return;
+        // Blocking writes that wait at most a moment each, straight from
+        // memory the kernel already holds (no copy on this side): the peer
+        // stays ahead of any reader, as a fast sender on loopback does.
+        const timeval wait{0, 20'000};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+        BSTM block;
+        while (block.size() < (4 << 20))
+            block.insert(block.end(), pattern_.begin(), pattern_.end());
+        const int source = ::memfd_create("flood", MFD_CLOEXEC);
+        if (source < 0 ||
+            ::write(source, block.data(), block.size()) != static_cast<ssize_t>(block.size())) {
+            ::close(fd);
+            return;
+        }
+        while (!stop_) {
+            off_t at = 0;
+            const ssize_t n = ::sendfile(fd, source, &at, block.size());
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (n <= 0) break;  // the other side has gone
+            sent_ += static_cast<std::size_t>(n);
+        }
+        ::close(source);
+        ::close(fd);
+    }
+
+    BSTM pattern_;
+    int listen_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> sent_{0};
+};
+
+struct Flood {
+    const char* name;
+    BSTM pattern;
+};
+void PrintTo(const Flood& f, std::ostream* os) {
+    *os << f.name;
+}
+
+// The device ID ostrel speaks to is 1.
+const Flood kFloods[] = {
+    {"Zeros", BSTM(4096, 0)},
+    {"FramesOfAnotherDevice", devsim::DeviceSim::BuildReply(2, 0x40, BSTM(42, 0x11))},
+    {"Acknowledgements", devsim::DeviceSim::BuildReply(1, 0x01, BSTM{0})},
+};
+
+class CliFlood : public testing::TestWithParam<std::tuple<Flood, const char*>> {};
+
+INSTANTIATE_TEST_SUITE_P(Floods, CliFlood,
+                         testing::Combine(testing::ValuesIn(kFloods),
+                                          testing::Values("info", "backup")),
+                         [](const testing::TestParamInfo<std::tuple<Flood, const char*>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param);
+                         });
+
+TEST_P(CliFlood, EndsAsAFailedConnectionSoonAndSmall) {
+    const auto& [flood, command] = GetParam();
+    FloodPeer peer(flood.pattern);
+    ASSERT_NE(peer.Port(), 0) << "no loopback socket";
+    TempDir dir;
+    OstrelRun run;
+    run.args = {"--net", "127.0.0.1:" + std::to_string(peer.Port()), command};
+    if (std::string(command) == "backup") run.args.push_back(dir.Path("unit.unt"));
+    // A run that goes wrong is stopped well before it takes the machine.
+    run.limit = 30s;
+    run.residentLimitKb = 4 * kMemoryLimitKb;
+    const auto start = Clock::now();
+    const OstrelResult r = RunOstrelBinary(run);
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(r.status, 3) << r.Describe();
+    EXPECT_LT(took, 12s) << r.Describe();
+    EXPECT_LT(r.peakResidentKb, kMemoryLimitKb) << r.Describe();
+    EXPECT_TRUE(OneLineWith(r.err, "")) << r.Describe();
+    EXPECT_GT(peer.Sent(), 0u);
+    EXPECT_TRUE(dir.Contents().empty());
+}
+
+}  // namespace
+}  // namespace cli_link_end_test
+}  // namespace clitest
