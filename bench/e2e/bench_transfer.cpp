@@ -211,7 +211,7 @@ void Transfers(const std::string& link, Editor& e, WithDevice&& withDevice,
         return;
     }
     // The level poll the read starts would interleave with the transfers.
-    RunUntil([&] { return !e.w.ActiveLink() || !e.w.ActiveLink()->IsBusy(); }, 5000);
+    RunUntil([&] { return !e.w.links.ActiveLink() || !e.w.links.ActiveLink()->IsBusy(); }, 5000);
 
     e.files.path = dir + "/unit";
     auto up = Run(
@@ -222,7 +222,7 @@ void Transfers(const std::string& link, Editor& e, WithDevice&& withDevice,
         Report(download, std::nullopt, kDownloadPausesS);
         return;
     }
-    RunUntil([&] { return !e.w.ActiveLink()->IsBusy(); }, 5000);
+    RunUntil([&] { return !e.w.links.ActiveLink()->IsBusy(); }, 5000);
 
     e.files.path = dir + "/unit.unt";
     withDevice([](devsim::DeviceSim& d) { d.resetRequested = false; });

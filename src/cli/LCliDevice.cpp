@@ -44,8 +44,7 @@ class ConnectAttempt : public LConnectWindow {
             NoDevice();
             return;
         }
-        d_.outcome = LCliDevice::Outcome::LinkLost;
-        d_.failure = English("SID_LINK_BROKEN") + ": the connection to the processor was lost";
+        d_.Fail(LCliDevice::Outcome::LinkLost, d_.LinkLostReason());
     }
     bool IsDeviceFound() const override { return d_.found; }
     // The scan shows while the attempt runs: a reply of another device ends it.
@@ -199,11 +198,35 @@ class NameList : public LPresetNameList {
     LCliDevice& d_;
 };
 
+// What the command line gives its link: the medium the command names.
+class CliLinkMedia : public LLinkMedia {
+  public:
+    CliLinkMedia(const LinkTarget& target, LCliDevice::Parts& parts)
+        : target_(target), parts_(parts) {}
+    LCommPort* SerialPort() override;
+    LLinkWriter* UsbWriter() override;
+    LLinkWriter* NetWriter() override;
+    void LinkOpened(LinkKind kind, LLink& link) override { Attach(kind, &link); }
+    void LinkReleased(LinkKind kind) override { Attach(kind, nullptr); }
+    std::string LinkName(LinkKind kind) const override;
+
+  private:
+    void Attach(LinkKind kind, LLink* link);
+    const LinkTarget& target_;
+    LCliDevice::Parts& parts_;
+};
+
 }  // namespace
 
 struct LCliDevice::Parts {
-    Parts(LCliDevice& d, LCliLoop& loop)
-        : connect(d), progress(d), lock(d, loop), files(d), names(d), net(loop) {}
+    Parts(LCliDevice& d, LCliLoop& loop, const LinkTarget& target)
+        : connect(d),
+          progress(d),
+          lock(d, loop),
+          files(d),
+          names(d),
+          net(loop),
+          media(target, *this) {}
     ConnectAttempt connect;
     ProgressStandIn progress;
     LockStandIn lock;
@@ -212,10 +235,48 @@ struct LCliDevice::Parts {
     NetMedium net;
     std::unique_ptr<LSerialCommPort> serial;
     std::unique_ptr<UsbMedium> usb;
+    CliLinkMedia media;
 };
 
+namespace {
+
+LCommPort* CliLinkMedia::SerialPort() {
+    return parts_.serial.get();
+}
+
+LLinkWriter* CliLinkMedia::UsbWriter() {
+    return parts_.usb ? &parts_.usb->Writer() : nullptr;
+}
+
+LLinkWriter* CliLinkMedia::NetWriter() {
+    return target_.kind == LinkKind::Net ? &parts_.net : nullptr;
+}
+
+void CliLinkMedia::Attach(LinkKind kind, LLink* link) {
+    if (kind == LinkKind::Net) parts_.net.Attach(link);
+    if (kind == LinkKind::Usb && parts_.usb) parts_.usb->Attach(link);
+}
+
+std::string CliLinkMedia::LinkName(LinkKind kind) const {
+    switch (kind) {
+        case LinkKind::Serial:
+            return target_.device;
+        case LinkKind::Usb:
+            return "USB";
+        case LinkKind::Net:
+            break;
+    }
+    return parts_.net.peer.empty() ? target_.host : parts_.net.peer;
+}
+
+}  // namespace
+
 LCliDevice::LCliDevice(LCliLoop& loop, platform::HidBackend* hidBackend)
-    : loop_(loop), hidBackend_(hidBackend), parts_(std::make_unique<Parts>(*this, loop)) {
+    : loop_(loop),
+      hidBackend_(hidBackend),
+      parts_(std::make_unique<Parts>(*this, loop, target_)),
+      links_(loop, parts_->media) {
+    links_.sequences = &sequences_;
     for (int i = 0; i < kSeqTimerCount; ++i) {
         const auto timer = static_cast<SeqTimer>(i);
         timers_[std::size_t(i)] = loop_.AddTimer([this, timer] { sequences_.OnTimer(timer); });
@@ -253,9 +314,8 @@ void LCliDevice::StartConnect() {
 
 void LCliDevice::OnOffline() {
     offline = true;
-    if (parts_->connect.ending || outcome != Outcome::Running || downloadComplete) return;
-    outcome = Outcome::LinkLost;
-    failure = English("SID_LINK_BROKEN") + ": the connection to the processor was lost";
+    if (parts_->connect.ending || downloadComplete) return;
+    Fail(Outcome::LinkLost, LinkLostReason());
 }
 
 void LCliDevice::Fail(Outcome o, std::string why) {
@@ -265,23 +325,30 @@ void LCliDevice::Fail(Outcome o, std::string why) {
 }
 
 std::string LCliDevice::NoAnswerReason() const {
-    return "no processor answered as device ID " + std::to_string(deviceId) + " on " + LinkName();
+    return "no processor answered as device ID " + std::to_string(deviceId) + " on " +
+           links_.LinkName();
+}
+
+std::string LCliDevice::LinkLostReason() const {
+    return English("SID_LINK_BROKEN") + ": the connection to the processor was lost";
 }
 
 // ---- the end ----
 
 void LCliDevice::EndAsExit(std::chrono::milliseconds limit) {
     parts_->connect.ending = true;
-    if (ActiveLink() == nullptr) return;
+    LLink* link = links_.ActiveLink();
+    if (link == nullptr) return;
     // As the exit confirmation's OK, then the close that waits for the queue;
     // but the end command goes right after the request in flight, not behind
     // the hundreds of blocks a transfer may have queued, and it is the last
     // one: the sequences, which would answer the acknowledgement in flight
     // with the next block, hear no reply and no timer from here on.
-    link_->DropWaiting();
+    link->DropWaiting();
     SendCmd(CM_MCS_CMD(deviceId, mcs::EndConnection), true);
-    SetKeepAliveOff(true);
+    links_.SetKeepAliveOff(true);
     silenced_ = true;
+    links_.StopDelivery();
     for (const LCliLoop::TimerId timer : timers_) loop_.StopTimer(timer);
     // The loop runs on after the interruption: the reply in flight reaches
     // the link through it, and only then does the end command go out.
@@ -291,137 +358,21 @@ void LCliDevice::EndAsExit(std::chrono::milliseconds limit) {
 
 void LCliDevice::CloseLink() {
     parts_->connect.ending = true;
-    if (parts_->usb) parts_->usb->Attach(nullptr);
-    parts_->net.Attach(nullptr);
-    if (link_) {
-        link_->Close();
-        link_.reset();
-        send_ = nullptr;
-    }
-    for (auto& l : retired_) l->Close();
-    retired_.clear();
+    links_.ReleaseAll();
     parts_->net.Close();
 }
 
 // ---- LMainServices ----
 
 void LCliDevice::SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode) {
-    if (send_ == nullptr || silenced_) return;
+    if (links_.ActiveLink() == nullptr || silenced_) return;
     if (packet.code != mcs::KeepAlive && packet.code != mcs::ReadLevels) ++stepsSent;
     if (packet.code == mcs::EndConnection) endSent = true;
-    send_->SendFrameEx(LCmd::BuildFrame(packet, frameMode), urgent);
+    links_.SendCmd(packet, urgent, frameMode);
 }
 
 LPresetNameList* LCliDevice::RecallPresetList() {
     return &parts_->names;
-}
-
-// ---- the link ----
-
-LLink* LCliDevice::ActiveLink() const {
-    return link_.get();
-}
-
-bool LCliDevice::HasLink(LinkKind kind) const {
-    return link_ != nullptr && target_.kind == kind;
-}
-
-bool LCliDevice::OpenLink(LinkKind kind) {
-    ReleaseLink(kind);
-    if (kind != target_.kind) return false;
-    switch (kind) {
-        case LinkKind::Serial: {
-            if (!parts_->serial) return false;
-            auto link = std::make_unique<LCommProc>(*this, loop_, *parts_->serial);
-            link->SetDeviceId(deviceId);
-            if (!link->Open(1, LComm::kDefaultBaud, 8, 0, 0)) return false;
-            send_ = link.get();
-            link_ = std::move(link);
-            return true;
-        }
-        case LinkKind::Usb: {
-            if (!parts_->usb) return false;
-            auto link = std::make_unique<LUsbProc>(*this, loop_, parts_->usb->Writer());
-            link->SetDeviceId(deviceId);
-            if (!link->Open()) return false;
-            parts_->usb->Attach(link.get());
-            send_ = link.get();
-            link_ = std::move(link);
-            return true;
-        }
-        case LinkKind::Net: {
-            auto link = std::make_unique<LNetProc>(*this, loop_, parts_->net);
-            link->SetDeviceId(deviceId);
-            if (!link->Open()) return false;
-            parts_->net.Attach(link.get());
-            send_ = link.get();
-            link_ = std::move(link);
-            return true;
-        }
-    }
-    return false;
-}
-
-void LCliDevice::ReleaseLink(LinkKind kind) {
-    if (!HasLink(kind)) return;
-    if (parts_->usb) parts_->usb->Attach(nullptr);
-    parts_->net.Attach(nullptr);
-    send_ = nullptr;
-    std::unique_ptr<LLink> old = std::move(link_);
-    if (deliveringLink_ != 0 && deliveringLink_ == old->Id()) {
-        // Inside its own delivery a close would wait for the very call that
-        // runs: it closes once the delivery has returned.
-        retired_.push_back(std::move(old));
-        loop_.Post([this] { CloseRetiredLinks(retired_, deliveringLink_); });
-        return;
-    }
-    old->Close();
-}
-
-void LCliDevice::SetLinkTimeout(int ms) {
-    if (link_) link_->SetTimeout(static_cast<std::uint32_t>(std::max(ms, 0)));
-}
-
-void LCliDevice::SetLinkMaxRetries(int count) {
-    if (link_) link_->SetMaxRetries(count);
-}
-
-void LCliDevice::SetKeepAliveOff(bool off) {
-    if (link_) link_->SetKeepAliveOff(off);
-}
-
-int LCliDevice::LinkTimeoutMs() const {
-    return link_ ? static_cast<int>(link_->GetTimeout()) : 0;
-}
-
-int LCliDevice::LinkMaxRetries() const {
-    return link_ ? link_->GetMaxRetries() : 0;
-}
-
-bool LCliDevice::LinkSettled() const {
-    return link_ == nullptr || (!LinkHasPending() && !link_->IsBusy());
-}
-
-bool LCliDevice::LinkHasPending() const {
-    return link_ != nullptr && (link_->QueuedCount() > 0 || link_->HasUnwritten());
-}
-
-void LCliDevice::SetDeviceId(int id) {
-    if (id < 1 || id > 254) return;
-    deviceId = static_cast<std::uint8_t>(id);
-    if (link_) link_->SetDeviceId(deviceId);
-}
-
-std::string LCliDevice::LinkName() const {
-    switch (target_.kind) {
-        case LinkKind::Serial:
-            return target_.device;
-        case LinkKind::Usb:
-            return "USB";
-        case LinkKind::Net:
-            return parts_->net.peer.empty() ? target_.host : parts_->net.peer;
-    }
-    return {};
 }
 
 void LCliDevice::StartTimer(SeqTimer timer) {
@@ -459,21 +410,6 @@ void LCliDevice::ShowInfo(std::string_view sidKey, std::string_view detail) {
     else if (sidKey != sid::InfoErrorFirCoeff)
         Fail(Outcome::Refused,
              English(sidKey) + (detail.empty() ? std::string() : ": " + std::string(detail)));
-}
-
-// ---- LLinkOwner ----
-
-void LCliDevice::OnLinkFrame(LLinkId link, const BSTM& frame, std::uint32_t) {
-    if (!link_ || link_->Id() != link || silenced_) return;
-    const LLinkId outer = deliveringLink_;
-    deliveringLink_ = link;
-    sequences_.OnFrame(frame);
-    deliveringLink_ = outer;
-}
-
-void LCliDevice::OnLinkError(LLinkId link, int code, int) {
-    if (!link_ || link_->Id() != link) return;
-    sequences_.OnLinkError(code);
 }
 
 }  // namespace ostrel::cli

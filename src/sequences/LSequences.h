@@ -152,6 +152,7 @@ class LSequences {
 
     void SendCmd(const LCmd& packet, bool urgent);
     std::uint8_t Id() const { return host_.GetDeviceId(); }
+    LSequenceLink& Link() const { return host_.Link(); }
     // The active link's kind; false without a link.
     bool ActiveLink(LinkKind& kind) const;
     void ReleaseActiveLink();

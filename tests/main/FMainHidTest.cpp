@@ -43,7 +43,7 @@ class HidMain : public ::testing::Test {
         w.trafficLog = &traffic;
         w.showHidMessage = [this](const QString& text) { messages.push_back(text); };
     }
-    void TearDown() override { w.ReleaseAllLinks(); }
+    void TearDown() override { w.links.ReleaseAll(); }
 
     // Plugs the simulated processor (and any others) in and reads the list.
     void Attach(std::vector<FakeHidBackend::Options> others = {}) {
@@ -55,9 +55,9 @@ class HidMain : public ::testing::Test {
     }
     // Opens the USB link on the main window's HID writer.
     LUsbProc* OpenUsb() {
-        w.usbLink = new LUsbProc(w, w.linkTarget, *w.hidWriter);
+        w.usbLink = new LUsbProc(w.links, w.linkTarget, *w.hidWriter);
         EXPECT_TRUE(w.usbLink->Open());
-        w.SetKeepAliveOff(true);
+        w.links.SetKeepAliveOff(true);
         return w.usbLink;
     }
     std::size_t ReportCount() { return backend->Reports(path).size(); }
@@ -130,7 +130,7 @@ TEST_F(HidMain, TheConnectOverUsbAdoptsTheIdTheDeviceAnswersWith) {
     ASSERT_NE(w.usbLink, nullptr);
     // Three resends 100 ms apart are all a connect waits; the reply passes
     // through the GUI thread, which a loaded machine can hold up for longer.
-    w.SetLinkTimeout(60'000);
+    w.links.SetLinkTimeout(60'000);
     auto requests = [&] {
         std::vector<BSTM> r;
         backend->WithDevice(path, [&](devsim::DeviceSim& d) { r = d.requests; });
