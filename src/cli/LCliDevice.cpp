@@ -325,11 +325,29 @@ void LCliDevice::Fail(Outcome o, std::string why) {
 }
 
 std::string LCliDevice::NoAnswerReason() const {
-    return "no processor answered as device ID " + std::to_string(deviceId) + " on " +
-           links_.LinkName();
+    switch (links_.Failure()) {
+        case LinkFailure::PeerClosed:
+        case LinkFailure::Flooded:
+            return LinkLostReason();
+        default:
+            return "no processor answered as device ID " + std::to_string(deviceId) + " on " +
+                   links_.LinkName();
+    }
 }
 
 std::string LCliDevice::LinkLostReason() const {
+    switch (links_.Failure()) {
+        case LinkFailure::NoReply:
+            return "the processor stopped answering";
+        case LinkFailure::PeerClosed:
+            return "the processor closed the connection";
+        case LinkFailure::Flooded:
+            return "more came over the link than a processor sends: the link was closed";
+        case LinkFailure::PortFailed:
+            return "the serial port failed: " + links_.LinkName();
+        case LinkFailure::None:
+            break;
+    }
     return English("SID_LINK_BROKEN") + ": the connection to the processor was lost";
 }
 

@@ -113,9 +113,10 @@ void NetMedium::OnReadable() {
     const ssize_t n = ::recv(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT);
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (n <= 0) {
-        // The device closed the connection: nothing more comes; the link's
-        // time-outs report the silence.
+        // The device closed the connection (or it broke): nothing more comes,
+        // and the link ends now rather than after its time-outs.
         loop_.Unwatch(fd_);
+        if (link_ != nullptr) link_->OnError(kLinkErrorPeerClosed, 0);
         return;
     }
     const BSTM again = stream_.Read(link_, buffer_.data(), static_cast<std::size_t>(n));

@@ -25,7 +25,8 @@ namespace ostrel::cli {
 
 // The TCP connection to the device. The link's worker writes each frame
 // through it; the event thread reads the stream by the network link's rules
-// (LNetStream: a bounded read per wake-up, the short-read resend).
+// (LNetStream: a bounded read per wake-up, the short-read resend), and tells
+// the link when the device closes the connection.
 class NetMedium : public LLinkWriter {
   public:
     explicit NetMedium(LCliLoop& loop) : loop_(loop) {}

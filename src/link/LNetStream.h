@@ -12,6 +12,8 @@
 //   timers keep firing whatever the peer sends. The link bounds what waits
 //   in it, and a link that keeps getting more than it can handle reports
 //   itself broken (LLink::kOverflowBreakBytes): a flood ends the link.
+// - A peer that closes the connection is told to the link as
+//   kLinkErrorPeerClosed by the program that wants to hear of it at once.
 
 #include <array>
 #include <cstddef>

@@ -21,6 +21,8 @@ LinkFailure FailureOf(int code) {
             return LinkFailure::PortFailed;
         case kLinkErrorOverflow:
             return LinkFailure::Flooded;
+        case kLinkErrorPeerClosed:
+            return LinkFailure::PeerClosed;
         default:
             return LinkFailure::None;
     }

@@ -67,6 +67,7 @@ enum class LinkFailure {
     None,
     NoReply,     // the device stopped answering: the retries were used up
     Flooded,     // more input came than any device sends
+    PeerClosed,  // the device closed the TCP connection
     PortFailed,  // the serial port failed or vanished
 };
 

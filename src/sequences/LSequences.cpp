@@ -231,9 +231,10 @@ void LSequences::OnAcknowledge() {
 }
 
 void LSequences::OnLinkError(int code) {
-    // A flooding peer ends an attempt like a silent one, and a connection
-    // like any broken link.
-    if ((code == kLinkErrorNoReply || code == kLinkErrorOverflow) && connecting) {
+    // A flooding peer, or one that closed the connection, ends an attempt
+    // like a silent one, and a connection like any broken link.
+    if ((code == kLinkErrorNoReply || code == kLinkErrorOverflow || code == kLinkErrorPeerClosed) &&
+        connecting) {
         ReleaseActiveLink();
         if (LConnectWindow* window = host_.ConnectWindow()) window->ContinueScan(0);
     }

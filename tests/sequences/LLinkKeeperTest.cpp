@@ -180,6 +180,7 @@ TEST(LinkKeeper, KeepsWhyTheLinkEndedUntilTheNextOpen) {
     };
     for (const Case c : {Case{kLinkErrorNoReply, LinkFailure::NoReply},
                          Case{kLinkErrorOverflow, LinkFailure::Flooded},
+                         Case{kLinkErrorPeerClosed, LinkFailure::PeerClosed},
                          Case{kLinkErrorPortEvents, LinkFailure::PortFailed},
                          Case{kLinkErrorWaitFailed, LinkFailure::PortFailed},
                          Case{kLinkErrorCloseTimeout, LinkFailure::None}}) {
