@@ -363,7 +363,7 @@ void LCliDevice::EndAsExit(std::chrono::milliseconds limit) {
     // one: the sequences, which would answer the acknowledgement in flight
     // with the next block, hear no reply and no timer from here on.
     link->DropWaiting();
-    SendCmd(CM_MCS_CMD(deviceId, mcs::EndConnection), true);
+    sequences_.SendEndCommand();
     links_.SetKeepAliveOff(true);
     silenced_ = true;
     links_.StopDelivery();

@@ -141,7 +141,7 @@ void TfmMain::closeEvent(QCloseEvent* event) {
         const auto answer = QMessageBox::question(this, tr("Exit"), tr("Quit the editor?"),
                                                   QMessageBox::Ok | QMessageBox::Cancel);
         if (answer == QMessageBox::Ok) {
-            SendCmd(CM_MCS_CMD(deviceId, 0x11), true, 1);
+            sequences->SendEndCommand();
             exitConfirmed = true;
         }
     }

@@ -102,7 +102,7 @@ void LSequences::CheckIdentity(std::span<const std::uint8_t> payload) {
     else if (!identity.starts_with(kUnitVersion))
         error = sid::InfoErrorVersion;
     if (!error.empty()) {
-        SendCmd(CM_MCS_CMD(Id(), mcs::EndConnection), true);
+        SendEndCommand();
         Link().SetKeepAliveOff(true);
         if (LConnectWindow* window = host_.ConnectWindow()) window->Hide();
         connected = false;
@@ -156,7 +156,7 @@ void LSequences::ResumeAfterUnlock() {
 }
 
 void LSequences::CancelUnlock() {
-    SendCmd(CM_MCS_CMD(Id(), mcs::EndConnection), true);
+    SendEndCommand();
     StartDisconnect();
 }
 
@@ -212,11 +212,15 @@ void LSequences::OnParameterChunk(std::span<const std::uint8_t> payload) {
     if (events) events->OnReadComplete();
 }
 
+void LSequences::SendEndCommand() {
+    SendCmd(CM_MCS_CMD(Id(), mcs::EndConnection), true);
+}
+
 void LSequences::EndConnection() {
     // Nothing new joins the queue behind the end command.
     if (LMainFace* face = host_.Face()) face->StopLevelPoll();
     Link().SetKeepAliveOff(true);
-    SendCmd(CM_MCS_CMD(Id(), mcs::EndConnection), true);
+    SendEndCommand();
     StartDisconnect();
 }
 
