@@ -149,7 +149,6 @@ class LCliDevice : public LSequenceHost, private LSequenceEvents {
     LProgressWindow* Progress() override;
     LLockDialogs* LockDialogs() override;
     LMainFace* Face() override { return nullptr; }
-    LPresetDialogs* PresetDialogs() override { return nullptr; }
     LFileDialogs& FileDialogs() override;
     void ShowInfo(std::string_view sidKey, std::string_view detail = {}) override;
     void SetLoading(bool on) override { loading_ = on; }

@@ -29,6 +29,7 @@
 #include "LLinkKeeper.h"
 #include "LLinkOwner.h"
 #include "LLinkSend.h"
+#include "LMainDialogs.h"
 #include "LMainServices.h"
 #include "LNetDiscovery.h"
 #include "LNetStream.h"
@@ -262,7 +263,6 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     ostrel::LProgressWindow* Progress() override { return progress; }
     ostrel::LLockDialogs* LockDialogs() override { return lockDialogs; }
     ostrel::LMainFace* Face() override { return face; }
-    ostrel::LPresetDialogs* PresetDialogs() override { return presetDialogs; }
     void ShowOfflineTitle() override;
     void EnableWindow(bool activate) override;
     // What the sequences drive: set when the windows are created (tests set fakes).

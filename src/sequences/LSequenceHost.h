@@ -116,7 +116,6 @@ class LSequenceHost : public LMainServices {
     virtual LProgressWindow* Progress() = 0;
     virtual LLockDialogs* LockDialogs() = 0;
     virtual LMainFace* Face() = 0;
-    virtual LPresetDialogs* PresetDialogs() = 0;
     virtual LFileDialogs& FileDialogs() = 0;
     // The information box with the text of a language key (and a detail
     // line); it must not block inside a frame delivery.

@@ -122,7 +122,6 @@ class FakeSequenceHost : public FakeMainOf<ostrel::LSequenceHost>, public ostrel
         return withWindows ? &windows.lockDialogs : nullptr;
     }
     ostrel::LMainFace* Face() override { return withWindows ? &windows.face : nullptr; }
-    ostrel::LPresetDialogs* PresetDialogs() override { return nullptr; }
     ostrel::LFileDialogs& FileDialogs() override { return windows.files; }
     void ShowInfo(std::string_view key, std::string_view detail) override {
         windows.info.ShowInformation(key, detail);
