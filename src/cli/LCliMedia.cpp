@@ -6,9 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 #include <cstring>
 
 #include "LNetDiscovery.h"
+#include "SerialPort.h"
 
 namespace ostrel::cli {
 
@@ -128,16 +127,21 @@ void NetMedium::OnReadable() {
 // ---- serial ----
 
 std::optional<std::string> CheckSerialDevice(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return "cannot open " + path + ": " + Errno(errno);
-    std::optional<std::string> problem;
-    termios tio{};
-    if (::tcgetattr(fd, &tio) != 0)
-        problem = path + " is not a serial port (not a terminal device)";
-    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        problem = path + " is in use by another program";
-    ::close(fd);
-    return problem;
+    platform::SerialRefusal why{};
+    int error = 0;
+    const int fd = platform::OpenSerialDevice(path, why, error);
+    if (fd >= 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    switch (why) {
+        case platform::SerialRefusal::NotTerminal:
+            return path + " is not a serial port (not a terminal device)";
+        case platform::SerialRefusal::InUse:
+            return path + " is in use by another program";
+        default:
+            return "cannot open " + path + ": " + Errno(error);
+    }
 }
 
 // ---- USB ----
