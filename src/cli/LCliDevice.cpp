@@ -258,14 +258,7 @@ void CliLinkMedia::Attach(LinkKind kind, LLink* link) {
 }
 
 std::string CliLinkMedia::LinkName(LinkKind kind) const {
-    switch (kind) {
-        case LinkKind::Serial:
-            return target_.device;
-        case LinkKind::Usb:
-            return "USB";
-        case LinkKind::Net:
-            break;
-    }
+    if (kind == LinkKind::Serial) return target_.device;
     return parts_.net.peer.empty() ? target_.host : parts_.net.peer;
 }
 

@@ -23,15 +23,7 @@ class MainLinkMedia : public ostrel::LLinkMedia {
     }
     void CloseNetConnection() override { main_.DeactivateClientSocket(); }
     std::string LinkName(LinkKind kind) const override {
-        switch (kind) {
-            case LinkKind::Serial:
-                return main_.comPortName;
-            case LinkKind::Usb:
-                return "USB";
-            case LinkKind::Net:
-                break;
-        }
-        return "IP : " + main_.GetIpText();
+        return kind == LinkKind::Serial ? main_.comPortName : "IP : " + main_.GetIpText();
     }
     void LogComWrite(const BSTM& bytes) override { main_.LogComWrite(bytes); }
     void LogComRead(const BSTM& bytes) override { main_.LogComRead(bytes); }

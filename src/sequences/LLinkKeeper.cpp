@@ -105,22 +105,20 @@ bool LLinkKeeper::OpenLink(LinkKind kind) {
             return Opened(comLink, kind,
                           comLink->Open(media_.SerialPortNumber(), LComm::kDefaultBaud, 8, 0, 0));
         }
-        case LinkKind::Usb: {
-            LLinkWriter* writer = media_.UsbWriter();
-            if (writer == nullptr) return false;
-            usbLink = new LUsbProc(*this, target_, *writer);
-            usbLink->SetDeviceId(deviceId);
-            return Opened(usbLink, kind, usbLink->Open());
-        }
-        case LinkKind::Net: {
-            LLinkWriter* writer = media_.NetWriter();
-            if (writer == nullptr) return false;
-            netLink = new LNetProc(*this, target_, *writer);
-            netLink->SetDeviceId(deviceId);
-            return Opened(netLink, kind, netLink->Open());
-        }
+        case LinkKind::Usb:
+            return OpenOnWriter(usbLink, kind, media_.UsbWriter());
+        case LinkKind::Net:
+            return OpenOnWriter(netLink, kind, media_.NetWriter());
     }
     return false;
+}
+
+template <class L>
+bool LLinkKeeper::OpenOnWriter(L*& link, LinkKind kind, LLinkWriter* writer) {
+    if (writer == nullptr) return false;
+    link = new L(*this, target_, *writer);
+    link->SetDeviceId(deviceId);
+    return Opened(link, kind, link->Open());
 }
 
 template <class L>
@@ -198,7 +196,8 @@ std::string LLinkKeeper::LinkName() const {
         kind = LinkKind::Usb;
     else if (netLink)
         kind = LinkKind::Net;
-    return media_.LinkName(kind);
+    // One processor on USB at a time: the link needs no other name.
+    return kind == LinkKind::Usb ? "USB" : media_.LinkName(kind);
 }
 
 void LLinkKeeper::OnLinkFrame(LLinkId link, const BSTM& frame, std::uint32_t /*elapsedMs*/) {

@@ -52,8 +52,8 @@ class LLinkMedia {
     virtual void LinkReleased(LinkKind /*kind*/) {}
     // Ends the TCP connection once the network link's last frames are written.
     virtual void CloseNetConnection() {}
-    // How the link of the kind is named: the serial port, "USB", or "IP : "
-    // and the device address.
+    // How the serial or network link is named: the serial port, or "IP : "
+    // and the device address (a USB link is "USB").
     virtual std::string LinkName(LinkKind kind) const = 0;
     // The serial link's traffic: "COM W " at each hand-over, "COM R " at each
     // delivered frame, told while a serial link is open.
@@ -135,6 +135,8 @@ class LLinkKeeper : public LSequenceLink, public LLinkOwner {
     void Release(L*& link, LinkKind kind);
     template <class L>
     bool Opened(L*& link, LinkKind kind, bool opened);
+    template <class L>
+    bool OpenOnWriter(L*& link, LinkKind kind, LLinkWriter* writer);
 
     platform::MessageTarget& target_;
     LLinkMedia& media_;

@@ -51,7 +51,7 @@ class RecordingMedia : public ostrel::LLinkMedia, public LCommPort {
     void LinkOpened(LinkKind kind, LLink&) override { opened.push_back(kind); }
     void LinkReleased(LinkKind kind) override { released.push_back(kind); }
     std::string LinkName(LinkKind kind) const override {
-        return kind == LinkKind::Serial ? "/dev/ttyS0" : kind == LinkKind::Usb ? "USB" : "IP : x";
+        return kind == LinkKind::Serial ? "/dev/ttyS0" : "IP : x";
     }
     // LCommPort
     bool Open(int, int, int, int, int, LCommPortSink&) override { return true; }
