@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,13 @@ constexpr double kCliBackupPausesS = kReadPausesS + kUploadPausesS + kDisconnect
 constexpr double kCliRestorePausesS = kReadPausesS + kDownloadPausesS + kDisconnectPauseS;
 constexpr double kGoal = 1.05;
 constexpr int kRuns = 3;
+
+// The serial line's name in the lines of the window and of ostrel.
+const std::string kSerialLink = "the serial port at 115200 8N1";
+const std::string kSerialUploadLine = "whole-unit upload over " + kSerialLink;
+const std::string kSerialDownloadLine = "whole-unit download over " + kSerialLink;
+const std::string kCliBackupLine = "ostrel backup, whole run, serial port at 115200 8N1";
+const std::string kCliRestoreLine = "ostrel restore, whole run, serial port at 115200 8N1";
 
 void PutFilter(devsim::DeviceSim::FirImage& fir, std::size_t at, int taps) {
     for (int i = 0; i < taps; ++i) {
@@ -159,19 +167,50 @@ double Ratio(const std::optional<Measure>& m, double pausesS) {
     return m->elapsedS / (m->bytes / kBytesPerSecond + pausesS);
 }
 
-void Report(const std::string& what, const std::optional<Measure>& m, double pausesS) {
+// The line of a transfer, by what it measures; null when there is none.
+Line* FindLine(const std::string& what) {
     auto it =
         std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return l.what == what; });
-    if (it == lines.end()) it = lines.insert(lines.end(), Line{what, pausesS, {}});
-    it->runs.push_back(m);
+    return it == lines.end() ? nullptr : &*it;
+}
+
+void Report(const std::string& what, const std::optional<Measure>& m, double pausesS) {
+    Line* line = FindLine(what);
+    if (line == nullptr) line = &lines.emplace_back(Line{what, pausesS, {}});
+    line->runs.push_back(m);
+}
+
+// The run whose ratio is the median (a run that did not finish counts as the
+// slowest); the runs are sorted by ratio on the way.
+const std::optional<Measure>& MedianRun(Line& l) {
+    std::sort(l.runs.begin(), l.runs.end(), [&](const auto& a, const auto& b) {
+        return Ratio(a, l.pausesS) < Ratio(b, l.pausesS);
+    });
+    return l.runs[l.runs.size() / 2];
+}
+
+// ostrel against the window on the same transfer over the same line: its
+// ratio to the wire time may exceed the window's by this much at most.
+constexpr double kCliOverWindow = 0.01;
+
+void PrintComparison(const std::string& what, const std::string& cli, const std::string& window) {
+    Line* c = FindLine(cli);
+    Line* w = FindLine(window);
+    if (c == nullptr || w == nullptr) return;
+    const double rc = Ratio(MedianRun(*c), c->pausesS), rw = Ratio(MedianRun(*w), w->pausesS);
+    if (!std::isfinite(rc) || !std::isfinite(rw)) {
+        std::printf("goal|%s|did not finish|<= %.2f over the window|-\n", what.c_str(),
+                    kCliOverWindow);
+        return;
+    }
+    std::printf(
+        "goal|%s|ostrel %.3fx, the window %.3fx the wire time|<= %.2f over the window|%.3f\n",
+        what.c_str(), rc, rw, kCliOverWindow, rc - rw);
 }
 
 void PrintLines() {
     for (Line& l : lines) {
-        std::sort(l.runs.begin(), l.runs.end(), [&](const auto& a, const auto& b) {
-            return Ratio(a, l.pausesS) < Ratio(b, l.pausesS);
-        });
-        const std::optional<Measure>& m = l.runs[l.runs.size() / 2];
+        const std::optional<Measure>& m = MedianRun(l);
         if (!m) {
             std::printf("goal|%s|did not finish|<= %.2fx wire time + pauses|-\n", l.what.c_str(),
                         kGoal);
@@ -184,6 +223,10 @@ void PrintLines() {
             l.what.c_str(), m->bytes, wire, l.pausesS, m->elapsedS, l.runs.size(), kGoal,
             Ratio(m, l.pausesS));
     }
+    PrintComparison("ostrel backup against the window's upload, serial port", kCliBackupLine,
+                    kSerialUploadLine);
+    PrintComparison("ostrel restore against the window's download, serial port", kCliRestoreLine,
+                    kSerialDownloadLine);
     std::fflush(stdout);
 }
 
@@ -243,7 +286,7 @@ void Serial(const std::string& dir) {
     RunUntil([] { return false; }, 500);  // the window settles, as before a user connects
     auto withDevice = [&](auto&& fn) { return unit.pty.WithDevice(fn); };
     Transfers(
-        "the serial port at 115200 8N1", e, withDevice, [&] { e.w.ConnectCom(); }, dir);
+        kSerialLink, e, withDevice, [&] { e.w.ConnectCom(); }, dir);
 }
 
 void Network(const std::string& dir) {
@@ -284,8 +327,8 @@ std::optional<Measure> RunCli(WithDevice&& withDevice, const std::vector<std::st
 // `ostrel backup` into a unit file, then `ostrel restore` of that file, on a
 // fresh device.
 void Cli(const std::string& dir, const std::string& ostrel) {
-    const std::string backup = "ostrel backup, whole run, serial port at 115200 8N1";
-    const std::string restore = "ostrel restore, whole run, serial port at 115200 8N1";
+    const std::string& backup = kCliBackupLine;
+    const std::string& restore = kCliRestoreLine;
     PacedUnit unit;
     if (!unit.pty.IsOpen()) {
         std::printf("goal|ostrel over the serial port|no pseudo-terminal|-|-\n");
