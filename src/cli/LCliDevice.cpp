@@ -4,12 +4,9 @@
 
 #include "LCliMedia.h"
 #include "LCmd.h"
-#include "LComm.h"
 #include "LLanguage.h"
 #include "LNameCodec.h"
-#include "LNet.h"
 #include "LSerialCommPort.h"
-#include "LUsb.h"
 
 namespace ostrel::cli {
 
