@@ -167,15 +167,16 @@ double Ratio(const std::optional<Measure>& m, double pausesS) {
     return m->elapsedS / (m->bytes / kBytesPerSecond + pausesS);
 }
 
-// The line of a transfer, by what it measures; null when there is none.
-Line* FindLine(const std::string& what) {
-    auto it =
-        std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return l.what == what; });
-    return it == lines.end() ? nullptr : &*it;
+// The line of a transfer in a list, by what it measures; null when there is
+// none.
+template <class Lines>
+auto FindLine(Lines& in, const std::string& what) -> decltype(&in.front()) {
+    auto it = std::find_if(in.begin(), in.end(), [&](const Line& l) { return l.what == what; });
+    return it == in.end() ? nullptr : &*it;
 }
 
 void Report(const std::string& what, const std::optional<Measure>& m, double pausesS) {
-    Line* line = FindLine(what);
+    Line* line = FindLine(lines, what);
     if (line == nullptr) line = &lines.emplace_back(Line{what, pausesS, {}});
     line->runs.push_back(m);
 }
@@ -190,25 +191,44 @@ const std::optional<Measure>& MedianRun(Line& l) {
 }
 
 // ostrel against the window on the same transfer over the same line: its
-// ratio to the wire time may exceed the window's by this much at most.
+// ratio to the wire time may exceed the window's by this much at most. The
+// two run back to back in each round, under the same load; the difference
+// is taken round by round, and the median of those is the line's.
 constexpr double kCliOverWindow = 0.01;
 
-void PrintComparison(const std::string& what, const std::string& cli, const std::string& window) {
-    Line* c = FindLine(cli);
-    Line* w = FindLine(window);
-    if (c == nullptr || w == nullptr) return;
-    const double rc = Ratio(MedianRun(*c), c->pausesS), rw = Ratio(MedianRun(*w), w->pausesS);
-    if (!std::isfinite(rc) || !std::isfinite(rw)) {
+void PrintComparison(const std::string& what, const Line* cli, const Line* window) {
+    if (cli == nullptr || window == nullptr) return;
+    std::vector<double> differences;
+    for (std::size_t i = 0; i < cli->runs.size() && i < window->runs.size(); ++i) {
+        const double d =
+            Ratio(cli->runs[i], cli->pausesS) - Ratio(window->runs[i], window->pausesS);
+        // A run that did not finish counts as the slowest of its side; a
+        // round where neither finished, as one ostrel lost.
+        differences.push_back(std::isnan(d) ? std::numeric_limits<double>::infinity() : d);
+    }
+    std::sort(differences.begin(), differences.end());
+    const double median = differences.empty() ? std::numeric_limits<double>::infinity()
+                                              : differences[differences.size() / 2];
+    if (!std::isfinite(median)) {
         std::printf("goal|%s|did not finish|<= %.2f over the window|-\n", what.c_str(),
                     kCliOverWindow);
         return;
     }
+    std::string each;
+    for (const double d : differences) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%s%+.3f", each.empty() ? "" : " ", d);
+        each += text;
+    }
     std::printf(
-        "goal|%s|ostrel %.3fx, the window %.3fx the wire time|<= %.2f over the window|%.3f\n",
-        what.c_str(), rc, rw, kCliOverWindow, rc - rw);
+        "goal|%s|ostrel's ratio less the window's, round by round: %s|<= %.2f over the "
+        "window|%.3f\n",
+        what.c_str(), each.c_str(), kCliOverWindow, median);
 }
 
 void PrintLines() {
+    // Round by round, before the lines sort their runs.
+    const std::vector<Line> rounds = lines;
     for (Line& l : lines) {
         const std::optional<Measure>& m = MedianRun(l);
         if (!m) {
@@ -223,10 +243,10 @@ void PrintLines() {
             l.what.c_str(), m->bytes, wire, l.pausesS, m->elapsedS, l.runs.size(), kGoal,
             Ratio(m, l.pausesS));
     }
-    PrintComparison("ostrel backup against the window's upload, serial port", kCliBackupLine,
-                    kSerialUploadLine);
-    PrintComparison("ostrel restore against the window's download, serial port", kCliRestoreLine,
-                    kSerialDownloadLine);
+    PrintComparison("ostrel backup against the window's upload, serial port",
+                    FindLine(rounds, kCliBackupLine), FindLine(rounds, kSerialUploadLine));
+    PrintComparison("ostrel restore against the window's download, serial port",
+                    FindLine(rounds, kCliRestoreLine), FindLine(rounds, kSerialDownloadLine));
     std::fflush(stdout);
 }
 
