@@ -18,6 +18,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -89,6 +91,50 @@ inline std::optional<Ended> WaitEnded(Child& c, std::chrono::milliseconds limit,
     if (c.pidfd >= 0) ::close(c.pidfd);
     c.pidfd = -1;
     return ended;
+}
+
+// The high-water mark of a running program's resident memory (VmHWM), in
+// KiB; -1 when it cannot be read.
+inline long PeakKb(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+// A program run to its end by itself: its wait status, its resource usage
+// (all its threads, ended ones included) and its VmHWM, read when its last
+// thread stops at its exit, before its memory is released (it is traced for
+// that; a wait status and resource usage alone would give the high-water
+// mark of the forked copy of this program before the exec, if higher).
+struct TracedEnd {
+    Ended ended;
+    long peakKb = -1;
+};
+
+inline std::optional<TracedEnd> RunTraced(const std::vector<std::string>& cmd,
+                                          std::chrono::milliseconds limit) {
+    auto child = Spawn(cmd, /*traced=*/true);
+    if (!child) return std::nullopt;
+    const pid_t pid = child->pid;
+    long peakKb = -1;
+    bool execed = false;
+    auto onStop = [&](int status) {
+        int forward = 0;
+        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            peakKb = PeakKb(pid);
+        } else if (!execed && WSTOPSIG(status) == SIGTRAP) {
+            execed = true;
+            ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
+        } else {
+            forward = WSTOPSIG(status);  // a signal of its own: it gets it
+        }
+        ::ptrace(PTRACE_CONT, pid, nullptr, forward);
+    };
+    const auto ended = WaitEnded(*child, limit, onStop);
+    if (!ended || peakKb < 0) return std::nullopt;
+    return TracedEnd{*ended, peakKb};
 }
 
 }  // namespace bench

@@ -19,7 +19,6 @@
 
 #include <dirent.h>
 #include <signal.h>
-#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,14 +64,6 @@ long long RunTimeNs(pid_t pid) {
     return total;
 }
 
-long PeakKb(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
 std::optional<Sample> Measure(const std::vector<std::string>& cmd) {
     auto child = bench::Spawn(cmd);
     if (!child) return std::nullopt;
@@ -98,7 +89,7 @@ std::optional<Sample> Measure(const std::vector<std::string>& cmd) {
         auto it = std::find_if(points.rbegin(), points.rend(),
                                [&](const Point& p) { return p.at <= cut; });
         if (it != points.rend() && points.back().ns - it->ns < 5'000'000) {
-            result = Sample{it->ns / 1e6, PeakKb(pid)};
+            result = Sample{it->ns / 1e6, bench::PeakKb(pid)};
             break;
         }
     }
@@ -111,34 +102,14 @@ std::optional<Sample> Measure(const std::vector<std::string>& cmd) {
 // threads and its VmHWM, as Measure takes them from a running program. Its
 // threads may have ended before it does, so the CPU is its resource usage,
 // the same sum of run times that schedstat gives, ended threads included.
-// VmHWM is read when its last thread stops at its exit, before its memory is
-// released (it is traced for that; a wait status and resource usage alone
-// would give the high-water mark of the forked copy of this program before
-// the exec, if higher). Nothing when it fails.
+// Nothing when it fails.
 std::optional<Sample> MeasureRun(const std::vector<std::string>& cmd) {
-    auto child = bench::Spawn(cmd, /*traced=*/true);
-    if (!child) return std::nullopt;
-    const pid_t pid = child->pid;
-    long peakKb = -1;
-    bool execed = false;
-    auto onStop = [&](int status) {
-        int forward = 0;
-        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
-            peakKb = PeakKb(pid);
-        } else if (!execed && WSTOPSIG(status) == SIGTRAP) {
-            execed = true;
-            ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
-        } else {
-            forward = WSTOPSIG(status);  // a signal of its own: it gets it
-        }
-        ::ptrace(PTRACE_CONT, pid, nullptr, forward);
-    };
-    const auto ended = bench::WaitEnded(*child, std::chrono::seconds(60), onStop);
-    if (!ended || !WIFEXITED(ended->status) || WEXITSTATUS(ended->status) != 0 || peakKb < 0)
+    const auto run = bench::RunTraced(cmd, std::chrono::seconds(60));
+    if (!run || !WIFEXITED(run->ended.status) || WEXITSTATUS(run->ended.status) != 0)
         return std::nullopt;
-    const timeval& u = ended->usage.ru_utime;
-    const timeval& s = ended->usage.ru_stime;
-    return Sample{(u.tv_sec + s.tv_sec) * 1e3 + (u.tv_usec + s.tv_usec) / 1e3, peakKb};
+    const timeval& u = run->ended.usage.ru_utime;
+    const timeval& s = run->ended.usage.ru_stime;
+    return Sample{(u.tv_sec + s.tv_sec) * 1e3 + (u.tv_usec + s.tv_usec) / 1e3, run->peakKb};
 }
 
 double Median(std::vector<double> v) {

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,13 @@ constexpr double kCliBackupPausesS = kReadPausesS + kUploadPausesS + kDisconnect
 constexpr double kCliRestorePausesS = kReadPausesS + kDownloadPausesS + kDisconnectPauseS;
 constexpr double kGoal = 1.05;
 constexpr int kRuns = 3;
+
+// The serial line's name in the lines of the window and of ostrel.
+const std::string kSerialLink = "the serial port at 115200 8N1";
+const std::string kSerialUploadLine = "whole-unit upload over " + kSerialLink;
+const std::string kSerialDownloadLine = "whole-unit download over " + kSerialLink;
+const std::string kCliBackupLine = "ostrel backup, whole run, serial port at 115200 8N1";
+const std::string kCliRestoreLine = "ostrel restore, whole run, serial port at 115200 8N1";
 
 void PutFilter(devsim::DeviceSim::FirImage& fir, std::size_t at, int taps) {
     for (int i = 0; i < taps; ++i) {
@@ -159,19 +167,70 @@ double Ratio(const std::optional<Measure>& m, double pausesS) {
     return m->elapsedS / (m->bytes / kBytesPerSecond + pausesS);
 }
 
+// The line of a transfer in a list, by what it measures; null when there is
+// none.
+template <class Lines>
+auto FindLine(Lines& in, const std::string& what) -> decltype(&in.front()) {
+    auto it = std::find_if(in.begin(), in.end(), [&](const Line& l) { return l.what == what; });
+    return it == in.end() ? nullptr : &*it;
+}
+
 void Report(const std::string& what, const std::optional<Measure>& m, double pausesS) {
-    auto it =
-        std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return l.what == what; });
-    if (it == lines.end()) it = lines.insert(lines.end(), Line{what, pausesS, {}});
-    it->runs.push_back(m);
+    Line* line = FindLine(lines, what);
+    if (line == nullptr) line = &lines.emplace_back(Line{what, pausesS, {}});
+    line->runs.push_back(m);
+}
+
+// The run whose ratio is the median (a run that did not finish counts as the
+// slowest); the runs are sorted by ratio on the way.
+const std::optional<Measure>& MedianRun(Line& l) {
+    std::sort(l.runs.begin(), l.runs.end(), [&](const auto& a, const auto& b) {
+        return Ratio(a, l.pausesS) < Ratio(b, l.pausesS);
+    });
+    return l.runs[l.runs.size() / 2];
+}
+
+// ostrel against the window on the same transfer over the same line: its
+// ratio to the wire time may exceed the window's by this much at most. The
+// two run back to back in each round, under the same load; the difference
+// is taken round by round, and the median of those is the line's.
+constexpr double kCliOverWindow = 0.01;
+
+void PrintComparison(const std::string& what, const Line* cli, const Line* window) {
+    if (cli == nullptr || window == nullptr) return;
+    std::vector<double> differences;
+    for (std::size_t i = 0; i < cli->runs.size() && i < window->runs.size(); ++i) {
+        const double d =
+            Ratio(cli->runs[i], cli->pausesS) - Ratio(window->runs[i], window->pausesS);
+        // A run that did not finish counts as the slowest of its side; a
+        // round where neither finished, as one ostrel lost.
+        differences.push_back(std::isnan(d) ? std::numeric_limits<double>::infinity() : d);
+    }
+    std::sort(differences.begin(), differences.end());
+    const double median = differences.empty() ? std::numeric_limits<double>::infinity()
+                                              : differences[differences.size() / 2];
+    if (!std::isfinite(median)) {
+        std::printf("goal|%s|did not finish|<= %.2f over the window|-\n", what.c_str(),
+                    kCliOverWindow);
+        return;
+    }
+    std::string each;
+    for (const double d : differences) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%s%+.3f", each.empty() ? "" : " ", d);
+        each += text;
+    }
+    std::printf(
+        "goal|%s|ostrel's ratio less the window's, round by round: %s|<= %.2f over the "
+        "window|%.3f\n",
+        what.c_str(), each.c_str(), kCliOverWindow, median);
 }
 
 void PrintLines() {
+    // Round by round, before the lines sort their runs.
+    const std::vector<Line> rounds = lines;
     for (Line& l : lines) {
-        std::sort(l.runs.begin(), l.runs.end(), [&](const auto& a, const auto& b) {
-            return Ratio(a, l.pausesS) < Ratio(b, l.pausesS);
-        });
-        const std::optional<Measure>& m = l.runs[l.runs.size() / 2];
+        const std::optional<Measure>& m = MedianRun(l);
         if (!m) {
             std::printf("goal|%s|did not finish|<= %.2fx wire time + pauses|-\n", l.what.c_str(),
                         kGoal);
@@ -184,6 +243,10 @@ void PrintLines() {
             l.what.c_str(), m->bytes, wire, l.pausesS, m->elapsedS, l.runs.size(), kGoal,
             Ratio(m, l.pausesS));
     }
+    PrintComparison("ostrel backup against the window's upload, serial port",
+                    FindLine(rounds, kCliBackupLine), FindLine(rounds, kSerialUploadLine));
+    PrintComparison("ostrel restore against the window's download, serial port",
+                    FindLine(rounds, kCliRestoreLine), FindLine(rounds, kSerialDownloadLine));
     std::fflush(stdout);
 }
 
@@ -211,7 +274,7 @@ void Transfers(const std::string& link, Editor& e, WithDevice&& withDevice,
         return;
     }
     // The level poll the read starts would interleave with the transfers.
-    RunUntil([&] { return !e.w.ActiveLink() || !e.w.ActiveLink()->IsBusy(); }, 5000);
+    RunUntil([&] { return !e.w.links.ActiveLink() || !e.w.links.ActiveLink()->IsBusy(); }, 5000);
 
     e.files.path = dir + "/unit";
     auto up = Run(
@@ -222,7 +285,7 @@ void Transfers(const std::string& link, Editor& e, WithDevice&& withDevice,
         Report(download, std::nullopt, kDownloadPausesS);
         return;
     }
-    RunUntil([&] { return !e.w.ActiveLink()->IsBusy(); }, 5000);
+    RunUntil([&] { return !e.w.links.ActiveLink()->IsBusy(); }, 5000);
 
     e.files.path = dir + "/unit.unt";
     withDevice([](devsim::DeviceSim& d) { d.resetRequested = false; });
@@ -243,7 +306,7 @@ void Serial(const std::string& dir) {
     RunUntil([] { return false; }, 500);  // the window settles, as before a user connects
     auto withDevice = [&](auto&& fn) { return unit.pty.WithDevice(fn); };
     Transfers(
-        "the serial port at 115200 8N1", e, withDevice, [&] { e.w.ConnectCom(); }, dir);
+        kSerialLink, e, withDevice, [&] { e.w.ConnectCom(); }, dir);
 }
 
 void Network(const std::string& dir) {
@@ -284,8 +347,8 @@ std::optional<Measure> RunCli(WithDevice&& withDevice, const std::vector<std::st
 // `ostrel backup` into a unit file, then `ostrel restore` of that file, on a
 // fresh device.
 void Cli(const std::string& dir, const std::string& ostrel) {
-    const std::string backup = "ostrel backup, whole run, serial port at 115200 8N1";
-    const std::string restore = "ostrel restore, whole run, serial port at 115200 8N1";
+    const std::string& backup = kCliBackupLine;
+    const std::string& restore = kCliRestoreLine;
     PacedUnit unit;
     if (!unit.pty.IsOpen()) {
         std::printf("goal|ostrel over the serial port|no pseudo-terminal|-|-\n");

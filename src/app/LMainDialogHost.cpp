@@ -23,6 +23,9 @@ class MainDialogHost : public LDialogHost {
         if (fmMain != nullptr) fmMain->SendCmd(packet, urgent, frameMode);
     }
     bool IsConnected() const override { return fmMain != nullptr && fmMain->IsConnected(); }
+    void SendEndCommand() override {
+        if (fmMain != nullptr) fmMain->sequences->SendEndCommand();
+    }
     void StartDisconnect() override {
         if (fmMain != nullptr) fmMain->sequences->StartDisconnect();
     }

@@ -10,7 +10,7 @@
 #include "FTest.h"
 #include "LLanguage.h"
 #include "LMainDialogHost.h"
-#include "LSequenceUi.h"
+#include "LMainDialogs.h"
 #include "LVclControls.h"
 
 namespace ostrel {

@@ -4,12 +4,9 @@
 
 #include "LCliMedia.h"
 #include "LCmd.h"
-#include "LComm.h"
 #include "LLanguage.h"
 #include "LNameCodec.h"
-#include "LNet.h"
 #include "LSerialCommPort.h"
-#include "LUsb.h"
 
 namespace ostrel::cli {
 
@@ -197,11 +194,29 @@ class NameList : public LPresetNameList {
     LCliDevice& d_;
 };
 
+// What the command line gives its link: the medium the command names.
+class CliLinkMedia : public LLinkMedia {
+  public:
+    CliLinkMedia(const LinkTarget& target, LCliDevice::Parts& parts)
+        : target_(target), parts_(parts) {}
+    LCommPort* SerialPort() override;
+    LLinkWriter* UsbWriter() override;
+    LLinkWriter* NetWriter() override;
+    void LinkOpened(LinkKind kind, LLink& link) override { Attach(kind, &link); }
+    void LinkReleased(LinkKind kind) override { Attach(kind, nullptr); }
+    std::string LinkName(LinkKind kind) const override;
+
+  private:
+    void Attach(LinkKind kind, LLink* link);
+    const LinkTarget& target_;
+    LCliDevice::Parts& parts_;
+};
+
 }  // namespace
 
 struct LCliDevice::Parts {
-    Parts(LCliDevice& d, LCliLoop& loop)
-        : connect(d), progress(d), lock(d, loop), names(d), net(loop) {}
+    Parts(LCliDevice& d, LCliLoop& loop, const LinkTarget& target)
+        : connect(d), progress(d), lock(d, loop), names(d), net(loop), media(target, *this) {}
     ConnectAttempt connect;
     ProgressStandIn progress;
     LockStandIn lock;
@@ -209,13 +224,42 @@ struct LCliDevice::Parts {
     NetMedium net;
     std::unique_ptr<LSerialCommPort> serial;
     std::unique_ptr<UsbMedium> usb;
+    CliLinkMedia media;
 };
+
+namespace {
+
+LCommPort* CliLinkMedia::SerialPort() {
+    return parts_.serial.get();
+}
+
+LLinkWriter* CliLinkMedia::UsbWriter() {
+    return parts_.usb ? &parts_.usb->Writer() : nullptr;
+}
+
+LLinkWriter* CliLinkMedia::NetWriter() {
+    return target_.kind == LinkKind::Net ? &parts_.net : nullptr;
+}
+
+void CliLinkMedia::Attach(LinkKind kind, LLink* link) {
+    if (kind == LinkKind::Net) parts_.net.Attach(link);
+    if (kind == LinkKind::Usb && parts_.usb) parts_.usb->Attach(link);
+}
+
+std::string CliLinkMedia::LinkName(LinkKind kind) const {
+    if (kind == LinkKind::Serial) return target_.device;
+    return parts_.net.peer.empty() ? target_.host : parts_.net.peer;
+}
+
+}  // namespace
 
 LCliDevice::LCliDevice(LCliLoop& loop, platform::HidBackend* hidBackend, LFileDialogs& files)
     : loop_(loop),
       hidBackend_(hidBackend),
       files_(files),
-      parts_(std::make_unique<Parts>(*this, loop)) {
+      parts_(std::make_unique<Parts>(*this, loop, target_)),
+      links_(loop, parts_->media) {
+    links_.sequences = &sequences_;
     for (int i = 0; i < kSeqTimerCount; ++i) {
         const auto timer = static_cast<SeqTimer>(i);
         timers_[std::size_t(i)] = loop_.AddTimer([this, timer] { sequences_.OnTimer(timer); });
@@ -263,32 +307,55 @@ void LCliDevice::Fail(FailureKind kind, std::string why) {
 }
 
 void LCliDevice::NoAnswer() {
-    Fail(FailureKind::NoProcessor,
-         "no processor answered as device ID " + std::to_string(deviceId) + " on " + LinkName());
+    // A closed or flooded link is no silence: say what ended it.
+    const LinkFailure cause = links_.Failure();
+    if (cause == LinkFailure::PeerClosed || cause == LinkFailure::Flooded) {
+        Fail(FailureKind::LinkLost, LinkLostReason());
+        return;
+    }
+    Fail(FailureKind::NoProcessor, "no processor answered as device ID " +
+                                       std::to_string(deviceId) + " on " + links_.LinkName());
 }
 
 void LCliDevice::LinkLost() {
     // Not after an end the command asked for, nor after a download, whose
     // processor restarts.
     if (parts_->connect.ending || downloadComplete) return;
-    Fail(FailureKind::LinkLost,
-         English("SID_LINK_BROKEN") + ": the connection to the processor was lost");
+    Fail(FailureKind::LinkLost, LinkLostReason());
+}
+
+std::string LCliDevice::LinkLostReason() const {
+    switch (links_.Failure()) {
+        case LinkFailure::NoReply:
+            return "the processor stopped answering";
+        case LinkFailure::PeerClosed:
+            return "the processor closed the connection";
+        case LinkFailure::Flooded:
+            return "more came over the link than a processor sends: the link was closed";
+        case LinkFailure::PortFailed:
+            return "the serial port failed: " + links_.LinkName();
+        case LinkFailure::None:
+            break;
+    }
+    return English("SID_LINK_BROKEN") + ": the connection to the processor was lost";
 }
 
 // ---- the end ----
 
 void LCliDevice::EndAsExit(std::chrono::milliseconds limit) {
     parts_->connect.ending = true;
-    if (ActiveLink() == nullptr) return;
+    LLink* link = links_.ActiveLink();
+    if (link == nullptr) return;
     // As the exit confirmation's OK, then the close that waits for the queue;
     // but the end command goes right after the request in flight, not behind
     // the hundreds of blocks a transfer may have queued, and it is the last
     // one: the sequences, which would answer the acknowledgement in flight
     // with the next block, hear no reply and no timer from here on.
-    link_->DropWaiting();
-    SendCmd(CM_MCS_CMD(deviceId, mcs::EndConnection), true);
-    SetKeepAliveOff(true);
+    link->DropWaiting();
+    sequences_.SendEndCommand();
+    links_.SetKeepAliveOff(true);
     silenced_ = true;
+    links_.StopDelivery();
     for (const LCliLoop::TimerId timer : timers_) loop_.StopTimer(timer);
     // The loop runs on after the interruption: the reply in flight reaches
     // the link through it, and only then does the end command go out.
@@ -298,137 +365,21 @@ void LCliDevice::EndAsExit(std::chrono::milliseconds limit) {
 
 void LCliDevice::CloseLink() {
     parts_->connect.ending = true;
-    if (parts_->usb) parts_->usb->Attach(nullptr);
-    parts_->net.Attach(nullptr);
-    if (link_) {
-        link_->Close();
-        link_.reset();
-        send_ = nullptr;
-    }
-    for (auto& l : retired_) l->Close();
-    retired_.clear();
+    links_.ReleaseAll();
     parts_->net.Close();
 }
 
 // ---- LMainServices ----
 
 void LCliDevice::SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode) {
-    if (send_ == nullptr || silenced_) return;
+    if (links_.ActiveLink() == nullptr || silenced_) return;
     if (packet.code != mcs::KeepAlive && packet.code != mcs::ReadLevels) ++stepsSent;
     if (packet.code == mcs::EndConnection) endSent = true;
-    send_->SendFrameEx(LCmd::BuildFrame(packet, frameMode), urgent);
+    links_.SendCmd(packet, urgent, frameMode);
 }
 
 LPresetNameList* LCliDevice::RecallPresetList() {
     return &parts_->names;
-}
-
-// ---- the link ----
-
-LLink* LCliDevice::ActiveLink() const {
-    return link_.get();
-}
-
-bool LCliDevice::HasLink(LinkKind kind) const {
-    return link_ != nullptr && target_.kind == kind;
-}
-
-bool LCliDevice::OpenLink(LinkKind kind) {
-    ReleaseLink(kind);
-    if (kind != target_.kind) return false;
-    switch (kind) {
-        case LinkKind::Serial: {
-            if (!parts_->serial) return false;
-            auto link = std::make_unique<LCommProc>(*this, loop_, *parts_->serial);
-            link->SetDeviceId(deviceId);
-            if (!link->Open(1, LComm::kDefaultBaud, 8, 0, 0)) return false;
-            send_ = link.get();
-            link_ = std::move(link);
-            return true;
-        }
-        case LinkKind::Usb: {
-            if (!parts_->usb) return false;
-            auto link = std::make_unique<LUsbProc>(*this, loop_, *parts_->usb);
-            link->SetDeviceId(deviceId);
-            if (!link->Open()) return false;
-            parts_->usb->Attach(link.get());
-            send_ = link.get();
-            link_ = std::move(link);
-            return true;
-        }
-        case LinkKind::Net: {
-            auto link = std::make_unique<LNetProc>(*this, loop_, parts_->net);
-            link->SetDeviceId(deviceId);
-            if (!link->Open()) return false;
-            parts_->net.Attach(link.get());
-            send_ = link.get();
-            link_ = std::move(link);
-            return true;
-        }
-    }
-    return false;
-}
-
-void LCliDevice::ReleaseLink(LinkKind kind) {
-    if (!HasLink(kind)) return;
-    if (parts_->usb) parts_->usb->Attach(nullptr);
-    parts_->net.Attach(nullptr);
-    send_ = nullptr;
-    std::unique_ptr<LLink> old = std::move(link_);
-    if (deliveringLink_ != 0 && deliveringLink_ == old->Id()) {
-        // Inside its own delivery a close would wait for the very call that
-        // runs: it closes once the delivery has returned.
-        retired_.push_back(std::move(old));
-        loop_.Post([this] { CloseRetiredLinks(retired_, deliveringLink_); });
-        return;
-    }
-    old->Close();
-}
-
-void LCliDevice::SetLinkTimeout(int ms) {
-    if (link_) link_->SetTimeout(static_cast<std::uint32_t>(std::max(ms, 0)));
-}
-
-void LCliDevice::SetLinkMaxRetries(int count) {
-    if (link_) link_->SetMaxRetries(count);
-}
-
-void LCliDevice::SetKeepAliveOff(bool off) {
-    if (link_) link_->SetKeepAliveOff(off);
-}
-
-int LCliDevice::LinkTimeoutMs() const {
-    return link_ ? static_cast<int>(link_->GetTimeout()) : 0;
-}
-
-int LCliDevice::LinkMaxRetries() const {
-    return link_ ? link_->GetMaxRetries() : 0;
-}
-
-bool LCliDevice::LinkSettled() const {
-    return link_ == nullptr || (!LinkHasPending() && !link_->IsBusy());
-}
-
-bool LCliDevice::LinkHasPending() const {
-    return link_ != nullptr && (link_->QueuedCount() > 0 || link_->HasUnwritten());
-}
-
-void LCliDevice::SetDeviceId(int id) {
-    if (id < 1 || id > 254) return;
-    deviceId = static_cast<std::uint8_t>(id);
-    if (link_) link_->SetDeviceId(deviceId);
-}
-
-std::string LCliDevice::LinkName() const {
-    switch (target_.kind) {
-        case LinkKind::Serial:
-            return target_.device;
-        case LinkKind::Usb:
-            return "USB";
-        case LinkKind::Net:
-            return parts_->net.peer.empty() ? target_.host : parts_->net.peer;
-    }
-    return {};
 }
 
 void LCliDevice::StartTimer(SeqTimer timer) {
@@ -464,21 +415,6 @@ void LCliDevice::ShowInfo(std::string_view sidKey, std::string_view detail) {
 void LCliDevice::ReportFailure(const SequenceFailure& f) {
     const std::string text = f.sidKey.empty() ? std::string() : English(f.sidKey);
     Fail(f.kind, text.empty() ? f.detail : f.detail.empty() ? text : text + ": " + f.detail);
-}
-
-// ---- LLinkOwner ----
-
-void LCliDevice::OnLinkFrame(LLinkId link, const BSTM& frame, std::uint32_t) {
-    if (!link_ || link_->Id() != link || silenced_) return;
-    const LLinkId outer = deliveringLink_;
-    deliveringLink_ = link;
-    sequences_.OnFrame(frame);
-    deliveringLink_ = outer;
-}
-
-void LCliDevice::OnLinkError(LLinkId link, int code, int) {
-    if (!link_ || link_->Id() != link) return;
-    sequences_.OnLinkError(code);
 }
 
 }  // namespace ostrel::cli

@@ -17,9 +17,7 @@
 
 #include "HidBackend.h"
 #include "LCliLoop.h"
-#include "LLink.h"
-#include "LLinkOwner.h"
-#include "LLinkSend.h"
+#include "LLinkKeeper.h"
 #include "LSequenceHost.h"
 #include "LSequences.h"
 #include "LUnitControl.h"
@@ -42,7 +40,20 @@ using PasswordSource = std::function<std::optional<std::string>(std::string& why
 // what is going on. Called often; the receiver throttles.
 using ProgressSink = std::function<void(int position, int maximum, std::string_view sidKey)>;
 
-class LCliDevice : public LSequenceHost, public LLinkOwner, private LSequenceEvents {
+class LCliDevice : public LSequenceHost, private LSequenceEvents {
+  public:
+    // Parts of the device (stand-ins, media) that need its state.
+    struct Parts;
+
+  private:
+    // First: the owner of the link takes the media from the parts.
+    LCliLoop& loop_;
+    platform::HidBackend* hidBackend_;
+    LFileDialogs& files_;
+    LinkTarget target_;
+    std::unique_ptr<Parts> parts_;
+    LLinkKeeper links_;
+
   public:
     // hidBackend: the USB device access (hidapi in the program, a fake in
     // tests); files: the files the command names, in place of the file dialogs.
@@ -53,7 +64,7 @@ class LCliDevice : public LSequenceHost, public LLinkOwner, private LSequenceEve
 
     LSequences& Sequences() { return sequences_; }
     LUnitControl& Model() { return model_; }
-    std::uint8_t deviceId = 1;
+    std::uint8_t& deviceId = links_.deviceId;
     PasswordSource password;
     ProgressSink progress;
 
@@ -101,7 +112,11 @@ class LCliDevice : public LSequenceHost, public LLinkOwner, private LSequenceEve
     // Nothing waits to be written and the last request has its answer: a
     // close now loses nothing (a serial port's close purges what the line
     // has not sent, a socket closed on unread data resets the connection).
-    bool LinkSettled() const;
+    bool LinkSettled() const { return links_.LinkSettled(); }
+    bool LinkHasPending() const { return links_.LinkHasPending(); }
+    int LinkTimeoutMs() const { return links_.LinkTimeoutMs(); }
+    int LinkMaxRetries() const { return links_.LinkMaxRetries(); }
+    std::string LinkName() const { return links_.LinkName(); }
 
     // ---- LMainServices ----
     bool IsLoading() const override { return loading_; }
@@ -116,35 +131,22 @@ class LCliDevice : public LSequenceHost, public LLinkOwner, private LSequenceEve
     LPresetNameList* StorePresetList() override { return nullptr; }
 
     // ---- LSequenceHost ----
-    bool HasLink(LinkKind kind) const override;
-    bool OpenLink(LinkKind kind) override;
-    void ReleaseLink(LinkKind kind) override;
-    void SetLinkTimeout(int ms) override;
-    void SetLinkMaxRetries(int count) override;
-    void SetKeepAliveOff(bool off) override;
-    int LinkTimeoutMs() const override;
-    int LinkMaxRetries() const override;
-    bool LinkHasPending() const override;
-    void SetDeviceId(int id) override;
-    std::string LinkName() const override;
+    LSequenceLink& Link() override { return links_; }
+    void SetDeviceId(int id) override { links_.SetDeviceId(id); }
     void StartTimer(SeqTimer timer) override;
     void StopTimer(SeqTimer timer) override;
     LConnectWindow* ConnectWindow() override;
     LProgressWindow* Progress() override;
     LLockDialogs* LockDialogs() override;
     LMainFace* Face() override { return nullptr; }
-    LPresetDialogs* PresetDialogs() override { return nullptr; }
     LFileDialogs& FileDialogs() override;
     void ShowInfo(std::string_view sidKey, std::string_view detail = {}) override;
     void ReportFailure(const SequenceFailure& failure) override;
     void SetLoading(bool on) override { loading_ = on; }
 
-    // ---- LLinkOwner ----
-    void OnLinkFrame(LLinkId link, const BSTM& frame, std::uint32_t elapsedMs) override;
-    void OnLinkError(LLinkId link, int code, int argument) override;
-
-    // Parts of the device (stand-ins, media) that need its state.
-    struct Parts;
+    // Why a connection ended that the command did not end: the cause the
+    // link told, in words for the user.
+    std::string LinkLostReason() const;
 
   private:
     // LSequenceEvents
@@ -159,11 +161,6 @@ class LCliDevice : public LSequenceHost, public LLinkOwner, private LSequenceEve
     void OnDownloadComplete() override { downloadComplete = true; }
     void OnOffline() override;
 
-    LLink* ActiveLink() const;
-
-    LCliLoop& loop_;
-    platform::HidBackend* hidBackend_;
-    LFileDialogs& files_;
     bool loading_ = false;
     bool silenced_ = false;  // ended as the exit ends it: the sequences are heard no more
     InputFirArrays inputFir_ = UnitImpulses<InputFirArrays>();
@@ -172,13 +169,6 @@ class LCliDevice : public LSequenceHost, public LLinkOwner, private LSequenceEve
     OutputFirTapCounts outputTaps_ = StartOutputFirTaps();
     LUnitControl model_{*this};
     LSequences sequences_{*this, model_};
-    std::unique_ptr<Parts> parts_;
-
-    LinkTarget target_;
-    std::unique_ptr<LLink> link_;
-    LLinkSend* send_ = nullptr;
-    LLinkId deliveringLink_ = 0;
-    std::vector<std::unique_ptr<LLink>> retired_;
     std::array<LCliLoop::TimerId, kSeqTimerCount> timers_{};
 };
 

@@ -6,18 +6,15 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
-#include "LHidReport.h"
 #include "LNetDiscovery.h"
+#include "SerialPort.h"
 
 namespace ostrel::cli {
 
@@ -104,57 +101,47 @@ void NetMedium::WriteAll(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void NetMedium::Write(const std::uint8_t* bytes, std::size_t count) {
+    stream_.Written(bytes, count);
     std::lock_guard lock(writeMutex_);
-    lastLength_ = std::min(count, lastFrame_.size());
-    std::copy_n(bytes, lastLength_, lastFrame_.begin());
     WriteAll(bytes, count);
 }
 
 void NetMedium::OnReadable() {
-    // Everything that has arrived is one read, as the window reads it.
-    std::vector<std::uint8_t> data;
-    std::uint8_t buffer[4096];
-    bool closed = false;
-    for (;;) {
-        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n > 0) {
-            data.insert(data.end(), buffer, buffer + n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        closed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
-        break;
-    }
-    if (closed) {
-        // The device closed the connection: nothing more comes; the link's
-        // time-outs report the silence.
+    // One read a wake-up, of at most what the stream's rules allow: a peer
+    // that sends without pause still lets the loop run its timers.
+    const ssize_t n = ::recv(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {
+        // The device closed the connection (or it broke): nothing more comes,
+        // and the link ends now rather than after its time-outs.
         loop_.Unwatch(fd_);
-    }
-    if (data.empty()) return;
-    if (link_ != nullptr && data.size() > netd::kShortReadLimit) {
-        link_->OnData(data.data(), static_cast<std::uint32_t>(data.size()));
+        if (link_ != nullptr) link_->OnError(kLinkErrorPeerClosed, 0);
         return;
     }
+    const BSTM again = stream_.Read(link_, buffer_.data(), static_cast<std::size_t>(n));
+    if (again.empty()) return;
     std::lock_guard lock(writeMutex_);
-    if (lastLength_ > 0) WriteAll(lastFrame_.data(), lastLength_);
+    WriteAll(again.data(), again.size());
 }
 
 // ---- serial ----
 
 std::optional<std::string> CheckSerialDevice(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    // A port held for exclusive use refuses a second open; root is let
-    // through, and meets the lock below instead.
-    if (fd < 0 && errno == EBUSY) return path + " is in use by another program";
-    if (fd < 0) return "cannot open " + path + ": " + Errno(errno);
-    std::optional<std::string> problem;
-    termios tio{};
-    if (::tcgetattr(fd, &tio) != 0)
-        problem = path + " is not a serial port (not a terminal device)";
-    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        problem = path + " is in use by another program";
-    ::close(fd);
-    return problem;
+    platform::SerialRefusal why{};
+    int error = 0;
+    const int fd = platform::OpenSerialDevice(path, why, error);
+    if (fd >= 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    switch (why) {
+        case platform::SerialRefusal::NotTerminal:
+            return path + " is not a serial port (not a terminal device)";
+        case platform::SerialRefusal::InUse:
+            return path + " is in use by another program";
+        default:
+            return "cannot open " + path + ": " + Errno(error);
+    }
 }
 
 // ---- USB ----
@@ -162,32 +149,16 @@ std::optional<std::string> CheckSerialDevice(const std::string& path) {
 UsbMedium::UsbMedium(LCliLoop& loop, platform::HidBackend& backend)
     : loop_(loop), controller_(std::make_unique<platform::HidController>(backend, loop)) {
     controller_->OnEnumerate = [this](const platform::HidDevicePtr& d, int index) {
-        if (device_ || d->VendorID() != kHidVendorId || d->ProductID() != kHidProductId)
-            return true;
-        if (!wanted_.empty() && d->Info().path != wanted_) return true;
-        platform::HidDevicePtr out;
-        if (!controller_->CheckOutByIndex(out, index)) return true;
-        std::lock_guard lock(deviceMutex_);
-        device_ = std::move(out);
+        hid_.Offer(*controller_, d, index, wanted_);
         return true;
     };
     controller_->OnDeviceChange = [] {};
     controller_->OnDeviceUnplug = [this](const platform::HidDevicePtr& d) {
-        if (d != device_) return;
-        platform::HidDevicePtr old;
-        {
-            std::lock_guard lock(deviceMutex_);
-            old = std::move(device_);
-        }
-        controller_->CheckIn(old);
-        if (onGone) onGone();
+        if (hid_.Unplugged(*controller_, d) && onGone) onGone();
     };
     controller_->OnDeviceData = [this](platform::HidDevice&, std::uint8_t reportId,
                                        const std::uint8_t* data, std::size_t size) {
-        if (link_ == nullptr) return;
-        const HidInputFrame in = TakeHidInputReport(reportId, data, size);
-        if (!in.frame.empty())
-            link_->OnData(in.frame.data(), static_cast<std::uint32_t>(in.frame.size()));
+        if (link_ != nullptr) hid_.Input(link_, reportId, data, size);
     };
     // A failed read is left to the link's time-outs, as in the window.
     controller_->OnDeviceDataError = [](platform::HidDevice&, int) {};
@@ -195,10 +166,7 @@ UsbMedium::UsbMedium(LCliLoop& loop, platform::HidBackend& backend)
 
 UsbMedium::~UsbMedium() {
     if (poll_ != 0) loop_.StopTimer(poll_);
-    {
-        std::lock_guard lock(deviceMutex_);
-        if (device_) controller_->CheckIn(device_);
-    }
+    hid_.CheckIn(*controller_);
     controller_.reset();
 }
 
@@ -207,7 +175,7 @@ std::optional<std::string> UsbMedium::Find(const std::string& path) {
     // The list read anew, then walked: the walk checks the processor out.
     controller_->DeviceChange();
     controller_->Enumerate();
-    if (!device_) {
+    if (!hid_.Device()) {
         return path.empty() ? std::string("no processor on USB (vendor 0168, product 0821)")
                             : "no processor on USB at " + path;
     }
@@ -215,19 +183,6 @@ std::optional<std::string> UsbMedium::Find(const std::string& path) {
     poll_ = loop_.AddTimer([this] { controller_->Poll(); });
     loop_.StartTimer(poll_, kHidPoll, true);
     return std::nullopt;
-}
-
-void UsbMedium::Write(const std::uint8_t* bytes, std::size_t count) {
-    platform::HidDevicePtr device;
-    {
-        std::lock_guard lock(deviceMutex_);
-        device = device_;
-    }
-    if (!device) return;  // pulled out: the link's time-outs follow
-    HidReport report;
-    const std::size_t length =
-        BuildHidOutputReport(bytes, count, device->Caps().outputReportLength, report);
-    if (length > 0) device->WriteReport(report.data(), length);
 }
 
 }  // namespace ostrel::cli

@@ -16,16 +16,17 @@
 #include "HidBackend.h"
 #include "HidController.h"
 #include "LCliLoop.h"
+#include "LHidMedium.h"
 #include "LLink.h"
 #include "LLinkOwner.h"
-#include "LNetDiscovery.h"
+#include "LNetStream.h"
 
 namespace ostrel::cli {
 
 // The TCP connection to the device. The link's worker writes each frame
-// through it; the event thread hands what arrives to the link, as the
-// window's network side does: a read of 5 bytes or fewer is the device
-// asking for the last frame again, which goes out once more.
+// through it; the event thread reads the stream by the network link's rules
+// (LNetStream: a bounded read per wake-up, the short-read resend), and tells
+// the link when the device closes the connection.
 class NetMedium : public LLinkWriter {
   public:
     explicit NetMedium(LCliLoop& loop) : loop_(loop) {}
@@ -51,8 +52,8 @@ class NetMedium : public LLinkWriter {
     int fd_ = -1;
     LLink* link_ = nullptr;  // event thread
     std::mutex writeMutex_;  // the worker's writes and the event thread's resends
-    std::array<std::uint8_t, netd::kLastFrameSize> lastFrame_{};
-    std::size_t lastLength_ = 0;
+    LNetStream stream_;
+    std::array<std::uint8_t, LNetStream::kReadMax> buffer_{};  // event thread
 };
 
 // A serial device the link may open: a terminal that no other program holds.
@@ -60,26 +61,26 @@ class NetMedium : public LLinkWriter {
 std::optional<std::string> CheckSerialDevice(const std::string& path);
 
 // The processor on USB: the first HID device with its vendor and product IDs
-// (or the one at the path given), checked out for the link. Its input
-// reports go to the link; its removal is told.
-class UsbMedium : public LLinkWriter {
+// (or the one at the path given), checked out for the link by the USB
+// medium's rules (LHidMedium). Its input reports go to the link; its removal
+// is told.
+class UsbMedium {
   public:
     UsbMedium(LCliLoop& loop, platform::HidBackend& backend);
-    ~UsbMedium() override;
+    ~UsbMedium();
     UsbMedium(const UsbMedium&) = delete;
     UsbMedium& operator=(const UsbMedium&) = delete;
 
     // Finds and opens the device; a reason when there is none.
     std::optional<std::string> Find(const std::string& path);
     void Attach(LLink* link) { link_ = link; }
-    void Write(const std::uint8_t* bytes, std::size_t count) override;
+    LLinkWriter& Writer() { return hid_; }
     std::function<void()> onGone;  // the device in use was pulled out
 
   private:
     LCliLoop& loop_;
     std::unique_ptr<platform::HidController> controller_;
-    std::mutex deviceMutex_;  // device_: the worker writes through it
-    platform::HidDevicePtr device_;
+    LHidMedium hid_;
     std::string wanted_;
     LLink* link_ = nullptr;
     LCliLoop::TimerId poll_ = 0;

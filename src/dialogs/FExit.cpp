@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "LCmd.h"
 #include "LDialogHost.h"
 
 TfmExit* fmExit = nullptr;
@@ -43,7 +42,7 @@ void TfmExit::ShowExit(bool modal) {
 void TfmExit::btnOKClick() {
     ostrel::LDialogHost* host = ostrel::dialogHost;
     if (host == nullptr) return;
-    host->SendCmd(CM_MCS_CMD(host->GetDeviceId(), mcs::EndConnection), true, 1);
+    host->SendEndCommand();
     host->ConfirmExit(true);
     // The main window's close handler finds the flag set and lets it close.
     // This dialog is a window of its own, so the program is ended explicitly

@@ -2,7 +2,7 @@
 // The exit confirmation: the only road by which the program ends.
 
 #include "LDialogFrame.h"
-#include "LSequenceUi.h"
+#include "LMainDialogs.h"
 
 class TfmExit : public LDialogFrame, public ostrel::LExitConfirm {
     Q_OBJECT

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "LDialogFrame.h"
-#include "LSequenceUi.h"
+#include "LMainDialogs.h"
 
 class QPushButton;
 class QWidget;

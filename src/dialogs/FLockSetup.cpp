@@ -109,7 +109,7 @@ void TfmLockSetup::btnOKClick() {
     auto password = lock::PasswordBytes(edName->text());
     lock::Send(CM_MCS_SET_LOCK(lock::DeviceId(), password, 1), true);
     lock::Wipe(password);
-    lock::Send(CM_MCS_CMD(lock::DeviceId(), mcs::EndConnection), true);
+    lock::SendEndCommand();
     tmClose.start();
     close();
 }

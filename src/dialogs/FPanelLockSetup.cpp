@@ -163,7 +163,7 @@ void TfmPanelLockSetup::btnOKClick() {
     auto user = lock::PasswordBytes(edName->text());
     lock::Send(CM_MCS_SET_USER_LOCK(lock::DeviceId(), user, lockFlags, 1), true);
     lock::Wipe(user);
-    lock::Send(CM_MCS_CMD(lock::DeviceId(), mcs::EndConnection), true);
+    lock::SendEndCommand();
     lock::StartDisconnect();
     if (closeLockSetup) closeLockSetup();
     close();

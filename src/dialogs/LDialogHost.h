@@ -26,6 +26,8 @@ class LDialogHost {
     // Frames the packet and hands it to the open link; silent without a link.
     virtual void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode = 1) = 0;
     virtual bool IsConnected() const = 0;
+    // The end command of a connection (the exit, the lock set-ups).
+    virtual void SendEndCommand() = 0;
     // The main window's disconnect (300 ms later), after a refused unlock.
     virtual void StartDisconnect() = 0;
     // The machine lock's unlock: the password submitted (mode 0), the read

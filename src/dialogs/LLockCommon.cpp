@@ -70,6 +70,10 @@ std::uint8_t DeviceId() {
     return dialogHost != nullptr ? dialogHost->GetDeviceId() : 1;
 }
 
+void SendEndCommand() {
+    if (dialogHost != nullptr) dialogHost->SendEndCommand();
+}
+
 void StartDisconnect() {
     if (dialogHost != nullptr) dialogHost->StartDisconnect();
 }

@@ -35,6 +35,8 @@ void Wipe(std::array<std::uint8_t, 4>& bytes);
 // Through the main window's central send; nothing without a main window.
 void Send(const LCmd& packet, bool urgent);
 std::uint8_t DeviceId();
+// The end command of the connection.
+void SendEndCommand();
 // The main window's disconnect timer (the connection ends 300 ms later).
 void StartDisconnect();
 

@@ -23,6 +23,9 @@ enum LLinkError : int {
     kLinkErrorWaitFailed = 6,    // serial: the event wait failed; the worker ended
     kLinkErrorOverflow = 7,      // input kept coming faster than it could be handled
                                  // (a flood): the link counts as broken
+    kLinkErrorPeerClosed = 8,    // network: the device closed the TCP connection (told by
+                                 // the program that reads it; the window leaves it to the
+                                 // time-outs)
 };
 
 class LLinkOwner {

@@ -36,6 +36,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
     QFont f("Tahoma");
     f.setPixelSize(11);
     setFont(f);
+    links.sequences = sequences.get();
     ConnectSequenceTimers();
     BuildShell();
     for (int ch = 0; ch < 12; ++ch) BuildChannelPage(ch);
@@ -55,7 +56,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
 
 TfmMain::~TfmMain() {
     // Every link worker is joined before the members it reports to go away.
-    ReleaseAllLinks();
+    links.ReleaseAll();
     if (fmMain == this) fmMain = nullptr;
 }
 
@@ -140,7 +141,7 @@ void TfmMain::closeEvent(QCloseEvent* event) {
         const auto answer = QMessageBox::question(this, tr("Exit"), tr("Quit the editor?"),
                                                   QMessageBox::Ok | QMessageBox::Cancel);
         if (answer == QMessageBox::Ok) {
-            SendCmd(CM_MCS_CMD(deviceId, 0x11), true, 1);
+            sequences->SendEndCommand();
             exitConfirmed = true;
         }
     }
@@ -153,7 +154,7 @@ void TfmMain::closeEvent(QCloseEvent* event) {
     // wait in the queue behind a request in flight, and the network writes
     // run on this thread after the link's worker has handed them over.
     DrainActiveLink(kExitDrainLimitMs);
-    ReleaseAllLinks();  // serial, USB, network
+    links.ReleaseAll();  // serial, USB, network
     if (ClientSocket) DeactivateClientSocket();
     // A confirmed close ends the program, even with dialogs still open.
     QApplication::quit();

@@ -12,7 +12,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,11 +24,15 @@
 #include "LCurvePending.h"
 #include "LFileCommands.h"
 #include "LFileUi.h"
+#include "LHidMedium.h"
 #include "LLink.h"
+#include "LLinkKeeper.h"
 #include "LLinkOwner.h"
 #include "LLinkSend.h"
+#include "LMainDialogs.h"
 #include "LMainServices.h"
 #include "LNetDiscovery.h"
+#include "LNetStream.h"
 #include "LPresetFile.h"
 #include "LSequenceHost.h"
 #include "LSequenceUi.h"
@@ -73,7 +76,7 @@ std::vector<QString> LanguageCaptionNames();
 void MainStartNetwork(TfmMain& w);  // network defaults, discovery, host-check timer
 }  // namespace ostrel
 
-class TfmMain : public QMainWindow, public ostrel::LSequenceHost, public LLinkOwner {
+class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     Q_OBJECT
   public:
     explicit TfmMain(QWidget* parent = nullptr);
@@ -199,45 +202,30 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost, public LLinkOw
     std::uint8_t GetDeviceId() const override { return deviceId; }
     // Stored only; nothing reads it.
     void SetTransferLevel(int level) { transferLevel = level; }
-
-    LCommProc* comLink = nullptr;  // serial link
-    LUsbProc* usbLink = nullptr;   // USB HID link
-    LNetProc* netLink = nullptr;   // network link
-    std::uint8_t deviceId = 1;     // 1..254, written into every request
     int transferLevel = 0;
 
-    // ---- Link ownership (FMainLink.cpp) ----
-    // What the links report, on the GUI thread. A frame goes to the
-    // sequences' reply dispatcher; an error of a link that is no longer ours
-    // is ignored.
-    void OnLinkFrame(LLinkId link, const BSTM& frame, std::uint32_t elapsedMs) override;
-    void OnLinkError(LLinkId link, int code, int argument) override;
-    // The settings of the open link: serial, else USB, else network; nothing
-    // without a link.
-    void SetLinkTimeout(int ms) override;
-    void SetLinkMaxRetries(int count) override;
-    void SetKeepAliveOff(bool off) override;
+    // The links reach the GUI thread through this target.
+    platform::QtMessageTarget linkTarget{this};
+    // What the window gives its links (FMainSequences.cpp): its serial port,
+    // its writers, its TCP connection, its names of the links.
+    static std::unique_ptr<ostrel::LLinkMedia> MakeLinkMedia(TfmMain& main);
+    std::unique_ptr<ostrel::LLinkMedia> linkMedia = MakeLinkMedia(*this);
+    // The one owner of the links (src/sequences): their opening and release,
+    // the send path, the active link's settings, what the links report.
+    ostrel::LLinkKeeper links{linkTarget, *linkMedia};
+    // The window's names for what the owner holds.
+    LCommProc*& comLink = links.comLink;      // serial link
+    LUsbProc*& usbLink = links.usbLink;       // USB HID link
+    LNetProc*& netLink = links.netLink;       // network link
+    std::uint8_t& deviceId = links.deviceId;  // 1..254, written into every request
+
     // Accepts 1..254 only (anything else changes nothing): stores it, shows
     // "ID : n" and writes it into the open link's keep-alive.
     void SetDeviceId(int id) override;
-    // The link the send path uses (serial, else USB, else network), or null.
-    LLink* ActiveLink() const;
-    // The link is one of the three we hold now.
-    bool OwnsLink(LLinkId link) const;
-    // Closes (cancel, join) and deletes a link and clears its pointer. Inside
-    // the link's own frame delivery the pointer is cleared at once and the
-    // close runs from a zero timer after the delivery has returned.
-    void ReleaseLink(LCommProc*& link);
-    void ReleaseLink(LUsbProc*& link);
-    void ReleaseLink(LNetProc*& link);
-    void ReleaseAllLinks();
     // The media writers of the network and USB links. They run on the link's
     // worker thread, one frame per call, and must not wait for the GUI thread.
     void WriteNet(const std::uint8_t* bytes, std::size_t count);  // FMainNet.cpp
     void WriteHid(const std::uint8_t* bytes, std::size_t count);  // FMainHid.cpp
-
-    // The links reach the GUI thread through this target.
-    platform::QtMessageTarget linkTarget{this};
     // LLinkWriter adapters that call WriteNet / WriteHid.
     class MainWriter : public LLinkWriter {
       public:
@@ -260,21 +248,9 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost, public LLinkOw
     // The serial port a new serial link opens (the real port, or a test's);
     // without one the serial connect fails.
     LCommPort* commPort = nullptr;
-    // The link whose frame is being handled right now (0: none).
-    LLinkId deliveringLink = 0;
-    // Links closed from inside their own delivery, waiting for their close.
-    std::vector<std::unique_ptr<LLink>> retiredLinks;
 
     // ---- The sequences' host (FMainSequences.cpp) ----
-    // The links as the sequences see them.
-    bool HasLink(ostrel::LinkKind kind) const override;
-    bool OpenLink(ostrel::LinkKind kind) override;
-    void ReleaseLink(ostrel::LinkKind kind) override;
-    void CloseNetConnection() override { DeactivateClientSocket(); }
-    int LinkTimeoutMs() const override;
-    int LinkMaxRetries() const override;
-    bool LinkHasPending() const override;
-    std::string LinkName() const override;
+    ostrel::LSequenceLink& Link() override { return links; }
     // The sequences' timers run on QTimers of this window.
     void StartTimer(ostrel::SeqTimer timer) override;
     void StopTimer(ostrel::SeqTimer timer) override;
@@ -287,7 +263,6 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost, public LLinkOw
     ostrel::LProgressWindow* Progress() override { return progress; }
     ostrel::LLockDialogs* LockDialogs() override { return lockDialogs; }
     ostrel::LMainFace* Face() override { return face; }
-    ostrel::LPresetDialogs* PresetDialogs() override { return presetDialogs; }
     void ShowOfflineTitle() override;
     void EnableWindow(bool activate) override;
     // What the sequences drive: set when the windows are created (tests set fakes).
@@ -489,8 +464,9 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost, public LLinkOw
     std::uint16_t udpBindingPort = netd::kDeviceUdpPort;
     // ipAddress (declared with the connect sequence): the device address,
     // netSettings.deviceAddress (192.168.1.101) from the creation on.
-    std::array<std::uint8_t, netd::kLastFrameSize> lastFrame{};  // last frame written
-    std::uint8_t lastFrameLength = 0;
+    // The TCP stream's reading rules and the last frame written (for a
+    // short read, the device's request to have it again).
+    ostrel::LNetStream netStream;
     netd::BroadcastTable broadcastTable;  // with hostIndex and hostCount
     QComboBox* rzcIpAddress = nullptr;    // the addresses that answered discovery
     QLabel* lbIp = nullptr;
@@ -619,8 +595,8 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost, public LLinkOw
     // ---- Serial link and traffic windows (FMainCom.cpp) ----
     // The serial traffic lines ("COM W " at each hand-over, "COM R " at each
     // delivered frame), kept while the traffic window shows and a serial link exists.
-    void LogComWrite(const BSTM& bytes) override;
-    void LogComRead(const BSTM& bytes) override;
+    void LogComWrite(const BSTM& bytes);
+    void LogComRead(const BSTM& bytes);
     // Creates the traffic window and the message list (program start) and
     // makes the traffic window the links' log.
     void CreateTrafficWindows();
@@ -649,16 +625,16 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost, public LLinkOw
     // Puts the controller on another device access (tests: the simulated
     // device) and reads the device list at once.
     void UseHidBackend(std::unique_ptr<platform::HidBackend> backend);
+    // The processor checked out for the USB link (hid.Device(), or null),
+    // its input to the link and the link's output reports.
+    ostrel::LHidMedium hid;
+    // Re-reads the device list: hidapi raises no events of arrival. Made
+    // with the first controller (so declared before it).
+    QTimer* tmHidPoll = nullptr;
+    static constexpr int kHidPollMs = 500;
     // The device access (hidapi), then the controller on it.
     std::unique_ptr<platform::HidBackend> hidBackend = MakeHidBackend();
     std::unique_ptr<platform::HidController> HidCtl = MakeHidController(*hidBackend);
-    // The device checked out for the USB link, or null. Changed on the GUI
-    // thread under hidDeviceMutex; WriteHid reads it on the link's worker.
-    platform::HidDevicePtr hidDevice;
-    std::mutex hidDeviceMutex;
-    // Re-reads the device list: hidapi raises no events of arrival.
-    QTimer* tmHidPoll = nullptr;
-    static constexpr int kHidPollMs = 500;
     // "USB W" / "USB R" lines go to trafficLog (serial section above).
     // The message box of a read error (information, one OK button); tests
     // put their own here.

@@ -83,7 +83,7 @@ TfmNetwork* TfmMain::CreateConnectWindow() {
 }
 
 bool TfmMain::HasUsbDevice() const {
-    return hidDevice != nullptr;
+    return hid.Device() != nullptr;
 }
 
 bool TfmMain::HasNetAddress() const {

@@ -39,11 +39,11 @@ void TfmMain::rzbMenuLinkClick() {
 
 bool TfmMain::DrainActiveLink(int limitMs) {
     if (face) face->StopLevelPoll();
-    SetKeepAliveOff(true);
+    links.SetKeepAliveOff(true);
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        if (!LinkHasPending()) return true;
+        if (!links.LinkHasPending()) return true;
         if (clock.elapsed() > limitMs) return false;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
     }

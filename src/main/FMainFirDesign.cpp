@@ -244,7 +244,8 @@ void TfmMain::rzcModeOutChange(QObject* sender) {
     ShowFirDesign(c, next);
     UpdateOutputFirControls(c);
     unitControl->SetFirParam(c, next);
-    SendCmd(CM_MCS_CMD(deviceId, 0x4C, static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(m)),
+    SendCmd(CM_MCS_CMD(deviceId, mcs::FilterMode, static_cast<std::uint8_t>(c),
+                       static_cast<std::uint8_t>(m)),
             true);
     UpdateFirCurve(plotControl);
     TakeFirDesign(c);

@@ -8,7 +8,6 @@
 
 #include "FMain.h"
 #include "HidapiBackend.h"
-#include "LHidReport.h"
 #include "LUsb.h"
 
 std::unique_ptr<platform::HidBackend> TfmMain::MakeHidBackend() {
@@ -27,6 +26,13 @@ std::unique_ptr<platform::HidController> TfmMain::MakeHidController(platform::Hi
     ctl->OnDeviceDataError = [this](platform::HidDevice& d, int error) {
         HidCtlDeviceDataError(d, error);
     };
+    // The line is queued before the write, so that it stands before the
+    // reply's line, which the controller's reader may queue at once.
+    hid.onWrite = [this](std::string line) {
+        linkTarget.Post([this, line = std::move(line)] {
+            if (usbLink && trafficLog && trafficLog->IsShowing()) trafficLog->AddLine(line);
+        });
+    };
     if (tmHidPoll == nullptr) {
         tmHidPoll = new QTimer(this);
         tmHidPoll->setObjectName("tmHidPoll");
@@ -44,10 +50,7 @@ std::unique_ptr<platform::HidController> TfmMain::MakeHidController(platform::Hi
 }
 
 void TfmMain::UseHidBackend(std::unique_ptr<platform::HidBackend> backend) {
-    {
-        std::lock_guard l(hidDeviceMutex);
-        hidDevice.reset();
-    }
+    hid.Forget();
     HidCtl.reset();  // closes what the old controller had out
     hidBackend = std::move(backend);
     HidCtl = MakeHidController(*hidBackend);
@@ -55,18 +58,8 @@ void TfmMain::UseHidBackend(std::unique_ptr<platform::HidBackend> backend) {
 }
 
 bool TfmMain::HidCtlEnumerate(const platform::HidDevicePtr& device, int index) {
-    // One processor at a time: while one is out, another of the same kind is
-    // left alone, so the open link keeps its device.
-    if (device->VendorID() != ostrel::kHidVendorId || device->ProductID() != ostrel::kHidProductId)
-        return true;
-    if (hidDevice) return true;
-    platform::HidDevicePtr out;
-    if (!HidCtl->CheckOutByIndex(out, index)) return true;
-    {
-        std::lock_guard l(hidDeviceMutex);
-        hidDevice = std::move(out);
-    }
-    if (auto* status = findChild<QLabel*>("lbStatus")) status->setText("Detect HID");
+    if (hid.Offer(*HidCtl, device, index))
+        if (auto* status = findChild<QLabel*>("lbStatus")) status->setText("Detect HID");
     return true;
 }
 
@@ -75,17 +68,7 @@ void TfmMain::HidCtlDeviceChange() {
 }
 
 void TfmMain::HidCtlDeviceUnplug(const platform::HidDevicePtr& device) {
-    if (device->VendorID() != ostrel::kHidVendorId || device->ProductID() != ostrel::kHidProductId)
-        return;
-    // Only the removal of the device in use ends anything: another processor
-    // pulled out meanwhile was never ours.
-    if (device != hidDevice) return;
-    platform::HidDevicePtr old;
-    {
-        std::lock_guard l(hidDeviceMutex);
-        old = std::move(hidDevice);
-    }
-    HidCtl->CheckIn(old);
+    if (!hid.Unplugged(*HidCtl, device)) return;
     auto* status = findChild<QLabel*>("lbStatus");
     if (isVisible() && status && status->text() == "Detect HID") status->setText("OffLine");
     sequences->UsbDeviceGone();  // the link-broken handling ends the connection
@@ -95,9 +78,7 @@ void TfmMain::HidCtlDeviceData(platform::HidDevice& /*device*/, std::uint8_t rep
                                const std::uint8_t* data, std::size_t size) {
     // Reports that come in while no USB link exists are neither logged nor passed on.
     if (!usbLink) return;
-    const ostrel::HidInputFrame in = ostrel::TakeHidInputReport(reportId, data, size);
-    if (!in.frame.empty())
-        usbLink->OnData(in.frame.data(), static_cast<std::uint32_t>(in.frame.size()));
+    const ostrel::HidInputFrame in = hid.Input(usbLink, reportId, data, size);
     if (trafficLog && trafficLog->IsShowing()) trafficLog->AddLine(in.line);
 }
 
@@ -112,23 +93,7 @@ void TfmMain::HidCtlDeviceDataError(platform::HidDevice& /*device*/, int error) 
 }
 
 // Runs on the USB link's worker thread, holding the link's lock: it never
-// waits for the GUI thread, and the traffic line is posted to it.
+// waits for the GUI thread.
 void TfmMain::WriteHid(const std::uint8_t* bytes, std::size_t count) {
-    platform::HidDevicePtr device;
-    {
-        std::lock_guard l(hidDeviceMutex);
-        device = hidDevice;
-    }
-    if (!device) return;  // pulled out: the link's time-outs follow
-    ostrel::HidReport report;
-    const std::size_t length =
-        ostrel::BuildHidOutputReport(bytes, count, device->Caps().outputReportLength, report);
-    if (length == 0) return;
-    // The line is queued before the write, so that it stands before the
-    // reply's line, which the controller's reader may queue at once.
-    linkTarget.Post([this, line = ostrel::HidWriteLine(report, count)] {
-        if (usbLink && trafficLog && trafficLog->IsShowing()) trafficLog->AddLine(line);
-    });
-    // A write to a device being pulled out fails; the silence rule reports it.
-    device->WriteReport(report.data(), length);
+    hid.Write(bytes, count);
 }

@@ -113,6 +113,9 @@ void TfmMain::CreateNetwork() {
 
     ClientSocket = new QTcpSocket(this);
     ClientSocket->setObjectName("ClientSocket");
+    // The socket keeps no more than a read takes: the rest waits in the
+    // system's buffer, and a flood costs no memory here.
+    ClientSocket->setReadBufferSize(ostrel::LNetStream::kReadMax);
     connect(ClientSocket, &QTcpSocket::readyRead, this, [this] { ClientSocketRead(); });
     connect(ClientSocket, &QAbstractSocket::stateChanged, this,
             [this](QAbstractSocket::SocketState state) {
@@ -177,8 +180,7 @@ void TfmMain::WriteNet(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void TfmMain::WriteNetNow(const BSTM& frame) {
-    lastFrameLength = static_cast<std::uint8_t>(std::min(frame.size(), lastFrame.size()));
-    std::copy_n(frame.begin(), lastFrameLength, lastFrame.begin());
+    netStream.Written(frame.data(), frame.size());
     const QByteArray bytes = Bytes(frame.data(), frame.size());
     if (rzcIpAddress->currentIndex() >= 0) {
         // Once the TCP link is up, the copies go to the device it reaches and
@@ -230,26 +232,20 @@ void TfmMain::FlushNetWrites() {
 }
 
 void TfmMain::ClientSocketRead() {
-    // Everything that has arrived is one read: cutting it into pieces here
-    // could make a short piece of a good reply look like a resend request.
-    const QByteArray data = ClientSocket->readAll();
+    // What has arrived, up to the stream's bound: the socket signals again
+    // for the rest, after the event loop has run its timers.
+    const QByteArray data = ClientSocket->read(ostrel::LNetStream::kReadMax);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.constData());
     const auto n = static_cast<std::size_t>(data.size());
     const bool logging = trafficLog && trafficLog->IsShowing() && netLink;
     if (logging) {
         trafficLog->AddLine(TrafficLine("NET R ", bytes, netd::LoggedByteCount(bytes, n)));
     }
-    if (netLink && n > netd::kShortReadLimit) {
-        netLink->OnData(bytes, static_cast<std::uint32_t>(n));
-        return;
-    }
-    // No link, or a read of 5 bytes or fewer: the device asks for the last
-    // frame again (over TCP only).
-    if (lastFrameLength == 0) return;
-    ClientSocket->write(Bytes(lastFrame.data(), lastFrameLength));
-    if (logging) {
-        trafficLog->AddLine(TrafficLine("NET RW ", lastFrame.data(), lastFrameLength));
-    }
+    // No link, or a short read: the device asks for the last frame again.
+    const BSTM again = netStream.Read(netLink, bytes, n);
+    if (again.empty()) return;
+    ClientSocket->write(Bytes(again.data(), again.size()));
+    if (logging) trafficLog->AddLine(TrafficLine("NET RW ", again.data(), again.size()));
 }
 
 void TfmMain::IdUDPServerUDPRead() {

@@ -576,7 +576,8 @@ void TfmMain::vrbEqBypassInAClick(QObject* sender) {
     DrawEqBypassText(*plot, bypass);
     SetEqBypassWord(c, w);
     plot->update();
-    SendCmd(CM_MCS_CMD(deviceId, 0x3C, static_cast<std::uint8_t>(c), bypass ? 1 : 0), false);
+    SendCmd(CM_MCS_CMD(deviceId, mcs::EqBypass, static_cast<std::uint8_t>(c), bypass ? 1 : 0),
+            false);
 }
 
 void TfmMain::vrbEqResetInAClick(QObject* sender) {

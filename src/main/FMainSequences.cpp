@@ -1,97 +1,41 @@
-// The main window as the host of the device sequences: its links, its
-// timers, its windows.
+// The main window as the host of the device sequences: the media of its
+// links, its timers, its windows.
 #include <QMessageBox>
 
 #include "FMain.h"
-#include "LComm.h"
 #include "LConstants.h"
-#include "LNet.h"
-#include "LUsb.h"
 
 using ostrel::LinkKind;
 using ostrel::SeqTimer;
 
-bool TfmMain::HasLink(LinkKind kind) const {
-    switch (kind) {
-        case LinkKind::Serial:
-            return comLink != nullptr;
-        case LinkKind::Usb:
-            return usbLink != nullptr;
-        case LinkKind::Net:
-            return netLink != nullptr;
+namespace {
+
+// What the window gives its links.
+class MainLinkMedia : public ostrel::LLinkMedia {
+  public:
+    explicit MainLinkMedia(TfmMain& main) : main_(main) {}
+    LCommPort* SerialPort() override { return main_.commPort; }
+    int SerialPortNumber() const override { return TfmMain::ComPortNumber(main_.comPortName); }
+    LLinkWriter* UsbWriter() override { return main_.hidWriter; }
+    LLinkWriter* NetWriter() override { return main_.netWriter; }
+    void LinkOpened(LinkKind kind, LLink&) override {
+        if (kind == LinkKind::Net) main_.ActivateClientSocket();
     }
-    return false;
-}
-
-bool TfmMain::OpenLink(LinkKind kind) {
-    switch (kind) {
-        case LinkKind::Serial:
-            ReleaseLink(comLink);
-            // Without a port to open the attempt fails like a port that does not open.
-            if (commPort == nullptr) return false;
-            comLink = new LCommProc(*this, linkTarget, *commPort);
-            comLink->SetDeviceId(deviceId);
-            if (!comLink->Open(ComPortNumber(comPortName), LComm::kDefaultBaud, 8, 0, 0)) {
-                ReleaseLink(comLink);
-                return false;
-            }
-            return true;
-        case LinkKind::Usb:
-            ReleaseLink(usbLink);
-            usbLink = new LUsbProc(*this, linkTarget, *hidWriter);
-            usbLink->SetDeviceId(deviceId);
-            if (!usbLink->Open()) {
-                ReleaseLink(usbLink);
-                return false;
-            }
-            return true;
-        case LinkKind::Net:
-            ReleaseLink(netLink);
-            netLink = new LNetProc(*this, linkTarget, *netWriter);
-            netLink->SetDeviceId(deviceId);
-            if (!netLink->Open()) {
-                ReleaseLink(netLink);
-                return false;
-            }
-            ActivateClientSocket();
-            return true;
+    void CloseNetConnection() override { main_.DeactivateClientSocket(); }
+    std::string LinkName(LinkKind kind) const override {
+        return kind == LinkKind::Serial ? main_.comPortName : "IP : " + main_.GetIpText();
     }
-    return false;
-}
+    void LogComWrite(const BSTM& bytes) override { main_.LogComWrite(bytes); }
+    void LogComRead(const BSTM& bytes) override { main_.LogComRead(bytes); }
 
-void TfmMain::ReleaseLink(LinkKind kind) {
-    switch (kind) {
-        case LinkKind::Serial:
-            ReleaseLink(comLink);
-            break;
-        case LinkKind::Usb:
-            ReleaseLink(usbLink);
-            break;
-        case LinkKind::Net:
-            ReleaseLink(netLink);
-            break;
-    }
-}
+  private:
+    TfmMain& main_;
+};
 
-int TfmMain::LinkTimeoutMs() const {
-    const LLink* link = ActiveLink();
-    return link ? static_cast<int>(link->GetTimeout()) : 0;
-}
+}  // namespace
 
-int TfmMain::LinkMaxRetries() const {
-    const LLink* link = ActiveLink();
-    return link ? link->GetMaxRetries() : 0;
-}
-
-bool TfmMain::LinkHasPending() const {
-    const LLink* link = ActiveLink();
-    return link != nullptr && (link->QueuedCount() > 0 || link->HasUnwritten());
-}
-
-std::string TfmMain::LinkName() const {
-    if (comLink) return comPortName;
-    if (usbLink) return "USB";
-    return "IP : " + GetIpText();
+std::unique_ptr<ostrel::LLinkMedia> TfmMain::MakeLinkMedia(TfmMain& main) {
+    return std::make_unique<MainLinkMedia>(main);
 }
 
 void TfmMain::ConnectSequenceTimers() {
@@ -135,18 +79,4 @@ void TfmMain::ShowInfo(std::string_view sidKey, std::string_view detail) {
     auto* box = new QMessageBox(QMessageBox::Information, QString(), text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
-}
-
-void TfmMain::OnLinkFrame(LLinkId link, const BSTM& frame, std::uint32_t /*elapsedMs*/) {
-    // A frame of a link we have let go of (its delivery raced the release).
-    if (!OwnsLink(link)) return;
-    const LLinkId outer = deliveringLink;
-    deliveringLink = link;
-    sequences->OnFrame(frame);
-    deliveringLink = outer;
-}
-
-void TfmMain::OnLinkError(LLinkId link, int code, int /*argument*/) {
-    // A late error of a link that has since been replaced or closed.
-    if (OwnsLink(link)) sequences->OnLinkError(code);
 }

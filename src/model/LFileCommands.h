@@ -29,8 +29,9 @@ class LFileHost : public LFileDialogs, public LInformation {
     virtual void ResetEqCurvesAll() = 0;
     virtual void SetLinkTimeout(int ms) = 0;
     virtual void SetProgressMode(ProgressMode mode) = 0;
-    virtual void StopLevelPoll() = 0;   // tmInLevelDet off
-    virtual void StartLevelPoll() = 0;  // tmInLevelDet on
+    // The level poll (0x40 every 300 ms while connected), off and on.
+    virtual void StopLevelPoll() = 0;
+    virtual void StartLevelPoll() = 0;
     // The progress window: status text of the key, position 0, the maximum; shown.
     virtual void ShowProgress(std::string_view sidKey, int maximum) = 0;
     // With the loading flag set, writes the whole model into the controls.
@@ -40,7 +41,8 @@ class LFileHost : public LFileDialogs, public LInformation {
     // DSP-load label, sets the 10,000 ms time-out and sequence state 10.
     virtual void BeginUnitDownload(UnitFileContents contents) = 0;
     // Disables the main window, shows the progress window (not modally) with
-    // SID_READ_UNIT_FILE, 0 of 600, and starts tmPresetLoadCount.
+    // SID_READ_UNIT_FILE, 0 of 600, and starts the timer that moves the bar on
+    // while the device loads.
     virtual void ShowUnitDownloadProgress() = 0;
 };
 

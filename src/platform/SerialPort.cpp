@@ -49,6 +49,28 @@ int CodeToRate(speed_t code) {
 
 }  // namespace
 
+int OpenSerialDevice(const std::string& path, SerialRefusal& why, int& error) {
+    why = SerialRefusal::None;
+    error = 0;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        why = error == EBUSY ? SerialRefusal::InUse : SerialRefusal::CannotOpen;
+        return -1;
+    }
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0) {
+        error = errno;
+        why = SerialRefusal::NotTerminal;
+    } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = errno;
+        why = error == EWOULDBLOCK ? SerialRefusal::InUse : SerialRefusal::CannotOpen;
+    }
+    if (why == SerialRefusal::None) return fd;
+    ::close(fd);
+    return -1;
+}
+
 SerialPort::SerialPort() {
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
@@ -60,18 +82,14 @@ SerialPort::~SerialPort() {
 
 bool SerialPort::Open(const std::string& path) {
     Close();
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        lastError_ = errno;
-        return false;
-    }
+    const int fd = OpenSerialDevice(path, lastRefusal_, lastError_);
+    if (fd < 0) return false;
+    // TIOCEXCL keeps out later opens (except a privileged one); the lock
+    // holds for every user.
     termios tio{};
-    // Not a terminal, or another program holds it: refuse. TIOCEXCL keeps
-    // out later opens (except a privileged one); the lock is what programs
-    // that share serial ports agree on, and holds for every user.
-    if (::tcgetattr(fd, &tio) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
-        ::ioctl(fd, TIOCEXCL) != 0) {
+    if (::tcgetattr(fd, &tio) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
         lastError_ = errno;
+        lastRefusal_ = SerialRefusal::CannotOpen;
         ::close(fd);
         return false;
     }
@@ -83,6 +101,7 @@ bool SerialPort::Open(const std::string& path) {
     tio.c_cc[VTIME] = 0;
     if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
         lastError_ = errno;
+        lastRefusal_ = SerialRefusal::CannotOpen;
         ::close(fd);
         return false;
     }

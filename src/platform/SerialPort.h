@@ -11,6 +11,23 @@
 
 namespace platform {
 
+// Why a serial device does not open as a serial link opens it.
+enum class SerialRefusal {
+    None,
+    CannotOpen,   // absent, or not for us (errno says which)
+    NotTerminal,  // a file or device that is no terminal
+    InUse,        // another program holds it
+};
+
+// Opens path as a serial link takes it: for reading and writing,
+// non-blocking, never as the controlling terminal, and only a terminal that
+// no other program holds. Returns the descriptor (locked with flock, which
+// programs that share serial ports agree on), or -1 with the refusal and
+// errno. A port another program holds exclusively (TIOCEXCL) refuses the
+// open itself with EBUSY, which is also "in use": which of the two a second
+// program meets depends on its privileges, not on the port.
+int OpenSerialDevice(const std::string& path, SerialRefusal& why, int& error);
+
 class SerialPort {
   public:
     // Line settings as the callers number them.
@@ -28,9 +45,9 @@ class SerialPort {
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
-    // Opens an existing terminal device for reading and writing, exclusively
-    // and non-blocking, in raw mode. False when it is absent, in use, or no
-    // terminal.
+    // Opens an existing terminal device as OpenSerialDevice does, then holds
+    // it exclusively, in raw mode. False when it is absent, in use, or no
+    // terminal (LastRefusal and LastError say which).
     bool Open(const std::string& path);
     // Baud rate (a standard rate from 50 to 4000000), 5 to 8 data bits,
     // parity and stop bits as numbered above; no flow control. False, with
@@ -64,13 +81,15 @@ class SerialPort {
     // the port failed or the time ran out (the rest is dropped).
     bool Write(const std::uint8_t* bytes, std::size_t count, int timeoutMs = 1000);
 
-    // errno of the last failed call.
+    // errno of the last failed call, and why the last Open failed.
     int LastError() const { return lastError_; }
+    SerialRefusal LastRefusal() const { return lastRefusal_; }
 
   private:
     int fd_ = -1;
     int wakeFd_ = -1;  // eventfd, for the life of the object
     int lastError_ = 0;
+    SerialRefusal lastRefusal_ = SerialRefusal::None;
     bool hangUp_ = false;  // the last Wait saw a hang-up (worker only)
     std::string path_;
 };

@@ -71,9 +71,11 @@ constexpr SeqTimerSpec SeqTimerSpecOf(SeqTimer timer) {
     return {0, false};
 }
 
-class LSequenceHost : public LMainServices {
+// The link as the sequences see it: LLinkKeeper in a program, a fake in
+// tests. Every call runs on the program's event thread.
+class LSequenceLink {
   public:
-    // ---- The link ----
+    virtual ~LSequenceLink() = default;
     virtual bool HasLink(LinkKind kind) const = 0;
     // Creates the link of the kind and opens it, after closing an old link of
     // that kind; the network link also starts its TCP connection. False when
@@ -93,11 +95,18 @@ class LSequenceHost : public LMainServices {
     virtual int LinkMaxRetries() const = 0;
     // The active link holds frames queued, or handed over and not written.
     virtual bool LinkHasPending() const = 0;
-    // Takes a new device ID (1..254; anything else changes nothing).
-    virtual void SetDeviceId(int id) = 0;
     // How the window names the active link: the serial port, "USB", or
     // "IP : " and the device address.
     virtual std::string LinkName() const = 0;
+};
+
+class LSequenceHost : public LMainServices {
+  public:
+    // ---- The link ----
+    virtual LSequenceLink& Link() = 0;
+    // Takes a new device ID (1..254; anything else changes nothing) and
+    // shows it where the program shows it.
+    virtual void SetDeviceId(int id) = 0;
 
     // ---- The clock ----
     virtual void StartTimer(SeqTimer timer) = 0;
@@ -108,7 +117,6 @@ class LSequenceHost : public LMainServices {
     virtual LProgressWindow* Progress() = 0;
     virtual LLockDialogs* LockDialogs() = 0;
     virtual LMainFace* Face() = 0;
-    virtual LPresetDialogs* PresetDialogs() = 0;
     virtual LFileDialogs& FileDialogs() = 0;
     // The information box with the text of a language key (and a detail
     // line); it must not block inside a frame delivery. The sequences show

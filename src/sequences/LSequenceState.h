@@ -1,7 +1,7 @@
 #pragma once
 // The steps of the reply-driven sequences. Each value names what was sent
 // last and waits for the device's acknowledgement 0x01, which runs the
-// step's follow-up in TfmMain::OnAcknowledge. The numbers are the ones the
+// step's follow-up in LSequences::OnAcknowledge. The numbers are the ones the
 // sequences have always used; 7 is not one of them.
 
 enum class SequenceState : int {

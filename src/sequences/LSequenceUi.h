@@ -1,8 +1,9 @@
 #pragma once
 // The windows the connect, read, preset and transfer sequences drive, as the
 // sequences see them. The real windows (connect window, progress window,
-// lock dialogs, the main window's own controls) implement these; tests use
-// fakes. Every call runs on the GUI thread. No Qt here.
+// lock dialogs, the main window's own face) implement these, the command
+// line has stand-ins, tests use fakes. Every call runs on the program's
+// event thread. No Qt here.
 
 #include <cstdint>
 #include <span>
@@ -10,8 +11,6 @@
 #include <string_view>
 
 #include "LFileUi.h"
-
-class LUnitControl;
 
 namespace ostrel {
 
@@ -92,50 +91,8 @@ class LLockDialogs {
     virtual std::uint8_t GetPanelLockFlags(int) const { return 0; }
 };
 
-// The preset dialogs.
-class LPresetDialogs {
-  public:
-    virtual ~LPresetDialogs() = default;
-    // The store and recall lists (fmStorePreset, fmRecallPreset), shown
-    // modally with their title label ("Store Preset", "Recall Preset"); their
-    // name dialog calls StorePreset / RecallPreset.
-    virtual void ShowStorePresets(std::string_view title) = 0;
-    virtual void ShowRecallPresets(std::string_view title) = 0;
-    // The factory-default confirmation (fmFactory): true on OK.
-    virtual bool ConfirmFactoryDefault() = 0;
-    // The name dialog of one channel (fmChannelName), its box holding
-    // `name`, and the list of all twelve names (fmChNameList); both modal.
-    virtual void ShowChannelName(int, const std::string&) {}
-    virtual void ShowChannelNameList() {}
-};
-
-// The exit confirmation as the main window sees it. Its OK sends the end
-// command, calls SetExitConfirmed(true) and closes the main window; Cancel
-// calls SetExitConfirmed(false).
-class LExitConfirm {
-  public:
-    virtual ~LExitConfirm() = default;
-    virtual void ShowExit(bool modal) = 0;
-};
-
-// The link selection window as the main window sees it: the whole refresh
-// presses its grid from the stored masks and lets it apply the captions and
-// toggles; the Link menu item shows it.
-class LLinkGrid {
-  public:
-    virtual ~LLinkGrid() = default;
-    // Presses the buttons of one stored group (master, its mask).
-    virtual void ShowLinkGroup(int master, std::uint16_t mask) = 0;
-    // Masters show their toggles and plain captions; members lose their toggles.
-    virtual void ApplyMasterButtons() = 0;
-    // Members' page buttons read "B=A".
-    virtual void ApplyLinkCaptions() = 0;
-    // Shows the window modally; returns when it closes.
-    virtual void ShowModal() = 0;
-};
-
-// The main window's own face: controls and timers that belong to the
-// window's shell (meters, refresh, menus, labels).
+// The main window's own face: what its shell shows of the connection (the
+// meters, the link button, the preset in use) and its level poll.
 class LMainFace {
   public:
     virtual ~LMainFace() = default;
@@ -144,45 +101,36 @@ class LMainFace {
     virtual void ResetMeters() = 0;
     // Reply 0x40.
     virtual void ShowLevels(std::span<const std::uint8_t> payload) = 0;
+    // The menus a panel lock holds, locked or free again.
     virtual void SetMenusLocked(bool locked) = 0;
-    // tmInLevelDet.
+    // The level poll (0x40 every 300 ms while connected), on and off.
     virtual void StartLevelPoll() = 0;
     virtual void StopLevelPoll() = 0;
-    // lbDspMips white, size 10; tmMipsFlash off; the alarm hold count 0.
+    // The DSP-load display back to its normal look, its overload blink off
+    // and its alarm hold count at 0.
     virtual void ResetDspLoadAlarm() = 0;
-    // rzbMenuLink and the Connect menu item: caption "OnLine"/"OffLine" and
-    // "Disconnect"/"Connect" in the window's language, pressed state, enabled
-    // state.
+    // The link button and the Connect menu item: the button's caption
+    // (online or offline, in the window's language), pressed, enabled; the
+    // menu item's caption Disconnect or Connect.
     virtual void SetLinkButton(bool online, bool pressed, bool enabled) = 0;
     virtual void SetConnectCaption(bool connectedCaption) = 0;
-    // lbShowIp.
+    // The name of the link in use ("IP : " and the address, the serial
+    // port, "USB", or "Disconnected").
     virtual void SetLinkName(const std::string& text) = 0;
-    // rzcIpAddress and sbIpScan.
+    // The device address list and its scan button: usable only offline.
     virtual void SetAddressControlsEnabled(bool enabled) = 0;
-    // lbPstNum and lbPstName; the name in the bytes the device keeps.
+    // The number ("U05", "F00") and name of the preset in use; the name in
+    // the bytes the device keeps.
     virtual void SetPresetLabels(const std::string& number, const std::string& name) = 0;
     // The whole window enabled (a download disables it).
     virtual void SetWindowEnabled(bool enabled) = 0;
     // The HID controller enumerates the devices again.
     virtual void RescanUsbDevices() = 0;
     // Clears the equaliser band selections and displays of every channel
-    // (File > Open, before a good file is loaded).
+    // (a preset file is opened, before it is loaded).
     virtual void ResetEqCurvesAll() {}
-    // Repaints the twelve response plots (after File > Open).
+    // Repaints the twelve response plots (after a preset file is opened).
     virtual void RepaintPlots() {}
-};
-
-// The interface and test signal windows, as the refresh fills them.
-class LSignalDialogs {
-  public:
-    virtual ~LSignalDialogs() = default;
-    // Interface lists, Dante option, the main window's interface labels, and
-    // the test signal's button, frequency and level, from the model (loading
-    // is set: nothing is sent).
-    virtual void UpdateFromModel(const LUnitControl& model) = 0;
-    // The Dante option of the interface window (its layout follows at the
-    // next showing).
-    virtual void SetDanteAvailable(int value) = 0;
 };
 
 }  // namespace ostrel

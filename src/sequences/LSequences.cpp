@@ -41,7 +41,7 @@ void LSequences::SendCmd(const LCmd& packet, bool urgent) {
 
 bool LSequences::ActiveLink(LinkKind& kind) const {
     for (LinkKind k : {LinkKind::Serial, LinkKind::Usb, LinkKind::Net}) {
-        if (host_.HasLink(k)) {
+        if (Link().HasLink(k)) {
             kind = k;
             return true;
         }
@@ -51,7 +51,7 @@ bool LSequences::ActiveLink(LinkKind& kind) const {
 
 void LSequences::ReleaseActiveLink() {
     LinkKind kind{};
-    if (ActiveLink(kind)) host_.ReleaseLink(kind);
+    if (ActiveLink(kind)) Link().ReleaseLink(kind);
 }
 
 void LSequences::OnFrame(const BSTM& frame) {
@@ -64,13 +64,13 @@ void LSequences::OnFrame(const BSTM& frame) {
 
     // Serial and network are shared media: a reply of another device ends the
     // scan attempt (outside this delivery) and is never handled.
-    if ((host_.HasLink(LinkKind::Serial) || host_.HasLink(LinkKind::Net)) &&
+    if ((Link().HasLink(LinkKind::Serial) || Link().HasLink(LinkKind::Net)) &&
         id != host_.GetDeviceId()) {
         host_.StartTimer(SeqTimer::ComScan);
         return;
     }
     // Over USB the one device attached is ours, whatever its ID.
-    if (host_.HasLink(LinkKind::Usb)) host_.SetDeviceId(id);
+    if (Link().HasLink(LinkKind::Usb)) host_.SetDeviceId(id);
 
     switch (reply.code) {
         case kAck:
@@ -170,11 +170,11 @@ void LSequences::OnAcknowledge() {
                 progress->Fill();
                 progress->Close();
             }
-            host_.SetLinkTimeout(5000);
+            Link().SetLinkTimeout(5000);
             StartFirRead(0);
             break;
         case SequenceState::StoreNameSent:  // the name is stored: store the preset itself
-            host_.SetLinkTimeout(10000);
+            Link().SetLinkTimeout(10000);
             SendCmd(CM_MCS_CMD(Id(), mcs::StorePreset, std::uint8_t(currentPreset)), true);
             if (progress) progress->SetPosition(1);
             next = SequenceState::StoreSent;
@@ -188,11 +188,11 @@ void LSequences::OnAcknowledge() {
             break;
         case SequenceState::FactoryDefaultSent:  // factory settings restored: read everything again
         case SequenceState::ChangeSent:          // channel copy or link change: the same
-            host_.SetLinkTimeout(5000);
+            Link().SetLinkTimeout(5000);
             SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetFlags), true);
             break;
         case SequenceState::PresetSelected:  // a stored preset is selected: read its chunks
-            host_.SetLinkTimeout(5000);
+            Link().SetLinkTimeout(5000);
             SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetChunk, 0), true);
             break;
         case SequenceState::DownloadStarted: {  // download accepted: write the unit header
@@ -231,9 +231,10 @@ void LSequences::OnAcknowledge() {
 }
 
 void LSequences::OnLinkError(int code) {
-    // A flooding peer ends an attempt like a silent one, and a connection
-    // like any broken link.
-    if ((code == kLinkErrorNoReply || code == kLinkErrorOverflow) && connecting) {
+    // A flooding peer, or one that closed the connection, ends an attempt
+    // like a silent one, and a connection like any broken link.
+    if ((code == kLinkErrorNoReply || code == kLinkErrorOverflow || code == kLinkErrorPeerClosed) &&
+        connecting) {
         ReleaseActiveLink();
         if (LConnectWindow* window = host_.ConnectWindow()) window->ContinueScan(0);
     }

@@ -49,6 +49,10 @@ class LSequences {
     // Ends a connection as the link button does: the end command 0x11, then
     // the link closes once its queue is written.
     void EndConnection();
+    // The end command 0x11, urgent: every end of a connection sends it from
+    // here (the link button, a refused identity, the unlock's cancel, the
+    // exit, the lock set-ups, ostrel's interruption).
+    void SendEndCommand();
     // Starts the delayed close of the link (after an end command sent elsewhere).
     void StartDisconnect() { host_.StartTimer(SeqTimer::Disconnect); }
     // The USB device went away: the connection ends shortly.
@@ -152,6 +156,7 @@ class LSequences {
 
     void SendCmd(const LCmd& packet, bool urgent);
     std::uint8_t Id() const { return host_.GetDeviceId(); }
+    LSequenceLink& Link() const { return host_.Link(); }
     // The active link's kind; false without a link.
     bool ActiveLink(LinkKind& kind) const;
     void ReleaseActiveLink();

@@ -24,7 +24,7 @@ constexpr std::size_t kUnitStatusSize = 10;               // bytes 5..9 are read
 
 void LSequences::Connect(LinkKind kind) {
     connected = false;
-    if (!host_.OpenLink(kind)) {
+    if (!Link().OpenLink(kind)) {
         if (LConnectWindow* window = host_.ConnectWindow()) {
             // A serial port that does not open: the window says "Link Broken"
             // and the attempt runs on until its budget ends.
@@ -35,8 +35,8 @@ void LSequences::Connect(LinkKind kind) {
         }
         return;
     }
-    host_.SetLinkTimeout(kind == LinkKind::Net ? kConnectTimeoutNetMs : kConnectTimeoutMs);
-    host_.SetLinkMaxRetries(kConnectRetries);
+    Link().SetLinkTimeout(kind == LinkKind::Net ? kConnectTimeoutNetMs : kConnectTimeoutMs);
+    Link().SetLinkMaxRetries(kConnectRetries);
     connecting = true;
     SendCmd(CM_MCS_CMD(Id(), mcs::Connect), true);
 }
@@ -44,8 +44,8 @@ void LSequences::Connect(LinkKind kind) {
 void LSequences::Disconnect() {
     LinkKind kind{};
     if (ActiveLink(kind)) {
-        host_.ReleaseLink(kind);
-        if (kind == LinkKind::Net) host_.CloseNetConnection();
+        Link().ReleaseLink(kind);
+        if (kind == LinkKind::Net) Link().CloseNetConnection();
     }
     // Whatever was running ends with the link: a step left pending would
     // otherwise run on the first acknowledgement of the next connection.
@@ -83,14 +83,14 @@ void LSequences::Disconnect() {
 }
 
 void LSequences::OnLinkUp() {
-    host_.SetLinkTimeout(kConnectTimeoutMs);
+    Link().SetLinkTimeout(kConnectTimeoutMs);
     connecting = false;
     connected = true;
     if (LMainFace* face = host_.Face()) face->SetAddressControlsEnabled(false);
     SendCmd(CM_MCS_CMD(Id(), mcs::Identify), true);
-    host_.SetKeepAliveOff(false);
-    host_.SetLinkMaxRetries(kConnectRetries);
-    host_.SetLinkTimeout(5000);
+    Link().SetKeepAliveOff(false);
+    Link().SetLinkMaxRetries(kConnectRetries);
+    Link().SetLinkTimeout(5000);
 }
 
 void LSequences::CheckIdentity(std::span<const std::uint8_t> payload) {
@@ -102,8 +102,8 @@ void LSequences::CheckIdentity(std::span<const std::uint8_t> payload) {
     else if (!identity.starts_with(kUnitVersion))
         error = sid::InfoErrorVersion;
     if (!error.empty()) {
-        SendCmd(CM_MCS_CMD(Id(), mcs::EndConnection), true);
-        host_.SetKeepAliveOff(true);
+        SendEndCommand();
+        Link().SetKeepAliveOff(true);
         if (LConnectWindow* window = host_.ConnectWindow()) window->Hide();
         connected = false;
         // Told once this delivery has returned, so the link is not held (0x11
@@ -115,12 +115,12 @@ void LSequences::CheckIdentity(std::span<const std::uint8_t> payload) {
     if (LMainFace* face = host_.Face()) {
         face->SetLinkButton(true, true, false);
         face->SetConnectCaption(true);
-        face->SetLinkName(host_.LinkName());
+        face->SetLinkName(Link().LinkName());
     }
     online = true;
     LinkKind kind{};
     const bool usb = ActiveLink(kind) && kind == LinkKind::Usb;
-    host_.SetLinkTimeout(usb ? 5000 : 1000);
+    Link().SetLinkTimeout(usb ? 5000 : 1000);
     SendCmd(CM_MCS_CMD(Id(), mcs::ReadUnitStatus), true);
 }
 
@@ -156,7 +156,7 @@ void LSequences::ResumeAfterUnlock() {
 }
 
 void LSequences::CancelUnlock() {
-    SendCmd(CM_MCS_CMD(Id(), mcs::EndConnection), true);
+    SendEndCommand();
     StartDisconnect();
 }
 
@@ -212,11 +212,15 @@ void LSequences::OnParameterChunk(std::span<const std::uint8_t> payload) {
     if (events) events->OnReadComplete();
 }
 
+void LSequences::SendEndCommand() {
+    SendCmd(CM_MCS_CMD(Id(), mcs::EndConnection), true);
+}
+
 void LSequences::EndConnection() {
     // Nothing new joins the queue behind the end command.
     if (LMainFace* face = host_.Face()) face->StopLevelPoll();
-    host_.SetKeepAliveOff(true);
-    SendCmd(CM_MCS_CMD(Id(), mcs::EndConnection), true);
+    Link().SetKeepAliveOff(true);
+    SendEndCommand();
     StartDisconnect();
 }
 
@@ -230,10 +234,10 @@ void LSequences::DisconnectTick() {
     // set-up's user lock and end command behind a slow acknowledgement) goes
     // out first. Nothing new joins the queue meanwhile; a device that stops
     // answering makes the link report it, which ends the link as broken.
-    const bool pending = host_.LinkHasPending();
+    const bool pending = Link().LinkHasPending();
     if (pending && disconnectWaitMs < DisconnectWaitLimitMs()) {
         if (LMainFace* face = host_.Face()) face->StopLevelPoll();
-        host_.SetKeepAliveOff(true);
+        Link().SetKeepAliveOff(true);
         disconnectWaitMs += SeqTimerSpecOf(SeqTimer::Disconnect).ms;
         host_.StartTimer(SeqTimer::Disconnect);
         return;
@@ -253,11 +257,11 @@ void LSequences::DisconnectTick() {
 int LSequences::DisconnectWaitLimitMs() const {
     LinkKind kind{};
     if (!ActiveLink(kind)) return 0;
-    return host_.LinkTimeoutMs() * (host_.LinkMaxRetries() + 2) + 1000;
+    return Link().LinkTimeoutMs() * (Link().LinkMaxRetries() + 2) + 1000;
 }
 
 void LSequences::UsbDeviceGone() {
-    if (host_.HasLink(LinkKind::Usb)) host_.StartTimer(SeqTimer::LinkBroken);
+    if (Link().HasLink(LinkKind::Usb)) host_.StartTimer(SeqTimer::LinkBroken);
 }
 
 void LSequences::LinkBrokenTick() {
@@ -274,9 +278,9 @@ void LSequences::ComScanTick() {
     // attempt may open a new one meanwhile.
     std::vector<LinkKind> ended;
     for (LinkKind kind : {LinkKind::Serial, LinkKind::Usb, LinkKind::Net})
-        if (host_.HasLink(kind)) ended.push_back(kind);
+        if (Link().HasLink(kind)) ended.push_back(kind);
     for (LinkKind kind : ended) {
-        host_.ReleaseLink(kind);
+        Link().ReleaseLink(kind);
         window->ContinueScan(0);
     }
 }

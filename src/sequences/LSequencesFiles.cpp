@@ -35,7 +35,7 @@ class SequenceFileHost : public LFileHost {
     void ResetEqCurvesAll() override {
         if (LMainFace* face = host_.Face()) face->ResetEqCurvesAll();
     }
-    void SetLinkTimeout(int ms) override { host_.SetLinkTimeout(ms); }
+    void SetLinkTimeout(int ms) override { host_.Link().SetLinkTimeout(ms); }
     void SetProgressMode(ProgressMode mode) override {
         s_.progressMode = mode;
         s_.presetFileAcks_ = 0;
@@ -76,7 +76,7 @@ bool LSequences::OpenPresetFile() {
     const bool loaded = ostrel::OpenPresetFile(model_, files);
     host_.SetLoading(false);
     if (LMainFace* face = host_.Face()) face->RepaintPlots();
-    host_.SetLinkTimeout(5000);
+    Link().SetLinkTimeout(5000);
     return loaded;
 }
 

@@ -30,7 +30,7 @@ void LSequences::StorePreset(int index, std::string_view name) {
         std::snprintf(number, sizeof number, "U%02d", index + 1);
         face->SetPresetLabels(number, std::string(name.substr(0, bytes.size())));
     }
-    host_.SetLinkTimeout(10000);
+    Link().SetLinkTimeout(10000);
     SendCmd(CM_MCS_PRESETNAME(Id(), model_.GetPresetName()), true);
     if (LProgressWindow* progress = host_.Progress()) {
         progress->SetText(sid::StorePreset);
@@ -51,7 +51,7 @@ void LSequences::RecallPreset(int number) {
         face->ResetMeters();
     }
     // Loading a preset takes the device a while; the bar moves by itself.
-    host_.SetLinkTimeout(50000);
+    Link().SetLinkTimeout(50000);
     currentPreset = number;
     SendCmd(CM_MCS_CMD(Id(), mcs::RecallPreset, std::uint8_t(number)), true);
     LProgressWindow* progress = host_.Progress();
@@ -72,7 +72,7 @@ void LSequences::StartFactoryDefault() {
         face->ResetMeters();
         face->ResetDspLoadAlarm();
     }
-    host_.SetLinkTimeout(10000);
+    Link().SetLinkTimeout(10000);
     SendCmd(CM_MCS_CMD(Id(), mcs::StartDownload), true);
 }
 

@@ -155,7 +155,7 @@ void LSequences::BeginUnitDownload(UnitFileContents contents) {
         face->ResetMeters();
         face->ResetDspLoadAlarm();
     }
-    host_.SetLinkTimeout(10000);
+    Link().SetLinkTimeout(10000);
     sequenceState = SequenceState::DownloadStarted;
 }
 

@@ -116,7 +116,7 @@ class ProgramRig : public maintest::SimNetSide {
                 QCoreApplication::processEvents();
                 if (QApplication::activeModalWidget() == m) break;
             }
-            fmMain->ReleaseAllLinks();
+            fmMain->links.ReleaseAll();
             ostrel::DestroyProgramWindows();
         }
     }

@@ -159,7 +159,10 @@ TEST_P(CliJourney, ALinkLostDuringTheReadWritesNoFile) {
     const auto before = dir.Contents();
     const OstrelResult r = Run(sim, {"read", prs});
     EXPECT_EQ(r.status, 3) << r.Describe();
-    EXPECT_TRUE(OneLineWith(r.err, "Link Broken")) << r.Describe();
+    // A closed connection is told at once; a quiet port after the time-outs.
+    EXPECT_TRUE(OneLineWith(r.err, GetParam() == Medium::Net ? "the processor closed the connection"
+                                                             : "the processor stopped answering"))
+        << r.Describe();
     EXPECT_EQ(dir.Contents(), before);
     EXPECT_TRUE(MatchesWindowJournal("lost-link", sim.Journal()));
 }

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -22,6 +24,14 @@ namespace clitest {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The resident memory of a running process, 0 when it cannot be read.
+long ResidentKb(pid_t pid) {
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    long pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
 
 // A descriptor closed with its owner.
 class Fd {
@@ -113,6 +123,7 @@ const char* OstrelPath() {
 std::string OstrelResult::Describe() const {
     std::string s = "status " + std::to_string(status);
     if (timedOut) s += " (killed: it ran past its limit)";
+    if (overMemory) s += " (killed: it grew past its memory limit)";
     if (!startError.empty()) s += " (did not start: " + startError + ")";
     s += "\n--- stdout ---\n" + out + "--- stderr ---\n" + err;
     if (!terminal.empty()) s += "--- terminal ---\n" + terminal;
@@ -235,7 +246,9 @@ OstrelResult RunOstrelBinary(const OstrelRun& run) {
             WriteAll(master.Get(), run.typeAtPrompt);
         }
         if (!exited) {
-            if (::waitpid(pid, &waitStatus, WNOHANG) == pid) {
+            rusage usage{};
+            if (::wait4(pid, &waitStatus, WNOHANG, &usage) == pid) {
+                result.peakResidentKb = usage.ru_maxrss;
                 exited = true;
                 // The terminal's last bytes are read; its end is not awaited
                 // (a grandchild could hold it). The master reads the
@@ -251,6 +264,10 @@ OstrelResult RunOstrelBinary(const OstrelRun& run) {
                 ::kill(pid, run.interruptSignal);
             } else if (Clock::now() > deadline) {
                 result.timedOut = true;
+                ::kill(pid, SIGKILL);
+            } else if (run.residentLimitKb > 0 && !result.overMemory &&
+                       ResidentKb(pid) > run.residentLimitKb) {
+                result.overMemory = true;
                 ::kill(pid, SIGKILL);
             }
         }

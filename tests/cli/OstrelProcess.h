@@ -44,16 +44,21 @@ struct OstrelRun {
     bool interruptAtPrompt = false;
     // Past this the child is killed and the run fails.
     std::chrono::milliseconds limit{60000};
+    // Resident memory past which the child is killed (0: no limit), so that
+    // a run that goes wrong cannot take a shared machine's memory.
+    long residentLimitKb = 0;
 };
 
 struct OstrelResult {
-    int status = -1;  // the exit status; 128 + N when signal N ended it
+    int status = -1;          // the exit status; 128 + N when signal N ended it
+    long peakResidentKb = 0;  // the child's largest resident memory over its run
     std::string out, err;
     std::string terminal;      // what the child wrote on its terminal (\r\n line ends)
     bool interrupted = false;  // the signal was sent
     bool echoAtEnd = false;    // the terminal echoed what was typed once the child had ended
     bool timedOut = false;
-    std::string startError;  // why the child did not start
+    bool overMemory = false;  // killed at residentLimitKb
+    std::string startError;   // why the child did not start
     // Status and streams, for a failure message.
     std::string Describe() const;
 };

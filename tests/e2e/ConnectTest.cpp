@@ -380,7 +380,7 @@ TEST(Connect, OverUsbTheDeviceIdIsAdoptedAndAnUnplugEndsInLinkBroken) {
     auto* hid = backend.get();
     const std::string path = hid->Plug(usbDevice);
     rig.w.UseHidBackend(std::move(backend));
-    ASSERT_TRUE(PumpUntil([&] { return rig.w.hidDevice != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.hid.Device() != nullptr; }));
     rig.w.ConnectUsb();
     ASSERT_NE(rig.w.usbLink, nullptr);
     // The connect waits 100 ms for its reply, three times over, and the reply
@@ -388,7 +388,7 @@ TEST(Connect, OverUsbTheDeviceIdIsAdoptedAndAnUnplugEndsInLinkBroken) {
     // hold it up longer and the attempt then ends as a silent device. That
     // is not what this test is about, so the attempt may wait for as long as
     // it takes (the worker takes the time-out from its next wait on).
-    rig.w.SetLinkTimeout(60'000);
+    rig.w.links.SetLinkTimeout(60'000);
     // The whole read over the fake HID device: generous for a loaded machine.
     ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes == 1; }, 60s));
     EXPECT_EQ(rig.w.deviceId, 7);
@@ -415,12 +415,12 @@ TEST(Connect, ASlowConnectReplyAndTheRepliesToItsResendsStartOneRead) {
     auto* hid = backend.get();
     const std::string path = hid->Plug(usbDevice);
     rig.w.UseHidBackend(std::move(backend));
-    ASSERT_TRUE(PumpUntil([&] { return rig.w.hidDevice != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.hid.Device() != nullptr; }));
     rig.w.ConnectUsb();
     ASSERT_NE(rig.w.usbLink, nullptr);
     // The resends go on every 100 ms until a reply is through: with only its
     // three a loaded machine could hold every reply up past the last one.
-    rig.w.SetLinkMaxRetries(1000);
+    rig.w.links.SetLinkMaxRetries(1000);
     ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes >= 1; }, 60s));
     ASSERT_TRUE(PumpUntil([&] { return !rig.w.usbLink->IsBusy(); }, 5s));
     Pump(200ms);

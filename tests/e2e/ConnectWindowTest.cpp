@@ -38,7 +38,7 @@ struct ScanRig : SerialDevice, e2e::Rig {
         w.commPort = &comPort;
         window = w.CreateConnectWindow();
     }
-    ~ScanRig() { w.ReleaseAllLinks(); }
+    ~ScanRig() { w.links.ReleaseAll(); }
     int NetRequests() {
         return Device([](devsim::DeviceSim& d) { return int(d.requests.size()); });
     }
@@ -127,12 +127,12 @@ TEST(ConnectWindow, ALostLinkReopensWithTheNoticeAndDemoStaysOffline) {
 
     // Demo: offline, the link button usable, nothing tried any more.
     EXPECT_FALSE(rig.w.sequences->online || rig.w.sequences->connected);
-    EXPECT_EQ(rig.w.ActiveLink(), nullptr);
+    EXPECT_EQ(rig.w.links.ActiveLink(), nullptr);
     EXPECT_TRUE(rig.face.enabled);
     const int requests = rig.NetRequests();
     Pump(300ms);
     EXPECT_EQ(rig.NetRequests(), requests);
-    EXPECT_EQ(rig.w.ActiveLink(), nullptr);
+    EXPECT_EQ(rig.w.links.ActiveLink(), nullptr);
     // Edits change only the model.
     rig.w.unitControl->SetGain(1, 190);
     EXPECT_EQ(rig.w.unitControl->GetGain(1), 190);

@@ -41,7 +41,7 @@ struct Rig : maintest::SimNetSide, maintest::FakedMain {
     // Shortens the reply time-out of the open link at once: the worker reads
     // it when it next starts waiting, so a stray byte wakes it.
     void ShortenTimeout(int ms) {
-        w.SetLinkTimeout(ms);
+        w.links.SetLinkTimeout(ms);
         const std::uint8_t stray = 0;
         if (w.netLink) w.netLink->OnData(&stray, 1);
     }

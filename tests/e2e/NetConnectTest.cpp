@@ -36,7 +36,7 @@ class NetRig {
         fakes.progress.maximum = 0;
     }
     ~NetRig() {
-        w->ReleaseAllLinks();
+        w->links.ReleaseAll();
         w.reset();
         TfmMain::DefaultNetSettings() = saved_;
     }

@@ -23,7 +23,7 @@ struct SerialRig : Rig {
         pty.WithDevice([](devsim::DeviceSim& d) { d.image[unit::kPresetName] = 'S'; });
         w.SetComPortName(pty.SlavePath());
     }
-    ~SerialRig() { w.ReleaseAllLinks(); }
+    ~SerialRig() { w.links.ReleaseAll(); }
     bool ConnectComAndRead() {
         const int refreshes = face.refreshes;
         w.ConnectCom();

@@ -36,7 +36,7 @@ class MainSerial : public testing::Test {
     }
     void OpenComLink() {
         // What the serial connect does: a new link on the main window's port.
-        w.comLink = new LCommProc(w, w.linkTarget, *w.commPort);
+        w.comLink = new LCommProc(w.links, w.linkTarget, *w.commPort);
         ASSERT_TRUE(w.comLink->Open(1, LComm::kDefaultBaud, 8, 0, 0));
         w.comLink->SetKeepAliveOff(true);
     }
@@ -50,7 +50,7 @@ TEST_F(MainSerial, TheRealPortIsTheDefaultAndOpensTheNamedDevice) {
     EXPECT_EQ(w.commPort, w.serialSide.port.get());
     EXPECT_EQ(w.serialSide.port->DevicePath(), pty.SlavePath());
     w.comPortName = "/dev/no-such-port";
-    auto* link = new LCommProc(w, w.linkTarget, *w.commPort);
+    auto* link = new LCommProc(w.links, w.linkTarget, *w.commPort);
     EXPECT_FALSE(link->Open(1, LComm::kDefaultBaud, 8, 0, 0));
     delete link;
 }

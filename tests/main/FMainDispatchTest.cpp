@@ -255,7 +255,7 @@ TEST(Dispatch, LinkErrorWhileConnectedEndsInLinkBroken) {
     f.progress.shown = true;
     f.connectWindow.found = true;
     const LLinkId id = f.w.netLink->Id();
-    f.w.OnLinkError(id, kLinkErrorNoReply, 1);
+    f.w.links.OnLinkError(id, kLinkErrorNoReply, 1);
     EXPECT_EQ(f.w.netLink, nullptr);
     EXPECT_FALSE(f.w.sequences->connected || f.w.sequences->online);
     EXPECT_EQ(f.w.sequences->sequenceState, SequenceState::Idle);
@@ -265,7 +265,7 @@ TEST(Dispatch, LinkErrorWhileConnectedEndsInLinkBroken) {
     EXPECT_EQ(f.connectWindow.modalShows, 1);
     EXPECT_EQ(f.face.linkName, "Disconnected");
     // A late error of the released link changes nothing more.
-    f.w.OnLinkError(id, kLinkErrorNoReply, 1);
+    f.w.links.OnLinkError(id, kLinkErrorNoReply, 1);
     EXPECT_EQ(f.connectWindow.linkBroken, 1);
 }
 
@@ -273,10 +273,10 @@ TEST(Dispatch, OtherLinkErrorsWhileOnlyConnectingDoNothing) {
     Fixture f;
     f.w.sequences->connected = f.w.sequences->online = false;
     f.w.sequences->connecting = true;
-    f.w.OnLinkError(f.w.netLink->Id(), kLinkErrorCloseTimeout, 0);
+    f.w.links.OnLinkError(f.w.netLink->Id(), kLinkErrorCloseTimeout, 0);
     EXPECT_NE(f.w.netLink, nullptr);
     EXPECT_TRUE(f.connectWindow.scans.empty());
-    f.w.OnLinkError(f.w.netLink->Id(), kLinkErrorNoReply, 0);
+    f.w.links.OnLinkError(f.w.netLink->Id(), kLinkErrorNoReply, 0);
     EXPECT_EQ(f.w.netLink, nullptr);
     EXPECT_EQ(f.connectWindow.scans, std::vector<int>{0});
     EXPECT_EQ(f.connectWindow.modalShows, 0);

@@ -43,7 +43,7 @@ class HidMain : public ::testing::Test {
         w.trafficLog = &traffic;
         w.showHidMessage = [this](const QString& text) { messages.push_back(text); };
     }
-    void TearDown() override { w.ReleaseAllLinks(); }
+    void TearDown() override { w.links.ReleaseAll(); }
 
     // Plugs the simulated processor (and any others) in and reads the list.
     void Attach(std::vector<FakeHidBackend::Options> others = {}) {
@@ -55,9 +55,9 @@ class HidMain : public ::testing::Test {
     }
     // Opens the USB link on the main window's HID writer.
     LUsbProc* OpenUsb() {
-        w.usbLink = new LUsbProc(w, w.linkTarget, *w.hidWriter);
+        w.usbLink = new LUsbProc(w.links, w.linkTarget, *w.hidWriter);
         EXPECT_TRUE(w.usbLink->Open());
-        w.SetKeepAliveOff(true);
+        w.links.SetKeepAliveOff(true);
         return w.usbLink;
     }
     std::size_t ReportCount() { return backend->Reports(path).size(); }
@@ -79,8 +79,8 @@ TEST_F(HidMain, FindsTheProcessorByItsIdsOnly) {
     FakeHidBackend::Options otherVendor;
     otherVendor.vendorId = 0x0169;
     Attach({otherProduct, otherVendor});
-    ASSERT_NE(w.hidDevice, nullptr);
-    EXPECT_EQ(w.hidDevice->Info().path, path);
+    ASSERT_NE(w.hid.Device(), nullptr);
+    EXPECT_EQ(w.hid.Device()->Info().path, path);
     EXPECT_EQ(status->text(), "Detect HID");
     EXPECT_FALSE(w.HidCtl->Device(0)->IsCheckedOut());
 
@@ -89,7 +89,7 @@ TEST_F(HidMain, FindsTheProcessorByItsIdsOnly) {
     OpenUsb();
     backend->Unplug(otherPaths[0]);
     w.HidCtl->Poll();
-    ASSERT_NE(w.hidDevice, nullptr);
+    ASSERT_NE(w.hid.Device(), nullptr);
     EXPECT_EQ(status->text(), "Detect HID");
     EXPECT_FALSE(linkBroken->isActive());
 }
@@ -130,7 +130,7 @@ TEST_F(HidMain, TheConnectOverUsbAdoptsTheIdTheDeviceAnswersWith) {
     ASSERT_NE(w.usbLink, nullptr);
     // Three resends 100 ms apart are all a connect waits; the reply passes
     // through the GUI thread, which a loaded machine can hold up for longer.
-    w.SetLinkTimeout(60'000);
+    w.links.SetLinkTimeout(60'000);
     auto requests = [&] {
         std::vector<BSTM> r;
         backend->WithDevice(path, [&](devsim::DeviceSim& d) { r = d.requests; });
@@ -155,7 +155,7 @@ TEST_F(HidMain, TheConnectOverUsbAdoptsTheIdTheDeviceAnswersWith) {
 TEST_F(HidMain, ReportsWithoutAUsbLinkAreNeitherLoggedNorPassedOn) {
     Attach();
     const BSTM reply = devsim::DeviceSim::BuildReply(1, 0x12, {});
-    w.HidCtlDeviceData(*w.hidDevice, 0, reply.data(), reply.size());
+    w.HidCtlDeviceData(*w.hid.Device(), 0, reply.data(), reply.size());
     EXPECT_TRUE(traffic.lines.empty());
 }
 
@@ -168,7 +168,7 @@ TEST_F(HidMain, UnplugWhileConnectedStartsTheLinkBrokenTimer) {
     ASSERT_FALSE(linkBroken->isActive());
 
     backend->Unplug(path);  // the failed read notices it before the next poll
-    ASSERT_TRUE(PumpUntil([&] { return w.hidDevice == nullptr; }, 2s));
+    ASSERT_TRUE(PumpUntil([&] { return w.hid.Device() == nullptr; }, 2s));
     EXPECT_EQ(status->text(), "OffLine");
     EXPECT_TRUE(linkBroken->isActive());
     EXPECT_TRUE(messages.empty());  // a removal is no read error
@@ -181,7 +181,7 @@ TEST_F(HidMain, UnplugWhileConnectedStartsTheLinkBrokenTimer) {
 
     // Plugged in again: found again.
     path = backend->Plug(sim);
-    ASSERT_TRUE(PumpUntil([&] { return w.hidDevice != nullptr; }, 2s));
+    ASSERT_TRUE(PumpUntil([&] { return w.hid.Device() != nullptr; }, 2s));
     EXPECT_EQ(status->text(), "Detect HID");
 }
 
@@ -190,7 +190,7 @@ TEST_F(HidMain, UnplugWithoutALinkOnlyShowsOffline) {
     w.show();
     backend->Unplug(path);
     w.HidCtl->Poll();
-    EXPECT_EQ(w.hidDevice, nullptr);
+    EXPECT_EQ(w.hid.Device(), nullptr);
     EXPECT_EQ(status->text(), "OffLine");
     EXPECT_FALSE(linkBroken->isActive());
 }
@@ -203,7 +203,7 @@ TEST_F(HidMain, AReadErrorIsShownAndTheLinkIsNotTold) {
     // The system's text, in the user's language ("Input/output error" in English).
     EXPECT_EQ(messages[0],
               "READ ERROR: " + QString::fromStdString(std::system_category().message(EIO)));
-    EXPECT_NE(w.hidDevice, nullptr);
+    EXPECT_NE(w.hid.Device(), nullptr);
     EXPECT_NE(w.usbLink, nullptr);
 }
 

@@ -2,7 +2,6 @@
 // edit travelling from the model to a link.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <vector>
 
@@ -92,32 +91,6 @@ TEST(SendCmd, ModelSetterReachesTheLinkWithTheDeviceId) {
     EXPECT_EQ(w.curvePending.overlayMasks[0], 0x4);
 }
 
-TEST(LinkSetters, AddressTheLinkOfTheSendPath) {
-    RecordingMedium com, net;
-    TfmMain w;
-    // No link: nothing to address, nothing breaks.
-    w.SetLinkTimeout(100);
-    w.SetLinkMaxRetries(3);
-    w.SetKeepAliveOff(true);
-    net.Attach(w, Kind::Net);
-    w.SetLinkTimeout(4000);
-    w.SetLinkMaxRetries(3);
-    w.SetKeepAliveOff(true);
-    EXPECT_EQ(w.netLink->GetTimeout(), 4000u);
-    EXPECT_EQ(w.netLink->GetMaxRetries(), 3);
-    EXPECT_TRUE(w.netLink->GetKeepAliveOff());
-    com.Attach(w, Kind::Com);
-    w.SetLinkTimeout(1000);
-    w.SetKeepAliveOff(false);
-    w.SetDeviceId(7);
-    EXPECT_EQ(w.comLink->GetTimeout(), 1000u);
-    EXPECT_FALSE(w.comLink->GetKeepAliveOff());
-    EXPECT_EQ(w.comLink->GetDeviceId(), 7);
-    EXPECT_EQ(w.netLink->GetTimeout(), 4000u);
-    EXPECT_TRUE(w.netLink->GetKeepAliveOff());
-    EXPECT_EQ(w.netLink->GetDeviceId(), 1);
-}
-
 TEST(LinkSetters, DeviceIdAcceptsOneTo254Only) {
     TfmMain w;
     auto* label = new QLabel(&w);
@@ -130,31 +103,6 @@ TEST(LinkSetters, DeviceIdAcceptsOneTo254Only) {
     w.SetDeviceId(254);
     EXPECT_EQ(w.deviceId, 254);
     EXPECT_EQ(label->text(), QStringLiteral("ID : 254"));
-}
-
-TEST(LinkOwnership, ReleaseInsideTheLinksOwnDeliveryIsDeferred) {
-    RecordingMedium net;
-    TfmMain w;
-    LLink* link = net.Attach(w, Kind::Net);
-    // As the dispatcher would: the delivery of this link is running.
-    w.deliveringLink = link->Id();
-    w.ReleaseLink(w.netLink);
-    EXPECT_EQ(w.netLink, nullptr);
-    ASSERT_EQ(w.retiredLinks.size(), 1u);
-    EXPECT_TRUE(link->IsRunning());
-    w.deliveringLink = 0;
-    QCoreApplication::processEvents();  // the zero timer closes it
-    EXPECT_TRUE(w.retiredLinks.empty());
-}
-
-TEST(LinkOwnership, AnErrorOfAnotherLinkIsIgnored) {
-    RecordingMedium net;
-    TfmMain w;
-    LLink* link = net.Attach(w, Kind::Net);
-    w.sequences->connected = true;
-    w.OnLinkError(link->Id() + 1000, kLinkErrorNoReply, 1);
-    EXPECT_NE(w.netLink, nullptr);
-    EXPECT_TRUE(w.sequences->connected);
 }
 
 TEST(CurvePending, MarksThePagesOfTheChannelsSide) {

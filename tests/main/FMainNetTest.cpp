@@ -151,9 +151,7 @@ TEST_F(NetSide, FramesGoOverTcpWithAUdpCopyOnceAnAddressIsChosen) {
     EXPECT_TRUE(log.Has("NET W 10 02 00 01 01 13 10 03 "));
     EXPECT_TRUE(log.Has("NET R 10 02 01 00 "));
     EXPECT_FALSE(log.Has("NET RW"));
-    EXPECT_EQ(
-        std::vector<std::uint8_t>(w.lastFrame.begin(), w.lastFrame.begin() + w.lastFrameLength),
-        kIdentityRequest);
+    EXPECT_EQ(w.netStream.LastFrame(), kIdentityRequest);
 }
 
 TEST_F(NetSide, BeforeAnyAddressIsChosenFramesGoOverTcpOnly) {

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -16,7 +17,9 @@
 namespace serial_port_test {
 
 using namespace std::chrono_literals;
+using platform::OpenSerialDevice;
 using platform::SerialPort;
+using platform::SerialRefusal;
 using Result = SerialPort::WaitResult;
 
 namespace {
@@ -101,16 +104,27 @@ TEST(SerialPort, AHangUpIsAPortFailure) {
     EXPECT_FALSE(port.Write(out, 1));
 }
 
-TEST(SerialPort, OpensOnlyAFreeTerminal) {
+TEST(SerialPort, OpensOnlyAFreeTerminalAndSaysWhyNot) {
     Pty pty;
     SerialPort first, second, other;
     EXPECT_FALSE(other.Open("/dev/null"));
+    EXPECT_EQ(other.LastRefusal(), SerialRefusal::NotTerminal);
     EXPECT_FALSE(other.Open("/dev/no-such-port"));
+    EXPECT_EQ(other.LastRefusal(), SerialRefusal::CannotOpen);
+    EXPECT_EQ(other.LastError(), ENOENT);
     EXPECT_FALSE(other.IsOpen());
     ASSERT_TRUE(first.Open(pty.slave));
+    // Held: an unprivileged open is refused by the exclusive hold (EBUSY), a
+    // privileged one by the lock; either way the port is in use.
     EXPECT_FALSE(second.Open(pty.slave));
+    EXPECT_EQ(second.LastRefusal(), SerialRefusal::InUse);
+    SerialRefusal why{};
+    int error = 0;
+    EXPECT_EQ(OpenSerialDevice(pty.slave, why, error), -1);
+    EXPECT_EQ(why, SerialRefusal::InUse);
     first.Close();
     EXPECT_TRUE(second.Open(pty.slave));
+    EXPECT_EQ(second.LastRefusal(), SerialRefusal::None);
 }
 
 }  // namespace

@@ -63,9 +63,10 @@ class EventLog : public ostrel::LSequenceEvents {
     void Add(std::string event) { events.push_back(std::move(event)); }
 };
 
-class FakeSequenceHost : public FakeMainOf<ostrel::LSequenceHost> {
+class FakeSequenceHost : public FakeMainOf<ostrel::LSequenceHost>, public ostrel::LSequenceLink {
   public:
     // ---- The link: a set of kinds; settings only while one is open ----
+    ostrel::LSequenceLink& Link() override { return *this; }
     bool HasLink(LinkKind kind) const override { return links.count(kind) != 0; }
     bool OpenLink(LinkKind kind) override {
         opened.push_back(kind);
@@ -121,7 +122,6 @@ class FakeSequenceHost : public FakeMainOf<ostrel::LSequenceHost> {
         return withWindows ? &windows.lockDialogs : nullptr;
     }
     ostrel::LMainFace* Face() override { return withWindows ? &windows.face : nullptr; }
-    ostrel::LPresetDialogs* PresetDialogs() override { return nullptr; }
     ostrel::LFileDialogs& FileDialogs() override { return windows.files; }
     void ShowInfo(std::string_view key, std::string_view detail) override {
         windows.info.ShowInformation(key, detail);

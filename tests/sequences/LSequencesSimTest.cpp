@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+#include "LLinkKeeper.h"
 #include "LNet.h"
 #include "LPresetFile.h"
 #include "MemoryMedium.h"
@@ -28,75 +29,42 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The fake host with a real network link to the device, and timers that run
-// on the event thread.
-class SimSequenceHost : public FakeSequenceHost, public LLinkOwner {
+// The network medium of the simulated device, as a program gives it to
+// the one owner of its links.
+class SimMedia : public ostrel::LLinkMedia {
+  public:
+    explicit SimMedia(devsim::MemoryMedium& medium) : medium_(medium) {}
+    LCommPort* SerialPort() override { return nullptr; }
+    LLinkWriter* UsbWriter() override { return nullptr; }
+    LLinkWriter* NetWriter() override { return &medium_; }
+    void LinkOpened(LinkKind, LLink& link) override {
+        medium_.Connect([&link](const std::uint8_t* b, std::size_t n) {
+            link.OnData(b, static_cast<std::uint32_t>(n));
+        });
+    }
+    void LinkReleased(LinkKind) override { medium_.Disconnect(); }
+    std::string LinkName(LinkKind) const override { return "IP : 127.0.0.1"; }
+
+  private:
+    devsim::MemoryMedium& medium_;
+};
+
+// The fake host with a real network link to the device, held by the owner
+// of the links the programs use, and timers that run on the event thread.
+class SimSequenceHost : public FakeSequenceHost {
   public:
     ~SimSequenceHost() override { Shutdown(); }
 
     // ---- The link ----
-    bool HasLink(LinkKind kind) const override { return kind == LinkKind::Net && link_; }
-    bool OpenLink(LinkKind kind) override {
-        opened.push_back(kind);
-        ReleaseLink(kind);
-        if (kind != LinkKind::Net) return false;
-        link_ = std::make_unique<LNetProc>(*this, gui, medium);
-        link_->SetDeviceId(deviceId);
-        LNetProc* link = link_.get();
-        medium.Connect([link](const std::uint8_t* b, std::size_t n) {
-            link->OnData(b, static_cast<std::uint32_t>(n));
-        });
-        if (!link_->Open()) {
-            ReleaseLink(kind);
-            return false;
-        }
-        return true;
-    }
-    void ReleaseLink(LinkKind kind) override {
-        if (kind != LinkKind::Net || !link_) return;
-        released.push_back(kind);
-        medium.Disconnect();
-        if (delivering_ == link_->Id()) {
-            // Inside its own delivery: closed once that has returned.
-            retired_.push_back(std::move(link_));
-            gui.Post([this] { CloseRetired(); });
-            return;
-        }
-        link_->Close();
-        link_.reset();
-    }
-    void SetLinkTimeout(int ms) override {
-        if (link_) link_->SetTimeout(static_cast<std::uint32_t>(ms));
-    }
-    void SetLinkMaxRetries(int count) override {
-        if (link_) link_->SetMaxRetries(count);
-    }
-    void SetKeepAliveOff(bool off) override {
-        if (link_) link_->SetKeepAliveOff(off);
-    }
-    int LinkTimeoutMs() const override { return link_ ? int(link_->GetTimeout()) : 0; }
-    int LinkMaxRetries() const override { return link_ ? link_->GetMaxRetries() : 0; }
-    bool LinkHasPending() const override {
-        return link_ && (link_->QueuedCount() > 0 || link_->HasUnwritten());
-    }
+    ostrel::LSequenceLink& Link() override { return keeper; }
     void SetDeviceId(int id) override {
         FakeSequenceHost::SetDeviceId(id);
-        if (link_) link_->SetDeviceId(deviceId);
+        keeper.SetDeviceId(id);
     }
+    std::uint8_t GetDeviceId() const override { return keeper.deviceId; }
     void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode) override {
         FakeSequenceHost::SendCmd(packet, urgent, frameMode);
-        if (link_) link_->SendFrameEx(sent.back().frame, urgent);
-    }
-
-    // ---- What the link reports, on the event thread ----
-    void OnLinkFrame(LLinkId id, const BSTM& frame, std::uint32_t) override {
-        if (!link_ || link_->Id() != id) return;  // a late frame of a released link
-        delivering_ = id;
-        sequences->OnFrame(frame);
-        delivering_ = 0;
-    }
-    void OnLinkError(LLinkId id, int code, int) override {
-        if (link_ && link_->Id() == id) sequences->OnLinkError(code);
+        keeper.SendCmd(packet, urgent, frameMode);
     }
 
     // ---- The timer wheel ----
@@ -132,20 +100,17 @@ class SimSequenceHost : public FakeSequenceHost, public LLinkOwner {
     // The link closed, its worker joined, late calls dropped.
     void Shutdown() {
         due_.clear();
-        ReleaseLink(LinkKind::Net);
-        CloseRetired();
+        keeper.ReleaseAll();
         gui.ProcessPending();
     }
 
     DeviceSim device;
     devsim::MemoryMedium medium{device};
     platform::QueuedMessageTarget gui;
+    SimMedia media{medium};
+    ostrel::LLinkKeeper keeper{gui, media};
 
   private:
-    void CloseRetired() {
-        for (auto& link : retired_) link->Close();
-        retired_.clear();
-    }
     void RunDueTimers() {
         const auto now = Clock::now();
         std::vector<SeqTimer> ready;
@@ -163,9 +128,6 @@ class SimSequenceHost : public FakeSequenceHost, public LLinkOwner {
         }
     }
 
-    std::unique_ptr<LNetProc> link_;
-    std::vector<std::unique_ptr<LNetProc>> retired_;
-    LLinkId delivering_ = 0;
     std::map<SeqTimer, Clock::time_point> due_;
     bool timerStarted_ = false;
 };
@@ -179,6 +141,7 @@ struct SimRig {
 
     SimRig() {
         host.sequences = &seq;
+        host.keeper.sequences = &seq;
         seq.events = &events;
     }
     ~SimRig() { host.Shutdown(); }
@@ -192,7 +155,7 @@ struct SimRig {
     }
     // Waits for the milestone, and for the link to have nothing left to do.
     bool AwaitIdle(const std::string& event) {
-        return Await(event) && host.PumpUntil([&] { return !host.LinkHasPending(); });
+        return Await(event) && host.PumpUntil([&] { return !host.keeper.LinkHasPending(); });
     }
     bool ConnectAndRead() {
         seq.Connect(LinkKind::Net);
@@ -382,7 +345,7 @@ TEST(SequencesOverALink, AnUploadedUnitFileIsTheDevicesAndDownloadsOntoAnEmptyDe
     ASSERT_TRUE(r.seq.DownloadUnitFile());
     ASSERT_TRUE(r.Await("downloaded"));
     ASSERT_TRUE(r.Await("offline"));
-    EXPECT_FALSE(r.host.HasLink(LinkKind::Net));
+    EXPECT_FALSE(r.host.keeper.HasLink(LinkKind::Net));
 
     ostrel::UnitFileContents contents;
     ASSERT_TRUE(ostrel::ParseUnitFile(file, contents));

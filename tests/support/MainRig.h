@@ -126,7 +126,7 @@ struct FakedMain : FakeWindows {
         progress.maximum = 0;
         Attach(w);
     }
-    ~FakedMain() { w.ReleaseAllLinks(); }
+    ~FakedMain() { w.links.ReleaseAll(); }
     FakedMain(const FakedMain&) = delete;
     FakedMain& operator=(const FakedMain&) = delete;
 };

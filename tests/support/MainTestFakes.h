@@ -55,6 +55,7 @@ class FakeConnectWindow : public ostrel::LConnectWindow {
         scans.push_back(mode);
         if (mode == 1) found = true;
         if (mode == 0) found = false;
+        if (onScan) onScan(mode);
     }
     void LinkBroken() override {
         ++linkBroken;
@@ -73,6 +74,8 @@ class FakeConnectWindow : public ostrel::LConnectWindow {
     int progressResets = 0;
     int scanStarts = 0;
     int modalShows = 0;
+    // Runs at each ContinueScan, as a window's own handling would.
+    std::function<void(std::uint8_t mode)> onScan;
 };
 
 class FakeLockDialogs : public ostrel::LLockDialogs {

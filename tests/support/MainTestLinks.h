@@ -44,17 +44,17 @@ class RecordingMedium : public LLinkWriter, public LCommPort {
         kind_ = kind;
         switch (kind) {
             case Kind::Com:
-                w.comLink = new LCommProc(w, w.linkTarget, *this);
+                w.comLink = new LCommProc(w.links, w.linkTarget, *this);
                 w.comLink->Open(1, LComm::kDefaultBaud, 8, 0, 0);
                 link_ = w.comLink;
                 break;
             case Kind::Usb:
-                w.usbLink = new LUsbProc(w, w.linkTarget, *this);
+                w.usbLink = new LUsbProc(w.links, w.linkTarget, *this);
                 w.usbLink->Open();
                 link_ = w.usbLink;
                 break;
             case Kind::Net:
-                w.netLink = new LNetProc(w, w.linkTarget, *this);
+                w.netLink = new LNetProc(w.links, w.linkTarget, *this);
                 w.netLink->Open();
                 link_ = w.netLink;
                 break;

@@ -1,0 +1,152 @@
+#pragma once
+// The one owner of the link to the device, for every program that runs the
+// sequences (the window, the command line). It opens and releases the links,
+// routes each request to the active one (serial, else USB, else network),
+// keeps the active link's settings (time-out, retries, keep-alive, device
+// ID), and hands what a link reports - its frames and its errors - to the
+// sequences on the program's event thread, dropping the late reports of a
+// link it has let go of. A program gives it only its media (LLinkMedia) and
+// the message target its links reach the event thread through. No Qt here.
+//
+// A link released inside its own frame delivery cannot be closed there: the
+// close would wait for the very call that runs. It is closed from a call
+// posted to the message target, once that delivery has returned.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LLinkOwner.h"
+#include "LSequenceHost.h"
+#include "MessageTarget.h"
+
+class LCmd;
+class LCommPort;
+class LCommProc;
+class LLink;
+class LNetProc;
+class LUsbProc;
+
+namespace ostrel {
+
+class LSequences;
+
+// What a program gives its links: the serial port, the USB and network
+// writers, the start and end of the TCP connection, its names for the links
+// and the serial traffic lines. On the event thread unless said otherwise.
+class LLinkMedia {
+  public:
+    virtual ~LLinkMedia() = default;
+    // The port a new serial link opens, and the port number it passes to the
+    // open (1..98); without a port the serial link does not open.
+    virtual LCommPort* SerialPort() = 0;
+    virtual int SerialPortNumber() const { return 1; }
+    // The writers of new USB and network links (called on the links'
+    // workers); without one that link does not open.
+    virtual LLinkWriter* UsbWriter() = 0;
+    virtual LLinkWriter* NetWriter() = 0;
+    // A link of the kind opened: its medium hands its input to it from now
+    // on (the network starts its TCP connection). Released: no more.
+    virtual void LinkOpened(LinkKind /*kind*/, LLink& /*link*/) {}
+    virtual void LinkReleased(LinkKind /*kind*/) {}
+    // Ends the TCP connection once the network link's last frames are written.
+    virtual void CloseNetConnection() {}
+    // How the serial or network link is named: the serial port, or "IP : "
+    // and the device address (a USB link is "USB").
+    virtual std::string LinkName(LinkKind kind) const = 0;
+    // The serial link's traffic: "COM W " at each hand-over, "COM R " at each
+    // delivered frame, told while a serial link is open.
+    virtual void LogComWrite(const BSTM& /*bytes*/) {}
+    virtual void LogComRead(const BSTM& /*bytes*/) {}
+};
+
+// Why the last link ended, as far as the link itself told: a program that
+// tells its user the cause reads it once the sequences have reported the end.
+enum class LinkFailure {
+    None,
+    NoReply,     // the device stopped answering: the retries were used up
+    Flooded,     // more input came than any device sends
+    PeerClosed,  // the device closed the TCP connection
+    PortFailed,  // the serial port failed or vanished
+};
+
+class LLinkKeeper : public LSequenceLink, public LLinkOwner {
+  public:
+    LLinkKeeper(platform::MessageTarget& target, LLinkMedia& media);
+    // Closes every link; outside every delivery.
+    ~LLinkKeeper() override;
+    LLinkKeeper(const LLinkKeeper&) = delete;
+    LLinkKeeper& operator=(const LLinkKeeper&) = delete;
+
+    // Where the links' frames and errors go.
+    LSequences* sequences = nullptr;
+
+    // The links, each open or null. In normal operation at most one exists:
+    // each open replaces only its own kind, and every end closes the link.
+    LCommProc* comLink = nullptr;
+    LUsbProc* usbLink = nullptr;
+    LNetProc* netLink = nullptr;
+    // 1..254, written into every request and the keep-alive.
+    std::uint8_t deviceId = 1;
+
+    // Frames the packet and gives it to the active link, which copies it into
+    // its queue; silent without a link.
+    void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode = 1);
+    // The link the send path uses, or null.
+    LLink* ActiveLink() const;
+    // The link is one of those held now.
+    bool Owns(LLinkId link) const;
+    // Accepts 1..254 only (false, nothing changed, for anything else):
+    // stores it and writes it into the active link.
+    bool SetDeviceId(int id);
+    // Nothing waits to be written and the last request has its answer: a
+    // close now loses nothing.
+    bool LinkSettled() const;
+    // Closes every link, also those waiting for a deferred close. Outside
+    // every delivery.
+    void ReleaseAll();
+    // From now on frames are dropped unheard (a program that ends its
+    // connection itself and must not run another step).
+    void StopDelivery() { deaf_ = true; }
+    LinkFailure Failure() const { return failure_; }
+
+    // ---- LSequenceLink ----
+    bool HasLink(LinkKind kind) const override;
+    bool OpenLink(LinkKind kind) override;
+    void ReleaseLink(LinkKind kind) override;
+    void CloseNetConnection() override { media_.CloseNetConnection(); }
+    void SetLinkTimeout(int ms) override;
+    void SetLinkMaxRetries(int count) override;
+    void SetKeepAliveOff(bool off) override;
+    int LinkTimeoutMs() const override;
+    int LinkMaxRetries() const override;
+    bool LinkHasPending() const override;
+    std::string LinkName() const override;
+
+    // ---- LLinkOwner ----
+    void OnLinkFrame(LLinkId link, const BSTM& frame, std::uint32_t elapsedMs) override;
+    void OnLinkError(LLinkId link, int code, int argument) override;
+    void LogComWrite(const BSTM& bytes) override;
+    void LogComRead(const BSTM& bytes) override;
+
+  private:
+    template <class L>
+    void Release(L*& link, LinkKind kind);
+    template <class L>
+    bool Opened(L*& link, LinkKind kind, bool opened);
+    template <class L>
+    bool OpenOnWriter(L*& link, LinkKind kind, LLinkWriter* writer);
+
+    platform::MessageTarget& target_;
+    LLinkMedia& media_;
+    LinkKind lastKind_ = LinkKind::Net;  // the kind opened last: the name of a link gone
+    LLinkId delivering_ = 0;             // the link whose frame is being handled (0: none)
+    std::vector<std::unique_ptr<LLink>> retired_;  // released in their delivery
+    bool deaf_ = false;
+    LinkFailure failure_ = LinkFailure::None;
+    // Calls posted to the target find the keeper gone once it is.
+    std::shared_ptr<LLinkKeeper*> self_ = std::make_shared<LLinkKeeper*>(this);
+};
+
+}  // namespace ostrel

@@ -1,0 +1,211 @@
+// The one owner of the links, as every program uses it: the send path and the
+// settings go to the active link, a link released inside its own delivery is
+// closed only once that delivery has returned, a late report of a link let go
+// of is dropped, and the cause of a link's end is kept for the program.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+
+#include "DeviceSim.h"
+#include "LComm.h"
+#include "LLinkKeeper.h"
+#include "LNet.h"
+#include "LUsb.h"
+#include "QueuedMessageTarget.h"
+#include "SequenceRig.h"
+
+namespace l_link_keeper_test {
+
+using namespace seqtest;
+using namespace std::chrono_literals;
+using ostrel::LinkFailure;
+using ostrel::LLinkKeeper;
+
+namespace {
+
+// Every medium at once, recording what each writes.
+class RecordingMedia : public ostrel::LLinkMedia, public LCommPort {
+  public:
+    class Writer : public LLinkWriter {
+      public:
+        void Write(const std::uint8_t* bytes, std::size_t count) override {
+            std::lock_guard l(mutex_);
+            frames_.emplace_back(bytes, bytes + count);
+        }
+        std::vector<BSTM> Frames() {
+            std::lock_guard l(mutex_);
+            return frames_;
+        }
+
+      private:
+        std::mutex mutex_;
+        std::vector<BSTM> frames_;
+    };
+
+    // LLinkMedia
+    LCommPort* SerialPort() override { return withSerial ? this : nullptr; }
+    LLinkWriter* UsbWriter() override { return &usb; }
+    LLinkWriter* NetWriter() override { return &net; }
+    void LinkOpened(LinkKind kind, LLink&) override { opened.push_back(kind); }
+    void LinkReleased(LinkKind kind) override { released.push_back(kind); }
+    std::string LinkName(LinkKind kind) const override {
+        return kind == LinkKind::Serial ? "/dev/ttyS0" : "IP : x";
+    }
+    // LCommPort
+    bool Open(int, int, int, int, int, LCommPortSink&) override { return true; }
+    void Close() override {}
+    void Write(const std::uint8_t* bytes, std::size_t count) override {
+        serial.Write(bytes, count);
+    }
+    int BaudRate() const override { return LComm::kDefaultBaud; }
+
+    bool withSerial = true;
+    Writer serial, usb, net;
+    std::vector<LinkKind> opened, released;
+};
+
+struct KeeperRig {
+    platform::QueuedMessageTarget gui;
+    RecordingMedia media;
+    LLinkKeeper keeper{gui, media};
+    SequenceRig seq;
+
+    KeeperRig() { keeper.sequences = &seq.seq; }
+    ~KeeperRig() {
+        keeper.ReleaseAll();
+        gui.ProcessPending();
+    }
+    // Runs the event thread until pred holds (it may change on a worker).
+    bool Eventually(const std::function<bool()>& pred) {
+        for (int i = 0; i < 500 && !pred(); ++i) gui.ProcessFor(10ms);
+        return pred();
+    }
+    // A reply of the device, through the link's own worker and framer.
+    void Reply(LLink& link, std::uint8_t code, const BSTM& payload = {}) {
+        const BSTM frame = devsim::DeviceSim::BuildReply(keeper.deviceId, code, payload);
+        link.OnData(frame.data(), static_cast<std::uint32_t>(frame.size()));
+    }
+};
+
+TEST(LinkKeeper, TheSendPathAndTheSettingsAddressSerialElseUsbElseNetwork) {
+    KeeperRig r;
+    // No link: nothing to send to, nothing to set, nothing breaks.
+    r.keeper.SendCmd(CM_MCS_CMD(1, mcs::KeepAlive), false);
+    r.keeper.SetLinkTimeout(100);
+    EXPECT_EQ(r.keeper.LinkTimeoutMs(), 0);
+
+    ASSERT_TRUE(r.keeper.OpenLink(LinkKind::Net));
+    r.keeper.SetLinkTimeout(4000);
+    r.keeper.SetLinkMaxRetries(3);
+    r.keeper.SetKeepAliveOff(true);
+    EXPECT_EQ(r.keeper.netLink->GetTimeout(), 4000u);
+    EXPECT_EQ(r.keeper.netLink->GetMaxRetries(), 3);
+    EXPECT_TRUE(r.keeper.netLink->GetKeepAliveOff());
+    EXPECT_EQ(r.keeper.LinkName(), "IP : x");
+
+    ASSERT_TRUE(r.keeper.OpenLink(LinkKind::Usb));
+    ASSERT_TRUE(r.keeper.OpenLink(LinkKind::Serial));
+    EXPECT_EQ(r.media.opened, (std::vector{LinkKind::Net, LinkKind::Usb, LinkKind::Serial}));
+    r.keeper.SetLinkTimeout(1000);
+    r.keeper.SetKeepAliveOff(false);
+    EXPECT_TRUE(r.keeper.SetDeviceId(7));
+    EXPECT_FALSE(r.keeper.SetDeviceId(255));
+    EXPECT_EQ(r.keeper.deviceId, 7);
+    EXPECT_EQ(r.keeper.comLink->GetTimeout(), 1000u);
+    EXPECT_EQ(r.keeper.comLink->GetDeviceId(), 7);
+    EXPECT_EQ(r.keeper.netLink->GetTimeout(), 4000u);
+    EXPECT_EQ(r.keeper.netLink->GetDeviceId(), 1);
+    EXPECT_EQ(r.keeper.LinkName(), "/dev/ttyS0");
+
+    r.keeper.SendCmd(CM_MCS_CMD(7, mcs::Identify), true);
+    EXPECT_TRUE(r.Eventually([&] { return !r.media.serial.Frames().empty(); }));
+    EXPECT_TRUE(r.media.usb.Frames().empty());
+    EXPECT_TRUE(r.media.net.Frames().empty());
+
+    // Released, the serial link leaves the USB link as the active one.
+    r.keeper.ReleaseLink(LinkKind::Serial);
+    EXPECT_EQ(r.keeper.ActiveLink(), r.keeper.usbLink);
+    EXPECT_EQ(r.keeper.LinkName(), "USB");
+}
+
+TEST(LinkKeeper, ALinkWithoutItsMediumDoesNotOpen) {
+    KeeperRig r;
+    r.media.withSerial = false;
+    EXPECT_FALSE(r.keeper.OpenLink(LinkKind::Serial));
+    EXPECT_FALSE(r.keeper.HasLink(LinkKind::Serial));
+    EXPECT_TRUE(r.media.opened.empty());
+    // The link that did not open still names the attempt.
+    EXPECT_EQ(r.keeper.LinkName(), "/dev/ttyS0");
+}
+
+TEST(LinkKeeper, AReleaseInsideTheLinksOwnDeliveryClosesItOnceTheDeliveryHasReturned) {
+    KeeperRig r;
+    ASSERT_TRUE(r.keeper.OpenLink(LinkKind::Net));
+    LLink* link = r.keeper.netLink;
+    r.keeper.SendCmd(CM_MCS_CMD(1, mcs::Connect), true);  // frame mode, a request in flight
+    bool inDelivery = false, stillRunning = false;
+    // The identity reply tells the connect window the device answered; its
+    // handling lets the link go, there and then.
+    r.seq.host.windows.connectWindow.onScan = [&](std::uint8_t) {
+        inDelivery = true;
+        r.keeper.ReleaseLink(LinkKind::Net);
+        stillRunning = link->IsRunning();
+    };
+    r.Reply(*link, mcs::Identify, BSTM{'O', 's', 't', 'r', 'e', 'l'});
+    ASSERT_TRUE(r.Eventually([&] { return inDelivery; }));
+    EXPECT_TRUE(stillRunning);  // a close there would wait for the very call that ran
+    EXPECT_EQ(r.keeper.netLink, nullptr);
+    EXPECT_EQ(r.media.released, std::vector{LinkKind::Net});
+    // The posted close runs once the delivery has returned: the worker is
+    // joined without anything waiting for it.
+    r.gui.ProcessFor(50ms);
+}
+
+TEST(LinkKeeper, ALateErrorOfALinkLetGoOfIsDropped) {
+    KeeperRig r;
+    ASSERT_TRUE(r.keeper.OpenLink(LinkKind::Net));
+    r.seq.seq.connected = true;
+    r.keeper.OnLinkError(r.keeper.netLink->Id() + 1000, kLinkErrorNoReply, 1);
+    EXPECT_NE(r.keeper.netLink, nullptr);
+    EXPECT_TRUE(r.seq.seq.connected);
+    EXPECT_EQ(r.keeper.Failure(), LinkFailure::None);
+}
+
+TEST(LinkKeeper, KeepsWhyTheLinkEndedUntilTheNextOpen) {
+    struct Case {
+        int code;
+        LinkFailure failure;
+    };
+    for (const Case c : {Case{kLinkErrorNoReply, LinkFailure::NoReply},
+                         Case{kLinkErrorOverflow, LinkFailure::Flooded},
+                         Case{kLinkErrorPeerClosed, LinkFailure::PeerClosed},
+                         Case{kLinkErrorPortEvents, LinkFailure::PortFailed},
+                         Case{kLinkErrorWaitFailed, LinkFailure::PortFailed},
+                         Case{kLinkErrorCloseTimeout, LinkFailure::None}}) {
+        SCOPED_TRACE(c.code);
+        KeeperRig r;
+        ASSERT_TRUE(r.keeper.OpenLink(LinkKind::Net));
+        r.seq.seq.connected = true;
+        r.keeper.OnLinkError(r.keeper.netLink->Id(), c.code, 0);
+        // The sequences end the connection on every error of the open link.
+        EXPECT_FALSE(r.seq.seq.connected);
+        EXPECT_EQ(r.keeper.Failure(), c.failure);
+        ASSERT_TRUE(r.keeper.OpenLink(LinkKind::Net));
+        EXPECT_EQ(r.keeper.Failure(), LinkFailure::None);
+    }
+}
+
+TEST(LinkKeeper, FramesStopOnceDeliveryIsStopped) {
+    KeeperRig r;
+    ASSERT_TRUE(r.keeper.OpenLink(LinkKind::Net));
+    r.seq.seq.connecting = true;
+    r.keeper.StopDelivery();
+    r.keeper.OnLinkFrame(r.keeper.netLink->Id(), devsim::DeviceSim::BuildReply(1, 0x10, {}), 0);
+    EXPECT_TRUE(r.seq.seq.connecting);  // the connect reply was not heard
+}
+
+}  // namespace
+
+}  // namespace l_link_keeper_test

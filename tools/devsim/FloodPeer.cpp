@@ -1,0 +1,74 @@
+#include "FloodPeer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace devsim {
+
+FloodPeer::FloodPeer(BSTM pattern) : pattern_(std::move(pattern)) {
+    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (listen_ < 0 || pattern_.empty() ||
+        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(listen_, 1) != 0 ||
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Run(); });
+}
+
+FloodPeer::~FloodPeer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listen_ >= 0) ::close(listen_);
+}
+
+void FloodPeer::Run() {
+    // A write to a connection the other side has closed fails here instead
+    // of ending the program (sendfile has no MSG_NOSIGNAL).
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    pollfd p{listen_, POLLIN, 0};
+    while (!stop_ && ::poll(&p, 1, 20) <= 0) {
+    }
+    if (stop_) return;
+    const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    // Blocking writes that wait at most a moment each, straight from memory
+    // the kernel already holds (no copy on this side): the peer stays ahead
+    // of any reader, as a fast sender on loopback does.
+    const timeval wait{0, 20'000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    BSTM block;
+    while (block.size() < (4 << 20)) block.insert(block.end(), pattern_.begin(), pattern_.end());
+    const int source = ::memfd_create("flood", MFD_CLOEXEC);
+    if (source >= 0 &&
+        ::write(source, block.data(), block.size()) == static_cast<ssize_t>(block.size())) {
+        while (!stop_) {
+            off_t at = 0;
+            const ssize_t n = ::sendfile(fd, source, &at, block.size());
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (n <= 0) break;  // the other side has gone
+            sent_ += static_cast<std::size_t>(n);
+        }
+    }
+    if (source >= 0) ::close(source);
+    ::close(fd);
+}
+
+}  // namespace devsim
