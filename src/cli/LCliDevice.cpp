@@ -114,6 +114,11 @@ class LockStandIn : public LLockDialogs {
             Refuse(FailureKind::Locked, why);
             return;
         }
+        // The window's password box turns letters to upper case as they are
+        // typed: the processor only ever meets upper-case passwords.
+        std::string upper = UpperCaseLetters(*text);
+        Wipe(*text);
+        *text = std::move(upper);
         // Neither the password nor a character of it is ever shown.
         const std::string page = std::to_string(static_cast<int>(GetNameCodePage()));
         if (!FirstMissingCharacter(*text).empty()) {

@@ -1,11 +1,13 @@
 #include "LNameCodec.h"
 
 #include <iconv.h>
+#include <locale.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <cwctype>
 
 namespace ostrel {
 
@@ -193,6 +195,66 @@ std::string FirstMissingCharacter(std::string_view utf8, NameCodePage page) {
 
 std::string FirstMissingCharacter(std::string_view utf8) {
     return FirstMissingCharacter(utf8, GetNameCodePage());
+}
+
+namespace {
+
+// One UTF-8 character at the front of `in`: its code point and length, or a
+// length of 0 when the bytes there are no UTF-8.
+std::pair<char32_t, std::size_t> NextCodePoint(std::string_view in) {
+    const auto b0 = static_cast<unsigned char>(in[0]);
+    if (b0 < 0x80) return {b0, 1};
+    const std::size_t length = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
+    if (length == 0 || b0 > 0xF4 || in.size() < length) return {0, 0};
+    char32_t code = b0 & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto b = static_cast<unsigned char>(in[i]);
+        if ((b & 0xC0) != 0x80) return {0, 0};
+        code = (code << 6) | (b & 0x3F);
+    }
+    return {code, length};
+}
+
+void AppendUtf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::string UpperCaseLetters(std::string_view utf8) {
+    // The case tables of the C.UTF-8 locale, whatever the run's locale is;
+    // without it only the ASCII letters change.
+    static const locale_t utf8Locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    std::string out;
+    while (!utf8.empty()) {
+        auto [code, length] = NextCodePoint(utf8);
+        if (length == 0) {
+            out += utf8[0];
+            utf8.remove_prefix(1);
+            continue;
+        }
+        if (code >= 'a' && code <= 'z')
+            code -= 'a' - 'A';
+        else if (code >= 0x80 && utf8Locale != locale_t{})
+            code = static_cast<char32_t>(::towupper_l(static_cast<wint_t>(code), utf8Locale));
+        AppendUtf8(out, code);
+        utf8.remove_prefix(length);
+    }
+    return out;
 }
 
 std::string DecodeName(std::span<const std::uint8_t> bytes, NameCodePage page) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 
 #include "CliRig.h"
 #include "LCmd.h"
@@ -16,20 +18,32 @@ namespace {
 
 using devsim::DeviceSim;
 
-// Four characters no output would hold by chance.
+// Four characters no output would hold by chance, typed in mixed case: the
+// processor holds them as the window's password boxes make them, in upper
+// case, and ostrel turns them so too.
 const std::string kAdmin = "Zq7x";
 const std::string kUser = "Uv3w";
+constexpr std::array<std::uint8_t, 4> kAdminHeld = {'Z', 'Q', '7', 'X'};
+constexpr std::array<std::uint8_t, 4> kUserHeld = {'U', 'V', '3', 'W'};
 
 void MachineLock(DeviceSim& d) {
     journey::SetUpDevice(d);
     d.lockState = 0x01;
     d.lockMask = 0x01;
-    d.adminPassword = {'Z', 'q', '7', 'x'};
+    d.adminPassword = kAdminHeld;
 }
 
+bool ShowsText(const OstrelResult& r, const std::string& text) {
+    return r.out.find(text) != std::string::npos || r.err.find(text) != std::string::npos ||
+           r.terminal.find(text) != std::string::npos;
+}
+
+// Neither as typed nor as sent.
 bool Shows(const OstrelResult& r, const std::string& secret) {
-    return r.out.find(secret) != std::string::npos || r.err.find(secret) != std::string::npos ||
-           r.terminal.find(secret) != std::string::npos;
+    std::string upper = secret;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return ShowsText(r, secret) || ShowsText(r, upper);
 }
 
 // The requests after the unit status: a password submitted, or not.
@@ -218,8 +232,8 @@ TEST(CliLock, APanelLockInForceRefusesWhatTheWindowLocks) {
             journey::SetUpDevice(d);
             d.lockState = 0x03;
             d.lockMask = 0x03;
-            d.adminPassword = {'Z', 'q', '7', 'x'};
-            d.userPassword = {'U', 'v', '3', 'w'};
+            d.adminPassword = kAdminHeld;
+            d.userPassword = kUserHeld;
             d.panelFlags = {0, 0, c.presetFlags};
         });
         TempDir dir;

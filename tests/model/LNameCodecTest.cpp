@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LNameCodec.h"
@@ -150,6 +151,27 @@ TEST_F(NameCodec, TheProgramsCodePageIsTheDefault) {
     const unit::Name latin = NameField("Low");
     EXPECT_EQ(latin, (unit::Name{'L', 'o', 'w', 0, 0, 0, 0, 0}));
     EXPECT_EQ(DecodeName(latin), "Low");
+}
+
+// A password typed in lower case reaches the processor as the window's box
+// would have sent it.
+TEST_F(NameCodec, LettersTurnToUpperCaseAsInAPasswordBox) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"zq7x", "ZQ7X"},
+        {"Ab1!", "AB1!"},
+        {"\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA9", "\xC3\x84\xC3\x96\xC3\x9C\xC3\x89"},  // äöüé
+        {"\xD0\xB6\xD1\x8F", "\xD0\x96\xD0\xAF"},                                  // жя
+        {"\xE4\xB8\xAD"
+         "1",
+         "\xE4\xB8\xAD"
+         "1"},  // 中: no case
+        {"a\xFF"
+         "b\xC3",
+         "A\xFF"
+         "B\xC3"},  // bytes that are no UTF-8 stay
+        {"", ""},
+    };
+    for (const auto& [typed, sent] : cases) EXPECT_EQ(UpperCaseLetters(typed), sent) << typed;
 }
 
 }  // namespace l_name_codec_test
