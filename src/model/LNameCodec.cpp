@@ -237,8 +237,16 @@ void AppendUtf8(std::string& out, char32_t code) {
 
 std::string UpperCaseLetters(std::string_view utf8) {
     // The case tables of the C.UTF-8 locale, whatever the run's locale is;
-    // without it only the ASCII letters change.
-    static const locale_t utf8Locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    // without it only the ASCII letters change. Freed at exit, so that a leak
+    // check sees nothing of it.
+    struct CaseTables {
+        locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+        ~CaseTables() {
+            if (locale != locale_t{}) ::freelocale(locale);
+        }
+    };
+    static const CaseTables tables;
+    const locale_t utf8Locale = tables.locale;
     std::string out;
     while (!utf8.empty()) {
         auto [code, length] = NextCodePoint(utf8);
