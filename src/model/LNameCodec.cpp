@@ -1,13 +1,11 @@
 #include "LNameCodec.h"
 
 #include <iconv.h>
-#include <locale.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
-#include <cwctype>
 
 namespace ostrel {
 
@@ -233,20 +231,50 @@ void AppendUtf8(std::string& out, char32_t code) {
     }
 }
 
+// The lower-case letters that one of the name code pages holds, with their
+// upper case (Unicode's one-to-one mapping): runs of letters that move by the
+// same distance, every letter or every second one. Our own table, so that the
+// result is the same whatever locales the machine has installed.
+struct CaseRun {
+    char32_t first;
+    char32_t last;
+    std::int32_t shift;
+    char32_t step;
+};
+constexpr std::array<CaseRun, 29> kCaseRuns = {{
+    {0x00B5, 0x00B5, 743, 1},                              // micro sign: Greek capital mu
+    {0x00E0, 0x00F6, -32, 1},                              // Latin-1
+    {0x00F8, 0x00FE, -32, 1},   {0x00FF, 0x00FF, 121, 1},  // y with diaeresis
+    {0x0101, 0x012F, -1, 2},                               // Latin Extended-A
+    {0x0131, 0x0131, -232, 1},                             // dotless i
+    {0x0133, 0x0137, -1, 2},    {0x013A, 0x0148, -1, 2},
+    {0x014B, 0x0173, -1, 2},    {0x017A, 0x017E, -1, 2},
+    {0x0192, 0x0192, -1, 1},                               // f with hook
+    {0x01A1, 0x01A1, -1, 1},                               // Vietnamese o and u with horn
+    {0x01B0, 0x01B0, -1, 1},    {0x01CE, 0x01DC, -1, 2},   // pinyin vowels with caron
+    {0x0251, 0x0251, 10780, 1},                            // pinyin alpha and script g
+    {0x0261, 0x0261, 42315, 1}, {0x03AC, 0x03AC, -38, 1},  // Greek
+    {0x03AD, 0x03AF, -37, 1},   {0x03B1, 0x03C1, -32, 1},
+    {0x03C2, 0x03C2, -31, 1},  // final sigma
+    {0x03C3, 0x03CB, -32, 1},   {0x03CC, 0x03CC, -64, 1},
+    {0x03CD, 0x03CE, -63, 1},   {0x0430, 0x044F, -32, 1},  // Cyrillic
+    {0x0451, 0x045F, -80, 1},   {0x0491, 0x0491, -1, 1},
+    {0x2170, 0x2179, -16, 1},  // small Roman numerals
+    {0x24D0, 0x24E9, -26, 1},  // circled letters
+    {0xFF41, 0xFF5A, -32, 1},  // full-width letters
+}};
+
+char32_t UpperCase(char32_t code) {
+    if (code >= 'a' && code <= 'z') return code - ('a' - 'A');
+    for (const CaseRun& run : kCaseRuns)
+        if (code >= run.first && code <= run.last && (code - run.first) % run.step == 0)
+            return static_cast<char32_t>(static_cast<std::int32_t>(code) + run.shift);
+    return code;
+}
+
 }  // namespace
 
 std::string UpperCaseLetters(std::string_view utf8) {
-    // The case tables of the C.UTF-8 locale, whatever the run's locale is;
-    // without it only the ASCII letters change. Freed at exit, so that a leak
-    // check sees nothing of it.
-    struct CaseTables {
-        locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
-        ~CaseTables() {
-            if (locale != locale_t{}) ::freelocale(locale);
-        }
-    };
-    static const CaseTables tables;
-    const locale_t utf8Locale = tables.locale;
     std::string out;
     while (!utf8.empty()) {
         auto [code, length] = NextCodePoint(utf8);
@@ -255,11 +283,7 @@ std::string UpperCaseLetters(std::string_view utf8) {
             utf8.remove_prefix(1);
             continue;
         }
-        if (code >= 'a' && code <= 'z')
-            code -= 'a' - 'A';
-        else if (code >= 0x80 && utf8Locale != locale_t{})
-            code = static_cast<char32_t>(::towupper_l(static_cast<wint_t>(code), utf8Locale));
-        AppendUtf8(out, code);
+        AppendUtf8(out, UpperCase(code));
         utf8.remove_prefix(length);
     }
     return out;
