@@ -283,7 +283,10 @@ std::string UpperCaseLetters(std::string_view utf8) {
             utf8.remove_prefix(1);
             continue;
         }
-        AppendUtf8(out, UpperCase(code));
+        if (code == 0xDF)  // sharp s: "SS", as the window's box writes it
+            out += "SS";
+        else
+            AppendUtf8(out, UpperCase(code));
         utf8.remove_prefix(length);
     }
     return out;

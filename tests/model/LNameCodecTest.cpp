@@ -167,6 +167,7 @@ TEST_F(NameCodec, LettersTurnToUpperCaseAsInAPasswordBox) {
          "\xCE\xA3\xCE\xA3\xCE\x86\xCE\x8F"},  // Greek: final sigma, accents
         {"\xC6\xA1\xC7\x8E\xEF\xBD\x81",
          "\xC6\xA0\xC7\x8D\xEF\xBC\xA1"},  // Vietnamese, pinyin, full width
+        {"ma\xC3\x9F", "MASS"},            // sharp s: two letters, as in the window's box
         {"\xE4\xB8\xAD"
          "1",
          "\xE4\xB8\xAD"
