@@ -8,8 +8,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <thread>
 #include <utility>
 
 namespace platform {
@@ -178,7 +180,20 @@ void SerialPort::Purge() {
 
 void SerialPort::Close() {
     if (fd_ < 0) return;
-    ::tcflush(fd_, TCIOFLUSH);
+    // Discarding the output at once would drop what was written last if it
+    // has not left yet: on a pseudo-terminal, whatever the other side has not
+    // read. So the output queue gets the time its bytes take at the port's
+    // rate (10 bits a byte), and 50 ms more.
+    int queued = 0;
+    if (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) {
+        const long long baud = std::max(BaudRate(), 50);
+        const auto end = std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(50 + queued * 10LL * 1000 / baud);
+        while (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0 &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::tcflush(fd_, queued > 0 ? TCIOFLUSH : TCIFLUSH);
     ::ioctl(fd_, TIOCNXCL);
     ::close(fd_);
     fd_ = -1;

@@ -55,6 +55,10 @@ class SerialPort {
     bool SetLine(int baudRate, int dataBits, int parity, int stopBits);
     // Discards pending input and output.
     void Purge();
+    // Lets what was written last (the end command, as a rule) leave first,
+    // for as long as its bytes take on the line, then discards the unread
+    // input and closes. Output still held after that (a line stopped by flow
+    // control) is discarded, so that the close cannot hang.
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
     const std::string& Path() const { return path_; }

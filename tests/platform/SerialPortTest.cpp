@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -87,6 +88,35 @@ TEST(SerialPort, WaitsForInputOrAWakeUpAndReadsWhatCame) {
     std::uint8_t echo[16];
     ASSERT_EQ(::read(pty.master, echo, sizeof echo), 6);
     EXPECT_EQ(0, std::memcmp(echo, out, sizeof out));
+}
+
+TEST(SerialPort, WhatWasWrittenLastLeavesBeforeTheClose) {
+    // The end command goes out just before a link closes: the close must not
+    // throw it away before the other side has read it. The bytes cross the
+    // terminal in a kernel worker of their own, so a close that discards the
+    // output loses them now and then: many rounds show it.
+    constexpr int kRounds = 200;
+    int lost = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        Pty pty;
+        SerialPort port;
+        ASSERT_TRUE(port.Open(pty.slave));
+        ASSERT_TRUE(port.SetLine(115200, 8, SerialPort::kParityNone, SerialPort::kOneStopBit));
+        const std::uint8_t end[] = {0x10, 0x02, 0x00, 0x01, 0x01, 0x11, 0x10, 0x03, 0x10};
+        ASSERT_TRUE(port.Write(end, sizeof end));
+        port.Close();
+
+        std::uint8_t got[32];
+        std::size_t have = 0;
+        pollfd p{pty.master, POLLIN, 0};
+        while (have < sizeof end && ::poll(&p, 1, 200) == 1) {
+            const ssize_t n = ::read(pty.master, got + have, sizeof got - have);
+            if (n <= 0) break;
+            have += static_cast<std::size_t>(n);
+        }
+        if (have != sizeof end || std::memcmp(got, end, sizeof end) != 0) ++lost;
+    }
+    EXPECT_EQ(lost, 0) << "of " << kRounds << " rounds";
 }
 
 TEST(SerialPort, AHangUpIsAPortFailure) {
