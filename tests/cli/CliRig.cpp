@@ -30,7 +30,16 @@ std::string Sim::Link() const {
     return "--serial=" + pty_->SlavePath();
 }
 
+void Sim::WaitUntilTaken() {
+    // What `ostrel` wrote before it ended may still be on its way through
+    // the socket or the terminal.
+    constexpr std::chrono::seconds kLimit{5};
+    const bool taken = net_ ? net_->WaitUntilTaken(kLimit) : pty_->WaitUntilTaken(kLimit);
+    EXPECT_TRUE(taken) << "the simulator is still reading";
+}
+
 std::vector<BSTM> Sim::Requests() {
+    WaitUntilTaken();
     return Device([](devsim::DeviceSim& d) { return d.requests; });
 }
 
@@ -40,6 +49,7 @@ journal::Journal Sim::Journal() {
 }
 
 int Sim::Count(std::uint8_t code) {
+    WaitUntilTaken();
     return Device([code](devsim::DeviceSim& d) {
         int n = 0;
         for (const BSTM& f : d.requests)

@@ -47,11 +47,13 @@ class Sim {
         if (net_) return net_->WithDevice(std::forward<Fn>(fn));
         return pty_->WithDevice(std::forward<Fn>(fn));
     }
-    // Every request the device took, in order.
+    // Returns once the device has taken every byte sent to it so far.
+    void WaitUntilTaken();
+    // Every request the device took, in order (after WaitUntilTaken).
     std::vector<BSTM> Requests();
     // Its journal (without level polls, keep-alives and resends).
     journal::Journal Journal();
-    // Requests of the code received so far.
+    // Requests of the code received so far (after WaitUntilTaken).
     int Count(std::uint8_t code);
     // TCP connections the device accepted (the network only; 0 on a pty).
     int Connections() const;

@@ -123,6 +123,23 @@ void NetDevice::CloseClient() {
     if (fd >= 0) ::close(fd);
 }
 
+bool NetDevice::WaitUntilTaken(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        {
+            // Under the lock the device's thread reads and closes with. A
+            // connection still waiting to be accepted, bytes not yet read and
+            // an end of stream not yet seen all count as not taken.
+            std::lock_guard l(sendMutex_);
+            pollfd p[2] = {{listen_, POLLIN, 0}, {client_.load(), POLLIN, 0}};
+            const nfds_t count = p[1].fd >= 0 ? 2 : 1;
+            if (::poll(p, count, 0) == 0 && tcpBytesTaken_ == tcpBytesIn_) return true;
+        }
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 std::vector<BSTM> NetDevice::TcpReceived() const {
     std::lock_guard l(logMutex_);
     return tcpReceived_;
@@ -164,7 +181,12 @@ void NetDevice::OnTcpData() {
     std::uint8_t buffer[512];
     const int fd = client_;
     if (fd < 0) return;
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    ssize_t n;
+    {
+        std::lock_guard l(sendMutex_);
+        n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) tcpBytesIn_ += static_cast<std::size_t>(n);
+    }
     if (n <= 0) {
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
         CloseClient();
@@ -179,6 +201,7 @@ void NetDevice::OnTcpData() {
         std::lock_guard d(deviceMutex_);
         out = device_.Receive(buffer, static_cast<std::size_t>(n));
     }
+    tcpBytesTaken_ += static_cast<std::size_t>(n);
     for (const Transmission& t : out) {
         if (t.dropLink) {
             CloseClient();

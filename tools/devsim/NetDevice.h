@@ -9,6 +9,7 @@
 // thread.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -60,6 +61,11 @@ class NetDevice {
     int ProbesAnswered() const { return probesAnswered_; }
     int Connections() const { return connections_; }
     bool ClientConnected() const { return client_ >= 0; }
+    // Returns true once every byte a client has sent so far has reached the
+    // device (and its answer has started), a closed connection included;
+    // false if that takes past `limit`. A test that looks at what the device
+    // took, once the program on the other side has ended, waits here first.
+    bool WaitUntilTaken(std::chrono::milliseconds limit);
 
     // Runs fn with the device under the simulator's lock.
     template <class Fn>
@@ -90,7 +96,9 @@ class NetDevice {
     int frameUdp_ = -1;
     int wake_[2] = {-1, -1};
     std::uint16_t tcpPort_ = 0, udpPort_ = 0, frameSendPort_ = 0;
-    std::mutex sendMutex_;  // writes to the client socket
+    std::mutex sendMutex_;  // writes to the client socket, reads from it, its close
+    std::atomic<std::size_t> tcpBytesIn_{0};     // read from the client (under sendMutex_)
+    std::atomic<std::size_t> tcpBytesTaken_{0};  // of them, handed to the device
     std::thread thread_;
     std::atomic<bool> stop_{false};
 };

@@ -150,6 +150,24 @@ bool PtyDevice::Write(const std::uint8_t* bytes, std::size_t n) {
     return true;
 }
 
+bool PtyDevice::WaitUntilTaken(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        {
+            // Under the lock the reader reads with, so that no read is half
+            // counted. A poll of the master also moves on what the slave wrote
+            // and the terminal has not yet handed over.
+            std::lock_guard w(writeMutex_);
+            if (master_ < 0) return true;
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 0) >= 0 && !(p.revents & POLLIN) && bytesTaken_ == bytesReceived_)
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 void PtyDevice::Run() {
     std::uint8_t buf[512];
     // A device's UART takes a request in as it arrives. This thread, asleep in
@@ -194,13 +212,13 @@ void PtyDevice::Run() {
             std::lock_guard w(writeMutex_);
             if (master_ < 0) continue;
             n = ::read(master_, buf, sizeof buf);
+            if (n > 0) bytesReceived_ += static_cast<std::size_t>(n);
         }
         if (n <= 0) {
             // No slave open at this moment (between two links): wait a little.
             if (!Pause(std::chrono::milliseconds(5))) break;
             continue;
         }
-        bytesReceived_ += static_cast<std::size_t>(n);
         // The device answers at once: its answer starts when the request's
         // last byte is in, which on a paced line is when it has crossed it.
         auto in = std::chrono::steady_clock::now();
@@ -208,12 +226,16 @@ void PtyDevice::Run() {
             in = line_.Receive(in, static_cast<std::size_t>(n));
             WaitUntil(in);
         }
-        if (dropped_) continue;
+        if (dropped_) {
+            bytesTaken_ += static_cast<std::size_t>(n);
+            continue;
+        }
         std::vector<Transmission> out;
         {
             std::lock_guard d(deviceMutex_);
             out = device_.Receive(buf, static_cast<std::size_t>(n));
         }
+        bytesTaken_ += static_cast<std::size_t>(n);
         bool stop = false;
         for (auto& t : out) {
             if (t.dropLink) {

@@ -49,6 +49,12 @@ class PtyDevice {
         return fn(device_);
     }
     std::size_t BytesReceived() const { return bytesReceived_; }
+    // Returns true once every byte written to the port so far has reached the
+    // device (and its answer has started), false if that takes past `limit`.
+    // A test that looks at what the device took, once the program on the
+    // other side has ended, waits here first: the bytes cross the terminal
+    // and wake this side's thread in their own time.
+    bool WaitUntilTaken(std::chrono::milliseconds limit);
 
   private:
     void Run();
@@ -73,7 +79,8 @@ class PtyDevice {
     PacedLine line_;  // its times: the device thread's
     std::atomic<std::size_t> chunk_{0};
     std::atomic<long> gapMs_{0};
-    std::atomic<std::size_t> bytesReceived_{0};
+    std::atomic<std::size_t> bytesReceived_{0};  // read from the port (under writeMutex_)
+    std::atomic<std::size_t> bytesTaken_{0};     // of them, handed to the device
     std::atomic<bool> dropped_{false};
     std::thread thread_;
 };
