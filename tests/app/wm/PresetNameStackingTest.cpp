@@ -15,8 +15,6 @@ namespace preset_name_stacking_test {
 
 using apptest::ProgramRig;
 using apptest::RunUntil;
-using apptest::UserClick;
-using apptest::WhenModal;
 using testsupport::Session;
 using namespace preset_windows;
 
@@ -27,16 +25,8 @@ TEST(PresetNameStacking, NoClickOnItsListBuriesTheNameDialog) {
     ASSERT_TRUE(rig.ConnectWithTheLinkButton());
     for (const bool recall : {false, true}) {
         SCOPED_TRACE(recall ? "recall list" : "store list");
-        LPresetList* list = List(recall);
         const int u08 = recall ? 8 : 7;  // the recall list starts with F00
-        bool checked = false;
-        ListGuard guard;
-        WhenModal modal([&](QWidget* top) {
-            if (top != list) {
-                ADD_FAILURE() << "unexpected window " << top->objectName().toStdString();
-                top->close();
-                return false;
-            }
+        WithList(rig, recall, [&](LPresetList* list) {
             EXPECT_TRUE(HasTheKeys(list));
             ClickRow(list, u08);
             EXPECT_TRUE(RunUntil([] { return fmStoreName->isVisible(); }, kLimitMs));
@@ -99,13 +89,8 @@ TEST(PresetNameStacking, NoClickOnItsListBuriesTheNameDialog) {
                 EXPECT_TRUE(RunUntil([] { return fmStoreName->lTitle->text() == "U10 : "; }));
                 EXPECT_TRUE(NameDialogAbove(list)) << StackingNames();
             }
-            checked = true;
             CloseLists();
-            return true;
         });
-        UserClick(rig.Widget(recall ? "bRecall" : "bStore"));  // returns when the list closes
-        EXPECT_TRUE(RunUntil([&] { return modal.Done(); }, kLimitMs));
-        EXPECT_TRUE(checked);
         CloseLists();
     }
 }

@@ -18,8 +18,6 @@ namespace preset_name_with_its_list_test {
 using apptest::ProgramRig;
 using apptest::RunFor;
 using apptest::RunUntil;
-using apptest::UserClick;
-using apptest::WhenModal;
 using testsupport::Session;
 using namespace preset_windows;
 
@@ -34,27 +32,6 @@ int StoresAndRecalls(ProgramRig& rig) {
     for (int code : rig.RequestCodes())
         if (code == mcs::PresetName || code == mcs::StorePreset || code == mcs::RecallPreset) ++n;
     return n;
-}
-
-// Opens the list with its button and runs `inside` while it is shown;
-// returns when the list has closed.
-void WithList(ProgramRig& rig, bool recall, const std::function<void(LPresetList*)>& inside) {
-    LPresetList* list = List(recall);
-    bool ran = false;
-    ListGuard guard;
-    WhenModal modal([&](QWidget* top) {
-        if (top != list) {
-            ADD_FAILURE() << "unexpected window " << top->objectName().toStdString();
-            top->close();
-            return false;
-        }
-        inside(list);
-        ran = true;
-        return true;
-    });
-    UserClick(rig.Widget(recall ? "bRecall" : "bStore"));  // returns when the list closes
-    EXPECT_TRUE(RunUntil([&] { return modal.Done(); }, kLimitMs));
-    EXPECT_TRUE(ran);
 }
 
 // The name dialog open for row U08 of the list, in front with the keys; in

@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,5 +135,27 @@ class ListGuard {
   private:
     QTimer timer_;
 };
+
+// Opens the list with its button and runs `inside` while it is shown;
+// returns when the list has closed.
+inline void WithList(apptest::ProgramRig& rig, bool recall,
+                     const std::function<void(LPresetList*)>& inside) {
+    LPresetList* list = List(recall);
+    bool ran = false;
+    ListGuard guard;
+    apptest::WhenModal modal([&](QWidget* top) {
+        if (top != list) {
+            ADD_FAILURE() << "unexpected window " << top->objectName().toStdString();
+            top->close();
+            return false;
+        }
+        inside(list);
+        ran = true;
+        return true;
+    });
+    apptest::UserClick(rig.Widget(recall ? "bRecall" : "bStore"));  // returns when the list closes
+    EXPECT_TRUE(RunUntil([&] { return modal.Done(); }, kLimitMs));
+    EXPECT_TRUE(ran);
+}
 
 }  // namespace preset_windows
