@@ -39,7 +39,6 @@ void Sim::WaitUntilTaken() {
 }
 
 std::vector<BSTM> Sim::Requests() {
-    WaitUntilTaken();
     return Device([](devsim::DeviceSim& d) { return d.requests; });
 }
 
@@ -49,7 +48,6 @@ journal::Journal Sim::Journal() {
 }
 
 int Sim::Count(std::uint8_t code) {
-    WaitUntilTaken();
     return Device([code](devsim::DeviceSim& d) {
         int n = 0;
         for (const BSTM& f : d.requests)

@@ -41,19 +41,21 @@ class Sim {
     std::string Link() const;
     Medium medium() const { return medium_; }
 
-    // Runs fn with the device under the medium's lock.
+    // Runs fn with the device under the medium's lock, once the device has
+    // taken every byte sent to it so far.
     template <class Fn>
     auto Device(Fn&& fn) {
+        WaitUntilTaken();
         if (net_) return net_->WithDevice(std::forward<Fn>(fn));
         return pty_->WithDevice(std::forward<Fn>(fn));
     }
     // Returns once the device has taken every byte sent to it so far.
     void WaitUntilTaken();
-    // Every request the device took, in order (after WaitUntilTaken).
+    // Every request the device took, in order.
     std::vector<BSTM> Requests();
     // Its journal (without level polls, keep-alives and resends).
     journal::Journal Journal();
-    // Requests of the code received so far (after WaitUntilTaken).
+    // Requests of the code received so far.
     int Count(std::uint8_t code);
     // TCP connections the device accepted (the network only; 0 on a pty).
     int Connections() const;
