@@ -11,6 +11,7 @@
 #include "LCliFiles.h"
 #include "LCliLoop.h"
 #include "LCliOutput.h"
+#include "LCmd.h"
 #include "LLanguage.h"
 #include "LNameCodec.h"
 #include "LPresetFile.h"
@@ -29,8 +30,6 @@ constexpr auto kExitDrain = 3000ms;  // how long the window's exit waits for the
 constexpr auto kStallFloor = 120s;   // a sequence that sends nothing this long has stalled
 constexpr std::size_t kPasswordFileMax = 4096;
 constexpr std::size_t kPresetNameBytes = 14;
-// Panel-lock flag byte 2: what the panel lock holds of the presets.
-constexpr std::uint8_t kPanelStore = 0x01, kPanelRecall = 0x02;
 constexpr std::uint8_t kPanelAlways = 0xFF;  // held whenever the panel lock is in force
 
 std::string English(std::string_view key) {
@@ -165,9 +164,9 @@ constexpr Steps kSteps[] = {
     {Command::Write, &Session::PrepareSending, &Session::WriteSettings, &Session::ReportFile, false,
      true, kPanelAlways, true, false, PcFileKind::Preset, "Sent {} to the live settings"},
     {Command::Recall, &Session::PrepareNothing, &Session::Recall, &Session::ReportRecall, false,
-     false, kPanelRecall, false, false, PcFileKind::Preset, nullptr},
+     false, lockbits::Recall, false, false, PcFileKind::Preset, nullptr},
     {Command::Store, &Session::PrepareName, &Session::Store, &Session::ReportStore, false, false,
-     kPanelStore, false, false, PcFileKind::Preset, nullptr},
+     lockbits::Store, false, false, PcFileKind::Preset, nullptr},
     {Command::Backup, &Session::PrepareSaving, &Session::Backup, &Session::ReportFile, false, true,
      kPanelAlways, false, false, PcFileKind::Unit, "Saved the unit to {}"},
     {Command::Restore, &Session::PrepareSending, &Session::Restore, &Session::ReportFile, false,
@@ -277,7 +276,7 @@ bool Session::Connect() {
 }
 
 bool Session::PanelLockHolds() {
-    if (!(device_.Sequences().lockMask & 0x02)) return false;
+    if (!(device_.Sequences().lockMask & lockbits::PanelInForce)) return false;
     return steps_.panelLock == kPanelAlways || (device_.panelLockFlags[2] & steps_.panelLock);
 }
 bool Session::Await(const std::function<bool()>& done) {
@@ -398,10 +397,12 @@ void Session::ReportInfo() {
     doc.Set("currentPreset", Json(Json::Object{{"number", current},
                                                {"label", PresetLabel(current)},
                                                {"name", PresetName(std::clamp(current, 0, 30))}}));
-    const bool machineSet = seq.lockState & 0x01, panelSet = seq.lockState & 0x02;
-    doc.Set("lock", Json(Json::Object{{"machineLockSet", machineSet},
-                                      {"panelLockSet", panelSet},
-                                      {"panelLockInForce", bool(seq.lockMask & 0x02)}}));
+    const bool machineSet = seq.lockState & lockbits::MachineSet,
+               panelSet = seq.lockState & lockbits::PanelSet;
+    doc.Set("lock",
+            Json(Json::Object{{"machineLockSet", machineSet},
+                              {"panelLockSet", panelSet},
+                              {"panelLockInForce", bool(seq.lockMask & lockbits::PanelInForce)}}));
     out_.Line("Processor:      " + seq.identity);
     out_.Line("Link:           " + device_.LinkName() + ", device ID " +
               std::to_string(device_.deviceId));
@@ -409,7 +410,7 @@ void Session::ReportInfo() {
               PresetName(std::clamp(current, 0, 30)));
     std::string lock = machineSet ? "machine lock set" : "no machine lock";
     lock += panelSet ? ", panel lock set" : ", no panel lock";
-    if (seq.lockMask & 0x02) lock += " (in force for this connection)";
+    if (seq.lockMask & lockbits::PanelInForce) lock += " (in force for this connection)";
     out_.Line("Lock:           " + lock);
     Json::List presets;
     for (int n = 0; n <= 30; ++n) {

@@ -69,7 +69,7 @@ void TfmLockSetup::FormShow() {
         place(btnExit, 200, 105, 70, 30);
         btnDelete->show();
         cbPanelControl->show();
-        cbPanelControl->setChecked(lockState & 0x02);
+        cbPanelControl->setChecked(lockState & lockbits::PanelSet);
     } else {
         place(edName, 100, 75, 100, 26);
         place(btnOK, 60, 125, 70, 30);

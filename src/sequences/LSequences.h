@@ -99,8 +99,8 @@ class LSequences {
     SequenceState sequenceState = SequenceState::Idle;  // the step waiting for an acknowledgement
     ProgressMode progressMode = ProgressMode::None;
     int currentPreset = 0;        // 0 factory, 1..30 user presets
-    std::uint8_t lockMask = 0;    // unit status byte 5: 0x01 machine, 0x02 panel lock
-    std::uint8_t lockState = 0;   // unit status byte 9
+    std::uint8_t lockMask = 0;    // unit status byte 5: the locks in force (lockbits)
+    std::uint8_t lockState = 0;   // unit status byte 9: the locks set (lockbits)
     bool readBeyondNames = true;  // off: a connect reads no FIR image and no parameters
     std::string identity;         // the identity text of the device
     int disconnectWaitMs = 0;     // how long the delayed close has waited for the queue
