@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "FLockConfirm.h"
 #include "LCmd.h"
 #include "LLockCommon.h"
 #include "LNameCheck.h"
@@ -90,9 +89,8 @@ void TfmLockSetup::hideEvent(QHideEvent* event) {
 }
 
 bool TfmLockSetup::Confirm(const char* sidKey) {
-    if (fmLockConfirm == nullptr) return false;
-    fmLockConfirm->lbMessage->setText(LangText(sidKey));
-    fmLockConfirm->exec();
+    if (!askConfirmation) return false;
+    askConfirmation(LangText(sidKey));
     if (confirmResult == 0) return false;
     confirmResult = 0;
     return true;

@@ -8,7 +8,6 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "FLockConfirm.h"
 #include "LCmd.h"
 #include "LLockCommon.h"
 #include "LNameCheck.h"
@@ -170,9 +169,8 @@ void TfmPanelLockSetup::btnOKClick() {
 }
 
 void TfmPanelLockSetup::btnDeleteClick() {
-    if (fmLockConfirm == nullptr) return;
-    fmLockConfirm->lbMessage->setText(LangText("SID_DELETE_CONFIRM"));
-    fmLockConfirm->exec();
+    if (!askConfirmation) return;
+    askConfirmation(LangText("SID_DELETE_CONFIRM"));
     if (confirmResult == 0) return;
     confirmResult = 0;
     lockFlags = {};
