@@ -6,7 +6,7 @@
 
 #include "LConstants.h"
 #include "LNetDiscovery.h"
-#include "LVersion.h"
+#include "LPackageVersion.h"
 
 namespace ostrel::cli {
 
@@ -299,7 +299,7 @@ std::string CommandHelp(const std::string& command) {
 }
 
 std::string VersionText() {
-    return std::string("ostrel ") + VersionNumber + "\n";
+    return std::string("ostrel ") + PackageVersion + "\n";
 }
 
 }  // namespace ostrel::cli
