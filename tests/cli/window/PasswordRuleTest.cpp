@@ -204,9 +204,10 @@ TEST(PasswordRule, TheWindowsBoxFollowsTheRuleForEveryCharacterOfEveryPage) {
             ++typed;
             const std::optional<Bytes> sent = box.Ok(bytes);
             if (shown != QString::fromUcs4(&want.turned, 1) || sent != want.bytes) {
-                ADD_FAILURE() << CodePoint(c) << " \"" << text.toStdString() << "\": the box shows \""
-                              << shown.toStdString() << "\" and sends " << Hex(sent)
-                              << "; wanted \"" << Utf8(want.turned) << "\", " << Hex(want.bytes);
+                ADD_FAILURE() << CodePoint(c) << " \"" << text.toStdString()
+                              << "\": the box shows \"" << shown.toStdString() << "\" and sends "
+                              << Hex(sent) << "; wanted \"" << Utf8(want.turned) << "\", "
+                              << Hex(want.bytes);
                 ++wrong;
             }
         }
@@ -225,19 +226,25 @@ TEST(PasswordRule, OstrelAtItsPromptSendsWhatTheWindowsBoxSends) {
         std::string typed;
     };
     const Case cases[] = {
-        {NameCodePage::cp874, "a\xe0\xb8\x9a" "c1"},  // Thai: no case
+        {NameCodePage::cp874,
+         "a\xe0\xb8\x9a"
+         "c1"},                                         // Thai: no case
         {NameCodePage::cp932, "\xef\xbd\x81\xd0\xb6"},  // full-width a, zhe
         {NameCodePage::cp936, "\xc7\x8e\xe2\x85\xb0"},  // pinyin a with caron, small Roman one
         {NameCodePage::cp949, "\xc5\x89\xe2\x93\x90"},  // n preceded by apostrophe, circled a
         {NameCodePage::cp950, "\xef\xbd\x9a\xcf\x89"},  // full-width z, omega
         {NameCodePage::cp1250, "\xc5\x82\xc5\x91\xc5\xa3\xc3\x9f"},  // l with stroke, o, t, sharp s
         {NameCodePage::cp1251, "\xd1\x91\xd1\x9e\xd2\x91\xd1\x8f"},  // io, short u, ghe, ya
-        {NameCodePage::cp1252, "\xc3\x9f\xc2\xb5\xc3\xbf" "a"},       // sharp s, micro, y diaeresis
+        {NameCodePage::cp1252,
+         "\xc3\x9f\xc2\xb5\xc3\xbf"
+         "a"},                                                       // sharp s, micro, y diaeresis
         {NameCodePage::cp1253, "\xce\x90\xce\xb0\xc2\xb5\xcf\x82"},  // iota and upsilon with
-                                                                        // both marks, micro, sigma
-        {NameCodePage::cp1254, "\xc4\xb1i\xc4\x9f\xc5\x9f"},            // dotless i, i, g, s
-        {NameCodePage::cp1255, "a\xd7\xa9z1"},                          // Hebrew: no case
-        {NameCodePage::cp1256, "\xc3\xa9\xc5\x93" "ab"},                // e acute, oe
+                                                                     // both marks, micro, sigma
+        {NameCodePage::cp1254, "\xc4\xb1i\xc4\x9f\xc5\x9f"},         // dotless i, i, g, s
+        {NameCodePage::cp1255, "a\xd7\xa9z1"},                       // Hebrew: no case
+        {NameCodePage::cp1256,
+         "\xc3\xa9\xc5\x93"
+         "ab"},                                                      // e acute, oe
         {NameCodePage::cp1257, "\xc4\x85\xc4\x97\xc5\xb3\xc3\x9f"},  // a, e, u with ogonek or dot
         {NameCodePage::cp1258, "\xe1\xba\xa1\xc7\xb5"},  // a with dot below, g with acute
     };
@@ -280,7 +287,7 @@ TEST(PasswordRule, OstrelAtItsPromptSendsWhatTheWindowsBoxSends) {
         const Case& c = cases[i];
         SCOPED_TRACE(std::to_string(Number(c.page)) + " \"" + c.typed + "\"");
         const auto [sent, result] = runs[i].get();
-        ASSERT_TRUE(window[Number(c.page)]) << "the window's box refused it";
+        EXPECT_TRUE(window[Number(c.page)]) << "the window's box refused it";
         EXPECT_EQ(Hex(sent), Hex(window[Number(c.page)])) << result.Describe();
         // The simulator holds another password: the processor says so.
         EXPECT_EQ(result.status, 1) << result.Describe();
