@@ -6,6 +6,7 @@
 #include "LCmd.h"
 #include "LLanguage.h"
 #include "LNameCodec.h"
+#include "LPassword.h"
 #include "LSerialCommPort.h"
 
 namespace ostrel::cli {
@@ -107,48 +108,43 @@ class LockStandIn : public LLockDialogs {
         // A prompt ended by a signal: the command ends as interrupted, with
         // one end command.
         if (LCliLoop::Interrupted()) {
-            if (text) Wipe(*text);
+            if (text) WipeSecret(*text);
             return;
         }
         if (!text) {
             Refuse(FailureKind::Locked, why);
             return;
         }
-        // The window's password box turns letters to upper case as they are
-        // typed: the processor only ever meets upper-case passwords.
-        std::string upper = UpperCaseLetters(*text);
-        Wipe(*text);
-        *text = std::move(upper);
-        // Neither the password nor a character of it is ever shown.
+        // The password rule of the window's password boxes: the same upper
+        // case, the same four bytes.
+        EncodedPassword coded;
+        EncodePassword(*text, GetNameCodePage(), coded);
+        WipeSecret(*text);
+        // Neither the password nor a character of it is ever shown. The
+        // window's box takes four characters and four bytes; a longer
+        // password would unlock with its first four bytes, so it is refused.
         const std::string page = std::to_string(static_cast<int>(GetNameCodePage()));
-        if (!FirstMissingCharacter(*text).empty()) {
-            Wipe(*text);
-            Refuse(FailureKind::Locked,
-                   "the password holds a character that code page " + page + " cannot hold");
-            return;
+        switch (coded.problem) {
+            case EncodedPassword::Problem::None:
+                break;
+            case EncodedPassword::Problem::ControlCharacter:
+                Refuse(FailureKind::Locked,
+                       "the password holds a control character, which no password box takes");
+                return;
+            case EncodedPassword::Problem::MissingCharacter:
+                Refuse(FailureKind::Locked,
+                       "the password holds a character that code page " + page + " cannot hold");
+                return;
+            case EncodedPassword::Problem::TooManyCharacters:
+                Refuse(FailureKind::Locked,
+                       "the password is longer than the processor's 4 characters");
+                return;
+            case EncodedPassword::Problem::TooManyBytes:
+                Refuse(FailureKind::Locked,
+                       "the password takes more than the processor's 4 bytes in code page " + page);
+                return;
         }
-        const auto characters = std::count_if(text->begin(), text->end(), [](char c) {
-            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        });
-        std::string coded = EncodeName(*text, text->size());
-        Wipe(*text);
-        // The window's box takes four characters; a longer password would
-        // unlock with its first four bytes.
-        if (coded.size() > 4) {
-            Wipe(coded);
-            Refuse(FailureKind::Locked,
-                   characters > 4 ? "the password is longer than the processor's 4 characters"
-                                  : "the password takes more than the processor's 4 bytes in "
-                                    "code page " +
-                                        page);
-            return;
-        }
-        std::array<std::uint8_t, 4> bytes{};
-        for (std::size_t i = 0; i < bytes.size() && i < coded.size(); ++i)
-            bytes[i] = static_cast<std::uint8_t>(coded[i]);
-        Wipe(coded);
-        d_.Sequences().SubmitUnlockPassword(bytes);
-        bytes.fill(0);
+        d_.Sequences().SubmitUnlockPassword(coded.bytes);
         waiting_ = true;
         loop_.StartTimer(timeout_, kUnlockWait, false);
     }
@@ -170,11 +166,6 @@ class LockStandIn : public LLockDialogs {
     }
 
   private:
-    static void Wipe(std::string& s) {
-        volatile char* p = s.data();
-        for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
-        s.clear();
-    }
     void Refuse(FailureKind kind, std::string why) {
         d_.Fail(kind, std::move(why));
         // As the dialog's Cancel: the end command, then the link closes.

@@ -14,6 +14,7 @@
 #include "LCmd.h"
 #include "LLanguage.h"
 #include "LNameCodec.h"
+#include "LPassword.h"
 #include "LPresetFile.h"
 
 namespace ostrel::cli {
@@ -42,17 +43,27 @@ std::string Trimmed(std::string s) {
     return s;
 }
 
-// The first line of the password file; nothing when it cannot be read.
+// The first line of the password file; nothing, and why, when it cannot be
+// read or holds no password.
 std::optional<std::string> ReadPasswordFile(const std::string& path, std::string& why) {
     BSTM bytes;
-    if (ReadRegularFile(path, 0, kPasswordFileMax, bytes) != FileReadStatus::Ok) {
-        why = "cannot read the password file " + path + " (a regular file of at most 4096 bytes)";
+    int error = 0;
+    const FileReadStatus status = ReadRegularFile(path, 0, kPasswordFileMax, bytes, &error);
+    if (status != FileReadStatus::Ok) {
+        why = "cannot read the password file " + path + ": " +
+              (status == FileReadStatus::WrongSize ? "it is longer than 4096 bytes"
+                                                   : FileReadReason(error));
         return std::nullopt;
     }
     std::string text(bytes.begin(), bytes.end());
-    std::fill(bytes.begin(), bytes.end(), 0);
-    const auto end = text.find_first_of("\r\n");
-    if (end != std::string::npos) text.resize(end);
+    WipeSecret(bytes.data(), bytes.size());
+    const auto end = std::min(text.find_first_of("\r\n"), text.size());
+    WipeSecret(text.data() + end, text.size() - end);
+    text.resize(end);
+    if (text.empty()) {
+        why = "the password file " + path + " holds no password on its first line";
+        return std::nullopt;
+    }
     return text;
 }
 
@@ -99,6 +110,11 @@ class Session {
           files_(io.in),
           device_(loop_, io.hidBackend, files_),
           bar_(io.err) {}
+    ~Session() {
+        if (password_) WipeSecret(*password_);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     int Run();
 
@@ -210,13 +226,13 @@ int Session::PrepareSending() {
 
 int Session::PrepareName() {
     const std::string& name = inv_.args[1];
-    // Nothing in a name may steer the terminal that shows it.
-    const auto control = std::find_if(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-    });
-    if (control != name.end())
-        return out_.Fail(kUsage, "the name holds a control character (" +
-                                     Escaped(std::string_view(&*control, 1)) +
+    // Nothing in a name may steer the terminal that shows it; the messages
+    // show what they quote escaped, as the output does.
+    if (const std::string control = FirstControlCharacter(name); !control.empty())
+        return out_.Fail(kUsage, "the name holds a control character (" + Escaped(control) +
+                                     "): a preset name is text");
+    if (const std::string stray = FirstStrayByte(name); !stray.empty())
+        return out_.Fail(kUsage, "the name holds a byte that is no UTF-8 (" + Escaped(stray) +
                                      "): a preset name is text");
     const std::string missing = FirstMissingCharacter(name);
     if (!missing.empty())
@@ -239,14 +255,16 @@ int Session::PrepareLink() {
     device_.deviceId = static_cast<std::uint8_t>(inv_.deviceId);
     device_.password = [this](std::string& why) -> std::optional<std::string> {
         if (password_) return password_;
+        // An empty password is none, wherever it comes from.
         if (io_.env)
-            if (auto v = io_.env("OSTREL_PASSWORD")) return v;
-        const PromptAnswer answer = io_.promptPassword ? io_.promptPassword() : PromptAnswer{};
-        if (answer.result == PromptAnswer::Result::Given) return answer.text;
-        why = answer.result == PromptAnswer::Result::NotGiven
-                  ? "the processor is locked, and no password was given at the prompt"
-                  : "the processor is locked: give its password with --password-file FILE or "
-                    "in OSTREL_PASSWORD";
+            if (auto v = io_.env("OSTREL_PASSWORD"); v && !v->empty()) return v;
+        PromptAnswer answer = io_.promptPassword ? io_.promptPassword() : PromptAnswer{};
+        if (answer.result == PromptAnswer::Result::Given && !answer.text.empty())
+            return std::move(answer.text);
+        why = answer.result == PromptAnswer::Result::NoTerminal
+                  ? "the processor is locked: give its password with --password-file FILE or "
+                    "in OSTREL_PASSWORD"
+                  : "the processor is locked, and no password was given at the prompt";
         return std::nullopt;
     };
     if (io_.errIsTerminal && steps_.progress)
