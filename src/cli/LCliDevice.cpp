@@ -319,7 +319,7 @@ void LCliDevice::NoAnswer() {
         return;
     }
     Fail(FailureKind::NoProcessor, "no processor answered as device ID " +
-                                       std::to_string(deviceId) + " on " + links_.LinkName());
+                                       std::to_string(GetDeviceId()) + " on " + links_.LinkName());
 }
 
 void LCliDevice::LinkLost() {

@@ -64,7 +64,6 @@ class LCliDevice : public LSequenceHost, private LSequenceEvents {
 
     LSequences& Sequences() { return sequences_; }
     LUnitControl& Model() { return model_; }
-    std::uint8_t& deviceId = links_.deviceId;
     PasswordSource password;
     ProgressSink progress;
 
@@ -120,7 +119,7 @@ class LCliDevice : public LSequenceHost, private LSequenceEvents {
 
     // ---- LMainServices ----
     bool IsLoading() const override { return loading_; }
-    std::uint8_t GetDeviceId() const override { return deviceId; }
+    std::uint8_t GetDeviceId() const override { return links_.DeviceId(); }
     void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode = 1) override;
     int SetCurvePending(int channel) override { return 1 << channel; }
     InputFirArrays& InputFirCoeffs() override { return inputFir_; }

@@ -237,7 +237,7 @@ int Session::PrepareLink() {
         password_ = ReadPasswordFile(*inv_.passwordFile, why);
         if (!password_) return out_.Fail(ExitStatus(FailureKind::Refused), why);
     }
-    device_.deviceId = static_cast<std::uint8_t>(inv_.deviceId);
+    device_.SetDeviceId(inv_.deviceId);
     device_.password = [this](std::string& why) -> std::optional<std::string> {
         if (password_) return password_;
         if (io_.env)
@@ -384,7 +384,7 @@ int Session::Finish() {
     if (!steps_.restarts) EndConnection();
     SayWarnings();
     out_.Doc().Set("link", device_.LinkName());
-    out_.Doc().Set("deviceId", int(device_.deviceId));
+    out_.Doc().Set("deviceId", int(device_.GetDeviceId()));
     (this->*steps_.report)();
     return out_.Done();
 }
@@ -404,7 +404,7 @@ void Session::ReportInfo() {
                                       {"panelLockInForce", bool(seq.lockMask & 0x02)}}));
     out_.Line("Processor:      " + seq.identity);
     out_.Line("Link:           " + device_.LinkName() + ", device ID " +
-              std::to_string(device_.deviceId));
+              std::to_string(device_.GetDeviceId()));
     out_.Line("Current preset: " + PresetLabel(current) + " " +
               PresetName(std::clamp(current, 0, 30)));
     std::string lock = machineSet ? "machine lock set" : "no machine lock";

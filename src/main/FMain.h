@@ -199,7 +199,7 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     // Frames the packet and gives it to the first link that exists, in the
     // order serial, USB, network; silent without a link. Keeps no packet.
     void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode = 1) override;
-    std::uint8_t GetDeviceId() const override { return deviceId; }
+    std::uint8_t GetDeviceId() const override { return links.DeviceId(); }
     // Stored only; nothing reads it.
     void SetTransferLevel(int level) { transferLevel = level; }
     int transferLevel = 0;
@@ -213,11 +213,11 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     // The one owner of the links (src/sequences): their opening and release,
     // the send path, the active link's settings, what the links report.
     ostrel::LLinkKeeper links{linkTarget, *linkMedia};
-    // The window's names for what the owner holds.
-    LCommProc*& comLink = links.comLink;      // serial link
-    LUsbProc*& usbLink = links.usbLink;       // USB HID link
-    LNetProc*& netLink = links.netLink;       // network link
-    std::uint8_t& deviceId = links.deviceId;  // 1..254, written into every request
+    // The window's names for the links the owner holds (null when closed);
+    // the device ID is GetDeviceId().
+    LCommProc* comLink() const { return links.ComLink(); }  // serial link
+    LUsbProc* usbLink() const { return links.UsbLink(); }   // USB HID link
+    LNetProc* netLink() const { return links.NetLink(); }   // network link
 
     // Accepts 1..254 only (anything else changes nothing): stores it, shows
     // "ID : n" and writes it into the open link's keep-alive.

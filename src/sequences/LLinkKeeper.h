@@ -81,14 +81,19 @@ class LLinkKeeper : public LSequenceLink, public LLinkOwner {
 
     // Where the links' frames and errors go.
     LSequences* sequences = nullptr;
+    // The media new links open on; a program's tests give their own (a
+    // recording writer, a fake port). Only while no link is open.
+    void SetMedia(LLinkMedia& media);
 
     // The links, each open or null. In normal operation at most one exists:
     // each open replaces only its own kind, and every end closes the link.
-    LCommProc* comLink = nullptr;
-    LUsbProc* usbLink = nullptr;
-    LNetProc* netLink = nullptr;
+    // The keeper owns them: they open through OpenLink, end through
+    // ReleaseLink or ReleaseAll.
+    LCommProc* ComLink() const { return comLink_.get(); }
+    LUsbProc* UsbLink() const { return usbLink_.get(); }
+    LNetProc* NetLink() const { return netLink_.get(); }
     // 1..254, written into every request and the keep-alive.
-    std::uint8_t deviceId = 1;
+    std::uint8_t DeviceId() const { return deviceId_; }
 
     // Frames the packet and gives it to the active link, which copies it into
     // its queue; silent without a link.
@@ -115,7 +120,7 @@ class LLinkKeeper : public LSequenceLink, public LLinkOwner {
     bool HasLink(LinkKind kind) const override;
     bool OpenLink(LinkKind kind) override;
     void ReleaseLink(LinkKind kind) override;
-    void CloseNetConnection() override { media_.CloseNetConnection(); }
+    void CloseNetConnection() override { media_->CloseNetConnection(); }
     void SetLinkTimeout(int ms) override;
     void SetLinkMaxRetries(int count) override;
     void SetKeepAliveOff(bool off) override;
@@ -132,14 +137,18 @@ class LLinkKeeper : public LSequenceLink, public LLinkOwner {
 
   private:
     template <class L>
-    void Release(L*& link, LinkKind kind);
+    void Release(std::unique_ptr<L>& link, LinkKind kind);
     template <class L>
-    bool Opened(L*& link, LinkKind kind, bool opened);
+    bool Opened(std::unique_ptr<L>& link, LinkKind kind, bool opened);
     template <class L>
-    bool OpenOnWriter(L*& link, LinkKind kind, LLinkWriter* writer);
+    bool OpenOnWriter(std::unique_ptr<L>& link, LinkKind kind, LLinkWriter* writer);
 
     platform::MessageTarget& target_;
-    LLinkMedia& media_;
+    LLinkMedia* media_;
+    std::unique_ptr<LCommProc> comLink_;
+    std::unique_ptr<LUsbProc> usbLink_;
+    std::unique_ptr<LNetProc> netLink_;
+    std::uint8_t deviceId_ = 1;
     LinkKind lastKind_ = LinkKind::Net;  // the kind opened last: the name of a link gone
     LLinkId delivering_ = 0;             // the link whose frame is being handled (0: none)
     std::vector<std::unique_ptr<LLink>> retired_;  // released in their delivery

@@ -154,7 +154,7 @@ void FileThroughMenu(ProgramRig& rig, const QString& item, const QString& path) 
 
 bool DeviceShowsTheModel(ProgramRig& rig) {
     return RunUntil([&] {
-        return !rig.w->netLink->IsBusy() && rig.Device([&](devsim::DeviceSim& d) {
+        return !rig.w->netLink()->IsBusy() && rig.Device([&](devsim::DeviceSim& d) {
             return d.image == rig.w->unitControl->image;
         });
     });
@@ -260,7 +260,7 @@ TEST_P(Journey, UploadToAUnitFileDownloadItAndReconnect) {
         d.resetRequested = false;
     });
     FileThroughMenu(rig, "Download", unt);
-    ASSERT_TRUE(RunUntil([&] { return rig.w->netLink == nullptr; }, 30000));
+    ASSERT_TRUE(RunUntil([&] { return rig.w->netLink() == nullptr; }, 30000));
     EXPECT_FALSE(rig.w->sequences->online);
     rig.Device([&](devsim::DeviceSim& d) {
         EXPECT_TRUE(d.resetRequested);

@@ -61,7 +61,7 @@ class SimSequenceHost : public FakeSequenceHost {
         FakeSequenceHost::SetDeviceId(id);
         keeper.SetDeviceId(id);
     }
-    std::uint8_t GetDeviceId() const override { return keeper.deviceId; }
+    std::uint8_t GetDeviceId() const override { return keeper.DeviceId(); }
     void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode) override {
         FakeSequenceHost::SendCmd(packet, urgent, frameMode);
         keeper.SendCmd(packet, urgent, frameMode);
