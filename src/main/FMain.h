@@ -285,9 +285,10 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     // The port number of a serial port name ("COM3" -> 3); 0 when there is none.
     static int ComPortNumber(const std::string& name);
     void rzbMenuLinkClick();
-    // Runs the event loop until the active link has written every frame
-    // queued on it, or limitMs pass; false when frames are left.
-    bool DrainActiveLink(int limitMs);
+    // Ends the link as a confirmed exit does (LLinkKeeper::EndLink: what is
+    // queued and the end command go out, then the link closes), with the
+    // event loop running meanwhile for everything but the user's input.
+    void EndLinkForExit();
     // The network client socket (FMainNet.cpp): opened after the network link opens.
     void ActivateClientSocket();
     void DeactivateClientSocket();

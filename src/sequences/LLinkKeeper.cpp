@@ -45,7 +45,9 @@ void LLinkKeeper::SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMod
     LLinkSend* link = comLink_   ? static_cast<LLinkSend*>(comLink_.get())
                       : usbLink_ ? static_cast<LLinkSend*>(usbLink_.get())
                                  : static_cast<LLinkSend*>(netLink_.get());
-    if (link == nullptr) return;
+    // Nothing joins the queue behind the end of a link.
+    if (link == nullptr || ending_) return;
+    if (packet.code == mcs::EndConnection) endSent_ = true;
     link->SendFrameEx(LCmd::BuildFrame(packet, frameMode), urgent);
 }
 
@@ -101,6 +103,7 @@ bool LLinkKeeper::OpenLink(LinkKind kind) {
     ReleaseLink(kind);
     lastKind_ = kind;
     failure_ = LinkFailure::None;
+    answered_ = endSent_ = ending_ = endOver_ = false;
     switch (kind) {
         case LinkKind::Serial: {
             LCommPort* port = media_->SerialPort();
@@ -164,6 +167,36 @@ void LLinkKeeper::ReleaseAll() {
     retired_.clear();
 }
 
+bool LLinkKeeper::EndSettled() const {
+    if (endOver_ || ActiveLink() == nullptr) return true;
+    // A device that never answered is owed no answer: what is queued is written.
+    return answered_ ? LinkSettled() : !LinkHasPending();
+}
+
+void LLinkKeeper::EndLink(WaitingFrames waiting, const LoopPump& pump) {
+    using Clock = std::chrono::steady_clock;
+    // How often the wait looks again at a link whose settling raises no event
+    // of its own (the last write of a device that never answered).
+    constexpr auto kLookAgain = std::chrono::milliseconds(5);
+    if (LLink* link = ActiveLink(); link != nullptr && !ending_) {
+        // An end command already on its way is not taken back, nor what waits before it.
+        if (waiting == WaitingFrames::Drop && !endSent_) link->DropWaiting();
+        link->SetKeepAliveOff(true);
+        // A silent device makes the link report at its first time-out rather
+        // than write the end command again.
+        link->SetMaxRetries(0);
+        if (answered_ && !endSent_ && sequences != nullptr) sequences->SendEndCommand();
+        ending_ = true;
+        const auto limit = Clock::now() + kEndLimit;
+        for (auto now = Clock::now(); !EndSettled() && now < limit; now = Clock::now())
+            pump([this] { return EndSettled(); }, std::min(limit, now + kLookAgain));
+    }
+    ending_ = true;
+    const bool net = netLink_ != nullptr;
+    ReleaseAll();
+    if (net) media_->CloseNetConnection();
+}
+
 void LLinkKeeper::SetLinkTimeout(int ms) {
     if (LLink* link = ActiveLink()) link->SetTimeout(static_cast<std::uint32_t>(std::max(ms, 0)));
 }
@@ -205,11 +238,20 @@ std::string LLinkKeeper::LinkName() const {
 
 void LLinkKeeper::OnLinkFrame(LLinkId link, const BSTM& frame, std::uint32_t /*elapsedMs*/) {
     // A frame of a link we have let go of (its delivery raced the release).
-    if (deaf_ || sequences == nullptr || !Owns(link)) return;
+    if (!Owns(link)) return;
+    if (ending_) {
+        // Nothing waits behind the request in flight, and no request joins
+        // any more: this frame answers the last one, the end command.
+        if (!LinkHasPending()) endOver_ = true;
+        return;
+    }
+    if (sequences == nullptr) return;
     const LLinkId outer = delivering_;
     delivering_ = link;
     sequences->OnFrame(frame);
     delivering_ = outer;
+    // Over USB the sequences have taken the device's ID by now.
+    if (frame.size() > 2 && frame[2] == deviceId_) answered_ = true;
 }
 
 void LLinkKeeper::OnLinkError(LLinkId link, int code, int /*argument*/) {
@@ -217,6 +259,11 @@ void LLinkKeeper::OnLinkError(LLinkId link, int code, int /*argument*/) {
     if (!Owns(link)) return;
     if (const LinkFailure failure = FailureOf(code); failure != LinkFailure::None)
         failure_ = failure;
+    // An ending link that reports has nothing more to give.
+    if (ending_) {
+        endOver_ = true;
+        return;
+    }
     if (sequences != nullptr) sequences->OnLinkError(code);
 }
 

@@ -114,7 +114,13 @@ TEST_P(Journey, FromStartToExitWithMouseAndKeys) {
     rig.Trigger("Exit");
     ASSERT_TRUE(RunUntil([&] { return exit.Done(); }));
     EXPECT_FALSE(rig.w->isVisible());
+    // The link closed once the end command's answer was in: one end
+    // command, the last request.
+    EXPECT_EQ(rig.w->netLink(), nullptr);
     ASSERT_TRUE(RunUntil([&] { return rig.Received(0x11); }));
+    const std::vector<int> codes = rig.RequestCodes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x11), 1);
+    EXPECT_EQ(codes.back(), 0x11);
 }
 
 namespace {

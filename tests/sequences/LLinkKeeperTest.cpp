@@ -197,13 +197,34 @@ TEST(LinkKeeper, KeepsWhyTheLinkEndedUntilTheNextOpen) {
     }
 }
 
-TEST(LinkKeeper, FramesStopOnceDeliveryIsStopped) {
+TEST(LinkKeeper, AnEndingLinkHearsNothingAndTakesNoFurtherRequest) {
     KeeperRig r;
     ASSERT_TRUE(r.keeper.OpenLink(LinkKind::Net));
-    r.seq.seq.connecting = true;
-    r.keeper.StopDelivery();
-    r.keeper.OnLinkFrame(r.keeper.NetLink()->Id(), devsim::DeviceSim::BuildReply(1, 0x10, {}), 0);
+    const LLinkId id = r.keeper.NetLink()->Id();
+    // The device has answered on this link: it is owed the end command.
+    r.keeper.OnLinkFrame(id, devsim::DeviceSim::BuildReply(1, 0x01, BSTM{0}), 0);
+    r.keeper.SendCmd(CM_MCS_CMD(1, mcs::Identify), true);  // in flight, never answered
+    ASSERT_TRUE(r.Eventually([&] { return !r.media.net.Frames().empty(); }));
+    r.seq.seq.connecting = r.seq.seq.connected = true;
+    int pumped = 0;
+    r.keeper.EndLink(ostrel::WaitingFrames::Send,
+                     [&](const std::function<bool()>& done, std::chrono::steady_clock::time_point) {
+                         ++pumped;
+                         EXPECT_FALSE(done());  // the identify request still waits for its answer
+                         r.keeper.SendCmd(CM_MCS_CMD(1, mcs::KeepAlive), false);
+                         r.keeper.OnLinkError(id, kLinkErrorNoReply, 1);
+                         EXPECT_TRUE(done());  // the link gave up: nothing more comes of it
+                         r.keeper.OnLinkFrame(id, devsim::DeviceSim::BuildReply(1, 0x10, {}), 0);
+                     });
+    EXPECT_EQ(pumped, 1);
+    // The end command went through the sequences' host, once.
+    EXPECT_EQ(r.seq.host.Requests(), (std::vector<Sent>{{mcs::EndConnection, {}, true}}));
     EXPECT_TRUE(r.seq.seq.connecting);  // the connect reply was not heard
+    EXPECT_TRUE(r.seq.seq.connected);   // nor the error
+    EXPECT_EQ(r.keeper.Failure(), LinkFailure::NoReply);
+    EXPECT_EQ(r.keeper.ActiveLink(), nullptr);
+    EXPECT_EQ(r.media.released, std::vector{LinkKind::Net});
+    EXPECT_EQ(r.media.net.Frames().size(), 1u);  // the identify request, and no keep-alive
 }
 
 TEST(LinkKeeper, TheDeviceIdIsTheKeepersAndReachesEveryNewLink) {
