@@ -200,6 +200,8 @@ class CliLinkMedia : public LLinkMedia {
     LLinkWriter* NetWriter() override;
     void LinkOpened(LinkKind kind, LLink& link) override { Attach(kind, &link); }
     void LinkReleased(LinkKind kind) override { Attach(kind, nullptr); }
+    // The link's worker writes each frame itself: the last is out once the link is closed.
+    void CloseNetConnection() override;
     std::string LinkName(LinkKind kind) const override;
 
   private:
@@ -235,6 +237,10 @@ LLinkWriter* CliLinkMedia::UsbWriter() {
 
 LLinkWriter* CliLinkMedia::NetWriter() {
     return target_.kind == LinkKind::Net ? &parts_.net : nullptr;
+}
+
+void CliLinkMedia::CloseNetConnection() {
+    parts_.net.Close();
 }
 
 void CliLinkMedia::Attach(LinkKind kind, LLink* link) {
@@ -310,7 +316,7 @@ void LCliDevice::NoAnswer() {
         return;
     }
     Fail(FailureKind::NoProcessor, "no processor answered as device ID " +
-                                       std::to_string(deviceId) + " on " + links_.LinkName());
+                                       std::to_string(GetDeviceId()) + " on " + links_.LinkName());
 }
 
 void LCliDevice::LinkLost() {
@@ -338,25 +344,18 @@ std::string LCliDevice::LinkLostReason() const {
 
 // ---- the end ----
 
-void LCliDevice::EndAsExit(std::chrono::milliseconds limit) {
+void LCliDevice::EndLink(WaitingFrames waiting) {
     parts_->connect.ending = true;
-    LLink* link = links_.ActiveLink();
-    if (link == nullptr) return;
-    // As the exit confirmation's OK, then the close that waits for the queue;
-    // but the end command goes right after the request in flight, not behind
-    // the hundreds of blocks a transfer may have queued, and it is the last
-    // one: the sequences, which would answer the acknowledgement in flight
-    // with the next block, hear no reply and no timer from here on.
-    link->DropWaiting();
-    sequences_.SendEndCommand();
-    links_.SetKeepAliveOff(true);
-    silenced_ = true;
-    links_.StopDelivery();
-    for (const LCliLoop::TimerId timer : timers_) loop_.StopTimer(timer);
-    // The loop runs on after the interruption: the reply in flight reaches
-    // the link through it, and only then does the end command go out.
-    loop_.RunUntil([this] { return LinkSettled(); }, LCliLoop::Clock::now() + limit, false);
-    CloseLink();
+    // An interrupted command steps no further: the acknowledgement in
+    // flight would otherwise be answered with the next block.
+    if (waiting == WaitingFrames::Drop)
+        for (const LCliLoop::TimerId timer : timers_) loop_.StopTimer(timer);
+    // The loop runs on after an interruption: the reply in flight reaches the
+    // link through it, and only then does the end command go out.
+    links_.EndLink(waiting,
+                   [this](const std::function<bool()>& done, LCliLoop::Clock::time_point until) {
+                       loop_.RunUntil(done, until, false);
+                   });
 }
 
 void LCliDevice::CloseLink() {
@@ -368,9 +367,8 @@ void LCliDevice::CloseLink() {
 // ---- LMainServices ----
 
 void LCliDevice::SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode) {
-    if (links_.ActiveLink() == nullptr || silenced_) return;
+    if (links_.ActiveLink() == nullptr) return;
     if (packet.code != mcs::KeepAlive && packet.code != mcs::ReadLevels) ++stepsSent;
-    if (packet.code == mcs::EndConnection) endSent = true;
     links_.SendCmd(packet, urgent, frameMode);
 }
 

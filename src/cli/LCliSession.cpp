@@ -27,8 +27,7 @@ using Clock = LCliLoop::Clock;
 constexpr auto kTcpConnect = 4000ms;     // the window's connecting time-out over the network
 constexpr auto kUsbNetAttempt = 6000ms;  // the connect window's budget of an attempt
 constexpr auto kSerialAttempt = 10000ms;
-constexpr auto kExitDrain = 3000ms;  // how long the window's exit waits for the end command
-constexpr auto kStallFloor = 120s;   // a sequence that sends nothing this long has stalled
+constexpr auto kStallFloor = 120s;  // a sequence that sends nothing this long has stalled
 constexpr std::size_t kPasswordFileMax = 4096;
 constexpr std::size_t kPresetNameBytes = 14;
 constexpr std::uint8_t kPanelAlways = 0xFF;  // held whenever the panel lock is in force
@@ -144,7 +143,6 @@ class Session {
     // interrupted or the sequence stalled.
     bool Await(const std::function<bool()>& done);
     int Failed();
-    void EndConnection();
     // The messages the window shows and goes on after (the FIR coefficients'), on stderr.
     void SayWarnings() const {
         for (const std::string& text : device_.warnings) out_.Say(text);
@@ -196,7 +194,7 @@ int Session::Run() {
     if (PanelLockHolds()) {
         // A panel lock in force (the user's password) holds what the
         // window's locked menus and buttons hold.
-        EndConnection();
+        device_.EndLink(WaitingFrames::Send);
         return out_.Fail(ExitStatus(FailureKind::Locked),
                          "the processor's panel lock does not allow '" + inv_.command + "'");
     }
@@ -252,7 +250,7 @@ int Session::PrepareLink() {
         password_ = ReadPasswordFile(*inv_.passwordFile, why);
         if (!password_) return out_.Fail(ExitStatus(FailureKind::Refused), why);
     }
-    device_.deviceId = static_cast<std::uint8_t>(inv_.deviceId);
+    device_.SetDeviceId(inv_.deviceId);
     device_.password = [this](std::string& why) -> std::optional<std::string> {
         if (password_) return password_;
         // An empty password is none, wherever it comes from.
@@ -320,39 +318,19 @@ bool Session::Await(const std::function<bool()>& done) {
     }
 }
 
-void Session::EndConnection() {
-    // As the link button ends it: the end command, then the link closes once
-    // what is queued on it has been written.
-    device_.Sequences().EndConnection();
-    const auto limit = std::chrono::milliseconds(device_.Sequences().DisconnectWaitLimitMs()) + 2s;
-    loop_.RunUntil([this] { return device_.offline; }, Clock::now() + limit);
-    device_.CloseLink();
-}
-
 int Session::Failed() {
     bar_.End();
     if (LCliLoop::Interrupted()) {
-        device_.EndAsExit(kExitDrain);
+        device_.EndLink(WaitingFrames::Drop);
         return out_.Fail(ExitStatus(FailureKind::Interrupted),
                          transferring_ ? "interrupted: the processor may hold a partial "
                                          "transfer; send it again"
                                        : "interrupted");
     }
-    // A refusal of a processor that stays connected (no stored preset to back
-    // up, a file that cannot be written) ends the connection as the link
-    // button does; the sequences end it themselves when they refuse (a
-    // password, an identity).
-    if (device_.failed == FailureKind::Refused && device_.Sequences().online && !device_.endSent)
-        EndConnection();
-    // What the sequences queued last (the end command of a refusal) goes out
-    // before the link closes, and a device that talks has answered it.
-    loop_.RunUntil(
-        [this] {
-            return device_.offline ||
-                   (device_.found ? device_.LinkSettled() : !device_.LinkHasPending());
-        },
-        Clock::now() + kExitDrain);
-    device_.CloseLink();
+    // What the sequences queued last goes out before the link closes: the
+    // end command of a refusal they made themselves (a password, an
+    // identity), or else the end command of a processor that talks.
+    device_.EndLink(WaitingFrames::Send);
     SayWarnings();
     return out_.Fail(ExitStatus(device_.failed.value_or(FailureKind::NoProcessor)),
                      device_.failure.empty() ? "failed" : device_.failure);
@@ -398,10 +376,10 @@ bool Session::Restore() {
 
 int Session::Finish() {
     bar_.End();
-    if (!steps_.restarts) EndConnection();
+    if (!steps_.restarts) device_.EndLink(WaitingFrames::Send);
     SayWarnings();
     out_.Doc().Set("link", device_.LinkName());
-    out_.Doc().Set("deviceId", int(device_.deviceId));
+    out_.Doc().Set("deviceId", int(device_.GetDeviceId()));
     (this->*steps_.report)();
     return out_.Done();
 }
@@ -423,7 +401,7 @@ void Session::ReportInfo() {
                               {"panelLockInForce", bool(seq.lockMask & lockbits::PanelInForce)}}));
     out_.Line("Processor:      " + seq.identity);
     out_.Line("Link:           " + device_.LinkName() + ", device ID " +
-              std::to_string(device_.deviceId));
+              std::to_string(device_.GetDeviceId()));
     out_.Line("Current preset: " + PresetLabel(current) + " " +
               PresetName(std::clamp(current, 0, 30)));
     std::string lock = machineSet ? "machine lock set" : "no machine lock";

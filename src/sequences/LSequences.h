@@ -51,7 +51,7 @@ class LSequences {
     void EndConnection();
     // The end command 0x11, urgent: every end of a connection sends it from
     // here (the link button, a refused identity, the unlock's cancel, the
-    // exit, the lock set-ups, ostrel's interruption).
+    // exit, the lock set-ups, and the clean end of a link, LLinkKeeper::EndLink).
     void SendEndCommand();
     // Starts the delayed close of the link (after an end command sent elsewhere).
     void StartDisconnect() { host_.StartTimer(SeqTimer::Disconnect); }

@@ -265,6 +265,7 @@ OstrelResult RunOstrelBinary(const OstrelRun& run) {
         if (!exited) {
             rusage usage{};
             if (::wait4(pid, &waitStatus, WNOHANG, &usage) == pid) {
+                result.endedAt = Clock::now();
                 result.peakResidentKb = usage.ru_maxrss;
                 exited = true;
                 // The terminal's last bytes are read; its end is not awaited
@@ -278,6 +279,7 @@ OstrelResult RunOstrelBinary(const OstrelRun& run) {
             } else if (!result.interrupted && ((run.interruptWhen && run.interruptWhen()) ||
                                                (run.interruptAtPrompt && prompted))) {
                 result.interrupted = true;
+                result.interruptedAt = Clock::now();
                 ::kill(pid, run.interruptSignal);
             } else if (Clock::now() > deadline) {
                 result.timedOut = true;
