@@ -8,8 +8,8 @@
 #include "LCliOutput.h"
 #include "LCliSession.h"
 #include "LNameCodec.h"
+#include "LPackageVersion.h"
 #include "LPresetFile.h"
-#include "LVersion.h"
 
 namespace ostrel::cli {
 
@@ -108,7 +108,7 @@ int RunOstrel(std::span<const std::string> args, CliIo& io) {
         if (inv.help)
             out.Doc().Set("help", text);
         else
-            out.Doc().Set("version", VersionNumber);
+            out.Doc().Set("version", PackageVersion);
         return out.Done();
     }
     ChooseCodePage(io);
