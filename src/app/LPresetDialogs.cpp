@@ -1,5 +1,7 @@
 #include "LPresetDialogs.h"
 
+#include <QApplication>
+
 #include "FChNameList.h"
 #include "FChannelName.h"
 #include "FFactory.h"
@@ -8,6 +10,7 @@
 #include "FStoreName.h"
 #include "FStorePreset.h"
 #include "LMainDialogHost.h"
+#include "WindowManager.h"
 
 namespace ostrel {
 
@@ -39,6 +42,24 @@ class DevicePresetDialogs : public LPresetDialogs {
     }
 };
 DevicePresetDialogs presetDialogs;
+
+// A window manager raises a modal list with its owner's whole family and
+// may put the list on top of that family, over the list's own name dialog
+// (openbox, on a click on the main window the list blocks or on its title
+// bar), and the program hears nothing of it unless the keys move. The
+// manager's stacking order tells: the dialog goes back directly above its
+// list. The click that made the manager restack while the list held the
+// keys hands them to the dialog, unless it was on the list.
+platform::StackingWatch* presetStacking = nullptr;
+
+void KeepTheNameDialogAboveItsList() {
+    QWidget* list = fmStoreName != nullptr ? fmStoreName->parentWidget() : nullptr;
+    if (list == nullptr || !fmStoreName->OpenFor(list)) return;
+    if (platform::StackedAbove(*list, *fmStoreName) == true &&
+        !platform::RestackAbove(*fmStoreName, *list))
+        fmStoreName->KeepAbove(list);
+    if (QApplication::activeWindow() == list) fmStoreName->TakeTheKeysFrom(list);
+}
 }  // namespace
 
 void CreatePresetDialogs() {
@@ -54,6 +75,9 @@ void CreatePresetDialogs() {
         fmRecallPreset->SetPresetName(index + 1, name);
         fmStorePreset->SetPresetName(index, name);
     };
+    presetStacking = new platform::StackingWatch;
+    QObject::connect(presetStacking, &platform::StackingWatch::Restacked,
+                     KeepTheNameDialogAboveItsList);
     if (fmMain != nullptr) {
         fmMain->presetDialogs = &presetDialogs;
         fmMain->recallPresetList = fmRecallPreset;
@@ -68,6 +92,8 @@ void DestroyPresetDialogs() {
         if (fmMain->recallPresetList == fmRecallPreset) fmMain->recallPresetList = nullptr;
         if (fmMain->storePresetList == fmStorePreset) fmMain->storePresetList = nullptr;
     }
+    delete presetStacking;
+    presetStacking = nullptr;
     // The name dialog may be a window of a list: it goes first.
     delete fmStoreName;
     delete fmChNameList;

@@ -66,8 +66,9 @@ void PeqValueEdit::keyPressEvent(QKeyEvent* event) {
 void PeqValueEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     // Another window, a popup or the menu taking the focus is not leaving the
-    // box: the focus comes back here afterwards.
-    if (!ostrel::LeavesTheControl(event->reason()) || box_ == nullptr) return;
+    // box: the focus comes back here afterwards. A box left untouched keeps
+    // the editor's own text, and the band stays as it is.
+    if (!ostrel::LeavingIsAnEntry(*this, event->reason()) || box_ == nullptr) return;
     switch (kind_) {
         case kFreq:
             box_->FrequencyExit(this);

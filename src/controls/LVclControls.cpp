@@ -27,6 +27,11 @@ bool LeavesTheControl(Qt::FocusReason reason) {
            reason != Qt::MenuBarFocusReason;
 }
 
+bool LeavingIsAnEntry(const QLineEdit& box, Qt::FocusReason reason) {
+    // setText clears the flag, so every text the program writes counts as untouched.
+    return LeavesTheControl(reason) && box.isModified();
+}
+
 bool WheelGoesToPage(const QWidget& control, QWheelEvent* e) {
     if (control.hasFocus()) return false;
     e->ignore();
@@ -94,7 +99,7 @@ void TCurvyEdit::focusInEvent(QFocusEvent* e) {
 
 void TCurvyEdit::focusOutEvent(QFocusEvent* e) {
     QLineEdit::focusOutEvent(e);
-    if (ostrel::LeavesTheControl(e->reason())) emit OnExit(this);
+    if (ostrel::LeavingIsAnEntry(*this, e->reason())) emit OnExit(this);
 }
 
 TAdvTrackBar::TAdvTrackBar(Qt::Orientation orientation, QWidget* parent)

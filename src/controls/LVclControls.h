@@ -23,6 +23,11 @@ void SetTag(QObject* control, int tag);
 // to the menu bar comes back to the same control afterwards; only a move to
 // another control of the window leaves it (and so applies a typed value).
 bool LeavesTheControl(Qt::FocusReason reason);
+// Leaving a value box is an entry only when the user has edited its text
+// since the program last wrote it: an untouched box holds the program's own
+// text, often a rounded form of the value (294 samples show as "3.062ms"),
+// and reading that back must neither move the device nor resend it.
+bool LeavingIsAnEntry(const QLineEdit& box, Qt::FocusReason reason);
 
 // The platform's wheel rule: a slider, up-down or list turns with the wheel
 // only while it has the keyboard focus; otherwise the wheel is the page's and
@@ -38,10 +43,10 @@ void KeepTheWheelForTheFocus(QWidget& window);
 
 }  // namespace ostrel
 
-// Value box. Acts on Enter and on leaving it for another control of the
-// window (the handlers decide what to do); editingFinished is not enough
-// because it stays silent on an unchanged text. Switching to another window,
-// opening a popup or the menu is not leaving: a half-typed text stays as it is.
+// Value box. Acts on Enter, whatever the text, and on leaving it for another
+// control of the window with a text the user has edited (LeavingIsAnEntry;
+// the handlers decide what to do). Switching to another window, opening a
+// popup or the menu is not leaving: a half-typed text stays as it is.
 class TCurvyEdit : public QLineEdit {
     Q_OBJECT
   public:

@@ -10,6 +10,7 @@
 #include "LDialogHost.h"
 #include "LNameCheck.h"
 #include "LNameCodec.h"
+#include "WindowManager.h"
 
 TfmStoreName* fmStoreName = nullptr;
 
@@ -85,6 +86,15 @@ bool TfmStoreName::OpenFor(const QWidget* list) const {
 void TfmStoreName::KeepAbove(const QWidget* list) {
     // Raised, not activated: the keys stay where the user put them.
     if (OpenFor(list)) raise();
+}
+
+bool TfmStoreName::TakeTheKeysFrom(const QWidget* list) {
+    // Where the pointer is tells where the user clicked: the list comes
+    // forward on the press, before the program hears of the click. Where
+    // the platform cannot tell, the keys stay where it put them.
+    if (!OpenFor(list) || platform::PointerOn(*list) != false) return false;
+    BringForward();
+    return true;
 }
 
 void TfmStoreName::BringForward() {

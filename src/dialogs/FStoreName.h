@@ -33,6 +33,12 @@ class TfmStoreName : public LDialogFrame {
     // modal window above the other windows of its owner's family); the
     // dialog stands above its list only, never above other programs.
     void KeepAbove(const QWidget* list);
+    // Its list came forward (given the keys, or stacked over the dialog by
+    // the manager) other than by a click on the list: a click on the main
+    // window the list blocks or on a title bar, or the keyboard. The dialog
+    // comes back in front of the list with the keys (BringForward); a click
+    // on the list leaves the keys there. True when it took them.
+    bool TakeTheKeysFrom(const QWidget* list);
     // In front of its list again with the keys, keeping what was typed (in
     // store mode the entry has the focus and its whole text selected, as
     // when the dialog is activated).

@@ -93,10 +93,12 @@ LPresetList::LPresetList(bool recall, const char* objectName)
 
 bool LPresetList::event(QEvent* event) {
     // Clicked or given the keys, the list comes forward with its name dialog
-    // above it.
+    // above it; given the keys by a click elsewhere, it hands them on to
+    // the dialog.
     const QEvent::Type type = event->type();
-    if ((type == QEvent::WindowActivate || type == QEvent::MouseButtonPress) &&
-        fmStoreName != nullptr)
+    if (fmStoreName != nullptr &&
+        ((type == QEvent::WindowActivate && !fmStoreName->TakeTheKeysFrom(this)) ||
+         type == QEvent::MouseButtonPress))
         fmStoreName->KeepAbove(this);
     return LDialogFrame::event(event);
 }

@@ -96,7 +96,11 @@ std::optional<int> DecideDelayEntry(std::string_view typed, int unit, const Part
     if (text.empty() || !IsNumericText(text)) return std::nullopt;
     // Far beyond the slider's end in any unit; keeps the conversion finite.
     const double value = std::min(ReadDecimal(text), 1e6);
-    return std::clamp(DelayToSamples(value, unit), slider.min, std::max(slider.min, slider.max));
+    int samples = DelayToSamples(value, unit);
+    // Truncation lands on the step below a value that the next step shows
+    // rounded up ("3.062" is 293.95 samples; 294 shows as "3.062").
+    if (samples < kDelayMaxSamples && ReadDecimal(DelayText(samples + 1, unit)) == value) ++samples;
+    return std::clamp(samples, slider.min, std::max(slider.min, slider.max));
 }
 
 int DelayDashCount(int markerOnLine) {

@@ -38,8 +38,13 @@ inline constexpr int kDelayMaxSamples = 65280;
 // showing a delay takes its text from here.
 std::string DelayText(int samples, int unit);
 // The slider position (samples within min..max) a typed delay names in the
-// unit; nullopt when the text is refused. No unchanged test: setting the
-// same position again raises nothing.
+// unit; nullopt when the text is refused. A value that a step shows (its
+// DelayText without the unit) names that step, so that a box's own text
+// reads back as the step it shows ("3.062" is 294 samples, 3.0625 ms); any
+// other value is truncated toward zero onto the step below it. The display
+// keeps three decimals, finer than a step in every unit, so no two steps
+// show the same value and the one that does is the nearest. No unchanged
+// test: setting the same position again raises nothing.
 std::optional<int> DecideDelayEntry(std::string_view text, int unit, const PartnerState& slider);
 
 // Delay-line geometry (integer pixels). The marker's left edge of a position

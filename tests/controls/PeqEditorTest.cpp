@@ -403,7 +403,9 @@ TEST(TMyPEQType10, TypedGain) {
     }
 }
 
-TEST(TMyPEQType10, EnterThenLeavingRaisesOnChangeTwice) {
+// Enter takes the value; leaving the box afterwards, its text now the
+// editor's own, takes nothing again.
+TEST(TMyPEQType10, EnterThenLeavingRaisesOnChangeOnce) {
     Host<TMyPEQType10> h;
     h.box->SetNowIndex(0);
     std::vector<double> seen;
@@ -416,16 +418,15 @@ TEST(TMyPEQType10, EnterThenLeavingRaisesOnChangeTwice) {
     EXPECT_DOUBLE_EQ(h.box->GetGainValue(5), 0.0);
     SendKey(g, Qt::Key_Return);
     h.Leave();
-    ASSERT_EQ(seen.size(), 2u);
+    ASSERT_EQ(seen.size(), 1u);
     EXPECT_DOUBLE_EQ(seen[0], 2.0);
-    EXPECT_DOUBLE_EQ(seen[1], 2.0);
     EXPECT_EQ(h.box->GetNowIndex(), 5);
-    EXPECT_EQ(h.box->GetPrevIndex(), 5);
+    EXPECT_EQ(h.box->GetPrevIndex(), 0);  // the row chosen before the entry
 
-    // Leaving a box typed into without Enter takes the value too.
+    // Leaving a box typed into without Enter takes the value.
     h.Type(h.box->FreqEdit(6), "2k");
     h.Leave();
-    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen.size(), 2u);
     EXPECT_NEAR(h.box->GetFreqValue(6), 1000.0 * std::pow(2.0, 1.0), 1e-9);
     EXPECT_EQ(h.box->GetNowIndex(), 6);
 }

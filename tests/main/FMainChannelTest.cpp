@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTest>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -98,7 +99,8 @@ TEST_F(ChannelEditing, TypedGainMovesAllFourControlsAndSendsOnePacket) {
 
 TEST_F(ChannelEditing, LeavingAGainBoxAppliesItsText) {
     auto* box = C<TCurvyEdit>("cvdGain", 0);
-    box->setText("-25dB");
+    box->selectAll();
+    QTest::keyClicks(box, "-25dB");
     Leave(box);
     ExpectGainControls(0, -210, "-25.0dB");
     EXPECT_EQ(w.unitControl->GetGain(0), 70);

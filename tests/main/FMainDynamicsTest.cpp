@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 #include <vector>
@@ -119,7 +120,8 @@ TEST_F(DynamicsPages, GateDrawsAtOnceAndRefusedTextsRestore) {
 
     // Leaving a box applies its text as Enter would.
     auto* attack = C<TCurvyEdit>("cvdGateAttack", 3);
-    attack->setText("12.7ms");
+    attack->selectAll();
+    QTest::keyClicks(attack, "12.7ms");
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(attack, &out);
     EXPECT_EQ(attack->text(), "12ms");

@@ -77,7 +77,8 @@ TEST(DelayEntry, UnitsSuffixesAndClamping) {
         {"10ms", 0, 960},
         {"10MS", 0, 960},
         {"700", 0, 65280},
-        {"0.01", 0, 0},
+        {"0.009", 0, 0},  // 0.864 samples, truncated
+        {"0.01", 0, 1},   // 0.96 samples: the value one sample shows, "0.010ms"
         {"5 ms", 0, 480},
         {"1,5", 0, 96},
         {"1.2.3", 0, 115},
