@@ -16,10 +16,10 @@ struct PayloadRule {
 };
 
 constexpr PayloadRule kPayloads[] = {
-    {PresetListStart, 1, false},            // byte 0: the preset in use
-    {ReadEeprom, kUnitHeaderSize, false},   // the header; bytes beyond it are not read
+    {PresetListStart, 1, false},           // byte 0: the preset in use
+    {ReadEeprom, kUnitHeaderSize, false},  // the header; bytes beyond it are not read
     {ReadPresetFlags, kPresetFlagsSize, true},
-    {Download, 1, false},                   // byte 0: the chunk taken
+    {Download, 1, false},  // byte 0: the chunk taken
     {ReadPresetName, kPresetNameSize, true},
     {ReadUnitStatus, kUnitStatusSize, false},
     {PassSubmit, kPassAnswerSize, false},

@@ -28,18 +28,18 @@ inline constexpr std::uint8_t DumpChunk = 0x24;       // the answer to 0x27: chu
 inline constexpr std::uint8_t PresetFileDone = 0x59;  // byte 0: 1 once a preset file is in
 
 // Payloads of the replies that carry data (their code is the request's).
-inline constexpr std::size_t kUnitHeaderSize = 31;    // 0x19 to 0x19 with address 0, count 31
-inline constexpr std::size_t kPresetFlagsSize = 30;   // 0x22: one flag per preset, FF = stored
-inline constexpr std::size_t kPresetNameSize = 15;    // 0x29: the index, 14 name bytes
-inline constexpr std::size_t kUnitStatusSize = 10;    // 0x2C: bytes 5..9 are read
-inline constexpr std::size_t kPassAnswerSize = 2;     // 0x2D: mode 0, the device's answer
-inline constexpr std::size_t kLevelsSize = 42;        // 0x40: 12 x 3 level bytes, flags, DSP free
-inline constexpr std::size_t kChunkDataMax = 50;      // 0x24, 0x28: chunk number, then its bytes
-inline constexpr int kLastChunk = 27;                 // chunks 0..27 of a 1364-byte image
+inline constexpr std::size_t kUnitHeaderSize = 31;   // 0x19 to 0x19 with address 0, count 31
+inline constexpr std::size_t kPresetFlagsSize = 30;  // 0x22: one flag per preset, FF = stored
+inline constexpr std::size_t kPresetNameSize = 15;   // 0x29: the index, 14 name bytes
+inline constexpr std::size_t kUnitStatusSize = 10;   // 0x2C: bytes 5..9 are read
+inline constexpr std::size_t kPassAnswerSize = 2;    // 0x2D: mode 0, the device's answer
+inline constexpr std::size_t kLevelsSize = 42;       // 0x40: 12 x 3 level bytes, flags, DSP free
+inline constexpr std::size_t kChunkDataMax = 50;     // 0x24, 0x28: chunk number, then its bytes
+inline constexpr int kLastChunk = 27;                // chunks 0..27 of a 1364-byte image
 inline constexpr std::size_t kImageSize = 1364;
-inline constexpr std::size_t kFirBlockHead = 3;       // 0x56: unused, block high, block low
-inline constexpr std::size_t kFirBlockData = 52;      // then the block's bytes
-inline constexpr int kFirLastBlock = 1260;            // holds the image's last 16 bytes
+inline constexpr std::size_t kFirBlockHead = 3;   // 0x56: unused, block high, block low
+inline constexpr std::size_t kFirBlockData = 52;  // then the block's bytes
+inline constexpr int kFirLastBlock = 1260;        // holds the image's last 16 bytes
 inline constexpr std::size_t kFirImageSize = 65536;
 
 // The data bytes a chunk reply carries after its number: 50, and the 14 that
