@@ -47,6 +47,9 @@ void CreateLockDialogs() {
     fmLockSetup->clearPanelLockFlags = [] { fmPanelLockSetup->SetLockFlags(0, 0, 0); };
     fmPanelLockSetup->adminPassword = [] { return fmLockSetup->AdminPasswordText(); };
     fmPanelLockSetup->closeLockSetup = [] { fmLockSetup->close(); };
+    const auto ask = [](const QString& question) { fmLockConfirm->Ask(question); };
+    fmLockSetup->askConfirmation = ask;
+    fmPanelLockSetup->askConfirmation = ask;
     fmLockConfirm->answered = [](std::uint8_t result) {
         fmLockSetup->SetConfirmResult(result);
         fmPanelLockSetup->SetConfirmResult(result);

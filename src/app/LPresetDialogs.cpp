@@ -48,6 +48,12 @@ void CreatePresetDialogs() {
     fmStorePreset = new TfmStorePreset;
     fmChNameList = new TfmChNameList;
     fmStoreName = new TfmStoreName;
+    // The name dialog closes the list it was opened from itself; a name
+    // stored shows in both lists.
+    fmStoreName->nameStored = [](int index, const std::string& name) {
+        fmRecallPreset->SetPresetName(index + 1, name);
+        fmStorePreset->SetPresetName(index, name);
+    };
     if (fmMain != nullptr) {
         fmMain->presetDialogs = &presetDialogs;
         fmMain->recallPresetList = fmRecallPreset;

@@ -7,6 +7,7 @@
 #include "FMain.h"
 #include "FProcess.h"
 #include "LMainDialogHost.h"
+#include "LNameCheck.h"
 #include "LPresetDialogs.h"
 
 namespace ostrel {
@@ -18,6 +19,8 @@ void CreateSimpleDialogs() {
     fmProcess = new TfmProcess;
     fmFactory = new TfmFactory;
     fmAbout = new TfmAbout;
+    // A name or password the code page of names cannot hold is refused there.
+    SetNameRefusalBox([](const QString& message) { fmInformation->ShowText(message); });
     if (fmMain != nullptr) {
         fmMain->information = fmInformation;
         fmMain->progress = fmProcess;
@@ -36,6 +39,7 @@ void DestroySimpleDialogs() {
         fmMain->menuDialogs.about = nullptr;
     }
     DestroyPresetDialogs();
+    SetNameRefusalBox(nullptr);
     delete fmAbout;
     delete fmFactory;
     delete fmProcess;

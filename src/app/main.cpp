@@ -8,6 +8,7 @@
 
 #include "FMain.h"
 #include "LConstants.h"
+#include "LPackageVersion.h"
 #include "LProgram.h"
 #include "LSplashScreen.h"
 #include "LStartOptions.h"
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
             std::fputs(ostrel::EditorHelpText(), stdout);
             return 0;
         case ostrel::StartAction::Version:
-            std::printf("ostrel-editor %s\n", ostrel::VersionNumber);
+            std::printf("ostrel-editor %s\n", ostrel::PackageVersion);
             return 0;
         case ostrel::StartAction::UsageError:
             std::fprintf(stderr, "ostrel-editor: %s (see ostrel-editor --help)\n",

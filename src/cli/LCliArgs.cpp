@@ -1,12 +1,14 @@
 #include "LCliArgs.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 
 #include "LConstants.h"
 #include "LNetDiscovery.h"
-#include "LVersion.h"
+#include "LPackageVersion.h"
 
 namespace ostrel::cli {
 
@@ -28,13 +30,13 @@ constexpr CommandInfo kCommands[] = {
     {Command::Discover, "discover", "discover [--to ADDR[:PORT]]...",
      "Lists the processors that answer the discovery probes.",
      "Lists the processors that answer the discovery probes within about 2 s: one\n"
-     "line each, the address and what it answered, separated by a tab. The probes\n"
-     "go to the broadcast address of every local network and to the discovery\n"
-     "multicast group. With --to they go to that IPv4 address instead (port 30303\n"
-     "unless given), for a processor on a routed network or the simulator; --to may\n"
-     "be given several times, and all its addresses are probed in the same 2 s.\n"
-     "Needs no link. Status 3 when no processor answered, and at once on a machine\n"
-     "whose only network is loopback.\n",
+     "line for each address and port that answered, with the address, the UDP port\n"
+     "and what it answered, between tabs. The probes go to the broadcast address\n"
+     "of every local network and to the discovery multicast group. With --to they\n"
+     "go to that IPv4 address instead (port 30303 unless given), for a processor on\n"
+     "a routed network or the simulator; --to may be given several times, and all\n"
+     "its addresses are probed in the same 2 s. Needs no link. Status 3 when no\n"
+     "processor answered, and at once on a machine whose only network is loopback.\n",
      false, 0, 0, -1},
     {Command::Info, "info", "info", "Shows the processor's identity, presets and lock state.",
      "Shows the processor's identity, its current preset, the names of F00 and\n"
@@ -95,12 +97,30 @@ std::optional<int> NumberOf(const std::string& text, int low, int high, const st
     return n;
 }
 
+// An IPv6 address as a host may be written: ::1, fe80::1%lo, [::1]:9761.
+bool LooksLikeIpv6(const std::string& text) {
+    std::string host = text;
+    if (host.size() > 1 && host.front() == '[') {
+        const auto close = host.find(']');
+        if (close == std::string::npos) return false;
+        host = host.substr(1, close - 1);
+    }
+    host = host.substr(0, host.find('%'));  // a zone
+    in6_addr address{};
+    return ::inet_pton(AF_INET6, host.c_str(), &address) == 1;
+}
+
 // HOST[:PORT] of an option; the port 1..65535.
 bool ParseHostPort(const std::string& option, const std::string& text, std::string& host,
                    std::uint16_t& port, std::string& error) {
-    // The processor's network is IPv4 alone: [::1]:9761, ::1, fe80::1.
-    if (text.find('[') != std::string::npos || std::count(text.begin(), text.end(), ':') > 1) {
+    // The processor's network is IPv4 alone.
+    if (LooksLikeIpv6(text)) {
         error = option + " '" + text + "' is an IPv6 address: the processor is reached over IPv4";
+        return false;
+    }
+    if (text.find_first_of("[]") != std::string::npos ||
+        std::count(text.begin(), text.end(), ':') > 1) {
+        error = option + " takes HOST[:PORT], one host and at most one port, not '" + text + "'";
         return false;
     }
     const auto colon = text.rfind(':');
@@ -131,9 +151,12 @@ std::optional<int> ParseNumber(std::string_view text, int low, int high) {
 
 Invocation ParseArguments(std::span<const std::string> args, std::string& error) {
     Invocation inv;
+    // The whole line is read whatever it holds, so that --json, --help and
+    // --version count wherever they stand; the first fault is the one told.
+    std::string fault;
     auto setLink = [&](LinkTarget target) {
         if (inv.link) {
-            error = "give one link only (--net, --serial or --usb)";
+            fault = "give one link only (--net, --serial or --usb)";
             return;
         }
         inv.link = std::move(target);
@@ -145,19 +168,23 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
             inv.args.push_back(a);
     };
     bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size() && error.empty(); ++i) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (error.empty()) error = fault;
+        fault.clear();
         const std::string& a = args[i];
         if (optionsEnded) {
             operand(a);
             continue;
         }
-        // The value of an option: "--opt VALUE" or "--opt=VALUE".
+        // The value of an option: "--opt VALUE" or "--opt=VALUE". A next
+        // argument that begins with "--" is an option, not a value (a value
+        // that begins so is given as --opt=VALUE).
         auto value = [&](const char* option) -> std::optional<std::string> {
             const std::string prefix = std::string(option) + "=";
             if (a.rfind(prefix, 0) == 0) return a.substr(prefix.size());
             if (a != option) return std::nullopt;
-            if (i + 1 >= args.size()) {
-                error = std::string(option) + " needs a value";
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
+                fault = std::string(option) + " needs a value";
                 return std::nullopt;
             }
             return args[++i];
@@ -178,7 +205,7 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
                 LinkTarget t;
                 t.kind = LinkKind::Net;
                 t.port = netd::kDeviceTcpPort;
-                if (ParseHostPort("--net", *v, t.host, t.port, error)) setLink(t);
+                if (ParseHostPort("--net", *v, t.host, t.port, fault)) setLink(t);
             }
         } else if (is("--serial")) {
             if (auto v = value("--serial")) {
@@ -198,17 +225,17 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
             setLink(t);
         } else if (is("--id")) {
             if (auto v = value("--id"))
-                if (auto n = NumberOf(*v, 1, 254, "--id", "a device ID", error)) inv.deviceId = *n;
+                if (auto n = NumberOf(*v, 1, 254, "--id", "a device ID", fault)) inv.deviceId = *n;
         } else if (is("--password-file")) {
             if (auto v = value("--password-file")) inv.passwordFile = *v;
         } else if (is("--to")) {
             if (auto v = value("--to")) {
                 ProbeTarget t;
-                if (ParseHostPort("--to", *v, t.address, t.port, error)) {
+                if (ParseHostPort("--to", *v, t.address, t.port, fault)) {
                     if (netd::ParseIp(t.address))
                         inv.to.push_back(t);
                     else
-                        error = "--to takes an IPv4 address, not '" + *v + "'";
+                        fault = "--to takes an IPv4 address, not '" + *v + "'";
                 }
             }
         } else if (a.size() > 1 && a[0] == '-' && !std::isdigit(static_cast<unsigned char>(a[1])) &&
@@ -217,19 +244,23 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
             // begins with a digit: "-1" is a number, out of range.
             // Its name only: what follows '=' may be a password typed where
             // none is taken, and it is never repeated.
-            error = "unknown option '" + a.substr(0, a.find('=')) + "'";
+            fault = "unknown option '" + a.substr(0, a.find('=')) + "'";
         } else {
             operand(a);
         }
     }
-    if (!error.empty() || inv.help || inv.version) return inv;
-    if (inv.command.empty()) {
-        error = "no command given";
+    if (error.empty()) error = fault;
+    if (!error.empty()) return inv;
+    const CommandInfo* c = Find(inv.command);
+    // An unknown command is a wrong command line however it is followed,
+    // --help and --version included.
+    if (c == nullptr && !inv.command.empty()) {
+        error = "unknown command '" + inv.command + "'";
         return inv;
     }
-    const CommandInfo* c = Find(inv.command);
+    if (inv.help || inv.version) return inv;
     if (c == nullptr) {
-        error = "unknown command '" + inv.command + "'";
+        error = "no command given";
         return inv;
     }
     inv.id = c->id;
@@ -263,7 +294,7 @@ std::string GeneralHelp() {
         "\n"
         "Options:\n"
         "  --id N                the device ID, 1..254 (1 unless given)\n"
-        "  --json                one JSON document on stdout, for scripts\n"
+        "  --json                one JSON document on stdout (errors too), for scripts\n"
         "  --password-file FILE  a locked processor's password, the first line of FILE;\n"
         "                        else OSTREL_PASSWORD, else a prompt on the terminal\n"
         "  -h, --help            this text; ostrel COMMAND --help for a command\n"
@@ -299,7 +330,7 @@ std::string CommandHelp(const std::string& command) {
 }
 
 std::string VersionText() {
-    return std::string("ostrel ") + VersionNumber + "\n";
+    return std::string("ostrel ") + PackageVersion + "\n";
 }
 
 }  // namespace ostrel::cli

@@ -6,6 +6,7 @@
 #include "LCmd.h"
 #include "LLanguage.h"
 #include "LNameCodec.h"
+#include "LPassword.h"
 #include "LSerialCommPort.h"
 
 namespace ostrel::cli {
@@ -107,48 +108,43 @@ class LockStandIn : public LLockDialogs {
         // A prompt ended by a signal: the command ends as interrupted, with
         // one end command.
         if (LCliLoop::Interrupted()) {
-            if (text) Wipe(*text);
+            if (text) WipeSecret(*text);
             return;
         }
         if (!text) {
             Refuse(FailureKind::Locked, why);
             return;
         }
-        // The window's password box turns letters to upper case as they are
-        // typed: the processor only ever meets upper-case passwords.
-        std::string upper = UpperCaseLetters(*text);
-        Wipe(*text);
-        *text = std::move(upper);
-        // Neither the password nor a character of it is ever shown.
+        // The password rule of the window's password boxes: the same upper
+        // case, the same four bytes.
+        EncodedPassword coded;
+        EncodePassword(*text, GetNameCodePage(), coded);
+        WipeSecret(*text);
+        // Neither the password nor a character of it is ever shown. The
+        // window's box takes four characters and four bytes; a longer
+        // password would unlock with its first four bytes, so it is refused.
         const std::string page = std::to_string(static_cast<int>(GetNameCodePage()));
-        if (!FirstMissingCharacter(*text).empty()) {
-            Wipe(*text);
-            Refuse(FailureKind::Locked,
-                   "the password holds a character that code page " + page + " cannot hold");
-            return;
+        switch (coded.problem) {
+            case EncodedPassword::Problem::None:
+                break;
+            case EncodedPassword::Problem::ControlCharacter:
+                Refuse(FailureKind::Locked,
+                       "the password holds a control character, which no password box takes");
+                return;
+            case EncodedPassword::Problem::MissingCharacter:
+                Refuse(FailureKind::Locked,
+                       "the password holds a character that code page " + page + " cannot hold");
+                return;
+            case EncodedPassword::Problem::TooManyCharacters:
+                Refuse(FailureKind::Locked,
+                       "the password is longer than the processor's 4 characters");
+                return;
+            case EncodedPassword::Problem::TooManyBytes:
+                Refuse(FailureKind::Locked,
+                       "the password takes more than the processor's 4 bytes in code page " + page);
+                return;
         }
-        const auto characters = std::count_if(text->begin(), text->end(), [](char c) {
-            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        });
-        std::string coded = EncodeName(*text, text->size());
-        Wipe(*text);
-        // The window's box takes four characters; a longer password would
-        // unlock with its first four bytes.
-        if (coded.size() > 4) {
-            Wipe(coded);
-            Refuse(FailureKind::Locked,
-                   characters > 4 ? "the password is longer than the processor's 4 characters"
-                                  : "the password takes more than the processor's 4 bytes in "
-                                    "code page " +
-                                        page);
-            return;
-        }
-        std::array<std::uint8_t, 4> bytes{};
-        for (std::size_t i = 0; i < bytes.size() && i < coded.size(); ++i)
-            bytes[i] = static_cast<std::uint8_t>(coded[i]);
-        Wipe(coded);
-        d_.Sequences().SubmitUnlockPassword(bytes);
-        bytes.fill(0);
+        d_.Sequences().SubmitUnlockPassword(coded.bytes);
         waiting_ = true;
         loop_.StartTimer(timeout_, kUnlockWait, false);
     }
@@ -170,11 +166,6 @@ class LockStandIn : public LLockDialogs {
     }
 
   private:
-    static void Wipe(std::string& s) {
-        volatile char* p = s.data();
-        for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
-        s.clear();
-    }
     void Refuse(FailureKind kind, std::string why) {
         d_.Fail(kind, std::move(why));
         // As the dialog's Cancel: the end command, then the link closes.
@@ -209,6 +200,8 @@ class CliLinkMedia : public LLinkMedia {
     LLinkWriter* NetWriter() override;
     void LinkOpened(LinkKind kind, LLink& link) override { Attach(kind, &link); }
     void LinkReleased(LinkKind kind) override { Attach(kind, nullptr); }
+    // The link's worker writes each frame itself: the last is out once the link is closed.
+    void CloseNetConnection() override;
     std::string LinkName(LinkKind kind) const override;
 
   private:
@@ -244,6 +237,10 @@ LLinkWriter* CliLinkMedia::UsbWriter() {
 
 LLinkWriter* CliLinkMedia::NetWriter() {
     return target_.kind == LinkKind::Net ? &parts_.net : nullptr;
+}
+
+void CliLinkMedia::CloseNetConnection() {
+    parts_.net.Close();
 }
 
 void CliLinkMedia::Attach(LinkKind kind, LLink* link) {
@@ -320,7 +317,7 @@ void LCliDevice::NoAnswer() {
         return;
     }
     Fail(FailureKind::NoProcessor, "no processor answered as device ID " +
-                                       std::to_string(deviceId) + " on " + links_.LinkName());
+                                       std::to_string(GetDeviceId()) + " on " + links_.LinkName());
 }
 
 void LCliDevice::LinkLost() {
@@ -351,25 +348,18 @@ std::string LCliDevice::LinkLostReason() const {
 
 // ---- the end ----
 
-void LCliDevice::EndAsExit(std::chrono::milliseconds limit) {
+void LCliDevice::EndLink(WaitingFrames waiting) {
     parts_->connect.ending = true;
-    LLink* link = links_.ActiveLink();
-    if (link == nullptr) return;
-    // As the exit confirmation's OK, then the close that waits for the queue;
-    // but the end command goes right after the request in flight, not behind
-    // the hundreds of blocks a transfer may have queued, and it is the last
-    // one: the sequences, which would answer the acknowledgement in flight
-    // with the next block, hear no reply and no timer from here on.
-    link->DropWaiting();
-    sequences_.SendEndCommand();
-    links_.SetKeepAliveOff(true);
-    silenced_ = true;
-    links_.StopDelivery();
-    for (const LCliLoop::TimerId timer : timers_) loop_.StopTimer(timer);
-    // The loop runs on after the interruption: the reply in flight reaches
-    // the link through it, and only then does the end command go out.
-    loop_.RunUntil([this] { return LinkSettled(); }, LCliLoop::Clock::now() + limit, false);
-    CloseLink();
+    // An interrupted command steps no further: the acknowledgement in
+    // flight would otherwise be answered with the next block.
+    if (waiting == WaitingFrames::Drop)
+        for (const LCliLoop::TimerId timer : timers_) loop_.StopTimer(timer);
+    // The loop runs on after an interruption: the reply in flight reaches the
+    // link through it, and only then does the end command go out.
+    links_.EndLink(waiting,
+                   [this](const std::function<bool()>& done, LCliLoop::Clock::time_point until) {
+                       loop_.RunUntil(done, until, false);
+                   });
 }
 
 void LCliDevice::CloseLink() {
@@ -381,9 +371,8 @@ void LCliDevice::CloseLink() {
 // ---- LMainServices ----
 
 void LCliDevice::SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode) {
-    if (links_.ActiveLink() == nullptr || silenced_) return;
+    if (links_.ActiveLink() == nullptr) return;
     if (packet.code != mcs::KeepAlive && packet.code != mcs::ReadLevels) ++stepsSent;
-    if (packet.code == mcs::EndConnection) endSent = true;
     links_.SendCmd(packet, urgent, frameMode);
 }
 

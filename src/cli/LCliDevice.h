@@ -64,7 +64,6 @@ class LCliDevice : public LSequenceHost, private LSequenceEvents {
 
     LSequences& Sequences() { return sequences_; }
     LUnitControl& Model() { return model_; }
-    std::uint8_t& deviceId = links_.deviceId;
     PasswordSource password;
     ProgressSink progress;
 
@@ -102,25 +101,22 @@ class LCliDevice : public LSequenceHost, private LSequenceEvents {
     // Requests sent other than the keep-alive and the level poll: a stalled
     // sequence sends none.
     std::uint64_t stepsSent = 0;
-    bool endSent = false;  // the end command went out on this link
 
-    // Ends the link as the window's exit does: the end command, then the link
-    // closes once it is written (or limit passes).
-    void EndAsExit(std::chrono::milliseconds limit);
+    // Ends the link cleanly, as the window's exit does (LLinkKeeper::EndLink:
+    // the end command, the wait until the link has settled, the close), with
+    // the command line's loop running meanwhile. After an interruption the
+    // frames waiting behind the request in flight are dropped, and the
+    // sequences hear no timer either.
+    void EndLink(WaitingFrames waiting);
     // Closes the link now.
     void CloseLink();
-    // Nothing waits to be written and the last request has its answer: a
-    // close now loses nothing (a serial port's close purges what the line
-    // has not sent, a socket closed on unread data resets the connection).
-    bool LinkSettled() const { return links_.LinkSettled(); }
-    bool LinkHasPending() const { return links_.LinkHasPending(); }
     int LinkTimeoutMs() const { return links_.LinkTimeoutMs(); }
     int LinkMaxRetries() const { return links_.LinkMaxRetries(); }
     std::string LinkName() const { return links_.LinkName(); }
 
     // ---- LMainServices ----
     bool IsLoading() const override { return loading_; }
-    std::uint8_t GetDeviceId() const override { return deviceId; }
+    std::uint8_t GetDeviceId() const override { return links_.DeviceId(); }
     void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode = 1) override;
     int SetCurvePending(int channel) override { return 1 << channel; }
     InputFirArrays& InputFirCoeffs() override { return inputFir_; }
@@ -162,7 +158,6 @@ class LCliDevice : public LSequenceHost, private LSequenceEvents {
     void OnOffline() override;
 
     bool loading_ = false;
-    bool silenced_ = false;  // ended as the exit ends it: the sequences are heard no more
     InputFirArrays inputFir_ = UnitImpulses<InputFirArrays>();
     OutputFirArrays outputFir_ = UnitImpulses<OutputFirArrays>();
     InputFirTapCounts inputTaps_ = StartInputFirTaps();

@@ -52,11 +52,10 @@ std::vector<netd::Ipv4> BroadcastTargets() {
     return out;
 }
 
-std::string Printable(const std::uint8_t* bytes, std::size_t n) {
-    std::string text;
-    for (std::size_t i = 0; i < n; ++i)
-        if (bytes[i] >= 0x20 && bytes[i] < 0x7F) text += static_cast<char>(bytes[i]);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+// The answer as a text: the zero bytes and blanks that pad its end go.
+std::string Identity(const std::uint8_t* bytes, std::size_t n) {
+    std::string text(reinterpret_cast<const char*>(bytes), n);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
     return text;
 }
 
@@ -138,9 +137,12 @@ std::vector<DiscoveredProcessor> DiscoverProcessors(const DiscoverOptions& optio
         netd::Ipv4 a{};
         std::memcpy(a.data(), &from.sin_addr.s_addr, 4);
         const std::string address = netd::IpText(a);
-        const bool known = std::any_of(found.begin(), found.end(),
-                                       [&](const auto& p) { return p.address == address; });
-        if (!known) found.push_back({address, Printable(buffer, std::size_t(n))});
+        const std::uint16_t port = ntohs(from.sin_port);
+        // Each peer once: processors behind one address answer from ports of their own.
+        const bool known = std::any_of(found.begin(), found.end(), [&](const auto& p) {
+            return p.address == address && p.port == port;
+        });
+        if (!known) found.push_back({address, port, Identity(buffer, std::size_t(n))});
     }
     ::close(fd);
     if (!anySent && found.empty()) error = "no network to send the discovery probes to";

@@ -26,12 +26,15 @@ struct DiscoverOptions {
 };
 
 struct DiscoveredProcessor {
-    std::string address;   // a.b.c.d
-    std::string identity;  // the printable text of its answer
+    std::string address;                        // a.b.c.d
+    std::uint16_t port = netd::kDeviceUdpPort;  // the UDP port it answered from
+    // Its answer's bytes as they are, but the zero bytes and blanks that end
+    // it: whoever shows it escapes what needs escaping.
+    std::string identity;
 };
 
-// The processors that answered, in the order they did; an error when no
-// probe could be sent at all.
+// The processors that answered, one for each address and port, in the order
+// they did; an error when no probe could be sent at all.
 std::vector<DiscoveredProcessor> DiscoverProcessors(const DiscoverOptions& options,
                                                     std::string& error);
 

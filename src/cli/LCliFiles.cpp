@@ -41,6 +41,10 @@ bool WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes,
 
 }  // namespace
 
+std::string FileReadReason(int error) {
+    return error != 0 ? std::strerror(error) : "it is not a regular file";
+}
+
 std::optional<std::string> CommandFiles::TakeInput(const std::string& path, PcFileKind kind) {
     path_ = path;
     const std::size_t size = kind == PcFileKind::Preset ? kPresetFileSize : kUnitFileSize;
@@ -51,8 +55,14 @@ std::optional<std::string> CommandFiles::TakeInput(const std::string& path, PcFi
         input_.assign(size + 1, 0);
         input_.resize(std::fread(input_.data(), 1, input_.size(), in_));
         if (input_.size() != size) return Shown(false) + what;
-    } else if (ReadFileOfSize(path, size, input_) != FileReadStatus::Ok) {
-        return Shown(false) + what;
+    } else {
+        int error = 0;
+        const FileReadStatus status = ReadRegularFile(path, size, size, input_, &error);
+        // A file that is not there, or cannot be read, is told as such, with
+        // the system's reason; one of another size is no file of its kind.
+        if (status == FileReadStatus::CannotOpen)
+            return "cannot read " + path + ": " + FileReadReason(error);
+        if (status != FileReadStatus::Ok) return Shown(false) + what;
     }
     UnitFileContents contents;
     const bool good =

@@ -23,18 +23,41 @@ constexpr struct {
     {FailureKind::WrongUnit, kNoProcessor},   {FailureKind::Interrupted, kSignalled},
 };
 
-// The length of the UTF-8 sequence at s[i], or 0 when it is not one.
-std::size_t Utf8Length(const std::string& s, std::size_t i) {
+// The UTF-8 character at s[i]: its code point and length, or a length of 0
+// where the bytes are no UTF-8 (a stray byte, an overlong form, a surrogate).
+struct Utf8Char {
+    char32_t code = 0;
+    std::size_t length = 0;
+};
+Utf8Char NextUtf8(std::string_view s, std::size_t i) {
     const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80           ? 1
-                    : (c >> 5) == 0x6  ? 2
-                    : (c >> 4) == 0xE  ? 3
-                    : (c >> 3) == 0x1E ? 4
-                                       : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-    return n;
+    if (c < 0x80) return {c, 1};
+    const std::size_t n = c >= 0xC2 && c <= 0xDF   ? 2
+                          : c >= 0xE0 && c <= 0xEF ? 3
+                          : c >= 0xF0 && c <= 0xF4 ? 4
+                                                   : 0;
+    if (n == 0 || i + n > s.size()) return {};
+    char32_t code = c & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return {};
+        code = (code << 6) | (b & 0x3F);
+    }
+    const char32_t least = n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
+    if (code < least || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return {};
+    return {code, n};
+}
+
+// A control character: C0, DEL and C1 (U+0080..U+009F, which a terminal
+// may take as an escape sequence's start).
+bool IsControl(char32_t code) {
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+}
+
+// A character that reorders the text around it on the screen: the
+// bidirectional embeddings, overrides and isolates.
+bool IsBidiControl(char32_t code) {
+    return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
 }
 
 // Writes and flushes; the errno of a failure (-1 when there is none), else 0.
@@ -70,7 +93,7 @@ std::string JsonString(const std::string& text) {
     std::string out = "\"";
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t n = Utf8Length(text, i);
+        const std::size_t n = NextUtf8(text, i).length;
         if (n == 0) {
             out += "\\ufffd";
             ++i;
@@ -147,17 +170,51 @@ std::string Json::Dump() const {
 
 std::string Escaped(std::string_view text) {
     std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            out += c;
+    char escape[12];
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Char c = NextUtf8(text, i);
+        if (c.length == 0) {
+            std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(text[i]));
+            out += escape;
+            ++i;
             continue;
         }
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-        out += c == '\n' ? "\\n" : c == '\t' ? "\\t" : c == '\r' ? "\\r" : escape;
+        if (c.code == '\n' || c.code == '\t' || c.code == '\r') {
+            out += c.code == '\n' ? "\\n" : c.code == '\t' ? "\\t" : "\\r";
+        } else if (c.code < 0x80 && IsControl(c.code)) {
+            std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(c.code));
+            out += escape;
+        } else if (IsControl(c.code) || IsBidiControl(c.code)) {
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c.code));
+            out += escape;
+        } else {
+            out.append(text, i, c.length);
+        }
+        i += c.length;
     }
     return out;
+}
+
+std::string FirstControlCharacter(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Char c = NextUtf8(text, i);
+        if (c.length == 0) {
+            ++i;
+            continue;
+        }
+        if (IsControl(c.code)) return std::string(text.substr(i, c.length));
+        i += c.length;
+    }
+    return {};
+}
+
+std::string FirstStrayByte(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Char c = NextUtf8(text, i);
+        if (c.length == 0) return std::string(text.substr(i, 1));
+        i += c.length;
+    }
+    return {};
 }
 
 Output::Output(std::FILE* out, std::FILE* err, bool json, const std::string& command)

@@ -59,10 +59,18 @@ struct Json {
 // A text as a JSON string, quotes included; bytes that are no UTF-8 become U+FFFD.
 std::string JsonString(const std::string& text);
 
-// A text for a terminal: its control characters (below 0x20, and 0x7F)
-// escaped as \n, \t, \r or \xNN, so that a name cannot move the cursor,
-// clear the screen or retitle the window.
+// A text for a terminal, so that a name cannot move the cursor, clear the
+// screen, retitle the window or reorder what it shows: its control
+// characters escaped as \n, \t, \r or \xNN (below 0x20, and 0x7F) or
+// \u0085 (U+0080..U+009F), the bidirectional overrides and isolates as
+// \u202e, and a byte that is no UTF-8 as \xNN.
 std::string Escaped(std::string_view text);
+
+// The first control character of a text (as Escaped sees one: below 0x20,
+// 0x7F, U+0080..U+009F), as its bytes; empty when it has none.
+std::string FirstControlCharacter(std::string_view text);
+// The first byte of a text that is no UTF-8; empty when it is all UTF-8.
+std::string FirstStrayByte(std::string_view text);
 
 // The output of one run: lines for people, or one JSON document.
 class Output {

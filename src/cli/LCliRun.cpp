@@ -8,6 +8,7 @@
 #include "LCliOutput.h"
 #include "LCliSession.h"
 #include "LNameCodec.h"
+#include "LPackageVersion.h"
 #include "LPresetFile.h"
 
 namespace ostrel::cli {
@@ -75,8 +76,9 @@ int Discover(const Invocation& inv, CliIo& io) {
     if (!error.empty()) return out.Fail(ExitStatus(FailureKind::NoProcessor), error);
     Json::List list;
     for (const DiscoveredProcessor& p : found) {
-        out.Line({p.address, p.identity});
-        list.push_back(Json(Json::Object{{"address", p.address}, {"identity", p.identity}}));
+        out.Line({p.address, std::to_string(p.port), p.identity});
+        list.push_back(Json(
+            Json::Object{{"address", p.address}, {"port", int(p.port)}, {"identity", p.identity}}));
     }
     out.Doc().Set("processors", list);
     if (found.empty())
@@ -90,14 +92,24 @@ int Discover(const Invocation& inv, CliIo& io) {
 int RunOstrel(std::span<const std::string> args, CliIo& io) {
     std::string error;
     const Invocation inv = ParseArguments(args, error);
-    if (inv.help)
-        return WriteOutput(io.out, io.err,
-                           inv.command.empty() ? GeneralHelp() : CommandHelp(inv.command));
-    if (inv.version) return WriteOutput(io.out, io.err, VersionText());
     if (!error.empty()) {
-        // One line, as every other refusal; a document too for a script.
+        // One line, as every other refusal; a document too for a script,
+        // wherever --json stands on the line.
         Output out(io.out, io.err, inv.json, inv.command);
         return out.Fail(kUsage, error + " (see ostrel --help)");
+    }
+    if (inv.help || inv.version) {
+        // Text, or with --json the one document that stdout always is then.
+        const std::string text = !inv.help             ? VersionText()
+                                 : inv.command.empty() ? GeneralHelp()
+                                                       : CommandHelp(inv.command);
+        if (!inv.json) return WriteOutput(io.out, io.err, text);
+        Output out(io.out, io.err, true, inv.command);
+        if (inv.help)
+            out.Doc().Set("help", text);
+        else
+            out.Doc().Set("version", PackageVersion);
+        return out.Done();
     }
     ChooseCodePage(io);
     if (inv.id == Command::Discover) return Discover(inv, io);

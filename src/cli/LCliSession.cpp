@@ -11,8 +11,10 @@
 #include "LCliFiles.h"
 #include "LCliLoop.h"
 #include "LCliOutput.h"
+#include "LCmd.h"
 #include "LLanguage.h"
 #include "LNameCodec.h"
+#include "LPassword.h"
 #include "LPresetFile.h"
 
 namespace ostrel::cli {
@@ -25,12 +27,9 @@ using Clock = LCliLoop::Clock;
 constexpr auto kTcpConnect = 4000ms;     // the window's connecting time-out over the network
 constexpr auto kUsbNetAttempt = 6000ms;  // the connect window's budget of an attempt
 constexpr auto kSerialAttempt = 10000ms;
-constexpr auto kExitDrain = 3000ms;  // how long the window's exit waits for the end command
-constexpr auto kStallFloor = 120s;   // a sequence that sends nothing this long has stalled
+constexpr auto kStallFloor = 120s;  // a sequence that sends nothing this long has stalled
 constexpr std::size_t kPasswordFileMax = 4096;
 constexpr std::size_t kPresetNameBytes = 14;
-// Panel-lock flag byte 2: what the panel lock holds of the presets.
-constexpr std::uint8_t kPanelStore = 0x01, kPanelRecall = 0x02;
 constexpr std::uint8_t kPanelAlways = 0xFF;  // held whenever the panel lock is in force
 
 std::string English(std::string_view key) {
@@ -43,17 +42,27 @@ std::string Trimmed(std::string s) {
     return s;
 }
 
-// The first line of the password file; nothing when it cannot be read.
+// The first line of the password file; nothing, and why, when it cannot be
+// read or holds no password.
 std::optional<std::string> ReadPasswordFile(const std::string& path, std::string& why) {
     BSTM bytes;
-    if (ReadRegularFile(path, 0, kPasswordFileMax, bytes) != FileReadStatus::Ok) {
-        why = "cannot read the password file " + path + " (a regular file of at most 4096 bytes)";
+    int error = 0;
+    const FileReadStatus status = ReadRegularFile(path, 0, kPasswordFileMax, bytes, &error);
+    if (status != FileReadStatus::Ok) {
+        why = "cannot read the password file " + path + ": " +
+              (status == FileReadStatus::WrongSize ? "it is longer than 4096 bytes"
+                                                   : FileReadReason(error));
         return std::nullopt;
     }
     std::string text(bytes.begin(), bytes.end());
-    std::fill(bytes.begin(), bytes.end(), 0);
-    const auto end = text.find_first_of("\r\n");
-    if (end != std::string::npos) text.resize(end);
+    WipeSecret(bytes.data(), bytes.size());
+    const auto end = std::min(text.find_first_of("\r\n"), text.size());
+    WipeSecret(text.data() + end, text.size() - end);
+    text.resize(end);
+    if (text.empty()) {
+        why = "the password file " + path + " holds no password on its first line";
+        return std::nullopt;
+    }
     return text;
 }
 
@@ -100,6 +109,11 @@ class Session {
           files_(io.in),
           device_(loop_, io.hidBackend, files_),
           bar_(io.err) {}
+    ~Session() {
+        if (password_) WipeSecret(*password_);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     int Run();
 
@@ -129,7 +143,6 @@ class Session {
     // interrupted or the sequence stalled.
     bool Await(const std::function<bool()>& done);
     int Failed();
-    void EndConnection();
     // The messages the window shows and goes on after (the FIR coefficients'), on stderr.
     void SayWarnings() const {
         for (const std::string& text : device_.warnings) out_.Say(text);
@@ -165,9 +178,9 @@ constexpr Steps kSteps[] = {
     {Command::Write, &Session::PrepareSending, &Session::WriteSettings, &Session::ReportFile, false,
      true, kPanelAlways, true, false, PcFileKind::Preset, "Sent {} to the live settings"},
     {Command::Recall, &Session::PrepareNothing, &Session::Recall, &Session::ReportRecall, false,
-     false, kPanelRecall, false, false, PcFileKind::Preset, nullptr},
+     false, lockbits::Recall, false, false, PcFileKind::Preset, nullptr},
     {Command::Store, &Session::PrepareName, &Session::Store, &Session::ReportStore, false, false,
-     kPanelStore, false, false, PcFileKind::Preset, nullptr},
+     lockbits::Store, false, false, PcFileKind::Preset, nullptr},
     {Command::Backup, &Session::PrepareSaving, &Session::Backup, &Session::ReportFile, false, true,
      kPanelAlways, false, false, PcFileKind::Unit, "Saved the unit to {}"},
     {Command::Restore, &Session::PrepareSending, &Session::Restore, &Session::ReportFile, false,
@@ -181,7 +194,7 @@ int Session::Run() {
     if (PanelLockHolds()) {
         // A panel lock in force (the user's password) holds what the
         // window's locked menus and buttons hold.
-        EndConnection();
+        device_.EndLink(WaitingFrames::Send);
         return out_.Fail(ExitStatus(FailureKind::Locked),
                          "the processor's panel lock does not allow '" + inv_.command + "'");
     }
@@ -211,13 +224,13 @@ int Session::PrepareSending() {
 
 int Session::PrepareName() {
     const std::string& name = inv_.args[1];
-    // Nothing in a name may steer the terminal that shows it.
-    const auto control = std::find_if(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-    });
-    if (control != name.end())
-        return out_.Fail(kUsage, "the name holds a control character (" +
-                                     Escaped(std::string_view(&*control, 1)) +
+    // Nothing in a name may steer the terminal that shows it; the messages
+    // show what they quote escaped, as the output does.
+    if (const std::string control = FirstControlCharacter(name); !control.empty())
+        return out_.Fail(kUsage, "the name holds a control character (" + Escaped(control) +
+                                     "): a preset name is text");
+    if (const std::string stray = FirstStrayByte(name); !stray.empty())
+        return out_.Fail(kUsage, "the name holds a byte that is no UTF-8 (" + Escaped(stray) +
                                      "): a preset name is text");
     const std::string missing = FirstMissingCharacter(name);
     if (!missing.empty())
@@ -237,17 +250,19 @@ int Session::PrepareLink() {
         password_ = ReadPasswordFile(*inv_.passwordFile, why);
         if (!password_) return out_.Fail(ExitStatus(FailureKind::Refused), why);
     }
-    device_.deviceId = static_cast<std::uint8_t>(inv_.deviceId);
+    device_.SetDeviceId(inv_.deviceId);
     device_.password = [this](std::string& why) -> std::optional<std::string> {
         if (password_) return password_;
+        // An empty password is none, wherever it comes from.
         if (io_.env)
-            if (auto v = io_.env("OSTREL_PASSWORD")) return v;
-        const PromptAnswer answer = io_.promptPassword ? io_.promptPassword() : PromptAnswer{};
-        if (answer.result == PromptAnswer::Result::Given) return answer.text;
-        why = answer.result == PromptAnswer::Result::NotGiven
-                  ? "the processor is locked, and no password was given at the prompt"
-                  : "the processor is locked: give its password with --password-file FILE or "
-                    "in OSTREL_PASSWORD";
+            if (auto v = io_.env("OSTREL_PASSWORD"); v && !v->empty()) return v;
+        PromptAnswer answer = io_.promptPassword ? io_.promptPassword() : PromptAnswer{};
+        if (answer.result == PromptAnswer::Result::Given && !answer.text.empty())
+            return std::move(answer.text);
+        why = answer.result == PromptAnswer::Result::NoTerminal
+                  ? "the processor is locked: give its password with --password-file FILE or "
+                    "in OSTREL_PASSWORD"
+                  : "the processor is locked, and no password was given at the prompt";
         return std::nullopt;
     };
     if (io_.errIsTerminal && steps_.progress)
@@ -277,7 +292,7 @@ bool Session::Connect() {
 }
 
 bool Session::PanelLockHolds() {
-    if (!(device_.Sequences().lockMask & 0x02)) return false;
+    if (!(device_.Sequences().lockMask & lockbits::PanelInForce)) return false;
     return steps_.panelLock == kPanelAlways || (device_.panelLockFlags[2] & steps_.panelLock);
 }
 bool Session::Await(const std::function<bool()>& done) {
@@ -303,39 +318,19 @@ bool Session::Await(const std::function<bool()>& done) {
     }
 }
 
-void Session::EndConnection() {
-    // As the link button ends it: the end command, then the link closes once
-    // what is queued on it has been written.
-    device_.Sequences().EndConnection();
-    const auto limit = std::chrono::milliseconds(device_.Sequences().DisconnectWaitLimitMs()) + 2s;
-    loop_.RunUntil([this] { return device_.offline; }, Clock::now() + limit);
-    device_.CloseLink();
-}
-
 int Session::Failed() {
     bar_.End();
     if (LCliLoop::Interrupted()) {
-        device_.EndAsExit(kExitDrain);
+        device_.EndLink(WaitingFrames::Drop);
         return out_.Fail(ExitStatus(FailureKind::Interrupted),
                          transferring_ ? "interrupted: the processor may hold a partial "
                                          "transfer; send it again"
                                        : "interrupted");
     }
-    // A refusal of a processor that stays connected (no stored preset to back
-    // up, a file that cannot be written) ends the connection as the link
-    // button does; the sequences end it themselves when they refuse (a
-    // password, an identity).
-    if (device_.failed == FailureKind::Refused && device_.Sequences().online && !device_.endSent)
-        EndConnection();
-    // What the sequences queued last (the end command of a refusal) goes out
-    // before the link closes, and a device that talks has answered it.
-    loop_.RunUntil(
-        [this] {
-            return device_.offline ||
-                   (device_.found ? device_.LinkSettled() : !device_.LinkHasPending());
-        },
-        Clock::now() + kExitDrain);
-    device_.CloseLink();
+    // What the sequences queued last goes out before the link closes: the
+    // end command of a refusal they made themselves (a password, an
+    // identity), or else the end command of a processor that talks.
+    device_.EndLink(WaitingFrames::Send);
     SayWarnings();
     return out_.Fail(ExitStatus(device_.failed.value_or(FailureKind::NoProcessor)),
                      device_.failure.empty() ? "failed" : device_.failure);
@@ -381,10 +376,10 @@ bool Session::Restore() {
 
 int Session::Finish() {
     bar_.End();
-    if (!steps_.restarts) EndConnection();
+    if (!steps_.restarts) device_.EndLink(WaitingFrames::Send);
     SayWarnings();
     out_.Doc().Set("link", device_.LinkName());
-    out_.Doc().Set("deviceId", int(device_.deviceId));
+    out_.Doc().Set("deviceId", int(device_.GetDeviceId()));
     (this->*steps_.report)();
     return out_.Done();
 }
@@ -398,18 +393,20 @@ void Session::ReportInfo() {
     doc.Set("currentPreset", Json(Json::Object{{"number", current},
                                                {"label", PresetLabel(current)},
                                                {"name", PresetName(std::clamp(current, 0, 30))}}));
-    const bool machineSet = seq.lockState & 0x01, panelSet = seq.lockState & 0x02;
-    doc.Set("lock", Json(Json::Object{{"machineLockSet", machineSet},
-                                      {"panelLockSet", panelSet},
-                                      {"panelLockInForce", bool(seq.lockMask & 0x02)}}));
+    const bool machineSet = seq.lockState & lockbits::MachineSet,
+               panelSet = seq.lockState & lockbits::PanelSet;
+    doc.Set("lock",
+            Json(Json::Object{{"machineLockSet", machineSet},
+                              {"panelLockSet", panelSet},
+                              {"panelLockInForce", bool(seq.lockMask & lockbits::PanelInForce)}}));
     out_.Line("Processor:      " + seq.identity);
     out_.Line("Link:           " + device_.LinkName() + ", device ID " +
-              std::to_string(device_.deviceId));
+              std::to_string(device_.GetDeviceId()));
     out_.Line("Current preset: " + PresetLabel(current) + " " +
               PresetName(std::clamp(current, 0, 30)));
     std::string lock = machineSet ? "machine lock set" : "no machine lock";
     lock += panelSet ? ", panel lock set" : ", no panel lock";
-    if (seq.lockMask & 0x02) lock += " (in force for this connection)";
+    if (seq.lockMask & lockbits::PanelInForce) lock += " (in force for this connection)";
     out_.Line("Lock:           " + lock);
     Json::List presets;
     for (int n = 0; n <= 30; ++n) {

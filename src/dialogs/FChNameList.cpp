@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "FChannelName.h"
+#include "LChannelNames.h"
 #include "LDialogHost.h"
 #include "LNameCheck.h"
 

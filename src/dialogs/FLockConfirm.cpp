@@ -22,6 +22,11 @@ void TfmLockConfirm::FormShow() {
     btnCancel->setText(LangText("SID_EXIT_CANCEL"));
 }
 
+void TfmLockConfirm::Ask(const QString& question) {
+    lbMessage->setText(question);
+    exec();
+}
+
 void TfmLockConfirm::btnOKClick() {
     if (answered) answered(1);
     QDialog::accept();

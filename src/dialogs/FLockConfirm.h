@@ -1,7 +1,7 @@
 #pragma once
-// The OK / Cancel question of the lock setup and panel-lock dialogs. The
-// caller writes the question into lbMessage, shows the box modally and reads
-// its own confirmation result afterwards.
+// The OK / Cancel question of the lock setup and panel-lock dialogs. Ask
+// shows the question modally; the caller reads its own confirmation result
+// afterwards (set through `answered`).
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +12,10 @@ class TfmLockConfirm : public LDialogFrame {
     Q_OBJECT
   public:
     explicit TfmLockConfirm(QWidget* parent = nullptr);
+
+    // Writes the question into lbMessage and shows the box modally; returns
+    // once it is answered.
+    void Ask(const QString& question);
 
     // Both lock dialogs' confirmation results to 1, then closes.
     void btnOKClick();

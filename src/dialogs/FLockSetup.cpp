@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "FLockConfirm.h"
 #include "LCmd.h"
 #include "LLockCommon.h"
 #include "LNameCheck.h"
@@ -69,7 +68,7 @@ void TfmLockSetup::FormShow() {
         place(btnExit, 200, 105, 70, 30);
         btnDelete->show();
         cbPanelControl->show();
-        cbPanelControl->setChecked(lockState & 0x02);
+        cbPanelControl->setChecked(lockState & lockbits::PanelSet);
     } else {
         place(edName, 100, 75, 100, 26);
         place(btnOK, 60, 125, 70, 30);
@@ -90,9 +89,8 @@ void TfmLockSetup::hideEvent(QHideEvent* event) {
 }
 
 bool TfmLockSetup::Confirm(const char* sidKey) {
-    if (fmLockConfirm == nullptr) return false;
-    fmLockConfirm->lbMessage->setText(LangText(sidKey));
-    fmLockConfirm->exec();
+    if (!askConfirmation) return false;
+    askConfirmation(LangText(sidKey));
     if (confirmResult == 0) return false;
     confirmResult = 0;
     return true;

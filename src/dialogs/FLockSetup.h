@@ -28,9 +28,11 @@ class TfmLockSetup : public LDialogFrame {
 
     // What this dialog needs of the panel-lock dialog, handed over by the
     // lock dialog set at start: show it modally, and forget the lock flags it
-    // keeps once the locks are deleted.
+    // keeps once the locks are deleted. And of the confirmation box: ask the
+    // question, the answer coming back through SetConfirmResult.
     std::function<void()> showPanelLock;
     std::function<void()> clearPanelLockFlags;
+    std::function<void(const QString&)> askConfirmation;
 
     void btnOKClick();
     void btnDeleteClick();

@@ -8,7 +8,6 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "FLockConfirm.h"
 #include "LCmd.h"
 #include "LLockCommon.h"
 #include "LNameCheck.h"
@@ -20,18 +19,18 @@ using namespace ostrel;
 // Flag bytes 0..2 of the user lock (0x5C) and of the unit status (bytes 6..8).
 // Byte 1 bit 0x08 is not used.
 const std::array<TfmPanelLockSetup::Row, 12> TfmPanelLockSetup::kRows{{
-    {0, 0x01, "Input Gain/Phase", "cbInGain", "imInGain"},
-    {0, 0x02, "Input Gate", "cbInGate", "imInGate"},
-    {0, 0x04, "Input PEQ&&HP/LP", "cbInPeq", "imInPeq"},
-    {0, 0x08, "Input Compressor", "cbInGeq", "imInGeq"},
-    {0, 0x10, "Input Delay", "cbInDelay", "imInDelay"},
-    {0, 0x20, "Matrix/Routimg", "cbMatrix", "imMatrix"},
-    {1, 0x01, "Output Gain/Phase", "cbOutGain", "imOutGain"},
-    {1, 0x02, "Output PEQ&&Xover", "cbOutPeq", "imOutPeq"},
-    {1, 0x04, "Output Limiter", "cbOutComp", "imOutComp"},
-    {1, 0x10, "Output Delay", "cbOutDelay", "imOutDelay"},
-    {2, 0x01, "Preset Store", "cbStore", "imStore"},
-    {2, 0x02, "Preset Recall", "cbRecall", "imRecall"},
+    {0, lockbits::InGain, "Input Gain/Phase", "cbInGain", "imInGain"},
+    {0, lockbits::InGate, "Input Gate", "cbInGate", "imInGate"},
+    {0, lockbits::InPeq, "Input PEQ&&HP/LP", "cbInPeq", "imInPeq"},
+    {0, lockbits::InComp, "Input Compressor", "cbInGeq", "imInGeq"},
+    {0, lockbits::InDelay, "Input Delay", "cbInDelay", "imInDelay"},
+    {0, lockbits::Matrix, "Matrix/Routimg", "cbMatrix", "imMatrix"},
+    {1, lockbits::OutGain, "Output Gain/Phase", "cbOutGain", "imOutGain"},
+    {1, lockbits::OutPeq, "Output PEQ&&Xover", "cbOutPeq", "imOutPeq"},
+    {1, lockbits::OutLimit, "Output Limiter", "cbOutComp", "imOutComp"},
+    {1, lockbits::OutDelay, "Output Delay", "cbOutDelay", "imOutDelay"},
+    {2, lockbits::Store, "Preset Store", "cbStore", "imStore"},
+    {2, lockbits::Recall, "Preset Recall", "cbRecall", "imRecall"},
 }};
 
 namespace {
@@ -131,7 +130,7 @@ void TfmPanelLockSetup::FormShow() {
     btnExit->setText(LangText("SID_EXIT_CANCEL"));
     edName->setText(lock::ReadLockDefaults().userPassword);
     auto place = [](QWidget* w, int left) { w->setGeometry(left - 6, 404, 70, 30); };
-    const bool userLock = (lockState & 0x02) != 0;
+    const bool userLock = (lockState & lockbits::PanelSet) != 0;
     place(btnOK, userLock ? 30 : 60);
     place(btnExit, userLock ? 200 : 180);
     btnDelete->setVisible(userLock);
@@ -170,9 +169,8 @@ void TfmPanelLockSetup::btnOKClick() {
 }
 
 void TfmPanelLockSetup::btnDeleteClick() {
-    if (fmLockConfirm == nullptr) return;
-    fmLockConfirm->lbMessage->setText(LangText("SID_DELETE_CONFIRM"));
-    fmLockConfirm->exec();
+    if (!askConfirmation) return;
+    askConfirmation(LangText("SID_DELETE_CONFIRM"));
     if (confirmResult == 0) return;
     confirmResult = 0;
     lockFlags = {};

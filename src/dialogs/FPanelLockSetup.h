@@ -37,9 +37,12 @@ class TfmPanelLockSetup : public LDialogFrame {
 
     // What this dialog needs of the machine lock setup it was opened from,
     // handed over by the lock dialog set at start: the administrator
-    // password typed there, and closing it once both locks are sent.
+    // password typed there, and closing it once both locks are sent. And of
+    // the confirmation box: ask the question, the answer coming back through
+    // SetConfirmResult.
     std::function<QString()> adminPassword;
     std::function<void()> closeLockSetup;
+    std::function<void(const QString&)> askConfirmation;
     // Clears the three bytes, then sets the bit of every ticked box.
     void CollectLockFlags();
 

@@ -7,8 +7,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "FRecallPreset.h"
-#include "FStorePreset.h"
 #include "LDialogHost.h"
 #include "LNameCheck.h"
 #include "LNameCodec.h"
@@ -117,7 +115,7 @@ void TfmStoreName::SetName(const std::string& name) {
 void TfmStoreName::btnOKClick() {
     // The choice belongs to the list it was made in: once that list is
     // closed, however it was closed, nothing is stored or recalled.
-    const QWidget* list = parentWidget();
+    auto* list = qobject_cast<QDialog*>(parentWidget());
     if (list == nullptr || !list->isVisible()) {
         close();
         return;
@@ -137,17 +135,14 @@ void TfmStoreName::btnOKClick() {
     ostrel::LDialogHost* host = ostrel::dialogHost;
     const bool connected = host != nullptr && host->IsConnected();
     const int index = presetIndex;
+    // The list closes with the choice made in it.
+    if (connected) list->hide();
+    close();
+    list->reject();
     if (storeMode == 1) {
-        if (connected && fmStorePreset) fmStorePreset->hide();
-        close();
-        if (fmStorePreset) fmStorePreset->reject();
         if (host != nullptr) host->StorePreset(index, name);
-        if (fmRecallPreset) fmRecallPreset->SetPresetName(index + 1, name);
-        if (fmStorePreset) fmStorePreset->SetPresetName(index, name);
+        if (nameStored) nameStored(index, name);
     } else {
-        if (connected && fmRecallPreset) fmRecallPreset->hide();
-        close();
-        if (fmRecallPreset) fmRecallPreset->reject();
         if (host != nullptr) host->RecallPreset(index);
     }
 }

@@ -4,6 +4,7 @@
 // mode it is only shown and OK recalls the preset.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "LDialogFrame.h"
@@ -39,6 +40,10 @@ class TfmStoreName : public LDialogFrame {
 
     void btnOKClick();
     void bnCancelClick();
+
+    // A preset stored under a name (store mode's OK, index 0..29): the
+    // preset dialog set shows the name in both lists.
+    std::function<void(int index, const std::string& name)> nameStored;
 
     // Store mode: 0..29 for U01..U30; recall mode: the preset number 0..30.
     int presetIndex = 0;

@@ -7,20 +7,48 @@
 #include "LCmd.h"
 #include "LDialogHost.h"
 #include "LNameCodec.h"
+#include "LPassword.h"
 #include "LSettings.h"
 
 namespace ostrel::lock {
 
 namespace {
-// Letters typed into a password entry become upper case as they are typed.
+
+// The password rule's upper case of a text, and the rule's encoding of it.
+QString TurnedText(const QString& text) {
+    QByteArray utf8 = text.toUtf8();
+    std::string turned = ostrel::PasswordUpperCase(
+        std::string_view(utf8.constData(), std::size_t(utf8.size())), ostrel::GetNameCodePage());
+    ostrel::WipeSecret(utf8.data(), std::size_t(utf8.size()));
+    QString out = QString::fromUtf8(turned.data(), qsizetype(turned.size()));
+    ostrel::WipeSecret(turned);
+    return out;
+}
+
+void Encode(const QString& text, ostrel::EncodedPassword& out) {
+    QByteArray utf8 = text.toUtf8();
+    ostrel::EncodePassword(std::string_view(utf8.constData(), std::size_t(utf8.size())),
+                           ostrel::GetNameCodePage(), out);
+    ostrel::WipeSecret(utf8.data(), std::size_t(utf8.size()));
+}
+
+// Letters typed into a password entry become upper case as they are typed,
+// by the password rule that ostrel follows too; a key that would make the
+// password longer than the processor's four bytes is not taken, so the box
+// never shows more than it sends. A character the code page lacks is taken
+// here and refused by OK, which names it.
 class UpperCaseValidator : public QValidator {
   public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override {
-        input = input.toUpper();
-        return Acceptable;
+        input = TurnedText(input);
+        ostrel::EncodedPassword password;
+        Encode(input, password);
+        return password.problem == ostrel::EncodedPassword::Problem::TooManyBytes ? Invalid
+                                                                                  : Acceptable;
     }
 };
+
 }  // namespace
 
 LockDefaults ReadLockDefaults() {
@@ -45,21 +73,13 @@ void SetupPasswordEdit(QLineEdit* edit, bool masked) {
 }
 
 std::array<std::uint8_t, 4> PasswordBytes(const QString& text) {
-    // In the code page of names, as names are.
-    std::array<std::uint8_t, 4> bytes{};
-    QByteArray utf8 = text.toUtf8();
-    std::string coded =
-        ostrel::EncodeName(std::string_view(utf8.constData(), std::size_t(utf8.size())), 4);
-    for (std::size_t i = 0; i < bytes.size() && i < coded.size(); ++i)
-        bytes[i] = static_cast<std::uint8_t>(coded[i]);
-    utf8.fill('\0');
-    for (char& c : coded) c = '\0';
-    return bytes;
+    ostrel::EncodedPassword password;
+    Encode(text, password);
+    return password.bytes;
 }
 
 void Wipe(std::array<std::uint8_t, 4>& bytes) {
-    volatile std::uint8_t* p = bytes.data();
-    for (std::size_t i = 0; i < bytes.size(); ++i) p[i] = 0;
+    ostrel::WipeSecret(bytes);
 }
 
 void Send(const LCmd& packet, bool urgent) {

@@ -21,12 +21,15 @@ struct LockDefaults {
 };
 LockDefaults ReadLockDefaults();
 
-// The entry of a password: at most four characters, letters turned to upper
-// case, no input method; `masked` shows "*" for every character.
+// The entry of a password: at most four characters and four bytes, letters
+// turned to upper case as they are typed (the password rule of
+// src/model/LPassword.h, which ostrel follows too), no input method;
+// `masked` shows "*" for every character.
 void SetupPasswordEdit(QLineEdit* edit, bool masked);
 
-// The text in the code page of names, cut to four bytes at a
-// character boundary; a shorter text is followed by zero bytes.
+// The text's four bytes by the password rule: upper case, in the code page of
+// names, cut to four bytes at a character boundary; a shorter text is
+// followed by zero bytes.
 std::array<std::uint8_t, 4> PasswordBytes(const QString& text);
 
 // Overwrites password bytes once they have been sent.

@@ -1,10 +1,18 @@
 #include "LNameCheck.h"
 
 #include <QMessageBox>
+#include <utility>
 
-#include "FInformation.h"
 #include "LDialogFrame.h"
 #include "LNameCodec.h"
+
+namespace {
+std::function<void(const QString&)> refusalBox;
+}  // namespace
+
+void SetNameRefusalBox(std::function<void(const QString&)> show) {
+    refusalBox = std::move(show);
+}
 
 QString MissingCharacterMessage(const QString& character) {
     const char32_t code = character.isEmpty() ? 0 : character.toUcs4().value(0);
@@ -18,8 +26,8 @@ bool NameFitsCodePage(const QString& text, QWidget* parent) {
     const std::string missing = ostrel::FirstMissingCharacter(text.toStdString());
     if (missing.empty()) return true;
     const QString message = MissingCharacterMessage(QString::fromStdString(missing));
-    if (fmInformation != nullptr)
-        fmInformation->ShowText(message);
+    if (refusalBox)
+        refusalBox(message);
     else
         QMessageBox::information(parent, QString(), message);
     return false;

@@ -132,6 +132,24 @@ inline constexpr std::uint8_t InterfaceType = 0x5E;   // group 0..2, pair index,
 const char* RequestName(std::uint8_t code);
 }  // namespace mcs
 
+// The lock bits of the unit status (0x2C's reply). Byte 5 (`lockMask`) holds
+// the locks in force for this connection, byte 9 (`lockState`) the locks set
+// on the processor; bytes 6..8 are the panel lock's flag bytes, as 0x5C sets
+// them: what a user who connected with the user password may not change.
+namespace lockbits {
+inline constexpr std::uint8_t MachineInForce = 0x01;  // lockMask
+inline constexpr std::uint8_t PanelInForce = 0x02;    // lockMask
+inline constexpr std::uint8_t MachineSet = 0x01;      // lockState
+inline constexpr std::uint8_t PanelSet = 0x02;        // lockState
+// Panel flag byte 0: the inputs and the matrix.
+inline constexpr std::uint8_t InGain = 0x01, InGate = 0x02, InPeq = 0x04, InComp = 0x08,
+                              InDelay = 0x10, Matrix = 0x20;
+// Panel flag byte 1: the outputs (0x08 is not used).
+inline constexpr std::uint8_t OutGain = 0x01, OutPeq = 0x02, OutLimit = 0x04, OutDelay = 0x10;
+// Panel flag byte 2: the presets.
+inline constexpr std::uint8_t Store = 0x01, Recall = 0x02;
+}  // namespace lockbits
+
 // The fixed frame of the discovery request: 10 02 00 01 01 16 10 03 17.
 BSTM DiscoveryFrame();
 

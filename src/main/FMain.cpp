@@ -19,11 +19,6 @@
 
 TfmMain* fmMain = nullptr;
 
-namespace {
-// How long a confirmed exit waits for the end command to go out.
-constexpr int kExitDrainLimitMs = 3000;
-}  // namespace
-
 namespace ostrel {
 // Empty until the language table and the network link are linked in; their
 // files define these again without the weak attribute.
@@ -153,8 +148,7 @@ void TfmMain::closeEvent(QCloseEvent* event) {
     // The end command reaches the device before the links close: it may
     // wait in the queue behind a request in flight, and the network writes
     // run on this thread after the link's worker has handed them over.
-    DrainActiveLink(kExitDrainLimitMs);
-    links.ReleaseAll();  // serial, USB, network
+    EndLinkForExit();  // serial, USB, network
     if (ClientSocket) DeactivateClientSocket();
     // A confirmed close ends the program, even with dialogs still open.
     QApplication::quit();

@@ -199,7 +199,7 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     // Frames the packet and gives it to the first link that exists, in the
     // order serial, USB, network; silent without a link. Keeps no packet.
     void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode = 1) override;
-    std::uint8_t GetDeviceId() const override { return deviceId; }
+    std::uint8_t GetDeviceId() const override { return links.DeviceId(); }
     // Stored only; nothing reads it.
     void SetTransferLevel(int level) { transferLevel = level; }
     int transferLevel = 0;
@@ -213,11 +213,11 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     // The one owner of the links (src/sequences): their opening and release,
     // the send path, the active link's settings, what the links report.
     ostrel::LLinkKeeper links{linkTarget, *linkMedia};
-    // The window's names for what the owner holds.
-    LCommProc*& comLink = links.comLink;      // serial link
-    LUsbProc*& usbLink = links.usbLink;       // USB HID link
-    LNetProc*& netLink = links.netLink;       // network link
-    std::uint8_t& deviceId = links.deviceId;  // 1..254, written into every request
+    // The window's names for the links the owner holds (null when closed);
+    // the device ID is GetDeviceId().
+    LCommProc* comLink() const { return links.ComLink(); }  // serial link
+    LUsbProc* usbLink() const { return links.UsbLink(); }   // USB HID link
+    LNetProc* netLink() const { return links.NetLink(); }   // network link
 
     // Accepts 1..254 only (anything else changes nothing): stores it, shows
     // "ID : n" and writes it into the open link's keep-alive.
@@ -285,9 +285,10 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     // The port number of a serial port name ("COM3" -> 3); 0 when there is none.
     static int ComPortNumber(const std::string& name);
     void rzbMenuLinkClick();
-    // Runs the event loop until the active link has written every frame
-    // queued on it, or limitMs pass; false when frames are left.
-    bool DrainActiveLink(int limitMs);
+    // Ends the link as a confirmed exit does (LLinkKeeper::EndLink: what is
+    // queued and the end command go out, then the link closes), with the
+    // event loop running meanwhile for everything but the user's input.
+    void EndLinkForExit();
     // The network client socket (FMainNet.cpp): opened after the network link opens.
     void ActivateClientSocket();
     void DeactivateClientSocket();

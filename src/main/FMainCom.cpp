@@ -16,11 +16,11 @@ TfmMain::SerialSide::SerialSide(TfmMain& main)
 TfmMain::SerialSide::~SerialSide() = default;
 
 void TfmMain::LogComWrite(const BSTM& bytes) {
-    if (comLink != nullptr && trafficLog != nullptr) trafficLog->LogLine("COM W ", bytes);
+    if (comLink() != nullptr && trafficLog != nullptr) trafficLog->LogLine("COM W ", bytes);
 }
 
 void TfmMain::LogComRead(const BSTM& bytes) {
-    if (comLink != nullptr && trafficLog != nullptr) trafficLog->LogLine("COM R ", bytes);
+    if (comLink() != nullptr && trafficLog != nullptr) trafficLog->LogLine("COM R ", bytes);
 }
 
 void TfmMain::CreateTrafficWindows() {

@@ -1,7 +1,8 @@
 // The link button and the window's side of a connection's end: the
 // sequences (src/sequences) run the connect, the read and the rest.
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
 #include <charconv>
 
 #include "FMain.h"
@@ -37,14 +38,18 @@ void TfmMain::rzbMenuLinkClick() {
     if (face) face->SetConnectCaption(false);
 }
 
-bool TfmMain::DrainActiveLink(int limitMs) {
+void TfmMain::EndLinkForExit() {
     if (face) face->StopLevelPoll();
-    links.SetKeepAliveOff(true);
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        if (!links.LinkHasPending()) return true;
-        if (clock.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
-    }
+    links.EndLink(ostrel::WaitingFrames::Send, [](const std::function<bool()>& done,
+                                                  std::chrono::steady_clock::time_point until) {
+        // The limit's timer wakes the wait when no event comes.
+        QTimer limit;
+        limit.setSingleShot(true);
+        limit.start(
+            std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(
+                                                       until - std::chrono::steady_clock::now())));
+        while (!done() && limit.isActive())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                            QEventLoop::WaitForMoreEvents);
+    });
 }

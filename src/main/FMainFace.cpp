@@ -92,7 +92,7 @@ void TfmMain::CreateShellFace() {
 
 void TfmMain::tmInLevelDetTimer() {
     // Not urgent: a poll still waiting in the queue is replaced, not doubled.
-    SendCmd(CM_MCS_CMD(deviceId, mcs::ReadLevels), false, 1);
+    SendCmd(CM_MCS_CMD(GetDeviceId(), mcs::ReadLevels), false, 1);
 }
 
 void TfmMain::ShowLevels(std::span<const std::uint8_t> payload) {

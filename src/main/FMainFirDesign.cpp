@@ -244,7 +244,7 @@ void TfmMain::rzcModeOutChange(QObject* sender) {
     ShowFirDesign(c, next);
     UpdateOutputFirControls(c);
     unitControl->SetFirParam(c, next);
-    SendCmd(CM_MCS_CMD(deviceId, mcs::FilterMode, static_cast<std::uint8_t>(c),
+    SendCmd(CM_MCS_CMD(GetDeviceId(), mcs::FilterMode, static_cast<std::uint8_t>(c),
                        static_cast<std::uint8_t>(m)),
             true);
     UpdateFirCurve(plotControl);

@@ -30,7 +30,7 @@ std::unique_ptr<platform::HidController> TfmMain::MakeHidController(platform::Hi
     // reply's line, which the controller's reader may queue at once.
     hid.onWrite = [this](std::string line) {
         linkTarget.Post([this, line = std::move(line)] {
-            if (usbLink && trafficLog && trafficLog->IsShowing()) trafficLog->AddLine(line);
+            if (usbLink() && trafficLog && trafficLog->IsShowing()) trafficLog->AddLine(line);
         });
     };
     if (tmHidPoll == nullptr) {
@@ -77,8 +77,8 @@ void TfmMain::HidCtlDeviceUnplug(const platform::HidDevicePtr& device) {
 void TfmMain::HidCtlDeviceData(platform::HidDevice& /*device*/, std::uint8_t reportId,
                                const std::uint8_t* data, std::size_t size) {
     // Reports that come in while no USB link exists are neither logged nor passed on.
-    if (!usbLink) return;
-    const ostrel::HidInputFrame in = hid.Input(usbLink, reportId, data, size);
+    if (!usbLink()) return;
+    const ostrel::HidInputFrame in = hid.Input(usbLink(), reportId, data, size);
     if (trafficLog && trafficLog->IsShowing()) trafficLog->AddLine(in.line);
 }
 

@@ -86,7 +86,7 @@ void CopyOnto(TfmMain& w, int source, int destination, const std::vector<int>& g
     if (w.IsConnected()) {
         // The device copies; its acknowledgement starts the re-read (state 6).
         if (refresh) w.sequences->ExpectChangeAck();
-        w.SendCmd(CM_MCS_CMD(w.deviceId, mcs::CopyChannel, static_cast<std::uint8_t>(source),
+        w.SendCmd(CM_MCS_CMD(w.GetDeviceId(), mcs::CopyChannel, static_cast<std::uint8_t>(source),
                              static_cast<std::uint8_t>(destination)),
                   true, kFrameFull);
         return;
@@ -128,7 +128,7 @@ void TfmMain::AfterLinkChange() {
     }
     if (face) face->StopLevelPoll();
     sequences->ExpectChangeAck();
-    SendCmd(CM_MCS_CMD(deviceId, mcs::KeepAlive), true, kFrameFull);
+    SendCmd(CM_MCS_CMD(GetDeviceId(), mcs::KeepAlive), true, kFrameFull);
     if (auto* link = Find<QWidget>("rzbMenuLink")) link->setFocus();
 }
 

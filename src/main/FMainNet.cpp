@@ -194,7 +194,7 @@ void TfmMain::WriteNetNow(const BSTM& frame) {
     // Written while the connection is still being made, the bytes wait in the
     // socket's buffer; without a connection there is nothing to write to.
     if (ClientSocket->state() != QAbstractSocket::UnconnectedState) ClientSocket->write(bytes);
-    if (trafficLog && trafficLog->IsShowing() && netLink) {
+    if (trafficLog && trafficLog->IsShowing() && netLink()) {
         trafficLog->AddLine(TrafficLine("NET W ", frame.data(), frame.size()));
     }
 }
@@ -237,12 +237,12 @@ void TfmMain::ClientSocketRead() {
     const QByteArray data = ClientSocket->read(ostrel::LNetStream::kReadMax);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.constData());
     const auto n = static_cast<std::size_t>(data.size());
-    const bool logging = trafficLog && trafficLog->IsShowing() && netLink;
+    const bool logging = trafficLog && trafficLog->IsShowing() && netLink();
     if (logging) {
         trafficLog->AddLine(TrafficLine("NET R ", bytes, netd::LoggedByteCount(bytes, n)));
     }
     // No link, or a short read: the device asks for the last frame again.
-    const BSTM again = netStream.Read(netLink, bytes, n);
+    const BSTM again = netStream.Read(netLink(), bytes, n);
     if (again.empty()) return;
     ClientSocket->write(Bytes(again.data(), again.size()));
     if (logging) trafficLog->AddLine(TrafficLine("NET RW ", again.data(), again.size()));
@@ -286,7 +286,7 @@ void TfmMain::DiscoveryAnswer(const netd::Ipv4& source) {
         if (auto a = netd::ParseIp(rzcIpAddress->itemText(i).toStdString())) listed.push_back(*a);
     }
     const bool first = rzcIpAddress->currentIndex() < 0;  // empty at start and after a scan
-    if (netLink) {
+    if (netLink()) {
         // Connected (or connecting): the answer joins the list, but the
         // device in use, its TCP address and its frame copies stay.
         if (!netd::AnswerInsertIndex(listed, source)) return;  // listed already
@@ -370,7 +370,7 @@ void TfmMain::rzcIpAddressChange(int index) {
     SetIpAddress(*picked);
     // Frame copies go to the device the TCP link addresses; while a link is
     // open that is still the device it was opened to.
-    if (!netLink) udpBindingIp = *picked;
+    if (!netLink()) udpBindingIp = *picked;
 }
 
 void TfmMain::ShowLocalHostAddress() {

@@ -171,7 +171,7 @@ void TfmMain::rzbMenuInAClick(QObject* sender) {
     }
     // The serial link gets one free resend: its next reply time-out resends
     // the pending frame without counting a retry.
-    if (comLink) comLink->SetFreeResends(1);
+    if (comLink()) comLink()->SetFreeResends(1);
 
     auto* oldButton = Find<TRzBmpButton>(QString("rzbMenu") + kPageNames[currentPage]);
     if (!oldButton) return;

@@ -576,7 +576,7 @@ void TfmMain::vrbEqBypassInAClick(QObject* sender) {
     DrawEqBypassText(*plot, bypass);
     SetEqBypassWord(c, w);
     plot->update();
-    SendCmd(CM_MCS_CMD(deviceId, mcs::EqBypass, static_cast<std::uint8_t>(c), bypass ? 1 : 0),
+    SendCmd(CM_MCS_CMD(GetDeviceId(), mcs::EqBypass, static_cast<std::uint8_t>(c), bypass ? 1 : 0),
             false);
 }
 

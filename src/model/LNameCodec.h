@@ -62,11 +62,6 @@ std::string EncodeName(std::string_view utf8, std::size_t maxBytes);
 std::string FirstMissingCharacter(std::string_view utf8, NameCodePage page);
 std::string FirstMissingCharacter(std::string_view utf8);
 
-// The text with its letters in upper case, as a password entry turns them
-// while they are typed (so that "zq7x" unlocks what the window's "ZQ7X" set).
-// Bytes that are not UTF-8 stay as they are.
-std::string UpperCaseLetters(std::string_view utf8);
-
 // Code page bytes up to the first zero byte, as UTF-8. A byte that starts no
 // character of the code page (a lead byte cut off at the field's end, an
 // unassigned byte) becomes '?'.

@@ -192,16 +192,20 @@ std::string FileNameWithExtension(std::string_view chosen, std::string_view ext)
 }
 
 FileReadStatus ReadRegularFile(const std::string& path, std::size_t minSize, std::size_t maxSize,
-                               BSTM& out) {
+                               BSTM& out, int* error) {
+    auto cannotOpen = [error](int fd, int why) {
+        if (fd >= 0) ::close(fd);
+        if (error != nullptr) *error = why;
+        return FileReadStatus::CannotOpen;
+    };
     // Non-blocking, so a FIFO chosen by mistake cannot hang the open; it is
     // then refused as not a regular file.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return FileReadStatus::CannotOpen;
+    if (fd < 0) return cannotOpen(fd, errno);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return FileReadStatus::CannotOpen;
-    }
+    if (::fstat(fd, &st) != 0) return cannotOpen(fd, errno);
+    if (S_ISDIR(st.st_mode)) return cannotOpen(fd, EISDIR);
+    if (!S_ISREG(st.st_mode)) return cannotOpen(fd, 0);
     const auto size = static_cast<std::uintmax_t>(st.st_size);
     if (size < minSize || size > maxSize) {
         ::close(fd);
@@ -213,8 +217,7 @@ FileReadStatus ReadRegularFile(const std::string& path, std::size_t minSize, std
         const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
-            return FileReadStatus::CannotOpen;
+            return cannotOpen(fd, errno);
         }
         if (n == 0) break;
         done += static_cast<std::size_t>(n);

@@ -120,9 +120,11 @@ enum class FileReadStatus { Ok, CannotOpen, WrongSize };
 // Every file the program reads goes through this: a regular file only (a
 // FIFO or a device is refused as CannotOpen), opened without waiting, and
 // only when its size lies in minSize..maxSize (else WrongSize, nothing read).
-// `out` is left as it was unless Ok.
+// `out` is left as it was unless Ok. On CannotOpen, *error (when given) is the
+// system's reason (an errno: ENOENT, EACCES, EISDIR for a folder, ...), 0 for
+// a file that is there but no regular file.
 FileReadStatus ReadRegularFile(const std::string& path, std::size_t minSize, std::size_t maxSize,
-                               BSTM& out);
+                               BSTM& out, int* error = nullptr);
 
 // A regular file that must be exactly `size` bytes long.
 inline FileReadStatus ReadFileOfSize(const std::string& path, std::size_t size, BSTM& out) {

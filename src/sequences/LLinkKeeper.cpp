@@ -33,37 +33,44 @@ LinkFailure FailureOf(int code) {
 }  // namespace
 
 LLinkKeeper::LLinkKeeper(platform::MessageTarget& target, LLinkMedia& media)
-    : target_(target), media_(media) {}
+    : target_(target), media_(&media) {}
 
 LLinkKeeper::~LLinkKeeper() {
     ReleaseAll();
 }
 
+void LLinkKeeper::SetMedia(LLinkMedia& media) {
+    if (ActiveLink() == nullptr) media_ = &media;
+}
+
 void LLinkKeeper::SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode) {
-    LLinkSend* link = comLink   ? static_cast<LLinkSend*>(comLink)
-                      : usbLink ? static_cast<LLinkSend*>(usbLink)
-                                : static_cast<LLinkSend*>(netLink);
-    if (link == nullptr) return;
+    LLinkSend* link = comLink_   ? static_cast<LLinkSend*>(comLink_.get())
+                      : usbLink_ ? static_cast<LLinkSend*>(usbLink_.get())
+                                 : static_cast<LLinkSend*>(netLink_.get());
+    // Nothing joins the queue behind the end of a link.
+    if (link == nullptr || ending_) return;
+    if (packet.code == mcs::EndConnection) endSent_ = true;
     link->SendFrameEx(LCmd::BuildFrame(packet, frameMode), urgent);
 }
 
 LLink* LLinkKeeper::ActiveLink() const {
-    if (comLink) return comLink;
-    if (usbLink) return usbLink;
-    return netLink;
+    if (comLink_) return comLink_.get();
+    if (usbLink_) return usbLink_.get();
+    return netLink_.get();
 }
 
 bool LLinkKeeper::Owns(LLinkId link) const {
-    for (const LLink* l : {static_cast<const LLink*>(comLink), static_cast<const LLink*>(usbLink),
-                           static_cast<const LLink*>(netLink)})
+    for (const LLink* l :
+         {static_cast<const LLink*>(comLink_.get()), static_cast<const LLink*>(usbLink_.get()),
+          static_cast<const LLink*>(netLink_.get())})
         if (l != nullptr && l->Id() == link) return true;
     return false;
 }
 
 bool LLinkKeeper::SetDeviceId(int id) {
     if (id < 1 || id > 254) return false;
-    deviceId = static_cast<std::uint8_t>(id);
-    if (LLink* link = ActiveLink()) link->SetDeviceId(deviceId);
+    deviceId_ = static_cast<std::uint8_t>(id);
+    if (LLink* link = ActiveLink()) link->SetDeviceId(deviceId_);
     return true;
 }
 
@@ -75,22 +82,22 @@ bool LLinkKeeper::LinkSettled() const {
 bool LLinkKeeper::HasLink(LinkKind kind) const {
     switch (kind) {
         case LinkKind::Serial:
-            return comLink != nullptr;
+            return comLink_ != nullptr;
         case LinkKind::Usb:
-            return usbLink != nullptr;
+            return usbLink_ != nullptr;
         case LinkKind::Net:
-            return netLink != nullptr;
+            return netLink_ != nullptr;
     }
     return false;
 }
 
 template <class L>
-bool LLinkKeeper::Opened(L*& link, LinkKind kind, bool opened) {
+bool LLinkKeeper::Opened(std::unique_ptr<L>& link, LinkKind kind, bool opened) {
     if (!opened) {
         Release(link, kind);
         return false;
     }
-    media_.LinkOpened(kind, *link);
+    media_->LinkOpened(kind, *link);
     return true;
 }
 
@@ -98,39 +105,39 @@ bool LLinkKeeper::OpenLink(LinkKind kind) {
     ReleaseLink(kind);
     lastKind_ = kind;
     failure_ = LinkFailure::None;
+    answered_ = endSent_ = ending_ = endOver_ = false;
     switch (kind) {
         case LinkKind::Serial: {
-            LCommPort* port = media_.SerialPort();
+            LCommPort* port = media_->SerialPort();
             if (port == nullptr) return false;
-            comLink = new LCommProc(*this, target_, *port);
-            comLink->SetDeviceId(deviceId);
-            return Opened(comLink, kind,
-                          comLink->Open(media_.SerialPortNumber(), LComm::kDefaultBaud, 8, 0, 0));
+            comLink_ = std::make_unique<LCommProc>(*this, target_, *port);
+            comLink_->SetDeviceId(deviceId_);
+            return Opened(comLink_, kind,
+                          comLink_->Open(media_->SerialPortNumber(), LComm::kDefaultBaud, 8, 0, 0));
         }
         case LinkKind::Usb:
-            return OpenOnWriter(usbLink, kind, media_.UsbWriter());
+            return OpenOnWriter(usbLink_, kind, media_->UsbWriter());
         case LinkKind::Net:
-            return OpenOnWriter(netLink, kind, media_.NetWriter());
+            return OpenOnWriter(netLink_, kind, media_->NetWriter());
     }
     return false;
 }
 
 template <class L>
-bool LLinkKeeper::OpenOnWriter(L*& link, LinkKind kind, LLinkWriter* writer) {
+bool LLinkKeeper::OpenOnWriter(std::unique_ptr<L>& link, LinkKind kind, LLinkWriter* writer) {
     if (writer == nullptr) return false;
-    link = new L(*this, target_, *writer);
-    link->SetDeviceId(deviceId);
+    link = std::make_unique<L>(*this, target_, *writer);
+    link->SetDeviceId(deviceId_);
     return Opened(link, kind, link->Open());
 }
 
 template <class L>
-void LLinkKeeper::Release(L*& link, LinkKind kind) {
+void LLinkKeeper::Release(std::unique_ptr<L>& link, LinkKind kind) {
     if (link == nullptr) return;
-    L* old = link;
-    link = nullptr;
-    media_.LinkReleased(kind);
+    std::unique_ptr<L> old = std::move(link);
+    media_->LinkReleased(kind);
     if (delivering_ != 0 && delivering_ == old->Id()) {
-        retired_.emplace_back(old);
+        retired_.push_back(std::move(old));
         target_.Post([self = std::weak_ptr<LLinkKeeper*>(self_)] {
             if (const auto keeper = self.lock())
                 CloseRetiredLinks((*keeper)->retired_, (*keeper)->delivering_);
@@ -138,19 +145,18 @@ void LLinkKeeper::Release(L*& link, LinkKind kind) {
         return;
     }
     old->Close();
-    delete old;
 }
 
 void LLinkKeeper::ReleaseLink(LinkKind kind) {
     switch (kind) {
         case LinkKind::Serial:
-            Release(comLink, kind);
+            Release(comLink_, kind);
             break;
         case LinkKind::Usb:
-            Release(usbLink, kind);
+            Release(usbLink_, kind);
             break;
         case LinkKind::Net:
-            Release(netLink, kind);
+            Release(netLink_, kind);
             break;
     }
 }
@@ -161,6 +167,36 @@ void LLinkKeeper::ReleaseAll() {
     ReleaseLink(LinkKind::Net);
     for (auto& link : retired_) link->Close();
     retired_.clear();
+}
+
+bool LLinkKeeper::EndSettled() const {
+    if (endOver_ || ActiveLink() == nullptr) return true;
+    // A device that never answered is owed no answer: what is queued is written.
+    return answered_ ? LinkSettled() : !LinkHasPending();
+}
+
+void LLinkKeeper::EndLink(WaitingFrames waiting, const LoopPump& pump) {
+    using Clock = std::chrono::steady_clock;
+    // How often the wait looks again at a link whose settling raises no event
+    // of its own (the last write of a device that never answered).
+    constexpr auto kLookAgain = std::chrono::milliseconds(5);
+    if (LLink* link = ActiveLink(); link != nullptr && !ending_) {
+        // An end command already on its way is not taken back, nor what waits before it.
+        if (waiting == WaitingFrames::Drop && !endSent_) link->DropWaiting();
+        link->SetKeepAliveOff(true);
+        // A silent device makes the link report at its first time-out rather
+        // than write the end command again.
+        link->SetMaxRetries(0);
+        if (answered_ && !endSent_ && sequences != nullptr) sequences->SendEndCommand();
+        ending_ = true;
+        const auto limit = Clock::now() + kEndLimit;
+        for (auto now = Clock::now(); !EndSettled() && now < limit; now = Clock::now())
+            pump([this] { return EndSettled(); }, std::min(limit, now + kLookAgain));
+    }
+    ending_ = true;
+    const bool net = netLink_ != nullptr;
+    ReleaseAll();
+    if (net) media_->CloseNetConnection();
 }
 
 void LLinkKeeper::SetLinkTimeout(int ms) {
@@ -192,23 +228,32 @@ bool LLinkKeeper::LinkHasPending() const {
 
 std::string LLinkKeeper::LinkName() const {
     LinkKind kind = lastKind_;
-    if (comLink)
+    if (comLink_)
         kind = LinkKind::Serial;
-    else if (usbLink)
+    else if (usbLink_)
         kind = LinkKind::Usb;
-    else if (netLink)
+    else if (netLink_)
         kind = LinkKind::Net;
     // One processor on USB at a time: the link needs no other name.
-    return kind == LinkKind::Usb ? "USB" : media_.LinkName(kind);
+    return kind == LinkKind::Usb ? "USB" : media_->LinkName(kind);
 }
 
 void LLinkKeeper::OnLinkFrame(LLinkId link, const BSTM& frame, std::uint32_t /*elapsedMs*/) {
     // A frame of a link we have let go of (its delivery raced the release).
-    if (deaf_ || sequences == nullptr || !Owns(link)) return;
+    if (!Owns(link)) return;
+    if (ending_) {
+        // Nothing waits behind the request in flight, and no request joins
+        // any more: this frame answers the last one, the end command.
+        if (!LinkHasPending()) endOver_ = true;
+        return;
+    }
+    if (sequences == nullptr) return;
     const LLinkId outer = delivering_;
     delivering_ = link;
     sequences->OnFrame(frame);
     delivering_ = outer;
+    // Over USB the sequences have taken the device's ID by now.
+    if (frame.size() > 2 && frame[2] == deviceId_) answered_ = true;
 }
 
 void LLinkKeeper::OnLinkError(LLinkId link, int code, int /*argument*/) {
@@ -216,15 +261,20 @@ void LLinkKeeper::OnLinkError(LLinkId link, int code, int /*argument*/) {
     if (!Owns(link)) return;
     if (const LinkFailure failure = FailureOf(code); failure != LinkFailure::None)
         failure_ = failure;
+    // An ending link that reports has nothing more to give.
+    if (ending_) {
+        endOver_ = true;
+        return;
+    }
     if (sequences != nullptr) sequences->OnLinkError(code);
 }
 
 void LLinkKeeper::LogComWrite(const BSTM& bytes) {
-    if (comLink != nullptr) media_.LogComWrite(bytes);
+    if (comLink_ != nullptr) media_->LogComWrite(bytes);
 }
 
 void LLinkKeeper::LogComRead(const BSTM& bytes) {
-    if (comLink != nullptr) media_.LogComRead(bytes);
+    if (comLink_ != nullptr) media_->LogComRead(bytes);
 }
 
 }  // namespace ostrel

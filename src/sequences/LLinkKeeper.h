@@ -6,13 +6,17 @@
 // ID), and hands what a link reports - its frames and its errors - to the
 // sequences on the program's event thread, dropping the late reports of a
 // link it has let go of. A program gives it only its media (LLinkMedia) and
-// the message target its links reach the event thread through. No Qt here.
+// the message target its links reach the event thread through. It also ends
+// a link cleanly for both programs (EndLink): the end command, the wait until
+// the link has settled, the close. No Qt here.
 //
 // A link released inside its own frame delivery cannot be closed there: the
 // close would wait for the very call that runs. It is closed from a call
 // posted to the message target, once that delivery has returned.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +76,18 @@ enum class LinkFailure {
     BadReply,    // the replies did not fit what was asked, after the retries
 };
 
+// How a program runs its event loop while the keeper waits for a link to
+// settle: until done() holds or `until` passes, whichever comes first. It may
+// return sooner; the keeper asks again.
+using LoopPump = std::function<void(const std::function<bool()>& done,
+                                    std::chrono::steady_clock::time_point until)>;
+
+// What becomes of the frames that wait behind the request in flight when a
+// link ends: they go out before the end command (an exit keeps the user's
+// last edits), or are dropped (an interrupted transfer: the end command goes
+// right after the request in flight).
+enum class WaitingFrames { Send, Drop };
+
 class LLinkKeeper : public LSequenceLink, public LLinkOwner {
   public:
     LLinkKeeper(platform::MessageTarget& target, LLinkMedia& media);
@@ -82,17 +98,22 @@ class LLinkKeeper : public LSequenceLink, public LLinkOwner {
 
     // Where the links' frames and errors go.
     LSequences* sequences = nullptr;
+    // The media new links open on; a program's tests give their own (a
+    // recording writer, a fake port). Only while no link is open.
+    void SetMedia(LLinkMedia& media);
 
     // The links, each open or null. In normal operation at most one exists:
     // each open replaces only its own kind, and every end closes the link.
-    LCommProc* comLink = nullptr;
-    LUsbProc* usbLink = nullptr;
-    LNetProc* netLink = nullptr;
+    // The keeper owns them: they open through OpenLink, end through
+    // ReleaseLink, ReleaseAll or EndLink.
+    LCommProc* ComLink() const { return comLink_.get(); }
+    LUsbProc* UsbLink() const { return usbLink_.get(); }
+    LNetProc* NetLink() const { return netLink_.get(); }
     // 1..254, written into every request and the keep-alive.
-    std::uint8_t deviceId = 1;
+    std::uint8_t DeviceId() const { return deviceId_; }
 
     // Frames the packet and gives it to the active link, which copies it into
-    // its queue; silent without a link.
+    // its queue; silent without a link, and once the link is ending.
     void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode = 1);
     // The link the send path uses, or null.
     LLink* ActiveLink() const;
@@ -107,16 +128,24 @@ class LLinkKeeper : public LSequenceLink, public LLinkOwner {
     // Closes every link, also those waiting for a deferred close. Outside
     // every delivery.
     void ReleaseAll();
-    // From now on frames are dropped unheard (a program that ends its
-    // connection itself and must not run another step).
-    void StopDelivery() { deaf_ = true; }
+    // Ends the active link cleanly, as the window's exit and ostrel's end do,
+    // then releases every link (and ends the TCP connection). The end command
+    // 0x11 goes once per link, and only to a device that has answered on it;
+    // from here on nothing else joins the queue, and neither frames nor
+    // errors reach the sequences. The link is released once it has settled:
+    // the end command's answer came (a device that never answered: what is
+    // queued is written), the link reported that none comes (one time-out of
+    // silence: nothing is written twice), or kEndLimit passed. Meanwhile
+    // `pump` runs the program's event loop. Outside every delivery.
+    void EndLink(WaitingFrames waiting, const LoopPump& pump);
+    static constexpr std::chrono::milliseconds kEndLimit{3000};
     LinkFailure Failure() const { return failure_; }
 
     // ---- LSequenceLink ----
     bool HasLink(LinkKind kind) const override;
     bool OpenLink(LinkKind kind) override;
     void ReleaseLink(LinkKind kind) override;
-    void CloseNetConnection() override { media_.CloseNetConnection(); }
+    void CloseNetConnection() override { media_->CloseNetConnection(); }
     void SetLinkTimeout(int ms) override;
     void SetLinkMaxRetries(int count) override;
     void SetKeepAliveOff(bool off) override;
@@ -133,19 +162,29 @@ class LLinkKeeper : public LSequenceLink, public LLinkOwner {
 
   private:
     template <class L>
-    void Release(L*& link, LinkKind kind);
+    void Release(std::unique_ptr<L>& link, LinkKind kind);
     template <class L>
-    bool Opened(L*& link, LinkKind kind, bool opened);
+    bool Opened(std::unique_ptr<L>& link, LinkKind kind, bool opened);
     template <class L>
-    bool OpenOnWriter(L*& link, LinkKind kind, LLinkWriter* writer);
+    bool OpenOnWriter(std::unique_ptr<L>& link, LinkKind kind, LLinkWriter* writer);
+    // The end may release the link: nothing more comes of it.
+    bool EndSettled() const;
 
     platform::MessageTarget& target_;
-    LLinkMedia& media_;
+    LLinkMedia* media_;
+    std::unique_ptr<LCommProc> comLink_;
+    std::unique_ptr<LUsbProc> usbLink_;
+    std::unique_ptr<LNetProc> netLink_;
+    std::uint8_t deviceId_ = 1;
     LinkKind lastKind_ = LinkKind::Net;  // the kind opened last: the name of a link gone
     LLinkId delivering_ = 0;             // the link whose frame is being handled (0: none)
     std::vector<std::unique_ptr<LLink>> retired_;  // released in their delivery
-    bool deaf_ = false;
     LinkFailure failure_ = LinkFailure::None;
+    // Of the link opened last.
+    bool answered_ = false;  // a frame of the device came
+    bool endSent_ = false;   // the end command went to it
+    bool ending_ = false;    // EndLink runs, or ran: deaf, and nothing more is sent
+    bool endOver_ = false;   // the end command's answer came, or the link gave up
     // Calls posted to the target find the keeper gone once it is.
     std::shared_ptr<LLinkKeeper*> self_ = std::make_shared<LLinkKeeper*>(this);
 };

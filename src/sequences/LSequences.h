@@ -51,7 +51,7 @@ class LSequences {
     void EndConnection();
     // The end command 0x11, urgent: every end of a connection sends it from
     // here (the link button, a refused identity, the unlock's cancel, the
-    // exit, the lock set-ups, ostrel's interruption).
+    // exit, the lock set-ups, and the clean end of a link, LLinkKeeper::EndLink).
     void SendEndCommand();
     // Starts the delayed close of the link (after an end command sent elsewhere).
     void StartDisconnect() { host_.StartTimer(SeqTimer::Disconnect); }
@@ -99,8 +99,8 @@ class LSequences {
     SequenceState sequenceState = SequenceState::Idle;  // the step waiting for an acknowledgement
     ProgressMode progressMode = ProgressMode::None;
     int currentPreset = 0;        // 0 factory, 1..30 user presets
-    std::uint8_t lockMask = 0;    // unit status byte 5: 0x01 machine, 0x02 panel lock
-    std::uint8_t lockState = 0;   // unit status byte 9
+    std::uint8_t lockMask = 0;    // unit status byte 5: the locks in force (lockbits)
+    std::uint8_t lockState = 0;   // unit status byte 9: the locks set (lockbits)
     bool readBeyondNames = true;  // off: a connect reads no FIR image and no parameters
     std::string identity;         // the identity text of the device
     int disconnectWaitMs = 0;     // how long the delayed close has waited for the queue

@@ -129,12 +129,12 @@ void LSequences::OnUnitStatus(std::span<const std::uint8_t> payload) {
     lockState = payload[9];
     if (LLockDialogs* lock = host_.LockDialogs()) {
         lock->SetLockState(lockState);
-        if (lockState & 0x02) lock->SetPanelLockFlags(payload.subspan<6, 3>());
+        if (lockState & lockbits::PanelSet) lock->SetPanelLockFlags(payload.subspan<6, 3>());
     }
     if (events) events->OnUnitStatus(lockMask, lockState);
-    if (lockMask & 0x02)
+    if (lockMask & lockbits::PanelInForce)
         if (LMainFace* face = host_.Face()) face->SetMenusLocked(true);
-    if (lockMask & 0x01) {
+    if (lockMask & lockbits::MachineInForce) {
         // The machine lock: the read goes on only after the password.
         sequenceState = SequenceState::UnlockPending;
         host_.StartTimer(SeqTimer::UnlockPrompt);

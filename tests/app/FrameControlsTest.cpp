@@ -72,7 +72,7 @@ const ControlRow kRows[] = {
          r.ClearRequests();
          UserClick(link);
          EXPECT_EQ(RequestWithCode(r, 0x11).size(), 9u);
-         ASSERT_TRUE(RunUntil([&] { return r.w->netLink == nullptr; }));
+         ASSERT_TRUE(RunUntil([&] { return r.w->netLink() == nullptr; }));
          EXPECT_EQ(link->text(), "OffLine");
      }},
     {"vrbEqBypassInA", true,

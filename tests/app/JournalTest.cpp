@@ -89,14 +89,14 @@ class Journals : public testing::Test {
     // The link button once more: the end command, and the link closes 300 ms later.
     void EndWithTheLinkButton() {
         UserClick(rig.Widget("rzbMenuLink"));
-        ASSERT_TRUE(RunUntil([&] { return rig.w->netLink == nullptr; }));
+        ASSERT_TRUE(RunUntil([&] { return rig.w->netLink() == nullptr; }));
         EXPECT_FALSE(rig.w->sequences->online);
     }
 
     // The link has sent everything and waits for nothing, with the level poll on.
     bool Settled() {
-        return rig.w->tmInLevelDet.isActive() && rig.w->netLink != nullptr &&
-               !rig.w->netLink->IsBusy() && rig.w->netLink->QueuedCount() == 0 &&
+        return rig.w->tmInLevelDet.isActive() && rig.w->netLink() != nullptr &&
+               !rig.w->netLink()->IsBusy() && rig.w->netLink()->QueuedCount() == 0 &&
                rig.w->sequences->sequenceState == SequenceState::Idle;
     }
 
@@ -210,7 +210,7 @@ TEST_F(Journals, ConnectLockedRefused) {
         return true;
     });
     rig.PressTheLinkButtonToScan();
-    ASSERT_TRUE(RunUntil([&] { return answer.Done() && rig.w->netLink == nullptr; }, 20000));
+    ASSERT_TRUE(RunUntil([&] { return answer.Done() && rig.w->netLink() == nullptr; }, 20000));
     EXPECT_EQ(message, "Password Error!!");
     EXPECT_FALSE(rig.w->sequences->online);
     ExpectJournal("connect-locked-refused",
@@ -307,7 +307,7 @@ TEST_F(Journals, Download) {
     files.path = unt.toStdString();
     rig.Trigger("Download");
     // The download restarts the device and ends the link itself.
-    ASSERT_TRUE(RunUntil([&] { return rig.w->netLink == nullptr; }, 60000));
+    ASSERT_TRUE(RunUntil([&] { return rig.w->netLink() == nullptr; }, 60000));
     EXPECT_FALSE(rig.w->sequences->online);
     EXPECT_TRUE(rig.Device([](DeviceSim& d) { return d.resetRequested; }));
     ExpectJournal("download",
@@ -361,7 +361,7 @@ TEST_F(Journals, LostLink) {
     ASSERT_TRUE(RunUntil([&] { return broken.Done() && !rig.w->sequences->online; }, 30000));
     guard.stop();
     EXPECT_EQ(notice, "Link Broken");
-    EXPECT_EQ(rig.w->netLink, nullptr);
+    EXPECT_EQ(rig.w->netLink(), nullptr);
     rig.w->netWriter = &rig.Memory();
     ExpectJournal("lost-link",
                   "the link button connects and reads; the link goes down at the fourth FIR "

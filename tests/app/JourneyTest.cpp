@@ -115,14 +115,20 @@ TEST_P(Journey, FromStartToExitWithMouseAndKeys) {
     rig.Trigger("Exit");
     ASSERT_TRUE(RunUntil([&] { return exit.Done(); }));
     EXPECT_FALSE(rig.w->isVisible());
+    // The link closed once the end command's answer was in: one end
+    // command, the last request.
+    EXPECT_EQ(rig.w->netLink(), nullptr);
     ASSERT_TRUE(RunUntil([&] { return rig.Received(0x11); }));
+    const std::vector<int> codes = rig.RequestCodes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x11), 1);
+    EXPECT_EQ(codes.back(), 0x11);
 }
 
 namespace {
 
 bool DeviceShowsTheModel(ProgramRig& rig) {
     return RunUntil([&] {
-        return !rig.w->netLink->IsBusy() && rig.Device([&](devsim::DeviceSim& d) {
+        return !rig.w->netLink()->IsBusy() && rig.Device([&](devsim::DeviceSim& d) {
             return d.image == rig.w->unitControl->image;
         });
     });
@@ -228,7 +234,7 @@ TEST_P(Journey, UploadToAUnitFileDownloadItAndReconnect) {
         d.resetRequested = false;
     });
     FileThroughMenu(rig, "Download", unt);
-    ASSERT_TRUE(RunUntil([&] { return rig.w->netLink == nullptr; }, 30000));
+    ASSERT_TRUE(RunUntil([&] { return rig.w->netLink() == nullptr; }, 30000));
     EXPECT_FALSE(rig.w->sequences->online);
     rig.Device([&](devsim::DeviceSim& d) {
         EXPECT_TRUE(d.resetRequested);

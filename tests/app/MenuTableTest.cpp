@@ -131,7 +131,7 @@ const MenuRow kRows[] = {
     {"Connected", true, "", "", 0x11, false,
      [](ProgramRig& r) {
          // Disconnect: the link goes 300 ms after the end command.
-         EXPECT_TRUE(RunUntil([&] { return r.w->netLink == nullptr; }));
+         EXPECT_TRUE(RunUntil([&] { return r.w->netLink() == nullptr; }));
          EXPECT_FALSE(r.w->sequences->online);
      }},
     {"ConnectHelp", false, "", "", -1, false},

@@ -98,7 +98,7 @@ TEST(NetworkLink, ExitSendsTheEndCommandBeforeTheProgramEnds) {
     rig.Trigger("Exit");
     ASSERT_TRUE(RunUntil([&] { return answer.Done(); }, 3000));
     EXPECT_FALSE(rig.w->isVisible());
-    EXPECT_EQ(rig.w->netLink, nullptr);
+    EXPECT_EQ(rig.w->netLink(), nullptr);
     // Nothing more runs for the program; the device has the end command.
     ASSERT_TRUE(RunUntil([&] { return rig.Received(0x11); }, 3000));
 }
@@ -115,7 +115,7 @@ TEST(NetworkLink, FramesQueuedBeforeTheDisconnectAreWrittenFirst) {
     UserClick(rig.Widget("rzbMuteInB"));   // in flight, answered late
     UserClick(rig.Widget("rzbMuteInC"));   // queued
     UserClick(rig.Widget("rzbMenuLink"));  // queued end command, then the disconnect
-    ASSERT_TRUE(RunUntil([&] { return rig.w->netLink == nullptr; }, 8000));
+    ASSERT_TRUE(RunUntil([&] { return rig.w->netLink() == nullptr; }, 8000));
     const auto codes = rig.RequestCodes();
     EXPECT_EQ(Count(codes, 0x35), 2);
     EXPECT_EQ(Count(codes, 0x11), 1);

@@ -163,8 +163,8 @@ class ProgramRig : public maintest::SimNetSide {
     bool ConnectWithTheLinkButton() {
         PressTheLinkButtonToScan();
         return RunUntil([&] {
-            return w->IsOnline() && w->tmInLevelDet.isActive() && w->netLink &&
-                   !w->netLink->IsBusy();
+            return w->IsOnline() && w->tmInLevelDet.isActive() && w->netLink() &&
+                   !w->netLink()->IsBusy();
         });
     }
     // The link button offline: returns when the connect window has closed

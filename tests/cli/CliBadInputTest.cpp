@@ -43,6 +43,10 @@ TEST(CliBadInput, OneLineItsStatusNothingSentNoFileChanged) {
     const Case cases[] = {
         // The command line.
         {{"{LINK}", "frobnicate"}, 2, "unknown command 'frobnicate'"},
+        // An unknown command is no command to help with, however it is followed.
+        {{"nope", "--help"}, 2, "unknown command 'nope'"},
+        {{"-h", "nope"}, 2, "unknown command 'nope'"},
+        {{"nope", "--version"}, 2, "unknown command 'nope'"},
         {{"{LINK}"}, 2, "no command"},
         {{"{LINK}", "--frob", "info"}, 2, "unknown option '--frob'"},
         // A password is never taken from the arguments, nor repeated.
@@ -55,6 +59,11 @@ TEST(CliBadInput, OneLineItsStatusNothingSentNoFileChanged) {
         {{"--net=127.0.0.1:0", "info"}, 2, "--net takes a port 1..65535, not '0'"},
         {{"--net=127.0.0.1:99999", "info"}, 2, "--net takes a port 1..65535, not '99999'"},
         {{"--net=127.0.0.1:+9761", "info"}, 2, "--net takes a port 1..65535, not '+9761'"},
+        // Two colons in an IPv4 address: no IPv6 address, and told what it is.
+        {{"--net", "127.0.0.1:9761:1", "info"},
+         2,
+         "--net takes HOST[:PORT], one host and at most one port, not '127.0.0.1:9761:1'"},
+        {{"--net", "[127.0.0.1]:9761", "info"}, 2, "--net takes HOST[:PORT]"},
         {{"--net", "127.0.0.1", "--id", "0", "info"}, 2, "--id takes a device ID 1..254, not '0'"},
         {{"{LINK}", "--id=255", "info"}, 2, "--id takes a device ID 1..254, not '255'"},
         {{"{LINK}", "--id", "x", "info"}, 2, "--id takes a device ID 1..254, not 'x'"},
@@ -81,16 +90,30 @@ TEST(CliBadInput, OneLineItsStatusNothingSentNoFileChanged) {
         {{"{LINK}", "store", "3", "two\nlines"}, 2, "control character (\\n)"},
         {{"{LINK}", "store", "3", "Main\x7f"}, 2, "control character (\\x7f)"},
         // Files.
-        {{"{LINK}", "write", "{DIR}/missing.prs"}, 1, "Open File Error"},
+        {{"{LINK}", "write", "{DIR}/missing.prs"},
+         1,
+         "Open File Error !!: cannot read {DIR}/missing.prs: No such file or directory"},
         {{"{LINK}", "write", "{DIR}/short.prs"}, 1, "Open File Error"},
         {{"{LINK}", "write", "{DIR}/in.unt"}, 1, "Open File Error"},
         {{"{LINK}", "write", "{DIR}/bad.prs"}, 1, "Open File Error"},
-        {{"{LINK}", "restore", "{DIR}/missing.unt"}, 1, "no unit file"},
+        // A file that is not there, or cannot be read, is told so, with the
+        // system's reason; one that is read is checked for its kind.
+        {{"{LINK}", "restore", "{DIR}/missing.unt"},
+         1,
+         "Download File Error !!: cannot read {DIR}/missing.unt: No such file or directory"},
+        {{"{LINK}", "restore", "{DIR}/folder.unt"}, 1, "folder.unt: Is a directory"},
+        {{"{LINK}", "restore", "{DIR}/no/such/folder/x.unt"}, 1, "No such file or directory"},
         {{"{LINK}", "restore", "{DIR}/in.prs"}, 1, "no unit file"},
         {{"{LINK}", "restore", "{DIR}/bad.unt"}, 1, "no unit file"},
         {{"{LINK}", "read", "{DIR}/no/such/folder/x.prs"}, 1, "Save File Error"},
         {{"{LINK}", "backup", "{DIR}/folder.unt"}, 1, "Save File Error"},
-        {{"{LINK}", "--password-file", "{DIR}/no-password", "info"}, 1, "password file"},
+        {{"{LINK}", "--password-file", "{DIR}/no-password", "info"},
+         1,
+         "cannot read the password file {DIR}/no-password: No such file or directory"},
+        // An empty password is none: nothing is sent.
+        {{"{LINK}", "--password-file", "{DIR}/empty-password", "info"},
+         1,
+         "the password file {DIR}/empty-password holds no password on its first line"},
         // Links that lead nowhere.
         {{"--net=127.0.0.1:{CLOSED}", "info"}, 3, "cannot connect"},
         {{"--serial={DIR}/in.prs", "info"}, 3, "not a serial port"},
@@ -109,14 +132,16 @@ TEST(CliBadInput, OneLineItsStatusNothingSentNoFileChanged) {
         badPreset[0] ^= 0xFF;
         ASSERT_TRUE(WriteBytes(dir.Path("bad.prs"), badPreset));
         std::filesystem::create_directory(dir.Path("folder.unt"));
+        ASSERT_TRUE(WriteText(dir.Path("empty-password"), "\nZq7x\n"));
         const auto before = dir.Contents();
 
+        const std::string folder = dir.Path("").substr(0, dir.Path("").size() - 1);
         OstrelRun run;
         std::string shown;
         for (std::string a : c.args) {
             for (const auto& [key, value] :
                  {std::pair<std::string, std::string>{"{LINK}", sim.Link()},
-                  {"{DIR}", dir.Path("").substr(0, dir.Path("").size() - 1)},
+                  {"{DIR}", folder},
                   {"{CLOSED}", std::to_string(ClosedPort())}})
                 if (auto at = a.find(key); at != std::string::npos)
                     a.replace(at, key.size(), value);
@@ -126,12 +151,54 @@ TEST(CliBadInput, OneLineItsStatusNothingSentNoFileChanged) {
         SCOPED_TRACE("ostrel" + shown);
         const OstrelResult r = RunOstrelBinary(run);
         EXPECT_EQ(r.status, c.status) << r.Describe();
-        EXPECT_TRUE(OneLineWith(r.err, c.word)) << r.Describe();
+        std::string word = c.word;
+        if (auto at = word.find("{DIR}"); at != std::string::npos) word.replace(at, 5, folder);
+        EXPECT_TRUE(OneLineWith(r.err, word)) << r.Describe();
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.find("Zq7x"), std::string::npos);
         EXPECT_EQ(sim.Connections(), 0);
         EXPECT_TRUE(sim.Requests().empty());
         EXPECT_EQ(dir.Contents(), before);
+    }
+}
+
+// A refused name is quoted as the output shows a text: escaped, so that the
+// message cannot steer the terminal either. C1 controls are control
+// characters; a character the code page lacks is named, escaped where it
+// would reorder or steer what the terminal shows.
+TEST(CliBadInput, ARefusedNameIsQuotedEscaped) {
+    struct Case {
+        std::string name, word;
+    };
+    const Case cases[] = {
+        {"Main\xc2\x9b"
+         "2J",
+         "the name holds a control character (\\u009b)"},
+        {"Main\xc2\x85", "the name holds a control character (\\u0085)"},
+        {"Main\xe2\x80\xae"
+         "ecaf",
+         "cannot keep: \"\\u202e\" (code page 1252)"},
+        {"Main\xff", "the name holds a byte that is no UTF-8 (\\xff)"},
+        {"Main\xc3", "the name holds a byte that is no UTF-8 (\\xc3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        for (bool json : {false, true}) {
+            Sim sim(Medium::Net);
+            OstrelRun run;
+            run.args = Args(sim, {"store", "3", c.name});
+            if (json) run.args.insert(run.args.begin(), "--json");
+            const OstrelResult r = RunOstrelBinary(run);
+            EXPECT_EQ(r.status, 2) << r.Describe();
+            EXPECT_TRUE(OneLineWith(r.err, c.word)) << r.Describe();
+            // Nothing but printable ASCII and the line's end.
+            for (const char ch : r.err.substr(0, r.err.size() - 1))
+                EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << "a raw byte " << int(ch);
+            EXPECT_TRUE(sim.Requests().empty());
+            if (json) {
+                EXPECT_NE(r.out.find("\"ok\":false"), std::string::npos) << r.out;
+            }
+        }
     }
 }
 

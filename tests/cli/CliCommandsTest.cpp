@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -344,6 +345,79 @@ TEST(CliJsonUsage, AWrongCommandLineIsADocumentToo) {
     EXPECT_TRUE(OneLineWith(r.err, "usage: ostrel LINK recall N")) << r.Describe();
 }
 
+// --json anywhere on the line: the usage line puts it after the link and
+// the ID, a script may put it last; every error is a document then.
+TEST(CliJsonUsage, JsonAnywhereOnTheLineMakesEveryErrorADocument) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string word;  // in the one line on stderr and the document's error
+    };
+    const Case cases[] = {
+        {{"--net", "::1", "--json", "info"}, "is an IPv6 address"},
+        {{"--id", "abc", "--json", "info"}, "--id takes a device ID 1..254, not 'abc'"},
+        {{"--net=127.0.0.1:1", "--id", "--json", "info"}, "--id needs a value"},
+        {{"--net=127.0.0.1:1", "info", "--frob", "--json"}, "unknown option '--frob'"},
+        {{"--net=127.0.0.1:1", "--serial=/dev/null", "--json", "info"}, "one link"},
+        {{"--net=127.0.0.1:1", "recall", "31", "--json"}, "not '31'"},
+        {{"nope", "--json"}, "unknown command 'nope'"},
+        {{"nope", "--help", "--json"}, "unknown command 'nope'"},
+        {{"info", "--json"}, "needs a link"},
+        {{"--json"}, "no command"},
+    };
+    for (const Case& c : cases) {
+        OstrelRun run;
+        run.args = c.args;
+        std::string shown;
+        for (const std::string& a : c.args) shown += " " + a;
+        SCOPED_TRACE("ostrel" + shown);
+        const OstrelResult r = RunOstrelBinary(run);
+        EXPECT_EQ(r.status, 2) << r.Describe();
+        EXPECT_TRUE(OneLineWith(r.err, c.word)) << r.Describe();
+        const auto doc = ParseJson(r.out);
+        ASSERT_TRUE(doc) << r.Describe();
+        EXPECT_TRUE(doc->IsBool("ok", false));
+        EXPECT_TRUE(doc->IsNumber("status", 2));
+        const JsonValue* error = doc->Get("error");
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(r.err, "ostrel: " + error->text + "\n");
+    }
+}
+
+// With --json stdout is one document, always: the help and the version too.
+TEST(CliJsonUsage, HelpAndVersionAreDocumentsWithJson) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string member, part;
+    };
+    const Case cases[] = {
+        {{"--json", "--help"}, "help", "Usage: ostrel [LINK] [--id N] [--json] COMMAND [ARGS]\n"},
+        {{"--help", "--json"}, "help", "Commands:\n"},
+        {{"recall", "--help", "--json"}, "help", "Usage: ostrel LINK [--id N] [--json] recall N\n"},
+        {{"--version", "--json"}, "version", "."},
+    };
+    for (const Case& c : cases) {
+        OstrelRun run;
+        run.args = c.args;
+        const OstrelResult r = RunOstrelBinary(run);
+        EXPECT_EQ(r.status, 0) << r.Describe();
+        EXPECT_EQ(r.err, "");
+        const auto doc = ParseJson(r.out);
+        ASSERT_TRUE(doc) << r.Describe();
+        EXPECT_TRUE(doc->IsBool("ok", true));
+        const JsonValue* text = doc->Get(c.member);
+        ASSERT_NE(text, nullptr) << r.out;
+        EXPECT_TRUE(Has(text->text, c.part)) << r.out;
+    }
+    // Without --json, the same as text.
+    OstrelRun run;
+    run.args = {"--version"};
+    const OstrelResult version = RunOstrelBinary(run);
+    run.args = {"--json", "--version"};
+    const auto doc = ParseJson(RunOstrelBinary(run).out);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(version.out, "ostrel " + doc->Get("version")->text + "\n");
+}
+
 TEST(CliDiscover, ListsTheProcessorThatAnswersTheProbes) {
     Sim sim(Medium::Net);
     const std::string to = "127.0.0.1:" + std::to_string(sim.Net()->UdpPort());
@@ -351,7 +425,7 @@ TEST(CliDiscover, ListsTheProcessorThatAnswersTheProbes) {
     run.args = {"discover", "--to", to};
     OstrelResult r = RunOstrelBinary(run);
     EXPECT_EQ(r.status, 0) << r.Describe();
-    EXPECT_EQ(r.out, "127.0.0.1\tOstrel\n");
+    EXPECT_EQ(r.out, "127.0.0.1\t" + std::to_string(sim.Net()->UdpPort()) + "\tOstrel\n");
     EXPECT_GT(sim.Net()->ProbesAnswered(), 0);
 
     run.args = {"--json", "discover", "--to=" + to};
@@ -363,6 +437,7 @@ TEST(CliDiscover, ListsTheProcessorThatAnswersTheProbes) {
     ASSERT_NE(found, nullptr);
     ASSERT_EQ(found->items.size(), 1u);
     EXPECT_TRUE(found->items[0].IsString("address", "127.0.0.1"));
+    EXPECT_TRUE(found->items[0].IsNumber("port", sim.Net()->UdpPort()));
     EXPECT_TRUE(found->items[0].IsString("identity", "Ostrel"));
 
     // No answer: nothing found, status 3.
@@ -375,19 +450,21 @@ TEST(CliDiscover, ListsTheProcessorThatAnswersTheProbes) {
 }
 
 // A second processor's discovery answer: a UDP socket on another loopback
-// address that answers every datagram with its own text, until it goes.
+// address (127.0.0.2 unless given) that answers every datagram with its own
+// bytes, until it goes.
 class OtherResponder {
   public:
-    OtherResponder() {
+    explicit OtherResponder(std::string answer = "Ostrel two", std::string address = "127.0.0.2")
+        : address_(address) {
         fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(0x7F000002);  // 127.0.0.2
+        ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
         socklen_t len = sizeof a;
         bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
         port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] {
+        thread_ = std::thread([this, answer] {
             while (!stop_) {
                 pollfd p{fd_, POLLIN, 0};
                 if (::poll(&p, 1, 20) <= 0) continue;
@@ -398,8 +475,8 @@ class OtherResponder {
                                &n) < 0)
                     continue;
                 ++probes;
-                const char answer[] = "Ostrel two";
-                ::sendto(fd_, answer, sizeof answer - 1, 0, reinterpret_cast<sockaddr*>(&from), n);
+                ::sendto(fd_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                         n);
             }
         });
     }
@@ -409,10 +486,12 @@ class OtherResponder {
         ::close(fd_);
     }
     bool Bound() const { return bound_; }
-    std::string Target() const { return "127.0.0.2:" + std::to_string(port_); }
+    std::string Target() const { return address_ + ":" + std::to_string(port_); }
+    std::uint16_t Port() const { return port_; }
     std::atomic<int> probes{0};
 
   private:
+    std::string address_;
     int fd_ = -1;
     bool bound_ = false;
     std::uint16_t port_ = 0;
@@ -431,10 +510,93 @@ TEST(CliDiscover, EveryToIsProbedInTheSameRun) {
     EXPECT_EQ(r.status, 0) << r.Describe();
     auto lines = Lines(r.out);
     std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines, (std::vector<std::string>{"127.0.0.1\tOstrel", "127.0.0.2\tOstrel two"}))
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "127.0.0.1\t" + std::to_string(sim.Net()->UdpPort()) + "\tOstrel",
+                         "127.0.0.2\t" + std::to_string(other.Port()) + "\tOstrel two"}))
         << r.Describe();
     EXPECT_GT(sim.Net()->ProbesAnswered(), 0);
     EXPECT_GT(other.probes, 0);
+}
+
+// Processors behind one address (simulators on one machine, say) answer from
+// ports of their own: each is a line, with its port.
+TEST(CliDiscover, EachPeerIsALineWithItsPort) {
+    OtherResponder first("Ostrel one", "127.0.0.1"), second("Ostrel two", "127.0.0.1");
+    ASSERT_TRUE(first.Bound() && second.Bound());
+    OstrelRun run;
+    run.args = {"discover", "--to", first.Target(), "--to", second.Target()};
+    OstrelResult r = RunOstrelBinary(run);
+    EXPECT_EQ(r.status, 0) << r.Describe();
+    const auto lines = Lines(r.out);
+    EXPECT_EQ(
+        std::set<std::string>(lines.begin(), lines.end()),
+        (std::set<std::string>{"127.0.0.1\t" + std::to_string(first.Port()) + "\tOstrel one",
+                               "127.0.0.1\t" + std::to_string(second.Port()) + "\tOstrel two"}))
+        << r.Describe();
+    EXPECT_EQ(lines.size(), 2u);
+
+    run.args.insert(run.args.begin(), "--json");
+    r = RunOstrelBinary(run);
+    const auto doc = ParseJson(r.out);
+    ASSERT_TRUE(doc) << r.Describe();
+    const JsonValue* found = doc->Get("processors");
+    ASSERT_NE(found, nullptr);
+    std::set<int> ports;
+    for (const JsonValue& p : found->items) {
+        EXPECT_TRUE(p.IsString("address", "127.0.0.1"));
+        ports.insert(static_cast<int>(p.Get("port") ? p.Get("port")->number : 0));
+    }
+    EXPECT_EQ(ports, (std::set<int>{first.Port(), second.Port()}));
+}
+
+// What a peer answers is shown as the manual says: escaped in the text
+// (control characters and bytes that are no UTF-8 alike), as it is in JSON
+// (a byte that is no UTF-8 as U+FFFD); only the zero bytes and blanks that
+// pad its end go.
+TEST(CliDiscover, AnIdentityShowsEscapedAndWholeInJson) {
+    struct Case {
+        std::string answer, line, json;
+    };
+    const Case cases[] = {
+        {std::string("\xff\xff\xff\xff"), "\\xff\\xff\\xff\\xff",
+         "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {std::string("DSP\x1b[2J\x07\xc2\x9b"
+                     "1 \0\0",
+                     14),
+         "DSP\\x1b[2J\\x07\\u009b1",
+         "DSP\x1b[2J\x07\xc2\x9b"
+         "1"},
+        {"Ostrel \xe2\x80\xae\xc3\xa9", "Ostrel \\u202e\xc3\xa9", "Ostrel \xe2\x80\xae\xc3\xa9"},
+    };
+    // One peer each, probed in one run.
+    std::vector<std::unique_ptr<OtherResponder>> peers;
+    OstrelRun run;
+    run.args = {"discover"};
+    for (const Case& c : cases) {
+        peers.push_back(std::make_unique<OtherResponder>(c.answer));
+        ASSERT_TRUE(peers.back()->Bound());
+        run.args.insert(run.args.end(), {"--to", peers.back()->Target()});
+    }
+    OstrelResult r = RunOstrelBinary(run);
+    EXPECT_EQ(r.status, 0) << r.Describe();
+    std::set<std::string> expected;
+    for (std::size_t i = 0; i < peers.size(); ++i)
+        expected.insert("127.0.0.2\t" + std::to_string(peers[i]->Port()) + "\t" + cases[i].line);
+    const auto lines = Lines(r.out);
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), expected) << r.Describe();
+
+    run.args.insert(run.args.begin(), "--json");
+    r = RunOstrelBinary(run);
+    const auto doc = ParseJson(r.out);
+    ASSERT_TRUE(doc) << r.Describe();
+    const JsonValue* found = doc->Get("processors");
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(found->items.size(), peers.size()) << r.out;
+    for (const JsonValue& p : found->items)
+        for (std::size_t i = 0; i < peers.size(); ++i)
+            if (p.IsNumber("port", peers[i]->Port())) {
+                EXPECT_TRUE(p.IsString("identity", cases[i].json)) << r.out;
+            }
 }
 
 bool OnlyLoopback() {

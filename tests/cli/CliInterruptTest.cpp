@@ -1,12 +1,15 @@
-// Ctrl+C in the middle of a command: a transfer to the processor ends as the
-// window's Exit ends the link (the end command 0x11, then the link closes)
-// and says that the processor may hold a partial transfer; a transfer from
-// it leaves no file, whole or partial. Status 130 either way; SIGTERM ends
-// the same way with 143.
+// Ctrl+C in the middle of a command: the link ends as the window's Exit ends
+// it (one end command 0x11 right after the request in flight, then the link
+// closes) and a transfer to the processor says that the processor may hold a
+// partial transfer; a transfer from it leaves no file, whole or partial.
+// Status 130 either way; SIGTERM ends the same way with 143, SIGHUP with 129.
+// The program ends as soon as the end command's answer is in, or once the
+// link's time-out has passed without one.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "CliRig.h"
@@ -17,6 +20,20 @@ namespace cli_interrupt_test {
 namespace {
 
 using devsim::DeviceSim;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// How soon after the end command's answer (or the link's time-out) the
+// program has ended. It is a few milliseconds (bench_interrupt holds it to
+// 100 ms); the room is for a loaded machine, and still tells an end on the
+// answer from one that waits out the event loop's one-second poll or the
+// link's one-second resend.
+constexpr auto kSoonAfter = 800ms;
+// How long the program waits for an answer to its end command: the link's
+// time-out (a second while the connect reads, five once a read is done), at
+// most the end's own limit of three seconds.
+constexpr auto kReadTimeOut = 1000ms;
+constexpr auto kEndLimit = 3000ms;
 
 struct Case {
     std::string command;
@@ -24,6 +41,9 @@ struct Case {
     int after;
     bool toProcessor;  // write, restore: the end command goes out
     int signal = SIGINT;
+    // Nothing: the processor answers the end command. Else it is silent from
+    // the end command on, and the program ends this long after it.
+    std::optional<std::chrono::milliseconds> silentFor = std::nullopt;
 };
 
 class CliInterrupt : public testing::TestWithParam<Medium> {
@@ -35,9 +55,15 @@ class CliInterrupt : public testing::TestWithParam<Medium> {
         // the middle of its transfer, however fast the machine.
         std::atomic<int> seen{0};
         std::atomic<bool> pressed{false};
+        std::atomic<int> ends{0};          // end commands the processor took
+        std::atomic<Clock::rep> endAt{0};  // the first came
         Sim sim(GetParam(), [&](DeviceSim& d) {
             journey::SetUpDevice(d);
-            d.beforeRequest = [&](DeviceSim&, const BSTM& frame) {
+            d.beforeRequest = [&](DeviceSim& device, const BSTM& frame) {
+                if (frame.size() > 5 && frame[5] == mcs::EndConnection && ends++ == 0) {
+                    endAt = Clock::now().time_since_epoch().count();
+                    if (c.silentFor) device.SetFault(devsim::Fault::Silent);
+                }
                 if (frame.size() <= 5 || frame[5] != c.code || ++seen != c.after) return;
                 const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
                 while (!pressed && std::chrono::steady_clock::now() < limit)
@@ -65,8 +91,17 @@ class CliInterrupt : public testing::TestWithParam<Medium> {
         ASSERT_FALSE(requests.empty());
         if (c.toProcessor) {
             EXPECT_TRUE(OneLineWith(r.err, "partial transfer"));
+        }
+        // One end command, the last request, its answer taken as it came.
+        if (!c.silentFor) {
             EXPECT_EQ(requests.back(), Request(mcs::EndConnection));
         }
+        EXPECT_EQ(ends, 1) << r.Describe();
+        ASSERT_NE(endAt, 0);
+        const auto ended = r.endedAt - Clock::time_point(Clock::duration(endAt.load()));
+        EXPECT_LT(ended, c.silentFor.value_or(0ms) + kSoonAfter)
+            << std::chrono::duration_cast<std::chrono::milliseconds>(ended).count()
+            << " ms from the end command to the end";
     }
 };
 
@@ -89,9 +124,16 @@ TEST_P(CliInterrupt, ReadLeavesNoFile) {
     Interrupt({"read", mcs::ReadPresetName, 10, false});
 }
 
-TEST_P(CliInterrupt, SigtermEndsAsCtrlCWithItsOwnStatus) {
+TEST_P(CliInterrupt, SigtermAndSighupEndAsCtrlCWithTheirOwnStatus) {
     Interrupt({"restore", mcs::FirBlockReset, 40, true, SIGTERM});
     Interrupt({"backup", mcs::ReadPresetChunk, 10, false, SIGTERM});
+    Interrupt({"write", mcs::Peq, 20, true, SIGHUP});
+    Interrupt({"read", mcs::ReadPresetName, 10, false, SIGHUP});
+}
+
+TEST_P(CliInterrupt, AnUnansweredEndCommandEndsTheProgramAtTheLinksTimeOut) {
+    Interrupt({"read", mcs::ReadPresetName, 10, false, SIGINT, kReadTimeOut});
+    Interrupt({"backup", mcs::ReadPresetChunk, 10, false, SIGTERM, kEndLimit});
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ TEST_P(CliFlood, EndsAsAFailedConnectionSoonAndSmall) {
     EXPECT_LT(took, 12s) << r.Describe();
     EXPECT_LT(r.peakResidentKb, kMemoryLimitKb) << r.Describe();
     EXPECT_TRUE(OneLineWith(r.err, "")) << r.Describe();
-    EXPECT_GT(peer.Sent(), 0u);
+    // The flood reached ostrel: the peer handed it bytes.
+    EXPECT_GT(peer.Finish(), 0u);
     EXPECT_TRUE(dir.Contents().empty());
 }
 

@@ -131,6 +131,12 @@ TEST(CliLock, AMissingOrWrongPasswordIsRefusedWithStatus1) {
              run.typeAtPrompt = kAdmin + "5\n";
          },
          "longer than the processor's 4 characters", false},
+        // No password box takes a control character.
+        {"a control character",
+         [](OstrelRun& run) {
+             run.env = {{"OSTREL_PASSWORD", "Zq\tx"}};
+         },
+         "the password holds a control character", false},
         // Four characters of two bytes each: the processor keeps four bytes.
         {"four characters of eight bytes",
          [](OstrelRun& run) {
@@ -151,6 +157,18 @@ TEST(CliLock, AMissingOrWrongPasswordIsRefusedWithStatus1) {
              run.typeAtPrompt = "Zq\x04\x04";
          },
          "no password was given at the prompt", false},
+        // An empty answer is no password, as Ctrl+D is: not four zero bytes.
+        {"an empty line at the prompt",
+         [](OstrelRun& run) {
+             run.stdinOnTerminal = true;
+             run.typeAtPrompt = std::string(1, '\n');
+         },
+         "no password was given at the prompt", false},
+        {"an empty OSTREL_PASSWORD",
+         [](OstrelRun& run) {
+             run.env = {{"OSTREL_PASSWORD", ""}};
+         },
+         "give its password with --password-file FILE or in OSTREL_PASSWORD", false},
     };
     for (const Case& c : cases) {
         for (bool json : {false, true}) {
@@ -181,16 +199,21 @@ TEST(CliLock, AMissingOrWrongPasswordIsRefusedWithStatus1) {
     }
 }
 
+// A run that gets `signal` once its prompt shows.
+OstrelResult SignalAtThePrompt(Sim& sim, int signal) {
+    OstrelRun run;
+    run.args = Args(sim, {"info"});
+    run.stdinOnTerminal = true;
+    run.interruptAtPrompt = true;
+    run.interruptSignal = signal;
+    return RunOstrelBinary(run);
+}
+
 TEST(CliLock, ASignalAtThePromptEndsTheRunWithTheTerminalsEchoBack) {
     for (const int signal : {SIGHUP, SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         Sim sim(Medium::Net, MachineLock);
-        OstrelRun run;
-        run.args = Args(sim, {"info"});
-        run.stdinOnTerminal = true;
-        run.interruptAtPrompt = true;
-        run.interruptSignal = signal;
-        const OstrelResult r = RunOstrelBinary(run);
+        const OstrelResult r = SignalAtThePrompt(sim, signal);
         ASSERT_TRUE(r.interrupted) << r.Describe();
         EXPECT_EQ(r.status, 128 + signal) << r.Describe();
         EXPECT_TRUE(r.echoAtEnd) << r.Describe();
@@ -200,6 +223,21 @@ TEST(CliLock, ASignalAtThePromptEndsTheRunWithTheTerminalsEchoBack) {
         const auto journal = sim.Journal();
         EXPECT_EQ(std::count(journal.begin(), journal.end(), Request(mcs::EndConnection)), 1);
         EXPECT_EQ(journal.back(), Request(mcs::EndConnection));
+    }
+}
+
+// Every other signal that ends the program at the prompt gives the terminal
+// its echo back before it does what it does by default: SIGQUIT (Ctrl+\)
+// still ends it with status 131 (and a core where cores are kept).
+TEST(CliLock, EverySignalThatEndsTheProgramAtThePromptGivesTheEchoBack) {
+    for (const int signal : {SIGQUIT, SIGUSR1, SIGALRM, SIGABRT, SIGSEGV, SIGRTMIN + 2}) {
+        SCOPED_TRACE(signal);
+        Sim sim(Medium::Net, MachineLock);
+        const OstrelResult r = SignalAtThePrompt(sim, signal);
+        ASSERT_TRUE(r.interrupted) << r.Describe();
+        EXPECT_EQ(r.status, 128 + signal) << r.Describe();
+        EXPECT_TRUE(r.echoAtEnd) << r.Describe();
+        EXPECT_FALSE(Submitted(sim));
     }
 }
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <thread>
 
 extern char** environ;
@@ -195,7 +196,8 @@ OstrelResult RunOstrelBinary(const OstrelRun& run) {
     posix_spawnattr_init(&attr);
     sigset_t defaults;
     sigemptyset(&defaults);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, signal);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, run.interruptSignal})
+        sigaddset(&defaults, signal);
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
@@ -208,8 +210,23 @@ OstrelResult RunOstrelBinary(const OstrelRun& run) {
     std::vector<std::string> envStrings = ChildEnvironment(run, configHome);
     std::vector<char*> argv = Pointers(argStrings), envp = Pointers(envStrings);
     pid_t pid = -1;
-    const int spawned =
-        ::posix_spawn(&pid, OstrelPath(), &actions, &attr, argv.data(), envp.data());
+    int spawned = 0;
+    {
+        // A child the test ends with a signal that dumps core (SIGQUIT,
+        // SIGABRT, ...) leaves no core file behind: it starts with a core
+        // limit of 0, which it takes from this process at its start.
+        static std::mutex spawning;
+        std::lock_guard lock(spawning);
+        rlimit core{};
+        bool lowered = false;
+        if (::getrlimit(RLIMIT_CORE, &core) == 0 && core.rlim_cur != 0) {
+            rlimit none = core;
+            none.rlim_cur = 0;
+            lowered = ::setrlimit(RLIMIT_CORE, &none) == 0;
+        }
+        spawned = ::posix_spawn(&pid, OstrelPath(), &actions, &attr, argv.data(), envp.data());
+        if (lowered) ::setrlimit(RLIMIT_CORE, &core);
+    }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     outWrite.Reset();
@@ -248,6 +265,7 @@ OstrelResult RunOstrelBinary(const OstrelRun& run) {
         if (!exited) {
             rusage usage{};
             if (::wait4(pid, &waitStatus, WNOHANG, &usage) == pid) {
+                result.endedAt = Clock::now();
                 result.peakResidentKb = usage.ru_maxrss;
                 exited = true;
                 // The terminal's last bytes are read; its end is not awaited
@@ -261,6 +279,7 @@ OstrelResult RunOstrelBinary(const OstrelRun& run) {
             } else if (!result.interrupted && ((run.interruptWhen && run.interruptWhen()) ||
                                                (run.interruptAtPrompt && prompted))) {
                 result.interrupted = true;
+                result.interruptedAt = Clock::now();
                 ::kill(pid, run.interruptSignal);
             } else if (Clock::now() > deadline) {
                 result.timedOut = true;

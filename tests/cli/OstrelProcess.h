@@ -55,7 +55,9 @@ struct OstrelResult {
     std::string out, err;
     std::string terminal;      // what the child wrote on its terminal (\r\n line ends)
     bool interrupted = false;  // the signal was sent
-    bool echoAtEnd = false;    // the terminal echoed what was typed once the child had ended
+    // When the signal was sent, and when the child was seen to have ended.
+    std::chrono::steady_clock::time_point interruptedAt, endedAt;
+    bool echoAtEnd = false;  // the terminal echoed what was typed once the child had ended
     bool timedOut = false;
     bool overMemory = false;  // killed at residentLimitKb
     std::string startError;   // why the child did not start

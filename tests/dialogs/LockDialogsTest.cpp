@@ -122,7 +122,7 @@ TEST_F(LockDialogs, LockSetupLayoutFollowsTheLockState) {
 }
 
 TEST_F(LockDialogs, LockSetupOkSendsTheLockAndTheEndCommandThenDisconnects) {
-    main.deviceId = 5;
+    main.SetDeviceId(5);
     fmLockSetup->SetLockState(0);
     RunModal(fmLockSetup, [] {
         fmLockSetup->edName->selectAll();

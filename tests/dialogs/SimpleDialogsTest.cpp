@@ -84,7 +84,7 @@ class SimpleDialogs : public ::testing::Test {
 }  // namespace
 
 TEST_F(SimpleDialogs, ExitOkSendsTheEndCommandAndClosesTheMainWindow) {
-    main.deviceId = 7;
+    main.SetDeviceId(7);
     main.show();
     fmExit->ShowNonModal();  // as the main window's close request shows it
     fmExit->ShowNonModal();  // a second request only brings it forward
@@ -332,7 +332,7 @@ TEST_F(SimpleDialogs, ReturnOrSpaceConfirmsAndEscapeWithdraws) {
     EXPECT_TRUE(main.sent.empty());
 
     // Return in "Are you sure to quit ?" quits: the end command goes out.
-    main.deviceId = 7;
+    main.SetDeviceId(7);
     main.show();
     fmExit->ShowNonModal();  // as the main window's close request shows it
     Press(fmExit, Qt::Key_Return);

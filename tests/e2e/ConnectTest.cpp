@@ -205,7 +205,7 @@ TEST(Connect, RejectsAnotherUnitOrVersion) {
         EXPECT_FALSE(rig.w.sequences->online);
         EXPECT_FALSE(rig.connectWindow.visible);
         // The device is told, and the link goes 300 ms later.
-        ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink == nullptr; }, 2s));
+        ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink() == nullptr; }, 2s));
         const auto codes = rig.RequestCodes();
         EXPECT_EQ(codes, (std::vector<int>{0x10, 0x13, 0x11})) << c.identity;
         EXPECT_EQ(rig.face.linkName, "Disconnected");
@@ -241,7 +241,7 @@ TEST(Connect, MachineLockWaitsForThePassword) {
     // The unlock dialog submits the right password and, when accepted, resumes the read.
     rig.lockDialogs.onUnlock = [&] {
         const std::array<std::uint8_t, 4> pw{'1', '2', '3', '4'};
-        rig.w.SendCmd(CM_MCS_PASS_SUBMIT(rig.w.deviceId, 0, pw), true);
+        rig.w.SendCmd(CM_MCS_PASS_SUBMIT(rig.w.GetDeviceId(), 0, pw), true);
     };
     rig.w.ConnectNet();
     ASSERT_TRUE(
@@ -254,7 +254,7 @@ TEST(Connect, MachineLockWaitsForThePassword) {
     EXPECT_EQ(rig.lockDialogs.unlockShows, 1);
     EXPECT_EQ(rig.lockDialogs.answers, std::vector<int>{1});
     // The dialog sends 0x22 after an accepted password; the chain runs on.
-    rig.w.SendCmd(CM_MCS_CMD(rig.w.deviceId, mcs::ReadPresetFlags), true);
+    rig.w.SendCmd(CM_MCS_CMD(rig.w.GetDeviceId(), mcs::ReadPresetFlags), true);
     ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes == 1; }));
     EXPECT_EQ(rig.w.sequences->sequenceState, SequenceState::Idle);
 }
@@ -277,7 +277,7 @@ TEST(Connect, AForeignDeviceEndsTheScanAttempt) {
     rig.connectWindow.visible = true;
     rig.Device([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::ForeignId); });
     rig.w.ConnectNet();
-    ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink == nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink() == nullptr; }));
     EXPECT_EQ(rig.connectWindow.scans, std::vector<int>{0});
     EXPECT_FALSE(rig.w.sequences->connected);
 }
@@ -290,7 +290,7 @@ TEST(Connect, ASilentDeviceMovesTheScanOn) {
     rig.ShortenTimeout(20);  // the network's 4 s connect budget, shortened
     ASSERT_TRUE(PumpUntil([&] { return !rig.connectWindow.scans.empty(); }));
     EXPECT_EQ(rig.connectWindow.scans, std::vector<int>{0});
-    EXPECT_EQ(rig.w.netLink, nullptr);
+    EXPECT_EQ(rig.w.netLink(), nullptr);
     EXPECT_EQ(rig.connectWindow.modalShows, 0);  // not connected: no "Link Broken"
 }
 
@@ -307,7 +307,7 @@ TEST(Connect, ADeviceThatStopsAnsweringEndsInLinkBroken) {
     rig.ShortenTimeout(20);
     rig.w.unitControl->SetGain(1, 180);
     ASSERT_TRUE(PumpUntil([&] { return rig.connectWindow.linkBroken > 0; }));
-    EXPECT_EQ(rig.w.netLink, nullptr);
+    EXPECT_EQ(rig.w.netLink(), nullptr);
     EXPECT_FALSE(rig.w.sequences->connected || rig.w.sequences->online);
     EXPECT_EQ(rig.connectWindow.modalShows, 1);
     EXPECT_EQ(rig.connectWindow.progressResets, 1);
@@ -327,15 +327,15 @@ TEST(Connect, OverTheSerialPort) {
     rig.w.commPort = &port;
     rig.w.SetComPortName("COM7");
     rig.w.ConnectCom();
-    ASSERT_NE(rig.w.comLink, nullptr);
+    ASSERT_NE(rig.w.comLink(), nullptr);
     ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes == 1; }));
     EXPECT_EQ(rig.face.linkName, "COM7");
-    EXPECT_EQ(rig.w.comLink->GetTimeout(), 1000u);
+    EXPECT_EQ(rig.w.comLink()->GetTimeout(), 1000u);
     // Without a port to open the attempt says "Link Broken" and keeps no link.
     rig.w.Disconnect();
     rig.w.commPort = nullptr;
     rig.w.ConnectCom();
-    EXPECT_EQ(rig.w.comLink, nullptr);
+    EXPECT_EQ(rig.w.comLink(), nullptr);
     EXPECT_EQ(rig.connectWindow.linkBroken, 1);
     EXPECT_FALSE(rig.w.sequences->connecting);
 }
@@ -363,8 +363,8 @@ TEST(Connect, TheLinkButtonEndsAConnectionOrStartsAScan) {
     rig.w.rzbMenuLinkClick();  // online: 0x11 at once, the link goes 300 ms later
     EXPECT_FALSE(rig.face.disconnectCaption);
     ASSERT_TRUE(PumpUntil([&] { return rig.RequestCodes() == std::vector<int>{0x11}; }, 250ms));
-    EXPECT_NE(rig.w.netLink, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink == nullptr; }, 1s));
+    EXPECT_NE(rig.w.netLink(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink() == nullptr; }, 1s));
     EXPECT_FALSE(rig.w.sequences->online);
     EXPECT_EQ(rig.connectWindow.modalShows, 1);  // not shown again
     EXPECT_TRUE(rig.face.enabled);
@@ -382,7 +382,7 @@ TEST(Connect, OverUsbTheDeviceIdIsAdoptedAndAnUnplugEndsInLinkBroken) {
     rig.w.UseHidBackend(std::move(backend));
     ASSERT_TRUE(PumpUntil([&] { return rig.w.hid.Device() != nullptr; }));
     rig.w.ConnectUsb();
-    ASSERT_NE(rig.w.usbLink, nullptr);
+    ASSERT_NE(rig.w.usbLink(), nullptr);
     // The connect waits 100 ms for its reply, three times over, and the reply
     // comes through the HID reader and the GUI thread: a loaded machine can
     // hold it up longer and the attempt then ends as a silent device. That
@@ -391,13 +391,13 @@ TEST(Connect, OverUsbTheDeviceIdIsAdoptedAndAnUnplugEndsInLinkBroken) {
     rig.w.links.SetLinkTimeout(60'000);
     // The whole read over the fake HID device: generous for a loaded machine.
     ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes == 1; }, 60s));
-    EXPECT_EQ(rig.w.deviceId, 7);
+    EXPECT_EQ(rig.w.GetDeviceId(), 7);
     EXPECT_EQ(rig.face.linkName, "USB");
-    EXPECT_EQ(rig.w.usbLink->GetTimeout(), 5000u);
-    EXPECT_EQ(rig.w.usbLink->GetDeviceId(), 7);
+    EXPECT_EQ(rig.w.usbLink()->GetTimeout(), 5000u);
+    EXPECT_EQ(rig.w.usbLink()->GetDeviceId(), 7);
     hid->Unplug(path);
     rig.w.HidCtl->DeviceChange();
-    ASSERT_TRUE(PumpUntil([&] { return rig.w.usbLink == nullptr; }, 30s));
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.usbLink() == nullptr; }, 30s));
     EXPECT_FALSE(rig.w.sequences->connected);
     EXPECT_EQ(rig.connectWindow.linkBroken, 1);
     EXPECT_EQ(rig.connectWindow.modalShows, 1);
@@ -417,12 +417,12 @@ TEST(Connect, ASlowConnectReplyAndTheRepliesToItsResendsStartOneRead) {
     rig.w.UseHidBackend(std::move(backend));
     ASSERT_TRUE(PumpUntil([&] { return rig.w.hid.Device() != nullptr; }));
     rig.w.ConnectUsb();
-    ASSERT_NE(rig.w.usbLink, nullptr);
+    ASSERT_NE(rig.w.usbLink(), nullptr);
     // The resends go on every 100 ms until a reply is through: with only its
     // three a loaded machine could hold every reply up past the last one.
     rig.w.links.SetLinkMaxRetries(1000);
     ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes >= 1; }, 60s));
-    ASSERT_TRUE(PumpUntil([&] { return !rig.w.usbLink->IsBusy(); }, 5s));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.w.usbLink()->IsBusy(); }, 5s));
     Pump(200ms);
     auto count = [&](std::uint8_t code) {
         int n = 0;
@@ -438,7 +438,7 @@ TEST(Connect, ASlowConnectReplyAndTheRepliesToItsResendsStartOneRead) {
     EXPECT_EQ(count(mcs::PresetListStart), 1);
     EXPECT_EQ(rig.face.refreshes, 1);
     EXPECT_TRUE(rig.w.sequences->connected && rig.w.sequences->online);
-    EXPECT_EQ(rig.w.deviceId, 7);
+    EXPECT_EQ(rig.w.GetDeviceId(), 7);
     EXPECT_EQ(rig.connectWindow.scans, std::vector<int>{1});
 }
 

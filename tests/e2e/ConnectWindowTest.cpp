@@ -61,7 +61,7 @@ TEST(ConnectWindow, TheLinkButtonScansAndTheAnsweringDeviceClosesTheWindow) {
     // The read goes on behind the closed window.
     ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes == 1; }));
     EXPECT_TRUE(rig.w.sequences->online);
-    EXPECT_NE(rig.w.netLink, nullptr);
+    EXPECT_NE(rig.w.netLink(), nullptr);
     EXPECT_EQ(rig.face.linkName, "IP : 127.0.0.1");
 }
 
@@ -75,15 +75,15 @@ TEST(ConnectWindow, ASilentNetworkDeviceGivesWayToTheSerialPortsAfterItsBudget) 
     bool netTried = false;
     ASSERT_TRUE(PumpUntil(
         [&] {
-            netTried = netTried || rig.w.netLink != nullptr;
+            netTried = netTried || rig.w.netLink() != nullptr;
             return !rig.window->isVisible();
         },
         3s));
     EXPECT_TRUE(rig.window->IsDeviceFound());
     EXPECT_TRUE(netTried);
-    EXPECT_EQ(rig.w.netLink, nullptr);
+    EXPECT_EQ(rig.w.netLink(), nullptr);
     EXPECT_EQ(rig.w.comPortName, "/dev/ttyS2");  // the lower port number first
-    ASSERT_NE(rig.w.comLink, nullptr);
+    ASSERT_NE(rig.w.comLink(), nullptr);
     ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes == 1; }));
     EXPECT_TRUE(rig.w.sequences->online);
     EXPECT_EQ(rig.face.linkName, "/dev/ttyS2");
@@ -95,7 +95,7 @@ TEST(ConnectWindow, ALostLinkReopensWithTheNoticeAndDemoStaysOffline) {
     rig.window->btnOKClick();
     ASSERT_TRUE(PumpUntil([&] { return rig.face.refreshes == 1; }));
     ASSERT_TRUE(PumpUntil([&] { return !rig.window->isVisible(); }));
-    ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink && !rig.w.netLink->IsBusy(); }));
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink() && !rig.w.netLink()->IsBusy(); }));
 
     // While the window shows modally, look at it and choose the demo mode.
     struct Seen {

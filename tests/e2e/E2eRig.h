@@ -43,7 +43,7 @@ struct Rig : maintest::SimNetSide, maintest::FakedMain {
     void ShortenTimeout(int ms) {
         w.links.SetLinkTimeout(ms);
         const std::uint8_t stray = 0;
-        if (w.netLink) w.netLink->OnData(&stray, 1);
+        if (w.netLink()) w.netLink()->OnData(&stray, 1);
     }
 
     // Connects and waits for the whole read (identity, presets, FIR,
@@ -52,7 +52,7 @@ struct Rig : maintest::SimNetSide, maintest::FakedMain {
         const int refreshes = face.refreshes;
         w.ConnectNet();
         return testsupport::PumpUntil([&] { return face.refreshes > refreshes; }) &&
-               testsupport::PumpUntil([&] { return w.netLink && !w.netLink->IsBusy(); });
+               testsupport::PumpUntil([&] { return w.netLink() && !w.netLink()->IsBusy(); });
     }
 };
 
@@ -73,8 +73,8 @@ inline bool AwaitRefresh(Rig& rig, const RefreshingFace& face, int refreshes) {
     return testsupport::PumpUntil([&] { return face.refreshes > refreshes; },
                                   std::chrono::seconds(20)) &&
            testsupport::PumpUntil([&] {
-               return rig.w.sequences->sequenceState == SequenceState::Idle && rig.w.netLink &&
-                      !rig.w.netLink->IsBusy();
+               return rig.w.sequences->sequenceState == SequenceState::Idle && rig.w.netLink() &&
+                      !rig.w.netLink()->IsBusy();
            });
 }
 

@@ -212,7 +212,7 @@ TEST(FirDesignShown, AfterOpeningAPresetFileItsRecordIsShownAndSent) {
     t.rig.files.path = path;
     t.rig.w.MenuItem("Open")->trigger();
     ASSERT_EQ(model.GetFirParam(4).window, 9);
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return !t.rig.w.netLink->IsBusy(); }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !t.rig.w.netLink()->IsBusy(); }));
     ShowsWhatOkSends(t.Output(1), 9, "704");
 }
 

@@ -116,7 +116,7 @@ TEST(FirFirstWord, AUnitFileToldOnceBeforeItsDownloadStarts) {
         rig.w.MenuItem("Download")->trigger();
         EXPECT_EQ(rig.w.sequences->sequenceState, SequenceState::DownloadStarted);
         // The download ends by restarting the device, which closes the link.
-        EXPECT_TRUE(testsupport::PumpUntil([&] { return rig.w.netLink == nullptr; },
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return rig.w.netLink() == nullptr; },
                                            std::chrono::seconds(60)));
     };
 

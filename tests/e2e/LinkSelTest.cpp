@@ -124,7 +124,7 @@ TEST(LinkSelE2e, AGroupMadeInTheWindowSurvivesStoreRecallAndReRead) {
     // A fresh connection reads the groups from the device again.
     rig.w.Disconnect();
     ASSERT_TRUE(testsupport::PumpUntil(
-        [&] { return !rig.w.sequences->connected && rig.w.netLink == nullptr; }));
+        [&] { return !rig.w.sequences->connected && rig.w.netLink() == nullptr; }));
     rig.w.loading = true;
     rig.w.unitControl->LoadDefaults();
     rig.w.loading = false;

@@ -120,7 +120,7 @@ TEST(Lock, CancelInTheUnlockPromptDisconnects) {
     };
     t.rig.w.ConnectNet();
     ASSERT_TRUE(PumpUntil([&] { return t.Count(0x11) == 1; }, 5s));
-    ASSERT_TRUE(PumpUntil([&] { return t.rig.w.netLink == nullptr; }, 3s));
+    ASSERT_TRUE(PumpUntil([&] { return t.rig.w.netLink() == nullptr; }, 3s));
     EXPECT_EQ(t.rig.face.refreshes, 0);
     EXPECT_EQ(t.Count(0x22), 0);
     EXPECT_FALSE(t.rig.w.sequences->connected);
@@ -143,7 +143,7 @@ TEST(Lock, SettingTheLocksAndComingBackWithTheUserPassword) {
         }
     };
     t.rig.w.MenuItem("Lock")->trigger();
-    ASSERT_TRUE(PumpUntil([&] { return t.rig.w.netLink == nullptr; }, 3s));
+    ASSERT_TRUE(PumpUntil([&] { return t.rig.w.netLink() == nullptr; }, 3s));
     t.rig.Device([](devsim::DeviceSim& d) {
         EXPECT_EQ(d.adminPassword, (Pw{'4', '3', '2', '1'}));
         EXPECT_EQ(d.lockState, 0x01);
@@ -162,7 +162,7 @@ TEST(Lock, SettingTheLocksAndComingBackWithTheUserPassword) {
     const int refreshes = t.rig.face.refreshes;
     t.rig.w.ConnectNet();
     ASSERT_TRUE(PumpUntil([&] { return t.rig.face.refreshes > refreshes; }, 8s));
-    ASSERT_TRUE(PumpUntil([&] { return !t.rig.w.netLink->IsBusy(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !t.rig.w.netLink()->IsBusy(); }));
     step = 0;
     t.driver = [&] {
         if (step == 0 && fmLockSetup->isVisible()) {
@@ -178,7 +178,7 @@ TEST(Lock, SettingTheLocksAndComingBackWithTheUserPassword) {
         }
     };
     t.rig.w.MenuItem("Lock")->trigger();
-    ASSERT_TRUE(PumpUntil([&] { return t.rig.w.netLink == nullptr; }, 3s));
+    ASSERT_TRUE(PumpUntil([&] { return t.rig.w.netLink() == nullptr; }, 3s));
     t.rig.Device([](devsim::DeviceSim& d) {
         EXPECT_EQ(d.userPassword, (Pw{'8', '0', '2', '9'}));
         EXPECT_EQ(d.panelFlags, (std::array<std::uint8_t, 3>{0x3E, 0x16, 0x01}));

@@ -84,7 +84,7 @@ TEST(NetConnect, DiscoversConnectsAndReadsTheUnitOverTheSockets) {
         8s));
 
     w.Disconnect();
-    EXPECT_EQ(w.netLink, nullptr);
+    EXPECT_EQ(w.netLink(), nullptr);
     EXPECT_EQ(w.ClientSocket->state(), QAbstractSocket::UnconnectedState);
 }
 
@@ -110,7 +110,7 @@ TEST(NetConnect, AFloodOfFramesOverTcpIsBoundedAndEndsTheLinkAsBroken) {
     std::size_t mostWaiting = 0;
     const bool broken = PumpUntil(
         [&] {
-            if (w.netLink) mostWaiting = std::max(mostWaiting, w.netLink->RxPending());
+            if (w.netLink()) mostWaiting = std::max(mostWaiting, w.netLink()->RxPending());
             return rig.fakes.connectWindow.linkBroken > 0;
         },
         60s);
@@ -120,7 +120,7 @@ TEST(NetConnect, AFloodOfFramesOverTcpIsBoundedAndEndsTheLinkAsBroken) {
     ASSERT_TRUE(broken);
     EXPECT_LE(mostWaiting, LLink::kRxPendingMax);
     EXPECT_FALSE(w.sequences->connected);
-    EXPECT_EQ(w.netLink, nullptr);
+    EXPECT_EQ(w.netLink(), nullptr);
     EXPECT_EQ(w.ClientSocket->state(), QAbstractSocket::UnconnectedState);
 }
 

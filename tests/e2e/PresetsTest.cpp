@@ -161,7 +161,7 @@ TEST(Presets, FactoryDefaultRestoresAndReadsEverythingAgain) {
 TEST(Presets, AStepLeftPendingByALostLinkDoesNotRunOnTheNextConnection) {
     Rig rig;
     ASSERT_TRUE(rig.ConnectAndRead());
-    ASSERT_TRUE(PumpUntil([&] { return !rig.w.netLink->IsBusy(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.w.netLink()->IsBusy(); }));
     // A store whose acknowledgement never comes: the device goes silent.
     rig.Device([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
     rig.w.StorePreset(2, "Lost");
@@ -265,7 +265,7 @@ TEST(Transfers, DownloadSendsTheUnitFileAndRestartsTheDevice) {
     rig.w.DownloadClick();
     EXPECT_FALSE(rig.face.windowEnabled);
     EXPECT_EQ(rig.w.sequences->sequenceState, SequenceState::DownloadStarted);
-    ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink == nullptr; }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink() == nullptr; }, 10s));
     EXPECT_TRUE(rig.face.windowEnabled);
     EXPECT_FALSE(rig.w.sequences->connected);
     rig.Device([&](devsim::DeviceSim& d) {
@@ -319,7 +319,7 @@ TEST(Transfers, OpeningAPresetFileSendsItToTheDevice) {
     EXPECT_EQ(rig.progress.text, "SID_DOWNLOAD_PARAMETER");
     // The acknowledgements move the bar; a level reply past 10 ends the mode.
     ASSERT_TRUE(PumpUntil([&] { return rig.progress.position > 10; }));
-    rig.w.SendCmd(CM_MCS_CMD(rig.w.deviceId, mcs::ReadLevels), false);
+    rig.w.SendCmd(CM_MCS_CMD(rig.w.GetDeviceId(), mcs::ReadLevels), false);
     ASSERT_TRUE(
         PumpUntil([&] { return rig.w.sequences->progressMode == ostrel::ProgressMode::None; }));
     EXPECT_FALSE(rig.progress.shown);
@@ -367,7 +367,7 @@ TEST(Transfers, ADownloadNeverSwitchesAStoredPresetsEqOffOrItsTestSignalOn) {
     const unit::Image live = rig.w.unitControl->image;
     rig.files.path = dir.path + "/unit.unt";
     rig.w.MenuItem("Download")->trigger();
-    ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink == nullptr; }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink() == nullptr; }, 10s));
 
     // No test signal, no whole-EQ bypass; the delay unit and interfaces in use.
     BSTM tail(LUnitControl::DefaultImage().begin() + unit::kTestSignalWord,

@@ -35,7 +35,7 @@ TEST(SerialConnect, ReadsTheWholeUnitOverThePort) {
     SerialRig rig;
     ASSERT_TRUE(rig.pty.IsOpen());
     ASSERT_TRUE(rig.ConnectComAndRead());
-    EXPECT_NE(rig.w.comLink, nullptr);
+    EXPECT_NE(rig.w.comLink(), nullptr);
     EXPECT_TRUE(rig.w.sequences->connected && rig.w.sequences->online);
     EXPECT_EQ(rig.w.unitControl->image,
               rig.pty.WithDevice([](devsim::DeviceSim& d) { return d.image; }));
@@ -52,7 +52,7 @@ TEST(SerialConnect, APortThatDoesNotOpenReportsLinkBroken) {
     SerialRig rig;
     rig.w.SetComPortName("/dev/no-such-port0");
     rig.w.ConnectCom();
-    EXPECT_EQ(rig.w.comLink, nullptr);
+    EXPECT_EQ(rig.w.comLink(), nullptr);
     EXPECT_EQ(rig.connectWindow.linkBroken, 1);
     EXPECT_FALSE(rig.w.sequences->connecting);
 }
@@ -62,7 +62,7 @@ TEST(SerialConnect, APortThatVanishesWhileConnectedEndsInLinkBroken) {
     ASSERT_TRUE(rig.ConnectComAndRead());
     rig.pty.Vanish();
     ASSERT_TRUE(PumpUntil([&] { return rig.connectWindow.linkBroken > 0; }, 3s));
-    EXPECT_EQ(rig.w.comLink, nullptr);
+    EXPECT_EQ(rig.w.comLink(), nullptr);
     EXPECT_FALSE(rig.w.sequences->connected || rig.w.sequences->online);
     EXPECT_EQ(rig.connectWindow.modalShows, 1);
 }
@@ -72,10 +72,10 @@ TEST(SerialConnect, ASilentPortMovesTheScanOn) {
     rig.connectWindow.visible = true;
     rig.pty.WithDevice([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
     rig.w.ConnectCom();  // 100 ms and 3 retries while connecting
-    ASSERT_NE(rig.w.comLink, nullptr);
+    ASSERT_NE(rig.w.comLink(), nullptr);
     ASSERT_TRUE(PumpUntil([&] { return !rig.connectWindow.scans.empty(); }, 3s));
     EXPECT_EQ(rig.connectWindow.scans, std::vector<int>{0});
-    EXPECT_EQ(rig.w.comLink, nullptr);
+    EXPECT_EQ(rig.w.comLink(), nullptr);
 }
 
 }  // namespace

@@ -36,9 +36,8 @@ class MainSerial : public testing::Test {
     }
     void OpenComLink() {
         // What the serial connect does: a new link on the main window's port.
-        w.comLink = new LCommProc(w.links, w.linkTarget, *w.commPort);
-        ASSERT_TRUE(w.comLink->Open(1, LComm::kDefaultBaud, 8, 0, 0));
-        w.comLink->SetKeepAliveOff(true);
+        ASSERT_TRUE(w.links.OpenLink(ostrel::LinkKind::Serial));
+        w.links.SetKeepAliveOff(true);
     }
     devsim::DeviceSim device;
     devsim::PtyDevice pty;
@@ -69,7 +68,7 @@ TEST_F(MainSerial, TrafficLinesShowEachRequestAndReplyWhileTheWindowShows) {
     // Hidden, nothing more is collected; shown again, it goes on.
     fmHidData->hide();
     w.SendCmd(CM_MCS_CMD(1, mcs::KeepAlive), false);
-    ASSERT_TRUE(PumpUntil([&] { return !w.comLink->IsBusy(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !w.comLink()->IsBusy(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(fmHidData->hbHidData->count(), 2);
     w.HidDataClick();

@@ -85,7 +85,8 @@ TEST(SignalRefreshE2e, ConnectingAndRecallingAPresetFillTheWindows) {
     rig.w.ConnectNet();
     ASSERT_TRUE(testsupport::PumpUntil([&] { return fmTest->rbWhiteNoise->isChecked(); },
                                        std::chrono::seconds(10)));
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return rig.w.netLink && !rig.w.netLink->IsBusy(); }));
+    ASSERT_TRUE(
+        testsupport::PumpUntil([&] { return rig.w.netLink() && !rig.w.netLink()->IsBusy(); }));
 
     EXPECT_TRUE(fmTest->rbWhiteNoise->isChecked());
     EXPECT_EQ(fmTest->cbSineFreq->currentText(), "63Hz");
@@ -114,7 +115,7 @@ TEST(SignalRefreshE2e, ConnectingAndRecallingAPresetFillTheWindows) {
                    rig.w.unitControl->GetTestSignalWord() == 3;
         },
         std::chrono::seconds(10)));
-    testsupport::PumpUntil([&] { return rig.w.netLink && !rig.w.netLink->IsBusy(); });
+    testsupport::PumpUntil([&] { return rig.w.netLink() && !rig.w.netLink()->IsBusy(); });
     EXPECT_TRUE(fmTest->rbSineWave->isChecked());
     EXPECT_EQ(fmTest->cbSineFreq->currentText(), "1KHz");
     EXPECT_EQ(fmTest->lbToneGain->text(), " 0.0 dB");

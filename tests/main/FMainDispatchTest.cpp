@@ -77,15 +77,15 @@ TEST(Dispatch, APresetNumberOutsideTheDevicesPresetsIsNotTaken) {
 TEST(Dispatch, ForeignDeviceIdIsDroppedOverSerialAndNetworkAndAdoptedOverUsb) {
     for (Kind kind : {Kind::Com, Kind::Net, Kind::Usb}) {
         Fixture f(kind);
-        f.w.deviceId = 5;
+        f.w.SetDeviceId(5);
         f.Receive(0x14, {3}, 6);
         if (kind == Kind::Usb) {
-            EXPECT_EQ(f.w.deviceId, 6);
+            EXPECT_EQ(f.w.GetDeviceId(), 6);
             EXPECT_EQ(f.w.sequences->currentPreset, 3);
             EXPECT_EQ(Requests(f.medium), (std::vector<Sent>{{0x29, {0}}}));
             EXPECT_EQ(f.medium.Frames()[0][3], 6);  // the next request carries the adopted ID
         } else {
-            EXPECT_EQ(f.w.deviceId, 5) << int(kind);
+            EXPECT_EQ(f.w.GetDeviceId(), 5) << int(kind);
             EXPECT_EQ(f.w.sequences->currentPreset, 0);
             EXPECT_TRUE(f.medium.Frames().empty());
             EXPECT_TRUE(f.w.SequenceTimer(ostrel::SeqTimer::ComScan).isActive());
@@ -94,7 +94,7 @@ TEST(Dispatch, ForeignDeviceIdIsDroppedOverSerialAndNetworkAndAdoptedOverUsb) {
     // Over USB an ID outside 1..254 is not adopted, and the reply is still handled.
     Fixture f(Kind::Usb);
     f.Receive(0x14, {4}, 0);
-    EXPECT_EQ(f.w.deviceId, 1);
+    EXPECT_EQ(f.w.GetDeviceId(), 1);
     EXPECT_EQ(f.w.sequences->currentPreset, 4);
 }
 
@@ -106,7 +106,7 @@ TEST(Dispatch, AcknowledgementsChainTheStore) {
     f.Receive(0x01);
     EXPECT_EQ(f.w.sequences->sequenceState, SequenceState::StoreSent);
     EXPECT_EQ(f.progress.position, 1);
-    EXPECT_EQ(f.w.netLink->GetTimeout(), 10000u);
+    EXPECT_EQ(f.w.netLink()->GetTimeout(), 10000u);
     f.Receive(0x01);
     EXPECT_EQ(f.w.sequences->sequenceState, SequenceState::Idle);
     EXPECT_EQ(f.progress.position, 2);
@@ -176,9 +176,9 @@ TEST(Dispatch, ConnectReplyStartsTheIdentifyStep) {
     EXPECT_FALSE(f.w.sequences->connecting);
     EXPECT_FALSE(f.face.addressEnabled);
     EXPECT_EQ(Requests(f.medium), (std::vector<Sent>{{0x13, {}}}));
-    EXPECT_EQ(f.w.netLink->GetTimeout(), 5000u);
-    EXPECT_EQ(f.w.netLink->GetMaxRetries(), 3);
-    EXPECT_FALSE(f.w.netLink->GetKeepAliveOff());
+    EXPECT_EQ(f.w.netLink()->GetTimeout(), 5000u);
+    EXPECT_EQ(f.w.netLink()->GetMaxRetries(), 3);
+    EXPECT_FALSE(f.w.netLink()->GetKeepAliveOff());
     // The answer to a resent connect request, once the link is up, starts nothing.
     f.Receive(0x10);
     EXPECT_TRUE(f.w.sequences->connected);
@@ -257,9 +257,9 @@ TEST(Dispatch, LinkErrorWhileConnectedEndsInLinkBroken) {
     f.w.sequences->progressMode = ostrel::ProgressMode::PresetFileSent;
     f.progress.shown = true;
     f.connectWindow.found = true;
-    const LLinkId id = f.w.netLink->Id();
+    const LLinkId id = f.w.netLink()->Id();
     f.w.links.OnLinkError(id, kLinkErrorNoReply, 1);
-    EXPECT_EQ(f.w.netLink, nullptr);
+    EXPECT_EQ(f.w.netLink(), nullptr);
     EXPECT_FALSE(f.w.sequences->connected || f.w.sequences->online);
     EXPECT_EQ(f.w.sequences->sequenceState, SequenceState::Idle);
     EXPECT_EQ(f.w.sequences->progressMode, ostrel::ProgressMode::None);
@@ -276,11 +276,11 @@ TEST(Dispatch, OtherLinkErrorsWhileOnlyConnectingDoNothing) {
     Fixture f;
     f.w.sequences->connected = f.w.sequences->online = false;
     f.w.sequences->connecting = true;
-    f.w.links.OnLinkError(f.w.netLink->Id(), kLinkErrorCloseTimeout, 0);
-    EXPECT_NE(f.w.netLink, nullptr);
+    f.w.links.OnLinkError(f.w.netLink()->Id(), kLinkErrorCloseTimeout, 0);
+    EXPECT_NE(f.w.netLink(), nullptr);
     EXPECT_TRUE(f.connectWindow.scans.empty());
-    f.w.links.OnLinkError(f.w.netLink->Id(), kLinkErrorNoReply, 0);
-    EXPECT_EQ(f.w.netLink, nullptr);
+    f.w.links.OnLinkError(f.w.netLink()->Id(), kLinkErrorNoReply, 0);
+    EXPECT_EQ(f.w.netLink(), nullptr);
     EXPECT_EQ(f.connectWindow.scans, std::vector<int>{0});
     EXPECT_EQ(f.connectWindow.modalShows, 0);
 }

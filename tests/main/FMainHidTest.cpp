@@ -53,12 +53,11 @@ class HidMain : public ::testing::Test {
         path = backend->Plug(sim);
         w.UseHidBackend(std::move(b));
     }
-    // Opens the USB link on the main window's HID writer.
+    // Opens the USB link on the main window's HID writer, as its connect does.
     LUsbProc* OpenUsb() {
-        w.usbLink = new LUsbProc(w.links, w.linkTarget, *w.hidWriter);
-        EXPECT_TRUE(w.usbLink->Open());
+        EXPECT_TRUE(w.links.OpenLink(ostrel::LinkKind::Usb));
         w.links.SetKeepAliveOff(true);
-        return w.usbLink;
+        return w.usbLink();
     }
     std::size_t ReportCount() { return backend->Reports(path).size(); }
 
@@ -127,7 +126,7 @@ TEST_F(HidMain, TheConnectOverUsbAdoptsTheIdTheDeviceAnswersWith) {
     sim.deviceId = 6;
     Attach();
     w.ConnectUsb();
-    ASSERT_NE(w.usbLink, nullptr);
+    ASSERT_NE(w.usbLink(), nullptr);
     // Three resends 100 ms apart are all a connect waits; the reply passes
     // through the GUI thread, which a loaded machine can hold up for longer.
     w.links.SetLinkTimeout(60'000);
@@ -148,7 +147,7 @@ TEST_F(HidMain, TheConnectOverUsbAdoptsTheIdTheDeviceAnswersWith) {
     const auto sent = requests();
     EXPECT_EQ(sent[0][3], 1);  // the connect request goes to the ID the window had
     EXPECT_EQ(sent[0][5], mcs::Connect);
-    EXPECT_EQ(w.deviceId, 6);
+    EXPECT_EQ(w.GetDeviceId(), 6);
     EXPECT_EQ((*identify())[3], 6);  // the identity request already carries the adopted ID
 }
 
@@ -204,7 +203,7 @@ TEST_F(HidMain, AReadErrorIsShownAndTheLinkIsNotTold) {
     EXPECT_EQ(messages[0],
               "READ ERROR: " + QString::fromStdString(std::system_category().message(EIO)));
     EXPECT_NE(w.hid.Device(), nullptr);
-    EXPECT_NE(w.usbLink, nullptr);
+    EXPECT_NE(w.usbLink(), nullptr);
 }
 
 }  // namespace

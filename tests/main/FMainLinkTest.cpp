@@ -69,14 +69,14 @@ TEST(SendCmd, ModelSetterReachesTheLinkWithTheDeviceId) {
     RecordingMedium usb;
     TfmMain w;
     usb.Attach(w, Kind::Usb);
-    w.deviceId = 1;
+    w.SetDeviceId(1);
     w.unitControl->SetGain(5, 300);
     auto sent = usb.Frames();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0],
               (BSTM{0x10, 0x02, 0x00, 0x01, 0x04, 0x34, 0x05, 0x2C, 0x01, 0x10, 0x03, 0x18}));
 
-    w.deviceId = 9;
+    w.SetDeviceId(9);
     w.unitControl->SetLinkMask(0, 0x1);
     sent = usb.Frames();
     ASSERT_EQ(sent.size(), 2u);
@@ -97,11 +97,11 @@ TEST(LinkSetters, DeviceIdAcceptsOneTo254Only) {
     label->setObjectName("lbShowIdNumber");
     for (int id : {0, 255, -1, 1000}) {
         w.SetDeviceId(id);
-        EXPECT_EQ(w.deviceId, 1) << id;
+        EXPECT_EQ(w.GetDeviceId(), 1) << id;
     }
     EXPECT_TRUE(label->text().isEmpty());
     w.SetDeviceId(254);
-    EXPECT_EQ(w.deviceId, 254);
+    EXPECT_EQ(w.GetDeviceId(), 254);
     EXPECT_EQ(label->text(), QStringLiteral("ID : 254"));
 }
 

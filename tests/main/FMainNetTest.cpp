@@ -42,17 +42,6 @@ class TrafficLog : public LTrafficLog {
     std::vector<std::string> lines;
 };
 
-// Owner of the test's network link: records what the link delivers.
-class FrameRecorder : public LLinkOwner {
-  public:
-    void OnLinkFrame(LLinkId, const BSTM& frame, std::uint32_t) override {
-        frames.push_back(frame);
-    }
-    void OnLinkError(LLinkId, int code, int) override { errors.push_back(code); }
-    std::vector<BSTM> frames;
-    std::vector<int> errors;
-};
-
 BSTM Concat(const std::vector<BSTM>& parts) {
     BSTM all;
     for (const BSTM& p : parts) all.insert(all.end(), p.begin(), p.end());
@@ -81,24 +70,21 @@ class NetSide : public ::testing::Test {
     }
     void TearDown() override { TfmMain::DefaultNetSettings() = saved_; }
 
-    // A network link on the main window's own writer, reporting to the
-    // recorder, with the TCP client connected to the device.
+    // The main window's network link, opened as its connect opens it (on
+    // the window's own writer, the TCP client connecting to the device).
     LNetProc* Connect(TfmMain& w) {
-        w.netLink = new LNetProc(recorder, w.linkTarget, *w.netWriter);
-        EXPECT_TRUE(w.netLink->Open());
-        w.ActivateClientSocket();
+        EXPECT_TRUE(w.links.OpenLink(ostrel::LinkKind::Net));
         EXPECT_TRUE(PumpUntil([&] {
             return device.ClientConnected() &&
                    w.ClientSocket->state() == QAbstractSocket::ConnectedState;
         }));
         // No test here waits for a reply time-out: on a loaded machine the
         // default 800 ms could pass and add a resend the test does not expect.
-        w.netLink->SetTimeout(60'000);
-        return w.netLink;
+        w.links.SetLinkTimeout(60'000);
+        return w.netLink();
     }
     std::size_t TcpBytes() const { return Concat(device.TcpReceived()).size(); }
 
-    FrameRecorder recorder;  // outlives the windows, which own the links
     devsim::DeviceSim sim;
     devsim::NetDevice device{sim};
 
@@ -106,7 +92,8 @@ class NetSide : public ::testing::Test {
     TfmMain::NetSettings saved_;
 };
 
-const BSTM kIdentityRequest = LCmd::BuildFrame(CM_MCS_CMD(1, 0x13), kFrameFull);
+// A request whose reply the window takes without a further step.
+const BSTM kLevelRequest = LCmd::BuildFrame(CM_MCS_CMD(1, mcs::ReadLevels), kFrameFull);
 
 TEST_F(NetSide, DiscoveryAtStartSelectsTheAnsweringDevice) {
     TfmMain w;
@@ -142,16 +129,15 @@ TEST_F(NetSide, FramesGoOverTcpWithAUdpCopyOnceAnAddressIsChosen) {
     w.showScanText = [&](const QString& text) { scanTexts << text; };
     Connect(w);
     EXPECT_EQ(scanTexts, (QStringList{"Network Connecting", "Connecting IP:127.0.0.1"}));
-    w.SendCmd(CM_MCS_CMD(1, 0x13), true);
-    ASSERT_TRUE(PumpUntil([&] { return !recorder.frames.empty(); }));
-    EXPECT_EQ(recorder.frames[0][5], 0x13);  // the identity reply, through TCP and the link
-    EXPECT_EQ(Concat(device.TcpReceived()), kIdentityRequest);
-    ASSERT_TRUE(PumpUntil([&] { return Contains(device.UdpReceived(), kIdentityRequest); }));
-    EXPECT_TRUE(PumpUntil([&] { return !w.netLink->IsBusy(); }));
-    EXPECT_TRUE(log.Has("NET W 10 02 00 01 01 13 10 03 "));
+    w.SendCmd(CM_MCS_CMD(1, mcs::ReadLevels), true);
+    // The reply came through TCP and the link, which is free again.
+    ASSERT_TRUE(PumpUntil([&] { return !w.netLink()->IsBusy(); }));
+    EXPECT_EQ(Concat(device.TcpReceived()), kLevelRequest);
+    ASSERT_TRUE(PumpUntil([&] { return Contains(device.UdpReceived(), kLevelRequest); }));
+    EXPECT_TRUE(log.Has("NET W 10 02 00 01 01 40 10 03 "));
     EXPECT_TRUE(log.Has("NET R 10 02 01 00 "));
     EXPECT_FALSE(log.Has("NET RW"));
-    EXPECT_EQ(w.netStream.LastFrame(), kIdentityRequest);
+    EXPECT_EQ(w.netStream.LastFrame(), kLevelRequest);
 }
 
 TEST_F(NetSide, BeforeAnyAddressIsChosenFramesGoOverTcpOnly) {
@@ -164,11 +150,11 @@ TEST_F(NetSide, BeforeAnyAddressIsChosenFramesGoOverTcpOnly) {
     w.udpBindingIp = {127, 0, 0, 1};
     w.udpBindingPort = device.UdpPort();
     Connect(w);
-    w.SendCmd(CM_MCS_CMD(1, 0x13), true);
-    ASSERT_TRUE(PumpUntil([&] { return !recorder.frames.empty(); }));
+    w.SendCmd(CM_MCS_CMD(1, mcs::ReadLevels), true);
+    ASSERT_TRUE(PumpUntil([&] { return !w.netLink()->IsBusy(); }));
     Pump(50ms);
-    EXPECT_EQ(Concat(device.TcpReceived()), kIdentityRequest);
-    EXPECT_FALSE(Contains(device.UdpReceived(), kIdentityRequest));
+    EXPECT_EQ(Concat(device.TcpReceived()), kLevelRequest);
+    EXPECT_FALSE(Contains(device.UdpReceived(), kLevelRequest));
 }
 
 TEST_F(NetSide, TheWriterNeverWaitsForTheGuiThreadAndKeepsFrameOrder) {
@@ -201,19 +187,19 @@ TEST_F(NetSide, AShortReadWritesTheLastFrameAgainOverTcpOnly) {
     TrafficLog log;
     w.trafficLog = &log;
     Connect(w);
-    w.SendCmd(CM_MCS_CMD(1, 0x13), true);
-    ASSERT_TRUE(PumpUntil([&] { return TcpBytes() == kIdentityRequest.size(); }));
-    ASSERT_TRUE(PumpUntil([&] { return Contains(device.UdpReceived(), kIdentityRequest); }));
+    w.SendCmd(CM_MCS_CMD(1, mcs::ReadLevels), true);
+    ASSERT_TRUE(PumpUntil([&] { return TcpBytes() == kLevelRequest.size(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Contains(device.UdpReceived(), kLevelRequest); }));
     const auto udpBefore = device.UdpReceived().size();
 
     ASSERT_TRUE(device.SendTcp({0x10, 0x02, 0x01, 0x00}));  // 4 bytes
-    ASSERT_TRUE(PumpUntil([&] { return TcpBytes() == 2 * kIdentityRequest.size(); }));
+    ASSERT_TRUE(PumpUntil([&] { return TcpBytes() == 2 * kLevelRequest.size(); }));
     Pump(50ms);
-    EXPECT_EQ(Concat(device.TcpReceived()), Concat({kIdentityRequest, kIdentityRequest}));
+    EXPECT_EQ(Concat(device.TcpReceived()), Concat({kLevelRequest, kLevelRequest}));
     EXPECT_EQ(device.UdpReceived().size(), udpBefore);  // no UDP copy of the resend
-    EXPECT_TRUE(recorder.frames.empty());               // the 4 bytes never reached the link
+    EXPECT_TRUE(w.netLink()->IsBusy());                 // the 4 bytes never reached the link
     EXPECT_TRUE(log.Has("NET R 10 02 01 00 "));
-    EXPECT_TRUE(log.Has("NET RW 10 02 00 01 01 13 10 03 "));
+    EXPECT_TRUE(log.Has("NET RW 10 02 00 01 01 40 10 03 "));
 }
 
 TEST_F(NetSide, UdpFramesOnlyFromTheDeviceFramePortAndWhole) {
@@ -223,9 +209,9 @@ TEST_F(NetSide, UdpFramesOnlyFromTheDeviceFramePortAndWhole) {
     TrafficLog log;
     w.trafficLog = &log;
     Connect(w);
-    w.SendCmd(CM_MCS_CMD(1, 0x13), true);
+    w.SendCmd(CM_MCS_CMD(1, mcs::ReadLevels), true);
     ASSERT_TRUE(PumpUntil([&] { return TcpBytes() > 0; }));
-    ASSERT_TRUE(w.netLink->IsBusy());
+    ASSERT_TRUE(w.netLink()->IsBusy());
     const std::uint16_t mainPort = w.IdUDPServer->localPort();
     const BSTM reply = devsim::DeviceSim::BuildReply(1, 0x13, BSTM{'O', 's'});
 
@@ -245,8 +231,7 @@ TEST_F(NetSide, UdpFramesOnlyFromTheDeviceFramePortAndWhole) {
     stranger.writeDatagram(reinterpret_cast<const char*>(reply.data()),
                            static_cast<qint64>(reply.size()), QHostAddress::LocalHost, mainPort);
     Pump(300ms);
-    EXPECT_TRUE(recorder.frames.empty());
-    EXPECT_TRUE(w.netLink->IsBusy());
+    EXPECT_TRUE(w.netLink()->IsBusy());  // nothing reached the link
     EXPECT_FALSE(log.Has("UDP R"));
     EXPECT_EQ(w.rzcIpAddress->count(), 1);
     EXPECT_EQ(w.ipAddress, (Ipv4{127, 0, 0, 1}));
@@ -256,8 +241,7 @@ TEST_F(NetSide, UdpFramesOnlyFromTheDeviceFramePortAndWhole) {
     ASSERT_TRUE(device.SendDatagram(mainPort, reply));
     ASSERT_TRUE(PumpUntil([&] { return log.Has("UDP R 10 02 01 00 "); }));
     Pump(100ms);
-    EXPECT_TRUE(recorder.frames.empty());
-    EXPECT_TRUE(w.netLink->IsBusy());
+    EXPECT_TRUE(w.netLink()->IsBusy());  // nothing reached the link
 }
 
 TEST_F(NetSide, AnAnswerOutsideADiscoveryIsRefused) {
@@ -301,8 +285,8 @@ TEST_F(NetSide, WhileConnectedTheCopiesStayWithTheDeviceOfTheTcpLink) {
     w.rzcIpAddress->setCurrentIndex(w.rzcIpAddress->findText("127.0.1.0"));
     emit w.rzcIpAddress->activated(w.rzcIpAddress->currentIndex());
     EXPECT_EQ(w.clientAddress, "127.0.1.0");
-    w.SendCmd(CM_MCS_CMD(1, 0x13), true);
-    ASSERT_TRUE(PumpUntil([&] { return Contains(device.UdpReceived(), kIdentityRequest); }));
+    w.SendCmd(CM_MCS_CMD(1, mcs::ReadLevels), true);
+    ASSERT_TRUE(PumpUntil([&] { return Contains(device.UdpReceived(), kLevelRequest); }));
     Pump(100ms);
     EXPECT_FALSE(spoof.hasPendingDatagrams());
 }

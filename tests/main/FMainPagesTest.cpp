@@ -511,7 +511,7 @@ TEST(MainWindowClose, OnlyAConfirmedCloseCloses) {
 
     w.SetExitConfirmed(true);  // what the dialog's OK does before closing
     EXPECT_TRUE(w.close());
-    EXPECT_EQ(w.netLink, nullptr);
+    EXPECT_EQ(w.netLink(), nullptr);
 }
 
 TEST(MainWindowMenu, AnalogAndDigitalItems) {

@@ -84,8 +84,8 @@ class Peq : public ::testing::Test {
     TMyPEQType10* Editor(int ch) { return C<TMyPEQType10>("peqPeq", ch); }
     std::vector<BSTM> Sent() { return net.Frames(); }
 
+    RecordingMedium net;  // outlives the window and its link
     TfmMain w;
-    RecordingMedium net;
 };
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST_F(NetworkSetup, SetWhileOfflineAppliesTheIdAndTheAddress) {
     for (int i = 0; i < 4; ++i) Type(d->edIp[i], octets[i]);
     d->bnSet->click();
     EXPECT_TRUE(info.keys.empty());
-    EXPECT_EQ(w.deviceId, 7);
+    EXPECT_EQ(w.GetDeviceId(), 7);
     EXPECT_EQ(w.clientAddress, "10.0.0.77");
     EXPECT_EQ(w.ipAddress, (netd::Ipv4{10, 0, 0, 77}));
     EXPECT_EQ(w.udpBindingIp, (netd::Ipv4{10, 0, 0, 77}));
@@ -134,7 +134,7 @@ TEST_F(NetworkSetup, AWrongIdShowsTheErrorAndRestoresTheCurrentId) {
     d->bnSet->click();
     EXPECT_EQ(info.keys, std::vector<std::string>{"SID_ID_NUMBER_ERROR"});
     EXPECT_EQ(d->edId->text(), "3");
-    EXPECT_EQ(w.deviceId, 3);
+    EXPECT_EQ(w.GetDeviceId(), 3);
     EXPECT_TRUE(d->isVisible());
 
     // Offline the address is applied, which closes the window all the same.
@@ -142,7 +142,7 @@ TEST_F(NetworkSetup, AWrongIdShowsTheErrorAndRestoresTheCurrentId) {
     Type(d->edId, "0");
     d->bnSet->click();
     EXPECT_EQ(info.keys.size(), 2u);
-    EXPECT_EQ(w.deviceId, 3);
+    EXPECT_EQ(w.GetDeviceId(), 3);
     EXPECT_FALSE(d->isVisible());
 }
 
@@ -168,7 +168,7 @@ TEST_F(NetworkSetup, SetWhileConnectedAppliesOnlyTheId) {
     Type(d->edId, "12");
     Type(d->edIp[0], "10");
     d->bnSet->click();
-    EXPECT_EQ(w.deviceId, 12);
+    EXPECT_EQ(w.GetDeviceId(), 12);
     EXPECT_EQ(w.ipAddress, (netd::Ipv4{127, 0, 0, 1}));
     EXPECT_EQ(w.clientAddress, "127.0.0.1");
     EXPECT_FALSE(d->isVisible());

@@ -102,7 +102,7 @@ class PresetDialogs : public ::testing::Test {
         fmMain = &main;
         ostrel::CreateSimpleDialogs();
         main.progress = &progress;
-        main.deviceId = 3;
+        main.SetDeviceId(3);
     }
     ~PresetDialogs() override {
         ostrel::SetNameCodePage(ostrel::NameCodePage::cp1252);  // as the run started

@@ -153,32 +153,4 @@ TEST_F(NameCodec, TheProgramsCodePageIsTheDefault) {
     EXPECT_EQ(DecodeName(latin), "Low");
 }
 
-// A password typed in lower case reaches the processor as the window's box
-// would have sent it.
-TEST_F(NameCodec, LettersTurnToUpperCaseAsInAPasswordBox) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"zq7x", "ZQ7X"},
-        {"Ab1!", "AB1!"},
-        {"\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA9", "\xC3\x84\xC3\x96\xC3\x9C\xC3\x89"},  // äöüé
-        {"\xD0\xB6\xD1\x8F", "\xD0\x96\xD0\xAF"},                                  // жя
-        {"\xC5\x82\xC5\x91\xC3\xBF\xC4\xB1",
-         "\xC5\x81\xC5\x90\xC5\xB8I"},  // Central European, Western, Turkish
-        {"\xCF\x82\xCF\x83\xCE\xAC\xCF\x8E",
-         "\xCE\xA3\xCE\xA3\xCE\x86\xCE\x8F"},  // Greek: final sigma, accents
-        {"\xC6\xA1\xC7\x8E\xEF\xBD\x81",
-         "\xC6\xA0\xC7\x8D\xEF\xBC\xA1"},  // Vietnamese, pinyin, full width
-        {"ma\xC3\x9F", "MASS"},            // sharp s: two letters, as in the window's box
-        {"\xE4\xB8\xAD"
-         "1",
-         "\xE4\xB8\xAD"
-         "1"},  // 中: no case
-        {"a\xFF"
-         "b\xC3",
-         "A\xFF"
-         "B\xC3"},  // bytes that are no UTF-8 stay
-        {"", ""},
-    };
-    for (const auto& [typed, sent] : cases) EXPECT_EQ(UpperCaseLetters(typed), sent) << typed;
-}
-
 }  // namespace l_name_codec_test

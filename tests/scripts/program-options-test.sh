@@ -38,7 +38,8 @@ expect() {
   done
 }
 
-v=${version//./\\.}
+# The version as a pattern that matches it alone (1.0+git557.1a2b3c4: . and +).
+v=$(sed 's/[][\\.^$*+?(){}|]/\\&/g' <<<"$version")
 help="Usage: ostrel-editor \[OPTION\]\.\.\.
 .*"
 expect 0 "$help" "" -- "$editor" --help

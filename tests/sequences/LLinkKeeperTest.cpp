@@ -84,7 +84,7 @@ struct KeeperRig {
     }
     // A reply of the device, through the link's own worker and framer.
     void Reply(LLink& link, std::uint8_t code, const BSTM& payload = {}) {
-        const BSTM frame = devsim::DeviceSim::BuildReply(keeper.deviceId, code, payload);
+        const BSTM frame = devsim::DeviceSim::BuildReply(keeper.DeviceId(), code, payload);
         link.OnData(frame.data(), static_cast<std::uint32_t>(frame.size()));
     }
 };
@@ -100,9 +100,9 @@ TEST(LinkKeeper, TheSendPathAndTheSettingsAddressSerialElseUsbElseNetwork) {
     r.keeper.SetLinkTimeout(4000);
     r.keeper.SetLinkMaxRetries(3);
     r.keeper.SetKeepAliveOff(true);
-    EXPECT_EQ(r.keeper.netLink->GetTimeout(), 4000u);
-    EXPECT_EQ(r.keeper.netLink->GetMaxRetries(), 3);
-    EXPECT_TRUE(r.keeper.netLink->GetKeepAliveOff());
+    EXPECT_EQ(r.keeper.NetLink()->GetTimeout(), 4000u);
+    EXPECT_EQ(r.keeper.NetLink()->GetMaxRetries(), 3);
+    EXPECT_TRUE(r.keeper.NetLink()->GetKeepAliveOff());
     EXPECT_EQ(r.keeper.LinkName(), "IP : x");
 
     ASSERT_TRUE(r.keeper.OpenLink(LinkKind::Usb));
@@ -112,11 +112,11 @@ TEST(LinkKeeper, TheSendPathAndTheSettingsAddressSerialElseUsbElseNetwork) {
     r.keeper.SetKeepAliveOff(false);
     EXPECT_TRUE(r.keeper.SetDeviceId(7));
     EXPECT_FALSE(r.keeper.SetDeviceId(255));
-    EXPECT_EQ(r.keeper.deviceId, 7);
-    EXPECT_EQ(r.keeper.comLink->GetTimeout(), 1000u);
-    EXPECT_EQ(r.keeper.comLink->GetDeviceId(), 7);
-    EXPECT_EQ(r.keeper.netLink->GetTimeout(), 4000u);
-    EXPECT_EQ(r.keeper.netLink->GetDeviceId(), 1);
+    EXPECT_EQ(r.keeper.DeviceId(), 7);
+    EXPECT_EQ(r.keeper.ComLink()->GetTimeout(), 1000u);
+    EXPECT_EQ(r.keeper.ComLink()->GetDeviceId(), 7);
+    EXPECT_EQ(r.keeper.NetLink()->GetTimeout(), 4000u);
+    EXPECT_EQ(r.keeper.NetLink()->GetDeviceId(), 1);
     EXPECT_EQ(r.keeper.LinkName(), "/dev/ttyS0");
 
     r.keeper.SendCmd(CM_MCS_CMD(7, mcs::Identify), true);
@@ -126,7 +126,7 @@ TEST(LinkKeeper, TheSendPathAndTheSettingsAddressSerialElseUsbElseNetwork) {
 
     // Released, the serial link leaves the USB link as the active one.
     r.keeper.ReleaseLink(LinkKind::Serial);
-    EXPECT_EQ(r.keeper.ActiveLink(), r.keeper.usbLink);
+    EXPECT_EQ(r.keeper.ActiveLink(), r.keeper.UsbLink());
     EXPECT_EQ(r.keeper.LinkName(), "USB");
 }
 
@@ -143,7 +143,7 @@ TEST(LinkKeeper, ALinkWithoutItsMediumDoesNotOpen) {
 TEST(LinkKeeper, AReleaseInsideTheLinksOwnDeliveryClosesItOnceTheDeliveryHasReturned) {
     KeeperRig r;
     ASSERT_TRUE(r.keeper.OpenLink(LinkKind::Net));
-    LLink* link = r.keeper.netLink;
+    LLink* link = r.keeper.NetLink();
     r.keeper.SendCmd(CM_MCS_CMD(1, mcs::Connect), true);  // frame mode, a request in flight
     bool inDelivery = false, stillRunning = false;
     // The identity reply tells the connect window the device answered; its
@@ -156,7 +156,7 @@ TEST(LinkKeeper, AReleaseInsideTheLinksOwnDeliveryClosesItOnceTheDeliveryHasRetu
     r.Reply(*link, mcs::Identify, BSTM{'O', 's', 't', 'r', 'e', 'l'});
     ASSERT_TRUE(r.Eventually([&] { return inDelivery; }));
     EXPECT_TRUE(stillRunning);  // a close there would wait for the very call that ran
-    EXPECT_EQ(r.keeper.netLink, nullptr);
+    EXPECT_EQ(r.keeper.NetLink(), nullptr);
     EXPECT_EQ(r.media.released, std::vector{LinkKind::Net});
     // The posted close runs once the delivery has returned: the worker is
     // joined without anything waiting for it.
@@ -167,8 +167,8 @@ TEST(LinkKeeper, ALateErrorOfALinkLetGoOfIsDropped) {
     KeeperRig r;
     ASSERT_TRUE(r.keeper.OpenLink(LinkKind::Net));
     r.seq.seq.connected = true;
-    r.keeper.OnLinkError(r.keeper.netLink->Id() + 1000, kLinkErrorNoReply, 1);
-    EXPECT_NE(r.keeper.netLink, nullptr);
+    r.keeper.OnLinkError(r.keeper.NetLink()->Id() + 1000, kLinkErrorNoReply, 1);
+    EXPECT_NE(r.keeper.NetLink(), nullptr);
     EXPECT_TRUE(r.seq.seq.connected);
     EXPECT_EQ(r.keeper.Failure(), LinkFailure::None);
 }
@@ -188,7 +188,7 @@ TEST(LinkKeeper, KeepsWhyTheLinkEndedUntilTheNextOpen) {
         KeeperRig r;
         ASSERT_TRUE(r.keeper.OpenLink(LinkKind::Net));
         r.seq.seq.connected = true;
-        r.keeper.OnLinkError(r.keeper.netLink->Id(), c.code, 0);
+        r.keeper.OnLinkError(r.keeper.NetLink()->Id(), c.code, 0);
         // The sequences end the connection on every error of the open link.
         EXPECT_FALSE(r.seq.seq.connected);
         EXPECT_EQ(r.keeper.Failure(), c.failure);
@@ -197,13 +197,44 @@ TEST(LinkKeeper, KeepsWhyTheLinkEndedUntilTheNextOpen) {
     }
 }
 
-TEST(LinkKeeper, FramesStopOnceDeliveryIsStopped) {
+TEST(LinkKeeper, AnEndingLinkHearsNothingAndTakesNoFurtherRequest) {
     KeeperRig r;
     ASSERT_TRUE(r.keeper.OpenLink(LinkKind::Net));
-    r.seq.seq.connecting = true;
-    r.keeper.StopDelivery();
-    r.keeper.OnLinkFrame(r.keeper.netLink->Id(), devsim::DeviceSim::BuildReply(1, 0x10, {}), 0);
+    const LLinkId id = r.keeper.NetLink()->Id();
+    // The device has answered on this link: it is owed the end command.
+    r.keeper.OnLinkFrame(id, devsim::DeviceSim::BuildReply(1, 0x01, BSTM{0}), 0);
+    r.keeper.SendCmd(CM_MCS_CMD(1, mcs::Identify), true);  // in flight, never answered
+    ASSERT_TRUE(r.Eventually([&] { return !r.media.net.Frames().empty(); }));
+    r.seq.seq.connecting = r.seq.seq.connected = true;
+    int pumped = 0;
+    r.keeper.EndLink(ostrel::WaitingFrames::Send,
+                     [&](const std::function<bool()>& done, std::chrono::steady_clock::time_point) {
+                         ++pumped;
+                         EXPECT_FALSE(done());  // the identify request still waits for its answer
+                         r.keeper.SendCmd(CM_MCS_CMD(1, mcs::KeepAlive), false);
+                         r.keeper.OnLinkError(id, kLinkErrorNoReply, 1);
+                         EXPECT_TRUE(done());  // the link gave up: nothing more comes of it
+                         r.keeper.OnLinkFrame(id, devsim::DeviceSim::BuildReply(1, 0x10, {}), 0);
+                     });
+    EXPECT_EQ(pumped, 1);
+    // The end command went through the sequences' host, once.
+    EXPECT_EQ(r.seq.host.Requests(), (std::vector<Sent>{{mcs::EndConnection, {}, true}}));
     EXPECT_TRUE(r.seq.seq.connecting);  // the connect reply was not heard
+    EXPECT_TRUE(r.seq.seq.connected);   // nor the error
+    EXPECT_EQ(r.keeper.Failure(), LinkFailure::NoReply);
+    EXPECT_EQ(r.keeper.ActiveLink(), nullptr);
+    EXPECT_EQ(r.media.released, std::vector{LinkKind::Net});
+    EXPECT_EQ(r.media.net.Frames().size(), 1u);  // the identify request, and no keep-alive
+}
+
+TEST(LinkKeeper, TheDeviceIdIsTheKeepersAndReachesEveryNewLink) {
+    KeeperRig r;
+    EXPECT_EQ(r.keeper.DeviceId(), 1);
+    for (int refused : {0, 255, -3}) EXPECT_FALSE(r.keeper.SetDeviceId(refused)) << refused;
+    EXPECT_EQ(r.keeper.DeviceId(), 1);
+    EXPECT_TRUE(r.keeper.SetDeviceId(42));
+    ASSERT_TRUE(r.keeper.OpenLink(LinkKind::Usb));
+    EXPECT_EQ(r.keeper.UsbLink()->GetDeviceId(), 42);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ class SimSequenceHost : public FakeSequenceHost {
         FakeSequenceHost::SetDeviceId(id);
         keeper.SetDeviceId(id);
     }
-    std::uint8_t GetDeviceId() const override { return keeper.deviceId; }
+    std::uint8_t GetDeviceId() const override { return keeper.DeviceId(); }
     void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode) override {
         FakeSequenceHost::SendCmd(packet, urgent, frameMode);
         keeper.SendCmd(packet, urgent, frameMode);
@@ -228,6 +228,60 @@ BSTM UnitFileOf(DeviceSim& d) {
     return content.SerializeUnit(fir);
 }
 
+// Ends the link as the programs do, the rig's event thread running meanwhile;
+// how long it took.
+Clock::duration EndLink(SimRig& r, ostrel::WaitingFrames waiting) {
+    const auto start = Clock::now();
+    r.host.keeper.EndLink(waiting, [&](const std::function<bool()>& done, Clock::time_point until) {
+        r.host.PumpUntil(done, std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()));
+    });
+    return Clock::now() - start;
+}
+
+// The codes of the requests the device takes from now on, answered or not,
+// without the keep-alives the link sends of its own.
+class Taken {
+  public:
+    explicit Taken(SimRig& r) : r_(r) {
+        r_.Device([this](DeviceSim& d) {
+            d.beforeRequest = [this](DeviceSim&, const BSTM& frame) {
+                if (frame[5] != mcs::KeepAlive) codes_.push_back(frame[5]);
+            };
+        });
+    }
+    ~Taken() {
+        r_.Device([](DeviceSim& d) { d.beforeRequest = nullptr; });
+    }
+    Taken(const Taken&) = delete;
+    Taken& operator=(const Taken&) = delete;
+    std::vector<std::uint8_t> Codes() {
+        return r_.Device([this](DeviceSim&) { return codes_; });
+    }
+
+  private:
+    SimRig& r_;
+    std::vector<std::uint8_t> codes_;  // under the device's lock
+};
+
+// The link idle, without keep-alives of its own from now on.
+void Quiet(SimRig& r) {
+    r.host.keeper.SetKeepAliveOff(true);
+    ASSERT_TRUE(r.host.PumpUntil([&] { return r.host.keeper.LinkSettled(); }));
+}
+
+// Gain edits of five channels: the first in flight, its answer held a
+// moment, the others waiting behind it.
+void QueueGainEdits(SimRig& r) {
+    Quiet(r);
+    r.Device([](DeviceSim& d) {
+        d.delay = 100ms;
+        d.SetFault(devsim::Fault::Late, 1);
+    });
+    for (std::uint8_t ch = 0; ch < 5; ++ch)
+        r.host.SendCmd(CM_MCS_CMD(1, mcs::Gain, ch, 0x2C, 0x01), false, kFrameFull);
+    ASSERT_EQ(r.host.keeper.ActiveLink()->QueuedCount(), 4u);
+}
+
 // Where two byte strings first differ (their size when one is the other's start).
 std::size_t FirstDifference(const BSTM& a, const BSTM& b) {
     const auto m = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
@@ -235,6 +289,80 @@ std::size_t FirstDifference(const BSTM& a, const BSTM& b) {
 }
 
 }  // namespace
+
+// The clean end of a link (LLinkKeeper::EndLink) over a real link: one end
+// command, the link released as soon as its answer is in, the sequences
+// hearing nothing meanwhile. A released link writes nothing more, so the
+// device's requests are all there is.
+TEST(LinkEnd, AnInterruptedTransferDropsWhatWaitsAndEndsOnTheEndCommandsAnswer) {
+    SimRig r;
+    ASSERT_TRUE(r.ConnectAndRead());
+    Taken taken(r);
+    QueueGainEdits(r);
+    r.events.events.clear();
+    const auto took = EndLink(r, ostrel::WaitingFrames::Drop);
+    EXPECT_EQ(taken.Codes(), (std::vector<std::uint8_t>{mcs::Gain, mcs::EndConnection}));
+    EXPECT_FALSE(r.host.keeper.HasLink(LinkKind::Net));
+    // Its answer ended the wait: a wait for the link's time-out would have
+    // ended in its report of no reply.
+    EXPECT_EQ(r.host.keeper.Failure(), ostrel::LinkFailure::None);
+    EXPECT_LT(took, ostrel::LLinkKeeper::kEndLimit);
+    EXPECT_TRUE(r.events.events.empty());
+}
+
+TEST(LinkEnd, AnExitSendsWhatIsQueuedThenOneEndCommand) {
+    SimRig r;
+    ASSERT_TRUE(r.ConnectAndRead());
+    Taken taken(r);
+    QueueGainEdits(r);
+    EndLink(r, ostrel::WaitingFrames::Send);
+    EXPECT_EQ(taken.Codes(), (std::vector<std::uint8_t>{mcs::Gain, mcs::Gain, mcs::Gain, mcs::Gain,
+                                                        mcs::Gain, mcs::EndConnection}));
+    EXPECT_EQ(r.host.keeper.Failure(), ostrel::LinkFailure::None);
+    EXPECT_FALSE(r.host.keeper.HasLink(LinkKind::Net));
+}
+
+TEST(LinkEnd, AnEndCommandAlreadySentIsTheOneThatGoes) {
+    for (const auto waiting : {ostrel::WaitingFrames::Send, ostrel::WaitingFrames::Drop}) {
+        SimRig r;
+        ASSERT_TRUE(r.ConnectAndRead());
+        Taken taken(r);
+        QueueGainEdits(r);
+        r.seq.SendEndCommand();  // as the exit dialog's OK sends it
+        EndLink(r, waiting);
+        EXPECT_EQ(taken.Codes(),
+                  (std::vector<std::uint8_t>{mcs::Gain, mcs::Gain, mcs::Gain, mcs::Gain, mcs::Gain,
+                                             mcs::EndConnection}));
+    }
+}
+
+TEST(LinkEnd, ASilentDeviceGetsTheEndCommandOnceAndTheLinkGoesAtItsFirstTimeOut) {
+    SimRig r;
+    ASSERT_TRUE(r.ConnectAndRead());
+    Quiet(r);
+    Taken taken(r);
+    r.Device([](DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
+    const int timeoutMs = r.host.keeper.LinkTimeoutMs();
+    const auto took = EndLink(r, ostrel::WaitingFrames::Drop);
+    EXPECT_EQ(taken.Codes(), std::vector<std::uint8_t>{mcs::EndConnection});
+    // The link's own report ended the wait: with its resends it would have
+    // come only after the end's limit.
+    EXPECT_EQ(r.host.keeper.Failure(), ostrel::LinkFailure::NoReply);
+    EXPECT_GE(took, std::chrono::milliseconds(timeoutMs));
+    EXPECT_FALSE(r.host.keeper.HasLink(LinkKind::Net));
+}
+
+TEST(LinkEnd, ADeviceThatNeverAnsweredGetsNoEndCommand) {
+    SimRig r;
+    Taken taken(r);
+    r.Device([](DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
+    r.seq.Connect(LinkKind::Net);
+    ASSERT_TRUE(r.host.PumpUntil([&] { return !taken.Codes().empty(); }));
+    const auto took = EndLink(r, ostrel::WaitingFrames::Drop);
+    EXPECT_EQ(taken.Codes(), std::vector<std::uint8_t>{mcs::Connect});
+    EXPECT_LT(took, ostrel::LLinkKeeper::kEndLimit);
+    EXPECT_FALSE(r.host.keeper.HasLink(LinkKind::Net));
+}
 
 TEST(SequencesOverALink, AConnectReadsTheDevicesSettingsAndFirImageIntoTheModel) {
     SimRig r;

@@ -62,8 +62,8 @@ class SimNetSide {
             QMetaObject::invokeMethod(
                 main.data(),
                 [main, data] {
-                    if (main && main->netLink)
-                        main->netLink->OnData(data.data(), std::uint32_t(data.size()));
+                    if (main && main->netLink())
+                        main->netLink()->OnData(data.data(), std::uint32_t(data.size()));
                 },
                 Qt::QueuedConnection);
         });

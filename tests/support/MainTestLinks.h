@@ -1,8 +1,10 @@
 #pragma once
-// Real links on a recording medium for the main window's tests: a link of the
-// chosen kind is opened and handed to the main window, which owns it from then
-// on. The medium answers nothing, so the first frame stays in flight and the
-// rest wait in the link's queue: Frames() gives both, in sending order.
+// Real links on a recording medium for the main window's tests: the window's
+// owner of the links opens a link of the chosen kind on this medium, as a
+// connect opens one (LLinkKeeper::OpenLink through media of the test's own),
+// and owns it from then on. The medium answers nothing, so the first frame
+// stays in flight and the rest wait in the link's queue: Frames() gives both,
+// in sending order. The medium outlives the window.
 //
 // Silence makes a link write its pending frame again after each reply
 // time-out and report it lost after the last retry. A slow run (a sanitizer
@@ -17,14 +19,21 @@
 
 #include "FMain.h"
 #include "LComm.h"
+#include "LLinkKeeper.h"
 #include "LNet.h"
 #include "LUsb.h"
 
 namespace maintest {
 
-class RecordingMedium : public LLinkWriter, public LCommPort {
+class RecordingMedium : public LLinkWriter, public LCommPort, public ostrel::LLinkMedia {
   public:
     enum class Kind { Com, Usb, Net };
+
+    // LLinkMedia: this medium is every link's.
+    LCommPort* SerialPort() override { return this; }
+    LLinkWriter* UsbWriter() override { return this; }
+    LLinkWriter* NetWriter() override { return this; }
+    std::string LinkName(ostrel::LinkKind) const override { return "recording"; }
 
     // LLinkWriter (network and USB), on the link's worker.
     void Write(const std::uint8_t* bytes, std::size_t count) override {
@@ -39,27 +48,14 @@ class RecordingMedium : public LLinkWriter, public LCommPort {
     void Close() override {}
     int BaudRate() const override { return LComm::kDefaultBaud; }
 
-    // Opens a link of the kind on this medium and gives it to the main window.
+    // The main window's owner of the links opens a link of the kind on this medium.
     LLink* Attach(TfmMain& w, Kind kind) {
-        kind_ = kind;
-        switch (kind) {
-            case Kind::Com:
-                w.comLink = new LCommProc(w.links, w.linkTarget, *this);
-                w.comLink->Open(1, LComm::kDefaultBaud, 8, 0, 0);
-                link_ = w.comLink;
-                break;
-            case Kind::Usb:
-                w.usbLink = new LUsbProc(w.links, w.linkTarget, *this);
-                w.usbLink->Open();
-                link_ = w.usbLink;
-                break;
-            case Kind::Net:
-                w.netLink = new LNetProc(w.links, w.linkTarget, *this);
-                w.netLink->Open();
-                link_ = w.netLink;
-                break;
-        }
-        link_->SetTimeout(kSilentTimeoutMs);
+        static constexpr ostrel::LinkKind kinds[] = {ostrel::LinkKind::Serial,
+                                                     ostrel::LinkKind::Usb, ostrel::LinkKind::Net};
+        w.links.SetMedia(*this);
+        if (!w.links.OpenLink(kinds[static_cast<int>(kind)])) return nullptr;
+        link_ = w.links.ActiveLink();
+        w.links.SetLinkTimeout(kSilentTimeoutMs);
         return link_;
     }
 
@@ -89,12 +85,11 @@ class RecordingMedium : public LLinkWriter, public LCommPort {
     }
 
   private:
-    static constexpr std::uint32_t kSilentTimeoutMs = 3'600'000;
+    static constexpr int kSilentTimeoutMs = 3'600'000;
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<BSTM> writes_;
     LLink* link_ = nullptr;
-    Kind kind_ = Kind::Net;
 };
 
 }  // namespace maintest

@@ -255,22 +255,22 @@ BSTM DeviceSim::Answer(std::uint8_t code, const BSTM& p, std::uint8_t& replyCode
             std::array<std::uint8_t, 4> pw{};
             for (std::size_t i = 0; i < 4; ++i) pw[i] = 1 + i < p.size() ? p[1 + i] : 0;
             std::uint8_t answer = 0;
-            if ((lockState & 0x01) && pw == adminPassword) {
+            if ((lockState & lockbits::MachineSet) && pw == adminPassword) {
                 answer = 1;
                 lockMask = 0;
-            } else if ((lockState & 0x02) && pw == userPassword) {
+            } else if ((lockState & lockbits::PanelSet) && pw == userPassword) {
                 answer = 2;
-                lockMask = 0x02;
+                lockMask = lockbits::PanelInForce;
             }
             return {0x00, answer};
         }
         case mcs::SetLock: {  // 4 characters, mode
             if (arg(4) == 1) {
                 std::copy(p.begin(), p.begin() + 4, adminPassword.begin());
-                lockState |= 0x01;
+                lockState |= lockbits::MachineSet;
             } else if (arg(4) == 0) {
-                lockState &= static_cast<std::uint8_t>(~0x01);
-                lockMask &= static_cast<std::uint8_t>(~0x01);
+                lockState &= static_cast<std::uint8_t>(~lockbits::MachineSet);
+                lockMask &= static_cast<std::uint8_t>(~lockbits::MachineInForce);
             }
             return ack();
         }
@@ -278,11 +278,11 @@ BSTM DeviceSim::Answer(std::uint8_t code, const BSTM& p, std::uint8_t& replyCode
             if (arg(7) == 1) {
                 std::copy(p.begin(), p.begin() + 4, userPassword.begin());
                 std::copy(p.begin() + 4, p.begin() + 7, panelFlags.begin());
-                lockState |= 0x02;
+                lockState |= lockbits::PanelSet;
             } else if (arg(7) == 0) {
                 panelFlags.fill(0);
-                lockState &= static_cast<std::uint8_t>(~0x02);
-                lockMask &= static_cast<std::uint8_t>(~0x02);
+                lockState &= static_cast<std::uint8_t>(~lockbits::PanelSet);
+                lockMask &= static_cast<std::uint8_t>(~lockbits::PanelInForce);
             }
             return ack();
         }

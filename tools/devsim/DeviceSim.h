@@ -90,8 +90,8 @@ class DeviceSim {
     std::array<std::uint8_t, kMemorySize> memory{};  // the unit header is bytes 0..30
     std::uint8_t currentPreset = 0;
     std::uint8_t readPreset = 0;  // stored preset selected by 0x24 for 0x28 reads
-    // Lock state: mask bit 0x01 machine lock in force, 0x02 panel lock in
-    // force; state bit 0x01 a machine lock is set, 0x02 a panel lock is set.
+    // The unit status's lock bytes (lockbits in LCmd.h): the locks in force
+    // for the connection, the locks set, the panel lock's flags.
     std::uint8_t lockMask = 0;
     std::uint8_t lockState = 0;
     std::array<std::uint8_t, 3> panelFlags{};

@@ -31,9 +31,14 @@ FloodPeer::FloodPeer(BSTM pattern) : pattern_(std::move(pattern)) {
 }
 
 FloodPeer::~FloodPeer() {
+    Finish();
+    if (listen_ >= 0) ::close(listen_);
+}
+
+std::size_t FloodPeer::Finish() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
-    if (listen_ >= 0) ::close(listen_);
+    return sent_;
 }
 
 void FloodPeer::Run() {

@@ -23,8 +23,12 @@ class FloodPeer {
     FloodPeer& operator=(const FloodPeer&) = delete;
 
     std::uint16_t Port() const { return port_; }
-    // Bytes sent so far.
-    std::size_t Sent() const { return sent_; }
+    // Stops the flood, waits until the sender has returned, and gives every
+    // byte it handed to the connection. A count read while the sender is
+    // still inside a write would miss that write's bytes: a 4 MiB write
+    // returns only when the other side has taken it or gone, which may come
+    // after the other side has ended. Later calls give the same count.
+    std::size_t Finish();
 
   private:
     void Run();
@@ -34,7 +38,7 @@ class FloodPeer {
     std::uint16_t port_ = 0;
     std::thread thread_;
     std::atomic<bool> stop_{false};
-    std::atomic<std::size_t> sent_{0};
+    std::size_t sent_ = 0;  // the sender's until it has been joined
 };
 
 }  // namespace devsim

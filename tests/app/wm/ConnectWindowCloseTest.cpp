@@ -73,7 +73,7 @@ TEST(ConnectWindowClose, EscapeAndTheManagersCloseLeaveTheLinkBrokenNoticeOfflin
         RunFor(300);
         EXPECT_FALSE(fmNetwork->isVisible());
         EXPECT_FALSE(rig.w->IsOnline());
-        EXPECT_EQ(rig.w->netLink, nullptr);
+        EXPECT_EQ(rig.w->netLink(), nullptr);
         auto* linkButton = rig.Widget<QPushButton>("rzbMenuLink");
         ASSERT_NE(linkButton, nullptr);
         EXPECT_TRUE(linkButton->isEnabled());

@@ -10,7 +10,7 @@
 
 #include "DeviceSim.h"
 #include "LNetDiscovery.h"
-#include "LVersion.h"
+#include "LPackageVersion.h"
 #include "NetDevice.h"
 
 namespace {
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (arg == "--version") {
-            std::printf("ostrel-devsim %s\n", ostrel::VersionNumber);
+            std::printf("ostrel-devsim %s\n", ostrel::PackageVersion);
             return 0;
         }
         const bool option = arg.size() > 1 && arg[0] == '-';
