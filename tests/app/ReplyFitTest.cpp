@@ -96,7 +96,7 @@ void ExpectTheWindowAnswers(ProgramRig& rig) {
             EXPECT_FALSE(t->isVisible());
         }
     }
-    EXPECT_EQ(rig.w->netLink, nullptr);
+    EXPECT_EQ(rig.w->netLink(), nullptr);
     EXPECT_FALSE(rig.w->sequences->online);
     EXPECT_TRUE(rig.w->isEnabled());
     auto* link = rig.Widget("rzbMenuLink");
