@@ -39,13 +39,13 @@ constexpr Holds kHolds[] = {
     {mcs::PresetListStart, 1, 0},  // the preset in use
     {mcs::ReadEeprom, 31, 0},      // the unit header; more is not read
     {mcs::ReadPresetFlags, 30, 30},
-    {mcs::Download, 1, 0},                 // the chunk taken
-    {mcs::NextChunk, -1, 51},              // the chunk number, up to 50 bytes
+    {mcs::Download, 1, 0},     // the chunk taken
+    {mcs::NextChunk, -1, 51},  // the chunk number, up to 50 bytes
     {mcs::ReadPresetChunk, -1, 51},
-    {mcs::ReadPresetName, 15, 15},         // the index, 14 name bytes
-    {mcs::ReadUnitStatus, 10, 0},          // bytes 5..9 are read
+    {mcs::ReadPresetName, 15, 15},  // the index, 14 name bytes
+    {mcs::ReadUnitStatus, 10, 0},   // bytes 5..9 are read
     {mcs::ReadLevels, 42, 42},
-    {mcs::ReadFirBlock, -1, -1},           // its number, then exactly its bytes
+    {mcs::ReadFirBlock, -1, -1},  // its number, then exactly its bytes
 };
 
 enum class Shape { Empty, OneByte, OneShort, OneLonger };
@@ -238,8 +238,8 @@ TEST_P(CliReplyFit, EndsWithinTheTimeOutsAndAsksWithinTheRetries) {
         const Case& c = cases[i];
         const Outcome& o = outcomes[i];
         std::ostringstream what;
-        what << "0x" << std::hex << int(c.request) << std::dec << " answered with "
-             << Name(c.shape) << ": " << o.result.Describe();
+        what << "0x" << std::hex << int(c.request) << std::dec << " answered with " << Name(c.shape)
+             << ": " << o.result.Describe();
         SCOPED_TRACE(what.str());
         EXPECT_LT(o.took, 15s);
         const auto sent = ByCode(o.requests);
