@@ -311,7 +311,8 @@ void LCliDevice::Fail(FailureKind kind, std::string why) {
 void LCliDevice::NoAnswer() {
     // A closed or flooded link is no silence: say what ended it.
     const LinkFailure cause = links_.Failure();
-    if (cause == LinkFailure::PeerClosed || cause == LinkFailure::Flooded) {
+    if (cause == LinkFailure::PeerClosed || cause == LinkFailure::Flooded ||
+        cause == LinkFailure::BadReply) {
         Fail(FailureKind::LinkLost, LinkLostReason());
         return;
     }
@@ -336,6 +337,9 @@ std::string LCliDevice::LinkLostReason() const {
             return "more came over the link than a processor sends: the link was closed";
         case LinkFailure::PortFailed:
             return "the serial port failed: " + links_.LinkName();
+        case LinkFailure::BadReply:
+            return "the processor sent replies that do not fit what was asked: the link was "
+                   "closed";
         case LinkFailure::None:
             break;
     }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "LCmd.h"
+#include "LReplies.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -294,6 +295,12 @@ void LLink::WritePending() {
 }
 
 void LLink::ResendPending(bool evenIfEmpty) {
+    if (!TakeResend(evenIfEmpty)) return;
+    std::lock_guard l(lock_);
+    WriteResend();
+}
+
+bool LLink::TakeResend(bool evenIfEmpty) {
     {
         std::lock_guard q(qmutex_);
         // An answered keep-alive on an idle link is the keep-alive tick's to
@@ -302,23 +309,42 @@ void LLink::ResendPending(bool evenIfEmpty) {
         const bool keepAliveRuns = keepAliveEnabled_ && !keepAliveOff_;
         if (keepAliveRuns && !queue_.Busy() && queue_.Empty() && txBuffer_.size() > 5 &&
             txBuffer_[5] == mcs::KeepAlive)
-            return;
+            return false;
         txScratch_.assign(txBuffer_.begin(), txBuffer_.end());
     }
-    if (txScratch_.empty() || (txScratch_[0] == 0 && !evenIfEmpty)) return;  // nothing pending
-    std::lock_guard l(lock_);
+    return !txScratch_.empty() && (txScratch_[0] != 0 || evenIfEmpty);  // else nothing pending
+}
+
+void LLink::WriteResend() {
     ++copiesWritten_;
     Write(txScratch_.data(), txScratch_.size());
 }
 
 void LLink::ReportNoReply() {
+    AbandonRequest(kLinkErrorNoReply);
+}
+
+void LLink::AbandonRequest(int error) {
     int deviceId = 0;
     {
         std::lock_guard q(qmutex_);
         if (txBuffer_.size() > 3) deviceId = txBuffer_[3];
         if (!txBuffer_.empty()) txBuffer_[0] = 0;  // the request is abandoned
     }
-    OnError(kLinkErrorNoReply, deviceId);
+    OnError(error, deviceId);
+}
+
+void LLink::OnBadReply() {
+    // That copy of the request has had its answer, of no use: the request is
+    // written again as on silence, with the same retries, and then given up.
+    if (copiesWritten_ > 0) --copiesWritten_;
+    if (retryCount_ >= maxRetries_) {
+        retryCount_ = 0;
+        AbandonRequest(kLinkErrorBadReply);
+    } else {
+        if (TakeResend(false)) WriteResend();  // the reader holds lock_ already
+        ++retryCount_;
+    }
 }
 
 void LLink::OnSilence() {
@@ -373,6 +399,24 @@ bool LLink::DeliverFrame(const BSTM& frame) {
         // The answer to a copy of a request already answered: no step.
         --staleAnswers_;
         return true;
+    }
+    const LCmd reply(frame, kFrameFull);
+    if (copiesWritten_ > 0) {
+        // The answer to the request in flight: it must fit that request.
+        BSTM request;
+        {
+            std::lock_guard q(qmutex_);
+            if (!txBuffer_.empty() && txBuffer_[0] != 0) request = txBuffer_;
+        }
+        const bool fits = request.empty() ? mcs::ReplyHolds(reply.code, reply.data)
+                                          : mcs::ReplyFits(LCmd(request, kFrameFull), reply);
+        if (!fits) {
+            if (request.empty()) return true;  // answers a request given up: dropped
+            OnBadReply();
+            return true;
+        }
+    } else if (!mcs::ReplyHolds(reply.code, reply.data)) {
+        return true;  // answers nothing, and could not be read: dropped
     }
     if (copiesWritten_ > 0) {
         staleAnswers_ = copiesWritten_ - 1;

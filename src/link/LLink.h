@@ -106,8 +106,18 @@ class LLink {
     // Writes the pending request if there is one (byte 0 not 0); with
     // evenIfEmpty, whatever the buffer holds.
     void ResendPending(bool evenIfEmpty = false);
+    // Its two halves: the request to write again into txScratch_ (false:
+    // none), and the write itself, under lock_.
+    bool TakeResend(bool evenIfEmpty);
+    void WriteResend();
     void ReportNoReply();  // forgets the pending request, posts error 0
-    int retryCount_ = 0;   // worker only
+    // Forgets the pending request and posts the error.
+    void AbandonRequest(int error);
+    // A reply that does not fit the request in flight (worker, holding
+    // lock_): the request goes out again until the retries are used up, then
+    // kLinkErrorBadReply.
+    void OnBadReply();
+    int retryCount_ = 0;  // worker only
     std::uint8_t PendingByte(std::size_t i) const;
 
     // Stops and joins the worker (idempotent). Every concrete class calls it

@@ -26,6 +26,8 @@ enum LLinkError : int {
     kLinkErrorPeerClosed = 8,    // network: the device closed the TCP connection (told by
                                  // the program that reads it; the window leaves it to the
                                  // time-outs)
+    kLinkErrorBadReply = 9,      // the replies did not fit the request, and the retries
+                                 // are used up (LReplies.h)
 };
 
 class LLinkOwner {

@@ -13,10 +13,13 @@ void LNetStream::Written(const std::uint8_t* bytes, std::size_t count) {
 }
 
 BSTM LNetStream::Read(LLink* link, const std::uint8_t* bytes, std::size_t count) {
-    if (link != nullptr && count > netd::kShortReadLimit) {
+    const bool rest = restOfBurst_;
+    restOfBurst_ = count >= kReadMax;
+    if (link != nullptr && (count > netd::kShortReadLimit || rest)) {
         link->OnData(bytes, static_cast<std::uint32_t>(count));
         return {};
     }
+    if (rest) return {};
     return LastFrame();
 }
 

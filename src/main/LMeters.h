@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 
+#include "LReplies.h"
+
 namespace ostrel::meters {
 
 inline constexpr int kChannels = 12;
@@ -25,7 +27,7 @@ struct LevelReply {
     std::uint16_t flags = 0;
     std::uint32_t freeUnits = 0;
 };
-inline constexpr std::size_t kLevelReplySize = 42;
+inline constexpr std::size_t kLevelReplySize = mcs::kLevelsSize;
 
 // Nothing for a payload shorter than 42 bytes: the reply is dropped whole.
 std::optional<LevelReply> DecodeLevelReply(std::span<const std::uint8_t> payload);

@@ -400,6 +400,8 @@ SID_INFO_ERROR_NAME_CHAR
 The character "%1" (U+%2) cannot be stored on the processor (code page %3) !!
 SID_INFO_ERROR_SETTINGS
 Settings File Error !! The default settings are used.
+SID_INFO_ERROR_REPLY
+Reply Error !! The processor's replies did not fit what was asked: the link was closed.
 )LANG";
 
 // moSimplified. The language menu's caption is in the other language, and
@@ -788,7 +790,9 @@ SID_INFO_ERROR_TAP_OVER_1024
 SID_INFO_ERROR_NAME_CHAR
 字符"%1"(U+%2)无法保存到设备(代码页%3) !!
 SID_INFO_ERROR_SETTINGS
-设置文件错误 !! 使用默认设置。)LANG";
+设置文件错误 !! 使用默认设置。
+SID_INFO_ERROR_REPLY
+回复错误 !! 设备的回复与请求不符,连接已关闭。)LANG";
 
 // One entry per line; a text ending in a line feed ends in an empty line.
 std::vector<std::string_view> SplitLines(std::string_view text) {

@@ -13,8 +13,12 @@
 
 #include "LBstm.h"
 #include "LMainServices.h"
+#include "LReplies.h"
 #include "LUnitPackets.h"
 #include "LUnitRecords.h"
+
+// The image the device sends in chunks is the model's.
+static_assert(unit::kImageSize == mcs::kImageSize);
 
 namespace ostrel {
 class LFileDialogs;
@@ -23,10 +27,10 @@ class LInformation;
 
 class LUnitControl {
   public:
-    static constexpr std::size_t kUnitHeaderSize = 31;  // device memory 0..30, not interpreted
-    static constexpr std::size_t kChunkSize = 50;       // data bytes per dump chunk
-    static constexpr int kChunks = 28;                  // chunks 0..27
-    static constexpr int kLastChunk = 27;
+    static constexpr std::size_t kUnitHeaderSize = mcs::kUnitHeaderSize;  // memory 0..30, opaque
+    static constexpr std::size_t kChunkSize = mcs::kChunkDataMax;  // data bytes per dump chunk
+    static constexpr int kChunks = 28;                             // chunks 0..27
+    static constexpr int kLastChunk = mcs::kLastChunk;
     static constexpr std::size_t kChunkAreaSize = kChunkSize * kChunks;  // 1400
     static constexpr std::size_t kFirImageSize = 65536;
     static constexpr std::size_t kFirInputSlot = 8192;   // 2048 floats per input

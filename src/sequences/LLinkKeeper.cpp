@@ -23,6 +23,8 @@ LinkFailure FailureOf(int code) {
             return LinkFailure::Flooded;
         case kLinkErrorPeerClosed:
             return LinkFailure::PeerClosed;
+        case kLinkErrorBadReply:
+            return LinkFailure::BadReply;
         default:
             return LinkFailure::None;
     }

@@ -73,6 +73,7 @@ enum class LinkFailure {
     Flooded,     // more input came than any device sends
     PeerClosed,  // the device closed the TCP connection
     PortFailed,  // the serial port failed or vanished
+    BadReply,    // the replies did not fit what was asked, after the retries
 };
 
 // How a program runs its event loop while the keeper waits for a link to

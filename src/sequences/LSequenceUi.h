@@ -33,6 +33,8 @@ inline constexpr std::string_view StorePreset =
     "SID_STORE_PRESET";  // "Store preset now , please wait..."
 inline constexpr std::string_view LoadPreset =
     "SID_LOAD_PRESET";  // "Load preset now , please wait..."
+// "Reply Error !! The processor's replies did not fit what was asked: the link was closed."
+inline constexpr std::string_view InfoErrorReply = "SID_INFO_ERROR_REPLY";
 }  // namespace sid
 
 // The connect window (device scan).

@@ -5,30 +5,31 @@
 
 #include "LCmd.h"
 #include "LLinkOwner.h"
+#include "LReplies.h"
 #include "LUnitControl.h"
 
 namespace ostrel {
 
 namespace {
 
-// Reply codes of the device.
+// Reply codes of the device: most are the code of the request they answer.
 enum : std::uint8_t {
-    kAck = 0x01,
-    kNak = 0x02,
-    kConnect = 0x10,
-    kIdentity = 0x13,
-    kPresetListStart = 0x14,
-    kUnitHeader = 0x19,
-    kPresetFlags = 0x22,
-    kDumpChunk = 0x24,
-    kDownloadAck = 0x25,
-    kStoredChunk = 0x28,
-    kPresetName = 0x29,
-    kUnitStatus = 0x2C,
-    kPassAnswer = 0x2D,
-    kLevels = 0x40,
-    kFirBlock = 0x56,
-    kPresetFileDone = 0x59,
+    kAck = mcs::Ack,
+    kNak = mcs::Nak,
+    kConnect = mcs::Connect,
+    kIdentity = mcs::Identify,
+    kPresetListStart = mcs::PresetListStart,
+    kUnitHeader = mcs::ReadEeprom,
+    kPresetFlags = mcs::ReadPresetFlags,
+    kDumpChunk = mcs::DumpChunk,
+    kDownloadAck = mcs::Download,
+    kStoredChunk = mcs::ReadPresetChunk,
+    kPresetName = mcs::ReadPresetName,
+    kUnitStatus = mcs::ReadUnitStatus,
+    kPassAnswer = mcs::PassSubmit,
+    kLevels = mcs::ReadLevels,
+    kFirBlock = mcs::ReadFirBlock,
+    kPresetFileDone = mcs::PresetFileDone,
 };
 
 }  // namespace
@@ -61,6 +62,11 @@ void LSequences::OnFrame(const BSTM& frame) {
     const BSTM payload = reply.data;
     const std::span<const std::uint8_t> p(payload);
     LProgressWindow* progress = host_.Progress();
+    // The link has held every frame against the request it answers and
+    // dropped those that do not fit (LReplies.h), so each handler below finds
+    // the bytes it reads. A frame handed in without a link is held to the
+    // same table here.
+    if (!mcs::ReplyHolds(reply.code, p)) return;
 
     // Serial and network are shared media: a reply of another device ends the
     // scan attempt (outside this delivery) and is never handled.
@@ -94,7 +100,7 @@ void LSequences::OnFrame(const BSTM& frame) {
             CheckIdentity(p);
             break;
         case kPresetListStart:
-            if (!p.empty()) OnPresetListStart(p[0]);
+            OnPresetListStart(p[0]);
             break;
         case kUnitHeader:
             model_.SetUnitHeader(p);
@@ -120,7 +126,7 @@ void LSequences::OnFrame(const BSTM& frame) {
             OnUnitStatus(p);
             break;
         case kPassAnswer:
-            if (p.size() >= 2 && p[0] == 0)
+            if (p[0] == 0)
                 if (LLockDialogs* lock = host_.LockDialogs()) lock->SetUnlockAnswer(p[1]);
             break;
         case kLevels: {
@@ -141,7 +147,7 @@ void LSequences::OnFrame(const BSTM& frame) {
             ReadFirBlock(p, firReadPreset == 0);
             break;
         case kPresetFileDone:
-            if (!p.empty() && p[0] == 1 && progressMode != ProgressMode::None) {
+            if (p[0] == 1 && progressMode != ProgressMode::None) {
                 const bool presetFile = progressMode == ProgressMode::PresetFileSent;
                 SendCmd(CM_MCS_CMD(Id(), mcs::KeepAlive), false);
                 if (progress) progress->Fill();
@@ -231,15 +237,21 @@ void LSequences::OnAcknowledge() {
 }
 
 void LSequences::OnLinkError(int code) {
-    // A flooding peer, or one that closed the connection, ends an attempt
-    // like a silent one, and a connection like any broken link.
-    if ((code == kLinkErrorNoReply || code == kLinkErrorOverflow || code == kLinkErrorPeerClosed) &&
+    // A flooding peer, one that closed the connection or one whose replies
+    // do not fit, ends an attempt like a silent one, and a connection like
+    // any broken link.
+    if ((code == kLinkErrorNoReply || code == kLinkErrorOverflow || code == kLinkErrorPeerClosed ||
+         code == kLinkErrorBadReply) &&
         connecting) {
         ReleaseActiveLink();
         if (LConnectWindow* window = host_.ConnectWindow()) window->ContinueScan(0);
     }
     if (connected) {
         Disconnect();
+        // Replies that do not fit are no lost link: the user is told why the
+        // connection ended before the connect window opens again.
+        if (code == kLinkErrorBadReply)
+            host_.ReportFailure({FailureKind::LinkLost, sid::InfoErrorReply, {}});
         ReportLinkBroken();
     }
 }

@@ -18,7 +18,6 @@ constexpr int kConnectTimeoutNetMs = 4000;  // the TCP connection is made meanwh
 constexpr int kConnectRetries = 3;
 constexpr std::string_view kUnitType = "Ostrel";          // identity: the unit's type
 constexpr std::string_view kUnitVersion = "Ostrel V010";  // identity: type and version
-constexpr std::size_t kUnitStatusSize = 10;               // bytes 5..9 are read
 
 }  // namespace
 
@@ -125,15 +124,12 @@ void LSequences::CheckIdentity(std::span<const std::uint8_t> payload) {
 }
 
 void LSequences::OnUnitStatus(std::span<const std::uint8_t> payload) {
-    // A short status reads its missing bytes as 0 (no lock) so the read goes on.
-    std::array<std::uint8_t, kUnitStatusSize> status{};
-    std::copy_n(payload.begin(), std::min(payload.size(), status.size()), status.begin());
-    lockMask = status[5];
-    lockState = status[9];
+    // A status holds its ten bytes (a shorter one is no reply, LReplies.h).
+    lockMask = payload[5];
+    lockState = payload[9];
     if (LLockDialogs* lock = host_.LockDialogs()) {
         lock->SetLockState(lockState);
-        if (lockState & lockbits::PanelSet)
-            lock->SetPanelLockFlags(std::span<const std::uint8_t, 3>(status.data() + 6, 3));
+        if (lockState & lockbits::PanelSet) lock->SetPanelLockFlags(payload.subspan<6, 3>());
     }
     if (events) events->OnUnitStatus(lockMask, lockState);
     if (lockMask & lockbits::PanelInForce)
@@ -176,7 +172,8 @@ void LSequences::OnPresetListStart(std::uint8_t preset) {
 }
 
 void LSequences::OnPresetName(std::span<const std::uint8_t> payload) {
-    if (payload.empty() || payload[0] >= 31) return;
+    // The index is the one asked for (LReplies.h); no other goes on.
+    if (payload[0] >= 31) return;
     int i = payload[0];
     model_.SetPresetListName(i + 1, payload);
     if (i + 1 == currentPreset) model_.SetPresetName(payload.subspan(1));
@@ -190,7 +187,6 @@ void LSequences::OnPresetName(std::span<const std::uint8_t> payload) {
 }
 
 void LSequences::OnParameterChunk(std::span<const std::uint8_t> payload) {
-    if (payload.empty()) return;
     model_.ParseDumpChunk(payload);
     LProgressWindow* progress = host_.Progress();
     const int c = payload[0];

@@ -9,18 +9,19 @@
 #include "LCmd.h"
 #include "LFileUi.h"
 #include "LPresetFile.h"
+#include "LReplies.h"
 #include "LSequences.h"
 #include "LUnitControl.h"
 
 namespace {
 
-constexpr int kBlockBytes = 52;
-constexpr int kLastBlock = 1260;  // holds 16 bytes only
+constexpr int kBlockBytes = static_cast<int>(mcs::kFirBlockData);
+constexpr int kLastBlock = mcs::kFirLastBlock;  // holds 16 bytes only
 constexpr int kInputCoeffs = 2048;
 constexpr int kOutputCoeffs = 1024;
 constexpr int kAllCoeffs = 4 * kInputCoeffs + 8 * kOutputCoeffs;  // 16384
 constexpr std::uint32_t kEndWord = 0xFFFFFFFF;
-constexpr int kPayloadHead = 3;  // byte 0 unused, block number high, low
+constexpr int kPayloadHead = static_cast<int>(mcs::kFirBlockHead);  // unused, block high, low
 
 // First coefficient of channel c (0..11; 12 is the end of the image).
 constexpr int ChannelStart(int c) {
@@ -58,12 +59,8 @@ void LSequences::StartFirRead(std::uint8_t selector) {
 }
 
 void LSequences::ReadFirBlock(std::span<const std::uint8_t> payload, bool live) {
-    // A reply without its block number carries nothing to place; the link
-    // writes the request again on silence.
-    if (payload.size() < kPayloadHead) return;
-    // The device's FIR memory holds at most one block of data per reply.
-    const int n =
-        static_cast<int>(std::min<std::size_t>(payload.size(), kPayloadHead + kBlockBytes));
+    // The reply holds the block asked for, whole (LReplies.h).
+    const int n = static_cast<int>(payload.size());
     int b = payload[1] * 256 + payload[2];
     LProgressWindow* progress = host_.Progress();
 

@@ -94,7 +94,7 @@ void LSequences::RequestPresetBlock(int preset) {
 }
 
 void LSequences::OnStoredPresetChunk(std::span<const std::uint8_t> payload) {
-    if (payload.empty() || uploadPreset < 1 || uploadPreset > unit::kPresets) return;
+    if (uploadPreset < 1 || uploadPreset > unit::kPresets) return;
     model_.StorePresetChunk(uploadPreset, payload);
     const int c = payload[0];
     if (c < LUnitControl::kLastChunk) {
@@ -183,7 +183,7 @@ void LSequences::SendNextPresetBlock(int record) {
 
 void LSequences::OnPresetChunkAck(std::span<const std::uint8_t> payload) {
     // Only while a stored record is being sent.
-    if (payload.empty() || downloadPreset < 1 || downloadPreset > unit::kPresets ||
+    if (downloadPreset < 1 || downloadPreset > unit::kPresets ||
         std::size_t(downloadPreset) > unitRecords.size())
         return;
     const BSTM& record = unitRecords[std::size_t(downloadPreset - 1)];

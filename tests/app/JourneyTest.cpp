@@ -31,6 +31,7 @@
 namespace journey_test {
 
 using namespace std::chrono_literals;
+using apptest::FileThroughMenu;
 using apptest::PresetThroughLists;
 using apptest::ProgramRig;
 using apptest::PutCoefficients;
@@ -124,39 +125,6 @@ TEST_P(Journey, FromStartToExitWithMouseAndKeys) {
 }
 
 namespace {
-
-// A Qt file dialog answered as the user does: the name typed into its name
-// box, then its accept button clicked.
-void AnswerFileDialog(QWidget* top, const QString& path) {
-    auto* edit = top->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(edit, nullptr);
-    UserClick(edit);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, path);
-    // The name box's completer may offer a name: Escape takes the offer away.
-    if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
-    auto* box = top->findChild<QDialogButtonBox*>("buttonBox");
-    ASSERT_NE(box, nullptr);
-    for (QAbstractButton* b : box->buttons())
-        if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) {
-            UserClick(b);
-            return;
-        }
-    ADD_FAILURE() << "the file dialog has no accept button";
-}
-
-// A menu item whose sequence ends in a file dialog (after its progress
-// window, if any).
-void FileThroughMenu(ProgramRig& rig, const QString& item, const QString& path) {
-    Watchdog dog(30000);
-    WhenModal answer([&](QWidget* top) {
-        if (qobject_cast<QFileDialog*>(top) == nullptr) return false;
-        AnswerFileDialog(top, path);
-        return true;
-    });
-    rig.Trigger(item);
-    EXPECT_TRUE(RunUntil([&] { return answer.Done(); }, 30000)) << item.toStdString();
-}
 
 bool DeviceShowsTheModel(ProgramRig& rig) {
     return RunUntil([&] {

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -97,6 +99,39 @@ inline void PresetThroughLists(ProgramRig& rig, const char* button, const char* 
     UserClick(rig.Widget(button));  // returns when the list has closed
     EXPECT_TRUE(RunUntil([&] { return answer.Done(); }, 5000));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A file dialog answered as the user answers it: the name typed into its
+// name box, then its accept button.
+inline void AnswerFileDialog(QWidget* top, const QString& path) {
+    auto* edit = top->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    UserClick(edit);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, path);
+    // The name box's completer may offer a name: Escape takes the offer away.
+    if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+    auto* box = top->findChild<QDialogButtonBox*>("buttonBox");
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton* b : box->buttons())
+        if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) {
+            UserClick(b);
+            return;
+        }
+    ADD_FAILURE() << "the file dialog has no accept button";
+}
+
+// A menu item whose sequence ends in a file dialog (after its progress
+// window, if any).
+inline void FileThroughMenu(ProgramRig& rig, const QString& item, const QString& path) {
+    Watchdog dog(30000);
+    WhenModal answer([&](QWidget* top) {
+        if (qobject_cast<QFileDialog*>(top) == nullptr) return false;
+        AnswerFileDialog(top, path);
+        return true;
+    });
+    rig.Trigger(item);
+    EXPECT_TRUE(RunUntil([&] { return answer.Done(); }, 30000)) << item.toStdString();
 }
 
 // How those tests put FIR data into the simulated device (shared with the

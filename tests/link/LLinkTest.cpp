@@ -137,7 +137,7 @@ TEST_F(NetLink, OneRequestInFlightAndEveryReplySendsTheNext) {
     EXPECT_EQ(writer.Count(), 1u);
 
     for (std::size_t n = 1; n <= 3; ++n) {
-        Inject(Reply(0x01));
+        Inject(n == 1 ? Reply(0x10) : Reply(0x01));  // the connect is answered in kind
         ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == n; }));
     }
     ASSERT_TRUE(writer.WaitForCount(3, 3s));
@@ -186,7 +186,9 @@ TEST_F(NetLink, ARepeatedReplyLosesNoQueuedFrame) {
 
 TEST_F(NetLink, RequestsSentFromTheReplyHandlerGoOutWhenItReturns) {
     writer.responder = [](const BSTM& req) {
-        return Reply(req[5], {req.size() > 9 ? req[6] : std::uint8_t{0}});
+        BSTM payload(req[5] == 0x29 ? 15 : 1, ' ');  // 0x29: the index and a name
+        payload[0] = req.size() > 9 ? req[6] : std::uint8_t{0};
+        return Reply(req[5], payload);
     };
     ASSERT_TRUE(link.Open());
     int next = 0;
@@ -217,8 +219,13 @@ TEST_F(NetLink, EveryHandedInByteReachesTheFramerInOrder) {
     // time, from another thread: none may overwrite another.
     ASSERT_TRUE(link.Open());
     for (std::uint8_t i = 0; i < 3; ++i) link.SendFrameEx(Request(0x29, {i}), true);
-    const std::vector<BSTM> replies = {Reply(0x29, {0, 'A'}), Reply(0x29, {1, 'B'}),
-                                       Reply(0x29, {2, 'C'})};
+    auto name = [](std::uint8_t i, std::uint8_t c) {
+        BSTM payload(15, ' ');
+        payload[0] = i;
+        payload[1] = c;
+        return Reply(0x29, payload);
+    };
+    const std::vector<BSTM> replies = {name(0, 'A'), name(1, 'B'), name(2, 'C')};
     const BSTM all = linktest::Cat({replies[0], replies[1], replies[2]});
     std::thread device([&] {
         for (std::uint8_t b : all) link.OnData(&b, 1);
@@ -240,7 +247,9 @@ TEST_F(NetLink, KeepAliveGoesOutOnAnIdleLinkAndSetsTheLongTimeout) {
 }
 
 TEST_F(NetLink, EveryHandOverRestartsTheKeepAlivePeriod) {
-    writer.responder = [](const BSTM& req) { return Reply(req[5]); };
+    writer.responder = [](const BSTM& req) {
+        return req[5] == 0x40 ? Reply(0x40, BSTM(42, 0)) : Reply(0x01);
+    };
     link.SetKeepAliveInterval(150);
     link.SetKeepAliveOff(false);
     ASSERT_TRUE(link.Open());
@@ -293,7 +302,8 @@ TEST_F(NetLink, ALateErrorOfAClosedLinkIsStale) {
 }
 
 // A device on its own thread that answers every request with the same code
-// and payload, in random pieces, after a random short pause.
+// and payload, in random pieces, after a random short pause. The requests
+// carry a code of no fixed reply, so any answer fits them.
 class EchoDevice {
   public:
     explicit EchoDevice(LLink& link) : link_(link), thread_([this] { Run(); }) {}
@@ -344,6 +354,7 @@ class EchoDevice {
 };
 
 TEST_F(NetLink, StressSendsFromTheGuiAgainstRepliesFromTheWorker) {
+    constexpr std::uint8_t kAnyCode = 0x77;  // no such request: any reply fits it
     // Sends from the GUI thread, from inside the reply handler and from
     // outside it, race the worker's deliveries and hand-overs: every request
     // must be written exactly once and in order, every reply delivered, and
@@ -361,7 +372,7 @@ TEST_F(NetLink, StressSendsFromTheGuiAgainstRepliesFromTheWorker) {
     auto sendOne = [&] {
         const std::uint8_t lo = static_cast<std::uint8_t>(sent),
                            hi = static_cast<std::uint8_t>(sent >> 8);
-        link.SendFrameEx(Request(0x28, {lo, hi}),
+        link.SendFrameEx(Request(kAnyCode, {lo, hi}),
                          sent % 3 == 0);  // distinct targets: never replaced
         ++sent;
     };
@@ -380,8 +391,8 @@ TEST_F(NetLink, StressSendsFromTheGuiAgainstRepliesFromTheWorker) {
     for (int i = 0; i < kRequests; ++i) {
         const std::uint8_t lo = static_cast<std::uint8_t>(i),
                            hi = static_cast<std::uint8_t>(i >> 8);
-        ASSERT_EQ(writes[static_cast<std::size_t>(i)], Request(0x28, {lo, hi})) << i;
-        ASSERT_EQ(owner.frames[static_cast<std::size_t>(i)].bytes, Reply(0x28, {lo, hi})) << i;
+        ASSERT_EQ(writes[static_cast<std::size_t>(i)], Request(kAnyCode, {lo, hi})) << i;
+        ASSERT_EQ(owner.frames[static_cast<std::size_t>(i)].bytes, Reply(kAnyCode, {lo, hi})) << i;
     }
     EXPECT_TRUE(WaitIdle());
     EXPECT_EQ(link.QueuedCount(), 0u);

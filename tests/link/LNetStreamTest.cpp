@@ -58,4 +58,31 @@ TEST(NetStream, AShortReadAsksForTheLastFrameAgainAndALongerOneGoesToTheLink) {
     link.Close();
 }
 
+TEST(NetStream, TheRestOfAReadCutByTheBoundIsNoRequestToSendAgain) {
+    platform::QueuedMessageTarget gui;
+    linktest::RecordingOwner owner;
+    linktest::RecordingWriter writer;
+    LNetProc link(owner, gui, writer);  // not opened: what it is handed waits in it
+    LNetStream stream;
+    const BSTM identify = Request(0x13);
+    stream.Written(identify.data(), identify.size());
+    // A burst of 4096 + K bytes reads as the bound, then the K left over.
+    const BSTM burst(LNetStream::kReadMax + 5, 0x55);
+    std::size_t handed = 0;
+    for (std::size_t k = 1; k <= 5; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(stream.Read(&link, burst.data(), LNetStream::kReadMax).empty());
+        EXPECT_TRUE(stream.Read(&link, burst.data(), k).empty());
+        handed += LNetStream::kReadMax + k;
+        EXPECT_EQ(link.RxPending() + link.RxDropped(), handed);  // the rest went to the link
+        // Without a link any read asks again, but the rest of a cut one
+        // does not ask a second time.
+        EXPECT_EQ(stream.Read(nullptr, burst.data(), LNetStream::kReadMax), identify);
+        EXPECT_TRUE(stream.Read(nullptr, burst.data(), k).empty());
+    }
+    // A short read that is all that arrived is the device's request again.
+    EXPECT_EQ(stream.Read(&link, burst.data(), 3), identify);
+    EXPECT_EQ(link.RxPending() + link.RxDropped(), handed);
+}
+
 }  // namespace l_net_stream_test

@@ -230,18 +230,21 @@ TEST(Dispatch, RepliesOutsideTheirSequenceSendNothing) {
     EXPECT_EQ(f.w.unitControl->unitHeader[0], 7);
 }
 
-TEST(Dispatch, AShortUnitStatusReadsAsUnlocked) {
+TEST(Dispatch, AShortUnitStatusIsNoReply) {
+    // Bytes 5..9 are missing: the lock state is not read as "unlocked", and
+    // the read does not go on from it.
     Fixture f;
+    f.w.sequences->lockMask = 0x01;
     f.Receive(0x2C, {0, 0, 0});
-    EXPECT_EQ(f.w.sequences->lockMask, 0);
+    EXPECT_EQ(f.w.sequences->lockMask, 0x01);
     EXPECT_EQ(f.w.sequences->sequenceState, SequenceState::Idle);
-    EXPECT_EQ(Requests(f.medium), (std::vector<Sent>{{0x22, {}}}));
+    EXPECT_TRUE(Requests(f.medium).empty());
 }
 
 TEST(Dispatch, PresetNamesRunToTheFirRead) {
     Fixture f;
     f.w.sequences->currentPreset = 30;
-    f.Receive(0x29, {29, 'L', 'a', 's', 't'});
+    f.Receive(0x29, {29, 'L', 'a', 's', 't', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(f.w.unitControl->GetPresetName()[0], 'L');
     EXPECT_EQ(Requests(f.medium), (std::vector<Sent>{{0x56, {0, 0, 0}}}));
     EXPECT_EQ(f.progress.maximum, 1261);

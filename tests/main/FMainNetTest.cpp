@@ -17,6 +17,7 @@
 #include "FMain.h"
 #include "LCmd.h"
 #include "LNet.h"
+#include "LNetStream.h"
 #include "LTrafficLog.h"
 #include "NetDevice.h"
 #include "NetLoopbackOnly.h"
@@ -200,6 +201,33 @@ TEST_F(NetSide, AShortReadWritesTheLastFrameAgainOverTcpOnly) {
     EXPECT_TRUE(w.netLink()->IsBusy());                 // the 4 bytes never reached the link
     EXPECT_TRUE(log.Has("NET R 10 02 01 00 "));
     EXPECT_TRUE(log.Has("NET RW 10 02 00 01 01 40 10 03 "));
+}
+
+TEST_F(NetSide, TheRestOfABurstCutByTheReadBoundIsNoRequestToSendAgain) {
+    // A wake-up reads at most 4096 bytes: a burst of 4096 + K leaves K bytes
+    // for the next read, which are the rest of the burst, not the device
+    // asking for the last frame again.
+    device.WithDevice([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
+    TfmMain w;
+    ASSERT_TRUE(PumpUntil([&] { return w.rzcIpAddress->currentIndex() == 0; }));
+    TrafficLog log;
+    w.trafficLog = &log;
+    Connect(w);
+    w.SendCmd(CM_MCS_CMD(1, mcs::ReadLevels), true);
+    ASSERT_TRUE(PumpUntil([&] { return TcpBytes() == kLevelRequest.size(); }));
+    auto reads = [&] {
+        return std::count_if(log.lines.begin(), log.lines.end(),
+                             [](const std::string& l) { return l.rfind("NET R ", 0) == 0; });
+    };
+    for (std::size_t k = 1; k <= 5; ++k) {
+        SCOPED_TRACE(k);
+        const auto before = reads();
+        ASSERT_TRUE(device.SendTcp(BSTM(ostrel::LNetStream::kReadMax + k, 0x55)));
+        ASSERT_TRUE(PumpUntil([&] { return reads() >= before + 2; }));
+        Pump(50ms);
+        EXPECT_EQ(TcpBytes(), kLevelRequest.size());  // nothing written again
+        EXPECT_FALSE(log.Has("NET RW "));
+    }
 }
 
 TEST_F(NetSide, UdpFramesOnlyFromTheDeviceFramePortAndWhole) {

@@ -55,8 +55,10 @@ const char* const kKeys[] = {
     "SID_SET_ID_TITLE", "SID_INFRARED_CODE", "SID_PANEL_INA", "SID_PANEL_INB", "SID_PANEL_INC",
     "SID_PANEL_IND", "SID_GATE_HOLD", "SID_NAME", "SID_USER_PASSWORD", "SID_INFO_ERROR_CMD",
     "SID_INFO_ERROR_MIPS",
-    // A failed save, a name character the code page lacks, a settings file not used.
-    "SID_INFO_ERROR_SAVE_FILE", "SID_INFO_ERROR_NAME_CHAR", "SID_INFO_ERROR_SETTINGS"};
+    // A failed save, a name character the code page lacks, a settings file not used,
+    // replies that do not fit.
+    "SID_INFO_ERROR_SAVE_FILE", "SID_INFO_ERROR_NAME_CHAR", "SID_INFO_ERROR_SETTINGS",
+    "SID_INFO_ERROR_REPLY"};
 
 bool IsKeyLine(std::string_view line) {
     return line.starts_with("SID_");

@@ -312,7 +312,8 @@ TEST(UnitStatus, TheLocksDecideWhetherTheReadGoesOn) {
                                {},
                                {},
                                S::UnlockPending},
-                          Case{"short status", {0, 0, 0}, false, 0, {}, readOn, S::Idle}}) {
+                          // Bytes 5..9 missing: no reply, nothing read from it.
+                          Case{"short status", {0, 0, 0}, false, -1, {}, {}, S::Idle}}) {
         SCOPED_TRACE(c.name);
         SequenceRig r;
         r.Online();

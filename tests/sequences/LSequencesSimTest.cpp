@@ -364,6 +364,57 @@ TEST(LinkEnd, ADeviceThatNeverAnsweredGetsNoEndCommand) {
     EXPECT_FALSE(r.host.keeper.HasLink(LinkKind::Net));
 }
 
+TEST(SequencesOverALink, RepliesOfTheRightSizeForWhatWasNotAskedEndTheReadWithinTheRetries) {
+    // Each answer is well framed and of its size, but names another chunk,
+    // block or preset than the one asked for: the read asks again no more
+    // than the link's retries, whatever the device says, and the connection
+    // ends with its reason and the message.
+    struct Case {
+        const char* name;
+        std::uint8_t request;
+        std::function<void(BSTM&)> rename;
+    };
+    const Case cases[] = {
+        {"always name 0", mcs::ReadPresetName, [](BSTM& p) { p[0] = 0; }},
+        {"a name past the list", mcs::ReadPresetName, [](BSTM& p) { p[0] = 31; }},
+        {"always FIR block 0", mcs::ReadFirBlock,
+         [](BSTM& p) {
+             p[1] = 0;
+             p[2] = 0;
+         }},
+        {"the FIR block's bytes swapped", mcs::ReadFirBlock,
+         [](BSTM& p) { std::swap(p[1], p[2]); }},
+        {"always chunk 0", mcs::NextChunk, [](BSTM& p) { p[0] = 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRig r;
+        int asked = 0;
+        r.Device([&](DeviceSim& d) {
+            PutChannel(d.fir[0], 0, Ramp(100, 0.5f));  // a FIR read of more than one block
+            d.replyPayload = [&c, &asked](std::uint8_t code, const BSTM& payload) {
+                if (code != c.request) return payload;
+                BSTM renamed = payload;
+                // The first answer is true: asked for the first chunk, block
+                // or name, some of the wrong answers would be right.
+                if (asked++ > 0) c.rename(renamed);
+                return renamed;
+            };
+        });
+        r.seq.Connect(LinkKind::Net);
+        ASSERT_TRUE(r.Await("offline"));
+        EXPECT_FALSE(r.events.Has("read"));
+        EXPECT_EQ(r.host.keeper.Failure(), ostrel::LinkFailure::BadReply);
+        EXPECT_EQ(r.host.windows.info.shown, std::vector<std::string>{"SID_INFO_ERROR_REPLY"});
+        const int sent = r.Device([&](DeviceSim& d) {
+            return int(std::count_if(d.requests.begin(), d.requests.end(),
+                                     [&](const BSTM& f) { return f[5] == c.request; }));
+        });
+        constexpr int kRetries = 3;  // the connection's, after its first request
+        EXPECT_LE(sent, 2 + kRetries);
+    }
+}
+
 TEST(SequencesOverALink, AConnectReadsTheDevicesSettingsAndFirImageIntoTheModel) {
     SimRig r;
     r.Device([&](DeviceSim& d) {

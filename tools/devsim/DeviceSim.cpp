@@ -96,7 +96,8 @@ void DeviceSim::Handle(const BSTM& frame, std::vector<Transmission>& out) {
     if (recordRequests) requests.push_back(frame);
     const LCmd request(frame, kFrameFull);
     std::uint8_t replyCode = request.code;
-    const BSTM payload = Answer(request.code, request.data, replyCode);
+    BSTM payload = Answer(request.code, request.data, replyCode);
+    if (replyPayload) payload = replyPayload(request.code, payload);
     const std::uint8_t id = fault == Fault::ForeignId ? foreignId : deviceId;
     BSTM reply = BuildReply(id, replyCode, payload);
     static const BSTM kNoise{0x55, 0xAA, 0x10, 0x00, 0xFF, 0x10, 0x10, 0x03};

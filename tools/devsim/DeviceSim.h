@@ -67,6 +67,10 @@ class DeviceSim {
     // the medium's lock, on its thread): a test may set a fault there to
     // misbehave from a given request on, that request included.
     std::function<void(DeviceSim&, const BSTM& frame)> beforeRequest;
+    // A processor with a fault of its own in one reply: given the code of a
+    // request and the payload the device would answer it with, returns the
+    // payload it answers with (the reply code stays). Unset: as it should.
+    std::function<BSTM(std::uint8_t request, const BSTM& payload)> replyPayload;
 
     // A reply frame of the device: 10 02 id 00 LEN code payload 10 03 xor.
     static BSTM BuildReply(std::uint8_t deviceId, std::uint8_t code, const BSTM& payload);

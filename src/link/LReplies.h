@@ -1,0 +1,59 @@
+#pragma once
+// What each reply of the device must hold, beside the request codes of LCmd.h:
+// the reply that answers each request, the least payload the handler of that
+// reply reads and, where the protocol fixes it, its exact size, and what of
+// the request the reply repeats (a chunk, name or block number). The links
+// check every frame here before their owner sees it (LLink::DeliverFrame):
+// a reply that does not fit the request it answers counts as no reply, and
+// one that answers nothing and cannot be read is dropped. So no handler ever
+// reads past a payload's end, and no step that asks again for what it did not
+// get can ask without end.
+//
+// A request not named in the table below (a parameter, a memory write, a
+// preset command, the keep-alive, the end command, ...) is answered by the
+// acknowledgement 0x01, refused by 0x02, or ends a preset file with 0x59.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+class LCmd;
+
+namespace mcs {
+
+// Reply codes that are not the code of the request they answer.
+inline constexpr std::uint8_t Ack = 0x01;             // none
+inline constexpr std::uint8_t Nak = 0x02;             // none: a request the device does not know
+inline constexpr std::uint8_t DumpChunk = 0x24;       // the answer to 0x27: chunk c, its bytes
+inline constexpr std::uint8_t PresetFileDone = 0x59;  // byte 0: 1 once a preset file is in
+
+// Payloads of the replies that carry data (their code is the request's).
+inline constexpr std::size_t kUnitHeaderSize = 31;   // 0x19 to 0x19 with address 0, count 31
+inline constexpr std::size_t kPresetFlagsSize = 30;  // 0x22: one flag per preset, FF = stored
+inline constexpr std::size_t kPresetNameSize = 15;   // 0x29: the index, 14 name bytes
+inline constexpr std::size_t kUnitStatusSize = 10;   // 0x2C: bytes 5..9 are read
+inline constexpr std::size_t kPassAnswerSize = 2;    // 0x2D: mode 0, the device's answer
+inline constexpr std::size_t kLevelsSize = 42;       // 0x40: 12 x 3 level bytes, flags, DSP free
+inline constexpr std::size_t kChunkDataMax = 50;     // 0x24, 0x28: chunk number, then its bytes
+inline constexpr int kLastChunk = 27;                // chunks 0..27 of a 1364-byte image
+inline constexpr std::size_t kImageSize = 1364;
+inline constexpr std::size_t kFirBlockHead = 3;   // 0x56: unused, block high, block low
+inline constexpr std::size_t kFirBlockData = 52;  // then the block's bytes
+inline constexpr int kFirLastBlock = 1260;        // holds the image's last 16 bytes
+inline constexpr std::size_t kFirImageSize = 65536;
+
+// The data bytes a chunk reply carries after its number: 50, and the 14 that
+// end the image in chunk 27. A chunk past the image carries none that count.
+std::size_t ChunkDataSize(int chunk);
+// The data bytes of FIR block b: 52, and 16 in block 1260.
+std::size_t FirBlockDataSize(int block);
+
+// A reply on its own, whatever it answers: its payload holds what the
+// handler of its code reads, and no more where the size is fixed.
+bool ReplyHolds(std::uint8_t code, std::span<const std::uint8_t> payload);
+// A reply to the request it answers: the reply code that answers the
+// request, what the request asked for (the count of a memory read, the chunk,
+// name or block it named), and ReplyHolds.
+bool ReplyFits(const LCmd& request, const LCmd& reply);
+
+}  // namespace mcs
