@@ -53,6 +53,9 @@ bool Contains(const std::vector<BSTM>& list, const BSTM& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+// A request whose reply the window takes without a further step.
+const BSTM kLevelRequest = LCmd::BuildFrame(CM_MCS_CMD(1, mcs::ReadLevels), kFrameFull);
+
 class NetSide : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -85,6 +88,15 @@ class NetSide : public ::testing::Test {
         return w.netLink();
     }
     std::size_t TcpBytes() const { return Concat(device.TcpReceived()).size(); }
+    // The window found the (silent) device, logs its traffic and has sent it
+    // a level request, which stays in flight.
+    void ConnectAndAskForLevels(TfmMain& w, TrafficLog& log) {
+        ASSERT_TRUE(PumpUntil([&] { return w.rzcIpAddress->currentIndex() == 0; }));
+        w.trafficLog = &log;
+        Connect(w);
+        w.SendCmd(CM_MCS_CMD(1, mcs::ReadLevels), true);
+        ASSERT_TRUE(PumpUntil([&] { return TcpBytes() == kLevelRequest.size(); }));
+    }
 
     devsim::DeviceSim sim;
     devsim::NetDevice device{sim};
@@ -92,9 +104,6 @@ class NetSide : public ::testing::Test {
   private:
     TfmMain::NetSettings saved_;
 };
-
-// A request whose reply the window takes without a further step.
-const BSTM kLevelRequest = LCmd::BuildFrame(CM_MCS_CMD(1, mcs::ReadLevels), kFrameFull);
 
 TEST_F(NetSide, DiscoveryAtStartSelectsTheAnsweringDevice) {
     TfmMain w;
@@ -184,12 +193,8 @@ TEST_F(NetSide, TheWriterNeverWaitsForTheGuiThreadAndKeepsFrameOrder) {
 TEST_F(NetSide, AShortReadWritesTheLastFrameAgainOverTcpOnly) {
     device.WithDevice([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
     TfmMain w;
-    ASSERT_TRUE(PumpUntil([&] { return w.rzcIpAddress->currentIndex() == 0; }));
     TrafficLog log;
-    w.trafficLog = &log;
-    Connect(w);
-    w.SendCmd(CM_MCS_CMD(1, mcs::ReadLevels), true);
-    ASSERT_TRUE(PumpUntil([&] { return TcpBytes() == kLevelRequest.size(); }));
+    ConnectAndAskForLevels(w, log);
     ASSERT_TRUE(PumpUntil([&] { return Contains(device.UdpReceived(), kLevelRequest); }));
     const auto udpBefore = device.UdpReceived().size();
 
@@ -209,12 +214,8 @@ TEST_F(NetSide, TheRestOfABurstCutByTheReadBoundIsNoRequestToSendAgain) {
     // asking for the last frame again.
     device.WithDevice([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
     TfmMain w;
-    ASSERT_TRUE(PumpUntil([&] { return w.rzcIpAddress->currentIndex() == 0; }));
     TrafficLog log;
-    w.trafficLog = &log;
-    Connect(w);
-    w.SendCmd(CM_MCS_CMD(1, mcs::ReadLevels), true);
-    ASSERT_TRUE(PumpUntil([&] { return TcpBytes() == kLevelRequest.size(); }));
+    ConnectAndAskForLevels(w, log);
     auto reads = [&] {
         return std::count_if(log.lines.begin(), log.lines.end(),
                              [](const std::string& l) { return l.rfind("NET R ", 0) == 0; });
@@ -233,12 +234,8 @@ TEST_F(NetSide, TheRestOfABurstCutByTheReadBoundIsNoRequestToSendAgain) {
 TEST_F(NetSide, UdpFramesOnlyFromTheDeviceFramePortAndWhole) {
     device.WithDevice([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
     TfmMain w;
-    ASSERT_TRUE(PumpUntil([&] { return w.rzcIpAddress->currentIndex() == 0; }));
     TrafficLog log;
-    w.trafficLog = &log;
-    Connect(w);
-    w.SendCmd(CM_MCS_CMD(1, mcs::ReadLevels), true);
-    ASSERT_TRUE(PumpUntil([&] { return TcpBytes() > 0; }));
+    ConnectAndAskForLevels(w, log);
     ASSERT_TRUE(w.netLink()->IsBusy());
     const std::uint16_t mainPort = w.IdUDPServer->localPort();
     const BSTM reply = devsim::DeviceSim::BuildReply(1, 0x13, BSTM{'O', 's'});
