@@ -144,7 +144,7 @@ TEST(LinkKeeper, AReleaseInsideTheLinksOwnDeliveryClosesItOnceTheDeliveryHasRetu
     KeeperRig r;
     ASSERT_TRUE(r.keeper.OpenLink(LinkKind::Net));
     LLink* link = r.keeper.NetLink();
-    r.keeper.SendCmd(CM_MCS_CMD(1, mcs::Connect), true);  // frame mode, a request in flight
+    r.keeper.SendCmd(CM_MCS_CMD(1, mcs::Identify), true);  // frame mode, a request in flight
     bool inDelivery = false, stillRunning = false;
     // The identity reply tells the connect window the device answered; its
     // handling lets the link go, there and then.
