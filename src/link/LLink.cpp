@@ -285,6 +285,10 @@ void LLink::WritePending() {
         {
             std::lock_guard q(qmutex_);
             if (txOut_.empty()) return;
+            if (copiesWritten_ > 0 && !txBuffer_.empty() && txBuffer_[0] != 0) {
+                lateRequest_ = txBuffer_;
+                lateAnswers_ = copiesWritten_;
+            }
             txBuffer_.swap(txOut_.front());
             txOut_.pop_front();
             txScratch_.assign(txBuffer_.begin(), txBuffer_.end());
@@ -412,6 +416,10 @@ bool LLink::DeliverFrame(const BSTM& frame) {
                                           : mcs::ReplyFits(LCmd(request, kFrameFull), reply);
         if (!fits) {
             if (request.empty()) return true;  // answers a request given up: dropped
+            if (lateAnswers_ > 0 && mcs::ReplyFits(LCmd(lateRequest_, kFrameFull), reply)) {
+                --lateAnswers_;  // a copy of the request before was answered late: no step
+                return true;
+            }
             OnBadReply();
             return true;
         }

@@ -210,6 +210,11 @@ class LLink {
     int copiesWritten_ = 0;  // copies of the pending request written so far
     int staleAnswers_ = 0;   // answers still expected for copies of an answered request
     BSTM lastAnswer_;        // the answer that answered it
+    // A request answered and then written again on silence (the idle link's
+    // resend) can see the next request go out before the copy's answer
+    // comes: that answer belongs to this earlier request, not to the next.
+    BSTM lateRequest_;
+    int lateAnswers_ = 0;  // answers still expected for its copies
 
     BSTM txScratch_;  // worker: copy of the pending request being written
     BSTM rxScratch_;  // worker: received bytes being fed

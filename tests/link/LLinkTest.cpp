@@ -204,6 +204,38 @@ TEST_F(NetLink, RequestsSentFromTheReplyHandlerGoOutWhenItReturns) {
                   Request(0x29, {static_cast<std::uint8_t>(i)}));
 }
 
+TEST_F(NetLink, TheLateAnswerToAnIdleResendIsNoReplyToTheNextRequest) {
+    // An answered request is written again when the link stays silent; the
+    // next request can go out before that copy's answer comes. The answer
+    // belongs to the request before: it is no reply of the next one, so it
+    // costs the next one no retry, even when it has none left.
+    const BSTM status = Request(0x2C);
+    const BSTM statusReply = Reply(0x2C, BSTM(10, 0));
+    link.SetTimeout(30);
+    ASSERT_TRUE(link.Open());
+    link.SendFrameEx(status, true);
+    ASSERT_TRUE(writer.WaitForCount(1, 3s));
+    Inject(statusReply);
+    ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == 1; }));
+    ASSERT_TRUE(writer.WaitForCount(2, 3s));  // written again on silence
+    link.SetTimeout(60'000);
+    link.SetMaxRetries(0);
+    const std::size_t written = writer.Count() + 1;
+    link.SendFrameEx(Request(0x12), false);
+    ASSERT_TRUE(writer.WaitForCount(written, 3s));
+    EXPECT_EQ(writer.Writes().back(), Request(0x12));
+
+    Inject(statusReply);  // the copy's answer, late
+    gui.ProcessFor(50ms);
+    EXPECT_EQ(writer.Count(), written);  // nothing written again
+    EXPECT_TRUE(owner.errors.empty());
+    EXPECT_EQ(owner.frames.size(), 1u);  // and no step made of it
+    Inject(Reply(0x01));
+    ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == 2; }));
+    EXPECT_EQ(owner.frames[1].bytes, Reply(0x01));
+    EXPECT_TRUE(owner.errors.empty());
+}
+
 TEST_F(NetLink, ElapsedTimeIsTheTimeSinceTheRequestWasHandedOver) {
     ASSERT_TRUE(link.Open());
     link.SendFrameEx(Request(0x40), false);
