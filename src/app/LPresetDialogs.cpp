@@ -52,13 +52,26 @@ DevicePresetDialogs presetDialogs;
 // keys hands them to the dialog, unless it was on the list.
 platform::StackingWatch* presetStacking = nullptr;
 
+// The pointer is on a window of this program other than the list and its
+// name dialog (the main window the list blocks, say).
+bool PointerOnAnotherWindowOfOurs(const QWidget* list) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != list && w != fmStoreName && w->isVisible() && platform::PointerOn(*w) == true)
+            return true;
+    return false;
+}
+
 void KeepTheNameDialogAboveItsList() {
     QWidget* list = fmStoreName != nullptr ? fmStoreName->parentWidget() : nullptr;
     if (list == nullptr || !fmStoreName->OpenFor(list)) return;
     if (platform::StackedAbove(*list, *fmStoreName) == true &&
         !platform::RestackAbove(*fmStoreName, *list))
         fmStoreName->KeepAbove(list);
-    if (QApplication::activeWindow() == list) fmStoreName->TakeTheKeysFrom(list);
+    // Only a click on another window of ours moves the keys: one on another
+    // program's window restacks too, and the keys are that program's then,
+    // though this program may not have heard yet that the list lost them.
+    if (QApplication::activeWindow() == list && PointerOnAnotherWindowOfOurs(list))
+        fmStoreName->TakeTheKeysFrom(list);
 }
 }  // namespace
 
