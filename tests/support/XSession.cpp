@@ -301,6 +301,21 @@ void XSession::AskToClose(xcb_window_t window) {
     Sync();
 }
 
+void XSession::Raise(xcb_window_t window) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = Atom("_NET_RESTACK_WINDOW");
+    message.data.data32[0] = 2;  // from a pager: the user's own request
+    message.data.data32[1] = XCB_NONE;
+    message.data.data32[2] = XCB_STACK_MODE_ABOVE;
+    xcb_send_event(c_, 0, root_,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    Sync();
+}
+
 }  // namespace testsupport
 
 namespace testsupport {

@@ -50,6 +50,9 @@ class XSession {
     // Asks the window to close, as a window manager's close button does
     // (the WM_DELETE_WINDOW message of the ICCCM).
     void AskToClose(xcb_window_t window);
+    // Asks the manager, as a pager or task bar would for the user, to put
+    // the window above the others (without the keys).
+    void Raise(xcb_window_t window);
     // The window's _NET_WM_STATE holds the state named (_NET_WM_STATE_ABOVE).
     bool HasState(xcb_window_t window, const char* state);
     // What the manager lets the user do to the window (_NET_WM_ALLOWED_ACTIONS)

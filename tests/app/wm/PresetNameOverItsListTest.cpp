@@ -102,10 +102,8 @@ TEST(PresetNameOverItsList, AClickOnAnotherWindowLeavesTheNameDialogOnTopWithThe
             ASSERT_TRUE(RunUntil([&] {
                 return Session().ManagerCaughtUp() && Level(other.Id()) >= 0;
             })) << "the other program's window is not shown";
-            Session().Click(left + 20, dialog.center().y());
-            EXPECT_TRUE(RunUntil([&] {
-                return Session().ManagerCaughtUp() && Session().ActiveWindow() == other.Id();
-            }));
+            EXPECT_TRUE(ClickUntilActive(other.Id(), left + 20, dialog.center().y()))
+                << StackingNames();
             EXPECT_GT(Level(other.Id()), Level(fmStoreName)) << StackingNames();
             EXPECT_TRUE(NameDialogAbove(list)) << StackingNames();
             ClickMainWindow(main, list);

@@ -127,10 +127,8 @@ TEST(PresetNameWithItsList, TheNameDialogCoversNoOtherProgram) {
             return Session().ManagerCaughtUp() && Level(other->Id()) >= 0;
         })) << "the other program's window is not shown";
         ASSERT_LT(list->frameGeometry().right(), right - 20);
-        Session().Click(right - 20, dialog.center().y());
-        EXPECT_TRUE(RunUntil([&] {
-            return Session().ManagerCaughtUp() && Session().ActiveWindow() == other->Id();
-        }));
+        EXPECT_TRUE(ClickUntilActive(other->Id(), right - 20, dialog.center().y()))
+            << StackingNames();
         EXPECT_GT(Level(other->Id()), Level(fmStoreName)) << StackingNames();
         EXPECT_GT(Level(other->Id()), Level(list)) << StackingNames();
         // Back on the list: the dialog is in front of it again, with the

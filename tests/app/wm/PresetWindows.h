@@ -87,6 +87,34 @@ inline void ClickAt(QWidget* w, QPoint local) {
     Session().Click(at.x(), at.y());
 }
 
+// A click on another program's window, once it is above all of this
+// program's. A window mapped within half a second of the user's last key or
+// click in this program goes below it (the manager will not let it take the
+// keys then), and on a busy machine the test can be that quick: the window
+// is then raised as from a task bar. And now and then the manager answers a
+// click on a window just mapped by leaving no window active at all (none of
+// this program's either); the user clicks again.
+inline bool ClickUntilActive(xcb_window_t window, int x, int y) {
+    auto onTop = [&] {
+        return Session().ManagerCaughtUp() &&
+               Level(window) + 1 == static_cast<int>(Session().Stacking().size());
+    };
+    if (!RunUntil(onTop, 1000)) {
+        Session().Raise(window);
+        if (!RunUntil(onTop, kLimitMs)) return false;
+    }
+    for (int click = 0; click < 4; ++click) {
+        Session().Click(x, y);
+        if (RunUntil(
+                [&] { return Session().ManagerCaughtUp() && Session().ActiveWindow() == window; },
+                click < 3 ? 2000 : kLimitMs))
+            return true;
+        // Anything but "none" is a real answer to the click: no second try.
+        if (Session().ActiveWindow() != 0) return false;
+    }
+    return false;
+}
+
 inline void ClickMiddle(QWidget* w) {
     ClickAt(w, w->rect().center());
 }
