@@ -8,6 +8,7 @@
 
 #include "LCliLoop.h"
 #include "LLanguage.h"
+#include "LUtf8.h"
 
 namespace ostrel::cli {
 
@@ -22,37 +23,6 @@ constexpr struct {
     {FailureKind::NoProcessor, kNoProcessor}, {FailureKind::LinkLost, kNoProcessor},
     {FailureKind::WrongUnit, kNoProcessor},   {FailureKind::Interrupted, kSignalled},
 };
-
-// The UTF-8 character at s[i]: its code point and length, or a length of 0
-// where the bytes are no UTF-8 (a stray byte, an overlong form, a surrogate).
-struct Utf8Char {
-    char32_t code = 0;
-    std::size_t length = 0;
-};
-Utf8Char NextUtf8(std::string_view s, std::size_t i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) return {c, 1};
-    const std::size_t n = c >= 0xC2 && c <= 0xDF   ? 2
-                          : c >= 0xE0 && c <= 0xEF ? 3
-                          : c >= 0xF0 && c <= 0xF4 ? 4
-                                                   : 0;
-    if (n == 0 || i + n > s.size()) return {};
-    char32_t code = c & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) return {};
-        code = (code << 6) | (b & 0x3F);
-    }
-    const char32_t least = n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
-    if (code < least || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return {};
-    return {code, n};
-}
-
-// A control character: C0, DEL and C1 (U+0080..U+009F, which a terminal
-// may take as an escape sequence's start).
-bool IsControl(char32_t code) {
-    return code < 0x20 || (code >= 0x7F && code <= 0x9F);
-}
 
 // A character that reorders the text around it on the screen: the
 // bidirectional embeddings, overrides and isolates.
@@ -181,10 +151,10 @@ std::string Escaped(std::string_view text) {
         }
         if (c.code == '\n' || c.code == '\t' || c.code == '\r') {
             out += c.code == '\n' ? "\\n" : c.code == '\t' ? "\\t" : "\\r";
-        } else if (c.code < 0x80 && IsControl(c.code)) {
+        } else if (c.code < 0x80 && IsControlCharacter(c.code)) {
             std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(c.code));
             out += escape;
-        } else if (IsControl(c.code) || IsBidiControl(c.code)) {
+        } else if (IsControlCharacter(c.code) || IsBidiControl(c.code)) {
             std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c.code));
             out += escape;
         } else {
@@ -202,7 +172,7 @@ std::string FirstControlCharacter(std::string_view text) {
             ++i;
             continue;
         }
-        if (IsControl(c.code)) return std::string(text.substr(i, c.length));
+        if (IsControlCharacter(c.code)) return std::string(text.substr(i, c.length));
         i += c.length;
     }
     return {};

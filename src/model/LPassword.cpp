@@ -2,46 +2,11 @@
 
 #include <algorithm>
 
+#include "LUtf8.h"
+
 namespace ostrel {
 
 namespace {
-
-// One UTF-8 character at the front of `in`: its code point and length, or a
-// length of 0 when the bytes there are no UTF-8.
-std::pair<char32_t, std::size_t> NextCodePoint(std::string_view in) {
-    const auto b0 = static_cast<unsigned char>(in[0]);
-    if (b0 < 0x80) return {b0, 1};
-    const std::size_t length = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 ? 2 : 0;
-    if (length == 0 || b0 > 0xF4 || in.size() < length) return {0, 0};
-    char32_t code = b0 & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto b = static_cast<unsigned char>(in[i]);
-        if ((b & 0xC0) != 0x80) return {0, 0};
-        code = (code << 6) | (b & 0x3F);
-    }
-    // Overlong forms and surrogates are no characters.
-    const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (code < least || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return {0, 0};
-    return {code, length};
-}
-
-void AppendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 // Unicode's simple upper-case mapping of the lower-case letters that the
 // name code pages hold: runs of letters that move by the same distance, every
@@ -114,14 +79,14 @@ std::string PasswordUpperCase(std::string_view utf8, NameCodePage page) {
     std::string out;
     out.reserve(utf8.size() + 4);  // one buffer: no copy of the text left behind
     while (!utf8.empty()) {
-        auto [code, length] = NextCodePoint(utf8);
-        if (length == 0) {
+        const Utf8Char c = NextUtf8(utf8);
+        if (c.length == 0) {
             out += utf8[0];
             utf8.remove_prefix(1);
             continue;
         }
-        AppendUtf8(out, PasswordUpperCase(code, page));
-        utf8.remove_prefix(length);
+        AppendUtf8(out, PasswordUpperCase(c.code, page));
+        utf8.remove_prefix(c.length);
     }
     return out;
 }
@@ -137,9 +102,9 @@ void EncodePassword(std::string_view utf8, NameCodePage page, EncodedPassword& o
     std::size_t characters = 0;
     bool control = false;
     for (std::string_view rest = upper; !rest.empty(); ++characters) {
-        const auto [code, length] = NextCodePoint(rest);
-        control = control || (length > 0 && (code < 0x20 || (code >= 0x7F && code <= 0x9F)));
-        rest.remove_prefix(std::max<std::size_t>(length, 1));
+        const Utf8Char c = NextUtf8(rest);
+        control = control || (c.length > 0 && IsControlCharacter(c.code));
+        rest.remove_prefix(std::max<std::size_t>(c.length, 1));
     }
     // The code page's bytes of the whole text, so that a longer one is known
     // as such; the processor gets the first four.
