@@ -405,26 +405,21 @@ bool LLink::DeliverFrame(const BSTM& frame) {
         return true;
     }
     const LCmd reply(frame, kFrameFull);
+    BSTM request;  // the request in flight, if this answers one
     if (copiesWritten_ > 0) {
-        // The answer to the request in flight: it must fit that request.
-        BSTM request;
-        {
-            std::lock_guard q(qmutex_);
-            if (!txBuffer_.empty() && txBuffer_[0] != 0) request = txBuffer_;
-        }
-        const bool fits = request.empty() ? mcs::ReplyHolds(reply.code, reply.data)
-                                          : mcs::ReplyFits(LCmd(request, kFrameFull), reply);
-        if (!fits) {
-            if (request.empty()) return true;  // answers a request given up: dropped
-            if (lateAnswers_ > 0 && mcs::ReplyFits(LCmd(lateRequest_, kFrameFull), reply)) {
-                --lateAnswers_;  // a copy of the request before was answered late: no step
-                return true;
-            }
+        std::lock_guard q(qmutex_);
+        if (!txBuffer_.empty() && txBuffer_[0] != 0) request = txBuffer_;
+    }
+    if (request.empty()) {
+        // Answers nothing, or a request given up: dropped when it could not be read.
+        if (!mcs::ReplyHolds(reply.code, reply.data)) return true;
+    } else if (!mcs::ReplyFits(LCmd(request, kFrameFull), reply)) {
+        // A copy of the request before, answered late, is no step either.
+        if (lateAnswers_ > 0 && mcs::ReplyFits(LCmd(lateRequest_, kFrameFull), reply))
+            --lateAnswers_;
+        else
             OnBadReply();
-            return true;
-        }
-    } else if (!mcs::ReplyHolds(reply.code, reply.data)) {
-        return true;  // answers nothing, and could not be read: dropped
+        return true;
     }
     if (copiesWritten_ > 0) {
         staleAnswers_ = copiesWritten_ - 1;
