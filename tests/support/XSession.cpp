@@ -136,14 +136,7 @@ bool XSession::ManagerCaughtUp() {
     }
     const xcb_atom_t extents = Atom("_NET_FRAME_EXTENTS");
     xcb_delete_property(c_, probe_, extents);
-    xcb_client_message_event_t request{};
-    request.response_type = XCB_CLIENT_MESSAGE;
-    request.format = 32;
-    request.window = probe_;
-    request.type = Atom("_NET_REQUEST_FRAME_EXTENTS");
-    xcb_send_event(c_, 0, root_,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&request));
+    Message(To::Manager, probe_, "_NET_REQUEST_FRAME_EXTENTS", {});
     xcb_flush(c_);
     const auto until = Clock::now() + 30s;
     for (;;) {
@@ -289,30 +282,33 @@ void XSession::Type(std::string_view text) {
     Sync();
 }
 
-void XSession::AskToClose(xcb_window_t window) {
+void XSession::Message(To to, xcb_window_t window, const char* type,
+                       std::initializer_list<std::uint32_t> values) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
-    message.type = Atom("WM_PROTOCOLS");
-    message.data.data32[0] = Atom("WM_DELETE_WINDOW");
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    message.type = Atom(type);
+    std::size_t i = 0;
+    for (std::uint32_t v : values)
+        if (i < 5) message.data.data32[i++] = v;
+    if (to == To::Window)
+        xcb_send_event(c_, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&message));
+    else
+        xcb_send_event(c_, 0, root_,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+}
+
+void XSession::AskToClose(xcb_window_t window) {
+    Message(To::Window, window, "WM_PROTOCOLS", {Atom("WM_DELETE_WINDOW"), XCB_CURRENT_TIME});
     Sync();
 }
 
 void XSession::Raise(xcb_window_t window) {
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = Atom("_NET_RESTACK_WINDOW");
-    message.data.data32[0] = 2;  // from a pager: the user's own request
-    message.data.data32[1] = XCB_NONE;
-    message.data.data32[2] = XCB_STACK_MODE_ABOVE;
-    xcb_send_event(c_, 0, root_,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
+    // From a pager: the user's own request.
+    Message(To::Manager, window, "_NET_RESTACK_WINDOW", {2, XCB_NONE, XCB_STACK_MODE_ABOVE});
     Sync();
 }
 

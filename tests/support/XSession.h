@@ -9,6 +9,7 @@
 #include <sys/types.h>
 #include <xcb/xcb.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,11 @@ class XSession {
     std::vector<std::uint32_t> RootProperty(const char* name, xcb_atom_t type) {
         return Property(root_, name, type);
     }
+    // A client message of the type named about `window`, with up to five
+    // values: to the window itself, or to the manager (through the root).
+    enum class To { Window, Manager };
+    void Message(To to, xcb_window_t window, const char* type,
+                 std::initializer_list<std::uint32_t> values);
     void Key(xcb_keycode_t code, bool press);
     xcb_keycode_t KeyCode(std::uint32_t keysym);
     void Sync();
