@@ -264,6 +264,7 @@ TEST(CliRefusals, ABackupOfAUnitWithNoStoredPresetIsRefused) {
     EXPECT_EQ(r.status, 1) << r.Describe();
     EXPECT_TRUE(OneLineWith(r.err, "No Saving Preset Exist !!")) << r.Describe();
     EXPECT_TRUE(dir.Contents().empty());
+    ASSERT_FALSE(sim.Journal().empty());
     EXPECT_EQ(sim.Journal().back(), Request(mcs::EndConnection));
 }
 

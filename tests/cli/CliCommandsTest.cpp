@@ -50,6 +50,7 @@ TEST_P(CliInfo, TellsTheProcessorItsPresetsAndItsLock) {
     // The names are all it needs: no FIR memory and no parameters are read.
     EXPECT_EQ(sim.Count(mcs::ReadFirBlock), 0);
     EXPECT_EQ(sim.Count(mcs::NextChunk), 0);
+    ASSERT_FALSE(sim.Journal().empty());
     EXPECT_EQ(sim.Journal().back(), Request(mcs::EndConnection));
 }
 

@@ -194,6 +194,7 @@ TEST(CliLock, AMissingOrWrongPasswordIsRefusedWithStatus1) {
                 EXPECT_EQ(r.out, "");
             }
             // The link ended as the unlock window's Cancel ends it.
+            ASSERT_FALSE(sim.Journal().empty());
             EXPECT_EQ(sim.Journal().back(), Request(mcs::EndConnection));
         }
     }

@@ -48,6 +48,7 @@ TEST(CliOutput, ALostOutputFailsAClosedPipeEndsQuietly) {
         // The command ran whole: the output is written once the link has ended.
         if (c.link) {
             ASSERT_FALSE(sim.Journal().empty());
+            ASSERT_FALSE(sim.Journal().empty());
             EXPECT_EQ(sim.Journal().back(), Request(mcs::EndConnection));
         }
         if (c.args.back() == "5") {
