@@ -136,10 +136,11 @@ void LCommProc::SetTimeout(std::uint32_t ms) {
     LComm::SetTimeout(ms);
 }
 
-platform::SendResult LCommProc::DeliverToOwner(const BSTM& frame, std::uint32_t elapsedMs) {
+platform::SendResult LCommProc::DeliverToOwner(const BSTM& frame, const LCmd& reply,
+                                               std::uint32_t elapsedMs) {
     LLinkOwner* owner = &owner_;
     PostToGui([owner, copy = frame] { owner->LogComRead(copy); });
-    if (port_.BaudRate() == kDefaultBaud) return LLink::DeliverToOwner(frame, elapsedMs);
+    if (port_.BaudRate() == kDefaultBaud) return LLink::DeliverToOwner(frame, reply, elapsedMs);
     const LLinkId id = Id();
     return SendToGui([&] { owner->OnLinkFrameAltBaud(id, frame, elapsedMs); });
 }

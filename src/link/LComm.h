@@ -102,6 +102,7 @@ class LCommProc : public LComm, public LLinkSend {
     void SetTimeout(std::uint32_t ms) override;
 
   protected:
-    platform::SendResult DeliverToOwner(const BSTM& frame, std::uint32_t elapsedMs) override;
+    platform::SendResult DeliverToOwner(const BSTM& frame, const LCmd& reply,
+                                        std::uint32_t elapsedMs) override;
     std::uint32_t KeepAliveTimeoutMs() const override { return 2000; }
 };

@@ -23,7 +23,13 @@ bool LFramer::Step(std::uint8_t b) {
     const std::size_t have = frame_.size();
     if (have < 5) return false;
     const std::size_t need = std::size_t{frame_[4]} + 8;  // LEN counts code and payload
-    if (need > kMaxFrame || have > need) {
+    if (need > kMaxFrame) {
+        ++tooLong_;
+        lastTooLong_ = frame_;
+        Resync();
+        return false;
+    }
+    if (have > need) {
         Resync();
         return false;
     }

@@ -80,6 +80,10 @@ class LFramer {
     }
     // Number of bytes dropped so far (outside frames or by a resynchronisation).
     std::size_t Dropped() const { return dropped_; }
+    // Starts thrown away because their LEN made them longer than a frame may
+    // be, and the first bytes of the last of them (10 02 id x LEN).
+    std::size_t TooLong() const { return tooLong_; }
+    const BSTM& LastTooLong() const { return lastTooLong_; }
 
   private:
     // Takes one byte; true when frame_ now holds a complete frame.
@@ -98,4 +102,6 @@ class LFramer {
     BSTM frame_;
     std::deque<std::uint8_t> input_;  // bytes still to scan (rescans go in front)
     std::size_t dropped_ = 0;
+    std::size_t tooLong_ = 0;
+    BSTM lastTooLong_;
 };

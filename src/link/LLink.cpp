@@ -27,6 +27,9 @@ struct LLink::Session {
     std::atomic<bool> closed{false};
     // Set while the owner's OnLinkFrame runs, to catch a Close from inside it.
     std::atomic<bool> delivering{false};
+    // Reports of dropped frames posted and not yet handled: a peer that
+    // sends nothing but strays is counted, not queued without bound.
+    std::atomic<int> dropReports{0};
 };
 
 LLink::LLink(LLinkOwner& owner, platform::MessageTarget& target)
@@ -285,14 +288,13 @@ void LLink::WritePending() {
         {
             std::lock_guard q(qmutex_);
             if (txOut_.empty()) return;
-            if (copiesWritten_ > 0 && !txBuffer_.empty() && txBuffer_[0] != 0) {
-                lateRequest_ = txBuffer_;
-                lateAnswers_ = copiesWritten_;
-            }
             txBuffer_.swap(txOut_.front());
             txOut_.pop_front();
             txScratch_.assign(txBuffer_.begin(), txBuffer_.end());
         }
+        // In flight before its bytes go: an answer that comes at once is its own.
+        awaiting_ = true;
+        misfits_ = 0;
         copiesWritten_ = 1;
         Write(txScratch_.data(), txScratch_.size());
     }
@@ -320,7 +322,11 @@ bool LLink::TakeResend(bool evenIfEmpty) {
 }
 
 void LLink::WriteResend() {
-    ++copiesWritten_;
+    // A copy of a request that has had its answer owes one more, of no use.
+    if (awaiting_)
+        ++copiesWritten_;
+    else if (!txScratch_.empty() && txScratch_[0] != 0)
+        ++staleAnswers_;
     Write(txScratch_.data(), txScratch_.size());
 }
 
@@ -335,20 +341,35 @@ void LLink::AbandonRequest(int error) {
         if (txBuffer_.size() > 3) deviceId = txBuffer_[3];
         if (!txBuffer_.empty()) txBuffer_[0] = 0;  // the request is abandoned
     }
+    awaiting_ = false;
     OnError(error, deviceId);
 }
 
-void LLink::OnBadReply() {
-    // That copy of the request has had its answer, of no use: the request is
-    // written again as on silence, with the same retries, and then given up.
-    if (copiesWritten_ > 0) --copiesWritten_;
-    if (retryCount_ >= maxRetries_) {
-        retryCount_ = 0;
-        AbandonRequest(kLinkErrorBadReply);
-    } else {
-        if (TakeResend(false)) WriteResend();  // the reader holds lock_ already
-        ++retryCount_;
+void LLink::OnMisfit() {
+    // The request keeps waiting for its own answer until its time-out: a
+    // stray frame costs no request. A device that answers every copy
+    // wrongly is given up once the request has drawn more misfits than the
+    // retries.
+    if (++misfits_ <= maxRetries_) return;
+    misfits_ = 0;
+    retryCount_ = 0;
+    AbandonRequest(kLinkErrorBadReply);
+}
+
+void LLink::DropFrame(const BSTM& frame, bool misfit) {
+    ++framesDropped_;
+    constexpr int kDropReportsMax = 64;
+    if (session_ && session_->dropReports < kDropReportsMax) {
+        ++session_->dropReports;
+        LLinkOwner* owner = &owner_;
+        const LLinkId id = id_;
+        std::shared_ptr<Session> session = session_;
+        PostToGui([owner, id, session, copy = frame] {
+            --session->dropReports;
+            owner->OnLinkFrameDropped(id, copy);
+        });
     }
+    if (misfit) OnMisfit();
 }
 
 void LLink::OnSilence() {
@@ -391,41 +412,50 @@ void LLink::ClearQueue() {
 void LLink::FrameByte(std::uint8_t byte) {
     framer_.SetMode(framerMode_);
     framer_.Push(byte, [this](const BSTM& frame) { return DeliverFrame(frame); });
+    DropTooLong();
 }
 
 bool LLink::FlushFramer() {
     std::lock_guard l(lock_);
-    return framer_.Flush([this](const BSTM& frame) { return DeliverFrame(frame); }) > 0;
+    const bool delivered =
+        framer_.Flush([this](const BSTM& frame) { return DeliverFrame(frame); }) > 0;
+    DropTooLong();
+    return delivered;
+}
+
+void LLink::DropTooLong() {
+    // A start longer than any frame is a reply the framer had to throw away:
+    // it answered the request in flight, wrongly, rather than not at all.
+    while (tooLongSeen_ < framer_.TooLong()) {
+        ++tooLongSeen_;
+        DropFrame(framer_.LastTooLong(), awaiting_);
+    }
 }
 
 bool LLink::DeliverFrame(const BSTM& frame) {
     if (staleAnswers_ > 0 && frame == lastAnswer_) {
-        // The answer to a copy of a request already answered: no step.
+        // The answer to a copy of the request answered last: no step.
         --staleAnswers_;
+        DropFrame(frame, false);
         return true;
     }
     const LCmd reply(frame, kFrameFull);
-    BSTM request;  // the request in flight, if this answers one
-    if (copiesWritten_ > 0) {
+    BSTM request;  // the request in flight, if one waits for its answer
+    if (awaiting_) {
         std::lock_guard q(qmutex_);
         if (!txBuffer_.empty() && txBuffer_[0] != 0) request = txBuffer_;
     }
-    if (request.empty()) {
-        // Answers nothing, or a request given up: dropped when it could not be read.
-        if (!mcs::ReplyHolds(reply.code, reply.data)) return true;
-    } else if (!mcs::ReplyFits(LCmd(request, kFrameFull), reply)) {
-        // A copy of the request before, answered late, is no step either.
-        if (lateAnswers_ > 0 && mcs::ReplyFits(LCmd(lateRequest_, kFrameFull), reply))
-            --lateAnswers_;
-        else
-            OnBadReply();
+    if (request.empty() || !mcs::ReplyFits(LCmd(request, kFrameFull), reply)) {
+        // Not its answer, whatever it is (a second copy of an earlier
+        // answer, a report, a reply to what was not asked): a misfit of the
+        // request in flight, if there is one.
+        DropFrame(frame, !request.empty());
         return true;
     }
-    if (copiesWritten_ > 0) {
-        staleAnswers_ = copiesWritten_ - 1;
-        copiesWritten_ = 0;
-        lastAnswer_ = frame;
-    }
+    awaiting_ = false;
+    lastAnswer_ = frame;
+    staleAnswers_ = copiesWritten_ - 1;
+    copiesWritten_ = 0;
     Clock::time_point sent;
     {
         std::lock_guard q(qmutex_);
@@ -435,15 +465,16 @@ bool LLink::DeliverFrame(const BSTM& frame) {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
     const auto limit = static_cast<long long>(std::numeric_limits<std::uint32_t>::max());
     const auto elapsed = static_cast<std::uint32_t>(std::clamp<long long>(ms, 0, limit));
-    if (DeliverToOwner(frame, elapsed) == platform::SendResult::Cancelled) return false;
+    if (DeliverToOwner(frame, reply, elapsed) == platform::SendResult::Cancelled) return false;
     SendNext();
     return true;
 }
 
-platform::SendResult LLink::DeliverToOwner(const BSTM& frame, std::uint32_t elapsedMs) {
+platform::SendResult LLink::DeliverToOwner(const BSTM& frame, const LCmd& reply,
+                                           std::uint32_t elapsedMs) {
     LLinkOwner* owner = &owner_;
     const LLinkId id = id_;
-    return SendToGui([&] { owner->OnLinkFrame(id, frame, elapsedMs); });
+    return SendToGui([&] { owner->OnLinkFrame(id, frame, reply, elapsedMs); });
 }
 
 platform::SendResult LLink::SendToGui(const std::function<void()>& fn) {

@@ -65,6 +65,9 @@ class LLink {
     static constexpr std::size_t kOverflowBreakBytes = 16 * kRxPendingMax;
     // Received bytes dropped by the bound so far, and bytes waiting now.
     std::size_t RxDropped() const;
+    // Frames dropped so far: answers to no request in flight, and frames that
+    // did not fit the request in flight.
+    std::size_t FramesDropped() const { return framesDropped_; }
     std::size_t RxPending() const;
     // One received byte, on the worker. Base: reported to the owner as is.
     virtual void OnByte(std::uint8_t byte);
@@ -113,10 +116,10 @@ class LLink {
     void ReportNoReply();  // forgets the pending request, posts error 0
     // Forgets the pending request and posts the error.
     void AbandonRequest(int error);
-    // A reply that does not fit the request in flight (worker, holding
-    // lock_): the request goes out again until the retries are used up, then
-    // kLinkErrorBadReply.
-    void OnBadReply();
+    // A frame that does not fit the request in flight (worker, holding
+    // lock_): no resend; once the request has drawn more of them than the
+    // retries allow, kLinkErrorBadReply.
+    void OnMisfit();
     int retryCount_ = 0;  // worker only
     std::uint8_t PendingByte(std::size_t i) const;
 
@@ -140,7 +143,8 @@ class LLink {
     LFramer framer_;
     // Hands a complete frame to the owner and, when it returns, sends the next
     // queued frame. Virtual for the serial link's logging and baud check.
-    virtual platform::SendResult DeliverToOwner(const BSTM& frame, std::uint32_t elapsedMs);
+    virtual platform::SendResult DeliverToOwner(const BSTM& frame, const LCmd& reply,
+                                                std::uint32_t elapsedMs);
     // The reply time-out the keep-alive sets (5000 ms; 2000 on the serial link).
     virtual std::uint32_t KeepAliveTimeoutMs() const { return 5000; }
     // Hook at every hand-over to the worker (serial: the "COM W " line).
@@ -167,6 +171,7 @@ class LLink {
     void ThreadProc(std::shared_ptr<Session> session);
     void ProcessRx();
     bool FlushFramer();  // on silence; true when a held frame came out
+    void DropTooLong();  // the starts the framer threw away since the last look
     void WritePending();
     void HandOverLocked(const BSTM& frame);  // qmutex_ held
     void SendNext();
@@ -202,19 +207,26 @@ class LLink {
     std::chrono::steady_clock::time_point sendTime_{};      // request in flight handed over
     std::chrono::steady_clock::time_point keepAliveDue_{};  // next keep-alive tick
 
-    // Worker only (under lock_). A resent request can be answered once per
-    // copy; the first answer drives the owner's next step, and the copies'
-    // answers that follow, the same bytes again, are dropped: otherwise a
-    // device slower than the time-out would have each step's requests
-    // doubled by every late answer.
-    int copiesWritten_ = 0;  // copies of the pending request written so far
-    int staleAnswers_ = 0;   // answers still expected for copies of an answered request
-    BSTM lastAnswer_;        // the answer that answered it
-    // A request answered and then written again on silence (the idle link's
-    // resend) can see the next request go out before the copy's answer
-    // comes: that answer belongs to this earlier request, not to the next.
-    BSTM lateRequest_;
-    int lateAnswers_ = 0;  // answers still expected for its copies
+    // Worker only (under lock_): whose answer a frame may be. Only the
+    // request in flight takes an answer, once it has gone out, and only one
+    // that fits it; every other frame is dropped without a step and without
+    // a resend (only silence resends).
+    bool awaiting_ = false;  // the request written last has not had its answer
+    int misfits_ = 0;        // frames that did not fit it; past the retries: kLinkErrorBadReply
+    int copiesWritten_ = 0;  // copies of the request in flight written so far
+    // The answer of the request answered last. A request written again (on
+    // silence, before or after its answer) can be answered once per copy:
+    // those answers, the same bytes again, may come while the next request
+    // is in flight. They are neither its answer nor a misfit of it: they
+    // were asked for.
+    BSTM lastAnswer_;
+    int staleAnswers_ = 0;         // answers still owed to its copies
+    std::size_t tooLongSeen_ = 0;  // the framer's count of starts too long to be frames
+    // Drops one frame: counted, told to the owner; a misfit of the request
+    // in flight when `misfit`.
+    void DropFrame(const BSTM& frame, bool misfit);
+    std::atomic<std::size_t> framesDropped_{0};
+    std::atomic<int> dropReportsQueued_{0};  // drop reports posted and not yet handled
 
     BSTM txScratch_;  // worker: copy of the pending request being written
     BSTM rxScratch_;  // worker: received bytes being fed

@@ -9,6 +9,8 @@
 
 #include "LBstm.h"
 
+class LCmd;
+
 // Identity of one link object, unique for the life of the process. Errors
 // carry it, so a late report from a link that has since been replaced can be
 // told apart from one of the open link.
@@ -37,9 +39,12 @@ class LLinkOwner {
     // A complete frame arrived. Runs on the GUI thread while the link's worker
     // waits for it to return; requests sent from here only queue and the first
     // of them goes out as soon as this returns. The frame is valid only during
-    // the call. elapsedMs: time since the request in flight was handed over.
-    // Never close or delete the link from inside this call: defer it.
-    virtual void OnLinkFrame(LLinkId link, const BSTM& frame, std::uint32_t elapsedMs) = 0;
+    // the call. It answers the request in flight and fits it (LReplies.h):
+    // `reply` is the frame read once, by the link. elapsedMs: time since the
+    // request in flight was handed over. Never close or delete the link from
+    // inside this call: defer it.
+    virtual void OnLinkFrame(LLinkId link, const BSTM& frame, const LCmd& reply,
+                             std::uint32_t elapsedMs) = 0;
 
     // A link error (LLinkError). Posted; never called for a link that has been
     // closed since the error was raised.
@@ -49,6 +54,11 @@ class LLinkOwner {
     // the main window leaves it unhandled, so the default does nothing.
     virtual void OnLinkFrameAltBaud(LLinkId /*link*/, const BSTM& /*frame*/,
                                     std::uint32_t /*elapsedMs*/) {}
+
+    // A frame the link dropped: it answered no request in flight, or did
+    // not fit the one in flight (LReplies.h), or was too long to be a frame
+    // (its first bytes). Posted; never a step of a sequence.
+    virtual void OnLinkFrameDropped(LLinkId /*link*/, const BSTM& /*frame*/) {}
 
     // A single received byte, raised only by a link that has no framer.
     virtual void OnLinkByte(LLinkId /*link*/, std::uint8_t /*byte*/) {}

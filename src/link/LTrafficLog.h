@@ -6,7 +6,9 @@
 // Line formats: the prefix, then every byte as "%02X " (two upper-case digits
 // and a space). Prefixes in use: "COM W " / "COM R " (serial), "NET W ",
 // "NET R ", "NET RW " (TCP), "UDP R " (datagrams), "USB W 00  " / "USB R 00  "
-// (HID: the report ID and two spaces). Discovery adds plain text lines.
+// (HID: the report ID and two spaces), "DROP " (a received frame the link
+// dropped: it answered no request in flight, or did not fit the one in
+// flight). Discovery adds plain text lines.
 
 #include <cstddef>
 #include <cstdint>

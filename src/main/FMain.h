@@ -598,6 +598,8 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     // delivered frame), kept while the traffic window shows and a serial link exists.
     void LogComWrite(const BSTM& bytes);
     void LogComRead(const BSTM& bytes);
+    // A frame the link dropped: it answered nothing in flight or did not fit.
+    void LogDroppedFrame(const BSTM& bytes);
     // Creates the traffic window and the message list (program start) and
     // makes the traffic window the links' log.
     void CreateTrafficWindows();

@@ -23,6 +23,10 @@ void TfmMain::LogComRead(const BSTM& bytes) {
     if (comLink() != nullptr && trafficLog != nullptr) trafficLog->LogLine("COM R ", bytes);
 }
 
+void TfmMain::LogDroppedFrame(const BSTM& bytes) {
+    if (trafficLog != nullptr) trafficLog->LogLine("DROP ", bytes);
+}
+
 void TfmMain::CreateTrafficWindows() {
     if (fmHidData == nullptr) fmHidData = new TfmHidData(this);
     if (fmMemo == nullptr) fmMemo = new TfmMemo(this);

@@ -27,6 +27,7 @@ class MainLinkMedia : public ostrel::LLinkMedia {
     }
     void LogComWrite(const BSTM& bytes) override { main_.LogComWrite(bytes); }
     void LogComRead(const BSTM& bytes) override { main_.LogComRead(bytes); }
+    void LogDroppedFrame(const BSTM& bytes) override { main_.LogDroppedFrame(bytes); }
 
   private:
     TfmMain& main_;

@@ -44,9 +44,20 @@ void LLinkKeeper::SetMedia(LLinkMedia& media) {
 }
 
 void LLinkKeeper::SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode) {
-    LLinkSend* link = comLink_   ? static_cast<LLinkSend*>(comLink_.get())
-                      : usbLink_ ? static_cast<LLinkSend*>(usbLink_.get())
-                                 : static_cast<LLinkSend*>(netLink_.get());
+    LLinkSend* link = nullptr;
+    if (const auto kind = ActiveKind()) {
+        switch (*kind) {
+            case LinkKind::Serial:
+                link = comLink_.get();
+                break;
+            case LinkKind::Usb:
+                link = usbLink_.get();
+                break;
+            case LinkKind::Net:
+                link = netLink_.get();
+                break;
+        }
+    }
     // Nothing joins the queue behind the end of a link.
     if (link == nullptr || ending_) return;
     if (packet.code == mcs::EndConnection) endSent_ = true;
@@ -54,9 +65,20 @@ void LLinkKeeper::SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMod
 }
 
 LLink* LLinkKeeper::ActiveLink() const {
-    if (comLink_) return comLink_.get();
-    if (usbLink_) return usbLink_.get();
-    return netLink_.get();
+    if (const auto kind = ActiveKind()) return LinkOf(*kind);
+    return nullptr;
+}
+
+LLink* LLinkKeeper::LinkOf(LinkKind kind) const {
+    switch (kind) {
+        case LinkKind::Serial:
+            return comLink_.get();
+        case LinkKind::Usb:
+            return usbLink_.get();
+        case LinkKind::Net:
+            return netLink_.get();
+    }
+    return nullptr;
 }
 
 bool LLinkKeeper::Owns(LLinkId link) const {
@@ -80,15 +102,7 @@ bool LLinkKeeper::LinkSettled() const {
 }
 
 bool LLinkKeeper::HasLink(LinkKind kind) const {
-    switch (kind) {
-        case LinkKind::Serial:
-            return comLink_ != nullptr;
-        case LinkKind::Usb:
-            return usbLink_ != nullptr;
-        case LinkKind::Net:
-            return netLink_ != nullptr;
-    }
-    return false;
+    return LinkOf(kind) != nullptr;
 }
 
 template <class L>
@@ -162,9 +176,7 @@ void LLinkKeeper::ReleaseLink(LinkKind kind) {
 }
 
 void LLinkKeeper::ReleaseAll() {
-    ReleaseLink(LinkKind::Serial);
-    ReleaseLink(LinkKind::Usb);
-    ReleaseLink(LinkKind::Net);
+    for (LinkKind kind : kLinkOrder) ReleaseLink(kind);
     for (auto& link : retired_) link->Close();
     retired_.clear();
 }
@@ -227,18 +239,13 @@ bool LLinkKeeper::LinkHasPending() const {
 }
 
 std::string LLinkKeeper::LinkName() const {
-    LinkKind kind = lastKind_;
-    if (comLink_)
-        kind = LinkKind::Serial;
-    else if (usbLink_)
-        kind = LinkKind::Usb;
-    else if (netLink_)
-        kind = LinkKind::Net;
+    const LinkKind kind = ActiveKind().value_or(lastKind_);
     // One processor on USB at a time: the link needs no other name.
     return kind == LinkKind::Usb ? "USB" : media_->LinkName(kind);
 }
 
-void LLinkKeeper::OnLinkFrame(LLinkId link, const BSTM& frame, std::uint32_t /*elapsedMs*/) {
+void LLinkKeeper::OnLinkFrame(LLinkId link, const BSTM& /*frame*/, const LCmd& reply,
+                              std::uint32_t /*elapsedMs*/) {
     // A frame of a link we have let go of (its delivery raced the release).
     if (!Owns(link)) return;
     if (ending_) {
@@ -250,10 +257,16 @@ void LLinkKeeper::OnLinkFrame(LLinkId link, const BSTM& frame, std::uint32_t /*e
     if (sequences == nullptr) return;
     const LLinkId outer = delivering_;
     delivering_ = link;
-    sequences->OnFrame(frame);
+    sequences->OnFrame(reply);
     delivering_ = outer;
     // Over USB the sequences have taken the device's ID by now.
-    if (frame.size() > 2 && frame[2] == deviceId_) answered_ = true;
+    if (reply.deviceId == deviceId_) answered_ = true;
+}
+
+void LLinkKeeper::OnLinkFrameDropped(LLinkId link, const BSTM& frame) {
+    if (!Owns(link)) return;
+    ++framesDropped_;
+    media_->LogDroppedFrame(frame);
 }
 
 void LLinkKeeper::OnLinkError(LLinkId link, int code, int /*argument*/) {

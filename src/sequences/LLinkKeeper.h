@@ -63,6 +63,9 @@ class LLinkMedia {
     // delivered frame, told while a serial link is open.
     virtual void LogComWrite(const BSTM& /*bytes*/) {}
     virtual void LogComRead(const BSTM& /*bytes*/) {}
+    // A frame a link dropped (LLinkOwner::OnLinkFrameDropped), for the
+    // traffic window.
+    virtual void LogDroppedFrame(const BSTM& /*frame*/) {}
 };
 
 // Why the last link ended, as far as the link itself told: a program that
@@ -140,6 +143,9 @@ class LLinkKeeper : public LSequenceLink, public LLinkOwner {
     void EndLink(WaitingFrames waiting, const LoopPump& pump);
     static constexpr std::chrono::milliseconds kEndLimit{3000};
     LinkFailure Failure() const { return failure_; }
+    // Frames the links dropped since the keeper was made: answers to nothing
+    // in flight, and frames that did not fit the request in flight.
+    std::size_t FramesDropped() const { return framesDropped_; }
 
     // ---- LSequenceLink ----
     bool HasLink(LinkKind kind) const override;
@@ -155,7 +161,9 @@ class LLinkKeeper : public LSequenceLink, public LLinkOwner {
     std::string LinkName() const override;
 
     // ---- LLinkOwner ----
-    void OnLinkFrame(LLinkId link, const BSTM& frame, std::uint32_t elapsedMs) override;
+    void OnLinkFrame(LLinkId link, const BSTM& frame, const LCmd& reply,
+                     std::uint32_t elapsedMs) override;
+    void OnLinkFrameDropped(LLinkId link, const BSTM& frame) override;
     void OnLinkError(LLinkId link, int code, int argument) override;
     void LogComWrite(const BSTM& bytes) override;
     void LogComRead(const BSTM& bytes) override;
@@ -169,6 +177,7 @@ class LLinkKeeper : public LSequenceLink, public LLinkOwner {
     bool OpenOnWriter(std::unique_ptr<L>& link, LinkKind kind, LLinkWriter* writer);
     // The end may release the link: nothing more comes of it.
     bool EndSettled() const;
+    LLink* LinkOf(LinkKind kind) const;
 
     platform::MessageTarget& target_;
     LLinkMedia* media_;
@@ -180,6 +189,7 @@ class LLinkKeeper : public LSequenceLink, public LLinkOwner {
     LLinkId delivering_ = 0;             // the link whose frame is being handled (0: none)
     std::vector<std::unique_ptr<LLink>> retired_;  // released in their delivery
     LinkFailure failure_ = LinkFailure::None;
+    std::size_t framesDropped_ = 0;
     // Of the link opened last.
     bool answered_ = false;  // a frame of the device came
     bool endSent_ = false;   // the end command went to it

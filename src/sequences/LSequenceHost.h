@@ -5,6 +5,7 @@
 // what happens. Every call runs on the program's one event thread. No Qt here.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ namespace ostrel {
 // The three links a program may hold. The send path and the link settings
 // use the serial link when there is one, else the USB link, else the network.
 enum class LinkKind { Serial, Usb, Net };
+// One link is open at a time; were there several, the serial link would be
+// the one in use, then USB, then the network.
+inline constexpr LinkKind kLinkOrder[] = {LinkKind::Serial, LinkKind::Usb, LinkKind::Net};
 
 // The timers of the sequences. The program runs them and calls
 // LSequences::OnTimer when one fires; starting a running timer starts it
@@ -77,6 +81,12 @@ class LSequenceLink {
   public:
     virtual ~LSequenceLink() = default;
     virtual bool HasLink(LinkKind kind) const = 0;
+    // The link in use (kLinkOrder), or none.
+    std::optional<LinkKind> ActiveKind() const {
+        for (LinkKind kind : kLinkOrder)
+            if (HasLink(kind)) return kind;
+        return std::nullopt;
+    }
     // Creates the link of the kind and opens it, after closing an old link of
     // that kind; the network link also starts its TCP connection. False when
     // the link does not open (it is gone again then).

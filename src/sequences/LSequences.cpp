@@ -36,37 +36,22 @@ enum : std::uint8_t {
 
 LSequences::LSequences(LSequenceHost& host, LUnitControl& model) : host_(host), model_(model) {}
 
-void LSequences::SendCmd(const LCmd& packet, bool urgent) {
-    host_.SendCmd(packet, urgent);
-}
-
-bool LSequences::ActiveLink(LinkKind& kind) const {
-    for (LinkKind k : {LinkKind::Serial, LinkKind::Usb, LinkKind::Net}) {
-        if (Link().HasLink(k)) {
-            kind = k;
-            return true;
-        }
-    }
-    return false;
+void LSequences::SendCmd(const LCmd& packet) {
+    // A sequence's request is never merged with another or dropped by the
+    // send queue (only edits from the controls are): it goes as urgent.
+    host_.SendCmd(packet, true);
 }
 
 void LSequences::ReleaseActiveLink() {
-    LinkKind kind{};
-    if (ActiveLink(kind)) Link().ReleaseLink(kind);
+    if (const auto kind = Link().ActiveKind()) Link().ReleaseLink(*kind);
 }
 
-void LSequences::OnFrame(const BSTM& frame) {
-    const LCmd reply(frame, kFrameFull);
+void LSequences::OnFrame(const LCmd& reply) {
     const std::uint8_t id = reply.deviceId;
     // Each handler works on its own copy: a handler may run a modal loop.
     const BSTM payload = reply.data;
     const std::span<const std::uint8_t> p(payload);
     LProgressWindow* progress = host_.Progress();
-    // The link has held every frame against the request it answers and
-    // dropped those that do not fit (LReplies.h), so each handler below finds
-    // the bytes it reads. A frame handed in without a link is held to the
-    // same table here.
-    if (!mcs::ReplyHolds(reply.code, p)) return;
 
     // Serial and network are shared media: a reply of another device ends the
     // scan attempt (outside this delivery) and is never handled.
@@ -137,7 +122,7 @@ void LSequences::OnFrame(const BSTM& frame) {
             const int acknowledged = progress ? progress->Position() : presetFileAcks_;
             if (progressMode == ProgressMode::PresetFileSent && acknowledged > 10) {
                 progressMode = ProgressMode::None;
-                SendCmd(CM_MCS_CMD(Id(), mcs::KeepAlive), false);
+                SendCmd(CM_MCS_CMD(Id(), mcs::KeepAlive));
                 if (progress) progress->Close();
                 PresetFileDone();
             }
@@ -149,7 +134,7 @@ void LSequences::OnFrame(const BSTM& frame) {
         case kPresetFileDone:
             if (p[0] == 1 && progressMode != ProgressMode::None) {
                 const bool presetFile = progressMode == ProgressMode::PresetFileSent;
-                SendCmd(CM_MCS_CMD(Id(), mcs::KeepAlive), false);
+                SendCmd(CM_MCS_CMD(Id(), mcs::KeepAlive));
                 if (progress) progress->Fill();
                 progressMode = ProgressMode::None;
                 if (progress) progress->Close();
@@ -181,13 +166,13 @@ void LSequences::OnAcknowledge() {
             break;
         case SequenceState::StoreNameSent:  // the name is stored: store the preset itself
             Link().SetLinkTimeout(10000);
-            SendCmd(CM_MCS_CMD(Id(), mcs::StorePreset, std::uint8_t(currentPreset)), true);
+            SendCmd(CM_MCS_CMD(Id(), mcs::StorePreset, std::uint8_t(currentPreset)));
             if (progress) progress->SetPosition(1);
             next = SequenceState::StoreSent;
             break;
         case SequenceState::StoreSent:
             if (progress) progress->Fill();
-            SendCmd(CM_MCS_CMD(Id(), mcs::KeepAlive), false);
+            SendCmd(CM_MCS_CMD(Id(), mcs::KeepAlive));
             if (progress) progress->Close();
             if (LMainFace* face = host_.Face()) face->StartLevelPoll();
             if (events) events->OnStoreComplete();
@@ -195,11 +180,11 @@ void LSequences::OnAcknowledge() {
         case SequenceState::FactoryDefaultSent:  // factory settings restored: read everything again
         case SequenceState::ChangeSent:          // channel copy or link change: the same
             Link().SetLinkTimeout(5000);
-            SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetFlags), true);
+            SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetFlags));
             break;
         case SequenceState::PresetSelected:  // a stored preset is selected: read its chunks
             Link().SetLinkTimeout(5000);
-            SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetChunk, 0), true);
+            SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetChunk, 0));
             break;
         case SequenceState::DownloadStarted: {  // download accepted: write the unit header
             host_.StopTimer(SeqTimer::PresetLoadCount);
@@ -212,7 +197,7 @@ void LSequences::OnAcknowledge() {
             BSTM header(30, 0);
             for (std::size_t i = 0; i < 30 && i + 1 < unitHeader.size(); ++i)
                 header[i] = unitHeader[i + 1];
-            SendCmd(CM_MCS_WRITE_EEPROM(Id(), 1, header), true);
+            SendCmd(CM_MCS_WRITE_EEPROM(Id(), 1, header));
             break;
         }
         case SequenceState::UnitHeaderWritten:

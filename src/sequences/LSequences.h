@@ -31,9 +31,10 @@ class LSequences {
     LSequences& operator=(const LSequences&) = delete;
 
     // ---- Replies and time (LSequences.cpp) ----
-    // A complete frame from the active link, on the event thread, while the
-    // link's worker waits for it to return.
-    void OnFrame(const BSTM& frame);
+    // A reply from the active link, on the event thread, while the link's
+    // worker waits for it to return. The link has read it and held it to the
+    // request it answers (LReplies.h): each handler finds the bytes it reads.
+    void OnFrame(const LCmd& reply);
     // A link error of the active link (LLinkError).
     void OnLinkError(int code);
     void OnTimer(SeqTimer timer);
@@ -154,11 +155,10 @@ class LSequences {
     void UploadEndTick();
     void DownloadEndTick();
 
-    void SendCmd(const LCmd& packet, bool urgent);
+    void SendCmd(const LCmd& packet);
     std::uint8_t Id() const { return host_.GetDeviceId(); }
     LSequenceLink& Link() const { return host_.Link(); }
-    // The active link's kind; false without a link.
-    bool ActiveLink(LinkKind& kind) const;
+
     void ReleaseActiveLink();
     // Reopens the connect window with the link-broken notice.
     void ReportLinkBroken();

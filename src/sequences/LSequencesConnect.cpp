@@ -37,14 +37,13 @@ void LSequences::Connect(LinkKind kind) {
     Link().SetLinkTimeout(kind == LinkKind::Net ? kConnectTimeoutNetMs : kConnectTimeoutMs);
     Link().SetLinkMaxRetries(kConnectRetries);
     connecting = true;
-    SendCmd(CM_MCS_CMD(Id(), mcs::Connect), true);
+    SendCmd(CM_MCS_CMD(Id(), mcs::Connect));
 }
 
 void LSequences::Disconnect() {
-    LinkKind kind{};
-    if (ActiveLink(kind)) {
-        Link().ReleaseLink(kind);
-        if (kind == LinkKind::Net) Link().CloseNetConnection();
+    if (const auto kind = Link().ActiveKind()) {
+        Link().ReleaseLink(*kind);
+        if (*kind == LinkKind::Net) Link().CloseNetConnection();
     }
     // Whatever was running ends with the link: a step left pending would
     // otherwise run on the first acknowledgement of the next connection.
@@ -86,7 +85,7 @@ void LSequences::OnLinkUp() {
     connecting = false;
     connected = true;
     if (LMainFace* face = host_.Face()) face->SetAddressControlsEnabled(false);
-    SendCmd(CM_MCS_CMD(Id(), mcs::Identify), true);
+    SendCmd(CM_MCS_CMD(Id(), mcs::Identify));
     Link().SetKeepAliveOff(false);
     Link().SetLinkMaxRetries(kConnectRetries);
     Link().SetLinkTimeout(5000);
@@ -117,10 +116,9 @@ void LSequences::CheckIdentity(std::span<const std::uint8_t> payload) {
         face->SetLinkName(Link().LinkName());
     }
     online = true;
-    LinkKind kind{};
-    const bool usb = ActiveLink(kind) && kind == LinkKind::Usb;
+    const bool usb = Link().ActiveKind() == LinkKind::Usb;
     Link().SetLinkTimeout(usb ? 5000 : 1000);
-    SendCmd(CM_MCS_CMD(Id(), mcs::ReadUnitStatus), true);
+    SendCmd(CM_MCS_CMD(Id(), mcs::ReadUnitStatus));
 }
 
 void LSequences::OnUnitStatus(std::span<const std::uint8_t> payload) {
@@ -140,15 +138,15 @@ void LSequences::OnUnitStatus(std::span<const std::uint8_t> payload) {
         host_.StartTimer(SeqTimer::UnlockPrompt);
         return;
     }
-    SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetFlags), false);
+    SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetFlags));
 }
 
 void LSequences::SubmitUnlockPassword(std::span<const std::uint8_t, 4> password) {
-    SendCmd(CM_MCS_PASS_SUBMIT(Id(), 0, password), true);
+    SendCmd(CM_MCS_PASS_SUBMIT(Id(), 0, password));
 }
 
 void LSequences::ResumeAfterUnlock() {
-    SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetFlags), false);
+    SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetFlags));
 }
 
 void LSequences::CancelUnlock() {
@@ -159,7 +157,7 @@ void LSequences::CancelUnlock() {
 void LSequences::OnPresetFlags(std::span<const std::uint8_t> payload) {
     if (sequenceState == SequenceState::UnlockPending)
         sequenceState = SequenceState::Idle;  // unlocked: the read goes on
-    SendCmd(CM_MCS_CMD(Id(), mcs::PresetListStart), true);
+    SendCmd(CM_MCS_CMD(Id(), mcs::PresetListStart));
     model_.SetPresetFlags(payload);
     model_.ResetPresetLists();
 }
@@ -168,7 +166,7 @@ void LSequences::OnPresetListStart(std::uint8_t preset) {
     // 0 (factory) or a stored preset 1..30; anything else is not shown as a
     // preset number ("U255"), and the read goes on.
     if (preset <= unit::kPresets) currentPreset = preset;
-    SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetName, 0), true);
+    SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetName, 0));
 }
 
 void LSequences::OnPresetName(std::span<const std::uint8_t> payload) {
@@ -179,7 +177,7 @@ void LSequences::OnPresetName(std::span<const std::uint8_t> payload) {
     if (i + 1 == currentPreset) model_.SetPresetName(payload.subspan(1));
     ++i;
     if (i < 30) {
-        SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetName, std::uint8_t(i)), true);
+        SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetName, std::uint8_t(i)));
         return;
     }
     if (events) events->OnPresetNamesRead();
@@ -191,12 +189,12 @@ void LSequences::OnParameterChunk(std::span<const std::uint8_t> payload) {
     LProgressWindow* progress = host_.Progress();
     const int c = payload[0];
     if (c < LUnitControl::kLastChunk) {
-        SendCmd(CM_MCS_CMD(Id(), mcs::NextChunk, std::uint8_t(c + 1)), true);
+        SendCmd(CM_MCS_CMD(Id(), mcs::NextChunk, std::uint8_t(c + 1)));
         if (progress) progress->SetPosition(c);
         return;
     }
     if (progress) progress->SetPosition(LUnitControl::kChunks);
-    SendCmd(CM_MCS_CMD(Id(), mcs::KeepAlive), false);
+    SendCmd(CM_MCS_CMD(Id(), mcs::KeepAlive));
     // A short read can end before the window's delayed showing: it must not open now.
     host_.StopTimer(SeqTimer::ProcessShow);
     if (progress) progress->Close();
@@ -209,7 +207,7 @@ void LSequences::OnParameterChunk(std::span<const std::uint8_t> payload) {
 }
 
 void LSequences::SendEndCommand() {
-    SendCmd(CM_MCS_CMD(Id(), mcs::EndConnection), true);
+    SendCmd(CM_MCS_CMD(Id(), mcs::EndConnection));
 }
 
 void LSequences::EndConnection() {
@@ -221,8 +219,7 @@ void LSequences::EndConnection() {
 }
 
 void LSequences::DisconnectTick() {
-    LinkKind kind{};
-    if (!ActiveLink(kind)) {
+    if (!Link().ActiveKind()) {
         disconnectWaitMs = 0;
         return;
     }
@@ -251,8 +248,7 @@ void LSequences::DisconnectTick() {
 }
 
 int LSequences::DisconnectWaitLimitMs() const {
-    LinkKind kind{};
-    if (!ActiveLink(kind)) return 0;
+    if (!Link().ActiveKind()) return 0;
     return Link().LinkTimeoutMs() * (Link().LinkMaxRetries() + 2) + 1000;
 }
 
@@ -261,8 +257,7 @@ void LSequences::UsbDeviceGone() {
 }
 
 void LSequences::LinkBrokenTick() {
-    LinkKind kind{};
-    if (!ActiveLink(kind)) return;
+    if (!Link().ActiveKind()) return;
     Disconnect();
     ReportLinkBroken();
 }
@@ -273,7 +268,7 @@ void LSequences::ComScanTick() {
     // The links of the attempt that ended, as they were: the scan's next
     // attempt may open a new one meanwhile.
     std::vector<LinkKind> ended;
-    for (LinkKind kind : {LinkKind::Serial, LinkKind::Usb, LinkKind::Net})
+    for (LinkKind kind : kLinkOrder)
         if (Link().HasLink(kind)) ended.push_back(kind);
     for (LinkKind kind : ended) {
         Link().ReleaseLink(kind);

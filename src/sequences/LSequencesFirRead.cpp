@@ -49,7 +49,7 @@ void LSequences::StartFirRead(std::uint8_t selector) {
     firCursor = 0;
     firBlockOffset = 0;
     firChannel = 0;
-    SendCmd(CM_MCS_CMD(Id(), mcs::ReadFirBlock, selector, 0, 0), true);
+    SendCmd(CM_MCS_CMD(Id(), mcs::ReadFirBlock, selector, 0, 0));
     LProgressWindow* progress = host_.Progress();
     if (selector == 0 && progress) {
         progress->SetText(sid::UploadFirCoefficient);
@@ -130,7 +130,7 @@ void LSequences::ReadFirBlock(std::span<const std::uint8_t> payload, bool live) 
         if (live) {
             // Told once the reply has been handled: the read goes on meanwhile.
             if (refused) host_.StartTimer(SeqTimer::FirRefused);
-            SendCmd(CM_MCS_CMD(Id(), mcs::NextChunk, 0), true);
+            SendCmd(CM_MCS_CMD(Id(), mcs::NextChunk, 0));
             if (progress) {
                 progress->SetText(sid::UploadParameter);
                 progress->SetPosition(0);
@@ -144,8 +144,7 @@ void LSequences::ReadFirBlock(std::span<const std::uint8_t> payload, bool live) 
     }
     const int next = b + 1;
     SendCmd(CM_MCS_CMD(Id(), mcs::ReadFirBlock, live ? 0 : uploadPreset, std::uint8_t(next & 0xFF),
-                       std::uint8_t(next >> 8)),
-            true);
+                       std::uint8_t(next >> 8)));
     if (progress) {
         if (live)
             progress->SetPosition(b);

@@ -31,7 +31,7 @@ void LSequences::StorePreset(int index, std::string_view name) {
         face->SetPresetLabels(number, std::string(name.substr(0, bytes.size())));
     }
     Link().SetLinkTimeout(10000);
-    SendCmd(CM_MCS_PRESETNAME(Id(), model_.GetPresetName()), true);
+    SendCmd(CM_MCS_PRESETNAME(Id(), model_.GetPresetName()));
     if (LProgressWindow* progress = host_.Progress()) {
         progress->SetText(sid::StorePreset);
         progress->SetPosition(0);
@@ -53,7 +53,7 @@ void LSequences::RecallPreset(int number) {
     // Loading a preset takes the device a while; the bar moves by itself.
     Link().SetLinkTimeout(50000);
     currentPreset = number;
-    SendCmd(CM_MCS_CMD(Id(), mcs::RecallPreset, std::uint8_t(number)), true);
+    SendCmd(CM_MCS_CMD(Id(), mcs::RecallPreset, std::uint8_t(number)));
     LProgressWindow* progress = host_.Progress();
     if (progress) {
         progress->SetText(sid::LoadPreset);
@@ -73,7 +73,7 @@ void LSequences::StartFactoryDefault() {
         face->ResetDspLoadAlarm();
     }
     Link().SetLinkTimeout(10000);
-    SendCmd(CM_MCS_CMD(Id(), mcs::StartDownload), true);
+    SendCmd(CM_MCS_CMD(Id(), mcs::StartDownload));
 }
 
 }  // namespace ostrel

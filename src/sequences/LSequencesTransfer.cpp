@@ -77,7 +77,7 @@ void LSequences::StartUpload() {
     if (LMainFace* face = host_.Face()) face->StopLevelPoll();
     firReadPreset = 0;
     uploadFirRefused = false;
-    SendCmd(CM_MCS_READ_EEPROM(Id(), 0, LUnitControl::kUnitHeaderSize), true);
+    SendCmd(CM_MCS_READ_EEPROM(Id(), 0, LUnitControl::kUnitHeaderSize));
     if (LProgressWindow* progress = host_.Progress()) {
         progress->SetPosition(0);
         progress->SetMaximum(present * kProgressPerPreset);
@@ -90,7 +90,7 @@ void LSequences::RequestPresetBlock(int preset) {
     // The header reply also comes outside an upload: no preset is chosen then.
     if (preset < 1 || preset > unit::kPresets) return;
     sequenceState = SequenceState::PresetSelected;
-    SendCmd(CM_MCS_CMD(Id(), mcs::ReadDump, std::uint8_t(preset)), true);
+    SendCmd(CM_MCS_CMD(Id(), mcs::ReadDump, std::uint8_t(preset)));
 }
 
 void LSequences::OnStoredPresetChunk(std::span<const std::uint8_t> payload) {
@@ -98,7 +98,7 @@ void LSequences::OnStoredPresetChunk(std::span<const std::uint8_t> payload) {
     model_.StorePresetChunk(uploadPreset, payload);
     const int c = payload[0];
     if (c < LUnitControl::kLastChunk) {
-        SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetChunk, std::uint8_t(c + 1)), true);
+        SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetChunk, std::uint8_t(c + 1)));
         return;
     }
     firReadPreset = uploadPreset;
@@ -126,7 +126,7 @@ void LSequences::EndOfStoredPreset() {
         return;
     }
     sequenceState = SequenceState::PresetSelected;
-    SendCmd(CM_MCS_CMD(Id(), mcs::ReadDump, uploadPreset), true);
+    SendCmd(CM_MCS_CMD(Id(), mcs::ReadDump, uploadPreset));
 }
 
 void LSequences::UploadTick() {
@@ -139,7 +139,7 @@ void LSequences::UploadTick() {
 }
 
 void LSequences::UploadEndTick() {
-    SendCmd(CM_MCS_CMD(Id(), mcs::ReadDump, kEndSelect), true);
+    SendCmd(CM_MCS_CMD(Id(), mcs::ReadDump, kEndSelect));
     if (LMainFace* face = host_.Face()) face->StartLevelPoll();
     if (events) events->OnUploadComplete(uploadWritten_);
 }
@@ -168,7 +168,7 @@ void LSequences::SendNextPresetBlock(int record) {
             std::copy_n(unitRecords[r].begin() + 1, chunkBuffer_.size(), chunkBuffer_.begin());
             // Every chunk of a record goes to the preset of the record's
             // position (its slot byte may disagree in a damaged file).
-            SendCmd(CM_MCS_DOWNLOAD(Id(), 0, std::uint8_t(r), chunkBuffer_), true);
+            SendCmd(CM_MCS_DOWNLOAD(Id(), 0, std::uint8_t(r), chunkBuffer_));
             if (progress) progress->Advance(1);
             return;
         }
@@ -178,7 +178,7 @@ void LSequences::SendNextPresetBlock(int record) {
     progressMode = ProgressMode::UnitDownloadFir;
     for (int k = 0; k < unit::kPresets && std::size_t(k) < unitRecords.size(); ++k)
         SendPresetFir(k, unitRecords[std::size_t(k)]);
-    SendCmd(CM_MCS_CMD(Id(), mcs::Connect), true);
+    SendCmd(CM_MCS_CMD(Id(), mcs::Connect));
 }
 
 void LSequences::OnPresetChunkAck(std::span<const std::uint8_t> payload) {
@@ -193,10 +193,10 @@ void LSequences::OnPresetChunkAck(std::span<const std::uint8_t> payload) {
     if (c < 26) {
         const auto first = record.begin() + 1 + 50 * (c + 1);
         std::copy_n(first, chunkBuffer_.size(), chunkBuffer_.begin());
-        SendCmd(CM_MCS_DOWNLOAD(Id(), std::uint8_t(c + 1), index, chunkBuffer_), true);
+        SendCmd(CM_MCS_DOWNLOAD(Id(), std::uint8_t(c + 1), index, chunkBuffer_));
     } else if (c == 26) {
         const auto tail = StoredPresetTail(model_.image);
-        SendCmd(CM_MCS_DOWNLOAD(Id(), 27, index, tail), true);
+        SendCmd(CM_MCS_DOWNLOAD(Id(), 27, index, tail));
     } else {
         SendNextPresetBlock(downloadPreset + 1);
     }
@@ -222,8 +222,7 @@ void LSequences::SendPresetFir(int k, const BSTM& record) {
             coeffs[0] = 1.0f;
             for (int b = 0; b < (input ? 2 : 1); ++b)
                 SendCmd(CM_MCS_CMD(Id(), mcs::FirBlockReset, std::uint8_t((firstBlock + b) & 0xFF),
-                                   std::uint8_t((firstBlock + b) >> 8)),
-                        true);
+                                   std::uint8_t((firstBlock + b) >> 8)));
             if (LProgressWindow* progress = host_.Progress()) progress->Advance(input ? 155 : 77);
             continue;
         }
@@ -243,7 +242,7 @@ void LSequences::DownloadEndTick() {
     }
     if (LMainFace* face = host_.Face()) face->SetWindowEnabled(true);
     host_.EnableWindow(true);
-    SendCmd(CM_MCS_MCU_RESET(Id()), true);
+    SendCmd(CM_MCS_MCU_RESET(Id()));
     StartDisconnect();
     if (events) events->OnDownloadComplete();
 }

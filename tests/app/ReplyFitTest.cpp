@@ -108,6 +108,10 @@ void ExpectTheWindowAnswers(ProgramRig& rig) {
 }
 
 constexpr int kRetries = 3;  // the connection's resends after its first request
+// A wrong answer resends nothing: each copy of the request waits for its own
+// time-out (5 s on a connection, 10 s in a download) before the next goes,
+// and the request is given up at its fourth wrong answer.
+constexpr int kEndLimitMs = (kRetries + 1) * 10000;
 
 struct ReadCase {
     const char* name;
@@ -147,7 +151,7 @@ TEST_P(ReplyFitRead, TheConnectsReadEndsWithTheReasonAndTheWindowAnswers) {
     ReplyWith(rig, c.request, c.reshape);
     TheEnd end;
     rig.PressTheLinkButtonToScan();
-    ASSERT_TRUE(RunUntil([&] { return end.Done(); }, 20000));
+    ASSERT_TRUE(RunUntil([&] { return end.Done(); }, kEndLimitMs));
     EXPECT_TRUE(end.message.startsWith("Reply Error !!")) << end.message.toStdString();
     EXPECT_LE(Count(rig, c.request), 1 + kRetries);
     ExpectTheWindowAnswers(rig);
@@ -161,7 +165,7 @@ TEST(ReplyFit, ARecallEndsWithTheReasonAndTheWindowAnswers) {
     ReplyWith(rig, mcs::NextChunk, FirstByte);
     TheEnd end;
     PresetThroughLists(rig, "bRecall", "fmRecallPreset", 2, QString());  // U02
-    ASSERT_TRUE(RunUntil([&] { return end.Done(); }, 20000));
+    ASSERT_TRUE(RunUntil([&] { return end.Done(); }, kEndLimitMs));
     EXPECT_TRUE(end.message.startsWith("Reply Error !!")) << end.message.toStdString();
     EXPECT_LE(Count(rig, mcs::NextChunk), chunksBefore + 1 + kRetries);
     ExpectTheWindowAnswers(rig);
@@ -184,7 +188,7 @@ TEST(ReplyFit, ADownloadEndsWithTheReasonAndTheWindowAnswers) {
     ReplyWith(rig, mcs::Download, Empty);  // the chunk taken is not told
     TheEnd end;
     apptest::FileThroughMenu(rig, "Download", unt);
-    ASSERT_TRUE(RunUntil([&] { return end.Done(); }, 20000));
+    ASSERT_TRUE(RunUntil([&] { return end.Done(); }, kEndLimitMs));
     EXPECT_TRUE(end.message.startsWith("Reply Error !!")) << end.message.toStdString();
     EXPECT_LE(Count(rig, mcs::Download), 1 + kRetries);
     ExpectTheWindowAnswers(rig);

@@ -98,17 +98,22 @@ bool StillHolds(std::uint8_t request, const BSTM& real, const BSTM& sent) {
 struct Command {
     const char* name;
     std::vector<std::string> rest;  // after the link; "@" is the scratch folder
+    // A wrong answer resends nothing: each copy of the request waits for its
+    // own time-out, and the fourth wrong answer ends the link. So a run ends
+    // within the retries times its longest time-out (5 s, 10 s in a whole-unit
+    // transfer), and some room.
+    std::chrono::seconds endsWithin;
 };
 void PrintTo(const Command& c, std::ostream* os) {
     *os << c.name;
 }
 
 const Command kCommands[] = {
-    {"info", {"info"}},
-    {"read", {"read", "@/out.prs"}},
-    {"write", {"write", "@/in.prs"}},
-    {"backup", {"backup", "@/out.unt"}},
-    {"restore", {"restore", "@/in.unt"}},
+    {"info", {"info"}, 20s},
+    {"read", {"read", "@/out.prs"}, 20s},
+    {"write", {"write", "@/in.prs"}, 20s},
+    {"backup", {"backup", "@/out.unt"}, 35s},
+    {"restore", {"restore", "@/in.unt"}, 35s},
 };
 
 struct Outcome {
@@ -136,7 +141,7 @@ Outcome RunAgainst(const Command& command, std::uint8_t request, Shape shape) {
         rest.push_back(a.starts_with("@/") ? dir.Path(a.substr(2)) : a);
     OstrelRun run;
     run.args = Args(sim, rest);
-    run.limit = 60s;  // far past the 15 s a run may take
+    run.limit = 60s;  // far past the time a run may take
     Outcome out;
     const auto start = Clock::now();
     out.result = RunOstrelBinary(run);
@@ -241,7 +246,7 @@ TEST_P(CliReplyFit, EndsWithinTheTimeOutsAndAsksWithinTheRetries) {
         what << "0x" << std::hex << int(c.request) << std::dec << " answered with " << Name(c.shape)
              << ": " << o.result.Describe();
         SCOPED_TRACE(what.str());
-        EXPECT_LT(o.took, 15s);
+        EXPECT_LT(o.took, command.endsWithin);
         const auto sent = ByCode(o.requests);
         // At most the command's own requests, each asked again no more than
         // the link's retries allow, and the end command.

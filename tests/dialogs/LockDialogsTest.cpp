@@ -386,7 +386,7 @@ TEST_F(LockDialogs, UnlockGrantsRestrictedAccessAndEscapeCancels) {
     fmLockPassWord->tmCmdTimer();
     EXPECT_FALSE(fmLockPassWord->isVisible());
     EXPECT_EQ(main.Code(main.sent.size() - 1), 0x22);
-    EXPECT_FALSE(main.sent.back().urgent);
+    EXPECT_TRUE(main.sent.back().urgent);  // a sequence's request is never merged
 
     // Full access unlocks the menus and clears the mask.
     fmLockPassWord->show();

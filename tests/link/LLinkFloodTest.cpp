@@ -97,6 +97,7 @@ TEST_F(LinkFlood, ABurstTheWorkerCatchesUpWithLosesItsOldestBytesButNotTheLink) 
     // A few more such bursts are still no flood.
     for (int i = 0; i < 4; ++i) {
         link.SendFrameEx(Request(0x40), false);
+        ASSERT_TRUE(writer.WaitForCount(std::size_t(2 + i), 3s));  // out: its answer may come
         HandIn(big);
         ASSERT_TRUE(CaughtUp());
     }

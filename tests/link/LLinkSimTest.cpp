@@ -41,9 +41,9 @@ class ChainHost : public linktest::RecordingOwner {
     void Start() { Send(CM_MCS_CMD(1, mcs::Connect)); }
     void Send(const LCmd& packet) { link->SendFrameEx(FrameOf(packet), true); }
 
-    void OnLinkFrame(LLinkId id, const BSTM& frame, std::uint32_t elapsedMs) override {
-        RecordingOwner::OnLinkFrame(id, frame, elapsedMs);
-        const LCmd reply(frame, kFrameFull);
+    void OnLinkFrame(LLinkId id, const BSTM& frame, const LCmd& reply,
+                     std::uint32_t elapsedMs) override {
+        RecordingOwner::OnLinkFrame(id, frame, reply, elapsedMs);
         replyIds.push_back(reply.deviceId);
         switch (reply.code) {
             case mcs::Connect:

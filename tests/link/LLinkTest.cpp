@@ -137,6 +137,7 @@ TEST_F(NetLink, OneRequestInFlightAndEveryReplySendsTheNext) {
     EXPECT_EQ(writer.Count(), 1u);
 
     for (std::size_t n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(writer.WaitForCount(n, 3s));     // each answer once its request is out
         Inject(n == 1 ? Reply(0x10) : Reply(0x01));  // the connect is answered in kind
         ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == n; }));
     }
@@ -169,16 +170,24 @@ TEST_F(NetLink, DroppedWaitingFramesNeverGoOutAndTheNextFollowsTheOneInFlight) {
     EXPECT_EQ(writer.Writes(), (std::vector<BSTM>{inFlight, end}));
 }
 
-TEST_F(NetLink, ARepeatedReplyLosesNoQueuedFrame) {
-    // A resent request can be answered twice; both answers arrive in one
-    // hand-over and run the queue on twice before the worker writes again.
-    // Each frame handed over must still be written.
+TEST_F(NetLink, ARepeatedReplyRunsNothingOn) {
+    // A device that answers twice: both answers arrive in one hand-over,
+    // before the next request has gone out. The second answers nothing: it
+    // is dropped, and the next frame waits for its own answer.
     ASSERT_TRUE(link.Open());
     const BSTM a = Request(0x40), b = Request(0x34, {4, 1, 1}), c = Request(0x34, {5, 1, 1});
     link.SendFrameEx(a, false);
     link.SendFrameEx(b, false);
     link.SendFrameEx(c, false);
-    Inject(linktest::Cat({Reply(0x40, BSTM(42, 0)), Reply(0x40, BSTM(42, 0))}));
+    ASSERT_TRUE(writer.WaitForCount(1, 3s));
+    const BSTM level = Reply(0x40, BSTM(42, 0));
+    Inject(linktest::Cat({level, level}));
+    ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == 1 && owner.dropped.size() == 1; }));
+    ASSERT_TRUE(writer.WaitForCount(2, 3s));
+    gui.ProcessFor(50ms);
+    EXPECT_EQ(writer.Writes(), (std::vector<BSTM>{a, b}));
+    EXPECT_EQ(owner.dropped, (std::vector<BSTM>{level}));
+    Inject(Reply(0x01));  // b's answer
     ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == 2; }));
     ASSERT_TRUE(writer.WaitForCount(3, 3s));
     EXPECT_EQ(writer.Writes(), (std::vector<BSTM>{a, b, c}));
@@ -258,9 +267,12 @@ TEST_F(NetLink, EveryHandedInByteReachesTheFramerInOrder) {
         return Reply(0x29, payload);
     };
     const std::vector<BSTM> replies = {name(0, 'A'), name(1, 'B'), name(2, 'C')};
-    const BSTM all = linktest::Cat({replies[0], replies[1], replies[2]});
     std::thread device([&] {
-        for (std::uint8_t b : all) link.OnData(&b, 1);
+        // Each answer once its request has gone out, a byte at a time.
+        for (std::size_t i = 0; i < replies.size(); ++i) {
+            if (!writer.WaitForCount(i + 1, 3s)) return;
+            for (std::uint8_t b : replies[i]) link.OnData(&b, 1);
+        }
     });
     ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == 3; }));
     device.join();

@@ -25,7 +25,8 @@ TEST(NetStream, AShortReadAsksForTheLastFrameAgainAndALongerOneGoesToTheLink) {
     LNetProc link(owner, gui, writer);
     link.SetKeepAliveOff(true);
     ASSERT_TRUE(link.Open());
-    link.SendFrameEx(Request(0x13), true);  // frame mode
+    link.SendFrameEx(Request(0x13), true);    // frame mode
+    ASSERT_TRUE(writer.WaitForCount(1, 3s));  // out: its answer may come
     LNetStream stream;
 
     // Nothing written yet: nothing to send again.

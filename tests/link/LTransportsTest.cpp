@@ -108,7 +108,8 @@ TEST_F(SerialLink, LogsEveryHandOverAndEveryFrameAndChecksTheRate) {
     ASSERT_TRUE(port.writer.WaitForCount(1, 3s));
     port.Receive(Reply(0x13, {'O'}));
     ASSERT_TRUE(gui.ProcessUntil([&] { return owner.frames.size() == 1; }, 3s));
-    port.baud = 57600;  // the device now answers at another rate
+    port.baud = 57600;                             // the device now answers at another rate
+    ASSERT_TRUE(port.writer.WaitForCount(2, 3s));  // b has gone out: its answer may come
     port.Receive(Reply(0x2C, BSTM(10, 0)));
     ASSERT_TRUE(gui.ProcessUntil([&] { return owner.altBaudFrames.size() == 1; }, 3s));
     gui.ProcessFor(10ms);
@@ -133,8 +134,10 @@ TEST_F(SerialLink, FramesOfLengthZeroCompleteAtEightBytes) {
     link.SendFrameEx(Request(0x10), true);
     const BSTM lenZero{0x10, 0x02, 0x01, 0x00, 0x00, 0x10, 0x03, 0x00};
     port.Receive(lenZero);
-    ASSERT_TRUE(gui.ProcessUntil([&] { return owner.frames.size() == 1; }, 3s));
-    EXPECT_EQ(owner.frames[0].bytes, lenZero);
+    // A whole frame, though no answer to anything: the link drops it as such.
+    ASSERT_TRUE(gui.ProcessUntil([&] { return owner.dropped.size() == 1; }, 3s));
+    EXPECT_EQ(owner.dropped[0], lenZero);
+    EXPECT_TRUE(owner.frames.empty());
 }
 
 TEST_F(SerialLink, KeepAliveSetsTheShortSerialTimeout) {

@@ -64,7 +64,9 @@ class RecordingOwner : public LLinkOwner {
     BSTM bytes;                                // single bytes of a link without a framer
     std::function<void(const BSTM&)> onFrame;  // runs inside the delivery
 
-    void OnLinkFrame(LLinkId link, const BSTM& frame, std::uint32_t elapsedMs) override {
+    std::vector<BSTM> dropped;  // frames the link dropped, as it told them
+    void OnLinkFrame(LLinkId link, const BSTM& frame, const LCmd&,
+                     std::uint32_t elapsedMs) override {
         frames.push_back({link, frame, elapsedMs});
         if (onFrame) onFrame(frame);
     }
@@ -75,6 +77,7 @@ class RecordingOwner : public LLinkOwner {
         altBaudFrames.push_back({link, frame, elapsedMs});
     }
     void OnLinkByte(LLinkId, std::uint8_t byte) override { bytes.push_back(byte); }
+    void OnLinkFrameDropped(LLinkId, const BSTM& frame) override { dropped.push_back(frame); }
     void LogComWrite(const BSTM& b) override { comWrites.push_back(b); }
     void LogComRead(const BSTM& b) override { comReads.push_back(b); }
 };

@@ -56,7 +56,7 @@ struct Fixture {
         w.sequences->connected = w.sequences->online = true;
     }
     void Receive(std::uint8_t code, const BSTM& payload = {}, std::uint8_t id = 1) {
-        w.sequences->OnFrame(Reply(code, payload, id));
+        w.sequences->OnFrame(LCmd(Reply(code, payload, id), kFrameFull));
     }
 };
 
@@ -210,7 +210,6 @@ TEST(Dispatch, LevelsEndThePresetFileProgressPastTen) {
 TEST(Dispatch, PasswordAnswerOnlyWithByteZeroClear) {
     Fixture f;
     f.Receive(0x2D, {1, 1});
-    f.Receive(0x2D, {0});  // too short to carry an answer
     EXPECT_TRUE(f.lockDialogs.answers.empty());
     f.Receive(0x2D, {0, 2});
     EXPECT_EQ(f.lockDialogs.answers, std::vector<int>{2});
@@ -220,25 +219,15 @@ TEST(Dispatch, RepliesOutsideTheirSequenceSendNothing) {
     Fixture f;
     f.Receive(0x19, BSTM(31, 7));  // a header reply with no upload running
     f.Receive(0x25, {3});          // a chunk acknowledgement with no download running
-    f.Receive(0x28, {3});          // a stored chunk with no preset chosen
-    f.Receive(0x29, {31, 'x'});    // a name index past the list
-    f.Receive(0x29, {});
-    f.Receive(0x24, {});
-    f.Receive(0x14, {});
+    BSTM chunk(51, 0);
+    chunk[0] = 3;
+    f.Receive(0x28, chunk);  // a stored chunk with no preset chosen
+    BSTM name(15, 'x');
+    name[0] = 31;
+    f.Receive(0x29, name);       // a name index past the list
     f.Receive(0x77, {1, 2, 3});  // unknown
     EXPECT_TRUE(f.medium.Frames().empty());
     EXPECT_EQ(f.w.unitControl->unitHeader[0], 7);
-}
-
-TEST(Dispatch, AShortUnitStatusIsNoReply) {
-    // Bytes 5..9 are missing: the lock state is not read as "unlocked", and
-    // the read does not go on from it.
-    Fixture f;
-    f.w.sequences->lockMask = 0x01;
-    f.Receive(0x2C, {0, 0, 0});
-    EXPECT_EQ(f.w.sequences->lockMask, 0x01);
-    EXPECT_EQ(f.w.sequences->sequenceState, SequenceState::Idle);
-    EXPECT_TRUE(Requests(f.medium).empty());
 }
 
 TEST(Dispatch, PresetNamesRunToTheFirRead) {

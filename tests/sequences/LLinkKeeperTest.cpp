@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "DeviceSim.h"
 #include "LComm.h"
@@ -66,6 +67,11 @@ class RecordingMedia : public ostrel::LLinkMedia, public LCommPort {
     std::vector<LinkKind> opened, released;
 };
 
+// A frame as the link hands it to its owner.
+void Deliver(ostrel::LLinkKeeper& keeper, LLinkId link, const BSTM& frame) {
+    keeper.OnLinkFrame(link, frame, LCmd(frame, kFrameFull), 0);
+}
+
 struct KeeperRig {
     platform::QueuedMessageTarget gui;
     RecordingMedia media;
@@ -83,7 +89,11 @@ struct KeeperRig {
         return pred();
     }
     // A reply of the device, through the link's own worker and framer.
+    // The device's answer, once the request it answers has gone out.
     void Reply(LLink& link, std::uint8_t code, const BSTM& payload = {}) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (link.HasUnwritten() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const BSTM frame = devsim::DeviceSim::BuildReply(keeper.DeviceId(), code, payload);
         link.OnData(frame.data(), static_cast<std::uint32_t>(frame.size()));
     }
@@ -202,7 +212,7 @@ TEST(LinkKeeper, AnEndingLinkHearsNothingAndTakesNoFurtherRequest) {
     ASSERT_TRUE(r.keeper.OpenLink(LinkKind::Net));
     const LLinkId id = r.keeper.NetLink()->Id();
     // The device has answered on this link: it is owed the end command.
-    r.keeper.OnLinkFrame(id, devsim::DeviceSim::BuildReply(1, 0x01, BSTM{0}), 0);
+    Deliver(r.keeper, id, devsim::DeviceSim::BuildReply(1, 0x01, BSTM{0}));
     r.keeper.SendCmd(CM_MCS_CMD(1, mcs::Identify), true);  // in flight, never answered
     ASSERT_TRUE(r.Eventually([&] { return !r.media.net.Frames().empty(); }));
     r.seq.seq.connecting = r.seq.seq.connected = true;
@@ -214,7 +224,7 @@ TEST(LinkKeeper, AnEndingLinkHearsNothingAndTakesNoFurtherRequest) {
                          r.keeper.SendCmd(CM_MCS_CMD(1, mcs::KeepAlive), false);
                          r.keeper.OnLinkError(id, kLinkErrorNoReply, 1);
                          EXPECT_TRUE(done());  // the link gave up: nothing more comes of it
-                         r.keeper.OnLinkFrame(id, devsim::DeviceSim::BuildReply(1, 0x10, {}), 0);
+                         Deliver(r.keeper, id, devsim::DeviceSim::BuildReply(1, 0x10, {}));
                      });
     EXPECT_EQ(pumped, 1);
     // The end command went through the sequences' host, once.

@@ -99,7 +99,7 @@ TEST(AcknowledgementChains, EachStepSendsExactlyTheNextRequest) {
          S::StoreNameSent,
          10000,
          {{kAck, {{0x21, {5}}}, S::StoreSent, 10000},
-          {kAck, {{0x12, {}, false}}, S::Idle},
+          {kAck, {{0x12, {}}}, S::Idle},
           {kAck, {}, S::Idle}}},
         {"recall",
          [](SequenceRig& r) { r.seq.RecallPreset(12); },

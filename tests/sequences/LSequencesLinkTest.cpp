@@ -289,7 +289,7 @@ TEST(UnitStatus, TheLocksDecideWhetherTheReadGoesOn) {
         std::vector<Sent> sent;
         S state;
     };
-    const std::vector<Sent> readOn{{0x22, {}, false}};
+    const std::vector<Sent> readOn{{0x22, {}}};
     for (const Case& c : {Case{"no lock", BSTM(10, 0), false, 0, {}, readOn, S::Idle},
                           Case{"panel lock",
                                {0, 0, 0, 0, 0, 0x02, 7, 8, 9, 0x02},
@@ -311,9 +311,7 @@ TEST(UnitStatus, TheLocksDecideWhetherTheReadGoesOn) {
                                1,
                                {},
                                {},
-                               S::UnlockPending},
-                          // Bytes 5..9 missing: no reply, nothing read from it.
-                          Case{"short status", {0, 0, 0}, false, -1, {}, {}, S::Idle}}) {
+                               S::UnlockPending}}) {
         SCOPED_TRACE(c.name);
         SequenceRig r;
         r.Online();
@@ -349,7 +347,7 @@ TEST(MachineLock, ThePendingUnlockSurvivesStrayAcknowledgementsUntilThePasswordR
     EXPECT_EQ(r.seq.sequenceState, S::UnlockPending);
     r.Forget();
     r.seq.ResumeAfterUnlock();
-    EXPECT_EQ(r.NewRequests(), (std::vector<Sent>{{0x22, {}, false}}));
+    EXPECT_EQ(r.NewRequests(), (std::vector<Sent>{{0x22, {}}}));
     r.Receive(0x22, BSTM(30, 0));
     EXPECT_EQ(r.seq.sequenceState, S::Idle);
     EXPECT_EQ(r.NewRequests().back(), (Sent{0x14, {}}));

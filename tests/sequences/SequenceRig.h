@@ -6,6 +6,7 @@
 
 #include "DeviceSim.h"
 #include "FakeSequenceHost.h"
+#include "LCmd.h"
 #include "LSequences.h"
 #include "LUnitControl.h"
 
@@ -25,7 +26,7 @@ struct SequenceRig {
     // A reply of the device (its ID by default the host's).
     void Receive(std::uint8_t code, const BSTM& payload = {}, int id = -1) {
         const auto replyId = static_cast<std::uint8_t>(id < 0 ? host.deviceId : id);
-        seq.OnFrame(devsim::DeviceSim::BuildReply(replyId, code, payload));
+        seq.OnFrame(LCmd(devsim::DeviceSim::BuildReply(replyId, code, payload), kFrameFull));
     }
     void Ack() { Receive(0x01); }
 
@@ -46,7 +47,7 @@ struct SequenceRig {
         while (answered < host.sent.size()) {
             const BSTM frame = host.sent[answered++].frame;
             for (const devsim::Transmission& t : device.Receive(frame))
-                if (!t.dropLink && !t.bytes.empty()) seq.OnFrame(t.bytes);
+                if (!t.dropLink && !t.bytes.empty()) seq.OnFrame(LCmd(t.bytes, kFrameFull));
         }
     }
     // Requests sent from now on only.
