@@ -28,6 +28,9 @@ class LockDialogs : public LLockDialogs {
     void SetUnlockAnswer(std::uint8_t answer) override {
         if (fmLockPassWord != nullptr) fmLockPassWord->SetAnswer(answer);
     }
+    void CloseUnlock() override {
+        if (fmLockPassWord != nullptr) fmLockPassWord->CloseQuietly();
+    }
     std::uint8_t GetPanelLockFlags(int index) const override {
         return fmPanelLockSetup != nullptr ? fmPanelLockSetup->GetLockFlags(index) : 0;
     }

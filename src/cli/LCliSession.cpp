@@ -332,8 +332,11 @@ int Session::Failed() {
     // identity), or else the end command of a processor that talks.
     device_.EndLink(WaitingFrames::Send);
     SayWarnings();
-    return out_.Fail(ExitStatus(device_.failed.value_or(FailureKind::NoProcessor)),
-                     device_.failure.empty() ? "failed" : device_.failure);
+    // Told the failure's own words, but ended by the signal that came meanwhile.
+    const FailureKind kind = LCliLoop::Interrupted()
+                                 ? FailureKind::Interrupted
+                                 : device_.failed.value_or(FailureKind::NoProcessor);
+    return out_.Fail(ExitStatus(kind), device_.failure.empty() ? "failed" : device_.failure);
 }
 
 bool Session::ReadSettings() {
@@ -377,6 +380,12 @@ bool Session::Restore() {
 int Session::Finish() {
     bar_.End();
     if (!steps_.restarts) device_.EndLink(WaitingFrames::Send);
+    // A signal while the link ended (its end command's answer awaited): the
+    // work is done, but a program that took the signal ends by it, so that
+    // the shell that runs it in a loop stops too.
+    if (LCliLoop::Interrupted())
+        return out_.Fail(ExitStatus(FailureKind::Interrupted),
+                         "interrupted while the connection ended; the command itself was done");
     SayWarnings();
     out_.Doc().Set("link", device_.LinkName());
     out_.Doc().Set("deviceId", int(device_.GetDeviceId()));

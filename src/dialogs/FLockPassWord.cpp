@@ -103,8 +103,13 @@ void TfmLockPassWord::tmCheckTimer() {
             break;
         case kWaiting:
             if (checkTicks > kMaxTicks) {
+                // The connection ends as on Cancel before the box tells why
+                // (above the dialog): the end it brings then tells nothing
+                // more, so the user meets one message for one failure.
+                tmCmd.stop();
+                if (dialogHost != nullptr) dialogHost->CancelUnlock();
                 showMessage(QStringLiteral("Check Time Out!"));
-                bnCancel->click();
+                QDialog::reject();
             } else {
                 tmCheck.start();
             }
@@ -122,6 +127,12 @@ void TfmLockPassWord::tmCmdTimer() {
 
 void TfmLockPassWord::bnCancelClick() {
     reject();
+}
+
+void TfmLockPassWord::CloseQuietly() {
+    tmCheck.stop();
+    tmCmd.stop();
+    if (isVisible()) QDialog::reject();
 }
 
 void TfmLockPassWord::reject() {

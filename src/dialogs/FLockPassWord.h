@@ -23,6 +23,8 @@ class TfmLockPassWord : public LDialogFrame {
     void bnCancelClick();
     void tmCheckTimer();
     void tmCmdTimer();
+    // The connection ended meanwhile: closes without a word or a request.
+    void CloseQuietly();
 
     static constexpr std::uint8_t kWaiting = 255;
     static constexpr int kMaxTicks = 30;  // the 31st tick (about 3.1 s) gives up

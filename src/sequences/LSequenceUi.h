@@ -88,6 +88,9 @@ class LLockDialogs {
     virtual void ShowUnlock() = 0;
     // The device's answer to a submitted password (reply 0x2D byte 1).
     virtual void SetUnlockAnswer(std::uint8_t answer) = 0;
+    // The connection ended while the unlock dialog waits: it closes without
+    // a message or a request of its own (the end tells its own).
+    virtual void CloseUnlock() {}
     // Panel-lock flag byte 0..2 as the panel-lock dialog keeps it (a set bit
     // locks a function); 0 without the dialog.
     virtual std::uint8_t GetPanelLockFlags(int) const { return 0; }

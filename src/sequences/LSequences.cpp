@@ -232,7 +232,9 @@ void LSequences::OnLinkError(int code) {
         if (LConnectWindow* window = host_.ConnectWindow()) window->ContinueScan(0);
     }
     if (connected) {
+        const bool told = quietEnd_;
         Disconnect();
+        if (told) return;
         // Replies that do not fit are no lost link: the user is told why the
         // connection ended before the connect window opens again.
         if (code == kLinkErrorBadReply)
@@ -282,10 +284,12 @@ void LSequences::OnTimer(SeqTimer timer) {
             break;
         case SeqTimer::IdentityRefused:
             // The box is modal: it shows after the delivery that refused the
-            // identity has returned, so the end command went out already;
-            // then the link goes down.
-            host_.ReportFailure({FailureKind::WrongUnit, refusedIdentityKey_, {}});
+            // identity has returned, so the end command went out already.
+            // The link goes down while the box shows, not once the user has
+            // closed it: an answered end command is not written again on
+            // every time-out, nor is the connection kept meanwhile.
             host_.StartTimer(SeqTimer::Disconnect);
+            host_.ReportFailure({FailureKind::WrongUnit, refusedIdentityKey_, {}});
             break;
         case SeqTimer::FirRefused:
             host_.ShowInfo(sid::InfoErrorFirCoeff);

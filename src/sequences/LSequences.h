@@ -168,6 +168,7 @@ class LSequences {
     std::string_view refusedIdentityKey_;  // told by the IdentityRefused timer
     bool uploadWritten_ = false;           // the upload's unit file was written
     int presetFileAcks_ = 0;               // acknowledgements while a preset file goes out
+    bool quietEnd_ = false;  // the connection's end is told already: a failing link adds nothing
     std::array<std::uint8_t, 50> chunkBuffer_{};
 };
 

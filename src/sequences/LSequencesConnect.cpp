@@ -47,6 +47,10 @@ void LSequences::Disconnect() {
     }
     // Whatever was running ends with the link: a step left pending would
     // otherwise run on the first acknowledgement of the next connection.
+    // An unlock dialog still waiting for its answer closes without a word.
+    if (sequenceState == SequenceState::UnlockPending)
+        if (LLockDialogs* lock = host_.LockDialogs()) lock->CloseUnlock();
+    quietEnd_ = false;
     const bool wasOnline = connected || online;
     sequenceState = SequenceState::Idle;
     progressMode = ProgressMode::None;
@@ -150,6 +154,11 @@ void LSequences::ResumeAfterUnlock() {
 }
 
 void LSequences::CancelUnlock() {
+    // No password is awaited any more, and the end of this connection has
+    // been told (a time-out's message) or asked for (Cancel): a link that
+    // fails meanwhile ends it without another word.
+    if (sequenceState == SequenceState::UnlockPending) sequenceState = SequenceState::Idle;
+    quietEnd_ = true;
     SendEndCommand();
     StartDisconnect();
 }

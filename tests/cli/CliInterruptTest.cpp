@@ -136,6 +136,54 @@ TEST_P(CliInterrupt, AnUnansweredEndCommandEndsTheProgramAtTheLinksTimeOut) {
     Interrupt({"backup", mcs::ReadPresetChunk, 10, false, SIGTERM, kEndLimit});
 }
 
+TEST_P(CliInterrupt, ASignalWhileTheEndCommandIsAnsweredEndsTheProgramByIt) {
+    // The command's work is done and its end command is out; the signal
+    // comes before the answer. The work stays done (a file read is whole),
+    // and the program ends by the signal, so that a calling shell's loop
+    // stops too.
+    struct End {
+        std::vector<std::string> rest;
+        int signal;
+        const char* file;  // the file the command writes, or none
+    };
+    for (const End& c :
+         {End{{"read", "@/out.prs"}, SIGINT, "out.prs"},
+          End{{"backup", "@/out.unt"}, SIGTERM, "out.unt"},
+          End{{"write", "@/in.prs"}, SIGHUP, nullptr}, End{{"info"}, SIGINT, nullptr}}) {
+        SCOPED_TRACE(c.rest[0]);
+        std::atomic<bool> endSeen{false}, pressed{false};
+        Sim sim(GetParam(), [&](DeviceSim& d) {
+            journey::SetUpDevice(d);
+            d.beforeRequest = [&](DeviceSim&, const BSTM& frame) {
+                if (frame.size() <= 5 || frame[5] != mcs::EndConnection) return;
+                endSeen = true;
+                const auto limit = Clock::now() + 20s;
+                while (!pressed && Clock::now() < limit) std::this_thread::sleep_for(1ms);
+                std::this_thread::sleep_for(100ms);
+            };
+        });
+        TempDir dir;
+        PutJourneyFiles(dir);
+        std::vector<std::string> rest;
+        for (const std::string& a : c.rest)
+            rest.push_back(a.starts_with("@/") ? dir.Path(a.substr(2)) : a);
+        OstrelRun run;
+        run.args = Args(sim, rest);
+        run.interruptWhen = [&] { return pressed = endSeen.load(); };
+        run.interruptSignal = c.signal;
+        const OstrelResult r = RunOstrelBinary(run);
+        ASSERT_TRUE(r.interrupted) << r.Describe();
+        EXPECT_EQ(r.status, 128 + c.signal) << r.Describe();
+        EXPECT_TRUE(OneLineWith(r.err, "the command itself was done")) << r.Describe();
+        if (c.file != nullptr) {
+            const auto files = dir.Contents();
+            ASSERT_EQ(files.count(c.file), 1u);
+            EXPECT_GT(files.at(c.file).size(), 60'000u);
+        }
+        EXPECT_EQ(sim.Count(mcs::EndConnection), 1);
+    }
+}
+
 }  // namespace
 }  // namespace cli_interrupt_test
 }  // namespace clitest
