@@ -119,7 +119,49 @@ void DeviceSim::Handle(const BSTM& frame, std::vector<Transmission>& out) {
             out.push_back({std::move(reply), {}, false});
             break;
         default:
+            Transmit(frame, std::move(reply), out);
+            break;
+    }
+}
+
+void DeviceSim::Transmit(const BSTM& request, BSTM reply, std::vector<Transmission>& out) {
+    if (!heldRequest_.empty()) {
+        // The held answer goes once its request has come again, or before
+        // anything else is answered.
+        out.push_back({std::move(heldAnswer_), {}, false});
+        const bool again = request == heldRequest_;
+        heldRequest_.clear();
+        heldAnswer_.clear();
+        if (again) {
             out.push_back({std::move(reply), {}, false});
+            return;
+        }
+    }
+    const OddAnswer& odd = oddAnswer;
+    const std::uint8_t code = request.size() > 5 ? request[5] : 0;
+    const int n = ++seen_[code];
+    if (odd.request == 0 || code != odd.request || (odd.occurrence != 0 && n != odd.occurrence)) {
+        out.push_back({std::move(reply), {}, false});
+        return;
+    }
+    ++oddAnswers;
+    const BSTM extra = BuildReply(deviceId, odd.extraCode, odd.extraPayload);
+    switch (odd.twist) {
+        case Twist::Twice:
+            out.push_back({reply, {}, false});
+            out.push_back({std::move(reply), {}, false});
+            break;
+        case Twist::Late:
+            heldRequest_ = request;
+            heldAnswer_ = std::move(reply);
+            break;
+        case Twist::ExtraBefore:
+            out.push_back({extra, {}, false});
+            out.push_back({std::move(reply), {}, false});
+            break;
+        case Twist::ExtraAfter:
+            out.push_back({std::move(reply), {}, false});
+            out.push_back({extra, {}, false});
             break;
     }
 }

@@ -33,6 +33,28 @@ enum class Fault {
     DropLink,     // the link goes down: no reply now nor later
 };
 
+// How the device answers one request oddly, every frame well formed, with
+// the right device ID (OddAnswer).
+enum class Twist {
+    Twice,        // the answer, and the same answer again
+    Late,         // the answer only once the request comes again (the PC's
+                  // resend), then the answer to that copy as well
+    ExtraBefore,  // another frame (OddAnswer::extra), then the answer
+    ExtraAfter,   // the answer, then another frame
+};
+
+// Which request is answered oddly: the occurrence-th request of the code
+// (from 1), or every one (0).
+struct OddAnswer {
+    std::uint8_t request = 0;
+    int occurrence = 0;
+    Twist twist = Twist::Twice;
+    // The frame ExtraBefore and ExtraAfter add: a reply code and payload,
+    // sent with the device's ID.
+    std::uint8_t extraCode = 0x01;
+    BSTM extraPayload;
+};
+
 // One transmission of the device.
 struct Transmission {
     BSTM bytes;
@@ -71,6 +93,10 @@ class DeviceSim {
     // request and the payload the device would answer it with, returns the
     // payload it answers with (the reply code stays). Unset: as it should.
     std::function<BSTM(std::uint8_t request, const BSTM& payload)> replyPayload;
+    // A processor that answers one request oddly (a flaky firmware, a noisy
+    // line, a second path to the PC); none when the code is 0.
+    OddAnswer oddAnswer;
+    int oddAnswers = 0;  // answers given oddly so far
 
     // A reply frame of the device: 10 02 id 00 LEN code payload 10 03 xor.
     static BSTM BuildReply(std::uint8_t deviceId, std::uint8_t code, const BSTM& payload);
@@ -122,11 +148,15 @@ class DeviceSim {
     void WriteCoefficients(FirImage& image, int channel, int chunk, int taps, const BSTM& p,
                            std::size_t first);
     void CopyChannel(int source, int destination);
+    // Sends the reply of a request as oddAnswer says, or plainly.
+    void Transmit(const BSTM& request, BSTM reply, std::vector<Transmission>& out);
 
     LFramer framer_{9, LFramer::Mode::Frames};
     Fault fault_ = Fault::None;
     int faultCount_ = 0;
     bool linkDown_ = false;
+    std::array<int, 256> seen_{};    // requests received, by code
+    BSTM heldRequest_, heldAnswer_;  // Twist::Late: the answer held until the request comes again
 };
 
 }  // namespace devsim
