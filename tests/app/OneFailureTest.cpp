@@ -30,8 +30,7 @@ int Count(ProgramRig& rig, std::uint8_t code) {
 // The text of a message box of the program (the information box or the
 // unlock dialog's own), or empty for any other window.
 QString MessageOf(QWidget* top) {
-    if (top->objectName() == "fmInformation")
-        return top->findChild<QLabel*>("lbMessage")->text();
+    if (top->objectName() == "fmInformation") return top->findChild<QLabel*>("lbMessage")->text();
     if (top->objectName() == "fmLockMessage") return static_cast<QMessageBox*>(top)->text();
     return {};
 }
