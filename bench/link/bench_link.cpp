@@ -58,7 +58,7 @@ class ChainOwner : public LLinkOwner {
     LNetProc* link = nullptr;
     BSTM request;
     std::size_t frames = 0;
-    void OnLinkFrame(LLinkId, const BSTM&, const LCmd&, std::uint32_t) override {
+    void OnLinkFrame(LLinkId, const LLinkAnswer&) override {
         ++frames;
         link->SendFrameEx(request, false);
     }

@@ -136,11 +136,10 @@ void LCommProc::SetTimeout(std::uint32_t ms) {
     LComm::SetTimeout(ms);
 }
 
-platform::SendResult LCommProc::DeliverToOwner(const BSTM& frame, const LCmd& reply,
-                                               std::uint32_t elapsedMs) {
+platform::SendResult LCommProc::DeliverToOwner(const LLinkAnswer& answer) {
     LLinkOwner* owner = &owner_;
-    PostToGui([owner, copy = frame] { owner->LogComRead(copy); });
-    if (port_.BaudRate() == kDefaultBaud) return LLink::DeliverToOwner(frame, reply, elapsedMs);
+    PostToGui([owner, copy = answer.frame] { owner->LogComRead(copy); });
+    if (port_.BaudRate() == kDefaultBaud) return LLink::DeliverToOwner(answer);
     const LLinkId id = Id();
-    return SendToGui([&] { owner->OnLinkFrameAltBaud(id, frame, elapsedMs); });
+    return SendToGui([&] { owner->OnLinkFrameAltBaud(id, answer); });
 }

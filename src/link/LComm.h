@@ -102,7 +102,6 @@ class LCommProc : public LComm, public LLinkSend {
     void SetTimeout(std::uint32_t ms) override;
 
   protected:
-    platform::SendResult DeliverToOwner(const BSTM& frame, const LCmd& reply,
-                                        std::uint32_t elapsedMs) override;
+    platform::SendResult DeliverToOwner(const LLinkAnswer& answer) override;
     std::uint32_t KeepAliveTimeoutMs() const override { return 2000; }
 };

@@ -445,7 +445,8 @@ bool LLink::DeliverFrame(const BSTM& frame) {
         std::lock_guard q(qmutex_);
         if (!txBuffer_.empty() && txBuffer_[0] != 0) request = txBuffer_;
     }
-    if (request.empty() || !mcs::ReplyFits(LCmd(request, kFrameFull), reply)) {
+    const LCmd asked(request, kFrameFull);
+    if (request.empty() || !mcs::ReplyFits(asked, reply)) {
         // Not its answer, whatever it is (a second copy of an earlier
         // answer, a report, a reply to what was not asked): a misfit of the
         // request in flight, if there is one.
@@ -465,16 +466,16 @@ bool LLink::DeliverFrame(const BSTM& frame) {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
     const auto limit = static_cast<long long>(std::numeric_limits<std::uint32_t>::max());
     const auto elapsed = static_cast<std::uint32_t>(std::clamp<long long>(ms, 0, limit));
-    if (DeliverToOwner(frame, reply, elapsed) == platform::SendResult::Cancelled) return false;
+    if (DeliverToOwner({frame, reply, asked, elapsed}) == platform::SendResult::Cancelled)
+        return false;
     SendNext();
     return true;
 }
 
-platform::SendResult LLink::DeliverToOwner(const BSTM& frame, const LCmd& reply,
-                                           std::uint32_t elapsedMs) {
+platform::SendResult LLink::DeliverToOwner(const LLinkAnswer& answer) {
     LLinkOwner* owner = &owner_;
     const LLinkId id = id_;
-    return SendToGui([&] { owner->OnLinkFrame(id, frame, reply, elapsedMs); });
+    return SendToGui([&] { owner->OnLinkFrame(id, answer); });
 }
 
 platform::SendResult LLink::SendToGui(const std::function<void()>& fn) {

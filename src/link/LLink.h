@@ -143,8 +143,7 @@ class LLink {
     LFramer framer_;
     // Hands a complete frame to the owner and, when it returns, sends the next
     // queued frame. Virtual for the serial link's logging and baud check.
-    virtual platform::SendResult DeliverToOwner(const BSTM& frame, const LCmd& reply,
-                                                std::uint32_t elapsedMs);
+    virtual platform::SendResult DeliverToOwner(const LLinkAnswer& answer);
     // The reply time-out the keep-alive sets (5000 ms; 2000 on the serial link).
     virtual std::uint32_t KeepAliveTimeoutMs() const { return 5000; }
     // Hook at every hand-over to the worker (serial: the "COM W " line).

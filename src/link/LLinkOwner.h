@@ -32,19 +32,25 @@ enum LLinkError : int {
                                  // are used up (LReplies.h)
 };
 
+// What a link hands its owner for each answer: the frame, read once by the
+// link, and the request in flight that it answers and fits (LReplies.h).
+struct LLinkAnswer {
+    const BSTM& frame;
+    const LCmd& reply;
+    const LCmd& request;
+    std::uint32_t elapsedMs;  // since the request was handed over
+};
+
 class LLinkOwner {
   public:
     virtual ~LLinkOwner() = default;
 
-    // A complete frame arrived. Runs on the GUI thread while the link's worker
-    // waits for it to return; requests sent from here only queue and the first
-    // of them goes out as soon as this returns. The frame is valid only during
-    // the call. It answers the request in flight and fits it (LReplies.h):
-    // `reply` is the frame read once, by the link. elapsedMs: time since the
-    // request in flight was handed over. Never close or delete the link from
-    // inside this call: defer it.
-    virtual void OnLinkFrame(LLinkId link, const BSTM& frame, const LCmd& reply,
-                             std::uint32_t elapsedMs) = 0;
+    // The answer of the request in flight arrived. Runs on the GUI thread
+    // while the link's worker waits for it to return; requests sent from here
+    // only queue and the first of them goes out as soon as this returns. The
+    // answer is valid only during the call. Never close or delete the link
+    // from inside this call: defer it.
+    virtual void OnLinkFrame(LLinkId link, const LLinkAnswer& answer) = 0;
 
     // A link error (LLinkError). Posted; never called for a link that has been
     // closed since the error was raised.
@@ -52,8 +58,7 @@ class LLinkOwner {
 
     // A frame from a serial port that runs at another rate than 115200 baud:
     // the main window leaves it unhandled, so the default does nothing.
-    virtual void OnLinkFrameAltBaud(LLinkId /*link*/, const BSTM& /*frame*/,
-                                    std::uint32_t /*elapsedMs*/) {}
+    virtual void OnLinkFrameAltBaud(LLinkId /*link*/, const LLinkAnswer& /*answer*/) {}
 
     // A frame the link dropped: it answered no request in flight, or did
     // not fit the one in flight (LReplies.h), or was too long to be a frame

@@ -244,8 +244,7 @@ std::string LLinkKeeper::LinkName() const {
     return kind == LinkKind::Usb ? "USB" : media_->LinkName(kind);
 }
 
-void LLinkKeeper::OnLinkFrame(LLinkId link, const BSTM& /*frame*/, const LCmd& reply,
-                              std::uint32_t /*elapsedMs*/) {
+void LLinkKeeper::OnLinkFrame(LLinkId link, const LLinkAnswer& answer) {
     // A frame of a link we have let go of (its delivery raced the release).
     if (!Owns(link)) return;
     if (ending_) {
@@ -257,10 +256,10 @@ void LLinkKeeper::OnLinkFrame(LLinkId link, const BSTM& /*frame*/, const LCmd& r
     if (sequences == nullptr) return;
     const LLinkId outer = delivering_;
     delivering_ = link;
-    sequences->OnFrame(reply);
+    sequences->OnFrame(answer.reply, answer.request);
     delivering_ = outer;
     // Over USB the sequences have taken the device's ID by now.
-    if (reply.deviceId == deviceId_) answered_ = true;
+    if (answer.reply.deviceId == deviceId_) answered_ = true;
 }
 
 void LLinkKeeper::OnLinkFrameDropped(LLinkId link, const BSTM& frame) {

@@ -161,8 +161,7 @@ class LLinkKeeper : public LSequenceLink, public LLinkOwner {
     std::string LinkName() const override;
 
     // ---- LLinkOwner ----
-    void OnLinkFrame(LLinkId link, const BSTM& frame, const LCmd& reply,
-                     std::uint32_t elapsedMs) override;
+    void OnLinkFrame(LLinkId link, const LLinkAnswer& answer) override;
     void OnLinkFrameDropped(LLinkId link, const BSTM& frame) override;
     void OnLinkError(LLinkId link, int code, int argument) override;
     void LogComWrite(const BSTM& bytes) override;

@@ -46,7 +46,7 @@ void LSequences::ReleaseActiveLink() {
     if (const auto kind = Link().ActiveKind()) Link().ReleaseLink(*kind);
 }
 
-void LSequences::OnFrame(const LCmd& reply) {
+void LSequences::OnFrame(const LCmd& reply, const LCmd& request) {
     const std::uint8_t id = reply.deviceId;
     // Each handler works on its own copy: a handler may run a modal loop.
     const BSTM payload = reply.data;
@@ -65,7 +65,7 @@ void LSequences::OnFrame(const LCmd& reply) {
 
     switch (reply.code) {
         case kAck:
-            OnAcknowledge();
+            OnAcknowledge(request.code);
             break;
         case kNak:
             break;
@@ -150,9 +150,40 @@ void LSequences::PresetFileDone() {
     if (events) events->OnPresetFileSent();
 }
 
+namespace {
+
+// The request whose acknowledgement a step waits for.
+bool AcknowledgesStep(SequenceState state, std::uint8_t request) {
+    switch (state) {
+        case SequenceState::RecallSent:
+            return request == mcs::RecallPreset;
+        case SequenceState::StoreNameSent:
+            return request == mcs::PresetName;
+        case SequenceState::StoreSent:
+            return request == mcs::StorePreset;
+        case SequenceState::FactoryDefaultSent:
+        case SequenceState::DownloadStarted:
+            return request == mcs::StartDownload;
+        case SequenceState::ChangeSent:
+            return request == mcs::CopyChannel || request == mcs::KeepAlive;
+        case SequenceState::PresetSelected:
+            return request == mcs::ReadDump;
+        case SequenceState::UnitHeaderWritten:
+            return request == mcs::WriteEeprom;
+        case SequenceState::UnlockPending:
+        case SequenceState::Idle:
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
 // The acknowledgement 0x01 moves the sequence in progress on by one step.
-void LSequences::OnAcknowledge() {
+void LSequences::OnAcknowledge(std::uint8_t request) {
     LProgressWindow* progress = host_.Progress();
+    // An acknowledgement of a request sent before the step began.
+    if (!AcknowledgesStep(sequenceState, request)) return;
     SequenceState next = SequenceState::Idle;
     switch (sequenceState) {
         case SequenceState::RecallSent:  // the preset is loaded: read it back, FIR image first

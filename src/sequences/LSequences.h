@@ -32,14 +32,18 @@ class LSequences {
 
     // ---- Replies and time (LSequences.cpp) ----
     // A reply from the active link, on the event thread, while the link's
-    // worker waits for it to return. The link has read it and held it to the
-    // request it answers (LReplies.h): each handler finds the bytes it reads.
-    void OnFrame(const LCmd& reply);
+    // worker waits for it to return, and the request it answers. The link has
+    // read it and held it to that request (LReplies.h): each handler finds
+    // the bytes it reads.
+    void OnFrame(const LCmd& reply, const LCmd& request);
     // A link error of the active link (LLinkError).
     void OnLinkError(int code);
     void OnTimer(SeqTimer timer);
-    // The acknowledgement 0x01: the step in sequenceState sends its follow-up.
-    void OnAcknowledge();
+    // The acknowledgement 0x01 of a request (its code): when it is the
+    // request the step in sequenceState waits for, the step sends its
+    // follow-up. Another request's acknowledgement (an edit, a keep-alive
+    // still in flight when the step began) moves no step.
+    void OnAcknowledge(std::uint8_t request);
 
     // ---- Connect, identify, the initial read, the end (LSequencesConnect.cpp) ----
     // Opens the link of the kind and sends the connect request; the replies
@@ -76,6 +80,7 @@ class LSequences {
     void RecallPreset(int number);
     void StartFactoryDefault();
     // A channel copy or link change was sent: its acknowledgement reads everything again.
+    // The copy 0x2A, or the keep-alive 0x12 that follows a link change.
     void ExpectChangeAck() { sequenceState = SequenceState::ChangeSent; }
 
     // ---- The FIR image read (LSequencesFirRead.cpp) ----

@@ -75,8 +75,8 @@ inline void ClickListRow(QWidget* list, int row) {
 // loop: the answer below is still running then, and it returns once the
 // progress window has closed. `name` empty: the name is left as shown.
 inline void PresetThroughLists(ProgramRig& rig, const char* button, const char* list, int row,
-                               const QString& name) {
-    Watchdog dog(30000);
+                               const QString& name, int limitMs = 30000) {
+    Watchdog dog(limitMs);
     bool rowClicked = false;
     WhenModal answer([&](QWidget* top) {
         if (top->objectName() == "fmProcess") return false;  // the sequence runs

@@ -150,7 +150,7 @@ std::string Hex(std::uint8_t code) {
 // and every way of answering it oddly.
 std::vector<Case> CasesOf(const Command& command, const std::vector<BSTM>& good,
                           std::size_t readLength) {
-    std::map<std::uint8_t, int> seen;  // occurrences so far
+    std::map<std::uint8_t, int> seen;   // occurrences so far
     std::map<std::uint8_t, int> first;  // the occurrence tried
     for (std::size_t i = 0; i < good.size(); ++i) {
         const std::uint8_t code = good[i].size() > 5 ? good[i][5] : 0;
@@ -170,8 +170,8 @@ std::vector<Case> CasesOf(const Command& command, const std::vector<BSTM>& good,
                 odd.extraCode = extra->code;
                 odd.extraPayload = extra->payload;
             }
-            const bool mayFail = twist == Twist::ExtraAfter && occurrence == 0 && extra &&
-                                 extra->code == mcs::Ack;
+            const bool mayFail =
+                twist == Twist::ExtraAfter && occurrence == 0 && extra && extra->code == mcs::Ack;
             cases.push_back({odd, what, mayFail});
         };
         add(Twist::Twice, n, nullptr, at + " answered twice");

@@ -41,9 +41,9 @@ class ChainHost : public linktest::RecordingOwner {
     void Start() { Send(CM_MCS_CMD(1, mcs::Connect)); }
     void Send(const LCmd& packet) { link->SendFrameEx(FrameOf(packet), true); }
 
-    void OnLinkFrame(LLinkId id, const BSTM& frame, const LCmd& reply,
-                     std::uint32_t elapsedMs) override {
-        RecordingOwner::OnLinkFrame(id, frame, reply, elapsedMs);
+    void OnLinkFrame(LLinkId id, const LLinkAnswer& answer) override {
+        RecordingOwner::OnLinkFrame(id, answer);
+        const LCmd& reply = answer.reply;
         replyIds.push_back(reply.deviceId);
         switch (reply.code) {
             case mcs::Connect:

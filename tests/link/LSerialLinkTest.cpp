@@ -39,9 +39,9 @@ class ReadHost : public linktest::RecordingOwner {
     bool done = false;
 
     void Send(const LCmd& packet) { link->SendFrameEx(FrameOf(packet), true); }
-    void OnLinkFrame(LLinkId id, const BSTM& frame, const LCmd& reply,
-                     std::uint32_t elapsedMs) override {
-        RecordingOwner::OnLinkFrame(id, frame, reply, elapsedMs);
+    void OnLinkFrame(LLinkId id, const LLinkAnswer& answer) override {
+        RecordingOwner::OnLinkFrame(id, answer);
+        const LCmd& reply = answer.reply;
         if (reply.code == mcs::Connect) {
             Send(CM_MCS_CMD(1, mcs::Identify));
         } else if (reply.code == mcs::Identify) {

@@ -65,16 +65,15 @@ class RecordingOwner : public LLinkOwner {
     std::function<void(const BSTM&)> onFrame;  // runs inside the delivery
 
     std::vector<BSTM> dropped;  // frames the link dropped, as it told them
-    void OnLinkFrame(LLinkId link, const BSTM& frame, const LCmd&,
-                     std::uint32_t elapsedMs) override {
-        frames.push_back({link, frame, elapsedMs});
-        if (onFrame) onFrame(frame);
+    void OnLinkFrame(LLinkId link, const LLinkAnswer& answer) override {
+        frames.push_back({link, answer.frame, answer.elapsedMs});
+        if (onFrame) onFrame(answer.frame);
     }
     void OnLinkError(LLinkId link, int code, int argument) override {
         errors.push_back({link, code, argument});
     }
-    void OnLinkFrameAltBaud(LLinkId link, const BSTM& frame, std::uint32_t elapsedMs) override {
-        altBaudFrames.push_back({link, frame, elapsedMs});
+    void OnLinkFrameAltBaud(LLinkId link, const LLinkAnswer& answer) override {
+        altBaudFrames.push_back({link, answer.frame, answer.elapsedMs});
     }
     void OnLinkByte(LLinkId, std::uint8_t byte) override { bytes.push_back(byte); }
     void OnLinkFrameDropped(LLinkId, const BSTM& frame) override { dropped.push_back(frame); }

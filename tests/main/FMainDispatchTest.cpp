@@ -55,9 +55,12 @@ struct Fixture {
         w.lockDialogs = &lockDialogs;
         w.sequences->connected = w.sequences->online = true;
     }
-    void Receive(std::uint8_t code, const BSTM& payload = {}, std::uint8_t id = 1) {
-        w.sequences->OnFrame(LCmd(Reply(code, payload, id), kFrameFull));
+    // A reply of the device, answering a request of code `request`.
+    void Receive(std::uint8_t code, const BSTM& payload = {}, std::uint8_t id = 1,
+                 std::uint8_t request = 0) {
+        w.sequences->OnFrame(LCmd(Reply(code, payload, id), kFrameFull), LCmd(id, request));
     }
+    void Ack(std::uint8_t request) { Receive(0x01, {}, 1, request); }
 };
 
 }  // namespace
@@ -103,11 +106,11 @@ TEST(Dispatch, AcknowledgementsChainTheStore) {
     f.progress.maximum = 2;
     f.w.sequences->currentPreset = 5;
     f.w.sequences->sequenceState = SequenceState::StoreNameSent;
-    f.Receive(0x01);
+    f.Ack(0x26);
     EXPECT_EQ(f.w.sequences->sequenceState, SequenceState::StoreSent);
     EXPECT_EQ(f.progress.position, 1);
     EXPECT_EQ(f.w.netLink()->GetTimeout(), 10000u);
-    f.Receive(0x01);
+    f.Ack(0x21);
     EXPECT_EQ(f.w.sequences->sequenceState, SequenceState::Idle);
     EXPECT_EQ(f.progress.position, 2);
     EXPECT_EQ(f.progress.closes, 1);
@@ -119,18 +122,26 @@ TEST(Dispatch, AcknowledgementStepsByState) {
     using S = SequenceState;
     struct Case {
         S state;
+        std::uint8_t acked;  // the request the acknowledgement answers
         std::vector<Sent> sent;
         S next;
     };
     for (const auto& c :
-         {Case{S::RecallSent, {{0x56, {0, 0, 0}}}, S::Idle},
-          Case{S::FactoryDefaultSent, {{0x22, {}}}, S::Idle},
-          Case{S::ChangeSent, {{0x22, {}}}, S::Idle},
-          Case{S::PresetSelected, {{0x28, {0}}}, S::Idle}, Case{S::Idle, {}, S::Idle},
-          Case{S(7), {}, S::Idle}, Case{S::UnlockPending, {}, S::UnlockPending}}) {
+         {Case{S::RecallSent, 0x20, {{0x56, {0, 0, 0}}}, S::Idle},
+          Case{S::FactoryDefaultSent, 0x23, {{0x22, {}}}, S::Idle},
+          Case{S::ChangeSent, 0x2A, {{0x22, {}}}, S::Idle},
+          Case{S::ChangeSent, 0x12, {{0x22, {}}}, S::Idle},
+          Case{S::PresetSelected, 0x24, {{0x28, {0}}}, S::Idle}, Case{S::Idle, 0x34, {}, S::Idle},
+          Case{S(7), 0x34, {}, S::Idle}, Case{S::UnlockPending, 0x12, {}, S::UnlockPending},
+          // The acknowledgement of what was in flight when the
+          // step began (a keep-alive, an edit) moves no step.
+          Case{S::RecallSent, 0x12, {}, S::RecallSent},
+          Case{S::StoreNameSent, 0x34, {}, S::StoreNameSent},
+          Case{S::ChangeSent, 0x3B, {}, S::ChangeSent},
+          Case{S::DownloadStarted, 0x12, {}, S::DownloadStarted}}) {
         Fixture f;
         f.w.sequences->sequenceState = c.state;
-        f.Receive(0x01);
+        f.Ack(c.acked);
         EXPECT_EQ(f.w.sequences->sequenceState, c.next) << int(c.state);
         EXPECT_EQ(Requests(f.medium), c.sent) << int(c.state);
     }
@@ -142,7 +153,7 @@ TEST(Dispatch, AcknowledgementsChainTheDownloadStart) {
     for (int i = 0; i < 31; ++i) f.w.sequences->unitHeader[std::size_t(i)] = std::uint8_t(0x40 + i);
     f.w.sequences->sequenceState = SequenceState::DownloadStarted;
     f.w.SequenceTimer(ostrel::SeqTimer::PresetLoadCount).start();
-    f.Receive(0x01);
+    f.Ack(0x23);
     EXPECT_EQ(f.w.sequences->sequenceState, SequenceState::UnitHeaderWritten);
     EXPECT_FALSE(f.w.SequenceTimer(ostrel::SeqTimer::PresetLoadCount).isActive());
     EXPECT_EQ(f.progress.maximum, 38610);
@@ -153,13 +164,13 @@ TEST(Dispatch, AcknowledgementsChainTheDownloadStart) {
     EXPECT_EQ(sent[0].payload.size(), 3u + 30);
     EXPECT_EQ(sent[0].payload[3], 0x41);  // header bytes 1..30
     // No stored record at all: straight to the FIR phase, which ends with 0x10.
-    f.Receive(0x01);
+    f.Ack(0x1A);
     EXPECT_EQ(f.w.sequences->sequenceState, SequenceState::Idle);
     EXPECT_EQ(f.w.sequences->progressMode, ostrel::ProgressMode::UnitDownloadFir);
     EXPECT_EQ(Requests(f.medium).back().code, 0x10);
     // Its acknowledgements move the bar; the final connect reply ends the download.
     const int before = f.progress.position;
-    f.Receive(0x01);
+    f.Ack(0x58);
     EXPECT_EQ(f.progress.position, before + 1);
     f.Receive(0x10);
     EXPECT_EQ(f.w.sequences->progressMode, ostrel::ProgressMode::None);

@@ -67,9 +67,10 @@ class RecordingMedia : public ostrel::LLinkMedia, public LCommPort {
     std::vector<LinkKind> opened, released;
 };
 
-// A frame as the link hands it to its owner.
-void Deliver(ostrel::LLinkKeeper& keeper, LLinkId link, const BSTM& frame) {
-    keeper.OnLinkFrame(link, frame, LCmd(frame, kFrameFull), 0);
+// A frame as the link hands it to its owner, answering `request`.
+void Deliver(ostrel::LLinkKeeper& keeper, LLinkId link, const BSTM& frame,
+             const LCmd& request = LCmd(1, mcs::KeepAlive)) {
+    keeper.OnLinkFrame(link, {frame, LCmd(frame, kFrameFull), request, 0});
 }
 
 struct KeeperRig {

@@ -120,8 +120,12 @@ TEST(AcknowledgementChains, EachStepSendsExactlyTheNextRequest) {
          10000,
          {{kAck, {{0x22, {}}}, S::Idle, 5000}, {kAck, {}, S::Idle}}},
         {"change",
-         [](SequenceRig& r) { r.seq.ExpectChangeAck(); },
-         {},
+         [](SequenceRig& r) {
+             // The window's copy: the device copies, and its acknowledgement reads again.
+             r.seq.ExpectChangeAck();
+             r.host.SendCmd(CM_MCS_CMD(kId, mcs::CopyChannel, 0, 1), true, kFrameFull);
+         },
+         {{0x2A, {0, 1}}},
          S::ChangeSent,
          1000,
          {{kAck, {{0x22, {}}}, S::Idle, 5000}}},
@@ -153,7 +157,7 @@ TEST(AcknowledgementChains, EachStepSendsExactlyTheNextRequest) {
         for (std::size_t i = 0; i < chain.steps.size(); ++i) {
             SCOPED_TRACE("step " + std::to_string(i + 1));
             const Step& step = chain.steps[i];
-            r.Forget();
+            r.ForgetAllButTheLast();
             // The keep-alive sets a time-out of its own between two steps.
             r.host.timeoutMs = kKeepAliveTimeoutMs;
             r.Receive(step.reply.code, step.reply.payload);
@@ -221,6 +225,11 @@ TEST(AcknowledgementChains, TheStoreShowsItsPresetAndTheRecallMovesTheBarWhileTh
     EXPECT_EQ(progress.maximum, 400);
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(r.host.Fire(SeqTimer::PresetLoadCount));
     EXPECT_EQ(progress.position, 3);
+    // The keep-alive that ended the store is answered first: the recall's
+    // step waits for the recall's own acknowledgement.
+    r.Ack();
+    EXPECT_TRUE(r.host.Running(SeqTimer::PresetLoadCount));
+    EXPECT_EQ(r.seq.sequenceState, S::RecallSent);
     r.Ack();
     EXPECT_FALSE(r.host.Running(SeqTimer::PresetLoadCount));
     EXPECT_EQ(progress.text, "SID_UPLOAD_FIR_COEFFICIENT");

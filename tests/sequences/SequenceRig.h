@@ -23,10 +23,14 @@ struct SequenceRig {
         seq.events = &events;
     }
 
-    // A reply of the device (its ID by default the host's).
+    // A reply of the device (its ID by default the host's), answering the
+    // oldest request not answered yet (none: a request of code 0).
     void Receive(std::uint8_t code, const BSTM& payload = {}, int id = -1) {
         const auto replyId = static_cast<std::uint8_t>(id < 0 ? host.deviceId : id);
-        seq.OnFrame(LCmd(devsim::DeviceSim::BuildReply(replyId, code, payload), kFrameFull));
+        LCmd request;
+        if (answered < host.sent.size()) request = LCmd(host.sent[answered++].frame, kFrameFull);
+        seq.OnFrame(LCmd(devsim::DeviceSim::BuildReply(replyId, code, payload), kFrameFull),
+                    request);
     }
     void Ack() { Receive(0x01); }
 
@@ -47,11 +51,17 @@ struct SequenceRig {
         while (answered < host.sent.size()) {
             const BSTM frame = host.sent[answered++].frame;
             for (const devsim::Transmission& t : device.Receive(frame))
-                if (!t.dropLink && !t.bytes.empty()) seq.OnFrame(LCmd(t.bytes, kFrameFull));
+                if (!t.dropLink && !t.bytes.empty())
+                    seq.OnFrame(LCmd(t.bytes, kFrameFull), LCmd(frame, kFrameFull));
         }
     }
     // Requests sent from now on only.
     void Forget() { answered = mark = host.sent.size(); }
+    // The same, but the request sent last is in flight: the next reply answers it.
+    void ForgetAllButTheLast() {
+        mark = host.sent.size();
+        answered = mark > 0 ? mark - 1 : 0;
+    }
     std::vector<Sent> NewRequests() const { return host.Requests(mark); }
 
     std::size_t answered = 0;

@@ -1,0 +1,375 @@
+// The window against a processor that answers one request oddly, every frame
+// well formed with the right device ID and size: twice; late, after the
+// window's resend; or with another frame before or after the answer. Each
+// journey - the link button's connect and read, File > Upload, File >
+// Download, File > Open onto the device, a preset recall - ends with the
+// same model, the same unit file and the same processor as a good run, or
+// with its failure told (the information box, the connect window's "Link
+// Broken") and nothing half written; no progress window is left, and no
+// more requests go than a good run's and the retries.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <map>
+#include <sstream>
+
+#include "FMain.h"
+#include "JourneyDevice.h"
+#include "LCmd.h"
+#include "LUnitControl.h"
+#include "MainTestFakes.h"
+#include "ProgramActions.h"
+#include "ProgramRig.h"
+
+namespace odd_answer_test {
+
+using namespace apptest;
+using devsim::DeviceSim;
+using devsim::OddAnswer;
+using devsim::Twist;
+
+namespace {
+
+enum class Journey { Connect, Upload, Download, OpenFile, Recall };
+const char* Name(Journey j) {
+    switch (j) {
+        case Journey::Connect:
+            return "Connect";
+        case Journey::Upload:
+            return "Upload";
+        case Journey::Download:
+            return "Download";
+        case Journey::OpenFile:
+            return "OpenFile";
+        case Journey::Recall:
+            return "Recall";
+    }
+    return "";
+}
+
+// The ways of answering oddly, grouped so that the groups run side by side.
+enum class Group { Twice, Late, Before, After };
+const char* Name(Group g) {
+    switch (g) {
+        case Group::Twice:
+            return "Twice";
+        case Group::Late:
+            return "Late";
+        case Group::Before:
+            return "Before";
+        case Group::After:
+            return "After";
+    }
+    return "";
+}
+
+struct Extra {
+    const char* name;
+    std::uint8_t code;
+    BSTM payload;
+};
+const Extra kBefore[] = {{"a unit status", mcs::ReadUnitStatus, BSTM(10, 0)},
+                         {"an acknowledgement", mcs::Ack, {}}};
+const Extra kAfter[] = {{"a level answer", mcs::ReadLevels, BSTM(42, 0x11)},
+                        {"a frame of no request's code", 0x77, {1, 2, 3}}};
+
+BSTM ReadFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = f.readAll();
+    return BSTM(bytes.begin(), bytes.end());
+}
+
+bool WriteFile(const QString& path, const BSTM& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(reinterpret_cast<const char*>(bytes.data()),
+                                                   qint64(bytes.size())) == qint64(bytes.size());
+}
+
+// What the window holds of the device: the parameters, the preset flags, the
+// preset in use and its name, the FIR filters.
+BSTM ModelOf(TfmMain& w) {
+    const LUnitControl& m = *w.unitControl;
+    BSTM s(m.image.begin(), m.image.end());
+    s.insert(s.end(), m.presetFlags.begin(), m.presetFlags.end());
+    const auto name = m.GetPresetName();
+    s.insert(s.end(), name.begin(), name.end());
+    s.push_back(std::uint8_t(w.sequences->currentPreset));
+    auto floats = [&](const auto& arrays) {
+        for (const auto& a : arrays) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(a.data());
+            s.insert(s.end(), bytes, bytes + a.size() * sizeof(float));
+        }
+    };
+    floats(w.InputFirCoeffs());
+    floats(w.OutputFirCoeffs());
+    return s;
+}
+
+BSTM DeviceStateOf(const DeviceSim& d) {
+    BSTM s(d.image.begin(), d.image.end());
+    for (const DeviceSim::StoredPreset& p : d.presets) {
+        s.push_back(p.present ? 1 : 0);
+        s.insert(s.end(), p.image.begin(), p.image.end());
+    }
+    for (const DeviceSim::FirImage& f : d.fir) s.insert(s.end(), f.begin(), f.end());
+    s.insert(s.end(), d.memory.begin(), d.memory.end());
+    s.push_back(d.currentPreset);
+    s.push_back(d.resetRequested ? 1 : 0);
+    return s;
+}
+
+struct Outcome {
+    std::vector<QString> told;  // the failures the user was told
+    BSTM model, file, device;
+    std::vector<BSTM> requests;
+    std::size_t connectLength = 0;  // requests of the connect's read
+    bool progressLeft = false, modalLeft = false, online = false;
+    int oddAnswers = 0;
+};
+
+Outcome RunJourney(Journey journey, const OddAnswer& odd) {
+    Outcome out;
+    maintest::FakeFileDialogs files;  // outlives the window
+    ProgramRig rig;
+    Watchdog dog(120000);
+    rig.w->fileDialogs = &files;
+    rig.Device([&](DeviceSim& d) {
+        journey::SetUpDevice(d);
+        d.oddAnswer = odd;
+    });
+    QTemporaryDir dir;
+    const QString unt = dir.filePath("unit.unt");
+    const QString prs = dir.filePath("hall.prs");
+    if (journey == Journey::Download)
+        WriteFile(unt, rig.Device([](DeviceSim& d) { return journey::UnitFileOf(d); }));
+    if (journey == Journey::OpenFile)
+        WriteFile(prs, rig.Device([](DeviceSim& d) {
+            return journey::PresetFileOf(d.presets[4].image, d.fir[5]);
+        }));
+    // Failures are told by the information box, then the connect window
+    // comes back saying "Link Broken", which the user leaves (Demo).
+    WhenModal failures([&](QWidget* top) {
+        if (top->objectName() == "fmInformation") {
+            out.told.push_back(top->findChild<QLabel*>("lbMessage")->text());
+            UserClick(top->findChild<QPushButton*>("btnOK"));
+        } else if (top->objectName() == "fmNetwork" &&
+                   top->findChild<QLabel*>("lblScan")->text() == "Link Broken") {
+            out.told.push_back("Link Broken");
+            UserClick(top->findChild<QPushButton*>("btnExit"));
+        }
+        return false;
+    });
+    auto settled = [&] {
+        return rig.w->IsOnline() && rig.w->tmInLevelDet.isActive() && rig.w->netLink() &&
+               !rig.w->netLink()->IsBusy() && rig.w->netLink()->QueuedCount() == 0 &&
+               rig.w->sequences->sequenceState == SequenceState::Idle &&
+               rig.w->sequences->progressMode == ostrel::ProgressMode::None;
+    };
+    auto over = [&] { return !out.told.empty(); };
+    rig.PressTheLinkButtonToScan();
+    RunUntil([&] { return settled() || over(); }, 30000);
+    out.connectLength = rig.Requests().size();
+    if (!over()) {
+        const std::size_t before = rig.Requests().size();
+        auto receivedAfter = [&](const LCmd& request) {
+            const BSTM frame = LCmd::BuildFrame(request, kFrameFull);
+            const auto all = rig.Requests();
+            for (std::size_t i = before; i < all.size(); ++i)
+                if (all[i] == frame) return true;
+            return false;
+        };
+        switch (journey) {
+            case Journey::Connect:
+                break;
+            case Journey::Upload:
+                files.path = unt.toStdString();
+                rig.Trigger("Upload");
+                RunUntil(
+                    [&] {
+                        return (receivedAfter(CM_MCS_CMD(1, mcs::ReadDump, 31)) && settled()) ||
+                               over();
+                    },
+                    30000);
+                break;
+            case Journey::Download:
+                files.path = unt.toStdString();
+                rig.Trigger("Download");
+                RunUntil([&] { return rig.w->netLink() == nullptr || over(); }, 60000);
+                break;
+            case Journey::OpenFile:
+                files.path = prs.toStdString();
+                rig.Trigger("Open");
+                RunUntil([&] { return settled() || over(); }, 30000);
+                break;
+            case Journey::Recall:
+                // A late answer to the recall comes after its 50 s time-out.
+                PresetThroughLists(rig, "bRecall", "fmRecallPreset", 5, QString(), 80000);
+                RunUntil(
+                    [&] {
+                        return (receivedAfter(CM_MCS_CMD(1, mcs::NextChunk, 27)) && settled()) ||
+                               over();
+                    },
+                    30000);
+                break;
+        }
+    }
+    RunFor(50);  // a failure a moment late is still told
+    out.online = rig.w->IsOnline();
+    if (out.online) {
+        UserClick(rig.Widget("rzbMenuLink"));  // the end command; the link closes
+        RunUntil([&] { return rig.w->netLink() == nullptr; });
+    }
+    RunUntil([&] { return QApplication::activeModalWidget() == nullptr; }, 3000);
+    out.modalLeft = QApplication::activeModalWidget() != nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->objectName() == "fmProcess" && t->isVisible()) out.progressLeft = true;
+    out.model = ModelOf(*rig.w);
+    out.file = ReadFile(unt);
+    if (journey == Journey::Download) out.file.clear();  // the file sent, not one written
+    rig.Device([&](DeviceSim& d) {
+        out.device = DeviceStateOf(d);
+        out.oddAnswers = d.oddAnswers;
+    });
+    out.requests = rig.Requests();
+    return out;
+}
+
+// Requests by code, without the keep-alives and level polls, which come
+// with time.
+std::map<std::uint8_t, int> ByCode(const std::vector<BSTM>& requests) {
+    std::map<std::uint8_t, int> n;
+    for (const BSTM& f : requests)
+        if (f.size() > 5 && f[5] != mcs::KeepAlive && f[5] != mcs::ReadLevels) ++n[f[5]];
+    return n;
+}
+
+std::string Hex(std::uint8_t code) {
+    std::ostringstream s;
+    s << "0x" << std::hex << int(code);
+    return s.str();
+}
+
+struct Case {
+    OddAnswer odd;
+    std::string what;
+};
+
+// For each request code of the journey's own part (the whole run for the
+// connect), its first occurrence there, answered the group's ways.
+std::vector<Case> CasesOf(Journey journey, Group group, const Outcome& good) {
+    std::map<std::uint8_t, int> seen, first;
+    for (std::size_t i = 0; i < good.requests.size(); ++i) {
+        const std::uint8_t code = good.requests[i].size() > 5 ? good.requests[i][5] : 0;
+        const int n = ++seen[code];
+        if (code == mcs::KeepAlive || code == mcs::ReadLevels || first.count(code)) continue;
+        // The end command of the link button comes with every journey: the
+        // connect tries it.
+        if (code == mcs::EndConnection && journey != Journey::Connect) continue;
+        if (journey == Journey::Connect || i >= good.connectLength) first[code] = n;
+    }
+    // A preset file's requests are acknowledged parameters sent one after
+    // another: a few stand for the rest here (ostrel's write tries each).
+    if (journey == Journey::OpenFile)
+        std::erase_if(first, [](const auto& kv) {
+            return kv.first != mcs::PresetName && kv.first != mcs::Peq && kv.first != mcs::ExtFir &&
+                   kv.first != mcs::FirBlockReset;
+        });
+    std::vector<Case> cases;
+    for (const auto& [code, n] : first) {
+        const std::string at = Hex(code) + " #" + std::to_string(n);
+        OddAnswer odd;
+        odd.request = code;
+        odd.occurrence = n;
+        switch (group) {
+            case Group::Twice:
+                odd.twist = Twist::Twice;
+                cases.push_back({odd, at + " answered twice"});
+                break;
+            case Group::Late:
+                odd.twist = Twist::Late;
+                cases.push_back({odd, at + " answered late, after the resend"});
+                break;
+            case Group::Before:
+                odd.twist = Twist::ExtraBefore;
+                for (const Extra& e : kBefore) {
+                    odd.extraCode = e.code;
+                    odd.extraPayload = e.payload;
+                    cases.push_back({odd, at + " answered after " + e.name});
+                }
+                break;
+            case Group::After:
+                odd.twist = Twist::ExtraAfter;
+                odd.occurrence = 0;
+                for (const Extra& e : kAfter) {
+                    odd.extraCode = e.code;
+                    odd.extraPayload = e.payload;
+                    cases.push_back({odd, "every " + Hex(code) + " answered, then " + e.name});
+                }
+                break;
+        }
+    }
+    return cases;
+}
+
+struct Param {
+    Journey journey;
+    Group group;
+};
+
+class WindowOddAnswer : public testing::TestWithParam<Param> {};
+
+std::vector<Param> AllParams() {
+    std::vector<Param> all;
+    for (Journey j :
+         {Journey::Connect, Journey::Upload, Journey::Download, Journey::OpenFile, Journey::Recall})
+        for (Group g : {Group::Twice, Group::Late, Group::Before, Group::After})
+            all.push_back({j, g});
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Journeys, WindowOddAnswer, testing::ValuesIn(AllParams()),
+                         [](const testing::TestParamInfo<Param>& info) {
+                             return std::string(Name(info.param.journey)) + "_" +
+                                    Name(info.param.group);
+                         });
+
+TEST_P(WindowOddAnswer, SameModelFileAndProcessorOrTheFailureToldAndNoMoreThanTheRetries) {
+    const auto [journey, group] = GetParam();
+    const Outcome good = RunJourney(journey, {});
+    ASSERT_TRUE(good.told.empty()) << good.told[0].toStdString();
+    ASSERT_FALSE(good.progressLeft);
+    const auto needed = ByCode(good.requests);
+    const std::vector<Case> cases = CasesOf(journey, group, good);
+    ASSERT_FALSE(cases.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome o = RunJourney(journey, c.odd);
+        EXPECT_GT(o.oddAnswers, 0);
+        EXPECT_FALSE(o.progressLeft);
+        EXPECT_FALSE(o.modalLeft);
+        constexpr int kRetries = 3;
+        for (const auto& [code, n] : ByCode(o.requests)) {
+            const auto it = needed.find(code);
+            EXPECT_LE(n, (it == needed.end() ? 0 : it->second) + kRetries + 1) << Hex(code);
+        }
+        // A second answer, a late one, or one stray frame beside an answer
+        // costs nothing: the same model, file and processor as a good run.
+        EXPECT_TRUE(o.told.empty()) << o.told[0].toStdString();
+        if (!o.told.empty()) {
+            // Told, and nothing half written.
+            EXPECT_TRUE(o.file.empty());
+            continue;
+        }
+        EXPECT_TRUE(o.model == good.model) << "the window holds other settings";
+        EXPECT_TRUE(o.file == good.file) << "the unit file differs";
+        EXPECT_TRUE(o.device == good.device) << "the processor holds other settings";
+    }
+}
+
+}  // namespace
+}  // namespace odd_answer_test
