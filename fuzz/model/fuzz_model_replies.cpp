@@ -77,12 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                 break;
             case 6:
                 if (model.BuildPresetFirImage(preset).size() !=
-                    ((preset >= 0 && preset < unit::kPresets) ? LUnitControl::kFirImageSize : 0))
+                    ((preset >= 0 && preset < unit::kPresets) ? unit::kFirImageSize : 0))
                     std::abort();
                 break;
             case 7:
-                if (model.BuildCurrentFirImage().size() != LUnitControl::kFirImageSize)
-                    std::abort();
+                if (model.BuildCurrentFirImage().size() != unit::kFirImageSize) std::abort();
                 // Getters and setters on whatever the dump left in the image.
                 for (int c = 0; c < unit::kChannels; ++c) {
                     model.SetGain(c, model.GetGain(c));

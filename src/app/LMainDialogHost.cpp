@@ -29,7 +29,7 @@ class MainDialogHost : public LDialogHost {
     void StartDisconnect() override {
         if (fmMain != nullptr) fmMain->sequences->StartDisconnect();
     }
-    void SubmitUnlockPassword(std::span<const std::uint8_t, 4> password) override {
+    void SubmitUnlockPassword(const ostrel::PasswordCode& password) override {
         if (fmMain != nullptr) fmMain->sequences->SubmitUnlockPassword(password);
     }
     void ResumeAfterUnlock() override {

@@ -123,26 +123,9 @@ class LockStandIn : public LLockDialogs {
         // Neither the password nor a character of it is ever shown. The
         // window's box takes four characters and four bytes; a longer
         // password would unlock with its first four bytes, so it is refused.
-        const std::string page = std::to_string(static_cast<int>(GetNameCodePage()));
-        switch (coded.problem) {
-            case EncodedPassword::Problem::None:
-                break;
-            case EncodedPassword::Problem::ControlCharacter:
-                Refuse(FailureKind::Locked,
-                       "the password holds a control character, which no password box takes");
-                return;
-            case EncodedPassword::Problem::MissingCharacter:
-                Refuse(FailureKind::Locked,
-                       "the password holds a character that code page " + page + " cannot hold");
-                return;
-            case EncodedPassword::Problem::TooManyCharacters:
-                Refuse(FailureKind::Locked,
-                       "the password is longer than the processor's 4 characters");
-                return;
-            case EncodedPassword::Problem::TooManyBytes:
-                Refuse(FailureKind::Locked,
-                       "the password takes more than the processor's 4 bytes in code page " + page);
-                return;
+        if (coded.problem != EncodedPassword::Problem::None) {
+            Refuse(FailureKind::Locked, PasswordProblemText(coded.problem, GetNameCodePage()));
+            return;
         }
         d_.Sequences().SubmitUnlockPassword(coded.bytes);
         waiting_ = true;

@@ -11,6 +11,7 @@
 #include "LColor.h"
 #include "LColours.h"
 #include "LConvert.h"
+#include "LDynamicsEntry.h"
 #include "LPeqChildren.h"
 #include "LPeqEntry.h"
 #include "LPeqTables.h"
@@ -571,52 +572,61 @@ void TMyPEQBase::RejectText(PeqValueEdit* box) {
 }
 
 void TMyPEQBase::QfactorKeyDown(PeqValueEdit* sender, int key) {
-    if (!IsEnter(key)) return;
-    const auto index = TypedQIndex(TypedText(sender, variant_.sevenTypeForms), false);
-    if (index)
-        StoreQ(sender->Tag(), *index);
-    else
-        RejectText(sender);
-    FinishEdit(sender->Tag());
+    if (IsEnter(key)) TakeTypedValue(sender, false);
 }
 
 void TMyPEQBase::QfactorExit(PeqValueEdit* sender) {
-    const auto index = TypedQIndex(TypedText(sender, variant_.sevenTypeForms), true);
-    if (index)
-        StoreQ(sender->Tag(), *index);
-    else
-        RejectText(sender);
-    FinishEdit(sender->Tag());
+    TakeTypedValue(sender, true);
 }
 
 void TMyPEQBase::FrequencyKeyDown(PeqValueEdit* sender, int key) {
-    if (IsEnter(key)) FrequencyExit(sender);
+    if (IsEnter(key)) TakeTypedValue(sender, false);
 }
 
 void TMyPEQBase::FrequencyExit(PeqValueEdit* sender) {
-    const int row = sender->Tag();
-    if (const auto index = TypedFreqIndex(TypedText(sender, variant_.sevenTypeForms))) {
-        StoreFreq(row, *index - 170);
-        sender->setText(QString::fromStdString(PeqFreqText(IndexToFreq(*index))));
-    } else {
-        RejectText(sender);
-    }
-    FinishEdit(row);
+    TakeTypedValue(sender, true);
 }
 
 void TMyPEQBase::GainKeyDown(PeqValueEdit* sender, int key) {
-    if (IsEnter(key)) GainExit(sender);
+    if (IsEnter(key)) TakeTypedValue(sender, false);
 }
 
 void TMyPEQBase::GainExit(PeqValueEdit* sender) {
-    const int row = sender->Tag();
-    const auto position = TypedGainPosition(TypedText(sender, variant_.sevenTypeForms),
-                                            variant_.gainStepsPerDb, variant_.typedGainLimitDb);
-    if (position) {
-        StoreGain(row, *position);
-        sender->setText(GainTextOfPosition(*position));
-    } else {
-        RejectText(sender);
+    TakeTypedValue(sender, true);
+}
+
+void TMyPEQBase::TakeTypedValue(PeqValueEdit* box, bool onExit) {
+    const int row = box->Tag();
+    Row& r = rows_[row];
+    const std::string text = TypedText(box, variant_.sevenTypeForms);
+    // As every value box of the window: a value the user did not change
+    // never goes out, so the row is neither taken nor reported then.
+    std::optional<int> changed;
+    switch (box->ValueKind()) {
+        case PeqValueEdit::kQ:
+            changed = ChangedPosition(TypedQIndex(text, onExit), r.qIndex);
+            if (changed) StoreQ(row, *changed);
+            break;
+        case PeqValueEdit::kFreq:
+            changed = ChangedPosition(TypedFreqIndex(text), r.freqPos + 170);
+            if (changed) {
+                StoreFreq(row, *changed - 170);
+                box->setText(QString::fromStdString(PeqFreqText(IndexToFreq(*changed))));
+            }
+            break;
+        case PeqValueEdit::kGain:
+            changed = ChangedPosition(
+                TypedGainPosition(text, variant_.gainStepsPerDb, variant_.typedGainLimitDb),
+                r.gainPos);
+            if (changed) {
+                StoreGain(row, *changed);
+                box->setText(GainTextOfPosition(*changed));
+            }
+            break;
+    }
+    if (!changed) {
+        RejectText(box);
+        return;
     }
     FinishEdit(row);
 }

@@ -176,6 +176,10 @@ class TMyPEQBase : public QGroupBox {
     void FinishEdit(int row);
     void SetFace(int row, const QColor& colour);
     void RejectText(PeqValueEdit* box);
+    // Enter in a value box, or the focus leaving it: a text naming another
+    // value stores it and reports the change; any other shows the row's value
+    // again.
+    void TakeTypedValue(PeqValueEdit* box, bool onExit);
 
     // Texts of the variant.
     QString QText(int qIndex) const;

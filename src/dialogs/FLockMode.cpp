@@ -10,6 +10,7 @@
 #include "LCmd.h"
 #include "LDialogHost.h"
 #include "LLockCommon.h"
+#include "LPassword.h"
 
 TfmLockMode* fmLockMode = nullptr;
 
@@ -60,7 +61,7 @@ void TfmLockMode::btnOneTimeClick() {
     if (ostrel::dialogHost != nullptr) ostrel::dialogHost->HideMenuItem("LockMode");
     auto code = lock::PasswordBytes(lock::ReadLockDefaults().oneTimeCode);
     lock::Send(CM_MCS_SET_LOCK(lock::DeviceId(), code, 0), true);
-    lock::Wipe(code);
+    WipeSecret(code);
     accept();
 }
 

@@ -9,7 +9,7 @@
 
 #include "LDialogHost.h"
 #include "LLockCommon.h"
-#include "LNameCheck.h"
+#include "LPassword.h"
 
 TfmLockPassWord* fmLockPassWord = nullptr;
 
@@ -70,10 +70,10 @@ void TfmLockPassWord::hideEvent(QHideEvent* event) {
 }
 
 void TfmLockPassWord::RzBmpButton1Click() {
-    if (!NameFitsCodePage(edName->text(), this)) return;
+    if (!lock::BoxHoldsAPassword(edName)) return;
     auto password = lock::PasswordBytes(edName->text());
     if (dialogHost != nullptr) dialogHost->SubmitUnlockPassword(password);
-    lock::Wipe(password);
+    WipeSecret(password);
     checkTicks = 0;
     answer = kWaiting;
     tmCheck.start();

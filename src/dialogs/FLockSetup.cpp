@@ -8,7 +8,7 @@
 
 #include "LCmd.h"
 #include "LLockCommon.h"
-#include "LNameCheck.h"
+#include "LPassword.h"
 
 TfmLockSetup* fmLockSetup = nullptr;
 
@@ -97,7 +97,7 @@ bool TfmLockSetup::Confirm(const char* sidKey) {
 }
 
 void TfmLockSetup::btnOKClick() {
-    if (!NameFitsCodePage(edName->text(), this)) return;
+    if (!lock::BoxHoldsAPassword(edName)) return;
     if (cbPanelControl->isChecked()) {
         // The panel-lock dialog's OK sends both locks and closes this dialog.
         if (showPanelLock) showPanelLock();
@@ -106,7 +106,7 @@ void TfmLockSetup::btnOKClick() {
     if (!Confirm("SID_LOCK_CONFIRM")) return;
     auto password = lock::PasswordBytes(edName->text());
     lock::Send(CM_MCS_SET_LOCK(lock::DeviceId(), password, 1), true);
-    lock::Wipe(password);
+    WipeSecret(password);
     lock::SendEndCommand();
     tmClose.start();
     close();
@@ -119,12 +119,12 @@ void TfmLockSetup::tmCloseTimer() {
 }
 
 void TfmLockSetup::btnDeleteClick() {
-    if (!NameFitsCodePage(edName->text(), this)) return;
+    if (!lock::BoxHoldsAPassword(edName)) return;
     if (!Confirm("SID_DELETE_CONFIRM")) return;
     auto password = lock::PasswordBytes(edName->text());
     lock::Send(CM_MCS_SET_LOCK(lock::DeviceId(), password, 0), true);
-    lock::Wipe(password);
-    const std::array<std::uint8_t, 4> noPassword{};
+    WipeSecret(password);
+    const PasswordCode noPassword{};
     const std::array<std::uint8_t, 3> noFlags{};
     lock::Send(CM_MCS_SET_USER_LOCK(lock::DeviceId(), noPassword, noFlags, 0), true);
     if (clearPanelLockFlags) clearPanelLockFlags();

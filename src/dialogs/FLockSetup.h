@@ -18,7 +18,8 @@ class TfmLockSetup : public LDialogFrame {
     explicit TfmLockSetup(QWidget* parent = nullptr);
 
     // The unit status reply's lock state byte (payload byte 9): nonzero when
-    // the processor holds a lock, bit 0x02 when a user lock is set.
+    // the processor holds a lock, with lockbits::PanelSet when a user lock is
+    // set.
     void SetLockState(std::uint8_t state) { lockState = state; }
     std::uint8_t GetLockState() const { return lockState; }
     // The confirmation dialog's answer: 1 OK, 0 Cancel.

@@ -10,7 +10,7 @@
 
 #include "LCmd.h"
 #include "LLockCommon.h"
-#include "LNameCheck.h"
+#include "LPassword.h"
 
 TfmPanelLockSetup* fmPanelLockSetup = nullptr;
 
@@ -154,14 +154,14 @@ void TfmPanelLockSetup::hideEvent(QHideEvent* event) {
 }
 
 void TfmPanelLockSetup::btnOKClick() {
-    if (!NameFitsCodePage(edName->text(), this)) return;
+    if (!lock::BoxHoldsAPassword(edName)) return;
     CollectLockFlags();
     auto admin = lock::PasswordBytes(adminPassword ? adminPassword() : QString());
     lock::Send(CM_MCS_SET_LOCK(lock::DeviceId(), admin, 1), true);
-    lock::Wipe(admin);
+    WipeSecret(admin);
     auto user = lock::PasswordBytes(edName->text());
     lock::Send(CM_MCS_SET_USER_LOCK(lock::DeviceId(), user, lockFlags, 1), true);
-    lock::Wipe(user);
+    WipeSecret(user);
     lock::SendEndCommand();
     lock::StartDisconnect();
     if (closeLockSetup) closeLockSetup();
@@ -175,7 +175,7 @@ void TfmPanelLockSetup::btnDeleteClick() {
     confirmResult = 0;
     lockFlags = {};
     lockState = 1;
-    const std::array<std::uint8_t, 4> noPassword{};
+    const PasswordCode noPassword{};
     lock::Send(CM_MCS_SET_USER_LOCK(lock::DeviceId(), noPassword, lockFlags, 0), true);
     close();
 }

@@ -30,7 +30,8 @@ class TfmPanelLockSetup : public LDialogFrame {
     // Flag byte 0..2; 0 for any other index.
     std::uint8_t GetLockFlags(int index) const;
     void SetLockFlags(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2);
-    // The unit status reply's lock state byte (bit 0x02: a user lock is set).
+    // The unit status reply's lock state byte (lockbits::PanelSet: a user
+    // lock is set).
     void SetLockActive(std::uint8_t state) { lockState = state; }
     std::uint8_t GetLockActive() const { return lockState; }
     void SetConfirmResult(std::uint8_t result) { confirmResult = result; }

@@ -10,7 +10,7 @@
 #include "LDialogHost.h"
 #include "LNameCheck.h"
 #include "LNameCodec.h"
-#include "WindowManager.h"
+#include "LUnitRecords.h"
 
 TfmStoreName* fmStoreName = nullptr;
 
@@ -33,7 +33,7 @@ TfmStoreName::TfmStoreName(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, 
     row->addWidget(lTitle);
     edName = new QLineEdit(QStringLiteral("Default Preset"), group);
     edName->setObjectName(QStringLiteral("edName"));
-    edName->setMaxLength(kNameSize);
+    edName->setMaxLength(int(unit::kPresetNameSize));
     edName->setMinimumWidth(150);
     // The device keeps 8-bit names: no input method composing other scripts.
     edName->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -76,43 +76,7 @@ void TfmStoreName::showEvent(QShowEvent* event) {
 }
 
 bool TfmStoreName::Serves(const QWidget* list, int index, std::uint8_t mode) const {
-    return OpenFor(list) && presetIndex == index && storeMode == mode;
-}
-
-bool TfmStoreName::OpenFor(const QWidget* list) const {
-    return isVisible() && list != nullptr && parentWidget() == list;
-}
-
-void TfmStoreName::KeepAbove(const QWidget* list) {
-    // Raised, not activated: the keys stay where the user put them.
-    if (OpenFor(list)) raise();
-}
-
-bool TfmStoreName::TakeTheKeysFrom(const QWidget* list) {
-    // Where the pointer is tells where the user clicked: the list comes
-    // forward on the press, before the program hears of the click. Where
-    // the platform cannot tell, the keys stay where it put them.
-    if (!OpenFor(list) || platform::PointerOn(*list) != false) return false;
-    BringForward();
-    return true;
-}
-
-void TfmStoreName::BringForward() {
-    raise();
-    activateWindow();
-    FormActivate();
-}
-
-void TfmStoreName::ShowOver(QWidget* list) {
-    // A modal list blocks every window but its own children: the name dialog
-    // becomes a window of the list it serves.
-    if (list != nullptr && parentWidget() != list) setParent(list, windowFlags());
-    if (isVisible()) {
-        // Retargeted while open.
-        BringForward();
-        return;
-    }
-    show();
+    return overList.IsOpenOver(list) && presetIndex == index && storeMode == mode;
 }
 
 void TfmStoreName::SetName(const std::string& name) {
@@ -125,7 +89,7 @@ void TfmStoreName::SetName(const std::string& name) {
 void TfmStoreName::btnOKClick() {
     // The choice belongs to the list it was made in: once that list is
     // closed, however it was closed, nothing is stored or recalled.
-    auto* list = qobject_cast<QDialog*>(parentWidget());
+    QDialog* list = overList.List();
     if (list == nullptr || !list->isVisible()) {
         close();
         return;
@@ -139,8 +103,8 @@ void TfmStoreName::btnOKClick() {
     }
     // In the code page of the program's language, as the lists and the device
     // keep names: cut at a character boundary to 14 bytes, then blank-padded.
-    std::string name = ostrel::EncodeName(edName->text().toStdString(), kNameSize);
-    name.resize(kNameSize, ' ');
+    std::string name = ostrel::EncodeName(edName->text().toStdString(), unit::kPresetNameSize);
+    name.resize(unit::kPresetNameSize, ' ');
     edName->setText(QString::fromStdString(ostrel::DecodeName(name)));
     ostrel::LDialogHost* host = ostrel::dialogHost;
     const bool connected = host != nullptr && host->IsConnected();

@@ -1,13 +1,16 @@
 #pragma once
 // The preset name dialog: the chosen preset's number and name. In store mode
 // the name can be edited and OK stores the live settings under it; in recall
-// mode it is only shown and OK recalls the preset.
+// mode it is only shown and OK recalls the preset. How it stands to the list
+// it was opened from (over it with the keys, closed with it) is the rule of
+// LNameDialogOverList, which it owns as `overList`.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "LDialogFrame.h"
+#include "LNameDialogOverList.h"
 
 class QLineEdit;
 
@@ -21,28 +24,8 @@ class TfmStoreName : public LDialogFrame {
     void SetName(const std::string& name);
     void SetPresetIndex(int index) { presetIndex = index; }
     void SetStoreMode(std::uint8_t mode) { storeMode = mode; }
-    // Shows the dialog without making it modal, on top of the list that is
-    // shown modally, so that the list can still retarget it.
-    void ShowOver(QWidget* list);
-    // Open for preset `index` of `list` in `mode`.
+    // Open over `list` for its preset `index` in `mode`.
     bool Serves(const QWidget* list, int index, std::uint8_t mode) const;
-    // Open for a preset of `list`.
-    bool OpenFor(const QWidget* list) const;
-    // Back above `list` when open for it, which keeps the keys. A window
-    // manager raises a clicked list over its own dialogs (openbox stacks a
-    // modal window above the other windows of its owner's family); the
-    // dialog stands above its list only, never above other programs.
-    void KeepAbove(const QWidget* list);
-    // Its list came forward (given the keys, or stacked over the dialog by
-    // the manager) other than by a click on the list: a click on the main
-    // window the list blocks or on a title bar, or the keyboard. The dialog
-    // comes back in front of the list with the keys (BringForward); a click
-    // on the list leaves the keys there. True when it took them.
-    bool TakeTheKeysFrom(const QWidget* list);
-    // In front of its list again with the keys, keeping what was typed (in
-    // store mode the entry has the focus and its whole text selected, as
-    // when the dialog is activated).
-    void BringForward();
 
     void btnOKClick();
     void bnCancelClick();
@@ -61,7 +44,10 @@ class TfmStoreName : public LDialogFrame {
     QPushButton* btnOK;
     QPushButton* bnCancel;
 
-    static constexpr int kNameSize = 14;
+    // Not modal, over the list that is shown modally, so that the list can
+    // still retarget it; in store mode, with the keys, the entry has the
+    // focus and its whole text selected.
+    LNameDialogOverList overList{*this, [this] { FormActivate(); }};
 
   protected:
     void FormShow() override;

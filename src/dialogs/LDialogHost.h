@@ -6,10 +6,9 @@
 
 #include <QString>
 #include <cstdint>
-#include <span>
 #include <string_view>
 
-class LCmd;
+#include "LCmd.h"
 class QLabel;
 
 namespace ostrel {
@@ -33,7 +32,7 @@ class LDialogHost {
     // The machine lock's unlock: the password submitted (mode 0), the read
     // resumed once the device accepted it, or the connection ended (the end
     // command, then the disconnect).
-    virtual void SubmitUnlockPassword(std::span<const std::uint8_t, 4> password) = 0;
+    virtual void SubmitUnlockPassword(const PasswordCode& password) = 0;
     virtual void ResumeAfterUnlock() = 0;
     virtual void CancelUnlock() = 0;
 

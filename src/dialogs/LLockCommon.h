@@ -3,10 +3,10 @@
 // default texts and the way to the device.
 
 #include <QString>
-#include <array>
 #include <cstdint>
 
-class LCmd;
+#include "LCmd.h"
+
 class QLineEdit;
 
 namespace ostrel::lock {
@@ -21,19 +21,24 @@ struct LockDefaults {
 };
 LockDefaults ReadLockDefaults();
 
-// The entry of a password: at most four characters and four bytes, letters
-// turned to upper case as they are typed (the password rule of
-// src/model/LPassword.h, which ostrel follows too), no input method;
-// `masked` shows "*" for every character.
+// The entry of a password. Letters turn to upper case as they are typed, by
+// the password rule of src/model/LPassword.h, which ostrel follows too; and
+// what that rule refuses (a control character, a character the code page of
+// names lacks, more than four characters or four bytes) the box refuses,
+// typed or pasted alike: it keeps what it held and says why beside itself,
+// in the words ostrel gives. No input method; `masked` shows "*" for every
+// character.
 void SetupPasswordEdit(QLineEdit* edit, bool masked);
 
-// The text's four bytes by the password rule: upper case, in the code page of
-// names, cut to four bytes at a character boundary; a shorter text is
-// followed by zero bytes.
-std::array<std::uint8_t, 4> PasswordBytes(const QString& text);
+// OK's check of a password box: false when the rule refuses its text (one
+// the user did not type: a site's default from the settings), which the box
+// then says why; nothing may be sent.
+bool BoxHoldsAPassword(QLineEdit* edit);
 
-// Overwrites password bytes once they have been sent.
-void Wipe(std::array<std::uint8_t, 4>& bytes);
+// A text's four bytes by the rule: upper case, in the code page of names,
+// cut to four bytes at a character boundary; a shorter text is followed by
+// zero bytes. The caller wipes them once sent (WipeSecret).
+PasswordCode PasswordBytes(const QString& text);
 
 // Through the main window's central send; nothing without a main window.
 void Send(const LCmd& packet, bool urgent);

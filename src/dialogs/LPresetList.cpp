@@ -3,7 +3,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -12,6 +11,7 @@
 
 #include "FStoreName.h"
 #include "LNameCodec.h"
+#include "LUnitRecords.h"
 
 namespace {
 constexpr char kDefaultName[] = "Default Preset";
@@ -86,36 +86,6 @@ LPresetList::LPresetList(bool recall, const char* objectName)
     connect(vledPresetName, &QTableWidget::cellActivated, this,
             [this](int row, int) { vledPresetNameSelectCell(row + 1); });
     connect(bnCancel, &QPushButton::clicked, this, &LPresetList::bnCancelClick);
-    // A press anywhere on the list (caption, column titles, rows, its
-    // ground) may have raised it over the open name dialog.
-    for (QWidget* part : findChildren<QWidget*>()) part->installEventFilter(this);
-}
-
-bool LPresetList::event(QEvent* event) {
-    // Clicked or given the keys, the list comes forward with its name dialog
-    // above it; given the keys by a click elsewhere, it hands them on to
-    // the dialog.
-    const QEvent::Type type = event->type();
-    if (fmStoreName != nullptr &&
-        ((type == QEvent::WindowActivate && !fmStoreName->TakeTheKeysFrom(this)) ||
-         type == QEvent::MouseButtonPress))
-        fmStoreName->KeepAbove(this);
-    return LDialogFrame::event(event);
-}
-
-bool LPresetList::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress && fmStoreName != nullptr)
-        fmStoreName->KeepAbove(this);
-    return LDialogFrame::eventFilter(watched, event);
-}
-
-void LPresetList::hideEvent(QHideEvent* event) {
-    LDialogFrame::hideEvent(event);
-    // Closed, whichever way (Cancel, Escape, the window's own close, the
-    // name dialog's OK), the list takes its name dialog with it; a list
-    // the desktop merely hides keeps it.
-    if (!event->spontaneous() && fmStoreName != nullptr && fmStoreName->OpenFor(this))
-        fmStoreName->close();
 }
 
 int LPresetList::Rows() const {
@@ -137,17 +107,17 @@ void LPresetList::SetPresetName(int row, const std::string& text) {
     // The recall list's row 0 is F00, which never changes.
     const int first = recall_ ? 1 : 0;
     if (row < first || row >= Rows()) return;
-    std::string name = text.substr(0, kNameSize);
-    name.resize(kNameSize, ' ');
+    std::string name = text.substr(0, unit::kPresetNameSize);
+    name.resize(unit::kPresetNameSize, ' ');
     for (char& c : name)
         if (c == '\0') c = ' ';
-    text_.replace(std::size_t(row) * kLineSize + kNameOffset, kNameSize, name);
+    text_.replace(std::size_t(row) * kLineSize + kNameOffset, unit::kPresetNameSize, name);
     ShowRow(row);
 }
 
 std::string LPresetList::PresetName(int row) const {
     if (row < 0 || row >= Rows()) return {};
-    return text_.substr(std::size_t(row) * kLineSize + kNameOffset, kNameSize);
+    return text_.substr(std::size_t(row) * kLineSize + kNameOffset, unit::kPresetNameSize);
 }
 
 void LPresetList::ShowRow(int row) {
@@ -166,7 +136,7 @@ void LPresetList::vledPresetNameSelectCell(int r) {
         // The row the open name dialog already shows: choosing it again (a
         // click, or Return in the list) brings the dialog forward and keeps
         // the name typed there.
-        fmStoreName->BringForward();
+        fmStoreName->overList.BringForward();
         return;
     }
     fmStoreName->SetName(PresetName(row));
@@ -178,7 +148,7 @@ void LPresetList::vledPresetNameSelectCell(int r) {
         std::snprintf(title, sizeof title, "U%02d : ", recall_ ? r - 1 : r);
     fmStoreName->lTitle->setText(QString::fromLatin1(title));
     fmStoreName->SetStoreMode(mode);
-    fmStoreName->ShowOver(this);
+    fmStoreName->overList.OpenOver(*this);
 }
 
 void LPresetList::bnCancelClick() {

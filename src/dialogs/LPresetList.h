@@ -16,7 +16,6 @@ class LPresetList : public LDialogFrame, public LPresetNameList {
   public:
     static constexpr int kLineSize = 27;    // key 8, "=", value 16, CR LF
     static constexpr int kNameOffset = 11;  // key, "=" and two blanks
-    static constexpr int kNameSize = 14;
     static constexpr int kUserPresets = 30;
 
     // The row's name becomes `text` (cut or padded with blanks to 14 bytes,
@@ -29,7 +28,8 @@ class LPresetList : public LDialogFrame, public LPresetNameList {
     int Rows() const;
 
     // Grid row r (1 = the first row below the title row) chosen: opens the
-    // name dialog for list row r - 1.
+    // name dialog for list row r - 1 over the list (LNameDialogOverList: how
+    // it stays above the list and closes with it).
     void vledPresetNameSelectCell(int r);
     // Closes the list.
     void bnCancelClick();
@@ -42,9 +42,6 @@ class LPresetList : public LDialogFrame, public LPresetNameList {
     // recall: the list starts with the factory preset F00.
     LPresetList(bool recall, const char* objectName);
     void FormShow() override;
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
   private:
     void ShowRow(int row);

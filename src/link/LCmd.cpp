@@ -212,13 +212,13 @@ CM_MCS_DOWNLOAD::CM_MCS_DOWNLOAD(std::uint8_t deviceId, std::uint8_t chunk,
 }
 
 CM_MCS_PASS_SUBMIT::CM_MCS_PASS_SUBMIT(std::uint8_t deviceId, std::uint8_t mode,
-                                       std::span<const std::uint8_t, 4> password)
+                                       const ostrel::PasswordCode& password)
     : LCmd(deviceId, mcs::PassSubmit) {
     AddByte(mode);
     AddBytes(password);
 }
 
-CM_MCS_SET_LOCK::CM_MCS_SET_LOCK(std::uint8_t deviceId, std::span<const std::uint8_t, 4> password,
+CM_MCS_SET_LOCK::CM_MCS_SET_LOCK(std::uint8_t deviceId, const ostrel::PasswordCode& password,
                                  std::uint8_t mode)
     : LCmd(deviceId, mcs::SetLock) {
     AddBytes(password);
@@ -254,7 +254,7 @@ CM_MCS_FIR_EXT_EEPROM::CM_MCS_FIR_EXT_EEPROM(std::uint8_t deviceId, std::uint8_t
 }
 
 CM_MCS_SET_USER_LOCK::CM_MCS_SET_USER_LOCK(std::uint8_t deviceId,
-                                           std::span<const std::uint8_t, 4> password,
+                                           const ostrel::PasswordCode& password,
                                            std::span<const std::uint8_t, 3> panelFlags,
                                            std::uint8_t mode)
     : LCmd(deviceId, mcs::SetUserLock) {

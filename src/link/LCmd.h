@@ -7,11 +7,21 @@
 // LEN = payload length + 1 (the code), one byte. XOR = all bytes before it.
 // A frame is LEN + 8 bytes. 16-bit payload values travel low byte first.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "LBstm.h"
+
+namespace ostrel {
+// A password as the processor keeps it and the lock packets carry it: four
+// bytes in the code page of names, a shorter password followed by zero
+// bytes. What was typed becomes these bytes by the rule of
+// src/model/LPassword.h.
+inline constexpr std::size_t kPasswordSize = 4;
+using PasswordCode = std::array<std::uint8_t, kPasswordSize>;
+}  // namespace ostrel
 
 // Frame modes of BuildFrame and the parsing constructor.
 inline constexpr int kFrameRaw = 0;   // payload bytes alone
@@ -188,14 +198,13 @@ class CM_MCS_DOWNLOAD : public LCmd {
 class CM_MCS_PASS_SUBMIT : public LCmd {
   public:
     CM_MCS_PASS_SUBMIT(std::uint8_t deviceId, std::uint8_t mode,
-                       std::span<const std::uint8_t, 4> password);
+                       const ostrel::PasswordCode& password);
 };
 
 // 0x2F: 4 password characters, mode.
 class CM_MCS_SET_LOCK : public LCmd {
   public:
-    CM_MCS_SET_LOCK(std::uint8_t deviceId, std::span<const std::uint8_t, 4> password,
-                    std::uint8_t mode);
+    CM_MCS_SET_LOCK(std::uint8_t deviceId, const ostrel::PasswordCode& password, std::uint8_t mode);
 };
 
 // 0x39: test signal mode, sine frequency index, level.
@@ -224,6 +233,6 @@ class CM_MCS_FIR_EXT_EEPROM : public LCmd {
 // 0x5C: 4 password characters, 3 panel-lock flag bytes, mode.
 class CM_MCS_SET_USER_LOCK : public LCmd {
   public:
-    CM_MCS_SET_USER_LOCK(std::uint8_t deviceId, std::span<const std::uint8_t, 4> password,
+    CM_MCS_SET_USER_LOCK(std::uint8_t deviceId, const ostrel::PasswordCode& password,
                          std::span<const std::uint8_t, 3> panelFlags, std::uint8_t mode);
 };

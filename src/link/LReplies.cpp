@@ -16,11 +16,11 @@ struct PayloadRule {
 };
 
 constexpr PayloadRule kPayloads[] = {
-    {PresetListStart, 1, false},           // byte 0: the preset in use
-    {ReadEeprom, kUnitHeaderSize, false},  // the header; bytes beyond it are not read
+    {PresetListStart, 1, false},                 // byte 0: the preset in use
+    {ReadEeprom, unit::kUnitHeaderSize, false},  // the header; bytes beyond it are not read
     {ReadPresetFlags, kPresetFlagsSize, true},
     {Download, 1, false},  // byte 0: the chunk taken
-    {ReadPresetName, kPresetNameSize, true},
+    {ReadPresetName, kPresetNameReplySize, true},
     {ReadUnitStatus, kUnitStatusSize, false},
     {PassSubmit, kPassAnswerSize, false},
     {ReadLevels, kLevelsSize, true},
@@ -68,13 +68,14 @@ bool Acknowledges(std::uint8_t reply) {
 
 std::size_t ChunkDataSize(int chunk) {
     if (chunk < 0 || chunk > kLastChunk) return 0;
-    return chunk < kLastChunk ? kChunkDataMax : kImageSize - kChunkDataMax * kLastChunk;
+    return chunk < kLastChunk ? kChunkDataMax : unit::kImageSize - kChunkDataMax * kLastChunk;
 }
 
 std::size_t FirBlockDataSize(int block) {
-    if (block < 0 || block > kFirLastBlock) return 0;
-    return block < kFirLastBlock ? kFirBlockData
-                                 : kFirImageSize - kFirBlockData * std::size_t(kFirLastBlock);
+    if (block < 0 || block > unit::kFirLastBlock) return 0;
+    return block < unit::kFirLastBlock
+               ? kFirBlockData
+               : unit::kFirImageSize - kFirBlockData * std::size_t(unit::kFirLastBlock);
 }
 
 bool ReplyHolds(std::uint8_t code, std::span<const std::uint8_t> payload) {

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <span>
 
+#include "LImageSizes.h"
+
 class LCmd;
 
 namespace mcs {
@@ -28,24 +30,23 @@ inline constexpr std::uint8_t DumpChunk = 0x24;       // the answer to 0x27: chu
 inline constexpr std::uint8_t PresetFileDone = 0x59;  // byte 0: 1 once a preset file is in
 
 // Payloads of the replies that carry data (their code is the request's).
-inline constexpr std::size_t kUnitHeaderSize = 31;   // 0x19 to 0x19 with address 0, count 31
-inline constexpr std::size_t kPresetFlagsSize = 30;  // 0x22: one flag per preset, FF = stored
-inline constexpr std::size_t kPresetNameSize = 15;   // 0x29: the index, 14 name bytes
-inline constexpr std::size_t kUnitStatusSize = 10;   // 0x2C: bytes 5..9 are read
-inline constexpr std::size_t kPassAnswerSize = 2;    // 0x2D: mode 0, the device's answer
-inline constexpr std::size_t kLevelsSize = 42;       // 0x40: 12 x 3 level bytes, flags, DSP free
-inline constexpr std::size_t kChunkDataMax = 50;     // 0x24, 0x28: chunk number, then its bytes
-inline constexpr int kLastChunk = 27;                // chunks 0..27 of a 1364-byte image
-inline constexpr std::size_t kImageSize = 1364;
+inline constexpr std::size_t kPresetFlagsSize = 30;      // 0x22: one flag per preset, FF = stored
+inline constexpr std::size_t kPresetNameReplySize = 15;  // 0x29: the index, 14 name bytes
+inline constexpr std::size_t kUnitStatusSize = 10;       // 0x2C: bytes 5..9 are read
+inline constexpr std::size_t kPassAnswerSize = 2;        // 0x2D: mode 0, the device's answer
+inline constexpr std::size_t kLevelsSize = 42;    // 0x40: 12 x 3 level bytes, flags, DSP free
+inline constexpr std::size_t kChunkDataMax = 50;  // 0x24, 0x28: chunk number, then its bytes
+// The last chunk of the parameter image (unit::kImageSize): 27.
+inline constexpr int kLastChunk = static_cast<int>((unit::kImageSize - 1) / kChunkDataMax);
 inline constexpr std::size_t kFirBlockHead = 3;   // 0x56: unused, block high, block low
 inline constexpr std::size_t kFirBlockData = 52;  // then the block's bytes
-inline constexpr int kFirLastBlock = 1260;        // holds the image's last 16 bytes
-inline constexpr std::size_t kFirImageSize = 65536;
+// unit::kFirLastBlock is the last block of the FIR image in such blocks.
+static_assert(unit::kFirLastBlock == static_cast<int>((unit::kFirImageSize - 1) / kFirBlockData));
 
 // The data bytes a chunk reply carries after its number: 50, and the 14 that
 // end the image in chunk 27. A chunk past the image carries none that count.
 std::size_t ChunkDataSize(int chunk);
-// The data bytes of FIR block b: 52, and 16 in block 1260.
+// The data bytes of FIR block b: 52, and 16 in the last block.
 std::size_t FirBlockDataSize(int block);
 
 // A reply on its own, whatever it answers: its payload holds what the

@@ -303,8 +303,9 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     // ---- Lock restrictions (FMainLock.cpp) ----
     // The lock mask as the unlock dialog leaves it (0 after full access).
     void SetLockMask(std::uint8_t value) { sequences->lockMask = value; }
-    // While the panel lock is in force (lock mask bit 0x02), enables or
-    // disables the page buttons and channel controls its flag bytes name.
+    // While the panel lock is in force (lockbits::PanelInForce in the lock
+    // mask), enables or disables the page buttons and channel controls its
+    // flag bytes name.
     void ApplyLockRestrictions();
 
     // ---- Device presets (FMainPresets.cpp) ----

@@ -88,8 +88,7 @@ std::optional<int> DecideBandEntry(BandEntry kind, std::string_view typed, int c
             break;
         }
     }
-    if (position == currentPosition) return std::nullopt;
-    return position;
+    return ChangedPosition(position, currentPosition);
 }
 
 std::string BandEntryText(BandEntry kind, int position) {

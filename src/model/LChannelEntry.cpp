@@ -72,8 +72,7 @@ std::optional<int> DecideGainEntry(std::string_view typed, int currentPosition) 
     // the exact decimal cut; truncating the double would turn 2.3 into 2.2.
     int position = static_cast<int>(std::lround(db * 10.0));
     if (position < -200) position = (position + 200) / 5 - 200;
-    if (position == currentPosition) return std::nullopt;
-    return position;
+    return ChangedPosition(position, currentPosition);
 }
 
 std::string DelayText(int samples, int unit) {

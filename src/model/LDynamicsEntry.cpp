@@ -79,8 +79,8 @@ std::optional<int> DecideRatio(DynEntry kind, std::string_view typed, const Part
     if (read.empty() || Count(read, '.') > 1) return std::nullopt;
     if (read.back() == '.') return std::nullopt;
     const int row = RatioRow(ReadDecimal(read));
-    if (kind == DynEntry::gateRatio && row == partner.position) return std::nullopt;
-    return row;
+    // The up-downs of the other ratios raise nothing for the row they show.
+    return kind == DynEntry::gateRatio ? ChangedPosition(row, partner.position) : row;
 }
 
 std::optional<int> DecideScType(std::string_view typed) {
@@ -190,6 +190,9 @@ std::optional<int> DecideEntry(DynEntry kind, std::string_view typed, const Part
             auto value = ReadHalfStep(std::string(typed));
             if (!value) return std::nullopt;
             const double db = std::clamp(*value, -90.0, 20.0);
+            // "3.7" at +3.5 dB names no other value, but is no text of it
+            // either: the slider takes its own position again, and raises
+            // nothing.
             if (2.0 * db == partner.position) return std::nullopt;
             return static_cast<int>(2.0 * db);
         }
@@ -206,9 +209,7 @@ std::optional<int> DecideEntry(DynEntry kind, std::string_view typed, const Part
             if (text.empty() || !IsNumericText(text)) return std::nullopt;
             const long long ms = std::clamp<long long>(ReadWhole(text), partner.min + 1LL,
                                                        std::max(partner.min, partner.max) + 1LL);
-            const int position = static_cast<int>(ms - 1);
-            if (position == partner.position) return std::nullopt;
-            return position;
+            return ChangedPosition(static_cast<int>(ms - 1), partner.position);
         }
         case DynEntry::scType:
             return DecideScType(typed);

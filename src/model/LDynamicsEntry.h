@@ -30,6 +30,17 @@ inline constexpr SuffixGroup kSuffixKilo{{"k", "K"}, 2, 1, true};
 inline constexpr SuffixGroup kSuffixDb{{"dB", "DB", "db", "Db"}, 4, 2, false};
 inline constexpr SuffixGroup kSuffixMs{{"ms", "Ms", "mS", "MS"}, 4, 2, false};
 
+// The rule of every value box of the window (gain, delay, thresholds,
+// times, ratios, mix gains, the PEQ boxes under the band sliders and in the
+// band table): a value the user did not change never goes out. A text the
+// box refuses, or one naming the position its value already has, sends
+// nothing; the box shows its value again. The position a typed text hands
+// on, or nothing.
+constexpr std::optional<int> ChangedPosition(std::optional<int> named, int currentPosition) {
+    if (!named || *named == currentPosition) return std::nullopt;
+    return named;
+}
+
 // Strips a group from text; true when a thousands string was found.
 bool StripSuffixGroup(std::string& text, const SuffixGroup& group);
 

@@ -41,8 +41,7 @@ std::optional<int> DecideMixGainEntry(std::string_view typed, int currentPositio
     const double tenths = value * 10.0;
     if (std::abs(tenths - std::round(tenths)) < 1e-6) p = static_cast<int>(std::round(tenths));
     if (p < -200) p = -200 + (p + 200) / 5;
-    if (p == currentPosition) return std::nullopt;
-    return p;
+    return ChangedPosition(p, currentPosition);
 }
 
 }  // namespace ostrel

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "LUtf8.h"
+
 namespace ostrel {
 
 namespace {
@@ -97,15 +99,6 @@ class Converter {
     iconv_t cd_;
 };
 
-// Length of the UTF-8 sequence that begins with lead byte b (0: not a lead byte).
-std::size_t Utf8Length(unsigned char b) {
-    if (b < 0x80) return 1;
-    if (b >= 0xC2 && b <= 0xDF) return 2;
-    if (b >= 0xE0 && b <= 0xEF) return 3;
-    if (b >= 0xF0 && b <= 0xF4) return 4;
-    return 0;
-}
-
 // Walks a UTF-8 text character by character (a byte that is not UTF-8 is a
 // character of its own), with each one's bytes in the code page, or none.
 template <class Fn>
@@ -114,8 +107,7 @@ void ForEachCharacter(std::string_view utf8, NameCodePage page, Fn&& fn) {
     std::string character;
     std::size_t i = 0;
     while (i < utf8.size()) {
-        std::size_t n = Utf8Length(static_cast<unsigned char>(utf8[i]));
-        if (n == 0 || i + n > utf8.size()) n = 1;
+        const std::size_t n = std::max<std::size_t>(NextUtf8(utf8, i).length, 1);
         const bool ok = to.Ok() && to.Convert(utf8.substr(i, n), character);
         if (!fn(utf8.substr(i, n), ok ? &character : nullptr)) return;
         i += n;

@@ -125,6 +125,25 @@ void EncodePassword(std::string_view utf8, NameCodePage page, EncodedPassword& o
     WipeSecret(upper);
 }
 
+std::string PasswordProblemText(EncodedPassword::Problem problem, NameCodePage page) {
+    const std::string number = std::to_string(static_cast<int>(page));
+    switch (problem) {
+        case EncodedPassword::Problem::None:
+            break;
+        case EncodedPassword::Problem::ControlCharacter:
+            return "the password holds a control character, which no password box takes";
+        case EncodedPassword::Problem::MissingCharacter:
+            return "the password holds a character that code page " + number + " cannot hold";
+        case EncodedPassword::Problem::TooManyCharacters:
+            return "the password is longer than the processor's " + std::to_string(kPasswordSize) +
+                   " characters";
+        case EncodedPassword::Problem::TooManyBytes:
+            return "the password takes more than the processor's " + std::to_string(kPasswordSize) +
+                   " bytes in code page " + number;
+    }
+    return {};
+}
+
 void WipeSecret(void* data, std::size_t size) {
     volatile auto* p = static_cast<volatile unsigned char*>(data);
     for (std::size_t i = 0; i < size; ++i) p[i] = 0;

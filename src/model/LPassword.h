@@ -14,25 +14,23 @@
 //   it is rather than become a character that would be refused. The same
 //   on every machine: our own table, no locale.
 // - Encoding: the text, so turned, in the code page of names; the processor
-//   keeps four bytes, a shorter password followed by zero bytes. A control
-//   character (C0, DEL, C1) is no password character: the boxes take none,
-//   so no processor locked from the window holds one.
+//   keeps four bytes, a shorter password followed by zero bytes
+//   (PasswordCode). A control character (C0, DEL, C1) is no password
+//   character. Whatever the rule refuses (every Problem below), the boxes
+//   refuse too, typed or pasted, and say why in ostrel's words, so no
+//   processor locked from the window holds a password ostrel cannot give.
 // - The clear text: each copy this rule makes is wiped once it has served,
 //   and the front ends wipe theirs with WipeSecret.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "LCmd.h"
 #include "LNameCodec.h"
 
 namespace ostrel {
-
-// What the processor keeps of a password, and the characters a box takes.
-constexpr std::size_t kPasswordSize = 4;
-using PasswordCode = std::array<std::uint8_t, kPasswordSize>;
 
 // A character's upper case by the rule above, in that code page.
 char32_t PasswordUpperCase(char32_t code, NameCodePage page);
@@ -61,6 +59,11 @@ struct EncodedPassword {
 
 // Turns and encodes a typed password (UTF-8) in the code page.
 void EncodePassword(std::string_view utf8, NameCodePage page, EncodedPassword& out);
+
+// Why the rule refuses a password, in the words both front ends give: ostrel
+// on its error line, the window beside the password box. They name neither
+// the password nor a character of it. Empty for Problem::None.
+std::string PasswordProblemText(EncodedPassword::Problem problem, NameCodePage page);
 
 // Overwrites a secret in a way the compiler keeps.
 void WipeSecret(void* data, std::size_t size);

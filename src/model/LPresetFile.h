@@ -30,13 +30,13 @@
 
 #include "LBstm.h"
 #include "LFirFile.h"
+#include "LImageSizes.h"
 
 namespace ostrel {
 
 inline constexpr std::string_view kFileMagic = "***OstrelV010***";
 inline constexpr std::size_t kMagicSize = 16;
-inline constexpr std::size_t kPresetImageSize = 1364;
-inline constexpr std::size_t kFirImageSize = 65536;
+using unit::kFirImageSize;
 
 inline constexpr std::size_t kPresetImageFirst = 2;   // first image byte in a preset file
 inline constexpr std::size_t kPresetImageEnd = 1350;  // one past the last one
@@ -45,7 +45,7 @@ inline constexpr std::size_t kPresetFileFirOffset = kMagicSize + kPresetFileImag
 inline constexpr std::size_t kPresetFileSize = kPresetFileFirOffset + kFirImageSize + 2;  // 66902
 inline constexpr std::size_t kPresetBodySize = kPresetFileSize - kMagicSize;              // 66886
 
-inline constexpr std::size_t kUnitHeaderSize = 31;
+using unit::kUnitHeaderSize;
 inline constexpr int kUnitPresets = 30;
 inline constexpr std::size_t kUnitRecordImageSize = 1350;  // stored image bytes 0..1349
 inline constexpr std::size_t kUnitRecordFirOffset = 1 + kUnitRecordImageSize;             // 1351

@@ -17,8 +17,8 @@
 #include "LUnitPackets.h"
 #include "LUnitRecords.h"
 
-// The image the device sends in chunks is the model's.
-static_assert(unit::kImageSize == mcs::kImageSize);
+// The name reply carries the preset's index, then its name field.
+static_assert(mcs::kPresetNameReplySize == 1 + unit::kPresetNameSize);
 
 namespace ostrel {
 class LFileDialogs;
@@ -27,14 +27,12 @@ class LInformation;
 
 class LUnitControl {
   public:
-    static constexpr std::size_t kUnitHeaderSize = mcs::kUnitHeaderSize;  // memory 0..30, opaque
     static constexpr std::size_t kChunkSize = mcs::kChunkDataMax;  // data bytes per dump chunk
-    static constexpr int kChunks = 28;                             // chunks 0..27
     static constexpr int kLastChunk = mcs::kLastChunk;
+    static constexpr int kChunks = kLastChunk + 1;
     static constexpr std::size_t kChunkAreaSize = kChunkSize * kChunks;  // 1400
-    static constexpr std::size_t kFirImageSize = 65536;
-    static constexpr std::size_t kFirInputSlot = 8192;   // 2048 floats per input
-    static constexpr std::size_t kFirOutputSlot = 4096;  // 1024 floats per output
+    static constexpr std::size_t kFirInputSlot = 8192;                   // 2048 floats per input
+    static constexpr std::size_t kFirOutputSlot = 4096;                  // 1024 floats per output
     static constexpr std::size_t kFirOutputsStart = 32768;
     static constexpr std::size_t kFirBlockSize = 4096;  // block numbers of request 0x58
 
@@ -165,7 +163,7 @@ class LUnitControl {
     LMainServices& main;
     unit::Image image{};                                     // the current preset image
     std::array<std::uint8_t, unit::kPresets> presetFlags{};  // 1 = device preset i+1 stored
-    std::array<std::uint8_t, kUnitHeaderSize> unitHeader{};
+    std::array<std::uint8_t, unit::kUnitHeaderSize> unitHeader{};
     std::array<std::uint8_t, kChunkAreaSize> chunkArea{};  // position j = image byte j
     std::array<PresetSlot, unit::kPresets> presets{};      // slot of preset n at [n - 1]
 

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <span>
 
+#include "LImageSizes.h"
+
 namespace unit {
 
 inline constexpr int kInputs = 4;
@@ -21,7 +23,7 @@ inline constexpr int kInputBands = 8;
 inline constexpr int kOutputBands = 9;
 inline constexpr int kPresets = 30;
 
-inline constexpr std::size_t kImageSize = 1364;
+// kImageSize (LImageSizes.h) bytes, laid out as below.
 inline constexpr std::size_t kNameSize = 8;         // channel and FIR names, no terminator
 inline constexpr std::size_t kPresetNameSize = 14;  // preset name, no terminator
 

@@ -3,7 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -107,6 +107,17 @@ bool RestackAbove(const QWidget& window, const QWidget& sibling) {
     return true;
 }
 
+std::optional<bool> ManagerRunning() {
+    xcb_connection_t* c = Connection();
+    if (c == nullptr) return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    static const xcb_atom_t check = Atom(c, "_NET_SUPPORTING_WM_CHECK");
+    Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr)};
+    if (!reply) return std::nullopt;
+    return reply->format == 32 && xcb_get_property_value_length(reply.reply) >= 4;
+}
+
 std::optional<bool> PointerOn(const QWidget& window) {
     xcb_connection_t* c = Connection();
     xcb_window_t root = XCB_WINDOW_NONE, top = XCB_WINDOW_NONE;
@@ -154,5 +165,41 @@ StackingWatch::StackingWatch(QObject* parent) : QObject(parent) {
 }
 
 StackingWatch::~StackingWatch() = default;
+
+// Sees the FocusIn events among the program's own: Qt asks for them on
+// every top-level window.
+class FocusWatch::Filter : public QAbstractNativeEventFilter {
+  public:
+    explicit Filter(FocusWatch& owner) : owner_(owner) { qGuiApp->installNativeEventFilter(this); }
+    ~Filter() override {
+        if (qGuiApp != nullptr) qGuiApp->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_FOCUS_IN) return false;
+        const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+        // The keys themselves, not a grab's coming and going, nor the
+        // pointer's window hearing of focus elsewhere.
+        if (focus->mode != XCB_NOTIFY_MODE_NORMAL || focus->detail == XCB_NOTIFY_DETAIL_POINTER)
+            return false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (XWindow(*w) == focus->event) {
+                emit owner_.Focused(w);
+                break;
+            }
+        return false;  // Qt handles the event as ever
+    }
+
+  private:
+    FocusWatch& owner_;
+};
+
+FocusWatch::FocusWatch(QObject* parent) : QObject(parent) {
+    if (Connection() != nullptr) filter_ = std::make_unique<Filter>(*this);
+}
+
+FocusWatch::~FocusWatch() = default;
 
 }  // namespace platform

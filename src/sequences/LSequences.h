@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "LBstm.h"
+#include "LCmd.h"
 #include "LFileCommands.h"
 #include "LSequenceHost.h"
 #include "LSequenceState.h"
@@ -65,7 +66,7 @@ class LSequences {
     // The machine lock's password (mode 0, the unlock), the read's resumption
     // after the device accepted it, and the unlock's cancel (0x11, then the
     // link closes).
-    void SubmitUnlockPassword(std::span<const std::uint8_t, 4> password);
+    void SubmitUnlockPassword(const PasswordCode& password);
     void ResumeAfterUnlock();
     void CancelUnlock();
     // How long the delayed close waits for the queue: the link's time-out

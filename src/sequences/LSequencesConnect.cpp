@@ -145,7 +145,7 @@ void LSequences::OnUnitStatus(std::span<const std::uint8_t> payload) {
     SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetFlags));
 }
 
-void LSequences::SubmitUnlockPassword(std::span<const std::uint8_t, 4> password) {
+void LSequences::SubmitUnlockPassword(const PasswordCode& password) {
     SendCmd(CM_MCS_PASS_SUBMIT(Id(), 0, password));
 }
 

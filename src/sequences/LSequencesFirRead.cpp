@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kBlockBytes = static_cast<int>(mcs::kFirBlockData);
-constexpr int kLastBlock = mcs::kFirLastBlock;  // holds 16 bytes only
+constexpr int kLastBlock = unit::kFirLastBlock;  // holds 16 bytes only
 constexpr int kInputCoeffs = 2048;
 constexpr int kOutputCoeffs = 1024;
 constexpr int kAllCoeffs = 4 * kInputCoeffs + 8 * kOutputCoeffs;  // 16384

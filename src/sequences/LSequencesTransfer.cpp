@@ -77,7 +77,7 @@ void LSequences::StartUpload() {
     if (LMainFace* face = host_.Face()) face->StopLevelPoll();
     firReadPreset = 0;
     uploadFirRefused = false;
-    SendCmd(CM_MCS_READ_EEPROM(Id(), 0, LUnitControl::kUnitHeaderSize));
+    SendCmd(CM_MCS_READ_EEPROM(Id(), 0, unit::kUnitHeaderSize));
     if (LProgressWindow* progress = host_.Progress()) {
         progress->SetPosition(0);
         progress->SetMaximum(present * kProgressPerPreset);

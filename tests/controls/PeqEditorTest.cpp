@@ -346,7 +346,7 @@ TEST(TMyPEQType10, TypedQ) {
         EXPECT_EQ(q->cursorPosition(), 4) << bad;
         EXPECT_DOUBLE_EQ(h.box->GetQValue(1), 2.5) << bad;
     }
-    EXPECT_EQ(h.changes, before + 4);  // a rejected text still finishes the edit
+    EXPECT_EQ(h.changes, before);  // a refused text changes nothing, so reports nothing
     // "0.0" reads as zero: the lowest Q, on Enter as on leaving.
     h.Enter(q, "0.0");
     EXPECT_EQ(q->text(), "0.40");

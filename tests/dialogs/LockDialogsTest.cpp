@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -26,8 +29,10 @@
 #include "FPanelLockSetup.h"
 #include "LCmd.h"
 #include "LLockDialogSet.h"
+#include "LNameCodec.h"
 #include "LTrafficLog.h"
 #include "NetLoopbackOnly.h"
+#include "TempDir.h"
 
 namespace lock_dialogs_test {
 
@@ -165,53 +170,118 @@ TEST_F(LockDialogs, CancelInTheConfirmationLeavesTheLockAndTheDialog) {
     EXPECT_EQ(fmLockSetup->GetLockState(), 0x01);
 }
 
-TEST_F(LockDialogs, APasswordCharacterTheCodePageLacksIsRefusedByName) {
-    // Windows-1252 holds no Omega: each OK or Delete names it, sends nothing,
-    // and the dialog stays open.
-    std::vector<QString> told;
-    const auto answerBox = [&] {
-        QTimer::singleShot(0, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                told.push_back(box->text());
-                box->accept();
-            }
-        });
-        AnswerConfirm(false);  // should the question come instead
+// What the password rule refuses (src/model/LPassword.h), given to each
+// password box by key or pasted with Ctrl+V: the box keeps what it held,
+// says why beside itself in the words ostrel prints, and nothing is sent.
+TEST_F(LockDialogs, EveryPasswordBoxRefusesWhatThePasswordRuleRefusesAndSaysWhy) {
+    using ostrel::NameCodePage;
+    const char* const control =
+        "the password holds a control character, which no password box takes";
+    struct Refused {
+        const char* what;
+        QString text;
+        NameCodePage page;
+        std::string why;
     };
-    const auto typeOmega = [](QLineEdit* edit) {
-        edit->selectAll();
-        Type(edit, QString::fromUtf8("Ω1"));
+    const Refused refused[] = {
+        {"a control character", QString::fromUtf8("q\x01z"), NameCodePage::cp1252, control},
+        {"Escape, then letters",
+         QString::fromUtf8("\x1b"
+                           "abc"),
+         NameCodePage::cp1252, control},
+        {"a line break", QString::fromUtf8("a\nb"), NameCodePage::cp1252, control},
+        {"DEL", QString::fromUtf8("a\x7f"), NameCodePage::cp1252, control},
+        {"a C1 control", QString::fromUtf8("a\xc2\x85"), NameCodePage::cp1252, control},
+        {"a character the code page lacks", QString::fromUtf8("Ω1"), NameCodePage::cp1252,
+         "the password holds a character that code page 1252 cannot hold"},
+        {"five characters", "abcde", NameCodePage::cp1252,
+         "the password is longer than the processor's 4 characters"},
+        {"six bytes in three characters", QString::fromUtf8("中文字"), NameCodePage::cp936,
+         "the password takes more than the processor's 4 bytes in code page 936"},
     };
+    const std::pair<QDialog*, QLineEdit*> boxes[] = {{fmLockSetup, fmLockSetup->edName},
+                                                     {fmLockPassWord, fmLockPassWord->edName},
+                                                     {fmPanelLockSetup, fmPanelLockSetup->edName}};
+    for (const auto& [dialog, edit] : boxes) {
+        dialog->show();
+        auto* note = dialog->findChild<QLabel*>("lblPasswordRefusal");
+        ASSERT_NE(note, nullptr);
+        for (const Refused& r : refused) {
+            SCOPED_TRACE(dialog->objectName().toStdString() + ", " + r.what);
+            ostrel::SetNameCodePage(r.page);
+            edit->clear();  // a text the rule takes ends the note
+            EXPECT_FALSE(note->isVisible());
+            edit->setText("12");
+            edit->selectAll();
+            QGuiApplication::clipboard()->setText(r.text);
+            QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, "\x16");
+            QApplication::sendEvent(edit, &paste);
+            EXPECT_EQ(edit->text(), "12");
+            EXPECT_TRUE(note->isVisible());
+            EXPECT_EQ(note->text().toStdString(), r.why);
+            // The note sits under the box.
+            EXPECT_GE(note->mapTo(dialog, QPoint(0, 0)).y(),
+                      edit->mapTo(dialog, QPoint(0, edit->height())).y());
+        }
+        ostrel::SetNameCodePage(NameCodePage::cp1252);
+        // By key: a control character, a fifth character, one the page lacks.
+        const std::pair<QString, std::string> keys[] = {
+            {QString::fromUtf8("\x01"), control},
+            {"e", "the password is longer than the processor's 4 characters"},
+            {QString::fromUtf8("Ω"),
+             "the password holds a character that code page 1252 cannot hold"}};
+        for (const auto& [key, why] : keys) {
+            SCOPED_TRACE(dialog->objectName().toStdString() + ", typed " + key.toStdString());
+            edit->clear();
+            EXPECT_FALSE(note->isVisible());
+            edit->setText("abcd");
+            edit->end(false);
+            Type(edit, key);
+            EXPECT_EQ(edit->text(), "ABCD");
+            EXPECT_TRUE(note->isVisible());
+            EXPECT_EQ(note->text().toStdString(), why);
+        }
+        // A text the rule takes ends the note.
+        Press(edit, Qt::Key_Backspace);
+        EXPECT_EQ(edit->text(), "ABC");
+        EXPECT_FALSE(note->isVisible());
+        dialog->hide();
+    }
+    EXPECT_TRUE(main.sent.empty());
+}
+
+// A site's default password that the rule refuses (here one character too
+// many, and one the code page lacks) is shown as it is, with the note; OK
+// and Delete send nothing and leave the dialog open.
+TEST_F(LockDialogs, ADefaultPasswordTheRuleRefusesIsNeverSent) {
+    testsupport::TempDir config;
+    std::filesystem::create_directories(config.path + "/Ostrel");
+    std::ofstream(config.path + "/Ostrel/Editor.conf")
+        << "[lock]\ndefaultAdminPassword=94021\ndefaultUserPassword=80\xce\xa9\n";
+    const QByteArray home = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path));
     fmLockSetup->SetLockState(0x01);
     bool open = true;
+    QString adminNote, userNote;
     RunModal(fmLockSetup, [&] {
-        typeOmega(fmLockSetup->edName);
-        answerBox();
+        EXPECT_EQ(fmLockSetup->edName->text(), "94021");
         fmLockSetup->btnOK->click();
-        open = open && fmLockSetup->isVisible();
-        answerBox();
         fmLockSetup->btnDelete->click();
-        open = open && fmLockSetup->isVisible();
+        open = fmLockSetup->isVisible();
+        adminNote = fmLockSetup->findChild<QLabel*>("lblPasswordRefusal")->text();
         fmLockSetup->btnExit->click();
     });
     RunModal(fmPanelLockSetup, [&] {
-        typeOmega(fmPanelLockSetup->edName);
-        answerBox();
+        EXPECT_EQ(fmPanelLockSetup->edName->text(), QString::fromUtf8("80Ω"));
         fmPanelLockSetup->btnOK->click();
         open = open && fmPanelLockSetup->isVisible();
+        userNote = fmPanelLockSetup->findChild<QLabel*>("lblPasswordRefusal")->text();
         fmPanelLockSetup->close();
     });
-    fmLockPassWord->show();
-    typeOmega(fmLockPassWord->edName);
-    answerBox();
-    fmLockPassWord->btnOK->click();
-    open = open && fmLockPassWord->isVisible() && !fmLockPassWord->tmCheck.isActive();
-    fmLockPassWord->hide();
+    qputenv("XDG_CONFIG_HOME", home);
     EXPECT_TRUE(open);
-    ASSERT_EQ(told.size(), 4u);
-    for (const QString& t : told)
-        EXPECT_EQ(t, QString::fromUtf8("The character \"Ω\" (U+03A9) cannot be stored on the "
-                                       "processor (code page 1252) !!"));
+    EXPECT_EQ(adminNote, "the password is longer than the processor's 4 characters");
+    EXPECT_EQ(userNote, "the password holds a character that code page 1252 cannot hold");
     EXPECT_TRUE(main.sent.empty());
 }
 
@@ -568,6 +638,19 @@ TEST_F(LockDialogs, RenderToPng) {
     QApplication::processEvents();
     shots.push_back(fmPanelLockSetup->grab().toImage());
     fmPanelLockSetup->hide();
+    // Each password box saying why it refused a text, the longest words.
+    ostrel::SetNameCodePage(ostrel::NameCodePage::cp936);
+    for (QDialog* d :
+         std::initializer_list<QDialog*>{fmLockSetup, fmLockPassWord, fmPanelLockSetup}) {
+        d->show();
+        auto* edit = d->findChild<QLineEdit*>("edName");
+        edit->selectAll();
+        Type(edit, QString::fromUtf8("中文字"));
+        QApplication::processEvents();
+        shots.push_back(d->grab().toImage());
+        d->hide();
+    }
+    ostrel::SetNameCodePage(ostrel::NameCodePage::cp1252);
     int width = 0, height = 0;
     for (const QImage& s : shots) {
         width += s.width() + 8;

@@ -165,7 +165,7 @@ TEST(LCmd, ParsingNeverReadsPastTheBytesGiven) {
 }
 
 TEST(LCmd, FixedPackets) {
-    const std::uint8_t pw[4] = {'1', '2', '3', '4'};
+    const ostrel::PasswordCode pw = {'1', '2', '3', '4'};
     const std::uint8_t flags[3] = {7, 8, 9};
     const float coeffs[14] = {1.0f, -2.0f, 0.5f, 0, 0, 0, 0, 0, 0, 0, 0, 0.25f, 99.0f, 99.0f};
     const std::uint8_t header[3] = {0xAA, 0xBB, 0xCC};

@@ -155,9 +155,9 @@ TEST(Replies, OnTheirOwnTheyHoldWhatTheirHandlerReads) {
     EXPECT_TRUE(
         mcs::ReplyHolds(mcs::ReadFirBlock, BSTM{0, 0x05, 0x00}));  // past the image: no data
     EXPECT_FALSE(mcs::ReplyHolds(mcs::ReadPresetName, BSTM{31}));
-    EXPECT_EQ(mcs::ChunkDataSize(27) + 27 * mcs::kChunkDataMax, mcs::kImageSize);
-    EXPECT_EQ(mcs::FirBlockDataSize(mcs::kFirLastBlock) + mcs::kFirLastBlock * mcs::kFirBlockData,
-              mcs::kFirImageSize);
+    EXPECT_EQ(mcs::ChunkDataSize(27) + 27 * mcs::kChunkDataMax, unit::kImageSize);
+    EXPECT_EQ(mcs::FirBlockDataSize(unit::kFirLastBlock) + unit::kFirLastBlock * mcs::kFirBlockData,
+              unit::kFirImageSize);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "FMain.h"
 #include "LCmd.h"
+#include "LConvert.h"
 #include "LPeqChildren.h"
 #include "LUnitPackets.h"
 #include "LVclControls.h"
@@ -65,11 +66,12 @@ struct ShownMain {
     }
 };
 
-// Click, select all, type, Enter.
+// Click, select all, type (an empty text deletes what was selected), Enter.
 void TypeInto(QLineEdit* box, const QString& text) {
     QTest::mouseClick(box, Qt::LeftButton);
     ASSERT_TRUE(box->hasFocus());
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty()) QTest::keyClick(box, Qt::Key_Delete);
     QTest::keyClicks(box, text);
     QTest::keyClick(box, Qt::Key_Return);
 }
@@ -140,8 +142,7 @@ TEST(ValueBoxes, ADelayReadsBackAsTheStepItShows) {
 }
 
 // The band editor's boxes on In A's page: left untouched they send nothing
-// and keep their text; their own text typed back keeps the band (Enter may
-// restate it: the editor hands every entry on).
+// and keep their text; their own text typed back sends nothing either.
 TEST(ValueBoxes, ThePeqEditorsBoxesLeftUntouchedSendNothing) {
     enum Kind { Freq, Q, Gain };
     struct Case {
@@ -180,12 +181,55 @@ TEST(ValueBoxes, ThePeqEditorsBoxesLeftUntouchedSendNothing) {
 
         TypeInto(box, shown);
         EXPECT_EQ(box->text().toStdString(), shown.toStdString());
-        const std::vector<BSTM> entered = m.medium.Sent(0x33);
-        for (const BSTM& f : entered) EXPECT_EQ(f, same);
+        EXPECT_TRUE(m.medium.Sent(0x33).empty()) << "its own text sent the band";
         LeaveBox(m, box, c.leave == Leave::Tab ? Leave::Click : Leave::Tab, other);
-        EXPECT_EQ(m.medium.Sent(0x33), entered) << "leaving the box sent the band again";
+        EXPECT_TRUE(m.medium.Sent(0x33).empty()) << "leaving the box sent the band";
         EXPECT_EQ(m.w.unitControl->GetPeqBand(0, c.band), band);
     }
+}
+
+// The band editor's frequency and Q boxes on an input's and an output's
+// page: Enter with a text that leaves the band as it is (the box's own text)
+// or that is no number sends nothing, and the box shows the band again, as
+// every other value box does; a text naming another value sends the band
+// once.
+TEST(ValueBoxes, ThePeqEditorsBoxesSendOnlyAValueThatChanged) {
+    enum Kind { Freq, Q };
+    struct Page {
+        const char* button;
+        int channel;
+    };
+    const Page pages[] = {{"rzbMenuInA", 0}, {"rzbMenuOut1", kOut1}};
+    for (const Page& page : pages)
+        for (const Kind kind : {Freq, Q}) {
+            SCOPED_TRACE(testing::Message()
+                         << page.button << (kind == Freq ? ", frequency" : ", Q"));
+            ShownMain m;
+            m.Click(page.button);
+            auto* peq = m.w.Control<TMyPEQType10>("peqPeq", page.channel);
+            ASSERT_NE(peq, nullptr);
+            const int band = 2;
+            QLineEdit* box = kind == Freq ? peq->FreqEdit(band) : peq->QEdit(band);
+            const PEQ_PARAM before = m.w.unitControl->GetPeqBand(page.channel, band);
+            const QString shown = box->text();
+            for (const QString& typed :
+                 {shown, QString("abc"), QString("1e999"), QString("-0"), QString()}) {
+                SCOPED_TRACE("typed \"" + typed.toStdString() + "\"");
+                TypeInto(box, typed);
+                EXPECT_TRUE(m.medium.Sent(0x33).empty());
+                EXPECT_EQ(box->text().toStdString(), shown.toStdString());
+                EXPECT_EQ(m.w.unitControl->GetPeqBand(page.channel, band), before);
+            }
+            TypeInto(box, kind == Freq ? "2k" : "2");
+            PEQ_PARAM changed = before;
+            if (kind == Freq)
+                changed.freq = 200;  // 2 kHz on the 1/30-octave grid
+            else
+                changed.q = static_cast<std::uint8_t>(ostrel::QToIndex(2.0));
+            EXPECT_EQ(m.medium.Sent(0x33),
+                      std::vector<BSTM>{Frame(CM_MCS_PEQ(1, static_cast<std::uint8_t>(page.channel),
+                                                         band, changed, false))});
+        }
 }
 
 // A box that only restores an unchanged value: left untouched, its text

@@ -494,7 +494,7 @@ TEST(SequencesOverALink, AStoredPresetComesBackWithItsRecall) {
 TEST(SequencesOverALink, AnUploadedUnitFileIsTheDevicesAndDownloadsOntoAnEmptyDevice) {
     SimRig r;
     r.Device([](DeviceSim& d) {
-        for (std::size_t i = 0; i < LUnitControl::kUnitHeaderSize; ++i)
+        for (std::size_t i = 0; i < unit::kUnitHeaderSize; ++i)
             d.memory[i] = std::uint8_t(0xA0 + i);
         StoreOnDevice(d, 2, 120);
         StoreOnDevice(d, 7, 170);

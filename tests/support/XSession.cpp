@@ -111,6 +111,7 @@ bool XSession::Start(std::string& error) {
         return false;
     }
     root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    if (managerKind_ == Manager::None) return true;
 
     manager_ = Spawn({"openbox", "--sm-disable"}, display_);
     while (RootProperty("_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty()) {
@@ -126,6 +127,10 @@ bool XSession::Start(std::string& error) {
 }
 
 bool XSession::ManagerCaughtUp() {
+    if (managerKind_ == Manager::None) {
+        Sync();
+        return true;
+    }
     // The manager handles its events in order: once it has answered a
     // request for frame extents sent after the input reached the server, it
     // has handled the input.
@@ -189,6 +194,13 @@ std::vector<xcb_window_t> XSession::Stacking() {
 xcb_window_t XSession::ActiveWindow() {
     const std::vector<std::uint32_t> active = RootProperty("_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
     return active.empty() ? 0 : active.front();
+}
+
+xcb_window_t XSession::InputFocus() {
+    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
+        xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr), &std::free);
+    // None (0) and PointerRoot (1) are no window.
+    return focus && focus->focus > 1 ? focus->focus : 0;
 }
 
 bool XSession::TitleBarMiddle(xcb_window_t window, int& x, int& y) {

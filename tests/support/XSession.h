@@ -1,10 +1,11 @@
 #pragma once
 // A display of a test program's own, as on a desktop: Xvfb on a free display
-// number with openbox managing its windows. Beyond what Qt shows, a test
-// reads the window manager's stacking order and gives real pointer and key
-// input through the XTEST extension, which the window manager sees as it
-// sees a user's (a click on a title bar, a click that raises a window).
-// Both programs end with the session, and with the test program should it
+// number with openbox managing its windows, or, as a kiosk or a bare X
+// display has it, with no window manager at all. Beyond what Qt shows, a
+// test reads the window manager's stacking order and gives real pointer and
+// key input through the XTEST extension, which the window manager sees as
+// it sees a user's (a click on a title bar, a click that raises a window).
+// The programs end with the session, and with the test program should it
 // die.
 #include <sys/types.h>
 #include <xcb/xcb.h>
@@ -18,13 +19,14 @@ namespace testsupport {
 
 class XSession {
   public:
-    XSession() = default;
+    enum class Manager { Openbox, None };
+    explicit XSession(Manager manager = Manager::Openbox) : managerKind_(manager) {}
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
 
-    // Starts the server, then the window manager, and waits until the
-    // manager has taken the screen; false, with `error` telling why, when
+    // Starts the server, then the window manager (if any), and waits until
+    // the manager has taken the screen; false, with `error` telling why, when
     // either does not come up.
     bool Start(std::string& error);
     // Ends the manager, then the server (the destructor does it too).
@@ -37,6 +39,9 @@ class XSession {
     std::vector<xcb_window_t> Stacking();
     // The managed window that has the keys (_NET_ACTIVE_WINDOW), or 0.
     xcb_window_t ActiveWindow();
+    // The window that has the server's input focus (a program's own
+    // top-level window, with or without a manager), or 0.
+    xcb_window_t InputFocus();
     // The middle of the title bar the manager draws over a window, in screen
     // coordinates; false while the manager has set no title bar.
     bool TitleBarMiddle(xcb_window_t window, int& x, int& y);
@@ -61,7 +66,8 @@ class XSession {
     bool Allows(xcb_window_t window, const char* action);
     // Returns once the window manager has handled all input given before
     // (and all it did in answer to it is done at the server); false when it
-    // does not answer within a generous limit.
+    // does not answer within a generous limit. Without a manager: once the
+    // server has handled the input.
     bool ManagerCaughtUp();
 
   private:
@@ -79,6 +85,7 @@ class XSession {
     xcb_keycode_t KeyCode(std::uint32_t keysym);
     void Sync();
 
+    Manager managerKind_;
     pid_t server_ = -1, manager_ = -1;
     std::string display_;
     xcb_connection_t* c_ = nullptr;

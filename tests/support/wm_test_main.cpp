@@ -1,6 +1,7 @@
 // main() for tests of how the program's windows behave under a window
-// manager: one X session of the run's own (XSession.h) and one QApplication
-// on it through Qt's xcb platform.
+// manager, or with none (built with OSTREL_TEST_WITHOUT_WINDOW_MANAGER): one
+// X session of the run's own (XSession.h) and one QApplication on it through
+// Qt's xcb platform.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,11 @@
 namespace testsupport {
 
 XSession& Session() {
+#ifdef OSTREL_TEST_WITHOUT_WINDOW_MANAGER
+    static XSession session(XSession::Manager::None);
+#else
     static XSession session;
+#endif
     return session;
 }
 

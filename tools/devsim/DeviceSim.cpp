@@ -35,7 +35,7 @@ int SideIndex(int channel) {
 DeviceSim::DeviceSim() : image(LUnitControl::DefaultImage()), fir(kPresets + 1) {
     for (auto& f : fir) f.fill(0xFF);  // every filter empty: identity
     for (auto& p : presets) p.image = LUnitControl::DefaultImage();
-    for (std::size_t i = 0; i < LUnitControl::kUnitHeaderSize; ++i)
+    for (std::size_t i = 0; i < unit::kUnitHeaderSize; ++i)
         memory[i] = static_cast<std::uint8_t>(0x30 + i);
 }
 
@@ -294,8 +294,8 @@ BSTM DeviceSim::Answer(std::uint8_t code, const BSTM& p, std::uint8_t& replyCode
             return s;
         }
         case mcs::PassSubmit: {  // mode, 4 characters: reply 0x2D (0, answer)
-            std::array<std::uint8_t, 4> pw{};
-            for (std::size_t i = 0; i < 4; ++i) pw[i] = 1 + i < p.size() ? p[1 + i] : 0;
+            ostrel::PasswordCode pw{};
+            for (std::size_t i = 0; i < pw.size(); ++i) pw[i] = 1 + i < p.size() ? p[1 + i] : 0;
             std::uint8_t answer = 0;
             if ((lockState & lockbits::MachineSet) && pw == adminPassword) {
                 answer = 1;
@@ -367,9 +367,9 @@ BSTM DeviceSim::Answer(std::uint8_t code, const BSTM& p, std::uint8_t& replyCode
             const FirImage& src =
                 sel >= 1 && sel <= kPresets ? fir[static_cast<std::size_t>(sel)] : fir[0];
             BSTM data{0x00, static_cast<std::uint8_t>(b >> 8), static_cast<std::uint8_t>(b)};
-            for (std::size_t i = 0; i < kFirBlock; ++i) {
-                const std::size_t at = b * kFirBlock + i;
-                if (at < kFirImageSize) data.push_back(src[at]);
+            for (std::size_t i = 0; i < mcs::kFirBlockData; ++i) {
+                const std::size_t at = b * mcs::kFirBlockData + i;
+                if (at < unit::kFirImageSize) data.push_back(src[at]);
             }
             return data;
         }

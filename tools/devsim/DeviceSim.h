@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "LBstm.h"
+#include "LCmd.h"
 #include "LFramer.h"
 #include "LUnitRecords.h"
 
@@ -65,12 +66,9 @@ struct Transmission {
 class DeviceSim {
   public:
     static constexpr int kPresets = 30;
-    static constexpr std::size_t kFirImageSize = 65536;
-    static constexpr std::size_t kFirBlock = 52;         // bytes per 0x56 block
-    static constexpr int kFirLastBlock = 1260;           // 16 bytes
     static constexpr std::size_t kFirResetBlock = 4096;  // blocks of 0x58
     static constexpr std::size_t kMemorySize = 256;      // device memory of 0x19 / 0x1A
-    using FirImage = std::array<std::uint8_t, kFirImageSize>;
+    using FirImage = std::array<std::uint8_t, unit::kFirImageSize>;
 
     DeviceSim();
 
@@ -121,8 +119,8 @@ class DeviceSim {
     std::uint8_t lockMask = 0;
     std::uint8_t lockState = 0;
     std::array<std::uint8_t, 3> panelFlags{};
-    std::array<std::uint8_t, 4> adminPassword{};
-    std::array<std::uint8_t, 4> userPassword{};
+    ostrel::PasswordCode adminPassword{};
+    ostrel::PasswordCode userPassword{};
     std::array<float, 12> levels{};  // linear, 1.0 = 0 dB
     std::uint16_t meterFlags = 0;
     std::uint32_t dspFree = 4000;

@@ -22,24 +22,6 @@ using namespace preset_windows;
 
 namespace {
 
-// The part of the screen that neither the list nor its name dialog covers.
-QRegion Uncovered(const QRect& area, const QWidget* list) {
-    QRegion free(area);
-    free -= list->frameGeometry();
-    free -= fmStoreName->frameGeometry();
-    return free;
-}
-
-// A click on the main window's ground where the preset windows leave it free.
-void ClickMainWindow(QWidget* main, const QWidget* list) {
-    for (const QRect& r : Uncovered(main->geometry(), list))
-        if (r.width() > 40 && r.height() > 40) {
-            Session().Click(r.center().x(), r.center().y());
-            return;
-        }
-    ADD_FAILURE() << "the preset windows cover the whole main window";
-}
-
 // A click on the main window's title bar where the preset windows leave it free.
 void ClickMainTitleBar(QWidget* main, const QWidget* list) {
     int x = 0, y = 0;

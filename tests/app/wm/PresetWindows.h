@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QRegion>
 #include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
@@ -113,6 +114,24 @@ inline bool ClickUntilActive(xcb_window_t window, int x, int y) {
         if (Session().ActiveWindow() != 0) return false;
     }
     return false;
+}
+
+// The part of the screen that neither the list nor its name dialog covers.
+inline QRegion Uncovered(const QRect& area, const QWidget* list) {
+    QRegion free(area);
+    free -= list->frameGeometry();
+    free -= fmStoreName->frameGeometry();
+    return free;
+}
+
+// A click on the main window's ground where the preset windows leave it free.
+inline void ClickMainWindow(QWidget* main, const QWidget* list) {
+    for (const QRect& r : Uncovered(main->geometry(), list))
+        if (r.width() > 40 && r.height() > 40) {
+            Session().Click(r.center().x(), r.center().y());
+            return;
+        }
+    ADD_FAILURE() << "the preset windows cover the whole main window";
 }
 
 inline void ClickMiddle(QWidget* w) {
