@@ -80,6 +80,13 @@ class DeviceInformation : public LInformation {
 
 class Session;
 
+// What a command reads of the processor once connected.
+enum class ReadScope {
+    Names,       // identity, lock state, preset flags and names (as `info` shows them)
+    Parameters,  // the parameter image alone: enough to read or edit a setting
+    Everything,  // the window's whole initial read, FIR image included
+};
+
 // What a command does, step by step.
 struct Steps {
     Command command;
@@ -89,7 +96,7 @@ struct Steps {
     bool (Session::*operate)();
     // The result, in lines and in the document.
     void (Session::*report)();
-    bool namesOnly;          // the connect reads the preset names and no more
+    ReadScope read;          // what the connect reads
     bool progress;           // a bar on a terminal
     std::uint8_t panelLock;  // the bit of panel-lock flag byte 2 that holds it
     bool toProcessor;        // interrupted, the processor may hold a partial transfer
@@ -129,6 +136,11 @@ class Session {
     bool Store();
     bool Backup();
     bool Restore();
+    // Runs `edit` on the model, whose setters send what the window sends for
+    // the same edit, then reads the parameter image back once the processor
+    // has answered every request (the queue keeps their order); false when
+    // the link failed meanwhile.
+    [[maybe_unused]] bool SendEdit(const std::function<void(LUnitControl&)>& edit);
     void ReportInfo();
     void ReportFile();
     void ReportRecall();
@@ -171,20 +183,24 @@ class Session {
 };
 
 constexpr Steps kSteps[] = {
-    {Command::Info, &Session::PrepareNothing, &Session::Connected, &Session::ReportInfo, true,
-     false, 0, false, false, PcFileKind::Preset, nullptr},
-    {Command::Read, &Session::PrepareSaving, &Session::ReadSettings, &Session::ReportFile, false,
-     true, kPanelAlways, false, false, PcFileKind::Preset, "Saved the live settings to {}"},
-    {Command::Write, &Session::PrepareSending, &Session::WriteSettings, &Session::ReportFile, false,
-     true, kPanelAlways, true, false, PcFileKind::Preset, "Sent {} to the live settings"},
-    {Command::Recall, &Session::PrepareNothing, &Session::Recall, &Session::ReportRecall, false,
-     false, lockbits::Recall, false, false, PcFileKind::Preset, nullptr},
-    {Command::Store, &Session::PrepareName, &Session::Store, &Session::ReportStore, false, false,
-     lockbits::Store, false, false, PcFileKind::Preset, nullptr},
-    {Command::Backup, &Session::PrepareSaving, &Session::Backup, &Session::ReportFile, false, true,
-     kPanelAlways, false, false, PcFileKind::Unit, "Saved the unit to {}"},
-    {Command::Restore, &Session::PrepareSending, &Session::Restore, &Session::ReportFile, false,
-     true, kPanelAlways, true, true, PcFileKind::Unit, "Sent {} to the processor; it restarts"},
+    {Command::Info, &Session::PrepareNothing, &Session::Connected, &Session::ReportInfo,
+     ReadScope::Names, false, 0, false, false, PcFileKind::Preset, nullptr},
+    {Command::Read, &Session::PrepareSaving, &Session::ReadSettings, &Session::ReportFile,
+     ReadScope::Everything, true, kPanelAlways, false, false, PcFileKind::Preset,
+     "Saved the live settings to {}"},
+    {Command::Write, &Session::PrepareSending, &Session::WriteSettings, &Session::ReportFile,
+     ReadScope::Everything, true, kPanelAlways, true, false, PcFileKind::Preset,
+     "Sent {} to the live settings"},
+    {Command::Recall, &Session::PrepareNothing, &Session::Recall, &Session::ReportRecall,
+     ReadScope::Everything, false, lockbits::Recall, false, false, PcFileKind::Preset, nullptr},
+    {Command::Store, &Session::PrepareName, &Session::Store, &Session::ReportStore,
+     ReadScope::Everything, false, lockbits::Store, false, false, PcFileKind::Preset, nullptr},
+    {Command::Backup, &Session::PrepareSaving, &Session::Backup, &Session::ReportFile,
+     ReadScope::Everything, true, kPanelAlways, false, false, PcFileKind::Unit,
+     "Saved the unit to {}"},
+    {Command::Restore, &Session::PrepareSending, &Session::Restore, &Session::ReportFile,
+     ReadScope::Everything, true, kPanelAlways, true, true, PcFileKind::Unit,
+     "Sent {} to the processor; it restarts"},
 };
 
 int Session::Run() {
@@ -277,7 +293,8 @@ bool Session::Connect() {
         device_.Fail(FailureKind::NoProcessor, *problem);
         return false;
     }
-    device_.Sequences().readBeyondNames = !steps_.namesOnly;
+    device_.Sequences().readBeyondNames = steps_.read == ReadScope::Everything;
+    device_.Sequences().parametersOnly = steps_.read == ReadScope::Parameters;
     device_.StartConnect();
     // The connect window gives an attempt its budget to find the device.
     const auto budget = inv_.link->kind == LinkKind::Serial ? kSerialAttempt : kUsbNetAttempt;
@@ -287,7 +304,7 @@ bool Session::Connect() {
         device_.NoAnswer();
         return false;
     }
-    if (steps_.namesOnly) return Await([this] { return device_.namesRead; });
+    if (steps_.read == ReadScope::Names) return Await([this] { return device_.namesRead; });
     return Await([this] { return device_.readsComplete > 0; });
 }
 
@@ -348,6 +365,13 @@ bool Session::WriteSettings() {
 bool Session::Recall() {
     const int reads = device_.readsComplete;
     device_.Sequences().RecallPreset(inv_.preset);
+    return Await([this, reads] { return device_.readsComplete > reads; });
+}
+
+bool Session::SendEdit(const std::function<void(LUnitControl&)>& edit) {
+    edit(device_.Model());
+    const int reads = device_.readsComplete;
+    device_.Sequences().StartParameterRead();
     return Await([this, reads] { return device_.readsComplete > reads; });
 }
 

@@ -140,6 +140,7 @@ void LSequences::OnUnitStatus(std::span<const std::uint8_t> payload) {
         host_.StartTimer(SeqTimer::UnlockPrompt);
         return;
     }
+    if (parametersOnly) return StartParameterRead();
     SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetFlags), false);
 }
 
@@ -148,6 +149,10 @@ void LSequences::SubmitUnlockPassword(std::span<const std::uint8_t, 4> password)
 }
 
 void LSequences::ResumeAfterUnlock() {
+    if (parametersOnly) {
+        sequenceState = SequenceState::Idle;  // unlocked: what reply 0x22 ends otherwise
+        return StartParameterRead();
+    }
     SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetFlags), false);
 }
 
@@ -184,6 +189,10 @@ void LSequences::OnPresetName(std::span<const std::uint8_t> payload) {
     }
     if (events) events->OnPresetNamesRead();
     if (readBeyondNames) StartFirRead(0);
+}
+
+void LSequences::StartParameterRead() {
+    SendCmd(CM_MCS_CMD(Id(), mcs::NextChunk, 0), true);
 }
 
 void LSequences::OnParameterChunk(std::span<const std::uint8_t> payload) {
