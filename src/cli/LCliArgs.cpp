@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "LChannelName.h"
 #include "LConstants.h"
 #include "LNetDiscovery.h"
 #include "LPackageVersion.h"
@@ -78,6 +79,28 @@ constexpr CommandInfo kCommands[] = {
      "reads the file from standard input. The processor restarts at the end. A\n"
      "file of the wrong size or kind is refused before anything is sent.\n"
      "Interrupted, the processor may hold a partial transfer.\n",
+     true, 1, 1, -1},
+    {Command::PeqImport, "peq import",
+     "peq import CHANNEL FILE [--reset-rest] [--dry-run] [--into FILE.prs]",
+     "Sets a channel's PEQ bands from a filter text file.",
+     "Reads the filters a room-measurement program exports as text (\"Filter 1: ON PK\n"
+     "Fc 63.5 Hz Gain -5.2 dB Q 4.32\", one a line; - is standard input), maps each\n"
+     "onto one of the processor's band types, rounds it to the processor's steps\n"
+     "and sends the bands as the editor's band editor sends them, band 1 first.\n"
+     "CHANNEL is in.A..in.D or out.1..out.8. It prints, per band, the file's values\n"
+     "and the processor's, and the largest difference the rounding makes from 20 Hz\n"
+     "to 20 kHz. Preamp changes the channel gain by as much. A filter the processor\n"
+     "cannot take (a type it has no band for, more filters than bands, a value\n"
+     "beyond its range) refuses the file, with its line, before anything is sent.\n"
+     "  --reset-rest        the bands the file leaves out become flat and bypassed\n"
+     "  --dry-run           prints the report; reads no processor, sends nothing\n"
+     "  --into FILE.prs     writes the bands into the preset file, not a processor\n",
+     true, 2, 2, -1},
+    {Command::PeqExport, "peq export", "peq export CHANNEL",
+     "Writes a channel's PEQ bands as filter text.",
+     "Writes the channel's PEQ bands on standard output as the filter text a\n"
+     "measurement program reads (a bypassed band is OFF); peq import reads it back\n"
+     "to the same bands. CHANNEL is in.A..in.D or out.1..out.8.\n",
      true, 1, 1, -1},
 };
 
@@ -228,6 +251,12 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
                 if (auto n = NumberOf(*v, 1, 254, "--id", "a device ID", fault)) inv.deviceId = *n;
         } else if (is("--password-file")) {
             if (auto v = value("--password-file")) inv.passwordFile = *v;
+        } else if (a == "--dry-run") {
+            inv.dryRun = true;
+        } else if (a == "--reset-rest") {
+            inv.resetRest = true;
+        } else if (is("--into")) {
+            if (auto v = value("--into")) inv.into = *v;
         } else if (is("--to")) {
             if (auto v = value("--to")) {
                 ProbeTarget t;
@@ -251,6 +280,17 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
     }
     if (error.empty()) error = fault;
     if (!error.empty()) return inv;
+    // "peq import" and "peq export" are commands of two words.
+    if (inv.command == "peq" && !inv.args.empty() &&
+        (inv.args.front() == "import" || inv.args.front() == "export")) {
+        inv.command += " " + inv.args.front();
+        inv.args.erase(inv.args.begin());
+    }
+    if (inv.command == "peq") {
+        if (inv.help) return inv;
+        error = "usage: ostrel LINK peq import CHANNEL FILE, or ostrel LINK peq export CHANNEL";
+        return inv;
+    }
     const CommandInfo* c = Find(inv.command);
     // An unknown command is a wrong command line however it is followed,
     // --help and --version included.
@@ -275,9 +315,29 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
         if (!n) return inv;
         inv.preset = *n;
     }
-    if (c->link && !inv.link)
-        error = "'" + inv.command + "' needs a link: --net, --serial or --usb";
-    if (!c->link && inv.link) error = "'" + inv.command + "' takes no link";
+    const bool peq = inv.id == Command::PeqImport || inv.id == Command::PeqExport;
+    if (peq) {
+        const auto channel = ParseChannelName(inv.args[0]);
+        if (!channel) {
+            error = inv.command + " takes a channel in.A..in.D or out.1..out.8, not '" +
+                    inv.args[0] + "'";
+            return inv;
+        }
+        inv.channel = *channel;
+    }
+    if (inv.id != Command::PeqImport && (inv.dryRun || inv.resetRest || inv.into)) {
+        error = std::string(inv.dryRun      ? "--dry-run"
+                            : inv.resetRest ? "--reset-rest"
+                                            : "--into") +
+                " belongs to peq import";
+        return inv;
+    }
+    // A dry run or a preset file reads no processor.
+    const bool link = c->link && !(inv.dryRun || inv.into);
+    if (link && !inv.link) error = "'" + inv.command + "' needs a link: --net, --serial or --usb";
+    if (!link && inv.link)
+        error = "'" + inv.command + "'" + (c->link ? " with --dry-run or --into" : "") +
+                " takes no link";
     if (!inv.to.empty() && inv.id != Command::Discover) error = "--to belongs to discover";
     return inv;
 }
@@ -313,7 +373,7 @@ std::string GeneralHelp() {
     text +=
         "\n"
         "N is decimal digits alone. FILE is used as given; - is standard input for\n"
-        "write and restore, standard output for read and backup.\n"
+        "write, restore and peq import, standard output for read and backup.\n"
         "\n"
         "Exit status: 0 done; 1 the processor or a file refused, a lock held, or the\n"
         "output was lost; 2 a wrong command line; 3 no processor, the link lost, or a\n"
@@ -323,6 +383,7 @@ std::string GeneralHelp() {
 }
 
 std::string CommandHelp(const std::string& command) {
+    if (command == "peq") return CommandHelp("peq import") + "\n" + CommandHelp("peq export");
     const CommandInfo* c = Find(command);
     if (c == nullptr) return GeneralHelp();
     return std::string("Usage: ostrel ") + (c->link ? "LINK [--id N] " : "") + "[--json] " +

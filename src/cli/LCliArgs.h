@@ -12,7 +12,18 @@
 
 namespace ostrel::cli {
 
-enum class Command { Discover, Info, Read, Write, Recall, Store, Backup, Restore };
+enum class Command {
+    Discover,
+    Info,
+    Read,
+    Write,
+    Recall,
+    Store,
+    Backup,
+    Restore,
+    PeqImport,
+    PeqExport
+};
 
 struct Invocation {
     std::optional<LinkTarget> link;
@@ -26,6 +37,10 @@ struct Invocation {
     std::vector<std::string> args;
     std::vector<ProbeTarget> to;  // discover --to ADDR[:PORT], as often as given
     int preset = 0;               // recall, store
+    int channel = 0;              // peq: 0..3 in.A..in.D, 4..11 out.1..out.8
+    bool dryRun = false;          // peq import: the report alone, nothing read or sent
+    bool resetRest = false;       // peq import: the bands the file leaves out, flat and bypassed
+    std::optional<std::string> into;  // peq import: a preset file's bands instead
 };
 
 // A number on the command line: decimal digits and nothing else (no sign,

@@ -7,10 +7,13 @@
 #include <chrono>
 #include <filesystem>
 
+#include "LChannelEntry.h"
+#include "LChannelName.h"
 #include "LCliDevice.h"
 #include "LCliFiles.h"
 #include "LCliLoop.h"
 #include "LCliOutput.h"
+#include "LCliPeq.h"
 #include "LCmd.h"
 #include "LLanguage.h"
 #include "LNameCodec.h"
@@ -140,7 +143,11 @@ class Session {
     // the same edit, then reads the parameter image back once the processor
     // has answered every request (the queue keeps their order); false when
     // the link failed meanwhile.
-    [[maybe_unused]] bool SendEdit(const std::function<void(LUnitControl&)>& edit);
+    bool SendEdit(const std::function<void(LUnitControl&)>& edit);
+    int PreparePeqImport();
+    bool ImportBands();
+    void ReportPeqImport();
+    void ReportPeqExport();
     void ReportInfo();
     void ReportFile();
     void ReportRecall();
@@ -180,6 +187,8 @@ class Session {
     std::string storeName_;      // the 14 name bytes of store
     bool transferring_ = false;  // write or restore has begun to send
     std::optional<std::string> password_;
+    std::optional<ostrel::PeqImport> import_;  // peq import: the file, read and snapped
+    std::optional<int> gainBefore_, gainAfter_;
 };
 
 constexpr Steps kSteps[] = {
@@ -201,6 +210,11 @@ constexpr Steps kSteps[] = {
     {Command::Restore, &Session::PrepareSending, &Session::Restore, &Session::ReportFile,
      ReadScope::Everything, true, kPanelAlways, true, true, PcFileKind::Unit,
      "Sent {} to the processor; it restarts"},
+    {Command::PeqImport, &Session::PreparePeqImport, &Session::ImportBands,
+     &Session::ReportPeqImport, ReadScope::Parameters, false, kPanelAlways, false, false,
+     PcFileKind::Preset, nullptr},
+    {Command::PeqExport, &Session::PrepareNothing, &Session::Connected, &Session::ReportPeqExport,
+     ReadScope::Parameters, false, 0, false, false, PcFileKind::Preset, nullptr},
 };
 
 int Session::Run() {
@@ -373,6 +387,39 @@ bool Session::SendEdit(const std::function<void(LUnitControl&)>& edit) {
     const int reads = device_.readsComplete;
     device_.Sequences().StartParameterRead();
     return Await([this, reads] { return device_.readsComplete > reads; });
+}
+
+int Session::PreparePeqImport() {
+    int status = kDone;
+    import_ = TakeFilterFile(inv_, io_.in, out_, status);
+    return status;
+}
+
+bool Session::ImportBands() {
+    LUnitControl& model = device_.Model();
+    gainBefore_ = model.GetGain(inv_.channel) + kGainMinPosition;
+    std::string why;
+    // A preamp beyond the gain's range refuses the file before a band is sent.
+    if (!PreampGainPosition(*import_, *gainBefore_, why)) {
+        device_.Fail(FailureKind::Refused, why);
+        return false;
+    }
+    if (!SendEdit([&](LUnitControl& m) { ApplyPeqImport(m, *import_, inv_.resetRest, why); }))
+        return false;
+    gainAfter_ = model.GetGain(inv_.channel) + kGainMinPosition;
+    return true;
+}
+
+void Session::ReportPeqImport() {
+    TellPeqImport(out_, inv_, *import_, gainBefore_, gainAfter_, PeqOutcome::Sent);
+}
+
+void Session::ReportPeqExport() {
+    const std::string name = ChannelName(inv_.channel);
+    const std::string text = ExportPeqText(device_.Model(), inv_.channel, name);
+    out_.Doc().Set("channel", name);
+    out_.Doc().Set("text", text);
+    out_.File(text);
 }
 
 bool Session::Store() {

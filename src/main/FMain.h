@@ -33,6 +33,7 @@
 #include "LMainServices.h"
 #include "LNetDiscovery.h"
 #include "LNetStream.h"
+#include "LPeqImport.h"
 #include "LPresetFile.h"
 #include "LSequenceHost.h"
 #include "LSequenceUi.h"
@@ -702,6 +703,27 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     // Asks whether to reset the channel's EQ; the reset dialog unless a test
     // puts another answer here.
     std::function<bool(int channel)> confirmPeqReset;
+
+    // ---- Filters from a measurement program's text (FMainPeqImport.cpp) ----
+    // Wires "Import Filters..." of every channel page and the drop of a file
+    // on a channel's plot.
+    void CreatePeqImport();
+    void vrbEqImportInAClick(QObject* sender);
+    // Reads the file, refuses it with its line and why, or shows the report
+    // (whose OK applies it).
+    void ImportPeqFile(int channel, const std::string& path);
+    // Sets the bands as the band editor sets them (its change handler
+    // stores, sends and draws each), then the preamp's channel gain; with
+    // `resetRest`, the bands the file leaves out become default and bypassed.
+    void ApplyPeqImport(const ostrel::PeqImport& import, bool resetRest);
+    // The filter file chosen, or nothing when cancelled: a Qt file dialog
+    // unless a test puts its own here.
+    std::function<std::optional<std::string>()> choosePeqFile;
+    // Shows the import's report; its OK calls ApplyPeqImport. Set by the
+    // program (the report dialog); without it an import is not offered.
+    std::function<void(const ostrel::PeqImport& import)> showPeqImport;
+    // Help > Importing Filters: what the import reads and does.
+    void PeqImportHelpClick();
     // The pointer's last position over a plot (all plots share it).
     int lastMouseX = 0, lastMouseY = 0;
     // Context of the connections above: it goes before the window's widgets,

@@ -86,6 +86,7 @@ const ChannelRow kChannelRows[] = {
     {"vrbEqShowAllIn", "vrbEqShowAllOut", "SID_SHOW_ALL_EQ"},
     {"vrbEqResetIn", "vrbEqResetOut", "SID_RESET_EQ"},
     {"vrbEqBypassIn", "vrbEqBypassOut", "SID_BYPASS_EQ"},
+    {"vrbEqImportIn", "vrbEqImportOut", "SID_EQ_IMPORT"},
     // The response plot's magnitude/phase choice.
     {"rbShowGainIn", "rbShowGainOut", "SID_SHOW_MAG"},
     {"rbShowPhaseIn", "rbShowPhaseOut", "SID_SHOW_PHASE"},
@@ -129,6 +130,7 @@ std::vector<Caption> BuildCaptionTable() {
         {"English", "SID_ENGLISH"},
         {"Help", "SID_HELP"},
         {"Rs232Code", "SID_RS232_CODE"},
+        {"PeqImportHelp", "SID_EQ_IMPORT_HELP"},
         {"About", "SID_ABOUT"},
         // The connect button and the preset group.
         {"rzbMenuLink", "SID_ONLINE", "SID_OFFLINE", CaptionKind::Online},

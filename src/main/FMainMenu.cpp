@@ -88,6 +88,7 @@ const MenuDef kMenus[] = {
       {"-", "N4", false, kNoCommand},
       {"LockSetup", "Lock", false, [](TfmMain& w) { w.LockSetupClick(); }},
       {"BlockDiagram", "Diagram", false, Nothing},
+      {"PeqImportHelp", "Importing Filters", true, [](TfmMain& w) { w.PeqImportHelpClick(); }},
       {"About", "About", true, [](TfmMain& w) { w.AboutClick(); }}}},
     {{"Connect", "Connect", false, kNoCommand},
      {{"Connected", "Connect", true, [](TfmMain& w) { w.ConnectedClick(); }},

@@ -24,9 +24,6 @@ using namespace ostrel;
 
 namespace {
 
-constexpr int kGroupBQIndex = 35;  // Q 3.0: the most a shelf or 1st/2nd-order pass band takes
-constexpr int kShelfQIndex = 10;   // Q 0.71: what a band gets on becoming a group-B type
-
 int BandCount(int channel) {
     return channel < 4 ? 8 : 9;
 }
@@ -35,11 +32,6 @@ bool IsChannel(int c) {
 }
 bool IsOutput(int c) {
     return c >= 4 && c < 12;
-}
-
-// Shelves and the first/second-order passes: their Q is held at 3.0 or below.
-bool QGroupB(int type) {
-    return type >= 1 && type <= 6;
 }
 
 QString Fmt(const char* format, double v) {
@@ -113,9 +105,9 @@ void EqSliderChange(TfmMain& w, QObject* sender, int kind) {
     auto* peq = w.Control<TMyPEQType10>("peqPeq", c);
     if (!box || !peq) return;
     int p = slider->Position();
-    if (kind == 1 && p > kGroupBQIndex && QGroupB(peq->GetTypeValue(peq->GetNowIndex()))) {
-        slider->SetPosition(kGroupBQIndex);  // runs this handler again with 35
-        p = kGroupBQIndex;
+    if (kind == 1 && p > kPeqGroupBQMaxIndex && PeqQGroupB(peq->GetTypeValue(peq->GetNowIndex()))) {
+        slider->SetPosition(kPeqGroupBQMaxIndex);  // runs this handler again with 35
+        p = kPeqGroupBQMaxIndex;
     }
     w.pendingCurve.kind = kind;
     w.pendingCurve.channel = c;
@@ -404,22 +396,10 @@ void TfmMain::peqPeqInAChange(QObject* sender) {
     // Q rules against the type the model holds. Setting the editor's Q runs
     // this handler once more, nested, with the corrected Q.
     const int storedType = unitControl->GetPeqBand(c, b).type;
-    if (!QGroupB(t) && t != storedType) {
-        const int d = LUnitControl::GetDefaultPeqBand(c, b).q;
-        if (q != PeqQAt(d)) {
-            q = PeqQAt(d);
-            peq->SetQValue(b, d);
-        }
-    } else if (QGroupB(t) && t == storedType) {
-        if (q > PeqQAt(kGroupBQIndex)) {
-            q = PeqQAt(kGroupBQIndex);
-            peq->SetQValue(b, kGroupBQIndex);
-        }
-    } else if (QGroupB(t)) {
-        if (q != PeqQAt(kShelfQIndex)) {
-            q = PeqQAt(kShelfQIndex);
-            peq->SetQValue(b, kShelfQIndex);
-        }
+    if (const auto rule = PeqTypeRuleQIndex(t, storedType, PeqNearestQIndex(q),
+                                            LUnitControl::GetDefaultPeqBand(c, b).q)) {
+        q = PeqQAt(*rule);
+        peq->SetQValue(b, *rule);
     }
     if (loading) return;
 

@@ -81,6 +81,28 @@ class LMainServices {
     virtual LPresetNameList* StorePresetList() = 0;
 };
 
+// The services of a model that stands alone, such as a preset file's:
+// nothing is sent, the FIR filters are its own.
+class LDetachedServices : public LMainServices {
+  public:
+    bool IsLoading() const override { return false; }
+    std::uint8_t GetDeviceId() const override { return 1; }
+    void SendCmd(const LCmd&, bool, std::uint8_t) override {}
+    int SetCurvePending(int channel) override { return 1 << channel; }
+    InputFirArrays& InputFirCoeffs() override { return inputs_; }
+    OutputFirArrays& OutputFirCoeffs() override { return outputs_; }
+    InputFirTapCounts& InputFirTaps() override { return inputTaps_; }
+    OutputFirTapCounts& OutputFirTaps() override { return outputTaps_; }
+    LPresetNameList* RecallPresetList() override { return nullptr; }
+    LPresetNameList* StorePresetList() override { return nullptr; }
+
+  private:
+    InputFirArrays inputs_{};
+    OutputFirArrays outputs_{};
+    InputFirTapCounts inputTaps_{};
+    OutputFirTapCounts outputTaps_{};
+};
+
 // Coefficient k of input 0..3 or output 0..7 (index within its side). An index
 // out of range reads 0 and writes nothing.
 float GetInputFirCoefficient(LMainServices& main, int input, int k);

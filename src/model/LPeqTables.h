@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
 
 namespace ostrel {
 
@@ -30,6 +32,47 @@ inline constexpr int kPeqQIndexMax = 100;
 // before they index the table.
 constexpr double PeqQAt(int index) {
     return PeqQTable[std::clamp(index, 0, kPeqQIndexMax)];
+}
+
+// The index of the table entry nearest to a Q, measured as a ratio (the
+// table's steps are even on a log scale); a table value gives its own index.
+// A Q of 0 or less, or not a number, gives 0.
+inline int PeqNearestQIndex(double q) {
+    if (!(q > 0)) return 0;
+    int best = 0;
+    double bestDistance = HUGE_VAL;
+    for (int i = 0; i <= kPeqQIndexMax; ++i) {
+        const double d = std::fabs(std::log(q / PeqQTable[std::size_t(i)]));
+        if (d < bestDistance) best = i, bestDistance = d;
+    }
+    return best;
+}
+
+// Q groups of the band types. Group B (the shelves and the first- and
+// second-order passes, types 1..6) holds its Q at 3.0 or below and starts at
+// 0.71 when a band takes such a type; group A (peak, all-passes, band pass,
+// band stop) uses the whole table and starts at the default band's Q.
+inline constexpr int kPeqGroupBQMaxIndex = 35;    // Q 3.0
+inline constexpr int kPeqGroupBStartQIndex = 10;  // Q 0.71
+constexpr bool PeqQGroupB(int type) {
+    return type >= 1 && type <= 6;
+}
+
+// The Q index the band editor's change handler gives a band of type `type`
+// whose model holds `storedType`, its Q index being `qIndex` and the
+// default band's `defaultQIndex`; nothing when the band keeps its Q.
+constexpr std::optional<int> PeqTypeRuleQIndex(int type, int storedType, int qIndex,
+                                               int defaultQIndex) {
+    if (!PeqQGroupB(type)) {
+        if (type != storedType && qIndex != defaultQIndex) return defaultQIndex;
+        return std::nullopt;
+    }
+    if (type == storedType) {
+        if (qIndex > kPeqGroupBQMaxIndex) return kPeqGroupBQMaxIndex;
+        return std::nullopt;
+    }
+    if (qIndex != kPeqGroupBStartQIndex) return kPeqGroupBStartQIndex;
+    return std::nullopt;
 }
 
 }  // namespace ostrel
