@@ -81,8 +81,7 @@ bool ApplyPeqImport(LUnitControl& model, const PeqImport& import, bool resetRest
     const int before = model.GetGain(c) + kGainMinPosition;
     const auto after = PreampGainPosition(import, before, why);
     if (!after) return false;
-    for (const PeqBandTarget& send :
-         PeqEditorSends(model, c, PeqImportTargets(import, resetRest)))
+    for (const PeqBandTarget& send : PeqEditorSends(model, c, PeqImportTargets(import, resetRest)))
         model.SetPeqBand(c, send.band, send.value, send.bypass);
     // The window's gain slider sends only when it moves.
     if (*after != before) model.SetGain(c, static_cast<std::uint16_t>(GainCodeOfPosition(*after)));
@@ -133,7 +132,8 @@ int RunPeqImportOffline(const Invocation& inv, CliIo& io) {
     const std::string& path = *inv.into;
     BSTM file;
     int error = 0;
-    const FileReadStatus read = ReadRegularFile(path, kPresetFileSize, kPresetFileSize, file, &error);
+    const FileReadStatus read =
+        ReadRegularFile(path, kPresetFileSize, kPresetFileSize, file, &error);
     if (read == FileReadStatus::CannotOpen)
         return out.Fail(kRefused, "cannot read " + path + ": " + FileReadReason(error));
     if (read != FileReadStatus::Ok || !IsPresetFile(file))

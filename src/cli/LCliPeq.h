@@ -33,8 +33,7 @@ std::optional<PeqImport> TakeFilterFile(const Invocation& inv, std::FILE* in, Ou
 // packets go out through the model's sends), then the preamp's channel gain.
 // False, with why, when the preamp would take the gain out of its range;
 // nothing is changed then.
-bool ApplyPeqImport(LUnitControl& model, const PeqImport& import, bool resetRest,
-                    std::string& why);
+bool ApplyPeqImport(LUnitControl& model, const PeqImport& import, bool resetRest, std::string& why);
 
 // Where an import went.
 enum class PeqOutcome { DryRun, Sent, Written };
@@ -42,8 +41,7 @@ enum class PeqOutcome { DryRun, Sent, Written };
 // The report of an import on the output, lines and document alike;
 // `gainBefore`/`gainAfter` are the channel gain positions when known.
 void TellPeqImport(Output& out, const Invocation& inv, const PeqImport& import,
-                   std::optional<int> gainBefore, std::optional<int> gainAfter,
-                   PeqOutcome outcome);
+                   std::optional<int> gainBefore, std::optional<int> gainAfter, PeqOutcome outcome);
 
 // `peq import --dry-run` (reads no processor, sends nothing) and
 // `peq import --into FILE.prs` (the preset file's bands instead of a processor's).

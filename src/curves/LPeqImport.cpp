@@ -108,11 +108,12 @@ std::string Shown(double v) {
 std::vector<std::string> Lines(std::string_view text) {
     std::string s;
     auto bytes = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    if (text.size() >= 2 && ((bytes(0) == 0xFF && bytes(1) == 0xFE) ||
-                             (bytes(0) == 0xFE && bytes(1) == 0xFF))) {
+    if (text.size() >= 2 &&
+        ((bytes(0) == 0xFF && bytes(1) == 0xFE) || (bytes(0) == 0xFE && bytes(1) == 0xFF))) {
         const bool little = bytes(0) == 0xFF;
         for (std::size_t i = 2; i + 1 < text.size(); i += 2) {
-            const unsigned unit = little ? bytes(i) | bytes(i + 1) << 8 : bytes(i) << 8 | bytes(i + 1);
+            const unsigned unit =
+                little ? bytes(i) | bytes(i + 1) << 8 : bytes(i) << 8 | bytes(i + 1);
             s.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
         }
     } else {
@@ -234,12 +235,16 @@ class Reader {
                 why = "'" + t[i - 1] + "' is no field of a filter (Fc, Gain, Q, BW Oct)";
                 return false;
             }
-            const auto& got = key == "FC" ? freq : key == "GAIN" ? gain : key == "Q" ? q : bandwidth;
+            const auto& got = key == "FC"     ? freq
+                              : key == "GAIN" ? gain
+                              : key == "Q"    ? q
+                                              : bandwidth;
             if (!got) {
-                why = "the value of " + (key == "FC"     ? std::string("Fc")
-                                         : key == "GAIN" ? std::string("Gain")
-                                         : key == "Q"    ? std::string("Q")
-                                                         : std::string("BW Oct")) +
+                why = "the value of " +
+                      (key == "FC"     ? std::string("Fc")
+                       : key == "GAIN" ? std::string("Gain")
+                       : key == "Q"    ? std::string("Q")
+                                       : std::string("BW Oct")) +
                       " is missing or is no number";
                 return false;
             }
@@ -295,8 +300,8 @@ class Reader {
             return false;
         }
         if (x > kLastFreqIndex + 0.5) {
-            why = "Fc " + Shown(f.freqHz) +
-                  " Hz is above 20.16 kHz, the highest the processor takes";
+            why =
+                "Fc " + Shown(f.freqHz) + " Hz is above 20.16 kHz, the highest the processor takes";
             return false;
         }
         const long tenths = std::lround(f.gainDb * 10);
@@ -314,12 +319,14 @@ class Reader {
         }
         const int qIndex = PeqNearestQIndex(f.q);
         if (PeqQGroupB(f.bandType) && qIndex > kPeqGroupBQMaxIndex) {
-            why = "Q " + FormatC("%.3g", f.q) + " is above 3.0, the highest the processor takes for a " +
+            why = "Q " + FormatC("%.3g", f.q) +
+                  " is above 3.0, the highest the processor takes for a " +
                   PeqTypeName(f.bandType) + " band";
             return false;
         }
         b.file = f;
-        b.device.freq = static_cast<std::uint16_t>(std::clamp(FreqToIndex(f.freqHz), 0, kLastFreqIndex));
+        b.device.freq =
+            static_cast<std::uint16_t>(std::clamp(FreqToIndex(f.freqHz), 0, kLastFreqIndex));
         b.device.gain = static_cast<std::uint16_t>(kGainCodeZero + tenths);
         b.device.q = static_cast<std::uint8_t>(qIndex);
         b.device.type = static_cast<std::uint8_t>(f.bandType);

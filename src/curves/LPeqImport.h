@@ -29,15 +29,15 @@ namespace ostrel {
 
 // One filter line of the file, as read.
 struct FileFilter {
-    int line = 0;        // 1-based line of the text
-    std::string type;    // as written, in upper case: "PK", "LSC", "HP1", ...
-    bool on = true;      // OFF: the band is bypassed
-    double freqHz = 0;   // Fc
-    double gainDb = 0;   // 0 when the line gives none
-    double q = 0;        // from Q, BW Oct or a shelf's slope; the type's default when none
+    int line = 0;       // 1-based line of the text
+    std::string type;   // as written, in upper case: "PK", "LSC", "HP1", ...
+    bool on = true;     // OFF: the band is bypassed
+    double freqHz = 0;  // Fc
+    double gainDb = 0;  // 0 when the line gives none
+    double q = 0;       // from Q, BW Oct or a shelf's slope; the type's default when none
     bool hasGain = false;
-    bool hasQ = false;   // a Q (or bandwidth, or slope) was written
-    int bandType = 0;    // the processor's band type 0..10 (Peak .. Bandstop)
+    bool hasQ = false;  // a Q (or bandwidth, or slope) was written
+    int bandType = 0;   // the processor's band type 0..10 (Peak .. Bandstop)
 };
 
 // One band as the import leaves it.
@@ -49,7 +49,7 @@ struct ImportedBand {
 };
 
 struct PeqImport {
-    int channel = 0;  // 0..3 inputs A..D, 4..11 outputs 1..8
+    int channel = 0;                  // 0..3 inputs A..D, 4..11 outputs 1..8
     std::vector<ImportedBand> bands;  // bands 0.. in file order
     std::optional<double> preampDb;   // "Preamp:", the channel gain's change
     // The largest |file - device| of the summed responses over the grid

@@ -68,8 +68,8 @@ void RateImport(PeqImport& import) {
         if (b.bypass) continue;  // flat on both sides
         section.SetFilter(b.file.gainDb, b.file.freqHz, b.file.q, PeqTypeCode(b.file.bandType));
         add(file);
-        section.SetFilter(CodeToGain(b.device.gain), IndexToFreq(b.device.freq),
-                          PeqQAt(b.device.q), PeqTypeCode(b.device.type));
+        section.SetFilter(CodeToGain(b.device.gain), IndexToFreq(b.device.freq), PeqQAt(b.device.q),
+                          PeqTypeCode(b.device.type));
         add(device);
     }
     import.largestDifferenceDb = 0;
@@ -98,14 +98,13 @@ std::string FormatImportReport(const PeqImport& import, const std::vector<PeqBan
     if (import.preampDb)
         out += FormatC("Preamp %+.1f dB: the channel gain changes by as much\n", *import.preampDb);
     out += FormatC("Largest difference, 20 Hz to 20 kHz: %.2f dB at %s\n",
-                   import.largestDifferenceDb,
-                   FreqText(import.largestDifferenceAtHz).c_str());
+                   import.largestDifferenceDb, FreqText(import.largestDifferenceAtHz).c_str());
     return out;
 }
 
 std::string ExportPeqText(const LUnitControl& model, int channel, std::string_view channelName) {
-    std::string out = "Filter Settings file\n\nEqualiser: Ostrel\nNotes: " +
-                      std::string(channelName) + "\n";
+    std::string out =
+        "Filter Settings file\n\nEqualiser: Ostrel\nNotes: " + std::string(channelName) + "\n";
     for (int b = 0; b < PeqBandCount(channel); ++b) {
         const PEQ_PARAM p = model.GetPeqBand(channel, b);
         out += FormatC("Filter %2d: %-3s %-4s Fc %9.2f Hz  Gain %5.1f dB  Q %6.2f\n", b + 1,

@@ -84,10 +84,9 @@ void TfmPeqImport::FormShow() {
     if (import_.preampDb)
         lbPreamp->setText(LangText("SID_EQ_IMPORT_PREAMP") + " " +
                           Text(ostrel::FormatC("%+.1f dB", *import_.preampDb)));
-    lbDifference->setText(
-        LangText("SID_EQ_IMPORT_DIFF") + " " +
-        Text(ostrel::FormatC("%.2f dB (%.0f Hz)", import_.largestDifferenceDb,
-                             import_.largestDifferenceAtHz)));
+    lbDifference->setText(LangText("SID_EQ_IMPORT_DIFF") + " " +
+                          Text(ostrel::FormatC("%.2f dB (%.0f Hz)", import_.largestDifferenceDb,
+                                               import_.largestDifferenceAtHz)));
     cbResetRest->setText(LangText("SID_EQ_IMPORT_RESET"));
     cbResetRest->setEnabled(static_cast<int>(import_.bands.size()) <
                             ostrel::PeqBandCount(import_.channel));
@@ -105,7 +104,8 @@ void TfmPeqImport::FillRows() {
                                (b.bypass ? "  " + LangText("SID_EQ_IMPORT_BYPASSED") : QString());
         const QString cells[] = {QString::number(b.band + 1), Text(ostrel::FileFilterText(b.file)),
                                  device};
-        for (int col = 0; col < 3; ++col) tbBands->setItem(r, col, new QTableWidgetItem(cells[col]));
+        for (int col = 0; col < 3; ++col)
+            tbBands->setItem(r, col, new QTableWidgetItem(cells[col]));
         ++r;
     }
     tbBands->resizeColumnsToContents();

@@ -705,10 +705,10 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     std::function<bool(int channel)> confirmPeqReset;
 
     // ---- Filters from a measurement program's text (FMainPeqImport.cpp) ----
-    // Wires "Import Filters..." of every channel page and the drop of a file
-    // on a channel's plot.
+    // Wires the drop of a file on a channel's plot.
     void CreatePeqImport();
-    void vrbEqImportInAClick(QObject* sender);
+    // File > Import Filters...: the filter file for the channel page shown.
+    void PeqImportClick();
     // Reads the file, refuses it with its line and why, or shows the report
     // (whose OK applies it).
     void ImportPeqFile(int channel, const std::string& path);

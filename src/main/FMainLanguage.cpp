@@ -86,7 +86,6 @@ const ChannelRow kChannelRows[] = {
     {"vrbEqShowAllIn", "vrbEqShowAllOut", "SID_SHOW_ALL_EQ"},
     {"vrbEqResetIn", "vrbEqResetOut", "SID_RESET_EQ"},
     {"vrbEqBypassIn", "vrbEqBypassOut", "SID_BYPASS_EQ"},
-    {"vrbEqImportIn", "vrbEqImportOut", "SID_EQ_IMPORT"},
     // The response plot's magnitude/phase choice.
     {"rbShowGainIn", "rbShowGainOut", "SID_SHOW_MAG"},
     {"rbShowPhaseIn", "rbShowPhaseOut", "SID_SHOW_PHASE"},
@@ -99,6 +98,7 @@ std::vector<Caption> BuildCaptionTable() {
         {"File", "SID_FILE"},
         {"Open", "SID_OPEN"},
         {"Save", "SID_SAVE"},
+        {"PeqImport", "SID_EQ_IMPORT"},
         {"Upload", "SID_UPLOAD"},
         {"Download", "SID_DOWNLOAD"},
         {"FactoryDefault", "SID_RETRUN_FACTORY"},

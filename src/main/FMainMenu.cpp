@@ -48,6 +48,7 @@ const MenuDef kMenus[] = {
     {{"File", "File", true, kNoCommand},
      {{"Open", "Open", true, [](TfmMain& w) { w.OpenClick(); }},
       {"Save", "Save", true, [](TfmMain& w) { w.SaveClick(); }},
+      {"PeqImport", "Import Filters...", true, [](TfmMain& w) { w.PeqImportClick(); }},
       {"-", "N1", true, kNoCommand},
       {"Upload", "Upload", true, [](TfmMain& w) { w.UploadClick(); }},
       {"Download", "Download", true, [](TfmMain& w) { w.DownloadClick(); }},

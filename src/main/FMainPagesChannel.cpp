@@ -72,8 +72,6 @@ void TfmMain::BuildChannelPage(int ch) {
     b::Button(upper, "vrbEqReset", ch, {857, 0, 74, 21}, "EQ Reset", false);
     // The magnitude/phase switch follows it at the right end of the row.
     b::Button(upper, "vrbEqShowAll", ch, {934, 0, 88, 21}, "SHOW ALL EQ", true);
-    // Filters from a measurement program's text (a file dropped on the plot does the same).
-    b::Button(upper, "vrbEqImport", ch, {1025, 0, 84, 21}, "Import Filters...", false);
 
     // Lower box, left: gain column with meter, polarity and mute.
     auto* gain = b::Group(lower, "rzgGain", ch, {4, 4, 104, 274});

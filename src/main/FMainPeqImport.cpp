@@ -1,5 +1,5 @@
 // Filters from a measurement program's text onto a channel's PEQ bands:
-// "Import Filters..." of every channel page, and a file dropped on a
+// File > Import Filters... on a channel page, and a file dropped on a
 // channel's plot. The text is read, mapped and snapped below the window
 // (LPeqImport, which `ostrel peq import` calls too); the report dialog shows
 // what the rounding costs, and its OK sets the bands through the band editor,
@@ -49,9 +49,8 @@ class PlotDrops : public QObject {
         if (type == QEvent::Drop) {
             // The report is modal: it opens once the drop has been answered,
             // so that the program the file came from is not held meanwhile.
-            QTimer::singleShot(0, &w_, [w = &w_, c = GetTag(watched), p = *path] {
-                w->ImportPeqFile(c, p);
-            });
+            QTimer::singleShot(
+                0, &w_, [w = &w_, c = GetTag(watched), p = *path] { w->ImportPeqFile(c, p); });
         }
         return true;
     }
@@ -65,8 +64,6 @@ class PlotDrops : public QObject {
 void TfmMain::CreatePeqImport() {
     auto* drops = new PlotDrops(*this);
     for (int c = 0; c < 12; ++c) {
-        if (auto* b = Control<TRzBmpButton>("vrbEqImport", c))
-            connect(b, &QPushButton::clicked, &peqEvents, [this, b] { vrbEqImportInAClick(b); });
         if (auto* plot = Control<LMyFFTDrawHpLp6dB>("fftDraw", c)) {
             plot->setAcceptDrops(true);
             plot->installEventFilter(drops);
@@ -74,17 +71,20 @@ void TfmMain::CreatePeqImport() {
     }
 }
 
-void TfmMain::vrbEqImportInAClick(QObject* sender) {
-    if (!qobject_cast<TRzBmpButton*>(sender)) return;
-    const int c = GetTag(sender);
-    if (c < 0 || c > 11) return;
+void TfmMain::PeqImportClick() {
+    // The bands the filters are for are those of the channel page shown.
+    const int c = currentPage;
+    if (c < 0 || c > 11) {
+        ShowInfo("SID_EQ_IMPORT_PAGE");
+        return;
+    }
     std::optional<std::string> path;
     if (choosePeqFile) {
         path = choosePeqFile();
     } else {
-        const QString p = QFileDialog::getOpenFileName(
-            this, GetLangString("SID_EQ_IMPORT_TITLE"), QString(),
-            "Filter files (*.txt *.TXT);;All files (*)");
+        const QString p =
+            QFileDialog::getOpenFileName(this, GetLangString("SID_EQ_IMPORT_TITLE"), QString(),
+                                         "Filter files (*.txt *.TXT);;All files (*)");
         if (!p.isEmpty()) path = p.toStdString();
     }
     if (path) ImportPeqFile(c, *path);
@@ -102,8 +102,8 @@ void TfmMain::ImportPeqFile(int channel, const std::string& path) {
                  path + ": " +
                      (status == FileReadStatus::WrongSize
                           ? std::string("the file is larger than a filter text can be")
-                          : error != 0 ? std::generic_category().message(error)
-                                       : std::string("it is no regular file")));
+                      : error != 0 ? std::generic_category().message(error)
+                                   : std::string("it is no regular file")));
         return;
     }
     const PeqImportResult result = ImportPeqText(

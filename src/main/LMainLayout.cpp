@@ -256,7 +256,6 @@ void WidthRules(Writer& set, int dw) {
         set("vrbEqBypass" + s, Prop::Left, dw + 776);
         set("vrbEqReset" + s, Prop::Left, dw + 857);
         set("vrbEqShowAll" + s, Prop::Left, dw + 934);
-        set("vrbEqImport" + s, Prop::Left, dw + 1025);
         set("lbDelayLine" + s, Prop::Width, dw / 2 + 475);
         if (c < 4) {
             const int i = c;

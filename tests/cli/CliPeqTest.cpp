@@ -137,8 +137,8 @@ struct ChannelBands {
     bool operator==(const ChannelBands&) const = default;
 };
 ChannelBands BandsOf(const unit::Image& image, int channel) {
-    const std::size_t at = unit::RecordOffset(channel) +
-                           (channel < 4 ? unit::kInPeq : unit::kOutPeq);
+    const std::size_t at =
+        unit::RecordOffset(channel) + (channel < 4 ? unit::kInPeq : unit::kOutPeq);
     const std::size_t bytes = PEQ_PARAM::kSize * std::size_t(channel < 4 ? 8 : 9);
     ChannelBands b{{image.begin() + long(at), image.begin() + long(at + bytes)}, 0};
     b.bypass = unit::ReadU16(image, BypassWord(channel));
@@ -173,8 +173,8 @@ TEST(CliPeq, IntoAPresetFileChangesItsBandsAndNothingElse) {
     TempDir dir;
     PutJourneyFiles(dir);
     const BSTM before = ReadBytes(dir.Path("in.prs"));
-    const OstrelResult r = Ostrel(
-        {"peq", "import", "in.B", PeqFixture("one.txt"), "--into", dir.Path("in.prs"), "--reset-rest"});
+    const OstrelResult r = Ostrel({"peq", "import", "in.B", PeqFixture("one.txt"), "--into",
+                                   dir.Path("in.prs"), "--reset-rest"});
     ASSERT_EQ(r.status, 0) << r.Describe();
     EXPECT_TRUE(Has(r.out, "Wrote the bands into " + dir.Path("in.prs"))) << r.out;
     const BSTM after = ReadBytes(dir.Path("in.prs"));

@@ -181,14 +181,22 @@ std::complex<double> Prototype(int type, double f0, double gainDb, double q, dou
         case 2:
             return cut ? base / (v * s * s + std::sqrt(v) * s / q + one)
                        : (v * s * s + std::sqrt(v) * s / q + one) / base;
-        case 3: return one / (one + s);
-        case 4: return one / base;
-        case 5: return -s / (one + s);
-        case 6: return s * s / base;
-        case 7: return (one - s) / (one + s);
-        case 8: return (s * s - s / q + one) / base;
-        case 9: return (s / q) / base;
-        default: return (s * s + one) / base;
+        case 3:
+            return one / (one + s);
+        case 4:
+            return one / base;
+        case 5:
+            return -s / (one + s);
+        case 6:
+            return s * s / base;
+        case 7:
+            return (one - s) / (one + s);
+        case 8:
+            return (s * s - s / q + one) / base;
+        case 9:
+            return (s / q) / base;
+        default:
+            return (s * s + one) / base;
     }
 }
 
@@ -201,8 +209,8 @@ double IndependentLargestDifference(const PeqImport& import) {
         double file = 0, device = 0;
         for (const ImportedBand& b : import.bands) {
             if (b.bypass) continue;
-            file += 20 * std::log10(std::abs(
-                             Prototype(b.file.bandType, b.file.freqHz, b.file.gainDb, b.file.q, w)));
+            file += 20 * std::log10(std::abs(Prototype(b.file.bandType, b.file.freqHz,
+                                                       b.file.gainDb, b.file.q, w)));
             device += 20 * std::log10(std::abs(Prototype(
                                b.device.type, 1000 * std::pow(2.0, (b.device.freq - 170) / 30.0),
                                (b.device.gain - 120) / 10.0, PeqQTable[b.device.q], w)));
@@ -223,7 +231,8 @@ TEST(PeqImport, TheLargestDifferenceIsTheOneOfTheResponses) {
         EXPECT_LE(r.import->largestDifferenceAtHz, 20000.0);
     }
     // Filters on the grid cost nothing.
-    const PeqImportResult exact = ImportPeqText(Fixture("one.txt") + "Filter 2: ON LP1 Fc 1 kHz\n", kOut3);
+    const PeqImportResult exact =
+        ImportPeqText(Fixture("one.txt") + "Filter 2: ON LP1 Fc 1 kHz\n", kOut3);
     ASSERT_TRUE(exact.import);
     EXPECT_LT(exact.import->largestDifferenceDb, 1e-9);
 }
@@ -266,7 +275,8 @@ TEST(PeqImport, TheBandEditorSendsANewTypeWithItsQBeforeTheBand) {
          {{2, Peq(120, 95, 35, 0), false},
           {2, Peq(120, 95, 35, 0), false},
           {2, Peq(110, 80, 50, 0), false}}},
-        {"peak to notch at the default Q: once", {0, Peq(120, 220, 75, 10), false},
+        {"peak to notch at the default Q: once",
+         {0, Peq(120, 220, 75, 10), false},
          {{0, Peq(d0.gain, d0.freq, 35, 10), false}, {0, Peq(120, 220, 75, 10), false}}},
     };
     for (const Case& c : cases) {
@@ -304,13 +314,15 @@ TEST(PeqImport, ThePreampMovesTheChannelGainWithinItsScale) {
         std::optional<int> to;
     };
     const Case cases[] = {
-        {-4.5, 0, -45},     {3.0, -45, -15},  {-4.5, -180, -205},  // -18 - 4.5 = -22.5: 0.5 dB steps
-        {-40.0, -200, -280}, {-40.5, -200, {}}, {12.0, 0, 120},  {12.1, 0, {}},
+        {-4.5, 0, -45},      {3.0, -45, -15},   {-4.5, -180, -205},  // -18 - 4.5 = -22.5: 0.5 dB
+                                                                     // steps
+        {-40.0, -200, -280}, {-40.5, -200, {}}, {12.0, 0, 120},     {12.1, 0, {}},
     };
     for (const Case& c : cases) {
         import.preampDb = c.preampDb;
         why.clear();
-        EXPECT_EQ(PreampGainPosition(import, c.from, why), c.to) << c.preampDb << " from " << c.from;
+        EXPECT_EQ(PreampGainPosition(import, c.from, why), c.to)
+            << c.preampDb << " from " << c.from;
         EXPECT_EQ(why.empty(), c.to.has_value());
     }
 }
@@ -345,7 +357,8 @@ TEST(PeqImport, ExportThenImportGivesTheSameBands) {
 TEST(PeqImport, TheReportShowsBothSidesAndTheDifference) {
     const PeqImportResult r = ImportPeqText(Fixture("basic.txt"), kOut3);
     ASSERT_TRUE(r.import);
-    const std::string report = FormatImportReport(*r.import, PeqImportTargets(*r.import, true), "out.3");
+    const std::string report =
+        FormatImportReport(*r.import, PeqImportTargets(*r.import, true), "out.3");
     EXPECT_NE(report.find("Filters for out.3"), std::string::npos) << report;
     EXPECT_NE(report.find("Band 1  ON  PK   Fc     63.50 Hz"), std::string::npos) << report;
     EXPECT_NE(report.find("-> Peak          64.0Hz  Gain  -5.2 dB  Q   4.20"), std::string::npos)
