@@ -314,9 +314,14 @@ TEST(PeqImport, ThePreampMovesTheChannelGainWithinItsScale) {
         std::optional<int> to;
     };
     const Case cases[] = {
-        {-4.5, 0, -45},      {3.0, -45, -15},   {-4.5, -180, -205},  // -18 - 4.5 = -22.5: 0.5 dB
-                                                                     // steps
-        {-40.0, -200, -280}, {-40.5, -200, {}}, {12.0, 0, 120},     {12.1, 0, {}},
+        {-4.5, 0, -45},
+        {3.0, -45, -15},
+        {-4.5, -180, -205},  // -18 - 4.5 = -22.5: 0.5 dB
+                             // steps
+        {-40.0, -200, -280},
+        {-40.5, -200, {}},
+        {12.0, 0, 120},
+        {12.1, 0, {}},
     };
     for (const Case& c : cases) {
         import.preampDb = c.preampDb;
