@@ -31,7 +31,7 @@ QString ChannelName(int channel) {
 
 TfmPeqImport::TfmPeqImport(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, parent) {
     setObjectName(QStringLiteral("fmPeqImport"));
-    setMinimumSize(860, 420);
+    setMinimumSize(920, 420);
     auto* group = MakeGroupBox("GroupBox1", this);
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(group);
@@ -39,7 +39,7 @@ TfmPeqImport::TfmPeqImport(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, 
     lbChannel = new QLabel(group);
     lbChannel->setObjectName("lbChannel");
     v->addWidget(lbChannel);
-    tbBands = new QTableWidget(0, 3, group);
+    tbBands = new QTableWidget(0, 4, group);
     tbBands->setObjectName("tbBands");
     tbBands->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tbBands->setSelectionMode(QAbstractItemView::NoSelection);
@@ -78,7 +78,7 @@ void TfmPeqImport::FormShow() {
     lbChannel->setText(ChannelName(import_.channel));
     tbBands->setHorizontalHeaderLabels({LangText("SID_EQ_IMPORT_BAND"),
                                         LangText("SID_EQ_IMPORT_FILE"),
-                                        LangText("SID_EQ_IMPORT_DEVICE")});
+                                        LangText("SID_EQ_IMPORT_DEVICE"), QString()});
     FillRows();
     lbPreamp->setVisible(import_.preampDb.has_value());
     if (import_.preampDb)
@@ -99,12 +99,14 @@ void TfmPeqImport::FillRows() {
     tbBands->setRowCount(static_cast<int>(import_.bands.size()));
     int r = 0;
     for (const ostrel::ImportedBand& b : import_.bands) {
-        const QString device = LangText("SID_EQ_TYPE" + std::to_string(b.device.type)) + "  " +
-                               Text(ostrel::PeqBandValuesText(b.device)) +
-                               (b.bypass ? "  " + LangText("SID_EQ_IMPORT_BYPASSED") : QString());
-        const QString cells[] = {QString::number(b.band + 1), Text(ostrel::FileFilterText(b.file)),
-                                 device};
-        for (int col = 0; col < 3; ++col)
+        // The processor's type in a column of its own: the values line up
+        // whatever the language's type names.
+        const QString cells[] = {
+            QString::number(b.band + 1), Text(ostrel::FileFilterText(b.file)),
+            LangText("SID_EQ_TYPE" + std::to_string(b.device.type)),
+            Text(ostrel::PeqBandValuesText(b.device)) +
+                (b.bypass ? "  " + LangText("SID_EQ_IMPORT_BYPASSED") : QString())};
+        for (int col = 0; col < 4; ++col)
             tbBands->setItem(r, col, new QTableWidgetItem(cells[col]));
         ++r;
     }

@@ -87,6 +87,10 @@ WhenModal AnswerReport(ReportSeen& seen, bool resetRest, bool ok = true) {
     return WhenModal([&seen, resetRest, ok](QWidget* top) {
         if (top != fmPeqImport) return false;
         seen.rows = fmPeqImport->tbBands->rowCount();
+        // With OSTREL_RENDER_DIR the report is kept as a picture, in the window's language.
+        if (const char* dir = std::getenv("OSTREL_RENDER_DIR"))
+            fmPeqImport->grab().save(QString(dir) + "/peq-import-" +
+                                     QString::fromStdString(fmMain->languageName) + ".png");
         seen.difference = fmPeqImport->lbDifference->text();
         // The box stretches over the row: a click on its square.
         if (resetRest)
@@ -118,7 +122,7 @@ struct Case {
     bool resetRest;
 };
 const Case kCases[] = {
-    {"basic.txt", 6, "out.3", false},    {"comma.txt", 0, "in.A", false},
+    {"basic.txt", 6, "out.3", false},     {"comma.txt", 0, "in.A", false},
     {"crlf-bom.txt", 11, "out.8", false}, {"one.txt", 1, "in.B", true},
     {"nine.txt", 4, "out.1", false},
 };
@@ -129,7 +133,9 @@ TEST(PeqImportWindow, TheMenuItemAndOstrelSendTheSameRequests) {
         Window window;
         window.ShowPage(c.channel);
         const std::size_t before = window.EditsSoFar().size();
-        window.rig.w->choosePeqFile = [&] { return std::optional<std::string>(PeqFixture(c.file)); };
+        window.rig.w->choosePeqFile = [&] {
+            return std::optional<std::string>(PeqFixture(c.file));
+        };
         ReportSeen seen;
         WhenModal answer = AnswerReport(seen, c.resetRest);
         window.rig.Trigger("PeqImport");
@@ -139,8 +145,8 @@ TEST(PeqImportWindow, TheMenuItemAndOstrelSendTheSameRequests) {
         sent.erase(sent.begin(), sent.begin() + long(before));
 
         unit::Image ostrelImage{};
-        const journal::Journal ostrel = OstrelEdits(c.name, PeqFixture(c.file), c.resetRest,
-                                                    ostrelImage);
+        const journal::Journal ostrel =
+            OstrelEdits(c.name, PeqFixture(c.file), c.resetRest, ostrelImage);
         ASSERT_FALSE(ostrel.empty());
         const auto difference = journal::FirstDifference(ostrel, sent);
         EXPECT_FALSE(difference) << *difference;
@@ -152,8 +158,8 @@ TEST(PeqImportWindow, TheMenuItemAndOstrelSendTheSameRequests) {
         const auto import = ostrel::ImportPeqText(text, c.channel);
         ASSERT_TRUE(import.import);
         EXPECT_EQ(seen.rows, int(import.import->bands.size()));
-        EXPECT_TRUE(seen.difference.contains(QString::fromStdString(
-            ostrel::FormatC("%.2f dB", import.import->largestDifferenceDb))))
+        EXPECT_TRUE(seen.difference.contains(
+            QString::fromStdString(ostrel::FormatC("%.2f dB", import.import->largestDifferenceDb))))
             << seen.difference.toStdString();
         // The plot shows the bands at once: the channel's section of band 1 is its filter.
         const auto& band = import.import->bands.front();
@@ -204,7 +210,9 @@ TEST(PeqImportWindow, RefusedFilesAndCancelSendNothing) {
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.file);
-        window.rig.w->choosePeqFile = [&] { return std::optional<std::string>(PeqFixture(r.file)); };
+        window.rig.w->choosePeqFile = [&] {
+            return std::optional<std::string>(PeqFixture(r.file));
+        };
         QString message;
         WhenModal answer([&](QWidget* top) {
             if (top->objectName() != "fmInformation") return false;
@@ -217,8 +225,11 @@ TEST(PeqImportWindow, RefusedFilesAndCancelSendNothing) {
         EXPECT_TRUE(message.startsWith("Filter File Error !!")) << message.toStdString();
         EXPECT_TRUE(message.contains(r.words)) << message.toStdString();
     }
-    // The report's Cancel.
-    window.rig.w->choosePeqFile = [&] { return std::optional<std::string>(PeqFixture("basic.txt")); };
+    // The report's Cancel, in the other language.
+    window.rig.Trigger("ChineseSimplified");
+    window.rig.w->choosePeqFile = [&] {
+        return std::optional<std::string>(PeqFixture("basic.txt"));
+    };
     ReportSeen seen;
     WhenModal cancel = AnswerReport(seen, true, false);
     window.rig.Trigger("PeqImport");
