@@ -386,8 +386,17 @@ std::string CommandHelp(const std::string& command) {
     if (command == "peq") return CommandHelp("peq import") + "\n" + CommandHelp("peq export");
     const CommandInfo* c = Find(command);
     if (c == nullptr) return GeneralHelp();
-    return std::string("Usage: ostrel ") + (c->link ? "LINK [--id N] " : "") + "[--json] " +
-           c->synopsis + "\n\n" + c->text;
+    std::string usage = std::string("Usage: ostrel ") + (c->link ? "LINK [--id N] " : "") +
+                        "[--json] " + c->synopsis;
+    // A long synopsis goes on below the usage, under its first word.
+    constexpr std::size_t kWidth = 80;
+    for (std::size_t start = 0; usage.size() - start > kWidth;) {
+        const std::size_t cut = usage.rfind(' ', start + kWidth);
+        if (cut == std::string::npos || cut <= start) break;
+        usage.replace(cut, 1, "\n       ");
+        start = cut + 1;
+    }
+    return usage + "\n\n" + c->text;
 }
 
 std::string VersionText() {

@@ -186,7 +186,7 @@ TEST(CliHelp, FitsIn80ColumnsAndAgreesWithTheManualAndTheReadme) {
         if (!inCommands || line.rfind("  ", 0) != 0 || line[2] == ' ') continue;
         commands.push_back(line.substr(2, line.find(' ', 2) - 2));
     }
-    ASSERT_EQ(commands.size(), 8u) << general;
+    ASSERT_EQ(commands.size(), 10u) << general;  // "peq" twice: import and export
     for (const std::string& c : commands) texts.push_back(Help({c, "--help"}));
     for (const std::string& text : texts)
         for (const std::string& line : Lines(text)) EXPECT_LE(line.size(), 80u) << line;
