@@ -304,7 +304,8 @@ class Reader {
                 "Fc " + Shown(f.freqHz) + " Hz is above 20.16 kHz, the highest the processor takes";
             return false;
         }
-        const long tenths = std::lround(f.gainDb * 10);
+        // Far beyond the range is refused before it is rounded (no overflow).
+        const long tenths = std::fabs(f.gainDb) < 100 ? std::lround(f.gainDb * 10) : 10000;
         if (tenths < -kGainCodeZero || tenths > kGainCodeMax - kGainCodeZero) {
             why = "Gain " + Shown(f.gainDb) + " dB is beyond -12..+12 dB, what the processor takes";
             return false;
@@ -437,7 +438,7 @@ double ChannelGainDb(int position) {
 }
 
 std::optional<int> ChannelGainPosition(double db) {
-    if (!std::isfinite(db)) return std::nullopt;
+    if (!(std::fabs(db) < 1000)) return std::nullopt;  // nothing to round, and no overflow
     const long p = db >= -20 ? std::lround(db * 10) : -200 + std::lround((db + 20) * 2);
     if (p < -280 || p > 120) return std::nullopt;
     return static_cast<int>(p);

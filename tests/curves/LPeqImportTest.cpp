@@ -111,6 +111,8 @@ TEST(PeqImport, WhatTheProcessorCannotTakeIsRefusedWithItsLineAndWhy) {
          "the processor has no band for the filter type 'XO'"},
         {"a gain out of range", Fixture("gain-range.txt"), kOut3, 4,
          "Gain 15 dB is beyond -12..+12 dB"},
+        {"an absurd gain", "Filter 1: ON PK Fc 100 Hz Gain 1e300 dB Q 1\n", kOut3, 1,
+         "Gain 1e+300 dB is beyond -12..+12 dB"},
         {"a frequency below the grid", "Filter 1: ON PK Fc 15 Hz Gain 1 dB Q 1\n", kOut3, 1,
          "Fc 15 Hz is below 19.7 Hz"},
         {"a frequency above the grid", "Filter 1: ON HP Fc 21000 Hz\n", kOut3, 1,
@@ -322,6 +324,7 @@ TEST(PeqImport, ThePreampMovesTheChannelGainWithinItsScale) {
         {-40.5, -200, {}},
         {12.0, 0, 120},
         {12.1, 0, {}},
+        {1e300, 0, {}},
     };
     for (const Case& c : cases) {
         import.preampDb = c.preampDb;
