@@ -704,31 +704,25 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     // puts another answer here.
     std::function<bool(int channel)> confirmPeqReset;
 
-    // ---- Filters from a measurement program's text (FMainPeqImport.cpp) ----
-    // Wires the drop of a file on a channel's plot.
-    void CreatePeqImport();
-    // File > Import Filters...: the filter file for the channel page shown.
-    void PeqImportClick();
-    // Reads the file, refuses it with its line and why, or shows the report
-    // (whose OK applies it).
-    void ImportPeqFile(int channel, const std::string& path);
-    // Sets the bands as the band editor sets them (its change handler
-    // stores, sends and draws each), then the preamp's channel gain; with
-    // `resetRest`, the bands the file leaves out become default and bypassed.
-    void ApplyPeqImport(const ostrel::PeqImport& import, bool resetRest);
-    // The filter file chosen, or nothing when cancelled: a Qt file dialog
-    // unless a test puts its own here.
-    std::function<std::optional<std::string>()> choosePeqFile;
-    // Shows the import's report; its OK calls ApplyPeqImport. Set by the
-    // program (the report dialog); without it an import is not offered.
-    std::function<void(const ostrel::PeqImport& import)> showPeqImport;
-    // Help > Importing Filters: what the import reads and does.
-    void PeqImportHelpClick();
     // The pointer's last position over a plot (all plots share it).
     int lastMouseX = 0, lastMouseY = 0;
     // Context of the connections above: it goes before the window's widgets,
     // so a box losing the focus while the window is destroyed runs nothing.
     QObject peqEvents;
+
+    // ---- Filters from a measurement program's text (FMainPeqImport.cpp) ----
+    void CreatePeqImport();  // a file dropped on a channel's plot
+    void PeqImportClick();   // File > Import Filters...: for the channel page shown
+    void PeqImportHelpClick();
+    // Reads the file, refuses it (its line and why) or shows the report.
+    void ImportPeqFile(int channel, const std::string& path);
+    // The report's OK: each band set as the band editor sets it (its change
+    // handler stores, sends, draws), then the preamp's gain; `resetRest`: the
+    // bands the file leaves out become default and bypassed.
+    void ApplyPeqImport(const ostrel::PeqImport& import, bool resetRest);
+    // The file dialog, unless a test answers here; the report dialog (src/app).
+    std::function<std::optional<std::string>()> choosePeqFile;
+    std::function<void(const ostrel::PeqImport& import)> showPeqImport;
 
     // ---- Matrix page (FMainMatrix.cpp) ----
     // Wires the cross-points, mix gains, routing paint and block labels.
