@@ -211,8 +211,8 @@ constexpr Steps kSteps[] = {
      ReadScope::Everything, true, kPanelAlways, true, true, PcFileKind::Unit,
      "Sent {} to the processor; it restarts"},
     {Command::PeqImport, &Session::PreparePeqImport, &Session::ImportBands,
-     &Session::ReportPeqImport, ReadScope::Parameters, false, kPanelAlways, false, false,
-     PcFileKind::Preset, nullptr},
+     &Session::ReportPeqImport, ReadScope::Parameters, false, 0, false, false, PcFileKind::Preset,
+     nullptr},
     {Command::PeqExport, &Session::PrepareNothing, &Session::Connected, &Session::ReportPeqExport,
      ReadScope::Parameters, false, 0, false, false, PcFileKind::Preset, nullptr},
 };
@@ -396,6 +396,12 @@ int Session::PreparePeqImport() {
 }
 
 bool Session::ImportBands() {
+    // What the window's panel lock holds, ostrel does not send.
+    if (auto held = PeqPanelLockHolds(*import_, device_.Sequences().lockMask,
+                                      device_.panelLockFlags[0], device_.panelLockFlags[1])) {
+        device_.Fail(FailureKind::Locked, *held);
+        return false;
+    }
     LUnitControl& model = device_.Model();
     gainBefore_ = model.GetGain(inv_.channel) + kGainMinPosition;
     std::string why;

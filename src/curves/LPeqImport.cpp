@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "LCmd.h"
 #include "LConvert.h"
 #include "LPeqTables.h"
 #include "LUnitControl.h"
@@ -442,6 +443,19 @@ std::optional<int> ChannelGainPosition(double db) {
     const long p = db >= -20 ? std::lround(db * 10) : -200 + std::lround((db + 20) * 2);
     if (p < -280 || p > 120) return std::nullopt;
     return static_cast<int>(p);
+}
+
+std::optional<std::string> PeqPanelLockHolds(const PeqImport& import, std::uint8_t lockMask,
+                                             std::uint8_t inputFlags, std::uint8_t outputFlags) {
+    if (!(lockMask & lockbits::PanelInForce)) return std::nullopt;
+    const bool input = import.channel < 4;
+    const std::uint8_t flags = input ? inputFlags : outputFlags;
+    if (flags & (input ? lockbits::InPeq : lockbits::OutPeq))
+        return "the processor's panel lock holds the EQ of " + ChannelWords(import.channel);
+    if (import.preampDb && (flags & (input ? lockbits::InGain : lockbits::OutGain)))
+        return "the processor's panel lock holds the gain of " + ChannelWords(import.channel) +
+               ", which the file's Preamp changes";
+    return std::nullopt;
 }
 
 std::optional<int> PreampGainPosition(const PeqImport& import, int currentPosition,

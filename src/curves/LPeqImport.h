@@ -105,6 +105,14 @@ std::optional<int> ChannelGainPosition(double db);
 std::optional<int> PreampGainPosition(const PeqImport& import, int currentPosition,
                                       std::string& why);
 
+// The panel lock (in force for a user who connected with the user password)
+// holds a channel's EQ, and its gain, as it holds the window's controls of
+// them: why the import may not go onto `channel`, or nothing. `lockMask` is
+// the unit status's, `inputFlags`/`outputFlags` its panel-lock flag bytes 0
+// and 1; the gain counts only when the file has a preamp.
+std::optional<std::string> PeqPanelLockHolds(const PeqImport& import, std::uint8_t lockMask,
+                                             std::uint8_t inputFlags, std::uint8_t outputFlags);
+
 // ---- Texts ----
 // The English name of a band type ("Peak", "Low Shelf", ..., "Bandstop").
 std::string PeqTypeName(int type);

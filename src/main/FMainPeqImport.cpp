@@ -112,6 +112,13 @@ void TfmMain::ImportPeqFile(int channel, const std::string& path) {
         ShowInfo(kImportError, result.Message());
         return;
     }
+    const auto flags = [this](int i) -> std::uint8_t {
+        return lockDialogs != nullptr ? lockDialogs->GetPanelLockFlags(i) : 0;
+    };
+    if (auto held = PeqPanelLockHolds(*result.import, sequences->lockMask, flags(0), flags(1))) {
+        ShowInfo(kImportError, *held);
+        return;
+    }
     std::string why;
     if (!PreampGainPosition(*result.import, unitControl->GetGain(channel) + kGainMinPosition,
                             why)) {

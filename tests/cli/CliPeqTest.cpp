@@ -67,6 +67,41 @@ TEST(CliPeq, AFileTheProcessorCannotTakeIsRefusedWithItsLineAndNothingIsSent) {
     }
 }
 
+// What the window's panel lock holds, ostrel does not send either.
+TEST(CliPeq, ThePanelLockHoldsTheChannelsEqAndGain) {
+    struct Case {
+        std::uint8_t inputFlags, outputFlags;
+        std::string channel, file;
+        std::string word;  // empty: sent
+    };
+    const Case cases[] = {
+        {0, lockbits::OutPeq, "out.3", "one.txt", "panel lock holds the EQ of output 3"},
+        {lockbits::InGain, 0, "in.A", "comma.txt", "panel lock holds the gain of input A"},
+        {lockbits::InGain, 0, "in.A", "one.txt", ""},  // no preamp: the gain stays
+        {lockbits::InPeq, lockbits::OutGain, "out.3", "one.txt", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channel + " " + c.file);
+        Sim sim(Medium::Net, [&](DeviceSim& d) {
+            journey::SetUpDevice(d);
+            d.lockMask = 0x02;  // the panel lock in force
+            d.lockState = 0x02;
+            d.panelFlags[0] = c.inputFlags;
+            d.panelFlags[1] = c.outputFlags;
+        });
+        const OstrelResult r = Ostrel(Args(sim, {"peq", "import", c.channel, PeqFixture(c.file)}));
+        if (c.word.empty()) {
+            EXPECT_EQ(r.status, 0) << r.Describe();
+            EXPECT_GT(sim.Count(mcs::Peq), 0);
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << r.Describe();
+        EXPECT_TRUE(OneLineWith(r.err, c.word)) << r.Describe();
+        EXPECT_EQ(sim.Count(mcs::Peq), 0);
+        EXPECT_EQ(sim.Count(mcs::Gain), 0);
+    }
+}
+
 TEST(CliPeq, TheCommandLineNamesAChannelAndItsOptions) {
     Sim sim(Medium::Net);
     struct Case {

@@ -55,8 +55,9 @@ journal::Journal Edits(const std::vector<BSTM>& requests) {
 // The window, connected with its link button to the journeys' processor.
 class Window {
   public:
-    Window() {
+    explicit Window(const std::function<void(devsim::DeviceSim&)>& more = {}) {
         rig.Device(journey::SetUpDevice);
+        if (more) rig.Device(more);
         EXPECT_TRUE(rig.ConnectWithTheLinkButton());
     }
     // The channel's page, through its page button.
@@ -239,6 +240,34 @@ TEST(PeqImportWindow, RefusedFilesAndCancelSendNothing) {
     window.rig.w->choosePeqFile = [] { return std::optional<std::string>(); };
     window.rig.Trigger("PeqImport");
     apptest::RunFor(100);
+    EXPECT_EQ(window.EditsSoFar().size(), before);
+}
+
+// The panel lock holds what the window's controls hold: the gain of a channel
+// whose gain slider it locks is not changed by a file's preamp.
+TEST(PeqImportWindow, ThePanelLockHoldsTheGainAPreampWouldChange) {
+    Window window([](devsim::DeviceSim& d) {
+        d.lockMask = 0x02;  // the panel lock in force
+        d.lockState = 0x02;
+        d.panelFlags[1] = lockbits::OutGain;
+    });
+    window.ShowPage(6);
+    EXPECT_FALSE(window.rig.w->Control<TAdvTrackBar>("isGain", 6)->isEnabled());
+    const std::size_t before = window.EditsSoFar().size();
+    window.rig.w->choosePeqFile = [] {
+        return std::optional<std::string>(PeqFixture("basic.txt"));
+    };
+    QString message;
+    WhenModal answer([&](QWidget* top) {
+        if (top->objectName() != "fmInformation") return false;
+        message = top->findChild<QLabel*>("lbMessage")->text();
+        UserClick(top->findChild<QPushButton*>("btnOK"));
+        return true;
+    });
+    window.rig.Trigger("PeqImport");
+    ASSERT_TRUE(RunUntil([&] { return answer.Done(); }));
+    EXPECT_TRUE(message.contains("panel lock holds the gain of output 3")) << message.toStdString();
+    apptest::RunFor(50);
     EXPECT_EQ(window.EditsSoFar().size(), before);
 }
 
