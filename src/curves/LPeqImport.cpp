@@ -163,10 +163,9 @@ std::optional<double> ShelfSlopeQ(double slopeDbPerOctave, double gainDb) {
     return 1 / std::sqrt(x);
 }
 
+// The filter lines of a text.
 class Reader {
   public:
-    explicit Reader(int channel) : channel_(channel) {}
-
     // One filter line; false with the reason in `why`.
     bool ReadFilter(int lineNo, std::string_view body, std::optional<FileFilter>& out,
                     std::string& why) {
@@ -335,8 +334,6 @@ class Reader {
         b.bypass = !f.on;
         return true;
     }
-
-    int channel_;
 };
 
 }  // namespace
@@ -357,7 +354,7 @@ PeqImportResult ImportPeqText(std::string_view text, int channel) {
         return result;
     };
     if (channel < 0 || channel > 11) return refuse(0, "no such channel");
-    Reader reader(channel);
+    Reader reader;
     PeqImport import;
     import.channel = channel;
     const std::vector<std::string> lines = Lines(text);
