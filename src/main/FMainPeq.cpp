@@ -16,6 +16,7 @@
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LPeqTables.h"
 #include "LPlot.h"
+#include "LSettingEdits.h"
 #include "LUnitPackets.h"
 #include "LVclControls.h"
 #include "MyPEQType10.h"
@@ -24,8 +25,8 @@ using namespace ostrel;
 
 namespace {
 
-constexpr int kGroupBQIndex = 35;  // Q 3.0: the most a shelf or 1st/2nd-order pass band takes
-constexpr int kShelfQIndex = 10;   // Q 0.71: what a band gets on becoming a group-B type
+constexpr int kGroupBQIndex = kPeqGroupBQIndex;
+constexpr int kShelfQIndex = kPeqShelfQIndex;
 
 int BandCount(int channel) {
     return channel < 4 ? 8 : 9;
@@ -37,9 +38,8 @@ bool IsOutput(int c) {
     return c >= 4 && c < 12;
 }
 
-// Shelves and the first/second-order passes: their Q is held at 3.0 or below.
 bool QGroupB(int type) {
-    return type >= 1 && type <= 6;
+    return PeqQGroupB(type);
 }
 
 QString Fmt(const char* format, double v) {
@@ -564,20 +564,11 @@ void TfmMain::vrbEqBypassInAClick(QObject* sender) {
     if (!IsChannel(c)) return;
     auto* plot = Control<LMyFFTDrawHpLp6dB>("fftDraw", c);
     if (!plot) return;
-    const int i = c < 4 ? c : c - 4, n = c < 4 ? 4 : 8;
-    std::uint16_t w = unitControl->GetEqBypassMask(c);
-    // The group always holds the clicked channel itself.
-    const unsigned group = unitControl->GetLinkGroupMask(c) | (1u << i);
-    const bool bypass = !((w >> i) & 1u);
-    for (int j = 0; j < n; ++j) {
-        if (!((group >> j) & 1u)) continue;
-        w = bypass ? (w | (1u << j)) : (w & ~(1u << j));
-    }
+    const int i = c < 4 ? c : c - 4;
+    const bool bypass = !((unitControl->GetEqBypassMask(c) >> i) & 1u);
     DrawEqBypassText(*plot, bypass);
-    SetEqBypassWord(c, w);
+    SetEqBypass(*unitControl, c, bypass);
     plot->update();
-    SendCmd(CM_MCS_CMD(GetDeviceId(), mcs::EqBypass, static_cast<std::uint8_t>(c), bypass ? 1 : 0),
-            false);
 }
 
 void TfmMain::vrbEqResetInAClick(QObject* sender) {
