@@ -20,9 +20,8 @@ TEST(ChannelName, EveryChannelReadsBackItsName) {
 }
 
 TEST(ChannelName, RefusesEveryOtherText) {
-    for (const char* text : {"", "in.", "in.E", "in.a", "in.AB", "in A", "out.0", "out.9",
-                             "out.10", "out.01", "out1", "OUT.1", "in.1", "out.A", " in.A",
-                             "in.A ", "in.@"})
+    for (const char* text : {"", "in.", "in.E", "in.a", "in.AB", "in A", "out.0", "out.9", "out.10",
+                             "out.01", "out1", "OUT.1", "in.1", "out.A", " in.A", "in.A ", "in.@"})
         EXPECT_FALSE(ParseChannelName(text).has_value()) << '"' << text << '"';
 }
 
