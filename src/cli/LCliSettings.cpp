@@ -57,8 +57,8 @@ bool TakeAssignment(std::string_view line, const std::string& where, bool fromFi
     const std::string name = Blankless(line.substr(0, equals));
     std::string text(line.substr(equals + 1));
     if (const std::string control = FirstControlCharacter(text); !control.empty()) {
-        why = where + ": the value of " + name + " holds a control character (" +
-              Escaped(control) + ")";
+        why = where + ": the value of " + name + " holds a control character (" + Escaped(control) +
+              ")";
         return false;
     }
     const Setting* s = settings::Find(name);
@@ -167,8 +167,8 @@ std::vector<const Setting*> MovedSettings(const Setting& s, const LUnitControl& 
     const settings::Row& row = *s.row;
     const std::string_view key = row.key;
     const bool follows = row.scope != settings::Scope::Unit &&
-                         row.index != settings::Index::Input && key != "name" &&
-                         key != "source" && key != "link";
+                         row.index != settings::Index::Input && key != "name" && key != "source" &&
+                         key != "link";
     std::vector<const Setting*> moved{&s};
     if (!follows) return moved;
     const std::string tail = s.name.substr(s.name.find('.', s.name.find('.') + 1));
@@ -179,7 +179,8 @@ std::vector<const Setting*> MovedSettings(const Setting& s, const LUnitControl& 
     return moved;
 }
 
-void PrintSettings(Output& out, const LUnitControl& model, const std::vector<const Setting*>& picked) {
+void PrintSettings(Output& out, const LUnitControl& model,
+                   const std::vector<const Setting*>& picked) {
     Json::Object doc;
     for (const Setting* s : picked) {
         const std::string value = s->row->show(model, s->target);
@@ -269,11 +270,10 @@ std::string Quoted(const std::string& text) {
 }
 
 int RunOfflineSettings(const Invocation& inv, CliIo& io) {
-    const bool live =
-        std::find(inv.args.begin(), inv.args.end(), kLive) != inv.args.end() ||
-        (inv.id == Command::Show && inv.args.empty());
-    const bool offline = inv.id == Command::Names ||
-                         ((inv.id == Command::Show || inv.id == Command::Diff) && !live);
+    const bool live = std::find(inv.args.begin(), inv.args.end(), kLive) != inv.args.end() ||
+                      (inv.id == Command::Show && inv.args.empty());
+    const bool offline =
+        inv.id == Command::Names || ((inv.id == Command::Show || inv.id == Command::Diff) && !live);
     if (!offline) return -1;
     Output out(io.out, io.err, inv.json, inv.command);
     if (inv.id == Command::Names) {
@@ -287,9 +287,8 @@ int RunOfflineSettings(const Invocation& inv, CliIo& io) {
         Json::List names;
         for (const Setting* s : picked) {
             out.Line({s->name, s->row->ReadOnly() ? std::string("(read only)") : s->row->takes});
-            names.push_back(Json(Json::Object{{"name", s->name},
-                                              {"takes", s->row->takes},
-                                              {"settable", !s->row->ReadOnly()}}));
+            names.push_back(Json(Json::Object{
+                {"name", s->name}, {"takes", s->row->takes}, {"settable", !s->row->ReadOnly()}}));
         }
         out.Doc().Set("names", Json(std::move(names)));
         return out.Done();

@@ -61,7 +61,7 @@ class FileSettings {
     FileSettings();
     ~FileSettings();
     std::optional<std::string> Load(const std::string& path, std::optional<int> preset,
-                                     std::FILE* in);
+                                    std::FILE* in);
     const LUnitControl& Model() const;
     bool live = false;  // the settings of the processor, not of a file
 

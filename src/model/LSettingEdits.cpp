@@ -9,7 +9,8 @@ namespace ostrel {
 void SetEqBypass(LUnitControl& model, int channel, bool bypass) {
     if (!unit::IsChannel(channel)) return;
     const bool input = unit::IsInput(channel);
-    const int i = input ? channel : channel - unit::kInputs, n = input ? unit::kInputs : unit::kOutputs;
+    const int i = input ? channel : channel - unit::kInputs,
+              n = input ? unit::kInputs : unit::kOutputs;
     std::uint16_t word = model.GetEqBypassMask(channel);
     const unsigned group = model.GetLinkGroupMask(channel) | (1u << i);
     for (int j = 0; j < n; ++j) {
@@ -52,7 +53,8 @@ void EditPeqBand(LUnitControl& model, int channel, int band, PeqField field, int
             bypass = value != 0;
             break;
     }
-    peq.q = static_cast<std::uint8_t>(PeqQIndexAfterEdit(channel, band, peq.type, storedType, peq.q));
+    peq.q =
+        static_cast<std::uint8_t>(PeqQIndexAfterEdit(channel, band, peq.type, storedType, peq.q));
     model.SetPeqBand(channel, band, peq, bypass);
 }
 

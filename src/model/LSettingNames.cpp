@@ -60,7 +60,8 @@ std::vector<Setting> Build() {
             if (!Carries(row.scope, channel)) continue;
             const std::vector<std::string> indexes = IndexNames(row.index, channel);
             for (std::size_t k = 0; k < indexes.size(); ++k)
-                all.push_back({&row, {channel, row.index == Index::None ? -1 : int(k)},
+                all.push_back({&row,
+                               {channel, row.index == Index::None ? -1 : int(k)},
                                prefix + Spelled(row.key, indexes[k])});
         }
     }
@@ -119,8 +120,10 @@ const Setting* Find(std::string_view name) {
 std::vector<const Setting*> Match(std::string_view pattern, std::string& why) {
     std::vector<const Setting*> picked;
     if (pattern.find('*') == std::string_view::npos) {
-        if (const Setting* s = Find(pattern)) picked.push_back(s);
-        else why = "no setting is called so";
+        if (const Setting* s = Find(pattern))
+            picked.push_back(s);
+        else
+            why = "no setting is called so";
         return picked;
     }
     const std::vector<std::string_view> parts = Parts(pattern);

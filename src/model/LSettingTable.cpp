@@ -49,10 +49,17 @@ constexpr std::array<const char*, 11> kPeqTypeKeys = {
     "SID_EQ_TYPE0", "SID_EQ_TYPE1", "SID_EQ_TYPE2", "SID_EQ_TYPE3", "SID_EQ_TYPE4", "SID_EQ_TYPE5",
     "SID_EQ_TYPE6", "SID_EQ_TYPE7", "SID_EQ_TYPE8", "SID_EQ_TYPE9", "SID_EQ_TYPE10"};
 
+// The English texts of the band types, as the window's editor shows them
+// (the table's views are no terminated strings: kept as strings of their own).
 std::array<const char*, 11> PeqTypeNames() {
+    static const std::array<std::string, 11> texts = [] {
+        std::array<std::string, 11> t;
+        for (std::size_t k = 0; k < t.size(); ++k)
+            t[k] = std::string(LookupLangString(EnglishTable(), kPeqTypeKeys[k]));
+        return t;
+    }();
     std::array<const char*, 11> names{};
-    for (std::size_t k = 0; k < names.size(); ++k)
-        names[k] = LookupLangString(EnglishTable(), kPeqTypeKeys[k]).data();
+    for (std::size_t k = 0; k < names.size(); ++k) names[k] = texts[k].c_str();
     return names;
 }
 std::array<const char*, 21> SlopeNames() {
@@ -133,7 +140,9 @@ Parsed ParseDelay(std::string_view text, const LUnitControl& m, Target, std::str
     std::optional<double> value;
     for (int u : {unit, int(kDelayMs), int(kDelayMeter), int(kDelayFeet)}) {
         std::string ignored;
-        const Units units = u == kDelayMs ? Units::Ms : u == kDelayMeter ? Units::Metre : Units::Feet;
+        const Units units = u == kDelayMs      ? Units::Ms
+                            : u == kDelayMeter ? Units::Metre
+                                               : Units::Feet;
         value = ReadNumber(text, units, u == unit ? why : ignored);
         if (value) {
             unit = u;
@@ -309,7 +318,8 @@ int DynPosition(const LUnitControl& m, DynProc proc, int channel, int kind) {
     int stored = 0;
     if (proc == DynProc::comp) {
         const COMP_PARAM c = m.GetCompParam(channel);
-        const int fields[] = {c.threshold, c.attack, c.release, c.ratio, c.knee, c.scFreq, c.scType};
+        const int fields[] = {c.threshold, c.attack, c.release, c.ratio,
+                              c.knee,      c.scFreq, c.scType};
         stored = fields[kind];
     } else if (proc == DynProc::gate) {
         const GATE_PARAM g = m.GetGateParam(channel);
@@ -351,8 +361,14 @@ Parsed ParseDyn(std::string_view text, const LUnitControl&, Target, std::string&
         case dynScFreq:
             if (!ParseFrequency(text, why)) return std::nullopt;
             break;
+        case dynRatio: {
+            // The box shows the last row as a word, which its rule does not read back.
+            constexpr std::array<const char*, 2> kLast = {"Limit", "Max"};
+            if (FindWord(text, kLast)) return Step(kRatioLimitIndex);
+            break;
+        }
         default:
-            break;  // ratio and side-chain type: the window's rules alone
+            break;  // the side-chain type: the window's rule alone
     }
     if (units != Units::None) {
         const auto v = ReadNumber(text, units, why);
@@ -483,10 +499,11 @@ Value CurrentInterface(const LUnitControl& m, Target t) {
 // processor's image tells it when read back.
 template <Index I>
 void ApplyInterface(LUnitControl& m, Target t, const Value& v) {
-    m.main.SendCmd(CM_MCS_CMD(m.main.GetDeviceId(), mcs::InterfaceType,
-                              static_cast<std::uint8_t>(InterfaceGroup(I)),
-                              static_cast<std::uint8_t>(t.index), static_cast<std::uint8_t>(v.step)),
-                   true);
+    m.main.SendCmd(
+        CM_MCS_CMD(m.main.GetDeviceId(), mcs::InterfaceType,
+                   static_cast<std::uint8_t>(InterfaceGroup(I)), static_cast<std::uint8_t>(t.index),
+                   static_cast<std::uint8_t>(v.step)),
+        true);
 }
 
 std::string ShowLink(const LUnitControl& m, Target t) {
@@ -552,24 +569,23 @@ constexpr Row kRows[] = {
      ParseInterface<Index::OutputPair>, CurrentInterface<Index::OutputPair>,
      ApplyInterface<Index::OutputPair>},
     {"interface.dante.#", Scope::Unit, Index::DantePair, "Dante output sources (1359)",
-     "Output1/2 or Output5/6 (dante.12), Output3/4 or Output7/8 (dante.34)",
-     "0x5E (In/Out Select)", 0, 0, ShowInterface<Index::DantePair>,
-     ParseInterface<Index::DantePair>, CurrentInterface<Index::DantePair>,
-     ApplyInterface<Index::DantePair>},
+     "Output1/2 or Output5/6 (dante.12), Output3/4 or Output7/8 (dante.34)", "0x5E (In/Out Select)",
+     0, 0, ShowInterface<Index::DantePair>, ParseInterface<Index::DantePair>,
+     CurrentInterface<Index::DantePair>, ApplyInterface<Index::DantePair>},
     {"name", Scope::Channels, Index::None, "channel name (record 0..7)",
-     "text of up to 8 bytes in the code page of names", "SetChannelName", 0, 0, ShowName,
-     ParseName, CurrentName, ApplyName},
+     "text of up to 8 bytes in the code page of names", "SetChannelName", 0, 0, ShowName, ParseName,
+     CurrentName, ApplyName},
     {"source", Scope::Channels, Index::None, "source-sum mask (1228)",
-     "own, or sum (the pair's sum)", "SetSourceMask", 0, 0, ShowSource, ParseSource,
-     CurrentSource, ApplySource},
-    {"link", Scope::Channels, Index::None, "LinkMask",
-     "the first channel of its link group", "", 0, 0, READ_ONLY(ShowLink)},
-    {"gain", Scope::Channels, Index::None, "gain code", "-60 dB to +12 dB", "SetGain", InGain, OutGain,
-     ShowGain, ParseGain, CurrentGain, ApplyGain},
-    {"polarity", Scope::Channels, Index::None, "polarity", "Normal or Inverse", "SetPolarity", InGain,
-     OutGain, ShowPolarity, ParsePolarity, CurrentPolarity, ApplyPolarity},
-    {"mute", Scope::Channels, Index::None, "mute words (1224, 1226)", "on or off", "SetMute", InGain,
-     OutGain, ShowMute, ParseOnOff, CurrentMute, ApplyMute},
+     "own, or sum (the pair's sum)", "SetSourceMask", 0, 0, ShowSource, ParseSource, CurrentSource,
+     ApplySource},
+    {"link", Scope::Channels, Index::None, "LinkMask", "the first channel of its link group", "", 0,
+     0, READ_ONLY(ShowLink)},
+    {"gain", Scope::Channels, Index::None, "gain code", "-60 dB to +12 dB", "SetGain", InGain,
+     OutGain, ShowGain, ParseGain, CurrentGain, ApplyGain},
+    {"polarity", Scope::Channels, Index::None, "polarity", "Normal or Inverse", "SetPolarity",
+     InGain, OutGain, ShowPolarity, ParsePolarity, CurrentPolarity, ApplyPolarity},
+    {"mute", Scope::Channels, Index::None, "mute words (1224, 1226)", "on or off", "SetMute",
+     InGain, OutGain, ShowMute, ParseOnOff, CurrentMute, ApplyMute},
     {"delay", Scope::Channels, Index::None, "delay (samples at 96 kHz)",
      "0 to 680 ms (or m, ft): in the delay unit unless the value names one", "SetDelay", InDelay,
      OutDelay, ShowDelay, ParseDelay, CurrentDelay, ApplyDelay},
@@ -607,28 +623,27 @@ constexpr Row kRows[] = {
     {"comp.knee", Scope::Inputs, Index::None, "COMP_PARAM knee", "0 dB to 12 dB", "SetCompParam",
      InComp, 0, DYN(DynProc::comp, dynKnee)},
     {"comp.sc.type", Scope::Inputs, Index::None, "COMP_PARAM side-chain type",
-     "Bypass, LC-6, LC-12, HC-6, HC-12, 1.0, 2.0, 3.0, 5.0 or 10.0", "SetCompParam", InComp,
-     0, DYN(DynProc::comp, dynScType)},
+     "Bypass, LC-6, LC-12, HC-6, HC-12, 1.0, 2.0, 3.0, 5.0 or 10.0", "SetCompParam", InComp, 0,
+     DYN(DynProc::comp, dynScType)},
     {"comp.sc.freq", Scope::Inputs, Index::None, "COMP_PARAM side-chain frequency",
-     "19.7 Hz to 20.2 kHz (Hz or kHz)", "SetCompParam", InComp, 0,
-     DYN(DynProc::comp, dynScFreq)},
+     "19.7 Hz to 20.2 kHz (Hz or kHz)", "SetCompParam", InComp, 0, DYN(DynProc::comp, dynScFreq)},
     {"fir.bypass", Scope::Inputs, Index::None, "input FIR bypass word", "on or off",
      "SetInputFirBypass", 0, 0, ShowInputFirBypass, ParseOnOff, CurrentInputFirBypass,
      ApplyInputFirBypass},
     {"hp.freq", Scope::Outputs, Index::None, "FIR_PARAM high-pass frequency index",
-     "19.7 Hz to 20.2 kHz (Hz or kHz)", "SetHighPass", 0, OutPeq, ShowCutFreq<true>,
-     ParseCutFreq, CurrentCutFreq<true>, ApplyCutFreq<true>},
+     "19.7 Hz to 20.2 kHz (Hz or kHz)", "SetHighPass", 0, OutPeq, ShowCutFreq<true>, ParseCutFreq,
+     CurrentCutFreq<true>, ApplyCutFreq<true>},
     {"hp.slope", Scope::Outputs, Index::None, "FIR_PARAM high-pass slope code",
      "off, or BW -6, BL -6, BW -12, ... LR -48", "SetHighPass", 0, OutPeq, ShowCutSlope<true>,
      ParseCutSlope, CurrentCutSlope<true>, ApplyCutSlope<true>},
     {"lp.freq", Scope::Outputs, Index::None, "FIR_PARAM low-pass frequency index",
-     "19.7 Hz to 20.2 kHz (Hz or kHz)", "SetLowPass", 0, OutPeq, ShowCutFreq<false>,
-     ParseCutFreq, CurrentCutFreq<false>, ApplyCutFreq<false>},
+     "19.7 Hz to 20.2 kHz (Hz or kHz)", "SetLowPass", 0, OutPeq, ShowCutFreq<false>, ParseCutFreq,
+     CurrentCutFreq<false>, ApplyCutFreq<false>},
     {"lp.slope", Scope::Outputs, Index::None, "FIR_PARAM low-pass slope code",
      "off, or BW -6, BL -6, BW -12, ... LR -48", "SetLowPass", 0, OutPeq, ShowCutSlope<false>,
      ParseCutSlope, CurrentCutSlope<false>, ApplyCutSlope<false>},
-    {"limit.threshold", Scope::Outputs, Index::None, "LIMIT_PARAM threshold",
-     "-90 dB to +20 dB", "SetLimitParam", 0, OutLimit, DYN(DynProc::limit, dynThreshold)},
+    {"limit.threshold", Scope::Outputs, Index::None, "LIMIT_PARAM threshold", "-90 dB to +20 dB",
+     "SetLimitParam", 0, OutLimit, DYN(DynProc::limit, dynThreshold)},
     {"limit.attack", Scope::Outputs, Index::None, "LIMIT_PARAM attack", "1 ms to 999 ms",
      "SetLimitParam", 0, OutLimit, DYN(DynProc::limit, dynAttack)},
     {"limit.release", Scope::Outputs, Index::None, "LIMIT_PARAM release", "10 ms to 3000 ms",
@@ -641,16 +656,16 @@ constexpr Row kRows[] = {
      ShowRoute, ParseOnOff, CurrentRoute, ApplyRoute},
     {"mix.#.gain", Scope::Outputs, Index::Input, "MixGain", "-60 dB to 0 dB", "SetMixGain", Matrix,
      0, ShowMixGain, ParseMixGain, CurrentMixGain, ApplyMixGain},
-    {"fir.mode", Scope::Outputs, Index::None, "FIR_PARAM mode", "IIR, FIR or IIR + FIR", "", 0,
-     0, READ_ONLY(ShowFirMode)},
+    {"fir.mode", Scope::Outputs, Index::None, "FIR_PARAM mode", "IIR, FIR or IIR + FIR", "", 0, 0,
+     READ_ONLY(ShowFirMode)},
     {"fir.type", Scope::Outputs, Index::None, "FIR_PARAM FIR type",
      "BYPASS, LOW PASS, HIGH PASS, BAND PASS or FILE", "", 0, 0, READ_ONLY(ShowFirType)},
     {"fir.window", Scope::Outputs, Index::None, "FIR_PARAM window", "RECT .. HARRIS", "", 0, 0,
      READ_ONLY(ShowFirWindow)},
-    {"fir.lowcut", Scope::Outputs, Index::None, "FIR_PARAM low-cut index", "a frequency", "", 0,
-     0, READ_ONLY(ShowFirLowCut)},
-    {"fir.highcut", Scope::Outputs, Index::None, "FIR_PARAM high-cut index", "a frequency", "",
-     0, 0, READ_ONLY(ShowFirHighCut)},
+    {"fir.lowcut", Scope::Outputs, Index::None, "FIR_PARAM low-cut index", "a frequency", "", 0, 0,
+     READ_ONLY(ShowFirLowCut)},
+    {"fir.highcut", Scope::Outputs, Index::None, "FIR_PARAM high-cut index", "a frequency", "", 0,
+     0, READ_ONLY(ShowFirHighCut)},
     {"fir.taps", Scope::Outputs, Index::None, "FIR_PARAM taps", "256 to 1024", "", 0, 0,
      READ_ONLY(ShowFirTaps)},
 };

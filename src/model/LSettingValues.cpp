@@ -79,9 +79,8 @@ std::optional<double> ReadNumber(std::string_view text, Units units, std::string
         return std::nullopt;
     }
     const std::string_view suffix = text.substr(i);
-    if (std::any_of(suffix.begin(), suffix.end(), [](char c) {
-            return !std::isalpha(static_cast<unsigned char>(c));
-        })) {
+    if (std::any_of(suffix.begin(), suffix.end(),
+                    [](char c) { return !std::isalpha(static_cast<unsigned char>(c)); })) {
         why = suffix.find(',') != std::string_view::npos
                   ? "not a number (the decimal separator is the point)"
                   : "not a number";

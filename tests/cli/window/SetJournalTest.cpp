@@ -46,8 +46,8 @@ Drive Box(const char* base) {
 // A band's box acts on the band its button selected.
 Drive BandBox(const char* base) {
     return [base](TfmMain& w, const ostrel::settings::Setting& s, const QString& text) {
-        auto* band = w.Control<TRzBmpButton>(QString("rzbEq%1").arg(s.target.index + 1),
-                                             s.target.channel);
+        auto* band =
+            w.Control<TRzBmpButton>(QString("rzbEq%1").arg(s.target.index + 1), s.target.channel);
         auto* box = w.Control<TCurvyEdit>(base, s.target.channel);
         if (band == nullptr || box == nullptr) return false;
         band->click();
