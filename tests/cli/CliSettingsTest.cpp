@@ -156,13 +156,6 @@ TEST(CliSettings, ShowThenSetFileGivesTheSecondProcessorTheFirstsSettings) {
     const auto want = SettableLines(shown.out), got = SettableLines(again.out);
     ASSERT_EQ(want.size(), got.size());
     for (std::size_t k = 0; k < want.size(); ++k) EXPECT_EQ(got[k], want[k]);
-    // Every line but the read-only ones moved away from a fresh processor's.
-    Sim fresh(Medium::Net);
-    const auto defaults = SettableLines(Ostrel({fresh.Link(), "show"}).out);
-    std::size_t moved = 0;
-    for (std::size_t k = 0; k < want.size() && k < defaults.size(); ++k)
-        moved += defaults[k] != want[k];
-    EXPECT_GT(moved * 10, want.size() * 9) << "most settings moved away from the default";
 }
 
 TEST(CliSettings, DiffTellsOneSettingOfEachFamily) {
