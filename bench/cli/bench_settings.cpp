@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string link = "--net=127.0.0.1:" + std::to_string(net.TcpPort());
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("bench_settings." + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("bench_settings." + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string file = (dir / "room.prs").string();
     if (TimeRun({ostrel, link, "read", file}) < 0) {
@@ -80,9 +80,10 @@ int main(int argc, char** argv) {
             return 1;
         }
     const double i = Median(info), s = Median(set), f = Median(show);
-    std::printf("goal|ostrel set of one value, beside ostrel info (%d runs each)|set %.1f ms; info "
-                "%.1f ms|<= 1.5x info|%.3g\n",
-                kRuns, s, i, s / i);
+    std::printf(
+        "goal|ostrel set of one value, beside ostrel info (%d runs each)|set %.1f ms; info "
+        "%.1f ms|<= 1.5x info|%.3g\n",
+        kRuns, s, i, s / i);
     std::printf("goal|ostrel show of a preset file (%d runs)|%.1f ms|<= 50 ms|%.3g\n", kRuns, f, f);
     return 0;
 }
