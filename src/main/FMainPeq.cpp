@@ -25,9 +25,6 @@ using namespace ostrel;
 
 namespace {
 
-constexpr int kGroupBQIndex = kPeqGroupBQIndex;
-constexpr int kShelfQIndex = kPeqShelfQIndex;
-
 int BandCount(int channel) {
     return channel < 4 ? 8 : 9;
 }
@@ -36,10 +33,6 @@ bool IsChannel(int c) {
 }
 bool IsOutput(int c) {
     return c >= 4 && c < 12;
-}
-
-bool QGroupB(int type) {
-    return PeqQGroupB(type);
 }
 
 QString Fmt(const char* format, double v) {
@@ -113,9 +106,9 @@ void EqSliderChange(TfmMain& w, QObject* sender, int kind) {
     auto* peq = w.Control<TMyPEQType10>("peqPeq", c);
     if (!box || !peq) return;
     int p = slider->Position();
-    if (kind == 1 && p > kGroupBQIndex && QGroupB(peq->GetTypeValue(peq->GetNowIndex()))) {
-        slider->SetPosition(kGroupBQIndex);  // runs this handler again with 35
-        p = kGroupBQIndex;
+    if (kind == 1 && p > kPeqGroupBQIndex && PeqQGroupB(peq->GetTypeValue(peq->GetNowIndex()))) {
+        slider->SetPosition(kPeqGroupBQIndex);  // runs this handler again with 35
+        p = kPeqGroupBQIndex;
     }
     w.pendingCurve.kind = kind;
     w.pendingCurve.channel = c;
@@ -404,22 +397,10 @@ void TfmMain::peqPeqInAChange(QObject* sender) {
     // Q rules against the type the model holds. Setting the editor's Q runs
     // this handler once more, nested, with the corrected Q.
     const int storedType = unitControl->GetPeqBand(c, b).type;
-    if (!QGroupB(t) && t != storedType) {
-        const int d = LUnitControl::GetDefaultPeqBand(c, b).q;
-        if (q != PeqQAt(d)) {
-            q = PeqQAt(d);
-            peq->SetQValue(b, d);
-        }
-    } else if (QGroupB(t) && t == storedType) {
-        if (q > PeqQAt(kGroupBQIndex)) {
-            q = PeqQAt(kGroupBQIndex);
-            peq->SetQValue(b, kGroupBQIndex);
-        }
-    } else if (QGroupB(t)) {
-        if (q != PeqQAt(kShelfQIndex)) {
-            q = PeqQAt(kShelfQIndex);
-            peq->SetQValue(b, kShelfQIndex);
-        }
+    const int qIndex = PeqQIndexAfterEdit(c, b, t, storedType, QToIndex(q));
+    if (qIndex != QToIndex(q)) {
+        q = PeqQAt(qIndex);
+        peq->SetQValue(b, qIndex);
     }
     if (loading) return;
 
