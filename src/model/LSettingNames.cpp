@@ -100,11 +100,15 @@ bool InPresetFile(const Setting& setting) {
     return key != "delay.unit" && key != "eq.bypass" && !key.starts_with("interface.");
 }
 
-PanelBit PanelLock(const Setting& setting) {
+bool PanelLockHolds(const Setting& setting, std::span<const std::uint8_t, 3> flags) {
     const Row& row = *setting.row;
-    if (unit::IsInput(setting.target.channel)) return {0, row.lockInput};
-    if (row.lockOutput != 0) return {1, row.lockOutput};
-    return {0, row.lockInput};
+    if (row.lockInput == kMenuLock) return true;
+    const int channel = setting.target.channel;
+    if (!unit::IsChannel(channel))
+        return row.lockInput != 0 && (flags[0] & row.lockInput) && (flags[1] & row.lockOutput);
+    if (unit::IsInput(channel)) return (flags[0] & row.lockInput) != 0;
+    if (row.lockOutput != 0) return (flags[1] & row.lockOutput) != 0;
+    return (flags[0] & row.lockInput) != 0;
 }
 
 const Setting* Find(std::string_view name) {

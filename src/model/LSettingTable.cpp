@@ -15,6 +15,7 @@
 #include "LNameCodec.h"
 #include "LPageItems.h"
 #include "LSettingEdits.h"
+#include "LSettingFir.h"
 #include "LSettingValues.h"
 #include "LUtf8.h"
 
@@ -506,14 +507,6 @@ void ApplyInterface(LUnitControl& m, Target t, const Value& v) {
         true);
 }
 
-std::string ShowLink(const LUnitControl& m, Target t) {
-    const LinkMask group = m.GetLinkGroupMask(t.channel);
-    const int first = unit::IsInput(t.channel) ? 0 : unit::kInputs;
-    for (int k = 0; k < (unit::IsInput(t.channel) ? unit::kInputs : unit::kOutputs); ++k)
-        if ((group >> k) & 1) return ChannelName(first + k);
-    return ChannelName(t.channel);
-}
-
 std::string ShowInputFirBypass(const LUnitControl& m, Target t) {
     return Word(kOnOff, m.GetInputFirBypass(t.channel));
 }
@@ -524,68 +517,44 @@ void ApplyInputFirBypass(LUnitControl& m, Target t, const Value& v) {
     m.SetInputFirBypass(t.channel, static_cast<std::uint16_t>(v.step));
 }
 
-std::string ShowFirMode(const LUnitControl& m, Target t) {
-    return Trim(Word(kModeItems, m.GetFirParam(t.channel).mode));
-}
-std::string ShowFirType(const LUnitControl& m, Target t) {
-    const int type = m.GetFirParam(t.channel).firType;
-    return type == FIR_PARAM::kTypeFile ? "FILE" : Word(kFirTypeItems, type);
-}
-std::string ShowFirWindow(const LUnitControl& m, Target t) {
-    return Trim(Word(kFirWindowItems, m.GetFirParam(t.channel).window));
-}
-std::string ShowFirTaps(const LUnitControl& m, Target t) {
-    const FIR_PARAM f = m.GetFirParam(t.channel);
-    return std::to_string(FirTapsOfItem(FirTapsItemOf(f.firType, f.taps)));
-}
-std::string ShowFirLowCut(const LUnitControl& m, Target t) {
-    return Trim(BandEntryText(BandEntry::cutFreq, m.GetFirParam(t.channel).lowCut));
-}
-std::string ShowFirHighCut(const LUnitControl& m, Target t) {
-    return Trim(BandEntryText(BandEntry::cutFreq, m.GetFirParam(t.channel).highCut));
-}
-
-Value NoValue(const LUnitControl&, Target) {
-    return {};
-}
-Parsed NoParse(std::string_view, const LUnitControl&, Target, std::string& why) {
-    return Refuse(why, "set in the window only");
-}
-
 using namespace lockbits;
+using rows::FirField;
 
-#define READ_ONLY(show) show, NoParse, NoValue, nullptr
 #define DYN(P, K) ShowDyn<P, K>, ParseDyn<P, K>, CurrentDyn<P, K>, ApplyDyn<P, K>
+#define FIR(F) rows::ShowFir<F>, rows::ParseFir<F>, rows::CurrentFir<F>, rows::ApplyFir<F>
 
 constexpr Row kRows[] = {
     {"delay.unit", Scope::Unit, Index::None, "delay display unit (1354)", "ms, m or ft",
-     "SetDelayUnit", 0, 0, ShowDelayUnit, ParseDelayUnit, CurrentDelayUnit, ApplyDelayUnit},
+     "SetDelayUnit", InDelay, OutDelay, ShowDelayUnit, ParseDelayUnit, CurrentDelayUnit,
+     ApplyDelayUnit},
     {"interface.in.#", Scope::Unit, Index::InputPair, "input pair interface types (1356, 1357)",
-     "Analog, AES/EBU or Dante", "0x5E (In/Out Select)", 0, 0, ShowInterface<Index::InputPair>,
-     ParseInterface<Index::InputPair>, CurrentInterface<Index::InputPair>,
-     ApplyInterface<Index::InputPair>},
+     "Analog, AES/EBU or Dante", "0x5E (In/Out Select)", kMenuLock, 0,
+     ShowInterface<Index::InputPair>, ParseInterface<Index::InputPair>,
+     CurrentInterface<Index::InputPair>, ApplyInterface<Index::InputPair>},
     {"interface.out.#", Scope::Unit, Index::OutputPair, "output pair interface bits (1358)",
-     "Analog or AES/EBU", "0x5E (In/Out Select)", 0, 0, ShowInterface<Index::OutputPair>,
+     "Analog or AES/EBU", "0x5E (In/Out Select)", kMenuLock, 0, ShowInterface<Index::OutputPair>,
      ParseInterface<Index::OutputPair>, CurrentInterface<Index::OutputPair>,
      ApplyInterface<Index::OutputPair>},
     {"interface.dante.#", Scope::Unit, Index::DantePair, "Dante output sources (1359)",
      "Output1/2 or Output5/6 (dante.12), Output3/4 or Output7/8 (dante.34)", "0x5E (In/Out Select)",
-     0, 0, ShowInterface<Index::DantePair>, ParseInterface<Index::DantePair>,
+     kMenuLock, 0, ShowInterface<Index::DantePair>, ParseInterface<Index::DantePair>,
      CurrentInterface<Index::DantePair>, ApplyInterface<Index::DantePair>},
     {"name", Scope::Channels, Index::None, "channel name (record 0..7)",
-     "text of up to 8 bytes in the code page of names", "SetChannelName", 0, 0, ShowName, ParseName,
-     CurrentName, ApplyName},
+     "text of up to 8 bytes in the code page of names", "SetChannelName", kMenuLock, 0, ShowName,
+     ParseName, CurrentName, ApplyName},
     {"source", Scope::Channels, Index::None, "source-sum mask (1228)",
-     "own, or sum (the pair's sum)", "SetSourceMask", 0, 0, ShowSource, ParseSource, CurrentSource,
-     ApplySource},
-    {"link", Scope::Channels, Index::None, "LinkMask", "the first channel of its link group", "", 0,
-     0, READ_ONLY(ShowLink)},
+     "own, or sum (the pair's sum)", "SetSourceMask", kMenuLock, 0, ShowSource, ParseSource,
+     CurrentSource, ApplySource},
+    {"link", Scope::Channels, Index::None, "LinkMask",
+     "the master of its link group: a channel of its side, not above it, that is its own master",
+     "Link Selection (Set)", kMenuLock, 0, rows::ShowLink, rows::ParseLink, rows::CurrentLink,
+     rows::ApplyLink},
     {"gain", Scope::Channels, Index::None, "gain code", "-60 dB to +12 dB", "SetGain", InGain,
      OutGain, ShowGain, ParseGain, CurrentGain, ApplyGain},
     {"polarity", Scope::Channels, Index::None, "polarity", "Normal or Inverse", "SetPolarity",
      InGain, OutGain, ShowPolarity, ParsePolarity, CurrentPolarity, ApplyPolarity},
-    {"mute", Scope::Channels, Index::None, "mute words (1224, 1226)", "on or off", "SetMute",
-     InGain, OutGain, ShowMute, ParseOnOff, CurrentMute, ApplyMute},
+    {"mute", Scope::Channels, Index::None, "mute words (1224, 1226)", "on or off", "SetMute", 0, 0,
+     ShowMute, ParseOnOff, CurrentMute, ApplyMute},
     {"delay", Scope::Channels, Index::None, "delay (samples at 96 kHz)",
      "0 to 680 ms (or m, ft): in the delay unit unless the value names one", "SetDelay", InDelay,
      OutDelay, ShowDelay, ParseDelay, CurrentDelay, ApplyDelay},
@@ -628,7 +597,7 @@ constexpr Row kRows[] = {
     {"comp.sc.freq", Scope::Inputs, Index::None, "COMP_PARAM side-chain frequency",
      "19.7 Hz to 20.2 kHz (Hz or kHz)", "SetCompParam", InComp, 0, DYN(DynProc::comp, dynScFreq)},
     {"fir.bypass", Scope::Inputs, Index::None, "input FIR bypass word", "on or off",
-     "SetInputFirBypass", 0, 0, ShowInputFirBypass, ParseOnOff, CurrentInputFirBypass,
+     "SetInputFirBypass", InPeq, 0, ShowInputFirBypass, ParseOnOff, CurrentInputFirBypass,
      ApplyInputFirBypass},
     {"hp.freq", Scope::Outputs, Index::None, "FIR_PARAM high-pass frequency index",
      "19.7 Hz to 20.2 kHz (Hz or kHz)", "SetHighPass", 0, OutPeq, ShowCutFreq<true>, ParseCutFreq,
@@ -656,27 +625,43 @@ constexpr Row kRows[] = {
      ShowRoute, ParseOnOff, CurrentRoute, ApplyRoute},
     {"mix.#.gain", Scope::Outputs, Index::Input, "MixGain", "-60 dB to 0 dB", "SetMixGain", Matrix,
      0, ShowMixGain, ParseMixGain, CurrentMixGain, ApplyMixGain},
-    {"fir.mode", Scope::Outputs, Index::None, "FIR_PARAM mode", "IIR, FIR or IIR + FIR", "", 0, 0,
-     READ_ONLY(ShowFirMode)},
+    {"fir.mode", Scope::Outputs, Index::None, "FIR_PARAM mode", "IIR, FIR or IIR + FIR",
+     "0x4C (the mode drop-down)", 0, OutPeq, FIR(FirField::mode)},
     {"fir.type", Scope::Outputs, Index::None, "FIR_PARAM FIR type",
-     "BYPASS, LOW PASS, HIGH PASS, BAND PASS or FILE", "", 0, 0, READ_ONLY(ShowFirType)},
-    {"fir.window", Scope::Outputs, Index::None, "FIR_PARAM window", "RECT .. HARRIS", "", 0, 0,
-     READ_ONLY(ShowFirWindow)},
-    {"fir.lowcut", Scope::Outputs, Index::None, "FIR_PARAM low-cut index", "a frequency", "", 0, 0,
-     READ_ONLY(ShowFirLowCut)},
-    {"fir.highcut", Scope::Outputs, Index::None, "FIR_PARAM high-cut index", "a frequency", "", 0,
-     0, READ_ONLY(ShowFirHighCut)},
-    {"fir.taps", Scope::Outputs, Index::None, "FIR_PARAM taps", "256 to 1024", "", 0, 0,
-     READ_ONLY(ShowFirTaps)},
+     "BYPASS, LOW PASS, HIGH PASS, BAND PASS (the designer, in mode FIR) or FILE (the file "
+     "column's bypass button raised, a file loaded in the window)",
+     "SetFirSettings (OK, or the FIR bypass button)", 0, OutPeq, FIR(FirField::type)},
+    {"fir.window", Scope::Outputs, Index::None, "FIR_PARAM window",
+     "RECT, BARTLETT, HANNING, HAMMING, BLACKMAN, SINE, SINC, NUTTALL, KAISER, BLACK-NU or HARRIS",
+     "SetFirSettings (OK)", 0, OutPeq, FIR(FirField::window)},
+    {"fir.lowcut", Scope::Outputs, Index::None, "FIR_PARAM low-cut index",
+     "150.4 Hz to 19.70 kHz (Hz or kHz)", "SetFirSettings (OK)", 0, OutPeq, FIR(FirField::lowCut)},
+    {"fir.highcut", Scope::Outputs, Index::None, "FIR_PARAM high-cut index",
+     "153.9 Hz to 20.16 kHz (Hz or kHz)", "SetFirSettings (OK)", 0, OutPeq, FIR(FirField::highCut)},
+    {"fir.taps", Scope::Outputs, Index::None, "FIR_PARAM taps",
+     "256 to 1024 in steps of 32 (a designed filter's length)", "SetFirSettings (OK)", 0, OutPeq,
+     FIR(FirField::taps)},
 };
 
-#undef READ_ONLY
 #undef DYN
+#undef FIR
 
 }  // namespace
 
 std::span<const Row> Rows() {
     return kRows;
+}
+
+std::optional<std::string> Blocked(const Setting& setting, const LUnitControl& model,
+                                   const Value& value) {
+    static const std::pair<std::string_view, FirField> kFir[] = {
+        {"fir.mode", FirField::mode},       {"fir.type", FirField::type},
+        {"fir.window", FirField::window},   {"fir.lowcut", FirField::lowCut},
+        {"fir.highcut", FirField::highCut}, {"fir.taps", FirField::taps}};
+    if (!unit::IsOutput(setting.target.channel)) return std::nullopt;
+    for (const auto& [key, field] : kFir)
+        if (key == setting.row->key) return rows::FirBlocked(field, model, setting.target, value);
+    return std::nullopt;
 }
 
 }  // namespace ostrel::settings

@@ -45,9 +45,12 @@ struct Row {
     Index index;
     const char* field;   // the image field it lives in
     const char* takes;   // what a value may be, for the refusals and the manual
-    const char* setter;  // what the window calls; empty: the window's only (set refuses it)
+    const char* setter;  // what the window calls (or the control that sends)
     // The panel lock's bit that holds it: of flag byte 0 for an input (and
-    // for the matrix, lockOutput 0), of byte 1 for an output; 0 none.
+    // for the matrix, lockOutput 0), of byte 1 for an output; 0 none. A
+    // setting of the whole processor is held when both bits are set (the
+    // delay unit: the delay page's button needs both delay bits); kMenuLock
+    // marks one of the menus the panel lock disables outright.
     std::uint8_t lockInput;
     std::uint8_t lockOutput;
     // The value as the window shows it.
@@ -59,7 +62,6 @@ struct Row {
     Value (*current)(const LUnitControl&, Target);
     // Writes the model and sends what the window sends for the edit.
     void (*apply)(LUnitControl&, Target, const Value&);
-    bool ReadOnly() const { return apply == nullptr; }
 };
 
 std::span<const Row> Rows();
@@ -78,12 +80,19 @@ const std::vector<Setting>& All();
 // beyond it (delay unit, interfaces, EQ bypass) are the live processor's alone.
 bool InPresetFile(const Setting& setting);
 
-// The panel-lock flag byte (0..1) and bit that hold a setting; bit 0 for none.
-struct PanelBit {
-    int byte = 0;
-    std::uint8_t bit = 0;
-};
-PanelBit PanelLock(const Setting& setting);
+// Why the window's controls cannot make the edit of `value` in the state the
+// model holds (the FIR designer works in mode FIR alone, say); nothing when
+// they can. Judged against the live processor, the earlier edits applied.
+std::optional<std::string> Blocked(const Setting& setting, const LUnitControl& model,
+                                   const Value& value);
+
+// Set through a menu command (names, sources, interfaces, link groups) that
+// the panel lock disables whatever its flags say.
+inline constexpr std::uint8_t kMenuLock = 0xFF;
+
+// Whether the panel lock in force, with its three flag bytes, holds a
+// setting as the window disables its controls.
+bool PanelLockHolds(const Setting& setting, std::span<const std::uint8_t, 3> flags);
 
 // The setting of a name; nothing when no setting is called so.
 const Setting* Find(std::string_view name);

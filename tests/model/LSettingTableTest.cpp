@@ -61,9 +61,18 @@ TEST(SettingTable, EveryShownValueReadsBackAsItself) {
     for (int pass = 0; pass < 2; ++pass) {
         for (const Setting& s : All()) {
             // Bytes the code page of names lacks show as '?': a name read back
-            // is the text shown, not those bytes.
-            if (s.row->ReadOnly() || (pass == 1 && std::string_view(s.row->key) == "name"))
-                continue;
+            // is the text shown, not those bytes. A scrambled image's groups
+            // need not be consistent, and the taps of a file filter are a count
+            // that set does not take (only a designed filter's length).
+            const std::string_view key = s.row->key;
+            if (pass == 1 && (key == "name" || key == "link")) continue;
+            // So is a cut beyond the designer's sliders (the image's limits are wider).
+            if (key.starts_with("fir.") && unit::IsOutput(s.target.channel)) {
+                const FIR_PARAM f = m.GetFirParam(s.target.channel);
+                if (key == "fir.taps" && (f.firType == 0 || f.firType >= 4)) continue;
+                if (key == "fir.lowcut" && (f.lowCut < 88 || f.lowCut > 299)) continue;
+                if (key == "fir.highcut" && f.highCut < 89) continue;
+            }
             const std::string shown = s.row->show(m, s.target);
             std::string why;
             const auto v = s.row->parse(shown, m, s.target, why);
