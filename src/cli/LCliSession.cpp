@@ -17,6 +17,7 @@
 #include "LNameCodec.h"
 #include "LPassword.h"
 #include "LPresetFile.h"
+#include "LSettingEdits.h"
 
 namespace ostrel::cli {
 
@@ -304,7 +305,8 @@ int Session::PrepareSet() {
     // Checked against the default image now, so that a value of the wrong
     // form or range is refused before the link opens; against the live
     // image again once read (a delay follows the processor's delay unit).
-    if (!CheckAssignments(assignments_, device_.Model(), why)) return out_.Fail(kUsage, why);
+    if (CheckAssignments(assignments_, device_.Model(), false, why) != Check::Ok)
+        return out_.Fail(kUsage, why);
     return kDone;
 }
 
@@ -322,17 +324,49 @@ int Session::PrepareDiff() {
 }
 
 bool Session::SetSettings() {
-    if (!CheckAssignments(assignments_, device_.Model(), lateUsage_)) return false;
+    std::string why;
+    switch (CheckAssignments(assignments_, device_.Model(), true, why)) {
+        case Check::Ok:
+            break;
+        case Check::Refused:
+            lateUsage_ = why;
+            return false;
+        case Check::OverBudget:
+            device_.Fail(FailureKind::Refused, why);
+            return false;
+    }
     if (device_.Sequences().lockMask & lockbits::PanelInForce)
         for (const Assignment& a : assignments_) {
-            const settings::PanelBit lock = settings::PanelLock(*a.setting);
-            if (lock.bit == 0 || !(device_.panelLockFlags[std::size_t(lock.byte)] & lock.bit))
-                continue;
+            if (!settings::PanelLockHolds(*a.setting, device_.panelLockFlags)) continue;
             device_.Fail(FailureKind::Locked,
                          "the processor's panel lock does not allow setting " + a.setting->name);
             return false;
         }
-    return SendEdit([this](LUnitControl& model) { ApplyAssignments(assignments_, model); });
+    // The edits in order; a new link group is applied as the link window's
+    // Set applies it: the copies and masks, then 0x12, whose answer starts
+    // the window's whole re-read (preset flags, names, FIR image, parameters).
+    std::vector<Assignment> batch;
+    bool reread = false;
+    for (const Assignment& a : assignments_) {
+        if (std::string_view(a.setting->row->key) != "link") {
+            batch.push_back(a);
+            continue;
+        }
+        ApplyAssignments(batch, device_.Model());
+        batch.clear();
+        const int reads = device_.readsComplete;
+        const settings::Value before = a.setting->row->current(device_.Model(), a.setting->target);
+        if (before == a.value) continue;
+        if (!EditLinkMaster(device_.Model(), a.setting->target.channel, a.value.step)) continue;
+        device_.Sequences().readBeyondNames = true;
+        device_.Sequences().ExpectChangeAck();
+        device_.Model().main.SendCmd(CM_MCS_CMD(device_.GetDeviceId(), mcs::KeepAlive), true,
+                                     kFrameFull);
+        if (!Await([this, reads] { return device_.readsComplete > reads; })) return false;
+        reread = true;
+    }
+    if (batch.empty() && reread) return true;
+    return SendEdit([&batch](LUnitControl& model) { ApplyAssignments(batch, model); });
 }
 
 void Session::ReportSet() {

@@ -6,8 +6,11 @@
 
 #include "LChannelName.h"
 #include "LCliFiles.h"
+#include "LFirBudget.h"
+#include "LLanguage.h"
 #include "LLinkGroups.h"
 #include "LPresetFile.h"
+#include "LQuietServices.h"
 
 namespace ostrel::cli {
 
@@ -17,26 +20,7 @@ using settings::Setting;
 
 constexpr std::size_t kSettingsFileMax = 1 << 20;
 
-// The model of a file or of a check: it sends nothing and draws nothing.
-class QuietServices : public LMainServices {
-  public:
-    bool IsLoading() const override { return true; }
-    std::uint8_t GetDeviceId() const override { return 1; }
-    void SendCmd(const LCmd&, bool, std::uint8_t) override {}
-    int SetCurvePending(int channel) override { return 1 << channel; }
-    InputFirArrays& InputFirCoeffs() override { return inputFir_; }
-    OutputFirArrays& OutputFirCoeffs() override { return outputFir_; }
-    InputFirTapCounts& InputFirTaps() override { return inputTaps_; }
-    OutputFirTapCounts& OutputFirTaps() override { return outputTaps_; }
-    LPresetNameList* RecallPresetList() override { return nullptr; }
-    LPresetNameList* StorePresetList() override { return nullptr; }
-
-  private:
-    InputFirArrays inputFir_{};
-    OutputFirArrays outputFir_{};
-    InputFirTapCounts inputTaps_{};
-    OutputFirTapCounts outputTaps_{};
-};
+using QuietServices = ostrel::LQuietServices;
 
 std::string Blankless(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -45,10 +29,8 @@ std::string Blankless(std::string_view text) {
 }
 
 // NAME=VALUE; blanks around the name, and around a value but a name's, go.
-// A line of a file that names a setting set in the window only is skipped,
-// so that what show prints is taken back whole; an argument is refused.
-bool TakeAssignment(std::string_view line, const std::string& where, bool fromFile,
-                    std::vector<Assignment>& out, std::string& why) {
+bool TakeAssignment(std::string_view line, const std::string& where, std::vector<Assignment>& out,
+                    std::string& why) {
     const auto equals = line.find('=');
     if (equals == std::string_view::npos) {
         why = where + ": '" + std::string(line) + "' is no NAME=VALUE";
@@ -64,11 +46,6 @@ bool TakeAssignment(std::string_view line, const std::string& where, bool fromFi
     const Setting* s = settings::Find(name);
     if (s == nullptr) {
         why = where + ": no setting is called '" + name + "' (ostrel names lists them)";
-        return false;
-    }
-    if (s->row->ReadOnly() && fromFile) return true;
-    if (s->row->ReadOnly()) {
-        why = where + ": " + name + " is " + s->row->takes + ", set in the window only";
         return false;
     }
     if (std::string_view(s->row->key) != "name") text = Blankless(text);
@@ -88,7 +65,7 @@ std::optional<std::vector<Assignment>> ReadAssignments(const std::vector<std::st
     std::vector<Assignment> out;
     if (!file) {
         for (std::size_t k = 0; k < args.size(); ++k)
-            if (!TakeAssignment(args[k], "argument " + std::to_string(k + 1), false, out, why))
+            if (!TakeAssignment(args[k], "argument " + std::to_string(k + 1), out, why))
                 return std::nullopt;
         return out;
     }
@@ -124,8 +101,7 @@ std::optional<std::vector<Assignment>> ReadAssignments(const std::vector<std::st
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const std::string bare = Blankless(line);
         if (bare.empty() || bare.front() == '#') continue;
-        if (!TakeAssignment(line, "line " + std::to_string(number) + " of " + shown, true, out,
-                            why))
+        if (!TakeAssignment(line, "line " + std::to_string(number) + " of " + shown, out, why))
             return std::nullopt;
     }
     if (out.empty()) {
@@ -135,8 +111,8 @@ std::optional<std::vector<Assignment>> ReadAssignments(const std::vector<std::st
     return out;
 }
 
-bool CheckAssignments(std::vector<Assignment>& assignments, const LUnitControl& model,
-                      std::string& why) {
+Check CheckAssignments(std::vector<Assignment>& assignments, const LUnitControl& model, bool live,
+                       std::string& why) {
     QuietServices quiet;
     LUnitControl scratch(quiet);
     scratch.image = model.image;
@@ -147,12 +123,29 @@ bool CheckAssignments(std::vector<Assignment>& assignments, const LUnitControl& 
         if (!value) {
             why = a.where + ": " + a.setting->name + "=" + a.text + ": " + reason + "; it takes " +
                   row.takes;
-            return false;
+            return Check::Refused;
         }
         a.value = *value;
+        if (row.current(scratch, a.setting->target) == a.value) continue;
+        if (!live) {
+            row.apply(scratch, a.setting->target, a.value);
+            continue;
+        }
+        if (const auto blocked = settings::Blocked(*a.setting, scratch, a.value)) {
+            why = a.where + ": " + a.setting->name + "=" + a.text + ": " + *blocked;
+            return Check::Refused;
+        }
+        // The window asks the tap budget before a change of FIR cost, for the
+        // whole link group; here the whole set is judged before anything goes.
+        const int before = CountFirTapsInUse(scratch);
         row.apply(scratch, a.setting->target, a.value);
+        if (FirBudgetRefuses(before, CountFirTapsInUse(scratch) - before)) {
+            why = a.where + ": " + a.setting->name + "=" + a.text + ": " +
+                  std::string(LookupLangString(EnglishTable(), "SID_INFO_ERROR_FIR_TAPS"));
+            return Check::OverBudget;
+        }
     }
-    return true;
+    return Check::Ok;
 }
 
 void ApplyAssignments(const std::vector<Assignment>& assignments, LUnitControl& model) {
@@ -166,10 +159,17 @@ void ApplyAssignments(const std::vector<Assignment>& assignments, LUnitControl& 
 std::vector<const Setting*> MovedSettings(const Setting& s, const LUnitControl& model) {
     const settings::Row& row = *s.row;
     const std::string_view key = row.key;
-    const bool follows = row.scope != settings::Scope::Unit &&
-                         row.index != settings::Index::Input && key != "name" && key != "source" &&
-                         key != "link";
     std::vector<const Setting*> moved{&s};
+    // A new master or member moves the rows of the grid below it too.
+    if (key == "link") {
+        for (const Setting& other : settings::All())
+            if (other.row == s.row && other.target.channel > s.target.channel &&
+                unit::IsInput(other.target.channel) == unit::IsInput(s.target.channel))
+                moved.push_back(&other);
+        return moved;
+    }
+    const bool follows = row.scope != settings::Scope::Unit &&
+                         row.index != settings::Index::Input && key != "name" && key != "source";
     if (!follows) return moved;
     const std::string tail = s.name.substr(s.name.find('.', s.name.find('.') + 1));
     for (int c : LinkGroupChannels(model, s.target.channel)) {
@@ -286,9 +286,8 @@ int RunOfflineSettings(const Invocation& inv, CliIo& io) {
         if (picked.empty()) return out.Fail(kUsage, Quoted(inv.args[0]) + ": " + why);
         Json::List names;
         for (const Setting* s : picked) {
-            out.Line({s->name, s->row->ReadOnly() ? std::string("(read only)") : s->row->takes});
-            names.push_back(Json(Json::Object{
-                {"name", s->name}, {"takes", s->row->takes}, {"settable", !s->row->ReadOnly()}}));
+            out.Line({s->name, s->row->takes});
+            names.push_back(Json(Json::Object{{"name", s->name}, {"takes", s->row->takes}}));
         }
         out.Doc().Set("names", Json(std::move(names)));
         return out.Done();

@@ -35,10 +35,14 @@ std::optional<std::vector<Assignment>> ReadAssignments(const std::vector<std::st
                                                        std::FILE* in, std::string& why);
 
 // Checks every value in order against the image as the earlier ones leave
-// it (a delay follows the delay unit set before it): false and the reason
-// at the first refusal. The image is not changed.
-bool CheckAssignments(std::vector<Assignment>& assignments, const LUnitControl& model,
-                      std::string& why);
+// it (a delay follows the delay unit set before it); the image is not
+// changed. Against the live processor (`live`) also whether the window's
+// control could make each edit in that state, and the FIR tap budget.
+// Refused (a wrong value, or an edit the window cannot make now) or
+// OverBudget, with the reason, at the first that fails.
+enum class Check { Ok, Refused, OverBudget };
+Check CheckAssignments(std::vector<Assignment>& assignments, const LUnitControl& model, bool live,
+                       std::string& why);
 
 // Applies them to the live model in order; an assignment that changes
 // nothing sends nothing, as the window's boxes turn such a value away.
