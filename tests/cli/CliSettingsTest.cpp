@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "CliRig.h"
+#include "LFirBudget.h"
 #include "LMainServices.h"
 #include "LPresetFile.h"
+#include "LQuietServices.h"
+#include "LSettingEdits.h"
 #include "LSettingTable.h"
 #include "LUnitControl.h"
 
@@ -15,51 +19,84 @@ namespace clitest {
 namespace cli_settings_test {
 namespace {
 
-class Quiet : public LMainServices {
-  public:
-    bool IsLoading() const override { return true; }
-    std::uint8_t GetDeviceId() const override { return 1; }
-    void SendCmd(const LCmd&, bool, std::uint8_t) override {}
-    int SetCurvePending(int) override { return 0; }
-    InputFirArrays& InputFirCoeffs() override { return inputFir; }
-    OutputFirArrays& OutputFirCoeffs() override { return outputFir; }
-    InputFirTapCounts& InputFirTaps() override { return inputTaps; }
-    OutputFirTapCounts& OutputFirTaps() override { return outputTaps; }
-    LPresetNameList* RecallPresetList() override { return nullptr; }
-    LPresetNameList* StorePresetList() override { return nullptr; }
-    InputFirArrays inputFir{};
-    OutputFirArrays outputFir{};
-    InputFirTapCounts inputTaps{};
-    OutputFirTapCounts outputTaps{};
-};
+using ostrel::settings::Setting;
 
-// An image with every setting away from the default that the window's edits
-// can reach: each channel its own link group, a shelf or pass band's Q at
-// 3.0 or below, names in plain letters.
-unit::Image MovedImage() {
-    Quiet quiet;
-    LUnitControl m(quiet);
-    for (std::size_t k = 16; k < unit::kFirNames; ++k)
-        m.image[k] = static_cast<std::uint8_t>(k * 7 + 3);
-    m.ClampLoadedImage();
-    for (int c = 0; c < unit::kChannels; ++c) {
-        const std::size_t record = unit::RecordOffset(c);
-        const std::size_t side = unit::IsInput(c) ? std::size_t(c) : std::size_t(c - 4);
-        unit::WriteU16(m.image, record + unit::RecordSize(c) - 2, std::uint16_t(1u << side));
-        const std::string name = "Ch" + std::to_string(c) + "x";
-        std::fill_n(m.image.begin() + std::ptrdiff_t(record), 8, 0);
-        std::copy(name.begin(), name.end(), m.image.begin() + std::ptrdiff_t(record));
-        for (int b = 0; b < unit::BandCount(c); ++b) {
-            PEQ_PARAM band = m.GetPeqBand(c, b);
-            if (band.type >= 1 && band.type <= 6) band.q = std::min<std::uint8_t>(band.q, 35);
-            band.Write(std::span(m.image)
-                           .subspan(record + (unit::IsInput(c) ? unit::kInPeq : unit::kOutPeq) +
-                                    std::size_t(b) * PEQ_PARAM::kSize)
-                           .first<PEQ_PARAM::kSize>());
+// Bytes of the image that no setting names: the preset's name, the FIR
+// names (each processor's own, with its coefficients and the inputs' tap
+// counts), the test signal's and the interface dialog's own bytes.
+bool NoSetting(std::size_t at) {
+    if (at < unit::kInputRecords || (at >= unit::kFirNames && at < unit::kDelayUnit) ||
+        at == unit::kIoSelectMode)
+        return true;
+    for (int c = 0; c < unit::kInputs; ++c) {
+        const std::size_t taps = unit::RecordOffset(c) + unit::kInFirTaps;
+        if (at == taps || at == taps + 1) return true;
+    }
+    return false;
+}
+
+// Both processors' inputs run filters this long: with every input's filter
+// on and a designed filter on every output, the tap budget holds them all.
+constexpr std::uint16_t kInputTaps = 128;
+void ShortInputFilters(unit::Image& image) {
+    for (int c = 0; c < unit::kInputs; ++c)
+        unit::WriteU16(image, unit::RecordOffset(c) + unit::kInFirTaps, kInputTaps);
+}
+
+// Every setting moved away from the default image as the window could move
+// it, in show order: a step or three beside the default, which set must read
+// back as shown; names, the FIR design, interfaces and link groups as
+// written here.
+// The link groups at the end, whose members take their master's settings.
+ostrel::LQuietServices quietMain;
+LUnitControl MovedModel() {
+    const std::map<std::string_view, std::string> texts = {
+        {"name", "Moved"}, {"fir.mode", "FIR"}, {"fir.type", "BAND PASS"}, {"fir.taps", "256"}};
+    LUnitControl m(quietMain);
+    ShortInputFilters(m.image);
+    const LUnitControl fresh(quietMain);
+    for (const Setting& s : ostrel::settings::All()) {
+        const auto& row = *s.row;
+        const std::string before = row.show(fresh, s.target);
+        std::string why;
+        if (const auto text = texts.find(row.key); text != texts.end()) {
+            const auto v = row.parse(text->second, m, s.target, why);
+            EXPECT_TRUE(v.has_value()) << s.name << ": " << why;
+            if (v) {
+                row.apply(m, s.target, *v);
+            }
+            continue;
+        }
+        if (std::string_view(row.key) == "link") continue;
+        for (int delta : {3, -3, 1, -1}) {
+            const ostrel::settings::Value v{row.current(m, s.target).step + delta, {}};
+            if (ostrel::settings::Blocked(s, m, v)) continue;
+            LUnitControl tried(quietMain);
+            tried.image = m.image;
+            row.apply(tried, s.target, v);
+            // The step must be one that set makes of the text show prints.
+            const std::string shown = row.show(tried, s.target);
+            const auto back = row.parse(shown, m, s.target, why);
+            if (shown == before || !back) continue;
+            LUnitControl again(quietMain);
+            again.image = m.image;
+            row.apply(again, s.target, *back);
+            if (again.image != tried.image) continue;
+            m.image = tried.image;
+            break;
         }
     }
-    m.image[unit::kDelayUnit] = 1;
-    return m.image;
+    // The interface dialog keeps no value in the model: the processor's image
+    // tells it.
+    m.image[unit::kInputPairTypeAB] = 1;
+    m.image[unit::kInputPairTypeCD] = 2;
+    m.image[unit::kOutputPairTypes] = 0x0F;
+    m.image[unit::kDanteSource] = 0x03;
+    // One link group a side, so that every channel but the first shows
+    // another master.
+    for (int c = 1; c < unit::kChannels; ++c)
+        if (c != unit::kInputs) ostrel::EditLinkMaster(m, c, unit::IsInput(c) ? 0 : unit::kInputs);
+    return m;
 }
 
 OstrelResult Ostrel(std::vector<std::string> args, std::optional<std::string> input = {}) {
@@ -67,16 +104,6 @@ OstrelResult Ostrel(std::vector<std::string> args, std::optional<std::string> in
     run.args = std::move(args);
     run.input = std::move(input);
     return RunOstrelBinary(run);
-}
-
-// What show prints that set can take back (the lines of read-only settings dropped).
-std::vector<std::string> SettableLines(const std::string& shown) {
-    std::vector<std::string> lines;
-    for (const std::string& line : Lines(shown)) {
-        const auto* s = ostrel::settings::Find(line.substr(0, line.find('=')));
-        if (s != nullptr && !s->row->ReadOnly()) lines.push_back(line);
-    }
-    return lines;
 }
 
 TEST(CliSettings, EveryBadInputIsRefusedAndNothingSent) {
@@ -104,7 +131,10 @@ TEST(CliSettings, EveryBadInputIsRefusedAndNothingSent) {
         {{"set", "out.1.gain"}, {}, "is no NAME=VALUE"},
         {{"set", "--file", "-"}, "# a comment\n\nout.1.gain=-6\nout.2.mute on\n", "line 4"},
         {{"set", "--file", "-"}, "\n# nothing\n", "holds no NAME=VALUE"},
-        {{"set", "out.1.fir.taps=512"}, {}, "set in the window only"},
+        {{"set", "out.1.fir.taps=300"}, {}, "not one of the lengths"},
+        {{"set", "out.2.link=out.3"}, {}, "the lowest channel of its group"},
+        {{"set", "in.B.link=out.1"}, {}, "not a channel of its side"},
+        {{"set", "out.3.link=out.2", "out.4.link=out.3"}, {}, "out.3 is in the group of out.2"},
         {{"set", "out.1.gain=-6", "out.2.peq.10.q=2"}, {}, "argument 2"},
         {{"set", "out.1.mute=maybe"}, {}, "not one of off, on"},
         {{"set", "out.1.gain=1,5"}, {}, "not a number"},
@@ -140,22 +170,83 @@ TEST(CliSettings, GetPrintsTheWindowsTextsAndSetReadsThemBack) {
     EXPECT_NE(r.out.find("\"settings\":{\"out.3.gain\":\"-6.0dB\"}"), std::string::npos) << r.out;
 }
 
+// What the window's controls cannot do in the processor's state is refused
+// once the image is read, with status 2, and nothing but the read is sent:
+// the FIR designer outside mode FIR or a filter's cut it has not; and a
+// whole set that the FIR tap budget does not hold, with status 1.
+TEST(CliSettings, AnEditTheWindowCannotMakeNowIsRefusedBeforeAnythingIsSent) {
+    struct Case {
+        std::vector<std::string> assignments;
+        int status;
+        std::string word;
+    };
+    const Case cases[] = {
+        {{"out.1.fir.window=HAMMING"}, 2, "the FIR designer works in mode FIR"},
+        {{"out.1.fir.mode=IIR", "out.1.fir.type=FILE"}, 2, "out of the signal path in mode IIR"},
+        {{"out.1.fir.mode=FIR", "out.1.fir.lowcut=1k"},
+         2,
+         "a HIGH PASS or BAND PASS has a low cut"},
+        {{"in.A.fir.bypass=off", "in.B.fir.bypass=off", "in.C.fir.bypass=off",
+          "in.D.fir.bypass=off", "out.1.fir.mode=FIR", "out.1.fir.type=BAND PASS",
+          "out.1.fir.taps=1024", "out.3.fir.mode=FIR", "out.3.fir.type=LOW PASS"},
+         1,
+         "Run Out of FIR Resource!!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.assignments.back());
+        Sim sim(Medium::Net, [](devsim::DeviceSim& d) {
+            journey::SetUpDevice(d);
+            for (int k = 0; k < unit::kInputs; ++k)
+                unit::WriteU16(d.image, unit::RecordOffset(k) + unit::kInFirTaps, 700);
+        });
+        std::vector<std::string> args{sim.Link(), "set"};
+        args.insert(args.end(), c.assignments.begin(), c.assignments.end());
+        const OstrelResult r = Ostrel(args);
+        EXPECT_EQ(r.status, c.status) << r.Describe();
+        EXPECT_TRUE(OneLineWith(r.err, c.word)) << r.Describe();
+        const journal::Journal sent = sim.Journal();
+        ASSERT_FALSE(sent.empty());
+        for (std::size_t k = 0; k + 1 < sent.size(); ++k)
+            EXPECT_TRUE(sent[k][5] == mcs::NextChunk || sent[k][5] == mcs::ReadUnitStatus ||
+                        sent[k][5] == mcs::Connect || sent[k][5] == mcs::Identify)
+                << "request " << k << " code " << int(sent[k][5]);
+        EXPECT_EQ(sent.back()[5], mcs::EndConnection);
+    }
+}
+
 TEST(CliSettings, ShowThenSetFileGivesTheSecondProcessorTheFirstsSettings) {
-    const unit::Image moved = MovedImage();
+    const LUnitControl moved = MovedModel();
+    const LUnitControl fresh(quietMain);
+    // Every setting has moved but the masters that lead the side, which no
+    // channel's link group can move; and the budget holds the filters.
+    for (const Setting& s : ostrel::settings::All())
+        if (s.name != "in.A.link" && s.name != "out.1.link") {
+            EXPECT_NE(s.row->show(moved, s.target), s.row->show(fresh, s.target)) << s.name;
+        }
+    EXPECT_LE(ostrel::CountFirTapsInUse(moved), ostrel::kFirTapBudget);
+
     Sim first(Medium::Net, [&](devsim::DeviceSim& d) {
         journey::SetUpDevice(d);
-        std::copy(moved.begin() + 2, moved.end(), d.image.begin() + 2);
+        std::copy(moved.image.begin() + 2, moved.image.end(), d.image.begin() + 2);
     });
-    Sim second(Medium::Net);
+    Sim second(Medium::Net, [](devsim::DeviceSim& d) {
+        journey::SetUpDevice(d);
+        ShortInputFilters(d.image);
+    });
     const OstrelResult shown = Ostrel({first.Link(), "show"});
     ASSERT_EQ(shown.status, 0) << shown.Describe();
+    ASSERT_EQ(Lines(shown.out).size(), ostrel::settings::All().size());
     const OstrelResult set = Ostrel({second.Link(), "set", "--file", "-"}, shown.out);
     ASSERT_EQ(set.status, 0) << set.Describe();
+    const unit::Image want = first.Device([](devsim::DeviceSim& d) { return d.image; });
+    const unit::Image got = second.Device([](devsim::DeviceSim& d) { return d.image; });
+    for (std::size_t at = 0; at < unit::kImageSize; ++at)
+        if (!NoSetting(at)) {
+            EXPECT_EQ(int(got[at]), int(want[at])) << "image byte " << at;
+        }
     const OstrelResult again = Ostrel({second.Link(), "show"});
     ASSERT_EQ(again.status, 0) << again.Describe();
-    const auto want = SettableLines(shown.out), got = SettableLines(again.out);
-    ASSERT_EQ(want.size(), got.size());
-    for (std::size_t k = 0; k < want.size(); ++k) EXPECT_EQ(got[k], want[k]);
+    EXPECT_EQ(again.out, shown.out);
 }
 
 TEST(CliSettings, DiffTellsOneSettingOfEachFamily) {
