@@ -80,6 +80,40 @@ constexpr CommandInfo kCommands[] = {
      "file of the wrong size or kind is refused before anything is sent.\n"
      "Interrupted, the processor may hold a partial transfer.\n",
      true, 1, 1, -1},
+    {Command::Get, "get", "get NAME...", "Prints settings by name (a * picks a family).",
+     "Prints each named setting of the live processor as NAME=VALUE, in the units\n"
+     "and words the editor shows. A * stands for a whole part of a name\n"
+     "(in.*.mute, out.3.peq.*.gain) or, last, for the rest (out.3.*). The\n"
+     "connection reads the parameter image alone. ostrel names lists every name.\n",
+     true, 1, 1000, -1},
+    {Command::Set, "set", "set NAME=VALUE... | set --file FILE",
+     "Sets settings by name as the editor does.",
+     "Sets each setting to its value, in order, with the requests the editor sends\n"
+     "for the same edit typed or clicked in its window, byte for byte; a setting\n"
+     "of a linked channel moves its link group, as in the editor. A value is typed\n"
+     "as in the editor's box (-6, -6dB, 1.2k, 3.062ms, Low Shelf, on) and becomes\n"
+     "the step the editor makes of it. --file FILE takes NAME=VALUE lines (what\n"
+     "show prints; - is standard input; blank lines and # comments are skipped).\n"
+     "Every assignment is checked before anything is sent: an unknown name, a\n"
+     "value of the wrong form or out of range is refused with status 2, and\n"
+     "nothing is sent. Prints what the processor holds afterwards, read back, with\n"
+     "every setting that moved.\n",
+     true, 0, 1000, -1},
+    {Command::Show, "show", "show [FILE] [--preset N]", "Prints every setting, live or of a file.",
+     "Prints every setting as NAME=VALUE, one a line, in a fixed order: of the live\n"
+     "processor, or of FILE, a preset file or preset N of a unit file (--preset N);\n"
+     "- reads the file from standard input. What show prints, set --file takes back.\n"
+     "A file holds no delay unit, interfaces or EQ bypass: those lines are live only.\n",
+     true, 0, 1, -1},
+    {Command::Diff, "diff", "diff A B [--preset N]", "Compares two sets of settings.",
+     "Prints NAME: A -> B for every setting that differs between A and B, each a\n"
+     "preset file, a unit file (its preset N, --preset N), or live for the\n"
+     "processor. Status 0 when none differ, 1 when some do, as diff(1).\n",
+     true, 2, 2, -1},
+    {Command::Names, "names", "names [PATTERN]", "Lists the names of the settings.",
+     "Lists every setting's name, or those PATTERN picks (as get takes it), with\n"
+     "what it takes. Needs no link.\n",
+     false, 0, 1, -1},
     {Command::PeqImport, "peq import",
      "peq import CHANNEL FILE [--reset-rest] [--dry-run] [--into FILE.prs]",
      "Sets a channel's PEQ bands from a filter text file.",
@@ -251,6 +285,12 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
                 if (auto n = NumberOf(*v, 1, 254, "--id", "a device ID", fault)) inv.deviceId = *n;
         } else if (is("--password-file")) {
             if (auto v = value("--password-file")) inv.passwordFile = *v;
+        } else if (is("--file")) {
+            if (auto v = value("--file")) inv.settingsFile = *v;
+        } else if (is("--preset")) {
+            if (auto v = value("--preset"))
+                if (auto n = NumberOf(*v, 1, 30, "--preset", "a preset number", fault))
+                    inv.unitPreset = *n;
         } else if (a == "--dry-run") {
             inv.dryRun = true;
         } else if (a == "--reset-rest") {
@@ -332,12 +372,25 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
                 " belongs to peq import";
         return inv;
     }
-    // A dry run or a preset file reads no processor.
-    const bool link = c->link && !(inv.dryRun || inv.into);
-    if (link && !inv.link) error = "'" + inv.command + "' needs a link: --net, --serial or --usb";
-    if (!link && inv.link)
-        error = "'" + inv.command + "'" + (c->link ? " with --dry-run or --into" : "") +
-                " takes no link";
+    // show and diff need the processor only to read it; peq import's dry run
+    // and preset file read none.
+    const bool live = c->id == Command::Show ? inv.args.empty()
+                      : c->id == Command::Diff
+                          ? std::find(inv.args.begin(), inv.args.end(), kLive) != inv.args.end()
+                      : c->id == Command::PeqImport ? !(inv.dryRun || inv.into)
+                                                    : true;
+    if (c->link && live && !inv.link)
+        error = "'" + inv.command + "' needs a link: --net, --serial or --usb";
+    if ((!c->link || !live) && inv.link)
+        error = "'" + inv.command + "' takes no link" +
+                (!c->link                      ? std::string()
+                 : c->id == Command::PeqImport ? std::string(" with --dry-run or --into")
+                                               : std::string(" with files alone"));
+    if (inv.settingsFile && inv.id != Command::Set) error = "--file belongs to set";
+    if (inv.id == Command::Set && inv.settingsFile.has_value() == !inv.args.empty())
+        error = "usage: ostrel LINK set NAME=VALUE... | set --file FILE";
+    if (inv.unitPreset && inv.id != Command::Show && inv.id != Command::Diff)
+        error = "--preset belongs to show and diff";
     if (!inv.to.empty() && inv.id != Command::Discover) error = "--to belongs to discover";
     return inv;
 }
@@ -373,11 +426,15 @@ std::string GeneralHelp() {
     text +=
         "\n"
         "N is decimal digits alone. FILE is used as given; - is standard input for\n"
-        "write, restore and peq import, standard output for read and backup.\n"
+        "write, restore, set --file, show and peq import, standard output for read\n"
+        "and backup.\n"
+        "NAME is a setting's name: ostrel names lists them (in.A.gain,\n"
+        "out.3.peq.2.freq, out.3.mix.B.gain, ...).\n"
         "\n"
-        "Exit status: 0 done; 1 the processor or a file refused, a lock held, or the\n"
-        "output was lost; 2 a wrong command line; 3 no processor, the link lost, or a\n"
-        "wrong type or version; 128+N ended by signal N (129 SIGHUP, 130 Ctrl+C, 141\n"
+        "Exit status: 0 done; 1 the processor or a file refused, a lock held, the\n"
+        "output was lost, or diff found settings that differ; 2 a wrong command line\n"
+        "(nothing sent); 3 no processor, the link lost, or a wrong type or version;\n"
+        "128+N ended by signal N (129 SIGHUP, 130 Ctrl+C, 141\n"
         "a closed pipe, 143 SIGTERM), after the end command when a link was open.\n";
     return text;
 }

@@ -11,6 +11,7 @@
 #include "LConvert.h"
 #include "LPeqTables.h"
 #include "LPresetFile.h"
+#include "LQuietServices.h"
 #include "LUnitControl.h"
 
 namespace ostrel::cli {
@@ -138,7 +139,7 @@ int RunPeqImportOffline(const Invocation& inv, CliIo& io) {
         return out.Fail(kRefused, "cannot read " + path + ": " + FileReadReason(error));
     if (read != FileReadStatus::Ok || !IsPresetFile(file))
         return out.Fail(kRefused, path + " is no preset file");
-    LDetachedServices host;
+    LQuietServices host;
     LUnitControl model(host);
     std::copy_n(file.begin() + kMagicSize, kPresetFileImageSize,
                 model.image.begin() + kPresetImageFirst);

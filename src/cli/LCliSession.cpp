@@ -14,11 +14,13 @@
 #include "LCliLoop.h"
 #include "LCliOutput.h"
 #include "LCliPeq.h"
+#include "LCliSettings.h"
 #include "LCmd.h"
 #include "LLanguage.h"
 #include "LNameCodec.h"
 #include "LPassword.h"
 #include "LPresetFile.h"
+#include "LSettingEdits.h"
 
 namespace ostrel::cli {
 
@@ -144,11 +146,19 @@ class Session {
     // has answered every request (the queue keeps their order); false when
     // the link failed meanwhile.
     bool SendEdit(const std::function<void(LUnitControl&)>& edit);
+    int PrepareGet();
+    int PrepareSet();
+    int PrepareDiff();
+    bool SetSettings();
     int PreparePeqImport();
     bool ImportBands();
     void ReportPeqImport();
     void ReportPeqExport();
     void ReportInfo();
+    void ReportGet() { PrintSettings(out_, device_.Model(), picked_); }
+    void ReportSet();
+    void ReportShow();
+    void ReportDiff();
     void ReportFile();
     void ReportRecall();
     void ReportStore();
@@ -187,6 +197,11 @@ class Session {
     std::string storeName_;      // the 14 name bytes of store
     bool transferring_ = false;  // write or restore has begun to send
     std::optional<std::string> password_;
+    std::vector<const settings::Setting*> picked_;  // get
+    std::vector<Assignment> assignments_;           // set
+    FileSettings sides_[2];                         // diff: A and B, where not live
+    int diffStatus_ = kDone;
+    std::string lateUsage_;  // set: refused against the live image; nothing was sent
     std::optional<ostrel::PeqImport> import_;  // peq import: the file, read and snapped
     std::optional<int> gainBefore_, gainAfter_;
 };
@@ -207,6 +222,14 @@ constexpr Steps kSteps[] = {
     {Command::Backup, &Session::PrepareSaving, &Session::Backup, &Session::ReportFile,
      ReadScope::Everything, true, kPanelAlways, false, false, PcFileKind::Unit,
      "Saved the unit to {}"},
+    {Command::Get, &Session::PrepareGet, &Session::Connected, &Session::ReportGet,
+     ReadScope::Parameters, false, 0, false, false, PcFileKind::Preset, nullptr},
+    {Command::Set, &Session::PrepareSet, &Session::SetSettings, &Session::ReportSet,
+     ReadScope::Parameters, false, 0, false, false, PcFileKind::Preset, nullptr},
+    {Command::Show, &Session::PrepareNothing, &Session::Connected, &Session::ReportShow,
+     ReadScope::Parameters, false, 0, false, false, PcFileKind::Preset, nullptr},
+    {Command::Diff, &Session::PrepareDiff, &Session::Connected, &Session::ReportDiff,
+     ReadScope::Parameters, false, 0, false, false, PcFileKind::Preset, nullptr},
     {Command::Restore, &Session::PrepareSending, &Session::Restore, &Session::ReportFile,
      ReadScope::Everything, true, kPanelAlways, true, true, PcFileKind::Unit,
      "Sent {} to the processor; it restarts"},
@@ -228,7 +251,11 @@ int Session::Run() {
         return out_.Fail(ExitStatus(FailureKind::Locked),
                          "the processor's panel lock does not allow '" + inv_.command + "'");
     }
-    if (!(this->*steps_.operate)()) return Failed();
+    if (!(this->*steps_.operate)()) {
+        if (lateUsage_.empty()) return Failed();
+        device_.EndLink(WaitingFrames::Send);
+        return out_.Fail(kUsage, lateUsage_);
+    }
     return Finish();
 }
 
@@ -272,6 +299,108 @@ int Session::PrepareName() {
     storeName_ = EncodeName(name, kPresetNameBytes);
     storeName_.resize(kPresetNameBytes, ' ');
     return kDone;
+}
+
+int Session::PrepareGet() {
+    for (const std::string& pattern : inv_.args) {
+        std::string why;
+        const auto picked = settings::Match(pattern, why);
+        if (picked.empty()) return out_.Fail(kUsage, Quoted(pattern) + ": " + why);
+        picked_.insert(picked_.end(), picked.begin(), picked.end());
+    }
+    return kDone;
+}
+
+int Session::PrepareSet() {
+    std::string why;
+    auto assignments = ReadAssignments(inv_.args, inv_.settingsFile, io_.in, why);
+    if (!assignments) return out_.Fail(kUsage, why);
+    assignments_ = std::move(*assignments);
+    // Checked against the default image now, so that a value of the wrong
+    // form or range is refused before the link opens; against the live
+    // image again once read (a delay follows the processor's delay unit).
+    if (CheckAssignments(assignments_, device_.Model(), false, why) != Check::Ok)
+        return out_.Fail(kUsage, why);
+    return kDone;
+}
+
+int Session::PrepareDiff() {
+    for (int k = 0; k < 2; ++k) {
+        const std::string& side = inv_.args[std::size_t(k)];
+        if (side == kLive) {
+            sides_[k].live = true;
+            continue;
+        }
+        if (auto problem = sides_[k].Load(side, inv_.unitPreset, io_.in))
+            return out_.Fail(ExitStatus(FailureKind::Refused), *problem);
+    }
+    return kDone;
+}
+
+bool Session::SetSettings() {
+    std::string why;
+    switch (CheckAssignments(assignments_, device_.Model(), true, why)) {
+        case Check::Ok:
+            break;
+        case Check::Refused:
+            lateUsage_ = why;
+            return false;
+        case Check::OverBudget:
+            device_.Fail(FailureKind::Refused, why);
+            return false;
+    }
+    if (device_.Sequences().lockMask & lockbits::PanelInForce)
+        for (const Assignment& a : assignments_) {
+            if (!settings::PanelLockHolds(*a.setting, device_.panelLockFlags)) continue;
+            device_.Fail(FailureKind::Locked,
+                         "the processor's panel lock does not allow setting " + a.setting->name);
+            return false;
+        }
+    // The edits in order; a new link group is applied as the link window's
+    // Set applies it: the copies and masks, then 0x12, whose answer starts
+    // the window's whole re-read (preset flags, names, FIR image, parameters).
+    std::vector<Assignment> batch;
+    bool reread = false;
+    for (const Assignment& a : assignments_) {
+        if (std::string_view(a.setting->row->key) != "link") {
+            batch.push_back(a);
+            continue;
+        }
+        ApplyAssignments(batch, device_.Model());
+        batch.clear();
+        const int reads = device_.readsComplete;
+        const settings::Value before = a.setting->row->current(device_.Model(), a.setting->target);
+        if (before == a.value) continue;
+        if (!EditLinkMaster(device_.Model(), a.setting->target.channel, a.value.step)) continue;
+        device_.Sequences().readBeyondNames = true;
+        device_.Sequences().ExpectChangeAck();
+        device_.Model().main.SendCmd(CM_MCS_CMD(device_.GetDeviceId(), mcs::KeepAlive), true,
+                                     kFrameFull);
+        if (!Await([this, reads] { return device_.readsComplete > reads; })) return false;
+        reread = true;
+    }
+    if (batch.empty() && reread) return true;
+    return SendEdit([&batch](LUnitControl& model) { ApplyAssignments(batch, model); });
+}
+
+void Session::ReportSet() {
+    std::vector<const settings::Setting*> moved;
+    for (const Assignment& a : assignments_)
+        for (const settings::Setting* s : MovedSettings(*a.setting, device_.Model()))
+            if (std::find(moved.begin(), moved.end(), s) == moved.end()) moved.push_back(s);
+    PrintSettings(out_, device_.Model(), moved);
+}
+
+void Session::ReportShow() {
+    std::vector<const settings::Setting*> all;
+    for (const settings::Setting& s : settings::All()) all.push_back(&s);
+    PrintSettings(out_, device_.Model(), all);
+}
+
+void Session::ReportDiff() {
+    const LUnitControl& a = sides_[0].live ? device_.Model() : sides_[0].Model();
+    const LUnitControl& b = sides_[1].live ? device_.Model() : sides_[1].Model();
+    diffStatus_ = PrintDiff(out_, a, b, ComparedSettings(sides_[0].live, sides_[1].live));
 }
 
 int Session::PrepareLink() {
@@ -458,6 +587,8 @@ int Session::Finish() {
     out_.Doc().Set("link", device_.LinkName());
     out_.Doc().Set("deviceId", int(device_.GetDeviceId()));
     (this->*steps_.report)();
+    // diff has written its result and has its status.
+    if (steps_.command == Command::Diff) return diffStatus_;
     return out_.Done();
 }
 
@@ -524,6 +655,7 @@ void Session::ReportStore() {
 }  // namespace
 
 int RunDeviceCommand(const Invocation& inv, CliIo& io) {
+    if (const int status = RunOfflineSettings(inv, io); status >= 0) return status;
     for (const Steps& steps : kSteps) {
         if (steps.command != inv.id) continue;
         Session session(steps, inv, io);

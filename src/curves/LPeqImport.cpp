@@ -8,6 +8,7 @@
 #include "LCmd.h"
 #include "LConvert.h"
 #include "LPeqTables.h"
+#include "LSettingEdits.h"
 #include "LUnitControl.h"
 
 namespace ostrel {
@@ -319,7 +320,7 @@ class Reader {
             return false;
         }
         const int qIndex = PeqNearestQIndex(f.q);
-        if (PeqQGroupB(f.bandType) && qIndex > kPeqGroupBQMaxIndex) {
+        if (PeqQGroupB(f.bandType) && qIndex > kPeqGroupBQIndex) {
             why = "Q " + FormatC("%.3g", f.q) +
                   " is above 3.0, the highest the processor takes for a " +
                   PeqTypeName(f.bandType) + " band";
@@ -416,14 +417,14 @@ std::vector<PeqBandTarget> PeqEditorSends(const LUnitControl& model, int channel
     for (const PeqBandTarget& t : targets) {
         const PEQ_PARAM now = model.GetPeqBand(channel, t.band);
         if (t.value.type != now.type) {
+            // The new type first, with the Q the change handler gives it;
+            // a Q that changes there is sent by its nested pass and again
+            // by the outer one.
             PeqBandTarget typed{t.band, now, model.GetPeqBandBypass(channel, t.band)};
             typed.value.type = t.value.type;
-            const auto rule = PeqTypeRuleQIndex(t.value.type, now.type, now.q,
-                                                LUnitControl::GetDefaultPeqBand(channel, t.band).q);
-            if (rule) {
-                typed.value.q = static_cast<std::uint8_t>(*rule);
-                sends.push_back(typed);
-            }
+            typed.value.q = static_cast<std::uint8_t>(
+                PeqQIndexAfterEdit(channel, t.band, t.value.type, now.type, now.q));
+            if (typed.value.q != now.q) sends.push_back(typed);
             sends.push_back(typed);
         }
         sends.push_back(t);

@@ -16,6 +16,7 @@
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LPeqTables.h"
 #include "LPlot.h"
+#include "LSettingEdits.h"
 #include "LUnitPackets.h"
 #include "LVclControls.h"
 #include "MyPEQType10.h"
@@ -105,9 +106,9 @@ void EqSliderChange(TfmMain& w, QObject* sender, int kind) {
     auto* peq = w.Control<TMyPEQType10>("peqPeq", c);
     if (!box || !peq) return;
     int p = slider->Position();
-    if (kind == 1 && p > kPeqGroupBQMaxIndex && PeqQGroupB(peq->GetTypeValue(peq->GetNowIndex()))) {
-        slider->SetPosition(kPeqGroupBQMaxIndex);  // runs this handler again with 35
-        p = kPeqGroupBQMaxIndex;
+    if (kind == 1 && p > kPeqGroupBQIndex && PeqQGroupB(peq->GetTypeValue(peq->GetNowIndex()))) {
+        slider->SetPosition(kPeqGroupBQIndex);  // runs this handler again with 35
+        p = kPeqGroupBQIndex;
     }
     w.pendingCurve.kind = kind;
     w.pendingCurve.channel = c;
@@ -396,10 +397,10 @@ void TfmMain::peqPeqInAChange(QObject* sender) {
     // Q rules against the type the model holds. Setting the editor's Q runs
     // this handler once more, nested, with the corrected Q.
     const int storedType = unitControl->GetPeqBand(c, b).type;
-    if (const auto rule = PeqTypeRuleQIndex(t, storedType, PeqNearestQIndex(q),
-                                            LUnitControl::GetDefaultPeqBand(c, b).q)) {
-        q = PeqQAt(*rule);
-        peq->SetQValue(b, *rule);
+    const int qIndex = PeqQIndexAfterEdit(c, b, t, storedType, QToIndex(q));
+    if (qIndex != QToIndex(q)) {
+        q = PeqQAt(qIndex);
+        peq->SetQValue(b, qIndex);
     }
     if (loading) return;
 
@@ -544,20 +545,11 @@ void TfmMain::vrbEqBypassInAClick(QObject* sender) {
     if (!IsChannel(c)) return;
     auto* plot = Control<LMyFFTDrawHpLp6dB>("fftDraw", c);
     if (!plot) return;
-    const int i = c < 4 ? c : c - 4, n = c < 4 ? 4 : 8;
-    std::uint16_t w = unitControl->GetEqBypassMask(c);
-    // The group always holds the clicked channel itself.
-    const unsigned group = unitControl->GetLinkGroupMask(c) | (1u << i);
-    const bool bypass = !((w >> i) & 1u);
-    for (int j = 0; j < n; ++j) {
-        if (!((group >> j) & 1u)) continue;
-        w = bypass ? (w | (1u << j)) : (w & ~(1u << j));
-    }
+    const int i = c < 4 ? c : c - 4;
+    const bool bypass = !((unitControl->GetEqBypassMask(c) >> i) & 1u);
     DrawEqBypassText(*plot, bypass);
-    SetEqBypassWord(c, w);
+    SetEqBypass(*unitControl, c, bypass);
     plot->update();
-    SendCmd(CM_MCS_CMD(GetDeviceId(), mcs::EqBypass, static_cast<std::uint8_t>(c), bypass ? 1 : 0),
-            false);
 }
 
 void TfmMain::vrbEqResetInAClick(QObject* sender) {

@@ -62,6 +62,9 @@ class LMainServices {
     // Set while the controls are filled from the model, a preset file is read
     // or a change is mirrored into linked controls: setters then send nothing.
     virtual bool IsLoading() const = 0;
+    // Whether a processor is on the link: a channel copy is then the
+    // processor's (0x2A), and without one the model's own.
+    virtual bool Connected() const { return true; }
     // 1..254, written into every request.
     virtual std::uint8_t GetDeviceId() const = 0;
     // Frames the packet and hands it to the open link; silent without a link.
@@ -79,28 +82,6 @@ class LMainServices {
     // The preset lists of the recall and store dialogs; null while they do not exist.
     virtual LPresetNameList* RecallPresetList() = 0;
     virtual LPresetNameList* StorePresetList() = 0;
-};
-
-// The services of a model that stands alone, such as a preset file's:
-// nothing is sent, the FIR filters are its own.
-class LDetachedServices : public LMainServices {
-  public:
-    bool IsLoading() const override { return false; }
-    std::uint8_t GetDeviceId() const override { return 1; }
-    void SendCmd(const LCmd&, bool, std::uint8_t) override {}
-    int SetCurvePending(int channel) override { return 1 << channel; }
-    InputFirArrays& InputFirCoeffs() override { return inputs_; }
-    OutputFirArrays& OutputFirCoeffs() override { return outputs_; }
-    InputFirTapCounts& InputFirTaps() override { return inputTaps_; }
-    OutputFirTapCounts& OutputFirTaps() override { return outputTaps_; }
-    LPresetNameList* RecallPresetList() override { return nullptr; }
-    LPresetNameList* StorePresetList() override { return nullptr; }
-
-  private:
-    InputFirArrays inputs_{};
-    OutputFirArrays outputs_{};
-    InputFirTapCounts inputTaps_{};
-    OutputFirTapCounts outputTaps_{};
 };
 
 // Coefficient k of input 0..3 or output 0..7 (index within its side). An index

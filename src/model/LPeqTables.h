@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 
 namespace ostrel {
 
@@ -46,33 +45,6 @@ inline int PeqNearestQIndex(double q) {
         if (d < bestDistance) best = i, bestDistance = d;
     }
     return best;
-}
-
-// Q groups of the band types. Group B (the shelves and the first- and
-// second-order passes, types 1..6) holds its Q at 3.0 or below and starts at
-// 0.71 when a band takes such a type; group A (peak, all-passes, band pass,
-// band stop) uses the whole table and starts at the default band's Q.
-inline constexpr int kPeqGroupBQMaxIndex = 35;    // Q 3.0
-inline constexpr int kPeqGroupBStartQIndex = 10;  // Q 0.71
-constexpr bool PeqQGroupB(int type) {
-    return type >= 1 && type <= 6;
-}
-
-// The Q index the band editor's change handler gives a band of type `type`
-// whose model holds `storedType`, its Q index being `qIndex` and the
-// default band's `defaultQIndex`; nothing when the band keeps its Q.
-constexpr std::optional<int> PeqTypeRuleQIndex(int type, int storedType, int qIndex,
-                                               int defaultQIndex) {
-    if (!PeqQGroupB(type)) {
-        if (type != storedType && qIndex != defaultQIndex) return defaultQIndex;
-        return std::nullopt;
-    }
-    if (type == storedType) {
-        if (qIndex > kPeqGroupBQMaxIndex) return kPeqGroupBQMaxIndex;
-        return std::nullopt;
-    }
-    if (qIndex != kPeqGroupBStartQIndex) return kPeqGroupBStartQIndex;
-    return std::nullopt;
 }
 
 }  // namespace ostrel

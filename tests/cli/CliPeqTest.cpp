@@ -117,7 +117,7 @@ TEST(CliPeq, TheCommandLineNamesAChannelAndItsOptions) {
         {Args(sim, {"peq", "export", "out.1", "--dry-run"}), "--dry-run belongs to peq import"},
         {Args(sim, {"info", "--reset-rest"}), "--reset-rest belongs to peq import"},
         {Args(sim, {"peq", "import", "out.1", PeqFixture("one.txt"), "--dry-run"}),
-         "with --dry-run or --into takes no link"},
+         "takes no link with --dry-run or --into"},
         {{"peq", "export", "out.1"}, "needs a link"},
     };
     for (const Case& c : cases) {

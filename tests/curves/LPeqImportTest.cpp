@@ -13,6 +13,7 @@
 #include "LCmd.h"
 #include "LPeqImport.h"
 #include "LPeqTables.h"
+#include "LQuietServices.h"
 #include "LUnitControl.h"
 
 namespace ostrel {
@@ -251,7 +252,7 @@ PEQ_PARAM Peq(int gain, int freq, int q, int type) {
 }
 
 TEST(PeqImport, TheBandEditorSendsANewTypeWithItsQBeforeTheBand) {
-    LDetachedServices main;
+    LQuietServices main;
     LUnitControl model(main);
     // Default bands: Peak, Q index 35. Band 2 is a low shelf at Q 0.71.
     model.SetPeqBand(kOut3, 2, Peq(120, 95, 10, 1), false);
@@ -336,7 +337,7 @@ TEST(PeqImport, ThePreampMovesTheChannelGainWithinItsScale) {
 }
 
 TEST(PeqImport, ExportThenImportGivesTheSameBands) {
-    LDetachedServices main;
+    LQuietServices main;
     LUnitControl model(main);
     // Every type, the ends of the grids, a bypassed band.
     const std::pair<PEQ_PARAM, bool> bands[] = {
