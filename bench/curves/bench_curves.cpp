@@ -1,6 +1,7 @@
 // Curve maths speed: the FIR response against the direct sum, one IIR
-// section, a whole output channel, and the drag step (one band re-designed and
-// its channel's total re-summed), which must stay far inside a 60 Hz frame.
+// section, a whole output channel, the drag step (one band re-designed and
+// its channel's total re-summed), which must stay far inside a 60 Hz frame,
+// and a nine-filter import with its difference figure.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "LCrossover.h"
+#include "LPeqImport.h"
 #include "LPlot.h"
 #include "LPlotSection.h"
 
@@ -144,5 +146,28 @@ void BM_DragBand(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DragBand)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A measurement program's filter text of nine filters onto an output: read,
+// mapped, snapped to the device's grid and rated (the largest difference over
+// 20 Hz..20 kHz, eighteen responses summed).
+void BM_PeqImportNine(benchmark::State& state) {
+    const std::string text =
+        "Filter Settings file\r\nEqualiser: Generic\r\nPreamp: -6.1 dB\r\n"
+        "Filter  1: ON  PK       Fc   31.70 Hz  Gain  -7.40 dB  Q  5.210\r\n"
+        "Filter  2: ON  LSC      Fc  105.0 Hz   Gain   4.3 dB  Q 0.81\r\n"
+        "Filter  3: ON  PK       Fc  212.3 Hz   Gain  -3.15 dB  BW Oct 0.5\r\n"
+        "Filter  4: ON  NO       Fc  530 Hz     Q 12.0\r\n"
+        "Filter  5: ON  PK       Fc 1270 Hz     Gain   2.25 dB  Q 3.33\r\n"
+        "Filter  6: ON  PK       Fc 2500 Hz     Gain  -1.0 dB  Q 1.41\r\n"
+        "Filter  7: ON  HSC      Fc 6300 Hz     Gain  -2.7 dB  Q 0.66\r\n"
+        "Filter  8: ON  LPQ      Fc 17500 Hz    Q 0.85\r\n"
+        "Filter  9: ON  HP       Fc   22 Hz\r\n";
+    for (auto _ : state) {
+        const PeqImportResult r = ImportPeqText(text, 6);
+        if (!r.import || r.import->bands.size() != 9) state.SkipWithError("the file was refused");
+        benchmark::DoNotOptimize(r.import->largestDifferenceDb);
+    }
+}
+BENCHMARK(BM_PeqImportNine)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "FCopy.h"
 #include "FMain.h"
+#include "FPeqImport.h"
 #include "FPeqRst.h"
 #include "LMainDialogHost.h"
 
@@ -30,6 +31,22 @@ void CreatePeqResetDialog() {
             return false;
         };
     }
+}
+
+void CreatePeqImportDialog() {
+    SetMainAsDialogHost();
+    fmPeqImport = new TfmPeqImport;
+    if (fmMain != nullptr)
+        fmMain->showPeqImport = [](const PeqImport& import) {
+            fmPeqImport->SetImport(import);
+            fmPeqImport->exec();
+        };
+}
+
+void DestroyPeqImportDialog() {
+    if (fmMain != nullptr) fmMain->showPeqImport = nullptr;
+    delete fmPeqImport;
+    fmPeqImport = nullptr;
 }
 
 void DestroyPeqResetDialog() {

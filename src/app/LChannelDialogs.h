@@ -10,5 +10,8 @@ void DestroyCopyDialog();
 // Creates fmPeqRst and makes it the main window's reset confirmation.
 void CreatePeqResetDialog();
 void DestroyPeqResetDialog();
+// Creates fmPeqImport and makes it the main window's import report.
+void CreatePeqImportDialog();
+void DestroyPeqImportDialog();
 
 }  // namespace ostrel

@@ -44,6 +44,9 @@ class MainDialogHost : public LDialogHost {
     void SetChannelName(int channel, const char* name) override {
         if (fmMain != nullptr) fmMain->SetChannelName(channel, name);
     }
+    void ApplyPeqImport(const PeqImport& import, bool resetRest) override {
+        if (fmMain != nullptr) fmMain->ApplyPeqImport(import, resetRest);
+    }
     void ResetChannelPeq(int channel) override {
         if (fmMain != nullptr) fmMain->ResetChannelPeq(channel);
     }

@@ -60,6 +60,7 @@ TfmMain* CreateProgramWindows() {
     fmMain->CreateConnectWindow();
     CreateSimpleDialogs();
     CreatePeqResetDialog();
+    CreatePeqImportDialog();
     CreateLockDialogs();
     CreateLinkSelDialog(*fmMain);
     CreateCopyDialog();
@@ -70,6 +71,7 @@ TfmMain* CreateProgramWindows() {
 void DestroyProgramWindows() {
     DestroySignalDialogs();
     DestroyCopyDialog();
+    DestroyPeqImportDialog();
     DestroyPeqResetDialog();
     DestroyLockDialogs();
     DestroySimpleDialogs();

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "LChannelName.h"
 #include "LConstants.h"
 #include "LNetDiscovery.h"
 #include "LPackageVersion.h"
@@ -78,6 +79,62 @@ constexpr CommandInfo kCommands[] = {
      "reads the file from standard input. The processor restarts at the end. A\n"
      "file of the wrong size or kind is refused before anything is sent.\n"
      "Interrupted, the processor may hold a partial transfer.\n",
+     true, 1, 1, -1},
+    {Command::Get, "get", "get NAME...", "Prints settings by name (a * picks a family).",
+     "Prints each named setting of the live processor as NAME=VALUE, in the units\n"
+     "and words the editor shows. A * stands for a whole part of a name\n"
+     "(in.*.mute, out.3.peq.*.gain) or, last, for the rest (out.3.*). The\n"
+     "connection reads the parameter image alone. ostrel names lists every name.\n",
+     true, 1, 1000, -1},
+    {Command::Set, "set", "set NAME=VALUE... | set --file FILE",
+     "Sets settings by name as the editor does.",
+     "Sets each setting to its value, in order, with the requests the editor sends\n"
+     "for the same edit typed or clicked in its window, byte for byte; a setting\n"
+     "of a linked channel moves its link group, as in the editor. A value is typed\n"
+     "as in the editor's box (-6, -6dB, 1.2k, 3.062ms, Low Shelf, on) and becomes\n"
+     "the step the editor makes of it. --file FILE takes NAME=VALUE lines (what\n"
+     "show prints; - is standard input; blank lines and # comments are skipped).\n"
+     "Every assignment is checked before anything is sent: an unknown name, a\n"
+     "value of the wrong form or out of range is refused with status 2, and\n"
+     "nothing is sent. Prints what the processor holds afterwards, read back, with\n"
+     "every setting that moved.\n",
+     true, 0, 1000, -1},
+    {Command::Show, "show", "show [FILE] [--preset N]", "Prints every setting, live or of a file.",
+     "Prints every setting as NAME=VALUE, one a line, in a fixed order: of the live\n"
+     "processor, or of FILE, a preset file or preset N of a unit file (--preset N);\n"
+     "- reads the file from standard input. What show prints, set --file takes back.\n"
+     "A file holds no delay unit, interfaces or EQ bypass: those lines are live only.\n",
+     true, 0, 1, -1},
+    {Command::Diff, "diff", "diff A B [--preset N]", "Compares two sets of settings.",
+     "Prints NAME: A -> B for every setting that differs between A and B, each a\n"
+     "preset file, a unit file (its preset N, --preset N), or live for the\n"
+     "processor. Status 0 when none differ, 1 when some do, as diff(1).\n",
+     true, 2, 2, -1},
+    {Command::Names, "names", "names [PATTERN]", "Lists the names of the settings.",
+     "Lists every setting's name, or those PATTERN picks (as get takes it), with\n"
+     "what it takes. Needs no link.\n",
+     false, 0, 1, -1},
+    {Command::PeqImport, "peq import",
+     "peq import CHANNEL FILE [--reset-rest] [--dry-run] [--into FILE.prs]",
+     "Sets a channel's PEQ bands from a filter text file.",
+     "Reads the filters a room-measurement program exports as text (\"Filter 1: ON PK\n"
+     "Fc 63.5 Hz Gain -5.2 dB Q 4.32\", one a line; - is standard input), maps each\n"
+     "onto one of the processor's band types, rounds it to the processor's steps\n"
+     "and sends the bands as the editor's band editor sends them, band 1 first.\n"
+     "CHANNEL is in.A..in.D or out.1..out.8. It prints, per band, the file's values\n"
+     "and the processor's, and the largest difference the rounding makes from 20 Hz\n"
+     "to 20 kHz. Preamp changes the channel gain by as much. A filter the processor\n"
+     "cannot take (a type it has no band for, more filters than bands, a value\n"
+     "beyond its range) refuses the file, with its line, before anything is sent.\n"
+     "  --reset-rest        the bands the file leaves out become flat and bypassed\n"
+     "  --dry-run           prints the report; reads no processor, sends nothing\n"
+     "  --into FILE.prs     writes the bands into the preset file, not a processor\n",
+     true, 2, 2, -1},
+    {Command::PeqExport, "peq export", "peq export CHANNEL",
+     "Writes a channel's PEQ bands as filter text.",
+     "Writes the channel's PEQ bands on standard output as the filter text a\n"
+     "measurement program reads (a bypassed band is OFF); peq import reads it back\n"
+     "to the same bands. CHANNEL is in.A..in.D or out.1..out.8.\n",
      true, 1, 1, -1},
 };
 
@@ -228,6 +285,18 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
                 if (auto n = NumberOf(*v, 1, 254, "--id", "a device ID", fault)) inv.deviceId = *n;
         } else if (is("--password-file")) {
             if (auto v = value("--password-file")) inv.passwordFile = *v;
+        } else if (is("--file")) {
+            if (auto v = value("--file")) inv.settingsFile = *v;
+        } else if (is("--preset")) {
+            if (auto v = value("--preset"))
+                if (auto n = NumberOf(*v, 1, 30, "--preset", "a preset number", fault))
+                    inv.unitPreset = *n;
+        } else if (a == "--dry-run") {
+            inv.dryRun = true;
+        } else if (a == "--reset-rest") {
+            inv.resetRest = true;
+        } else if (is("--into")) {
+            if (auto v = value("--into")) inv.into = *v;
         } else if (is("--to")) {
             if (auto v = value("--to")) {
                 ProbeTarget t;
@@ -251,6 +320,17 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
     }
     if (error.empty()) error = fault;
     if (!error.empty()) return inv;
+    // "peq import" and "peq export" are commands of two words.
+    if (inv.command == "peq" && !inv.args.empty() &&
+        (inv.args.front() == "import" || inv.args.front() == "export")) {
+        inv.command += " " + inv.args.front();
+        inv.args.erase(inv.args.begin());
+    }
+    if (inv.command == "peq") {
+        if (inv.help) return inv;
+        error = "usage: ostrel LINK peq import CHANNEL FILE, or ostrel LINK peq export CHANNEL";
+        return inv;
+    }
     const CommandInfo* c = Find(inv.command);
     // An unknown command is a wrong command line however it is followed,
     // --help and --version included.
@@ -275,9 +355,42 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
         if (!n) return inv;
         inv.preset = *n;
     }
-    if (c->link && !inv.link)
+    const bool peq = inv.id == Command::PeqImport || inv.id == Command::PeqExport;
+    if (peq) {
+        const auto channel = ParseChannelName(inv.args[0]);
+        if (!channel) {
+            error = inv.command + " takes a channel in.A..in.D or out.1..out.8, not '" +
+                    inv.args[0] + "'";
+            return inv;
+        }
+        inv.channel = *channel;
+    }
+    if (inv.id != Command::PeqImport && (inv.dryRun || inv.resetRest || inv.into)) {
+        error = std::string(inv.dryRun      ? "--dry-run"
+                            : inv.resetRest ? "--reset-rest"
+                                            : "--into") +
+                " belongs to peq import";
+        return inv;
+    }
+    // show and diff need the processor only to read it; peq import's dry run
+    // and preset file read none.
+    const bool live = c->id == Command::Show ? inv.args.empty()
+                      : c->id == Command::Diff
+                          ? std::find(inv.args.begin(), inv.args.end(), kLive) != inv.args.end()
+                      : c->id == Command::PeqImport ? !(inv.dryRun || inv.into)
+                                                    : true;
+    if (c->link && live && !inv.link)
         error = "'" + inv.command + "' needs a link: --net, --serial or --usb";
-    if (!c->link && inv.link) error = "'" + inv.command + "' takes no link";
+    if ((!c->link || !live) && inv.link)
+        error = "'" + inv.command + "' takes no link" +
+                (!c->link                      ? std::string()
+                 : c->id == Command::PeqImport ? std::string(" with --dry-run or --into")
+                                               : std::string(" with files alone"));
+    if (inv.settingsFile && inv.id != Command::Set) error = "--file belongs to set";
+    if (inv.id == Command::Set && inv.settingsFile.has_value() == !inv.args.empty())
+        error = "usage: ostrel LINK set NAME=VALUE... | set --file FILE";
+    if (inv.unitPreset && inv.id != Command::Show && inv.id != Command::Diff)
+        error = "--preset belongs to show and diff";
     if (!inv.to.empty() && inv.id != Command::Discover) error = "--to belongs to discover";
     return inv;
 }
@@ -313,20 +426,34 @@ std::string GeneralHelp() {
     text +=
         "\n"
         "N is decimal digits alone. FILE is used as given; - is standard input for\n"
-        "write and restore, standard output for read and backup.\n"
+        "write, restore, set --file, show and peq import, standard output for read\n"
+        "and backup.\n"
+        "NAME is a setting's name: ostrel names lists them (in.A.gain,\n"
+        "out.3.peq.2.freq, out.3.mix.B.gain, ...).\n"
         "\n"
-        "Exit status: 0 done; 1 the processor or a file refused, a lock held, or the\n"
-        "output was lost; 2 a wrong command line; 3 no processor, the link lost, or a\n"
-        "wrong type or version; 128+N ended by signal N (129 SIGHUP, 130 Ctrl+C, 141\n"
+        "Exit status: 0 done; 1 the processor or a file refused, a lock held, the\n"
+        "output was lost, or diff found settings that differ; 2 a wrong command line\n"
+        "(nothing sent); 3 no processor, the link lost, or a wrong type or version;\n"
+        "128+N ended by signal N (129 SIGHUP, 130 Ctrl+C, 141\n"
         "a closed pipe, 143 SIGTERM), after the end command when a link was open.\n";
     return text;
 }
 
 std::string CommandHelp(const std::string& command) {
+    if (command == "peq") return CommandHelp("peq import") + "\n" + CommandHelp("peq export");
     const CommandInfo* c = Find(command);
     if (c == nullptr) return GeneralHelp();
-    return std::string("Usage: ostrel ") + (c->link ? "LINK [--id N] " : "") + "[--json] " +
-           c->synopsis + "\n\n" + c->text;
+    std::string usage = std::string("Usage: ostrel ") + (c->link ? "LINK [--id N] " : "") +
+                        "[--json] " + c->synopsis;
+    // A long synopsis goes on below the usage, under its first word.
+    constexpr std::size_t kWidth = 80;
+    for (std::size_t start = 0; usage.size() - start > kWidth;) {
+        const std::size_t cut = usage.rfind(' ', start + kWidth);
+        if (cut == std::string::npos || cut <= start) break;
+        usage.replace(cut, 1, "\n       ");
+        start = cut + 1;
+    }
+    return usage + "\n\n" + c->text;
 }
 
 std::string VersionText() {

@@ -12,7 +12,23 @@
 
 namespace ostrel::cli {
 
-enum class Command { Discover, Info, Read, Write, Recall, Store, Backup, Restore };
+enum class Command {
+    Discover,
+    Info,
+    Read,
+    Write,
+    Recall,
+    Store,
+    Backup,
+    Restore,
+    Get,
+    Set,
+    Show,
+    Diff,
+    Names,
+    PeqImport,
+    PeqExport
+};
 
 struct Invocation {
     std::optional<LinkTarget> link;
@@ -24,14 +40,23 @@ struct Invocation {
     std::string command;  // as given
     Command id = Command::Info;
     std::vector<std::string> args;
-    std::vector<ProbeTarget> to;  // discover --to ADDR[:PORT], as often as given
-    int preset = 0;               // recall, store
+    std::vector<ProbeTarget> to;              // discover --to ADDR[:PORT], as often as given
+    int preset = 0;                           // recall, store
+    std::optional<std::string> settingsFile;  // set --file FILE
+    std::optional<int> unitPreset;            // show, diff: --preset N of a unit file
+    int channel = 0;                          // peq: 0..3 in.A..in.D, 4..11 out.1..out.8
+    bool dryRun = false;                      // peq import: the report alone, nothing read or sent
+    bool resetRest = false;  // peq import: the bands the file leaves out, flat and bypassed
+    std::optional<std::string> into;  // peq import: a preset file's bands instead
 };
 
 // A number on the command line: decimal digits and nothing else (no sign,
 // no blank), low..high; leading zeros are allowed, so 05 names U05. Nothing
 // when the text is not such a number.
 std::optional<int> ParseNumber(std::string_view text, int low, int high);
+
+// What a show or diff side names for the processor itself.
+inline constexpr const char* kLive = "live";
 
 // Parses the arguments (without the program name). A usage error gives its
 // reason in `error`.

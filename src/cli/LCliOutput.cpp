@@ -213,10 +213,11 @@ int Output::Fail(int status, const std::string& why) {
     return Finish(status);
 }
 
-int Output::Done() {
+int Output::Done(int status) {
     doc_.Set("ok", true);
-    doc_.Set("status", 0);
-    return Finish(0);
+    doc_.Set("status", status);
+    const int written = Finish(kDone);
+    return written != kDone ? written : status;
 }
 
 int Output::Finish(int status) {

@@ -90,7 +90,9 @@ class Output {
     int Fail(int status, const std::string& why);
     // Writes the result of a run that went well; gives its status, which a
     // lost output makes a failure.
-    int Done();
+    int Done() { return Done(kDone); }
+    // The same for a result that has a status of its own (diff's 1).
+    int Done(int status);
 
   private:
     int Finish(int status);

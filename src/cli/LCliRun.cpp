@@ -6,6 +6,7 @@
 #include "LCliDiscover.h"
 #include "LCliLoop.h"
 #include "LCliOutput.h"
+#include "LCliPeq.h"
 #include "LCliSession.h"
 #include "LNameCodec.h"
 #include "LPackageVersion.h"
@@ -113,6 +114,8 @@ int RunOstrel(std::span<const std::string> args, CliIo& io) {
     }
     ChooseCodePage(io);
     if (inv.id == Command::Discover) return Discover(inv, io);
+    if (inv.id == Command::PeqImport && (inv.dryRun || inv.into))
+        return RunPeqImportOffline(inv, io);
     return RunDeviceCommand(inv, io);
 }
 

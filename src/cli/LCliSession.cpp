@@ -7,15 +7,20 @@
 #include <chrono>
 #include <filesystem>
 
+#include "LChannelEntry.h"
+#include "LChannelName.h"
 #include "LCliDevice.h"
 #include "LCliFiles.h"
 #include "LCliLoop.h"
 #include "LCliOutput.h"
+#include "LCliPeq.h"
+#include "LCliSettings.h"
 #include "LCmd.h"
 #include "LLanguage.h"
 #include "LNameCodec.h"
 #include "LPassword.h"
 #include "LPresetFile.h"
+#include "LSettingEdits.h"
 
 namespace ostrel::cli {
 
@@ -80,6 +85,13 @@ class DeviceInformation : public LInformation {
 
 class Session;
 
+// What a command reads of the processor once connected.
+enum class ReadScope {
+    Names,       // identity, lock state, preset flags and names (as `info` shows them)
+    Parameters,  // the parameter image alone: enough to read or edit a setting
+    Everything,  // the window's whole initial read, FIR image included
+};
+
 // What a command does, step by step.
 struct Steps {
     Command command;
@@ -89,7 +101,7 @@ struct Steps {
     bool (Session::*operate)();
     // The result, in lines and in the document.
     void (Session::*report)();
-    bool namesOnly;          // the connect reads the preset names and no more
+    ReadScope read;          // what the connect reads
     bool progress;           // a bar on a terminal
     std::uint8_t panelLock;  // the bit of panel-lock flag byte 2 that holds it
     bool toProcessor;        // interrupted, the processor may hold a partial transfer
@@ -129,7 +141,24 @@ class Session {
     bool Store();
     bool Backup();
     bool Restore();
+    // Runs `edit` on the model, whose setters send what the window sends for
+    // the same edit, then reads the parameter image back once the processor
+    // has answered every request (the queue keeps their order); false when
+    // the link failed meanwhile.
+    bool SendEdit(const std::function<void(LUnitControl&)>& edit);
+    int PrepareGet();
+    int PrepareSet();
+    int PrepareDiff();
+    bool SetSettings();
+    int PreparePeqImport();
+    bool ImportBands();
+    void ReportPeqImport();
+    void ReportPeqExport();
     void ReportInfo();
+    void ReportGet() { PrintSettings(out_, device_.Model(), picked_); }
+    void ReportSet();
+    void ReportShow();
+    void ReportDiff();
     void ReportFile();
     void ReportRecall();
     void ReportStore();
@@ -168,23 +197,47 @@ class Session {
     std::string storeName_;      // the 14 name bytes of store
     bool transferring_ = false;  // write or restore has begun to send
     std::optional<std::string> password_;
+    std::vector<const settings::Setting*> picked_;  // get
+    std::vector<Assignment> assignments_;           // set
+    FileSettings sides_[2];                         // diff: A and B, where not live
+    int diffStatus_ = kDone;
+    std::string lateUsage_;  // set: refused against the live image; nothing was sent
+    std::optional<ostrel::PeqImport> import_;  // peq import: the file, read and snapped
+    std::optional<int> gainBefore_, gainAfter_;
 };
 
 constexpr Steps kSteps[] = {
-    {Command::Info, &Session::PrepareNothing, &Session::Connected, &Session::ReportInfo, true,
-     false, 0, false, false, PcFileKind::Preset, nullptr},
-    {Command::Read, &Session::PrepareSaving, &Session::ReadSettings, &Session::ReportFile, false,
-     true, kPanelAlways, false, false, PcFileKind::Preset, "Saved the live settings to {}"},
-    {Command::Write, &Session::PrepareSending, &Session::WriteSettings, &Session::ReportFile, false,
-     true, kPanelAlways, true, false, PcFileKind::Preset, "Sent {} to the live settings"},
-    {Command::Recall, &Session::PrepareNothing, &Session::Recall, &Session::ReportRecall, false,
-     false, lockbits::Recall, false, false, PcFileKind::Preset, nullptr},
-    {Command::Store, &Session::PrepareName, &Session::Store, &Session::ReportStore, false, false,
-     lockbits::Store, false, false, PcFileKind::Preset, nullptr},
-    {Command::Backup, &Session::PrepareSaving, &Session::Backup, &Session::ReportFile, false, true,
-     kPanelAlways, false, false, PcFileKind::Unit, "Saved the unit to {}"},
-    {Command::Restore, &Session::PrepareSending, &Session::Restore, &Session::ReportFile, false,
-     true, kPanelAlways, true, true, PcFileKind::Unit, "Sent {} to the processor; it restarts"},
+    {Command::Info, &Session::PrepareNothing, &Session::Connected, &Session::ReportInfo,
+     ReadScope::Names, false, 0, false, false, PcFileKind::Preset, nullptr},
+    {Command::Read, &Session::PrepareSaving, &Session::ReadSettings, &Session::ReportFile,
+     ReadScope::Everything, true, kPanelAlways, false, false, PcFileKind::Preset,
+     "Saved the live settings to {}"},
+    {Command::Write, &Session::PrepareSending, &Session::WriteSettings, &Session::ReportFile,
+     ReadScope::Everything, true, kPanelAlways, true, false, PcFileKind::Preset,
+     "Sent {} to the live settings"},
+    {Command::Recall, &Session::PrepareNothing, &Session::Recall, &Session::ReportRecall,
+     ReadScope::Everything, false, lockbits::Recall, false, false, PcFileKind::Preset, nullptr},
+    {Command::Store, &Session::PrepareName, &Session::Store, &Session::ReportStore,
+     ReadScope::Everything, false, lockbits::Store, false, false, PcFileKind::Preset, nullptr},
+    {Command::Backup, &Session::PrepareSaving, &Session::Backup, &Session::ReportFile,
+     ReadScope::Everything, true, kPanelAlways, false, false, PcFileKind::Unit,
+     "Saved the unit to {}"},
+    {Command::Get, &Session::PrepareGet, &Session::Connected, &Session::ReportGet,
+     ReadScope::Parameters, false, 0, false, false, PcFileKind::Preset, nullptr},
+    {Command::Set, &Session::PrepareSet, &Session::SetSettings, &Session::ReportSet,
+     ReadScope::Parameters, false, 0, false, false, PcFileKind::Preset, nullptr},
+    {Command::Show, &Session::PrepareNothing, &Session::Connected, &Session::ReportShow,
+     ReadScope::Parameters, false, 0, false, false, PcFileKind::Preset, nullptr},
+    {Command::Diff, &Session::PrepareDiff, &Session::Connected, &Session::ReportDiff,
+     ReadScope::Parameters, false, 0, false, false, PcFileKind::Preset, nullptr},
+    {Command::Restore, &Session::PrepareSending, &Session::Restore, &Session::ReportFile,
+     ReadScope::Everything, true, kPanelAlways, true, true, PcFileKind::Unit,
+     "Sent {} to the processor; it restarts"},
+    {Command::PeqImport, &Session::PreparePeqImport, &Session::ImportBands,
+     &Session::ReportPeqImport, ReadScope::Parameters, false, 0, false, false, PcFileKind::Preset,
+     nullptr},
+    {Command::PeqExport, &Session::PrepareNothing, &Session::Connected, &Session::ReportPeqExport,
+     ReadScope::Parameters, false, 0, false, false, PcFileKind::Preset, nullptr},
 };
 
 int Session::Run() {
@@ -198,7 +251,11 @@ int Session::Run() {
         return out_.Fail(ExitStatus(FailureKind::Locked),
                          "the processor's panel lock does not allow '" + inv_.command + "'");
     }
-    if (!(this->*steps_.operate)()) return Failed();
+    if (!(this->*steps_.operate)()) {
+        if (lateUsage_.empty()) return Failed();
+        device_.EndLink(WaitingFrames::Send);
+        return out_.Fail(kUsage, lateUsage_);
+    }
     return Finish();
 }
 
@@ -244,6 +301,108 @@ int Session::PrepareName() {
     return kDone;
 }
 
+int Session::PrepareGet() {
+    for (const std::string& pattern : inv_.args) {
+        std::string why;
+        const auto picked = settings::Match(pattern, why);
+        if (picked.empty()) return out_.Fail(kUsage, Quoted(pattern) + ": " + why);
+        picked_.insert(picked_.end(), picked.begin(), picked.end());
+    }
+    return kDone;
+}
+
+int Session::PrepareSet() {
+    std::string why;
+    auto assignments = ReadAssignments(inv_.args, inv_.settingsFile, io_.in, why);
+    if (!assignments) return out_.Fail(kUsage, why);
+    assignments_ = std::move(*assignments);
+    // Checked against the default image now, so that a value of the wrong
+    // form or range is refused before the link opens; against the live
+    // image again once read (a delay follows the processor's delay unit).
+    if (CheckAssignments(assignments_, device_.Model(), false, why) != Check::Ok)
+        return out_.Fail(kUsage, why);
+    return kDone;
+}
+
+int Session::PrepareDiff() {
+    for (int k = 0; k < 2; ++k) {
+        const std::string& side = inv_.args[std::size_t(k)];
+        if (side == kLive) {
+            sides_[k].live = true;
+            continue;
+        }
+        if (auto problem = sides_[k].Load(side, inv_.unitPreset, io_.in))
+            return out_.Fail(ExitStatus(FailureKind::Refused), *problem);
+    }
+    return kDone;
+}
+
+bool Session::SetSettings() {
+    std::string why;
+    switch (CheckAssignments(assignments_, device_.Model(), true, why)) {
+        case Check::Ok:
+            break;
+        case Check::Refused:
+            lateUsage_ = why;
+            return false;
+        case Check::OverBudget:
+            device_.Fail(FailureKind::Refused, why);
+            return false;
+    }
+    if (device_.Sequences().lockMask & lockbits::PanelInForce)
+        for (const Assignment& a : assignments_) {
+            if (!settings::PanelLockHolds(*a.setting, device_.panelLockFlags)) continue;
+            device_.Fail(FailureKind::Locked,
+                         "the processor's panel lock does not allow setting " + a.setting->name);
+            return false;
+        }
+    // The edits in order; a new link group is applied as the link window's
+    // Set applies it: the copies and masks, then 0x12, whose answer starts
+    // the window's whole re-read (preset flags, names, FIR image, parameters).
+    std::vector<Assignment> batch;
+    bool reread = false;
+    for (const Assignment& a : assignments_) {
+        if (std::string_view(a.setting->row->key) != "link") {
+            batch.push_back(a);
+            continue;
+        }
+        ApplyAssignments(batch, device_.Model());
+        batch.clear();
+        const int reads = device_.readsComplete;
+        const settings::Value before = a.setting->row->current(device_.Model(), a.setting->target);
+        if (before == a.value) continue;
+        if (!EditLinkMaster(device_.Model(), a.setting->target.channel, a.value.step)) continue;
+        device_.Sequences().readBeyondNames = true;
+        device_.Sequences().ExpectChangeAck();
+        device_.Model().main.SendCmd(CM_MCS_CMD(device_.GetDeviceId(), mcs::KeepAlive), true,
+                                     kFrameFull);
+        if (!Await([this, reads] { return device_.readsComplete > reads; })) return false;
+        reread = true;
+    }
+    if (batch.empty() && reread) return true;
+    return SendEdit([&batch](LUnitControl& model) { ApplyAssignments(batch, model); });
+}
+
+void Session::ReportSet() {
+    std::vector<const settings::Setting*> moved;
+    for (const Assignment& a : assignments_)
+        for (const settings::Setting* s : MovedSettings(*a.setting, device_.Model()))
+            if (std::find(moved.begin(), moved.end(), s) == moved.end()) moved.push_back(s);
+    PrintSettings(out_, device_.Model(), moved);
+}
+
+void Session::ReportShow() {
+    std::vector<const settings::Setting*> all;
+    for (const settings::Setting& s : settings::All()) all.push_back(&s);
+    PrintSettings(out_, device_.Model(), all);
+}
+
+void Session::ReportDiff() {
+    const LUnitControl& a = sides_[0].live ? device_.Model() : sides_[0].Model();
+    const LUnitControl& b = sides_[1].live ? device_.Model() : sides_[1].Model();
+    diffStatus_ = PrintDiff(out_, a, b, ComparedSettings(sides_[0].live, sides_[1].live));
+}
+
 int Session::PrepareLink() {
     if (inv_.passwordFile) {
         std::string why;
@@ -277,7 +436,8 @@ bool Session::Connect() {
         device_.Fail(FailureKind::NoProcessor, *problem);
         return false;
     }
-    device_.Sequences().readBeyondNames = !steps_.namesOnly;
+    device_.Sequences().readBeyondNames = steps_.read == ReadScope::Everything;
+    device_.Sequences().parametersOnly = steps_.read == ReadScope::Parameters;
     device_.StartConnect();
     // The connect window gives an attempt its budget to find the device.
     const auto budget = inv_.link->kind == LinkKind::Serial ? kSerialAttempt : kUsbNetAttempt;
@@ -287,7 +447,7 @@ bool Session::Connect() {
         device_.NoAnswer();
         return false;
     }
-    if (steps_.namesOnly) return Await([this] { return device_.namesRead; });
+    if (steps_.read == ReadScope::Names) return Await([this] { return device_.namesRead; });
     return Await([this] { return device_.readsComplete > 0; });
 }
 
@@ -354,6 +514,52 @@ bool Session::Recall() {
     return Await([this, reads] { return device_.readsComplete > reads; });
 }
 
+bool Session::SendEdit(const std::function<void(LUnitControl&)>& edit) {
+    edit(device_.Model());
+    const int reads = device_.readsComplete;
+    device_.Sequences().StartParameterRead();
+    return Await([this, reads] { return device_.readsComplete > reads; });
+}
+
+int Session::PreparePeqImport() {
+    int status = kDone;
+    import_ = TakeFilterFile(inv_, io_.in, out_, status);
+    return status;
+}
+
+bool Session::ImportBands() {
+    // What the window's panel lock holds, ostrel does not send.
+    if (auto held = PeqPanelLockHolds(*import_, device_.Sequences().lockMask,
+                                      device_.panelLockFlags[0], device_.panelLockFlags[1])) {
+        device_.Fail(FailureKind::Locked, *held);
+        return false;
+    }
+    LUnitControl& model = device_.Model();
+    gainBefore_ = model.GetGain(inv_.channel) + kGainMinPosition;
+    std::string why;
+    // A preamp beyond the gain's range refuses the file before a band is sent.
+    if (!PreampGainPosition(*import_, *gainBefore_, why)) {
+        device_.Fail(FailureKind::Refused, why);
+        return false;
+    }
+    if (!SendEdit([&](LUnitControl& m) { ApplyPeqImport(m, *import_, inv_.resetRest, why); }))
+        return false;
+    gainAfter_ = model.GetGain(inv_.channel) + kGainMinPosition;
+    return true;
+}
+
+void Session::ReportPeqImport() {
+    TellPeqImport(out_, inv_, *import_, gainBefore_, gainAfter_, PeqOutcome::Sent);
+}
+
+void Session::ReportPeqExport() {
+    const std::string name = ChannelName(inv_.channel);
+    const std::string text = ExportPeqText(device_.Model(), inv_.channel, name);
+    out_.Doc().Set("channel", name);
+    out_.Doc().Set("text", text);
+    out_.File(text);
+}
+
 bool Session::Store() {
     device_.Sequences().StorePreset(inv_.preset - 1, storeName_);
     return Await([this] { return device_.storeComplete; });
@@ -390,6 +596,8 @@ int Session::Finish() {
     out_.Doc().Set("link", device_.LinkName());
     out_.Doc().Set("deviceId", int(device_.GetDeviceId()));
     (this->*steps_.report)();
+    // diff has written its result and has its status.
+    if (steps_.command == Command::Diff) return diffStatus_;
     return out_.Done();
 }
 
@@ -456,6 +664,7 @@ void Session::ReportStore() {
 }  // namespace
 
 int RunDeviceCommand(const Invocation& inv, CliIo& io) {
+    if (const int status = RunOfflineSettings(inv, io); status >= 0) return status;
     for (const Steps& steps : kSteps) {
         if (steps.command != inv.id) continue;
         Session session(steps, inv, io);

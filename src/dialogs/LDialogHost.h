@@ -13,6 +13,8 @@ class QLabel;
 
 namespace ostrel {
 
+struct PeqImport;
+
 class LDialogHost {
   public:
     virtual ~LDialogHost() = default;
@@ -42,6 +44,9 @@ class LDialogHost {
     virtual void SetChannelName(int channel, const char* name) = 0;
     // The channel's equaliser to its default bands.
     virtual void ResetChannelPeq(int channel) = 0;
+    // Filters read from a measurement program's text onto their channel's
+    // bands (and its gain), as the band editor sets them.
+    virtual void ApplyPeqImport(const PeqImport& import, bool resetRest) = 0;
     // All processing settings of one channel onto another of the same side.
     virtual void CopyChannel(int source, int destination, bool refresh) = 0;
     // Device preset 1..30 stored under the 14-byte name, or recalled (0: factory).

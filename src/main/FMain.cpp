@@ -83,6 +83,7 @@ void TfmMain::FormCreate() {
     CreateCurveControls();
     CreateDynamicsPages();
     CreatePeqEditing();
+    CreatePeqImport();
     CreateMatrixPage();
     CreateFirDesign();
     CreateFirFiles();

@@ -33,6 +33,7 @@
 #include "LMainServices.h"
 #include "LNetDiscovery.h"
 #include "LNetStream.h"
+#include "LPeqImport.h"
 #include "LPresetFile.h"
 #include "LSequenceHost.h"
 #include "LSequenceUi.h"
@@ -705,11 +706,26 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     // Asks whether to reset the channel's EQ; the reset dialog unless a test
     // puts another answer here.
     std::function<bool(int channel)> confirmPeqReset;
+
     // The pointer's last position over a plot (all plots share it).
     int lastMouseX = 0, lastMouseY = 0;
     // Context of the connections above: it goes before the window's widgets,
     // so a box losing the focus while the window is destroyed runs nothing.
     QObject peqEvents;
+
+    // ---- Filters from a measurement program's text (FMainPeqImport.cpp) ----
+    void CreatePeqImport();  // a file dropped on a channel's plot
+    void PeqImportClick();   // File > Import Filters...: for the channel page shown
+    void PeqImportHelpClick();
+    // Reads the file, refuses it (its line and why) or shows the report.
+    void ImportPeqFile(int channel, const std::string& path);
+    // The report's OK: each band set as the band editor sets it (its change
+    // handler stores, sends, draws), then the preamp's gain; `resetRest`: the
+    // bands the file leaves out become default and bypassed.
+    void ApplyPeqImport(const ostrel::PeqImport& import, bool resetRest);
+    // The file dialog, unless a test answers here; the report dialog (src/app).
+    std::function<std::optional<std::string>()> choosePeqFile;
+    std::function<void(const ostrel::PeqImport& import)> showPeqImport;
 
     // ---- Matrix page (FMainMatrix.cpp) ----
     // Wires the cross-points, mix gains, routing paint and block labels.

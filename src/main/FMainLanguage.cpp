@@ -98,6 +98,7 @@ std::vector<Caption> BuildCaptionTable() {
         {"File", "SID_FILE"},
         {"Open", "SID_OPEN"},
         {"Save", "SID_SAVE"},
+        {"PeqImport", "SID_EQ_IMPORT"},
         {"Upload", "SID_UPLOAD"},
         {"Download", "SID_DOWNLOAD"},
         {"FactoryDefault", "SID_RETRUN_FACTORY"},
@@ -129,6 +130,7 @@ std::vector<Caption> BuildCaptionTable() {
         {"English", "SID_ENGLISH"},
         {"Help", "SID_HELP"},
         {"Rs232Code", "SID_RS232_CODE"},
+        {"PeqImportHelp", "SID_EQ_IMPORT_HELP"},
         {"About", "SID_ABOUT"},
         // The connect button and the preset group.
         {"rzbMenuLink", "SID_ONLINE", "SID_OFFLINE", CaptionKind::Online},

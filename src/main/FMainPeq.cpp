@@ -16,6 +16,7 @@
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LPeqTables.h"
 #include "LPlot.h"
+#include "LSettingEdits.h"
 #include "LUnitPackets.h"
 #include "LVclControls.h"
 #include "MyPEQType10.h"
@@ -23,9 +24,6 @@
 using namespace ostrel;
 
 namespace {
-
-constexpr int kGroupBQIndex = 35;  // Q 3.0: the most a shelf or 1st/2nd-order pass band takes
-constexpr int kShelfQIndex = 10;   // Q 0.71: what a band gets on becoming a group-B type
 
 int BandCount(int channel) {
     return channel < 4 ? 8 : 9;
@@ -35,11 +33,6 @@ bool IsChannel(int c) {
 }
 bool IsOutput(int c) {
     return c >= 4 && c < 12;
-}
-
-// Shelves and the first/second-order passes: their Q is held at 3.0 or below.
-bool QGroupB(int type) {
-    return type >= 1 && type <= 6;
 }
 
 QString Fmt(const char* format, double v) {
@@ -113,9 +106,9 @@ void EqSliderChange(TfmMain& w, QObject* sender, int kind) {
     auto* peq = w.Control<TMyPEQType10>("peqPeq", c);
     if (!box || !peq) return;
     int p = slider->Position();
-    if (kind == 1 && p > kGroupBQIndex && QGroupB(peq->GetTypeValue(peq->GetNowIndex()))) {
-        slider->SetPosition(kGroupBQIndex);  // runs this handler again with 35
-        p = kGroupBQIndex;
+    if (kind == 1 && p > kPeqGroupBQIndex && PeqQGroupB(peq->GetTypeValue(peq->GetNowIndex()))) {
+        slider->SetPosition(kPeqGroupBQIndex);  // runs this handler again with 35
+        p = kPeqGroupBQIndex;
     }
     w.pendingCurve.kind = kind;
     w.pendingCurve.channel = c;
@@ -404,22 +397,10 @@ void TfmMain::peqPeqInAChange(QObject* sender) {
     // Q rules against the type the model holds. Setting the editor's Q runs
     // this handler once more, nested, with the corrected Q.
     const int storedType = unitControl->GetPeqBand(c, b).type;
-    if (!QGroupB(t) && t != storedType) {
-        const int d = LUnitControl::GetDefaultPeqBand(c, b).q;
-        if (q != PeqQAt(d)) {
-            q = PeqQAt(d);
-            peq->SetQValue(b, d);
-        }
-    } else if (QGroupB(t) && t == storedType) {
-        if (q > PeqQAt(kGroupBQIndex)) {
-            q = PeqQAt(kGroupBQIndex);
-            peq->SetQValue(b, kGroupBQIndex);
-        }
-    } else if (QGroupB(t)) {
-        if (q != PeqQAt(kShelfQIndex)) {
-            q = PeqQAt(kShelfQIndex);
-            peq->SetQValue(b, kShelfQIndex);
-        }
+    const int qIndex = PeqQIndexAfterEdit(c, b, t, storedType, QToIndex(q));
+    if (qIndex != QToIndex(q)) {
+        q = PeqQAt(qIndex);
+        peq->SetQValue(b, qIndex);
     }
     if (loading) return;
 
@@ -564,20 +545,11 @@ void TfmMain::vrbEqBypassInAClick(QObject* sender) {
     if (!IsChannel(c)) return;
     auto* plot = Control<LMyFFTDrawHpLp6dB>("fftDraw", c);
     if (!plot) return;
-    const int i = c < 4 ? c : c - 4, n = c < 4 ? 4 : 8;
-    std::uint16_t w = unitControl->GetEqBypassMask(c);
-    // The group always holds the clicked channel itself.
-    const unsigned group = unitControl->GetLinkGroupMask(c) | (1u << i);
-    const bool bypass = !((w >> i) & 1u);
-    for (int j = 0; j < n; ++j) {
-        if (!((group >> j) & 1u)) continue;
-        w = bypass ? (w | (1u << j)) : (w & ~(1u << j));
-    }
+    const int i = c < 4 ? c : c - 4;
+    const bool bypass = !((unitControl->GetEqBypassMask(c) >> i) & 1u);
     DrawEqBypassText(*plot, bypass);
-    SetEqBypassWord(c, w);
+    SetEqBypass(*unitControl, c, bypass);
     plot->update();
-    SendCmd(CM_MCS_CMD(GetDeviceId(), mcs::EqBypass, static_cast<std::uint8_t>(c), bypass ? 1 : 0),
-            false);
 }
 
 void TfmMain::vrbEqResetInAClick(QObject* sender) {

@@ -330,6 +330,37 @@ SID_PEQRST_OK
 OK
 SID_PEQRST_CANCEL
 Cancel
+//---------------------- Filter Import ---------------
+SID_EQ_IMPORT
+Import Filters...
+SID_EQ_IMPORT_TITLE
+Import Filters
+SID_EQ_IMPORT_ERROR
+Filter File Error !!
+SID_EQ_IMPORT_PAGE
+Show the page of the channel the filters are for first !!
+SID_EQ_IMPORT_BAND
+Band
+SID_EQ_IMPORT_FILE
+File
+SID_EQ_IMPORT_DEVICE
+Processor
+SID_EQ_IMPORT_DIFF
+Largest difference, 20 Hz to 20 kHz:
+SID_EQ_IMPORT_PREAMP
+Preamp, the channel gain's change:
+SID_EQ_IMPORT_RESET
+Reset the other bands (flat, bypassed)
+SID_EQ_IMPORT_BYPASSED
+bypassed
+SID_EQ_IMPORT_OK
+OK
+SID_EQ_IMPORT_CANCEL
+Cancel
+SID_EQ_IMPORT_HELP
+Importing Filters
+SID_EQ_IMPORT_HELP_TEXT
+File > Import Filters... on a channel page (or a file dropped on its plot) reads the filter text a room-measurement program exports (Filter 1: ON PK Fc 63.5 Hz Gain -5.2 dB Q 4.32, one filter a line; PK, LS, HS, LP, HP, LP1, HP1, LPQ, HPQ, AP, BP, NO; BW Oct; OFF; Preamp). Each filter becomes one band, rounded to the processor's steps; the report shows the file's values, the processor's and the largest difference they make from 20 Hz to 20 kHz. OK sets the bands as typing them would; Cancel changes nothing. A file the processor cannot take is refused with its line and why.
 //---------------------- Store/Recall Preset ---------
 SID_RECALL_PRESET
 Recall Preset
@@ -723,6 +754,37 @@ SID_PEQRST_OK
 确定
 SID_PEQRST_CANCEL
 取消
+//---------------------- Filter Import ---------------
+SID_EQ_IMPORT
+导入滤波器...
+SID_EQ_IMPORT_TITLE
+导入滤波器
+SID_EQ_IMPORT_ERROR
+滤波器文件错误 !!
+SID_EQ_IMPORT_PAGE
+请先打开滤波器所属通道的页面 !!
+SID_EQ_IMPORT_BAND
+频段
+SID_EQ_IMPORT_FILE
+文件
+SID_EQ_IMPORT_DEVICE
+处理器
+SID_EQ_IMPORT_DIFF
+最大偏差 (20 Hz 至 20 kHz)：
+SID_EQ_IMPORT_PREAMP
+前级增益 (通道增益的变化)：
+SID_EQ_IMPORT_RESET
+其余频段复位 (平直, 旁通)
+SID_EQ_IMPORT_BYPASSED
+旁通
+SID_EQ_IMPORT_OK
+确定
+SID_EQ_IMPORT_CANCEL
+取消
+SID_EQ_IMPORT_HELP
+导入滤波器说明
+SID_EQ_IMPORT_HELP_TEXT
+通道页上的"文件 > 导入滤波器..."(或把文件拖放到其曲线图上)读取房间测量软件导出的滤波器文本(每行一个滤波器,如 Filter 1: ON PK Fc 63.5 Hz Gain -5.2 dB Q 4.32;支持 PK、LS、HS、LP、HP、LP1、HP1、LPQ、HPQ、AP、BP、NO、BW Oct、OFF 和 Preamp)。每个滤波器成为一个频段,并按处理器的步进取整;报告列出文件的数值、处理器的数值以及 20 Hz 至 20 kHz 范围内两者的最大偏差。确定按逐个输入的方式设置频段;取消不做任何改动。处理器无法接受的文件会被拒绝,并指出所在行及原因。
 //---------------------- Store/Recall Preset ---------
 SID_SAVE_PRESET
 存储预设

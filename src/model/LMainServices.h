@@ -62,6 +62,9 @@ class LMainServices {
     // Set while the controls are filled from the model, a preset file is read
     // or a change is mirrored into linked controls: setters then send nothing.
     virtual bool IsLoading() const = 0;
+    // Whether a processor is on the link: a channel copy is then the
+    // processor's (0x2A), and without one the model's own.
+    virtual bool Connected() const { return true; }
     // 1..254, written into every request.
     virtual std::uint8_t GetDeviceId() const = 0;
     // Frames the packet and hands it to the open link; silent without a link.

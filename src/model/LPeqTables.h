@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace ostrel {
 
@@ -30,6 +31,20 @@ inline constexpr int kPeqQIndexMax = 100;
 // before they index the table.
 constexpr double PeqQAt(int index) {
     return PeqQTable[std::clamp(index, 0, kPeqQIndexMax)];
+}
+
+// The index of the table entry nearest to a Q, measured as a ratio (the
+// table's steps are even on a log scale); a table value gives its own index.
+// A Q of 0 or less, or not a number, gives 0.
+inline int PeqNearestQIndex(double q) {
+    if (!(q > 0)) return 0;
+    int best = 0;
+    double bestDistance = HUGE_VAL;
+    for (int i = 0; i <= kPeqQIndexMax; ++i) {
+        const double d = std::fabs(std::log(q / PeqQTable[std::size_t(i)]));
+        if (d < bestDistance) best = i, bestDistance = d;
+    }
+    return best;
 }
 
 }  // namespace ostrel

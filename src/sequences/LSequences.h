@@ -87,6 +87,9 @@ class LSequences {
     // ---- The FIR image read (LSequencesFirRead.cpp) ----
     // Selector 0 the live filters, 1..30 a stored preset.
     void StartFirRead(std::uint8_t selector);
+    // Reads the parameter image alone (0x27 from chunk 0), as the initial
+    // read ends; OnReadComplete once chunk 27 is in the model.
+    void StartParameterRead();
 
     // ---- Whole-unit transfers and files (LSequencesTransfer.cpp, LSequencesFiles.cpp) ----
     // Upload: every stored preset into a unit file (the file dialog asks where).
@@ -109,8 +112,11 @@ class LSequences {
     std::uint8_t lockMask = 0;    // unit status byte 5: the locks in force (lockbits)
     std::uint8_t lockState = 0;   // unit status byte 9: the locks set (lockbits)
     bool readBeyondNames = true;  // off: a connect reads no FIR image and no parameters
-    std::string identity;         // the identity text of the device
-    int disconnectWaitMs = 0;     // how long the delayed close has waited for the queue
+    // On: a connect reads the parameter image and nothing else (no preset
+    // flags, names or FIR image), for a command that edits a setting or two.
+    bool parametersOnly = false;
+    std::string identity;      // the identity text of the device
+    int disconnectWaitMs = 0;  // how long the delayed close has waited for the queue
     LSequenceEvents* events = nullptr;
 
     // The FIR read.

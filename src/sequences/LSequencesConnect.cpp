@@ -142,6 +142,7 @@ void LSequences::OnUnitStatus(std::span<const std::uint8_t> payload) {
         host_.StartTimer(SeqTimer::UnlockPrompt);
         return;
     }
+    if (parametersOnly) return StartParameterRead();
     SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetFlags));
 }
 
@@ -150,6 +151,10 @@ void LSequences::SubmitUnlockPassword(const PasswordCode& password) {
 }
 
 void LSequences::ResumeAfterUnlock() {
+    if (parametersOnly) {
+        sequenceState = SequenceState::Idle;  // unlocked: what reply 0x22 ends otherwise
+        return StartParameterRead();
+    }
     SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetFlags));
 }
 
@@ -191,6 +196,10 @@ void LSequences::OnPresetName(std::span<const std::uint8_t> payload) {
     }
     if (events) events->OnPresetNamesRead();
     if (readBeyondNames) StartFirRead(0);
+}
+
+void LSequences::StartParameterRead() {
+    SendCmd(CM_MCS_CMD(Id(), mcs::NextChunk, 0));
 }
 
 void LSequences::OnParameterChunk(std::span<const std::uint8_t> payload) {

@@ -86,6 +86,9 @@ void ExpectShownNotModal(const char* name) {
 const MenuRow kRows[] = {
     {"Open", false, "QFileDialog", "", -1, true},  // cancelled: nothing changes
     {"Save", false, "QFileDialog", "", -1, true},
+    // Off a channel page there are no bands to take the filters.
+    {"PeqImport", false, "", "Show the page of the channel the filters are for first !!", -1,
+     false},
     {"Upload", false, "", "You Must Connect First !!", -1, true},
     {"Upload", true, "fmProcess", "", 0x19, true},
     {"Download", false, "", "You Must Connect First !!", -1, true},
@@ -128,6 +131,7 @@ const MenuRow kRows[] = {
     {"HidData", false, "", "", -1, false, [](ProgramRig&) { ExpectShownNotModal("fmHidData"); }},
     {"BlockDiagram", false, "", "", -1, false},
     {"About", false, "fmAbout", "", -1, false},
+    {"PeqImportHelp", false, "PeqImportHelpBox", "", -1, false},
     {"Connected", true, "", "", 0x11, false,
      [](ProgramRig& r) {
          // Disconnect: the link goes 300 ms after the end command.

@@ -186,7 +186,7 @@ TEST(CliHelp, FitsIn80ColumnsAndAgreesWithTheManualAndTheReadme) {
         if (!inCommands || line.rfind("  ", 0) != 0 || line[2] == ' ') continue;
         commands.push_back(line.substr(2, line.find(' ', 2) - 2));
     }
-    ASSERT_EQ(commands.size(), 8u) << general;
+    ASSERT_EQ(commands.size(), 15u) << general;  // "peq" twice: import and export
     for (const std::string& c : commands) texts.push_back(Help({c, "--help"}));
     for (const std::string& text : texts)
         for (const std::string& line : Lines(text)) EXPECT_LE(line.size(), 80u) << line;
@@ -195,8 +195,12 @@ TEST(CliHelp, FitsIn80ColumnsAndAgreesWithTheManualAndTheReadme) {
     inCommands = false;
     for (const std::string& line : Lines(general)) {
         if (line == "Commands:") inCommands = true;
-        // A summary starts at column 24, after its synopsis or on a line of its own.
-        if (!inCommands || line.size() <= 24 || line[23] != ' ' || line[24] == ' ') continue;
+        if (line.empty()) inCommands = false;
+        // A summary starts at column 24, after its synopsis and two blanks at
+        // least, or on a line of its own.
+        if (!inCommands || line.size() <= 24 || line[22] != ' ' || line[23] != ' ' ||
+            line[24] == ' ')
+            continue;
         const std::string summary = line.substr(24);
         EXPECT_TRUE(std::isupper(static_cast<unsigned char>(summary[0]))) << line;
         EXPECT_EQ(summary.back(), '.') << line;

@@ -213,6 +213,8 @@ TEST_F(MainWindow, MenuItemsAsNamed) {
                              "Connected",
                              "ConnectHelp",
                              "About",
+                             "PeqImport",
+                             "PeqImportHelp",
                              "N1",
                              "N2",
                              "N3",

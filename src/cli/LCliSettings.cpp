@@ -1,0 +1,310 @@
+#include "LCliSettings.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "LChannelName.h"
+#include "LCliFiles.h"
+#include "LFirBudget.h"
+#include "LLanguage.h"
+#include "LLinkGroups.h"
+#include "LPresetFile.h"
+#include "LQuietServices.h"
+
+namespace ostrel::cli {
+
+namespace {
+
+using settings::Setting;
+
+constexpr std::size_t kSettingsFileMax = 1 << 20;
+
+using QuietServices = ostrel::LQuietServices;
+
+std::string Blankless(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return std::string(text);
+}
+
+// NAME=VALUE; blanks around the name, and around a value but a name's, go.
+bool TakeAssignment(std::string_view line, const std::string& where, std::vector<Assignment>& out,
+                    std::string& why) {
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) {
+        why = where + ": '" + std::string(line) + "' is no NAME=VALUE";
+        return false;
+    }
+    const std::string name = Blankless(line.substr(0, equals));
+    std::string text(line.substr(equals + 1));
+    if (const std::string control = FirstControlCharacter(text); !control.empty()) {
+        why = where + ": the value of " + name + " holds a control character (" + Escaped(control) +
+              ")";
+        return false;
+    }
+    const Setting* s = settings::Find(name);
+    if (s == nullptr) {
+        why = where + ": no setting is called '" + name + "' (ostrel names lists them)";
+        return false;
+    }
+    if (std::string_view(s->row->key) != "name") text = Blankless(text);
+    if (text.empty()) {
+        why = where + ": " + name + " has no value; it takes " + s->row->takes;
+        return false;
+    }
+    out.push_back({s, std::move(text), where, {}});
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<Assignment>> ReadAssignments(const std::vector<std::string>& args,
+                                                       const std::optional<std::string>& file,
+                                                       std::FILE* in, std::string& why) {
+    std::vector<Assignment> out;
+    if (!file) {
+        for (std::size_t k = 0; k < args.size(); ++k)
+            if (!TakeAssignment(args[k], "argument " + std::to_string(k + 1), out, why))
+                return std::nullopt;
+        return out;
+    }
+    BSTM bytes;
+    if (*file == CommandFiles::kStdio) {
+        if (::isatty(::fileno(in))) {
+            why = "standard input is a terminal: redirect the file to it";
+            return std::nullopt;
+        }
+        bytes.resize(kSettingsFileMax + 1);
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+    } else {
+        int error = 0;
+        const FileReadStatus status = ReadRegularFile(*file, 0, kSettingsFileMax, bytes, &error);
+        if (status != FileReadStatus::Ok) {
+            why = "cannot read " + *file + ": " +
+                  (status == FileReadStatus::WrongSize ? "it is longer than 1 MiB"
+                                                       : FileReadReason(error));
+            return std::nullopt;
+        }
+    }
+    if (bytes.size() > kSettingsFileMax) {
+        why = "standard input holds more than 1 MiB";
+        return std::nullopt;
+    }
+    const std::string text(bytes.begin(), bytes.end());
+    const std::string shown = *file == CommandFiles::kStdio ? "standard input" : *file;
+    std::size_t at = 0;
+    for (int number = 1; at < text.size(); ++number) {
+        const auto end = std::min(text.find('\n', at), text.size());
+        std::string_view line(text.data() + at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::string bare = Blankless(line);
+        if (bare.empty() || bare.front() == '#') continue;
+        if (!TakeAssignment(line, "line " + std::to_string(number) + " of " + shown, out, why))
+            return std::nullopt;
+    }
+    if (out.empty()) {
+        why = shown + " holds no NAME=VALUE";
+        return std::nullopt;
+    }
+    return out;
+}
+
+Check CheckAssignments(std::vector<Assignment>& assignments, const LUnitControl& model, bool live,
+                       std::string& why) {
+    QuietServices quiet;
+    LUnitControl scratch(quiet);
+    scratch.image = model.image;
+    for (Assignment& a : assignments) {
+        const settings::Row& row = *a.setting->row;
+        std::string reason;
+        const auto value = row.parse(a.text, scratch, a.setting->target, reason);
+        if (!value) {
+            why = a.where + ": " + a.setting->name + "=" + a.text + ": " + reason + "; it takes " +
+                  row.takes;
+            return Check::Refused;
+        }
+        a.value = *value;
+        if (row.current(scratch, a.setting->target) == a.value) continue;
+        if (!live) {
+            row.apply(scratch, a.setting->target, a.value);
+            continue;
+        }
+        if (const auto blocked = settings::Blocked(*a.setting, scratch, a.value)) {
+            why = a.where + ": " + a.setting->name + "=" + a.text + ": " + *blocked;
+            return Check::Refused;
+        }
+        // The window asks the tap budget before a change of FIR cost, for the
+        // whole link group; here the whole set is judged before anything goes.
+        const int before = CountFirTapsInUse(scratch);
+        row.apply(scratch, a.setting->target, a.value);
+        if (FirBudgetRefuses(before, CountFirTapsInUse(scratch) - before)) {
+            why = a.where + ": " + a.setting->name + "=" + a.text + ": " +
+                  std::string(LookupLangString(EnglishTable(), "SID_INFO_ERROR_FIR_TAPS"));
+            return Check::OverBudget;
+        }
+    }
+    return Check::Ok;
+}
+
+void ApplyAssignments(const std::vector<Assignment>& assignments, LUnitControl& model) {
+    for (const Assignment& a : assignments) {
+        const settings::Row& row = *a.setting->row;
+        if (row.current(model, a.setting->target) == a.value) continue;
+        row.apply(model, a.setting->target, a.value);
+    }
+}
+
+std::vector<const Setting*> MovedSettings(const Setting& s, const LUnitControl& model) {
+    const settings::Row& row = *s.row;
+    const std::string_view key = row.key;
+    std::vector<const Setting*> moved{&s};
+    // A new master or member moves the rows of the grid below it too.
+    if (key == "link") {
+        for (const Setting& other : settings::All())
+            if (other.row == s.row && other.target.channel > s.target.channel &&
+                unit::IsInput(other.target.channel) == unit::IsInput(s.target.channel))
+                moved.push_back(&other);
+        return moved;
+    }
+    const bool follows = row.scope != settings::Scope::Unit &&
+                         row.index != settings::Index::Input && key != "name" && key != "source";
+    if (!follows) return moved;
+    const std::string tail = s.name.substr(s.name.find('.', s.name.find('.') + 1));
+    for (int c : LinkGroupChannels(model, s.target.channel)) {
+        if (c == s.target.channel) continue;
+        if (const Setting* member = settings::Find(ChannelName(c) + tail)) moved.push_back(member);
+    }
+    return moved;
+}
+
+void PrintSettings(Output& out, const LUnitControl& model,
+                   const std::vector<const Setting*>& picked) {
+    Json::Object doc;
+    for (const Setting* s : picked) {
+        const std::string value = s->row->show(model, s->target);
+        out.Line(s->name + "=" + value);
+        doc.emplace_back(s->name, value);
+    }
+    out.Doc().Set("settings", Json(std::move(doc)));
+}
+
+struct FileSettings::Parts {
+    QuietServices quiet;
+    LUnitControl model{quiet};
+};
+
+FileSettings::FileSettings() : parts_(std::make_unique<Parts>()) {}
+FileSettings::~FileSettings() = default;
+
+const LUnitControl& FileSettings::Model() const {
+    return parts_->model;
+}
+
+std::optional<std::string> FileSettings::Load(const std::string& path, std::optional<int> preset,
+                                              std::FILE* in) {
+    BSTM bytes;
+    const bool stdio = path == CommandFiles::kStdio;
+    const std::string shown = stdio ? "standard input" : path;
+    if (stdio) {
+        if (::isatty(::fileno(in))) return "standard input is a terminal: redirect the file to it";
+        bytes.resize(kUnitFileSize + 1);
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+    } else {
+        int error = 0;
+        const FileReadStatus status =
+            ReadRegularFile(path, kPresetFileSize, kUnitFileSize, bytes, &error);
+        if (status == FileReadStatus::CannotOpen)
+            return "cannot read " + path + ": " + FileReadReason(error);
+        if (status != FileReadStatus::Ok) return shown + " is no preset file and no unit file";
+    }
+    LUnitControl& model = parts_->model;
+    model.LoadDefaults();
+    if (bytes.size() == kPresetFileSize && IsPresetFile(bytes)) {
+        if (preset) return shown + " is a preset file: --preset belongs to a unit file";
+        std::copy(bytes.begin() + kMagicSize, bytes.begin() + kPresetFileFirOffset,
+                  model.image.begin() + kPresetImageFirst);
+    } else {
+        UnitFileContents unitFile;
+        if (bytes.size() != kUnitFileSize || !ParseUnitFile(bytes, unitFile))
+            return shown + " is no preset file and no unit file";
+        if (!preset) return shown + " is a unit file: name one of its presets with --preset N";
+        const BSTM& record = unitFile.records[std::size_t(*preset - 1)];
+        if (std::all_of(record.begin(), record.begin() + kUnitRecordFirOffset,
+                        [](std::uint8_t b) { return b == kEmptyRecordByte; }))
+            return "preset " + std::to_string(*preset) + " of " + shown + " is empty";
+        std::copy(record.begin() + 1, record.begin() + kUnitRecordFirOffset, model.image.begin());
+    }
+    // As the window holds a loaded file: every field within its range.
+    model.ClampLoadedImage();
+    return std::nullopt;
+}
+
+std::vector<const Setting*> ComparedSettings(bool aLive, bool bLive) {
+    std::vector<const Setting*> compared;
+    for (const Setting& s : settings::All())
+        if ((aLive && bLive) || settings::InPresetFile(s)) compared.push_back(&s);
+    return compared;
+}
+
+int PrintDiff(Output& out, const LUnitControl& a, const LUnitControl& b,
+              const std::vector<const Setting*>& compared) {
+    Json::List differences;
+    for (const Setting* s : compared) {
+        const std::string va = s->row->show(a, s->target), vb = s->row->show(b, s->target);
+        if (va == vb) continue;
+        out.Line(s->name + ": " + va + " -> " + vb);
+        differences.push_back(Json(Json::Object{{"name", s->name}, {"a", va}, {"b", vb}}));
+    }
+    const bool differ = !differences.empty();
+    out.Doc().Set("differences", Json(std::move(differences)));
+    return out.Done(differ ? kRefused : kDone);
+}
+
+std::string Quoted(const std::string& text) {
+    std::string quoted(1, '\'');
+    quoted += Escaped(text);
+    quoted += '\'';
+    return quoted;
+}
+
+int RunOfflineSettings(const Invocation& inv, CliIo& io) {
+    const bool live = std::find(inv.args.begin(), inv.args.end(), kLive) != inv.args.end() ||
+                      (inv.id == Command::Show && inv.args.empty());
+    const bool offline =
+        inv.id == Command::Names || ((inv.id == Command::Show || inv.id == Command::Diff) && !live);
+    if (!offline) return -1;
+    Output out(io.out, io.err, inv.json, inv.command);
+    if (inv.id == Command::Names) {
+        std::vector<const Setting*> picked;
+        std::string why;
+        if (inv.args.empty())
+            for (const Setting& s : settings::All()) picked.push_back(&s);
+        else
+            picked = settings::Match(inv.args[0], why);
+        if (picked.empty()) return out.Fail(kUsage, Quoted(inv.args[0]) + ": " + why);
+        Json::List names;
+        for (const Setting* s : picked) {
+            out.Line({s->name, s->row->takes});
+            names.push_back(Json(Json::Object{{"name", s->name}, {"takes", s->row->takes}}));
+        }
+        out.Doc().Set("names", Json(std::move(names)));
+        return out.Done();
+    }
+    FileSettings sides[2];
+    for (std::size_t k = 0; k < inv.args.size(); ++k)
+        if (auto problem = sides[k].Load(inv.args[k], inv.unitPreset, io.in))
+            return out.Fail(ExitStatus(FailureKind::Refused), *problem);
+    if (inv.id == Command::Show) {
+        std::vector<const Setting*> held;
+        for (const Setting& s : settings::All())
+            if (settings::InPresetFile(s)) held.push_back(&s);
+        out.Doc().Set("file", inv.args[0]);
+        PrintSettings(out, sides[0].Model(), held);
+        return out.Done();
+    }
+    return PrintDiff(out, sides[0].Model(), sides[1].Model(), ComparedSettings(false, false));
+}
+
+}  // namespace ostrel::cli

@@ -1,0 +1,470 @@
+#include "LPeqImport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+#include "LCmd.h"
+#include "LConvert.h"
+#include "LPeqTables.h"
+#include "LSettingEdits.h"
+#include "LUnitControl.h"
+
+namespace ostrel {
+namespace {
+
+constexpr int kLastFreqIndex = 300;
+constexpr int kGainCodeZero = 120;
+constexpr int kGainCodeMax = 240;
+// 2^(1/30): one step of the frequency grid; 2^(1/12): about one of the Q table.
+constexpr double kFreqStep = 1.023373891996775;
+const double kQHalfStep = std::pow(2.0, 1.0 / 24);
+constexpr double kButterworthQ = 0.7071067811865476;
+// A notch written without its Q: narrow, as the measurement programs mean it.
+constexpr double kNotchQ = 30.0;
+
+// The filter types of the text, and the band each becomes.
+struct TypeInfo {
+    std::string_view name;
+    int bandType;
+    bool needsGain;
+    bool needsQ;      // a Q (or a bandwidth) must be written
+    bool shelf;       // a slope in dB/octave may stand for the Q
+    double defaultQ;  // when none is written
+};
+constexpr TypeInfo kTypes[] = {
+    {"PK", 0, true, true, false, 0},
+    {"PEQ", 0, true, true, false, 0},
+    {"LS", 1, true, false, true, kButterworthQ},
+    {"LSC", 1, true, false, true, kButterworthQ},
+    {"HS", 2, true, false, true, kButterworthQ},
+    {"HSC", 2, true, false, true, kButterworthQ},
+    {"LP1", 3, false, false, false, 0.71},
+    {"LP", 4, false, false, false, kButterworthQ},
+    {"LPQ", 4, false, true, false, 0},
+    {"HP1", 5, false, false, false, 0.71},
+    {"HP", 6, false, false, false, kButterworthQ},
+    {"HPQ", 6, false, true, false, 0},
+    {"AP1", 7, false, false, false, 3.0},
+    {"AP", 8, false, false, false, kButterworthQ},
+    {"BP", 9, false, false, false, kButterworthQ},
+    {"NO", 10, false, false, false, kNotchQ},
+};
+
+const TypeInfo* FindType(std::string_view name) {
+    for (const TypeInfo& t : kTypes)
+        if (t.name == name) return &t;
+    return nullptr;
+}
+
+std::string Upper(std::string_view s) {
+    std::string u(s);
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && Upper(s.substr(0, prefix.size())) == Upper(prefix);
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+std::vector<std::string> Tokens(std::string_view s) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+        const std::size_t start = i;
+        while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+        if (i > start) out.emplace_back(s.substr(start, i - start));
+    }
+    return out;
+}
+
+// A number as the files write it, with a point or a decimal comma; `unit`
+// (upper case) may follow it without a blank ("63.5Hz").
+std::optional<double> Number(std::string token, std::string_view unit = {}) {
+    if (!unit.empty() && token.size() > unit.size() &&
+        Upper(token.substr(token.size() - unit.size())) == unit)
+        token.resize(token.size() - unit.size());
+    std::replace(token.begin(), token.end(), ',', '.');
+    if (!token.empty() && token.front() == '+') token.erase(0, 1);
+    double v = 0;
+    const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
+    if (ec != std::errc() || end != token.data() + token.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::string Shown(double v) {
+    return FormatC("%g", v);
+}
+
+// The text as lines: a UTF-8 byte-order mark dropped, UTF-16 (with its mark)
+// narrowed to its ASCII characters, CR LF and a lone CR taken as line ends.
+std::vector<std::string> Lines(std::string_view text) {
+    std::string s;
+    auto bytes = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (text.size() >= 2 &&
+        ((bytes(0) == 0xFF && bytes(1) == 0xFE) || (bytes(0) == 0xFE && bytes(1) == 0xFF))) {
+        const bool little = bytes(0) == 0xFF;
+        for (std::size_t i = 2; i + 1 < text.size(); i += 2) {
+            const unsigned unit =
+                little ? bytes(i) | bytes(i + 1) << 8 : bytes(i) << 8 | bytes(i + 1);
+            s.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+        }
+    } else {
+        if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+        s.assign(text);
+    }
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' || s[i] == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+        } else {
+            line.push_back(s[i]);
+        }
+    }
+    lines.push_back(line);
+    return lines;
+}
+
+// The part after "Filter N:" of a filter line; nothing for any other line
+// ("Filter Settings file" is a header).
+std::optional<std::string_view> FilterBody(std::string_view line) {
+    if (!StartsWithNoCase(line, "Filter")) return std::nullopt;
+    std::string_view rest = line.substr(6);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    while (!rest.empty() && std::isdigit(static_cast<unsigned char>(rest.front())))
+        rest.remove_prefix(1);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    if (rest.empty() || rest.front() != ':') return std::nullopt;
+    return rest.substr(1);
+}
+
+std::string ChannelWords(int channel) {
+    return channel < 4 ? std::string("input ") + char('A' + channel)
+                       : "output " + std::to_string(channel - 3);
+}
+
+// A shelf's slope S (1 = 12 dB/octave) as Q, for the shelf's gain.
+std::optional<double> ShelfSlopeQ(double slopeDbPerOctave, double gainDb) {
+    const double s = slopeDbPerOctave / 12.0;
+    const double a = std::pow(10.0, gainDb / 40.0);
+    const double x = (a + 1 / a) * (1 / s - 1) + 2;
+    if (!(s > 0) || !(x > 0)) return std::nullopt;
+    return 1 / std::sqrt(x);
+}
+
+// The filter lines of a text.
+class Reader {
+  public:
+    // One filter line; false with the reason in `why`.
+    bool ReadFilter(int lineNo, std::string_view body, std::optional<FileFilter>& out,
+                    std::string& why) {
+        std::vector<std::string> t = Tokens(body);
+        std::size_t i = 0;
+        const std::string state = t.empty() ? std::string() : Upper(t[0]);
+        if (state != "ON" && state != "OFF") {
+            why = "a filter line goes on with ON or OFF";
+            return false;
+        }
+        ++i;
+        if (i >= t.size()) {
+            why = "the filter has no type";
+            return false;
+        }
+        FileFilter f;
+        f.line = lineNo;
+        f.on = state == "ON";
+        f.type = Upper(t[i++]);
+        if (f.type == "NONE") return true;  // an unused slot of the measurement program
+        const TypeInfo* type = FindType(f.type);
+        if (!type) {
+            why = "the processor has no band for the filter type '" + t[i - 1] + "'";
+            return false;
+        }
+        f.bandType = type->bandType;
+        std::optional<double> slope, bandwidth, q, freq, gain;
+        // "LS 6dB", "HSC 12 dB": the shelf's slope before its values.
+        if (type->shelf && i < t.size() && Upper(t[i]) != "FC") {
+            slope = Number(t[i], "DB");
+            if (!slope) {
+                why = "'" + t[i] + "' is no slope in dB";
+                return false;
+            }
+            ++i;
+            if (i < t.size() && Upper(t[i]) == "DB") ++i;
+        }
+        while (i < t.size()) {
+            const std::string key = Upper(t[i++]);
+            auto value = [&](std::string_view unit) -> std::optional<double> {
+                if (i >= t.size()) return std::nullopt;
+                return Number(t[i++], unit);
+            };
+            auto skipUnit = [&](std::initializer_list<std::string_view> units) -> double {
+                if (i < t.size())
+                    for (std::string_view u : units)
+                        if (Upper(t[i]) == u) {
+                            ++i;
+                            return u == "KHZ" ? 1000.0 : 1.0;
+                        }
+                return 1.0;
+            };
+            if (key == "FC") {
+                const bool kilo = i < t.size() && Upper(t[i]).ends_with("KHZ");
+                freq = value(kilo ? "KHZ" : "HZ");
+                if (freq) *freq *= kilo ? 1000.0 : skipUnit({"HZ", "KHZ"});
+            } else if (key == "GAIN") {
+                gain = value("DB");
+                skipUnit({"DB"});
+            } else if (key == "Q") {
+                q = value({});
+            } else if (key == "BW") {
+                if (i < t.size() && Upper(t[i]) == "OCT") ++i;
+                bandwidth = value({});
+                skipUnit({"OCT"});
+            } else {
+                why = "'" + t[i - 1] + "' is no field of a filter (Fc, Gain, Q, BW Oct)";
+                return false;
+            }
+            const auto& got = key == "FC"     ? freq
+                              : key == "GAIN" ? gain
+                              : key == "Q"    ? q
+                                              : bandwidth;
+            if (!got) {
+                why = "the value of " +
+                      (key == "FC"     ? std::string("Fc")
+                       : key == "GAIN" ? std::string("Gain")
+                       : key == "Q"    ? std::string("Q")
+                                       : std::string("BW Oct")) +
+                      " is missing or is no number";
+                return false;
+            }
+        }
+        if (!freq) {
+            why = "the filter has no Fc";
+            return false;
+        }
+        if (type->needsGain && !gain) {
+            why = "a " + f.type + " filter needs a Gain";
+            return false;
+        }
+        if (type->needsQ && !q && !bandwidth) {
+            why = "a " + f.type + " filter needs a Q or a BW Oct";
+            return false;
+        }
+        f.freqHz = *freq;
+        f.hasGain = gain.has_value();
+        f.gainDb = gain.value_or(0.0);
+        f.hasQ = q || bandwidth || slope;
+        if (q) {
+            f.q = *q;
+        } else if (bandwidth) {
+            if (!(*bandwidth > 0)) {
+                why = "a bandwidth of " + Shown(*bandwidth) + " octaves is none";
+                return false;
+            }
+            const double n = std::pow(2.0, *bandwidth);
+            f.q = std::sqrt(n) / (n - 1);
+        } else if (slope) {
+            const auto sq = ShelfSlopeQ(*slope, f.gainDb);
+            if (!sq) {
+                why = "a shelf slope of " + Shown(*slope) + " dB per octave gives no Q";
+                return false;
+            }
+            f.q = *sq;
+        } else {
+            f.q = type->defaultQ;
+        }
+        out = f;
+        return true;
+    }
+
+    // Snaps a filter onto the device's grid; false with the reason.
+    bool Snap(const FileFilter& f, ImportedBand& b, std::string& why) const {
+        if (!(f.freqHz > 0)) {
+            why = "Fc " + Shown(f.freqHz) + " Hz is no frequency";
+            return false;
+        }
+        const double x = std::log(f.freqHz * 0.001) / std::log(kFreqStep) + 170;
+        if (x < -0.5) {
+            why = "Fc " + Shown(f.freqHz) + " Hz is below 19.7 Hz, the lowest the processor takes";
+            return false;
+        }
+        if (x > kLastFreqIndex + 0.5) {
+            why =
+                "Fc " + Shown(f.freqHz) + " Hz is above 20.16 kHz, the highest the processor takes";
+            return false;
+        }
+        // Far beyond the range is refused before it is rounded (no overflow).
+        const long tenths = std::fabs(f.gainDb) < 100 ? std::lround(f.gainDb * 10) : 10000;
+        if (tenths < -kGainCodeZero || tenths > kGainCodeMax - kGainCodeZero) {
+            why = "Gain " + Shown(f.gainDb) + " dB is beyond -12..+12 dB, what the processor takes";
+            return false;
+        }
+        if (!(f.q > 0.4 / kQHalfStep)) {
+            why = "Q " + FormatC("%.3g", f.q) + " is below 0.4, the lowest the processor takes";
+            return false;
+        }
+        if (f.q > 128 * kQHalfStep) {
+            why = "Q " + FormatC("%.3g", f.q) + " is above 128, the highest the processor takes";
+            return false;
+        }
+        const int qIndex = PeqNearestQIndex(f.q);
+        if (PeqQGroupB(f.bandType) && qIndex > kPeqGroupBQIndex) {
+            why = "Q " + FormatC("%.3g", f.q) +
+                  " is above 3.0, the highest the processor takes for a " +
+                  PeqTypeName(f.bandType) + " band";
+            return false;
+        }
+        b.file = f;
+        b.device.freq =
+            static_cast<std::uint16_t>(std::clamp(FreqToIndex(f.freqHz), 0, kLastFreqIndex));
+        b.device.gain = static_cast<std::uint16_t>(kGainCodeZero + tenths);
+        b.device.q = static_cast<std::uint8_t>(qIndex);
+        b.device.type = static_cast<std::uint8_t>(f.bandType);
+        b.bypass = !f.on;
+        return true;
+    }
+};
+
+}  // namespace
+
+std::string PeqImportResult::Message() const {
+    return line > 0 ? "line " + std::to_string(line) + ": " + error : error;
+}
+
+int PeqBandCount(int channel) {
+    return channel < 4 ? 8 : 9;
+}
+
+PeqImportResult ImportPeqText(std::string_view text, int channel) {
+    PeqImportResult result;
+    auto refuse = [&](int line, std::string why) {
+        result.line = line;
+        result.error = std::move(why);
+        return result;
+    };
+    if (channel < 0 || channel > 11) return refuse(0, "no such channel");
+    Reader reader;
+    PeqImport import;
+    import.channel = channel;
+    const std::vector<std::string> lines = Lines(text);
+    int filters = 0;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const int lineNo = static_cast<int>(n) + 1;
+        const std::string_view line = Trim(lines[n]);
+        if (line.find('\0') != std::string_view::npos)
+            return refuse(lineNo, "the file is no text (it holds a zero byte)");
+        if (StartsWithNoCase(line, "Preamp:")) {
+            if (import.preampDb) return refuse(lineNo, "a second Preamp line");
+            std::vector<std::string> t = Tokens(line.substr(7));
+            std::optional<double> db = t.empty() ? std::nullopt : Number(t[0], "DB");
+            if (!db || t.size() > 2 || (t.size() == 2 && Upper(t[1]) != "DB"))
+                return refuse(lineNo, "the Preamp line holds no gain in dB");
+            import.preampDb = *db;
+            continue;
+        }
+        const auto body = FilterBody(line);
+        if (!body) {
+            // A header or a note, unless it reads like a filter gone wrong.
+            const auto words = Tokens(line);
+            if (std::any_of(words.begin(), words.end(),
+                            [](const std::string& w) { return Upper(w) == "FC"; }))
+                return refuse(lineNo, "this is no filter line (Filter N: ON|OFF TYPE Fc ...)");
+            continue;
+        }
+        std::optional<FileFilter> filter;
+        std::string why;
+        if (!reader.ReadFilter(lineNo, *body, filter, why)) return refuse(lineNo, why);
+        if (!filter) continue;
+        ++filters;
+        if (filters > PeqBandCount(channel))
+            return refuse(lineNo, "one filter too many: " + ChannelWords(channel) + " has " +
+                                      std::to_string(PeqBandCount(channel)) + " bands");
+        ImportedBand band;
+        band.band = filters - 1;
+        if (!reader.Snap(*filter, band, why)) return refuse(lineNo, why);
+        import.bands.push_back(band);
+    }
+    if (import.bands.empty()) return refuse(0, "the file holds no filter line");
+    RateImport(import);
+    result.import = std::move(import);
+    return result;
+}
+
+std::vector<PeqBandTarget> PeqImportTargets(const PeqImport& import, bool resetRest) {
+    std::vector<PeqBandTarget> targets;
+    for (const ImportedBand& b : import.bands) targets.push_back({b.band, b.device, b.bypass});
+    if (resetRest)
+        for (int b = static_cast<int>(import.bands.size()); b < PeqBandCount(import.channel); ++b)
+            targets.push_back({b, LUnitControl::GetDefaultPeqBand(import.channel, b), true});
+    return targets;
+}
+
+std::vector<PeqBandTarget> PeqEditorSends(const LUnitControl& model, int channel,
+                                          const std::vector<PeqBandTarget>& targets) {
+    std::vector<PeqBandTarget> sends;
+    for (const PeqBandTarget& t : targets) {
+        const PEQ_PARAM now = model.GetPeqBand(channel, t.band);
+        if (t.value.type != now.type) {
+            // The new type first, with the Q the change handler gives it;
+            // a Q that changes there is sent by its nested pass and again
+            // by the outer one.
+            PeqBandTarget typed{t.band, now, model.GetPeqBandBypass(channel, t.band)};
+            typed.value.type = t.value.type;
+            typed.value.q = static_cast<std::uint8_t>(
+                PeqQIndexAfterEdit(channel, t.band, t.value.type, now.type, now.q));
+            if (typed.value.q != now.q) sends.push_back(typed);
+            sends.push_back(typed);
+        }
+        sends.push_back(t);
+    }
+    return sends;
+}
+
+double ChannelGainDb(int position) {
+    return position >= -200 ? position * 0.1 : -20.0 + (position + 200) * 0.5;
+}
+
+std::optional<int> ChannelGainPosition(double db) {
+    if (!(std::fabs(db) < 1000)) return std::nullopt;  // nothing to round, and no overflow
+    const long p = db >= -20 ? std::lround(db * 10) : -200 + std::lround((db + 20) * 2);
+    if (p < -280 || p > 120) return std::nullopt;
+    return static_cast<int>(p);
+}
+
+std::optional<std::string> PeqPanelLockHolds(const PeqImport& import, std::uint8_t lockMask,
+                                             std::uint8_t inputFlags, std::uint8_t outputFlags) {
+    if (!(lockMask & lockbits::PanelInForce)) return std::nullopt;
+    const bool input = import.channel < 4;
+    const std::uint8_t flags = input ? inputFlags : outputFlags;
+    if (flags & (input ? lockbits::InPeq : lockbits::OutPeq))
+        return "the processor's panel lock holds the EQ of " + ChannelWords(import.channel);
+    if (import.preampDb && (flags & (input ? lockbits::InGain : lockbits::OutGain)))
+        return "the processor's panel lock holds the gain of " + ChannelWords(import.channel) +
+               ", which the file's Preamp changes";
+    return std::nullopt;
+}
+
+std::optional<int> PreampGainPosition(const PeqImport& import, int currentPosition,
+                                      std::string& why) {
+    if (!import.preampDb) return currentPosition;
+    const double db = ChannelGainDb(currentPosition) + *import.preampDb;
+    const auto position = ChannelGainPosition(db);
+    if (!position)
+        why = FormatC("Preamp %+.1f dB takes the channel gain to %.1f dB, beyond -60..+12 dB",
+                      *import.preampDb, db);
+    return position;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,118 @@
+// The rating of an import with the bands' own curve maths, the report and
+// the export text.
+#include <array>
+#include <cmath>
+
+#include "LConvert.h"
+#include "LCurveTables.h"
+#include "LPeqImport.h"
+#include "LPeqTables.h"
+#include "LPlotSection.h"
+#include "LUnitControl.h"
+
+namespace ostrel {
+namespace {
+
+constexpr double kRatedLowHz = 20.0;
+constexpr double kRatedHighHz = 20000.0;
+
+constexpr std::array<const char*, 11> kTypeNames = {
+    "Peak",     "Low Shelf", "High Shelf", "LP -6dB",  "LP -12dB", "HP -6dB",
+    "HP -12dB", "Allpass1",  "Allpass2",   "Bandpass", "Bandstop",
+};
+// The text's name of each band type, as the export writes it and the import
+// reads it back. A first-order all-pass has no name in the measurement
+// programs; "AP1" is ours.
+constexpr std::array<const char*, 11> kFileTypes = {"PK",  "LSC", "HSC", "LP1", "LPQ", "HP1",
+                                                    "HPQ", "AP1", "AP",  "BP",  "NO"};
+
+int KnownType(int type) {
+    return type >= 0 && type < static_cast<int>(kTypeNames.size()) ? type : 0;
+}
+
+std::string FreqText(double hz) {
+    return hz >= 1000 ? FormatC("%.2fkHz", hz * 0.001) : FormatC("%.1fHz", hz);
+}
+
+std::string DeviceValues(const PEQ_PARAM& b, bool bypass) {
+    return FormatC("%-10s ", kTypeNames[KnownType(b.type)]) + PeqBandValuesText(b) +
+           (bypass ? "  bypassed" : "");
+}
+
+}  // namespace
+
+std::string FileFilterText(const FileFilter& f) {
+    std::string s = FormatC("%-3s %-4s Fc %9.2f Hz", f.on ? "ON" : "OFF", f.type.c_str(), f.freqHz);
+    s += f.hasGain ? FormatC("  Gain %6.2f dB", f.gainDb) : std::string(17, ' ');
+    s += FormatC("  Q %7.3f", f.q);
+    return s;
+}
+
+std::string PeqBandValuesText(const PEQ_PARAM& b) {
+    return FormatC("%9s  Gain %+5.1f dB  Q %6.2f", FreqText(IndexToFreq(b.freq)).c_str(),
+                   CodeToGain(b.gain), PeqQAt(b.q));
+}
+
+std::string PeqTypeName(int type) {
+    return kTypeNames[KnownType(type)];
+}
+
+void RateImport(PeqImport& import) {
+    std::array<double, kCurvePoints> file{}, device{};
+    PlotSection section;
+    auto add = [&](std::array<double, kCurvePoints>& sum) {
+        const PlotSection& s = section;
+        for (int i = 0; i < kCurvePoints; ++i) sum[std::size_t(i)] += s.resp[std::size_t(i)];
+    };
+    for (const ImportedBand& b : import.bands) {
+        if (b.bypass) continue;  // flat on both sides
+        section.SetFilter(b.file.gainDb, b.file.freqHz, b.file.q, PeqTypeCode(b.file.bandType));
+        add(file);
+        section.SetFilter(CodeToGain(b.device.gain), IndexToFreq(b.device.freq), PeqQAt(b.device.q),
+                          PeqTypeCode(b.device.type));
+        add(device);
+    }
+    import.largestDifferenceDb = 0;
+    import.largestDifferenceAtHz = 0;
+    for (int i = 0; i < kCurvePoints; ++i) {
+        const double f = GridFrequency(i);
+        if (f < kRatedLowHz || f > kRatedHighHz) continue;
+        const double d = std::fabs(file[std::size_t(i)] - device[std::size_t(i)]);
+        if (d > import.largestDifferenceDb || import.largestDifferenceAtHz == 0) {
+            import.largestDifferenceDb = d;
+            import.largestDifferenceAtHz = f;
+        }
+    }
+}
+
+std::string FormatImportReport(const PeqImport& import, const std::vector<PeqBandTarget>& targets,
+                               std::string_view channelName) {
+    std::string out = "Filters for " + std::string(channelName) + " (file -> processor):\n";
+    for (const PeqBandTarget& t : targets) {
+        std::string fileSide = "(not in the file: reset)";
+        for (const ImportedBand& b : import.bands)
+            if (b.band == t.band) fileSide = FileFilterText(b.file);
+        out += FormatC("Band %d  %-58s -> %s\n", t.band + 1, fileSide.c_str(),
+                       DeviceValues(t.value, t.bypass).c_str());
+    }
+    if (import.preampDb)
+        out += FormatC("Preamp %+.1f dB: the channel gain changes by as much\n", *import.preampDb);
+    out += FormatC("Largest difference, 20 Hz to 20 kHz: %.2f dB at %s\n",
+                   import.largestDifferenceDb, FreqText(import.largestDifferenceAtHz).c_str());
+    return out;
+}
+
+std::string ExportPeqText(const LUnitControl& model, int channel, std::string_view channelName) {
+    std::string out =
+        "Filter Settings file\n\nEqualiser: Ostrel\nNotes: " + std::string(channelName) + "\n";
+    for (int b = 0; b < PeqBandCount(channel); ++b) {
+        const PEQ_PARAM p = model.GetPeqBand(channel, b);
+        out += FormatC("Filter %2d: %-3s %-4s Fc %9.2f Hz  Gain %5.1f dB  Q %6.2f\n", b + 1,
+                       model.GetPeqBandBypass(channel, b) ? "OFF" : "ON",
+                       kFileTypes[KnownType(p.type)], IndexToFreq(p.freq), CodeToGain(p.gain),
+                       PeqQAt(p.q));
+    }
+    return out;
+}
+
+}  // namespace ostrel

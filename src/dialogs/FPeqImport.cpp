@@ -1,0 +1,125 @@
+#include "FPeqImport.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "LConvert.h"
+#include "LDialogHost.h"
+
+TfmPeqImport* fmPeqImport = nullptr;
+
+namespace {
+
+QString Text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// The channel as the pages name it.
+QString ChannelName(int channel) {
+    return channel < 4 ? QString("In%1").arg(QChar('A' + channel))
+                       : QString("Out%1").arg(channel - 3);
+}
+
+}  // namespace
+
+TfmPeqImport::TfmPeqImport(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, parent) {
+    setObjectName(QStringLiteral("fmPeqImport"));
+    setMinimumSize(920, 420);
+    auto* group = MakeGroupBox("GroupBox1", this);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(group);
+    auto* v = new QVBoxLayout(group);
+    lbChannel = new QLabel(group);
+    lbChannel->setObjectName("lbChannel");
+    v->addWidget(lbChannel);
+    tbBands = new QTableWidget(0, 4, group);
+    tbBands->setObjectName("tbBands");
+    tbBands->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tbBands->setSelectionMode(QAbstractItemView::NoSelection);
+    tbBands->verticalHeader()->hide();
+    tbBands->horizontalHeader()->setStretchLastSection(true);
+    tbBands->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    v->addWidget(tbBands, 1);
+    lbPreamp = new QLabel(group);
+    lbPreamp->setObjectName("lbPreamp");
+    v->addWidget(lbPreamp);
+    lbDifference = new QLabel(group);
+    lbDifference->setObjectName("lbDifference");
+    v->addWidget(lbDifference);
+    cbResetRest = new QCheckBox(group);
+    cbResetRest->setObjectName("cbResetRest");
+    v->addWidget(cbResetRest);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    btnOK = MakeButton("btnOK", group);
+    btnCancel = MakeButton("btnCancel", group);
+    row->addWidget(btnOK);
+    row->addWidget(btnCancel);
+    row->addStretch(1);
+    v->addLayout(row);
+    connect(btnOK, &QPushButton::clicked, this, &TfmPeqImport::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfmPeqImport::btnCancelClick);
+}
+
+void TfmPeqImport::SetImport(const ostrel::PeqImport& import) {
+    import_ = import;
+    cbResetRest->setChecked(false);
+}
+
+void TfmPeqImport::FormShow() {
+    setWindowTitle(LangText("SID_EQ_IMPORT_TITLE"));
+    lbChannel->setText(ChannelName(import_.channel));
+    tbBands->setHorizontalHeaderLabels({LangText("SID_EQ_IMPORT_BAND"),
+                                        LangText("SID_EQ_IMPORT_FILE"),
+                                        LangText("SID_EQ_IMPORT_DEVICE"), QString()});
+    FillRows();
+    lbPreamp->setVisible(import_.preampDb.has_value());
+    if (import_.preampDb)
+        lbPreamp->setText(LangText("SID_EQ_IMPORT_PREAMP") + " " +
+                          Text(ostrel::FormatC("%+.1f dB", *import_.preampDb)));
+    lbDifference->setText(LangText("SID_EQ_IMPORT_DIFF") + " " +
+                          Text(ostrel::FormatC("%.2f dB (%.0f Hz)", import_.largestDifferenceDb,
+                                               import_.largestDifferenceAtHz)));
+    cbResetRest->setText(LangText("SID_EQ_IMPORT_RESET"));
+    cbResetRest->setEnabled(static_cast<int>(import_.bands.size()) <
+                            ostrel::PeqBandCount(import_.channel));
+    btnOK->setText(LangText("SID_EQ_IMPORT_OK"));
+    btnCancel->setText(LangText("SID_EQ_IMPORT_CANCEL"));
+    FitTitle();
+}
+
+void TfmPeqImport::FillRows() {
+    tbBands->setRowCount(static_cast<int>(import_.bands.size()));
+    int r = 0;
+    for (const ostrel::ImportedBand& b : import_.bands) {
+        // The processor's type in a column of its own: the values line up
+        // whatever the language's type names.
+        const QString cells[] = {
+            QString::number(b.band + 1), Text(ostrel::FileFilterText(b.file)),
+            LangText("SID_EQ_TYPE" + std::to_string(b.device.type)),
+            Text(ostrel::PeqBandValuesText(b.device)) +
+                (b.bypass ? "  " + LangText("SID_EQ_IMPORT_BYPASSED") : QString())};
+        for (int col = 0; col < 4; ++col)
+            tbBands->setItem(r, col, new QTableWidgetItem(cells[col]));
+        ++r;
+    }
+    tbBands->resizeColumnsToContents();
+}
+
+void TfmPeqImport::btnOKClick() {
+    hide();
+    if (ostrel::dialogHost != nullptr)
+        ostrel::dialogHost->ApplyPeqImport(import_, cbResetRest->isChecked());
+    done(Accepted);
+}
+
+void TfmPeqImport::btnCancelClick() {
+    done(Rejected);
+}

@@ -1,0 +1,161 @@
+// Filters from a measurement program's text onto a channel's PEQ bands:
+// File > Import Filters... on a channel page, and a file dropped on a
+// channel's plot. The text is read, mapped and snapped below the window
+// (LPeqImport, which `ostrel peq import` calls too); the report dialog shows
+// what the rounding costs, and its OK sets the bands through the band editor,
+// so that the device gets the requests typing each band would send.
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
+#include <system_error>
+
+#include "FMain.h"
+#include "LChannelEntry.h"
+#include "LMyFFTDrawHpLp6dB.h"
+#include "LVclControls.h"
+#include "MyPEQType10.h"
+
+using namespace ostrel;
+
+namespace {
+
+// A filter text is a few hundred bytes; anything much larger is no such text.
+constexpr std::size_t kFilterFileMax = 1 << 20;
+constexpr std::string_view kImportError = "SID_EQ_IMPORT_ERROR";
+
+std::optional<std::string> DroppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1) return std::nullopt;
+    const QUrl url = data->urls().front();
+    if (!url.isLocalFile()) return std::nullopt;
+    return url.toLocalFile().toStdString();
+}
+
+// Takes a file dropped on a channel's plot as that channel's filter file.
+class PlotDrops : public QObject {
+  public:
+    explicit PlotDrops(TfmMain& w) : QObject(&w), w_(w) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+            return false;
+        auto* drop = static_cast<QDropEvent*>(event);
+        const auto path = DroppedFile(drop->mimeData());
+        if (!path) return false;
+        drop->acceptProposedAction();
+        if (type == QEvent::Drop) {
+            // The report is modal: it opens once the drop has been answered,
+            // so that the program the file came from is not held meanwhile.
+            QTimer::singleShot(
+                0, &w_, [w = &w_, c = GetTag(watched), p = *path] { w->ImportPeqFile(c, p); });
+        }
+        return true;
+    }
+
+  private:
+    TfmMain& w_;
+};
+
+}  // namespace
+
+void TfmMain::CreatePeqImport() {
+    auto* drops = new PlotDrops(*this);
+    for (int c = 0; c < 12; ++c) {
+        if (auto* plot = Control<LMyFFTDrawHpLp6dB>("fftDraw", c)) {
+            plot->setAcceptDrops(true);
+            plot->installEventFilter(drops);
+        }
+    }
+}
+
+void TfmMain::PeqImportClick() {
+    // The bands the filters are for are those of the channel page shown.
+    const int c = currentPage;
+    if (c < 0 || c > 11) {
+        ShowInfo("SID_EQ_IMPORT_PAGE");
+        return;
+    }
+    std::optional<std::string> path;
+    if (choosePeqFile) {
+        path = choosePeqFile();
+    } else {
+        const QString p =
+            QFileDialog::getOpenFileName(this, GetLangString("SID_EQ_IMPORT_TITLE"), QString(),
+                                         "Filter files (*.txt *.TXT);;All files (*)");
+        if (!p.isEmpty()) path = p.toStdString();
+    }
+    if (path) ImportPeqFile(c, *path);
+}
+
+void TfmMain::ImportPeqFile(int channel, const std::string& path) {
+    if (channel < 0 || channel > 11) return;
+    // Only a regular file is read, opened without waiting: a FIFO chosen by
+    // mistake would otherwise hold the window.
+    BSTM bytes;
+    int error = 0;
+    const auto status = ReadRegularFile(path, 0, kFilterFileMax, bytes, &error);
+    if (status != FileReadStatus::Ok) {
+        ShowInfo(kImportError,
+                 path + ": " +
+                     (status == FileReadStatus::WrongSize
+                          ? std::string("the file is larger than a filter text can be")
+                      : error != 0 ? std::generic_category().message(error)
+                                   : std::string("it is no regular file")));
+        return;
+    }
+    const PeqImportResult result = ImportPeqText(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), channel);
+    if (!result.import) {
+        ShowInfo(kImportError, result.Message());
+        return;
+    }
+    const auto flags = [this](int i) -> std::uint8_t {
+        return lockDialogs != nullptr ? lockDialogs->GetPanelLockFlags(i) : 0;
+    };
+    if (auto held = PeqPanelLockHolds(*result.import, sequences->lockMask, flags(0), flags(1))) {
+        ShowInfo(kImportError, *held);
+        return;
+    }
+    std::string why;
+    if (!PreampGainPosition(*result.import, unitControl->GetGain(channel) + kGainMinPosition,
+                            why)) {
+        ShowInfo(kImportError, why);
+        return;
+    }
+    if (showPeqImport) showPeqImport(*result.import);
+}
+
+void TfmMain::ApplyPeqImport(const PeqImport& import, bool resetRest) {
+    const int c = import.channel;
+    auto* peq = Control<TMyPEQType10>("peqPeq", c);
+    auto* gain = Control<TAdvTrackBar>("isGain", c);
+    if (!peq || !gain) return;
+    std::string why;
+    const auto position = PreampGainPosition(import, gain->Position(), why);
+    if (!position) {
+        ShowInfo(kImportError, why);
+        return;
+    }
+    for (const PeqBandTarget& t : PeqImportTargets(import, resetRest)) {
+        // The change handler works on the editor's current row. A new type
+        // goes first, as picking it from the row's list does, so that its Q
+        // rule is met before the band's own Q is set.
+        peq->SetNowIndex(t.band);
+        if (t.value.type != unitControl->GetPeqBand(c, t.band).type)
+            peq->SetTypeValue(t.band, t.value.type);
+        peq->SetEqParamValue(t.band, IndexToFreq(t.value.freq), t.value.q, CodeToGain(t.value.gain),
+                             t.value.type, t.bypass);
+    }
+    // The gain slider's handler stores, sends and mirrors the channel gain.
+    if (*position != gain->Position()) gain->SetPosition(*position);
+}
+
+void TfmMain::PeqImportHelpClick() {
+    QMessageBox box(QMessageBox::Information, GetLangString("SID_EQ_IMPORT_TITLE"),
+                    GetLangString("SID_EQ_IMPORT_HELP_TEXT"), QMessageBox::Ok, this);
+    box.setObjectName("PeqImportHelpBox");
+    box.exec();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// What a model needs of a program, for a model that only holds settings (of
+// a file, or a copy to try edits on): its edits act as the window's do
+// offline, with no processor to send to, and it draws nothing. No Qt here.
+
+#include "LMainServices.h"
+
+namespace ostrel {
+
+class LQuietServices : public LMainServices {
+  public:
+    bool IsLoading() const override { return false; }
+    bool Connected() const override { return false; }
+    std::uint8_t GetDeviceId() const override { return 1; }
+    void SendCmd(const LCmd&, bool, std::uint8_t) override {}
+    int SetCurvePending(int channel) override { return 1 << channel; }
+    InputFirArrays& InputFirCoeffs() override { return inputFir_; }
+    OutputFirArrays& OutputFirCoeffs() override { return outputFir_; }
+    InputFirTapCounts& InputFirTaps() override { return inputTaps_; }
+    OutputFirTapCounts& OutputFirTaps() override { return outputTaps_; }
+    LPresetNameList* RecallPresetList() override { return nullptr; }
+    LPresetNameList* StorePresetList() override { return nullptr; }
+
+  private:
+    InputFirArrays inputFir_{};
+    OutputFirArrays outputFir_{};
+    InputFirTapCounts inputTaps_{};
+    OutputFirTapCounts outputTaps_{};
+};
+
+}  // namespace ostrel

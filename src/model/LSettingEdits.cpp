@@ -1,0 +1,205 @@
+#include "LSettingEdits.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "LCmd.h"
+#include "LNameCodec.h"
+#include "LPageItems.h"
+
+namespace ostrel {
+
+void SetEqBypass(LUnitControl& model, int channel, bool bypass) {
+    if (!unit::IsChannel(channel)) return;
+    const bool input = unit::IsInput(channel);
+    const int i = input ? channel : channel - unit::kInputs,
+              n = input ? unit::kInputs : unit::kOutputs;
+    std::uint16_t word = model.GetEqBypassMask(channel);
+    const unsigned group = model.GetLinkGroupMask(channel) | (1u << i);
+    for (int j = 0; j < n; ++j) {
+        if (!((group >> j) & 1u)) continue;
+        word = bypass ? std::uint16_t(word | (1u << j)) : std::uint16_t(word & ~(1u << j));
+    }
+    model.SetWord(input ? unit::kInputEqBypass : unit::kOutputEqBypass, word);
+    model.main.SendCmd(CM_MCS_CMD(model.main.GetDeviceId(), mcs::EqBypass,
+                                  static_cast<std::uint8_t>(channel), bypass ? 1 : 0),
+                       false);
+}
+
+int PeqQIndexAfterEdit(int channel, int band, int type, int storedType, int qIndex) {
+    if (!PeqQGroupB(type) && type != storedType)
+        return LUnitControl::GetDefaultPeqBand(channel, band).q;
+    if (PeqQGroupB(type) && type == storedType) return std::min(qIndex, kPeqGroupBQIndex);
+    if (PeqQGroupB(type)) return kPeqShelfQIndex;
+    return qIndex;
+}
+
+void EditPeqBand(LUnitControl& model, int channel, int band, PeqField field, int value) {
+    if (!unit::IsChannel(channel) || band < 0 || band >= unit::BandCount(channel)) return;
+    PEQ_PARAM peq = model.GetPeqBand(channel, band);
+    bool bypass = model.GetPeqBandBypass(channel, band);
+    const int storedType = peq.type;
+    switch (field) {
+        case PeqField::freq:
+            peq.freq = static_cast<std::uint16_t>(value);
+            break;
+        case PeqField::gain:
+            peq.gain = static_cast<std::uint16_t>(value);
+            break;
+        case PeqField::q:
+            peq.q = static_cast<std::uint8_t>(value);
+            break;
+        case PeqField::type:
+            peq.type = static_cast<std::uint8_t>(value);
+            break;
+        case PeqField::bypass:
+            bypass = value != 0;
+            break;
+    }
+    peq.q =
+        static_cast<std::uint8_t>(PeqQIndexAfterEdit(channel, band, peq.type, storedType, peq.q));
+    model.SetPeqBand(channel, band, peq, bypass);
+}
+
+void EditCut(LUnitControl& model, int output, bool highPass, int freqIndex, int slope) {
+    if (!unit::IsOutput(output)) return;
+    FIR_PARAM fir = model.GetFirParam(output);
+    if (highPass) {
+        fir.hpFreq = static_cast<std::uint16_t>(freqIndex);
+        fir.hpSlope = static_cast<std::uint8_t>(slope);
+        model.SetHighPass(output, fir);
+    } else {
+        fir.lpFreq = static_cast<std::uint16_t>(freqIndex);
+        fir.lpSlope = static_cast<std::uint8_t>(slope);
+        model.SetLowPass(output, fir);
+    }
+}
+
+void EditFirMode(LUnitControl& model, int output, int mode) {
+    if (!unit::IsOutput(output)) return;
+    FIR_PARAM rec = model.GetFirParam(output);
+    if (mode == rec.mode) return;
+    rec.mode = static_cast<std::uint16_t>(mode);
+    if (mode == FIR_PARAM::kModeIirFir && rec.firType >= FIR_PARAM::kTypeLowPass &&
+        rec.firType <= FIR_PARAM::kTypeBandPass) {
+        rec.firType = FIR_PARAM::kTypeBypass;
+        rec.taps = 512;
+        model.main.OutputFirCoeffs()[std::size_t(output - unit::kInputs)] =
+            UnitImpulse<kOutputFirMaxTaps>();
+    }
+    model.SetFirParam(output, rec);
+    model.main.SendCmd(
+        CM_MCS_CMD(model.main.GetDeviceId(), mcs::FilterMode, static_cast<std::uint8_t>(output),
+                   static_cast<std::uint8_t>(mode)),
+        true);
+}
+
+FIR_PARAM FirDesignOf(const FIR_PARAM& record) {
+    FIR_PARAM design = record;
+    if (design.firType > FIR_PARAM::kTypeBandPass) design.firType = FIR_PARAM::kTypeBypass;
+    design.lowCut =
+        static_cast<std::uint16_t>(std::clamp<int>(record.lowCut, kFirLowCutMin, kFirLowCutMax));
+    design.highCut =
+        static_cast<std::uint16_t>(std::clamp<int>(record.highCut, kFirHighCutMin, kFirHighCutMax));
+    design.taps = static_cast<std::uint16_t>(FirTapsItemOf(record.firType, record.taps));
+    return design;
+}
+
+void MoveFirCut(FIR_PARAM& design, bool lowCut, int index) {
+    int low = design.lowCut, high = design.highCut;
+    if (lowCut) {
+        low = std::clamp(index, kFirLowCutMin, kFirLowCutMax);
+        if (high <= low && design.firType == FIR_PARAM::kTypeHighPass) high = low + 1;
+        if (high <= low && design.firType == FIR_PARAM::kTypeBandPass) low = high - 1;
+    } else {
+        high = std::clamp(index, kFirHighCutMin, kFirHighCutMax);
+        if (low >= high && design.firType == FIR_PARAM::kTypeLowPass) low = high - 1;
+        if (low >= high && design.firType == FIR_PARAM::kTypeBandPass) high = low + 1;
+    }
+    design.lowCut = static_cast<std::uint16_t>(low);
+    design.highCut = static_cast<std::uint16_t>(high);
+}
+
+void ApplyFirDesign(LUnitControl& model, int output, const FIR_PARAM& design) {
+    if (!unit::IsOutput(output)) return;
+    FIR_PARAM rec = model.GetFirParam(output);
+    const int oldType = rec.firType;
+    rec.firType = design.firType;
+    rec.window = design.window;
+    rec.lowCut = design.lowCut;
+    rec.highCut = design.highCut;
+    rec.taps = design.taps;
+    if (design.firType >= FIR_PARAM::kTypeLowPass && design.firType <= FIR_PARAM::kTypeBandPass) {
+        const std::string name = "Out" + std::to_string(output - unit::kInputs + 1) + "File";
+        model.SetFirName(output, NameField(name));
+    } else if (design.firType == FIR_PARAM::kTypeBypass) {
+        const FIR_PARAM old = model.GetFirParam(output);
+        const bool count =
+            old.firType == FIR_PARAM::kTypeBypass || old.firType == FIR_PARAM::kTypeFile;
+        rec.taps = static_cast<std::uint16_t>(count ? old.taps : FirTapsOfItem(old.taps));
+    }
+    if (oldType != FIR_PARAM::kTypeBypass && design.firType == FIR_PARAM::kTypeBypass)
+        model.main.OutputFirCoeffs()[std::size_t(output - unit::kInputs)] =
+            UnitImpulse<kOutputFirMaxTaps>();
+    model.SetFirSettings(output, rec);
+}
+
+void EditFirFileBypass(LUnitControl& model, int output, bool bypass) {
+    if (!unit::IsOutput(output)) return;
+    FIR_PARAM rec = model.GetFirParam(output);
+    rec.firType = static_cast<std::uint8_t>(bypass ? FIR_PARAM::kTypeBypass : FIR_PARAM::kTypeFile);
+    model.SetFirSettings(output, rec);
+}
+
+int LinkMasterOf(const LUnitControl& model, int channel) {
+    const int first = unit::IsInput(channel) ? 0 : unit::kInputs;
+    const LinkMask group = model.GetLinkGroupMask(channel);
+    for (int k = 0; first + k < channel; ++k)
+        if ((group >> k) & 1u) return first + k;
+    return channel;
+}
+
+bool EditLinkMaster(LUnitControl& model, int channel, int master) {
+    if (!unit::IsChannel(channel) || !unit::IsChannel(master)) return false;
+    const bool input = unit::IsInput(channel);
+    const int first = input ? 0 : unit::kInputs,
+              last = input ? unit::kInputs - 1 : unit::kChannels - 1;
+    if (unit::IsInput(master) != input || master > channel) return false;
+    // The grid: the master each row shows, then the press and its rule.
+    std::array<int, unit::kChannels> row{};
+    for (int c = first; c <= last; ++c) row[std::size_t(c)] = LinkMasterOf(model, c);
+    row[std::size_t(channel)] = master;
+    if (master != channel)
+        for (int j = channel + 1; j <= last; ++j)
+            if (row[std::size_t(j)] == channel) row[std::size_t(j)] = j;
+    bool changed = false;
+    for (int m = first; m <= last; ++m) {
+        const LinkMask old = model.GetLinkMask(m);
+        LinkMask mask = 0;
+        for (int j = m; j <= last; ++j) {
+            if (row[std::size_t(j)] != m) continue;
+            const auto bit = static_cast<LinkMask>(1u << (j - first));
+            mask |= bit;
+            if (old & bit) continue;
+            changed = true;
+            if (j == m) continue;
+            // Online the processor copies; a program without a link copies
+            // in its model, onto the new member alone.
+            if (!model.main.Connected())
+                model.CopyChannel(m, j);
+            else
+                model.main.SendCmd(
+                    CM_MCS_CMD(model.main.GetDeviceId(), mcs::CopyChannel,
+                               static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(j)),
+                    true, kFrameFull);
+        }
+        if (mask != model.GetLinkMask(m)) {
+            model.SetLinkMask(m, mask);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,79 @@
+#pragma once
+// The edits of the channel pages that take more than one setter call or a
+// rule of their own, written once for the window's handlers and for `ostrel
+// set`: each writes the model and sends what the window sends for the edit.
+// No Qt here.
+
+#include "LUnitControl.h"
+
+namespace ostrel {
+
+// The EQ bypass button: the bit of every channel of the link group (the
+// clicked one always among them) set or cleared in the side's word, which is
+// stored without a packet of its own; then 0x3C for the clicked channel, not
+// urgent, sent whether or not the window is loading.
+void SetEqBypass(LUnitControl& model, int channel, bool bypass);
+
+// The Q a band takes when the editor's change handler stores it: a band
+// becoming a peak, all-pass or band type gets its default Q back; a band that
+// is a shelf or a 1st/2nd-order pass keeps a Q of 3.0 at most; a band
+// becoming one gets 0.71. `storedType` is the type the model holds.
+int PeqQIndexAfterEdit(int channel, int band, int type, int storedType, int qIndex);
+inline constexpr int kPeqGroupBQIndex = 35;  // Q 3.0
+inline constexpr int kPeqShelfQIndex = 10;   // Q 0.71
+// Shelves and the first/second-order passes: their Q is held at 3.0 or below.
+inline constexpr bool PeqQGroupB(int type) {
+    return type >= 1 && type <= 6;
+}
+
+// One field of a PEQ band changed, as the band's box, slider or editor row
+// stores it: the Q rule applied, then the band and its bypass bit through
+// SetPeqBand.
+enum class PeqField { freq, gain, q, type, bypass };
+void EditPeqBand(LUnitControl& model, int channel, int band, PeqField field, int value);
+
+// A crossover filter of an output: its frequency index and slope code (0
+// bypassed) through SetHighPass or SetLowPass.
+void EditCut(LUnitControl& model, int output, bool highPass, int freqIndex, int slope);
+
+// The output's mode drop-down: entering IIR + FIR drops a designed filter
+// (BYPASS with a count of 512, the coefficients a unit impulse); the records
+// of the link group take the mode, and 0x4C goes for the edited output alone.
+// The tap budget is the caller's.
+void EditFirMode(LUnitControl& model, int output, int mode);
+
+// What the output page's designer shows of a record: its type (a file filter
+// as BYPASS, the list has no item for it), window, cuts within the sliders'
+// ranges and the taps item. Only the FIR settings (type .. taps) count.
+FIR_PARAM FirDesignOf(const FIR_PARAM& record);
+inline constexpr int kFirLowCutMin = 88, kFirLowCutMax = 299;    // 150.4 Hz .. 19.70 kHz
+inline constexpr int kFirHighCutMin = 89, kFirHighCutMax = 300;  // 153.9 Hz .. 20.16 kHz
+// A cut slider moved to `index`: the other cut follows as the designer's type
+// wants it (HIGH PASS pushes the high cut along, BAND PASS stops the moved one
+// a step short, LOW PASS pulls the low cut down).
+void MoveFirCut(FIR_PARAM& design, bool lowCut, int index);
+
+// The designer's OK with `design` (FIR_PARAM type .. taps, the taps an item
+// of the list): a designed filter first names itself "OutNFile"; BYPASS keeps
+// the old filter's length as a count and leaves a unit impulse behind; then
+// the settings go to the link group and 0x4D for the edited output. The tap
+// budget is the caller's.
+void ApplyFirDesign(LUnitControl& model, int output, const FIR_PARAM& design);
+
+// The bypass button of the output's FIR file column: pressed, type 0;
+// raised, the file filter (type 4). The tap budget is the caller's.
+void EditFirFileBypass(LUnitControl& model, int output, bool bypass);
+
+// The link selection's Set after one press in its grid: `channel` takes
+// `master` (of its side, not above it; itself to stand alone). As the grid
+// keeps itself consistent, a channel that was the master of others hands
+// them back their own diagonal when it joins another master. Then, master
+// by master in ascending order: a new member gets the master's settings
+// (0x2A, or copied in the model of a program without a link), and every mask
+// that changed is stored and sent (0x3B). False when nothing changed. The
+// re-read that follows a change, and the tap budget, are the caller's.
+bool EditLinkMaster(LUnitControl& model, int channel, int master);
+// The master a channel's row of the grid shows: the lowest channel of its group.
+int LinkMasterOf(const LUnitControl& model, int channel);
+
+}  // namespace ostrel

@@ -1,0 +1,40 @@
+#pragma once
+// The rows of the settings table for an output's FIR settings (its mode,
+// and what the designer's OK and the file column's bypass button store) and
+// for the link groups: what they show, read, hold and do, and when the
+// window's controls cannot make such an edit in the state the processor is
+// in. Only LSettingTable.cpp includes this. No Qt here.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "LSettingTable.h"
+
+namespace ostrel::settings::rows {
+
+using Parsed = std::optional<Value>;
+
+std::string ShowLink(const LUnitControl& m, Target t);
+Parsed ParseLink(std::string_view text, const LUnitControl& m, Target t, std::string& why);
+Value CurrentLink(const LUnitControl& m, Target t);
+void ApplyLink(LUnitControl& m, Target t, const Value& v);
+
+// One FIR field of an output: mode, type, window, low cut, high cut, taps.
+enum class FirField { mode, type, window, lowCut, highCut, taps };
+template <FirField F>
+std::string ShowFir(const LUnitControl& m, Target t);
+template <FirField F>
+Parsed ParseFir(std::string_view text, const LUnitControl& m, Target t, std::string& why);
+template <FirField F>
+Value CurrentFir(const LUnitControl& m, Target t);
+template <FirField F>
+void ApplyFir(LUnitControl& m, Target t, const Value& v);
+
+// Why the window's control cannot make the edit of an FIR field now (the
+// designer works in mode FIR alone, a file filter only in its column...);
+// nothing when it can.
+std::optional<std::string> FirBlocked(FirField field, const LUnitControl& m, Target t,
+                                      const Value& v);
+
+}  // namespace ostrel::settings::rows

@@ -1,0 +1,109 @@
+#pragma once
+// Every setting the window edits, by name: one table that `ostrel get`,
+// `set`, `show` and `diff`, the manual's list, the bash completion and the
+// tests read. A name is the channel (LChannelName.h), then the setting
+// ("out.3.peq.2.freq", "in.A.comp.sc.type", "out.3.mix.B.gain"); a few
+// settings of the whole processor stand alone ("delay.unit",
+// "interface.in.AB"). A value reads and prints as the window shows it, and a
+// typed value becomes the step that the window's box makes of the same text
+// (LChannelEntry.h, LBandEntry.h, LDynamicsEntry.h, LMixGainEntry.h); an
+// edit goes through the setter the window's handler calls. No Qt here.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LUnitControl.h"
+
+namespace ostrel::settings {
+
+// Which channels carry a row's settings.
+enum class Scope { Unit, Inputs, Outputs, Channels };
+// What the '#' of a row's key counts: PEQ bands (1..8 or 1..9), the inputs
+// A..D of a mix, the interface pairs.
+enum class Index { None, Band, Input, InputPair, OutputPair, DantePair };
+
+// Where a setting lives: its channel (-1 for the unit) and index (-1 for none).
+struct Target {
+    int channel = -1;
+    int index = -1;
+};
+
+// A value ready to apply: the step (slider position, code, list item) or, for
+// a name, its 8 bytes in the code page of names.
+struct Value {
+    int step = 0;
+    std::string bytes;
+    bool operator==(const Value&) const = default;
+};
+
+struct Row {
+    const char* key;  // after the channel: "gain", "peq.#.freq"; '#' the index
+    Scope scope;
+    Index index;
+    const char* field;   // the image field it lives in
+    const char* takes;   // what a value may be, for the refusals and the manual
+    const char* setter;  // what the window calls (or the control that sends)
+    // The panel lock's bit that holds it: of flag byte 0 for an input (and
+    // for the matrix, lockOutput 0), of byte 1 for an output; 0 none. A
+    // setting of the whole processor is held when both bits are set (the
+    // delay unit: the delay page's button needs both delay bits); kMenuLock
+    // marks one of the menus the panel lock disables outright.
+    std::uint8_t lockInput;
+    std::uint8_t lockOutput;
+    // The value as the window shows it.
+    std::string (*show)(const LUnitControl&, Target);
+    // The value a text names, judged against the model as it stands; nullopt
+    // and the reason when the text is refused.
+    std::optional<Value> (*parse)(std::string_view, const LUnitControl&, Target, std::string&);
+    // The value the model holds, to tell an edit that changes nothing.
+    Value (*current)(const LUnitControl&, Target);
+    // Writes the model and sends what the window sends for the edit.
+    void (*apply)(LUnitControl&, Target, const Value&);
+};
+
+std::span<const Row> Rows();
+
+// One setting: a row at a target, and its name.
+struct Setting {
+    const Row* row = nullptr;
+    Target target;
+    std::string name;
+};
+
+// Every setting in the order `show` prints them: the unit's first, then each
+// channel in.A .. out.8 with its rows in table order.
+const std::vector<Setting>& All();
+// A preset file holds the image up to the test signal: the settings that live
+// beyond it (delay unit, interfaces, EQ bypass) are the live processor's alone.
+bool InPresetFile(const Setting& setting);
+
+// Why the window's controls cannot make the edit of `value` in the state the
+// model holds (the FIR designer works in mode FIR alone, say); nothing when
+// they can. Judged against the live processor, the earlier edits applied.
+std::optional<std::string> Blocked(const Setting& setting, const LUnitControl& model,
+                                   const Value& value);
+
+// Set through a menu command (names, sources, interfaces, link groups) that
+// the panel lock disables whatever its flags say.
+inline constexpr std::uint8_t kMenuLock = 0xFF;
+
+// Whether the panel lock in force, with its three flag bytes, holds a
+// setting as the window disables its controls.
+bool PanelLockHolds(const Setting& setting, std::span<const std::uint8_t, 3> flags);
+
+// The setting of a name; nothing when no setting is called so.
+const Setting* Find(std::string_view name);
+// The settings a pattern picks, in `show` order: a name, or a name with `*`
+// standing for one whole part ("in.*.mute", "out.3.peq.*.gain") or, as its
+// last part, for the rest ("out.3.*"). Empty, with the reason, when the
+// pattern is not such a name or picks nothing.
+std::vector<const Setting*> Match(std::string_view pattern, std::string& why);
+
+// Every name a row gives, with '#' and the channel spelled out, for the
+// manual and the completion: "in.A..in.D", "out.1..out.8", "N" for 1..9.
+std::string KeyPattern(const Row& row);
+
+}  // namespace ostrel::settings

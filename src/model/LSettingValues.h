@@ -1,0 +1,30 @@
+#pragma once
+// How `ostrel` reads a value before the window's entry rules see it: a
+// number as a script writes it (an optional sign, digits with at most one
+// point, then one of the unit's spellings or none; no comma, no blank), or a
+// word of a list. Stricter than the window's boxes, which read "1,5" as 1 and
+// take a value beyond a limit as the limit: a script gets a refusal instead.
+// No Qt here.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace ostrel::settings {
+
+// The units a number may carry, as the window's boxes strip them.
+enum class Units { None, Db, Hz, Ms, Metre, Feet };
+
+// The number of the text, times 1000 after a k of a frequency; nullopt and
+// the reason when the text is no such number.
+std::optional<double> ReadNumber(std::string_view text, Units units, std::string& why);
+
+// The position of the word in the list, compared without case and blanks
+// ("lowshelf" finds "Low Shelf"); nullopt when it is none of them.
+std::optional<int> FindWord(std::string_view text, std::span<const char* const> words);
+
+// The text without its leading and trailing blanks (the window's list texts).
+std::string Trim(std::string_view text);
+
+}  // namespace ostrel::settings

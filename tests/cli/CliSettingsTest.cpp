@@ -1,0 +1,302 @@
+// Settings by name through the real `ostrel`: every bad input refused before
+// anything is sent, show then set --file from one processor onto another,
+// and diff of two preset files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "CliRig.h"
+#include "LFirBudget.h"
+#include "LMainServices.h"
+#include "LPresetFile.h"
+#include "LQuietServices.h"
+#include "LSettingEdits.h"
+#include "LSettingTable.h"
+#include "LUnitControl.h"
+
+namespace clitest {
+namespace cli_settings_test {
+namespace {
+
+using ostrel::settings::Setting;
+
+// Bytes of the image that no setting names: the preset's name, the FIR
+// names (each processor's own, with its coefficients and the inputs' tap
+// counts), the test signal's and the interface dialog's own bytes.
+bool NoSetting(std::size_t at) {
+    if (at < unit::kInputRecords || (at >= unit::kFirNames && at < unit::kDelayUnit) ||
+        at == unit::kIoSelectMode)
+        return true;
+    for (int c = 0; c < unit::kInputs; ++c) {
+        const std::size_t taps = unit::RecordOffset(c) + unit::kInFirTaps;
+        if (at == taps || at == taps + 1) return true;
+    }
+    return false;
+}
+
+// Both processors' inputs run filters this long: with every input's filter
+// on and a designed filter on every output, the tap budget holds them all.
+constexpr std::uint16_t kInputTaps = 128;
+void ShortInputFilters(unit::Image& image) {
+    for (int c = 0; c < unit::kInputs; ++c)
+        unit::WriteU16(image, unit::RecordOffset(c) + unit::kInFirTaps, kInputTaps);
+}
+
+// Every setting moved away from the default image as the window could move
+// it, in show order: a step or three beside the default, which set must read
+// back as shown; names, the FIR design, interfaces and link groups as
+// written here.
+// The link groups at the end, whose members take their master's settings.
+ostrel::LQuietServices quietMain;
+LUnitControl MovedModel() {
+    const std::map<std::string_view, std::string> texts = {
+        {"name", "Moved"}, {"fir.mode", "FIR"}, {"fir.type", "BAND PASS"}, {"fir.taps", "256"}};
+    LUnitControl m(quietMain);
+    ShortInputFilters(m.image);
+    const LUnitControl fresh(quietMain);
+    for (const Setting& s : ostrel::settings::All()) {
+        const auto& row = *s.row;
+        const std::string before = row.show(fresh, s.target);
+        std::string why;
+        if (const auto text = texts.find(row.key); text != texts.end()) {
+            const auto v = row.parse(text->second, m, s.target, why);
+            EXPECT_TRUE(v.has_value()) << s.name << ": " << why;
+            if (v) {
+                row.apply(m, s.target, *v);
+            }
+            continue;
+        }
+        if (std::string_view(row.key) == "link") continue;
+        for (int delta : {3, -3, 1, -1}) {
+            const ostrel::settings::Value v{row.current(m, s.target).step + delta, {}};
+            if (ostrel::settings::Blocked(s, m, v)) continue;
+            LUnitControl tried(quietMain);
+            tried.image = m.image;
+            row.apply(tried, s.target, v);
+            // The step must be one that set makes of the text show prints.
+            const std::string shown = row.show(tried, s.target);
+            const auto back = row.parse(shown, m, s.target, why);
+            if (shown == before || !back) continue;
+            LUnitControl again(quietMain);
+            again.image = m.image;
+            row.apply(again, s.target, *back);
+            if (again.image != tried.image) continue;
+            m.image = tried.image;
+            break;
+        }
+    }
+    // The interface dialog keeps no value in the model: the processor's image
+    // tells it.
+    m.image[unit::kInputPairTypeAB] = 1;
+    m.image[unit::kInputPairTypeCD] = 2;
+    m.image[unit::kOutputPairTypes] = 0x0F;
+    m.image[unit::kDanteSource] = 0x03;
+    // One link group a side, so that every channel but the first shows
+    // another master.
+    for (int c = 1; c < unit::kChannels; ++c)
+        if (c != unit::kInputs) ostrel::EditLinkMaster(m, c, unit::IsInput(c) ? 0 : unit::kInputs);
+    return m;
+}
+
+OstrelResult Ostrel(std::vector<std::string> args, std::optional<std::string> input = {}) {
+    OstrelRun run;
+    run.args = std::move(args);
+    run.input = std::move(input);
+    return RunOstrelBinary(run);
+}
+
+TEST(CliSettings, EveryBadInputIsRefusedAndNothingSent) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> input;
+        std::string word;
+    };
+    const Case cases[] = {
+        {{"set", "out.9.gain=-6"}, {}, "no setting is called 'out.9.gain'"},
+        {{"get", "out.3*"}, {}, "a '*' stands for a whole part"},
+        {{"get", "out.*.nothing"}, {}, "no setting matches it"},
+        {{"set", "out.1.gain=12.5"}, {}, "out of range"},
+        {{"set", "out.1.gain=-61"}, {}, "out of range"},
+        {{"set", "in.A.delay=681ms"}, {}, "out of range"},
+        {{"set", "in.A.delay=-0.1"}, {}, "out of range"},
+        {{"set", "out.1.peq.1.freq=19"}, {}, "out of range"},
+        {{"set", "out.1.peq.1.freq=21k"}, {}, "out of range"},
+        {{"set", "out.1.gain=-6Hz"}, {}, "the unit 'Hz' is not dB"},
+        {{"set", "in.A.delay=3s"}, {}, "the unit 's'"},
+        {{"set", "out.1.gain="}, {}, "has no value"},
+        {{"set", "out.1.gain=  "}, {}, "has no value"},
+        {{"set", "out.1.gain=-6\x1b[2J"}, {}, "control character (\\x1b)"},
+        {{"set", "in.A.name=Kick\x01"}, {}, "control character (\\x01)"},
+        {{"set", "out.1.gain"}, {}, "is no NAME=VALUE"},
+        {{"set", "--file", "-"}, "# a comment\n\nout.1.gain=-6\nout.2.mute on\n", "line 4"},
+        {{"set", "--file", "-"}, "\n# nothing\n", "holds no NAME=VALUE"},
+        {{"set", "out.1.fir.taps=300"}, {}, "not one of the lengths"},
+        {{"set", "out.2.link=out.3"}, {}, "the lowest channel of its group"},
+        {{"set", "in.B.link=out.1"}, {}, "not a channel of its side"},
+        {{"set", "out.3.link=out.2", "out.4.link=out.3"}, {}, "out.3 is in the group of out.2"},
+        {{"set", "out.1.gain=-6", "out.2.peq.10.q=2"}, {}, "argument 2"},
+        {{"set", "out.1.mute=maybe"}, {}, "not one of off, on"},
+        {{"set", "out.1.gain=1,5"}, {}, "not a number"},
+    };
+    for (const Case& c : cases) {
+        Sim sim(Medium::Net);
+        std::vector<std::string> args{sim.Link()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const OstrelResult r = Ostrel(args, c.input);
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(r.status, 2) << r.Describe();
+        EXPECT_TRUE(OneLineWith(r.err, c.word)) << r.Describe();
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(sim.Connections(), 0);
+        EXPECT_TRUE(sim.Requests().empty());
+    }
+}
+
+TEST(CliSettings, GetPrintsTheWindowsTextsAndSetReadsThemBack) {
+    Sim sim(Medium::Net);
+    OstrelResult r = Ostrel({sim.Link(), "set", "out.3.gain=-6", "in.B.mute=on",
+                             "out.3.peq.2.freq=100", "in.A.delay=3.062"});
+    ASSERT_EQ(r.status, 0) << r.Describe();
+    EXPECT_EQ(Lines(r.out),
+              (std::vector<std::string>{"out.3.gain=-6.0dB", "in.B.mute=on",
+                                        "out.3.peq.2.freq=99.2Hz", "in.A.delay=3.062ms"}));
+    r = Ostrel({sim.Link(), "get", "in.*.mute", "out.3.gain"});
+    ASSERT_EQ(r.status, 0) << r.Describe();
+    EXPECT_EQ(Lines(r.out),
+              (std::vector<std::string>{"in.A.mute=off", "in.B.mute=on", "in.C.mute=off",
+                                        "in.D.mute=off", "out.3.gain=-6.0dB"}));
+    r = Ostrel({sim.Link(), "--json", "get", "out.3.gain"});
+    EXPECT_NE(r.out.find("\"settings\":{\"out.3.gain\":\"-6.0dB\"}"), std::string::npos) << r.out;
+}
+
+// What the window's controls cannot do in the processor's state is refused
+// once the image is read, with status 2, and nothing but the read is sent:
+// the FIR designer outside mode FIR or a filter's cut it has not; and a
+// whole set that the FIR tap budget does not hold, with status 1.
+TEST(CliSettings, AnEditTheWindowCannotMakeNowIsRefusedBeforeAnythingIsSent) {
+    struct Case {
+        std::vector<std::string> assignments;
+        int status;
+        std::string word;
+    };
+    const Case cases[] = {
+        {{"out.1.fir.window=HAMMING"}, 2, "the FIR designer works in mode FIR"},
+        {{"out.1.fir.mode=IIR", "out.1.fir.type=FILE"}, 2, "out of the signal path in mode IIR"},
+        {{"out.1.fir.mode=FIR", "out.1.fir.lowcut=1k"},
+         2,
+         "a HIGH PASS or BAND PASS has a low cut"},
+        {{"in.A.fir.bypass=off", "in.B.fir.bypass=off", "in.C.fir.bypass=off",
+          "in.D.fir.bypass=off", "out.1.fir.mode=FIR", "out.1.fir.type=BAND PASS",
+          "out.1.fir.taps=1024", "out.3.fir.mode=FIR", "out.3.fir.type=LOW PASS"},
+         1,
+         "Run Out of FIR Resource!!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.assignments.back());
+        Sim sim(Medium::Net, [](devsim::DeviceSim& d) {
+            journey::SetUpDevice(d);
+            for (int k = 0; k < unit::kInputs; ++k)
+                unit::WriteU16(d.image, unit::RecordOffset(k) + unit::kInFirTaps, 700);
+        });
+        std::vector<std::string> args{sim.Link(), "set"};
+        args.insert(args.end(), c.assignments.begin(), c.assignments.end());
+        const OstrelResult r = Ostrel(args);
+        EXPECT_EQ(r.status, c.status) << r.Describe();
+        EXPECT_TRUE(OneLineWith(r.err, c.word)) << r.Describe();
+        const journal::Journal sent = sim.Journal();
+        ASSERT_FALSE(sent.empty());
+        for (std::size_t k = 0; k + 1 < sent.size(); ++k)
+            EXPECT_TRUE(sent[k][5] == mcs::NextChunk || sent[k][5] == mcs::ReadUnitStatus ||
+                        sent[k][5] == mcs::Connect || sent[k][5] == mcs::Identify)
+                << "request " << k << " code " << int(sent[k][5]);
+        EXPECT_EQ(sent.back()[5], mcs::EndConnection);
+    }
+}
+
+TEST(CliSettings, ShowThenSetFileGivesTheSecondProcessorTheFirstsSettings) {
+    const LUnitControl moved = MovedModel();
+    const LUnitControl fresh(quietMain);
+    // Every setting has moved but the masters that lead the side, which no
+    // channel's link group can move; and the budget holds the filters.
+    for (const Setting& s : ostrel::settings::All())
+        if (s.name != "in.A.link" && s.name != "out.1.link") {
+            EXPECT_NE(s.row->show(moved, s.target), s.row->show(fresh, s.target)) << s.name;
+        }
+    EXPECT_LE(ostrel::CountFirTapsInUse(moved), ostrel::kFirTapBudget);
+
+    Sim first(Medium::Net, [&](devsim::DeviceSim& d) {
+        journey::SetUpDevice(d);
+        std::copy(moved.image.begin() + 2, moved.image.end(), d.image.begin() + 2);
+    });
+    Sim second(Medium::Net, [](devsim::DeviceSim& d) {
+        journey::SetUpDevice(d);
+        ShortInputFilters(d.image);
+    });
+    const OstrelResult shown = Ostrel({first.Link(), "show"});
+    ASSERT_EQ(shown.status, 0) << shown.Describe();
+    ASSERT_EQ(Lines(shown.out).size(), ostrel::settings::All().size());
+    const OstrelResult set = Ostrel({second.Link(), "set", "--file", "-"}, shown.out);
+    ASSERT_EQ(set.status, 0) << set.Describe();
+    const unit::Image want = first.Device([](devsim::DeviceSim& d) { return d.image; });
+    const unit::Image got = second.Device([](devsim::DeviceSim& d) { return d.image; });
+    for (std::size_t at = 0; at < unit::kImageSize; ++at)
+        if (!NoSetting(at)) {
+            EXPECT_EQ(int(got[at]), int(want[at])) << "image byte " << at;
+        }
+    const OstrelResult again = Ostrel({second.Link(), "show"});
+    ASSERT_EQ(again.status, 0) << again.Describe();
+    EXPECT_EQ(again.out, shown.out);
+}
+
+TEST(CliSettings, DiffTellsOneSettingOfEachFamily) {
+    TempDir dir;
+    PutJourneyFiles(dir);
+    const BSTM a = ReadBytes(dir.Path("in.prs"));
+    BSTM b = a;
+    // A file holds image bytes 2..1349 from its byte 16 on.
+    auto at = [](std::size_t imageOffset) { return ostrel::kMagicSize + imageOffset - 2; };
+    const std::size_t out3 = unit::RecordOffset(6), inB = unit::RecordOffset(1);
+    b[at(out3 + unit::kOutGain)] ^= 0x10;
+    b[at(unit::kInputMute)] ^= 0x02;
+    b[at(out3 + unit::kOutPeq + 6 + 2)] ^= 0x01;  // band 2's frequency
+    b[at(inB + unit::kInComp + 8)] ^= 0x04;       // threshold
+    b[at(out3 + unit::kOutMixGain + 2)] ^= 0x10;  // from input B
+    b[at(inB + unit::kInName)] ^= 0x20;           // a letter's case
+    b[at(out3 + unit::kOutDelay)] ^= 0x40;
+    ASSERT_TRUE(WriteBytes(dir.Path("b.prs"), b));
+    const OstrelResult same = Ostrel({"diff", dir.Path("in.prs"), dir.Path("in.prs")});
+    EXPECT_EQ(same.status, 0) << same.Describe();
+    EXPECT_EQ(same.out, "");
+    const OstrelResult r = Ostrel({"diff", dir.Path("in.prs"), dir.Path("b.prs")});
+    EXPECT_EQ(r.status, 1) << r.Describe();
+    std::vector<std::string> names;
+    for (const std::string& line : Lines(r.out)) names.push_back(line.substr(0, line.find(':')));
+    EXPECT_EQ(names, (std::vector<std::string>{"in.B.name", "in.B.mute", "in.B.comp.threshold",
+                                               "out.3.gain", "out.3.delay", "out.3.peq.2.freq",
+                                               "out.3.mix.B.gain"}))
+        << r.out;
+    const OstrelResult json = Ostrel({"--json", "diff", dir.Path("in.prs"), dir.Path("b.prs")});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("\"differences\":[{\"name\":\"in.B.name\""), std::string::npos)
+        << json.out;
+}
+
+// The manual lists every row of the table, and `ostrel names` every setting.
+TEST(CliSettings, TheManualAndNamesFollowTheTable) {
+    const BSTM man = ReadBytes(std::string(OSTREL_SOURCE_DIR) + "/packaging/man/ostrel.1");
+    const std::string text(man.begin(), man.end());
+    for (const auto& row : ostrel::settings::Rows())
+        EXPECT_NE(text.find(".B " + ostrel::settings::KeyPattern(row) + "\n"), std::string::npos)
+            << ostrel::settings::KeyPattern(row);
+    const OstrelResult r = Ostrel({"names"});
+    ASSERT_EQ(r.status, 0) << r.Describe();
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), ostrel::settings::All().size());
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        EXPECT_EQ(lines[k].substr(0, lines[k].find('\t')), ostrel::settings::All()[k].name);
+}
+
+}  // namespace
+}  // namespace cli_settings_test
+}  // namespace clitest

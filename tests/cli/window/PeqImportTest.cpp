@@ -1,0 +1,276 @@
+// One filter import, two front ends: the window (File > Import Filters... on
+// a channel page, its file dialog answered by the test, the report's OK; or
+// the file dropped on the channel's plot) and the real `ostrel peq import`,
+// each against the same simulated processor, send the same band and gain
+// requests byte for byte and leave the processor with the same parameters.
+// What the processor cannot take is refused in the window with its line,
+// and nothing is sent; Cancel sends nothing either.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUrl>
+#include <fstream>
+#include <iterator>
+
+#include "CliRig.h"
+#include "FInformation.h"
+#include "FMain.h"
+#include "FPeqImport.h"
+#include "LCmd.h"
+#include "LConvert.h"
+#include "LCurveTables.h"
+#include "LMyFFTDrawHpLp6dB.h"
+#include "LPeqImport.h"
+#include "LPlot.h"
+#include "LVclControls.h"
+#include "ProgramActions.h"
+#include "ProgramRig.h"
+
+namespace clitest {
+namespace peq_window_test {
+namespace {
+
+using apptest::ProgramRig;
+using apptest::RunUntil;
+using apptest::UserClick;
+using apptest::WhenModal;
+
+std::string PeqFixture(const std::string& name) {
+    return std::string(OSTREL_SOURCE_DIR) + "/tests/fixtures/peq/" + name;
+}
+
+// The band and gain requests among what a processor received, in order.
+journal::Journal Edits(const std::vector<BSTM>& requests) {
+    journal::Journal edits;
+    for (const journal::Frame& f : journal::Normalise(requests))
+        if (f.size() > 5 && (f[5] == mcs::Peq || f[5] == mcs::Gain)) edits.push_back(f);
+    return edits;
+}
+
+// The window, connected with its link button to the journeys' processor.
+class Window {
+  public:
+    explicit Window(const std::function<void(devsim::DeviceSim&)>& more = {}) {
+        rig.Device(journey::SetUpDevice);
+        if (more) rig.Device(more);
+        EXPECT_TRUE(rig.ConnectWithTheLinkButton());
+    }
+    // The channel's page, through its page button.
+    void ShowPage(int channel) {
+        UserClick(rig.w->Find<TRzBmpButton>("rzbMenu" + TfmMain::ChannelSuffixQ(channel)));
+        ASSERT_EQ(rig.w->currentPage, channel);
+    }
+    // The link has sent all it was given.
+    bool Settled() {
+        return rig.w->netLink() != nullptr && !rig.w->netLink()->IsBusy() &&
+               rig.w->netLink()->QueuedCount() == 0;
+    }
+    journal::Journal EditsSoFar() { return Edits(rig.Requests()); }
+    unit::Image Image() {
+        return rig.Device([](devsim::DeviceSim& d) { return d.image; });
+    }
+
+    maintest::FakeFileDialogs files;  // outlives the window
+    ProgramRig rig;
+};
+
+// The report's rows and figure, then its OK (with the reset box ticked first when asked).
+struct ReportSeen {
+    int rows = -1;
+    QString difference;
+};
+WhenModal AnswerReport(ReportSeen& seen, bool resetRest, bool ok = true) {
+    return WhenModal([&seen, resetRest, ok](QWidget* top) {
+        if (top != fmPeqImport) return false;
+        seen.rows = fmPeqImport->tbBands->rowCount();
+        // With OSTREL_RENDER_DIR the report is kept as a picture, in the window's language.
+        if (const char* dir = std::getenv("OSTREL_RENDER_DIR"))
+            fmPeqImport->grab().save(QString(dir) + "/peq-import-" +
+                                     QString::fromStdString(fmMain->languageName) + ".png");
+        seen.difference = fmPeqImport->lbDifference->text();
+        // The box stretches over the row: a click on its square.
+        if (resetRest)
+            QTest::mouseClick(fmPeqImport->cbResetRest, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(8, fmPeqImport->cbResetRest->height() / 2));
+        EXPECT_EQ(fmPeqImport->cbResetRest->isChecked(), resetRest);
+        UserClick(ok ? fmPeqImport->btnOK : fmPeqImport->btnCancel);
+        return true;
+    });
+}
+
+journal::Journal OstrelEdits(const std::string& channel, const std::string& file, bool resetRest,
+                             unit::Image& image) {
+    Sim sim(Medium::Net);
+    std::vector<std::string> args = Args(sim, {"peq", "import", channel, file});
+    if (resetRest) args.push_back("--reset-rest");
+    OstrelRun run;
+    run.args = args;
+    const OstrelResult r = RunOstrelBinary(run);
+    EXPECT_EQ(r.status, 0) << r.Describe();
+    image = sim.Device([](devsim::DeviceSim& d) { return d.image; });
+    return Edits(sim.Requests());
+}
+
+struct Case {
+    const char* file;
+    int channel;
+    const char* name;
+    bool resetRest;
+};
+const Case kCases[] = {
+    {"basic.txt", 6, "out.3", false},     {"comma.txt", 0, "in.A", false},
+    {"crlf-bom.txt", 11, "out.8", false}, {"one.txt", 1, "in.B", true},
+    {"nine.txt", 4, "out.1", false},
+};
+
+TEST(PeqImportWindow, TheMenuItemAndOstrelSendTheSameRequests) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.file);
+        Window window;
+        window.ShowPage(c.channel);
+        const std::size_t before = window.EditsSoFar().size();
+        window.rig.w->choosePeqFile = [&] {
+            return std::optional<std::string>(PeqFixture(c.file));
+        };
+        ReportSeen seen;
+        WhenModal answer = AnswerReport(seen, c.resetRest);
+        window.rig.Trigger("PeqImport");
+        ASSERT_TRUE(RunUntil([&] { return answer.Done(); }));
+        ASSERT_TRUE(RunUntil([&] { return window.Settled(); }));
+        journal::Journal sent = window.EditsSoFar();
+        sent.erase(sent.begin(), sent.begin() + long(before));
+
+        unit::Image ostrelImage{};
+        const journal::Journal ostrel =
+            OstrelEdits(c.name, PeqFixture(c.file), c.resetRest, ostrelImage);
+        ASSERT_FALSE(ostrel.empty());
+        const auto difference = journal::FirstDifference(ostrel, sent);
+        EXPECT_FALSE(difference) << *difference;
+        EXPECT_EQ(window.Image(), ostrelImage);
+
+        // The report showed each band of the file and the figure ostrel tells.
+        std::ifstream in(PeqFixture(c.file), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        const auto import = ostrel::ImportPeqText(text, c.channel);
+        ASSERT_TRUE(import.import);
+        EXPECT_EQ(seen.rows, int(import.import->bands.size()));
+        EXPECT_TRUE(seen.difference.contains(
+            QString::fromStdString(ostrel::FormatC("%.2f dB", import.import->largestDifferenceDb))))
+            << seen.difference.toStdString();
+        // The plot shows the bands at once: the channel's section of band 1 is its filter.
+        const auto& band = import.import->bands.front();
+        EXPECT_EQ(window.rig.w->plots[std::size_t(c.channel)]->sections[0].code,
+                  band.bypass ? 10 : ostrel::PeqTypeCode(band.device.type));
+    }
+}
+
+TEST(PeqImportWindow, AFileDroppedOnThePlotDoesTheSame) {
+    Window window;
+    window.ShowPage(6);
+    const std::size_t before = window.EditsSoFar().size();
+    ReportSeen seen;
+    WhenModal answer = AnswerReport(seen, false);
+    auto* plot = window.rig.w->Control<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 6);
+    ASSERT_NE(plot, nullptr);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(PeqFixture("basic.txt")))});
+    const QPoint at = plot->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(plot, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(plot, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_TRUE(RunUntil([&] { return answer.Done(); }));
+    ASSERT_TRUE(RunUntil([&] { return window.Settled(); }));
+    journal::Journal sent = window.EditsSoFar();
+    sent.erase(sent.begin(), sent.begin() + long(before));
+    unit::Image image{};
+    const journal::Journal ostrel = OstrelEdits("out.3", PeqFixture("basic.txt"), false, image);
+    const auto difference = journal::FirstDifference(ostrel, sent);
+    EXPECT_FALSE(difference) << *difference;
+}
+
+TEST(PeqImportWindow, RefusedFilesAndCancelSendNothing) {
+    Window window;
+    window.ShowPage(6);
+    const std::size_t before = window.EditsSoFar().size();
+    struct Refusal {
+        const char* file;
+        const char* words;
+    };
+    const Refusal refusals[] = {
+        {"ten.txt", "line 11: one filter too many: output 3 has 9 bands"},
+        {"unknown-type.txt", "line 3: the processor has no band for the filter type 'XO'"},
+        {"gain-range.txt", "line 4: Gain 15 dB is beyond -12..+12 dB"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.file);
+        window.rig.w->choosePeqFile = [&] {
+            return std::optional<std::string>(PeqFixture(r.file));
+        };
+        QString message;
+        WhenModal answer([&](QWidget* top) {
+            if (top->objectName() != "fmInformation") return false;
+            message = top->findChild<QLabel*>("lbMessage")->text();
+            UserClick(top->findChild<QPushButton*>("btnOK"));
+            return true;
+        });
+        window.rig.Trigger("PeqImport");
+        ASSERT_TRUE(RunUntil([&] { return answer.Done(); }));
+        EXPECT_TRUE(message.startsWith("Filter File Error !!")) << message.toStdString();
+        EXPECT_TRUE(message.contains(r.words)) << message.toStdString();
+    }
+    // The report's Cancel, in the other language.
+    window.rig.Trigger("ChineseSimplified");
+    window.rig.w->choosePeqFile = [&] {
+        return std::optional<std::string>(PeqFixture("basic.txt"));
+    };
+    ReportSeen seen;
+    WhenModal cancel = AnswerReport(seen, true, false);
+    window.rig.Trigger("PeqImport");
+    ASSERT_TRUE(RunUntil([&] { return cancel.Done(); }));
+    EXPECT_EQ(seen.rows, 6);
+    // The file dialog cancelled.
+    window.rig.w->choosePeqFile = [] { return std::optional<std::string>(); };
+    window.rig.Trigger("PeqImport");
+    apptest::RunFor(100);
+    EXPECT_EQ(window.EditsSoFar().size(), before);
+}
+
+// The panel lock holds what the window's controls hold: the gain of a channel
+// whose gain slider it locks is not changed by a file's preamp.
+TEST(PeqImportWindow, ThePanelLockHoldsTheGainAPreampWouldChange) {
+    Window window([](devsim::DeviceSim& d) {
+        d.lockMask = 0x02;  // the panel lock in force
+        d.lockState = 0x02;
+        d.panelFlags[1] = lockbits::OutGain;
+    });
+    window.ShowPage(6);
+    EXPECT_FALSE(window.rig.w->Control<TAdvTrackBar>("isGain", 6)->isEnabled());
+    const std::size_t before = window.EditsSoFar().size();
+    window.rig.w->choosePeqFile = [] {
+        return std::optional<std::string>(PeqFixture("basic.txt"));
+    };
+    QString message;
+    WhenModal answer([&](QWidget* top) {
+        if (top->objectName() != "fmInformation") return false;
+        message = top->findChild<QLabel*>("lbMessage")->text();
+        UserClick(top->findChild<QPushButton*>("btnOK"));
+        return true;
+    });
+    window.rig.Trigger("PeqImport");
+    ASSERT_TRUE(RunUntil([&] { return answer.Done(); }));
+    EXPECT_TRUE(message.contains("panel lock holds the gain of output 3")) << message.toStdString();
+    apptest::RunFor(50);
+    EXPECT_EQ(window.EditsSoFar().size(), before);
+}
+
+}  // namespace
+}  // namespace peq_window_test
+}  // namespace clitest

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "FakeMain.h"
+#include "LChannelEntry.h"
+#include "LConvert.h"
+#include "LSettingTable.h"
+
+namespace l_setting_table_test {
+
+using namespace ostrel;
+using namespace ostrel::settings;
+
+std::optional<Value> Parse(const LUnitControl& m, const std::string& name, const std::string& text,
+                           std::string* why = nullptr) {
+    const Setting* s = Find(name);
+    EXPECT_NE(s, nullptr) << name;
+    if (s == nullptr) return std::nullopt;
+    std::string reason;
+    auto v = s->row->parse(text, m, s->target, reason);
+    if (why) *why = reason;
+    return v;
+}
+
+TEST(SettingTable, NamesAreUniqueAndFollowTheScheme) {
+    std::set<std::string> names;
+    for (const Setting& s : All()) {
+        EXPECT_TRUE(names.insert(s.name).second) << s.name;
+        EXPECT_EQ(Find(s.name), &s);
+    }
+    for (const char* name : {"delay.unit", "interface.in.AB", "interface.out.78",
+                             "interface.dante.34", "in.A.gain", "out.8.delay", "out.3.peq.9.freq",
+                             "in.D.peq.8.q", "out.3.mix.B.gain", "out.1.mix.D", "in.C.comp.sc.type",
+                             "out.5.limit.knee", "in.B.gate.ratio", "out.2.hp.slope", "in.A.name"})
+        EXPECT_NE(Find(name), nullptr) << name;
+    for (const char* name : {"in.A.peq.9.freq", "in.A.limit.knee", "out.1.gate.ratio", "in.A.mix.B",
+                             "out.9.gain", "gain", "in.A.gain.x", ""})
+        EXPECT_EQ(Find(name), nullptr) << name;
+}
+
+TEST(SettingTable, PatternsPickWholeParts) {
+    std::string why;
+    EXPECT_EQ(Match("in.*.mute", why).size(), 4u);
+    EXPECT_EQ(Match("out.3.peq.*.gain", why).size(), 9u);
+    const auto family = Match("out.3.*", why);
+    ASSERT_FALSE(family.empty());
+    for (const Setting* s : family) EXPECT_EQ(s->name.rfind("out.3.", 0), 0u) << s->name;
+    EXPECT_EQ(Match("*", why).size(), All().size());
+    for (const char* bad : {"out.3*", "out.*3.gain", "out..gain", "in.*.nothing", "nope"}) {
+        EXPECT_TRUE(Match(bad, why).empty()) << bad;
+        EXPECT_FALSE(why.empty()) << bad;
+    }
+}
+
+// What show prints, set reads back to the same value: on the default image
+// and on one where every setting has moved away from it.
+TEST(SettingTable, EveryShownValueReadsBackAsItself) {
+    FakeMain main;
+    LUnitControl m(main);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Setting& s : All()) {
+            // Bytes the code page of names lacks show as '?': a name read back
+            // is the text shown, not those bytes. A scrambled image's groups
+            // need not be consistent, and the taps of a file filter are a count
+            // that set does not take (only a designed filter's length).
+            const std::string_view key = s.row->key;
+            if (pass == 1 && (key == "name" || key == "link")) continue;
+            // So is a cut beyond the designer's sliders (the image's limits are wider).
+            if (key.starts_with("fir.") && unit::IsOutput(s.target.channel)) {
+                const FIR_PARAM f = m.GetFirParam(s.target.channel);
+                if (key == "fir.taps" && (f.firType == 0 || f.firType >= 4)) continue;
+                if (key == "fir.lowcut" && (f.lowCut < 88 || f.lowCut > 299)) continue;
+                if (key == "fir.highcut" && f.highCut < 89) continue;
+            }
+            const std::string shown = s.row->show(m, s.target);
+            std::string why;
+            const auto v = s.row->parse(shown, m, s.target, why);
+            ASSERT_TRUE(v.has_value()) << s.name << "=" << shown << ": " << why;
+            EXPECT_EQ(*v, s.row->current(m, s.target)) << s.name << "=" << shown;
+        }
+        for (std::size_t k = 2; k < 1350; ++k) m.image[k] = static_cast<std::uint8_t>(k * 7 + 3);
+        m.ClampLoadedImage();
+    }
+}
+
+TEST(SettingTable, TypedValuesBecomeTheWindowsSteps) {
+    FakeMain main;
+    LUnitControl m(main);
+    EXPECT_EQ(Parse(m, "in.A.delay", "3.062")->step, 294);
+    EXPECT_EQ(Parse(m, "in.A.delay", "3.062ms")->step, 294);
+    EXPECT_EQ(Parse(m, "in.A.delay", "1m")->step, DelayToSamples(1, kDelayMeter));
+    EXPECT_EQ(Parse(m, "out.1.peq.1.freq", "100")->step, FreqToIndex(99.2));
+    EXPECT_EQ(Parse(m, "out.1.peq.1.freq", "1.2kHz")->step, FreqToIndex(1200));
+    EXPECT_EQ(Parse(m, "out.1.gain", "-6")->step, -60);
+    EXPECT_EQ(Parse(m, "out.1.gain", "-25.3dB")->step, -210);  // 0.5 dB steps below -20
+    EXPECT_EQ(Parse(m, "out.1.peq.2.type", "low shelf")->step, 1);
+    EXPECT_EQ(Parse(m, "out.1.hp.slope", "LR -24")->step, 10);
+    EXPECT_EQ(Parse(m, "out.1.hp.slope", "off")->step, 0);
+    EXPECT_EQ(Parse(m, "in.B.comp.ratio", "Limit")->step, 15);
+    EXPECT_EQ(Parse(m, "out.2.mix.C.gain", "-20.5")->step, -201);
+    EXPECT_EQ(Parse(m, "in.A.mute", "ON")->step, 1);
+    EXPECT_EQ(Parse(m, "in.A.name", "Kick")->bytes, std::string("Kick\0\0\0\0", 8));
+}
+
+TEST(SettingTable, RefusesWhatTheProcessorCannotTake) {
+    FakeMain main;
+    LUnitControl m(main);
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    for (const Case c :
+         {Case{"out.1.gain", "12.1"},    {"out.1.gain", "-60.5"},    {"out.1.gain", "1,5"},
+          {"out.1.gain", "6Hz"},         {"out.1.gain", "x"},        {"out.1.gain", "--3"},
+          {"out.1.gain", "1.2.3"},       {"in.A.delay", "681"},      {"in.A.delay", "-1"},
+          {"in.A.delay", "3s"},          {"out.1.peq.1.freq", "10"}, {"out.1.peq.1.freq", "30k"},
+          {"out.1.peq.1.q", "0.3"},      {"out.1.peq.1.q", "200"},   {"out.1.peq.1.gain", "13"},
+          {"out.1.peq.1.type", "Peaky"}, {"in.A.mute", "yes"},       {"in.A.comp.threshold", "21"},
+          {"in.A.gate.threshold", "1"},  {"in.A.comp.attack", "0"},  {"in.A.comp.release", "3001"},
+          {"in.A.comp.knee", "13"},      {"out.1.mix.A.gain", "1"},  {"delay.unit", "s"},
+          {"in.A.name", "ninechars"}}) {
+        std::string why;
+        EXPECT_FALSE(Parse(m, c.name, c.text, &why).has_value()) << c.name << "=" << c.text;
+        EXPECT_FALSE(why.empty()) << c.name;
+    }
+}
+
+}  // namespace l_setting_table_test
