@@ -78,8 +78,8 @@ std::string ShowFir(const LUnitControl& m, Target t) {
             return CutText(f.highCut);
         case FirField::taps:
             // A designed filter holds its length's item, the others a count.
-            return std::to_string(Designed(f.firType) ? FirTapsOfItem(FirTapsItemOf(f.firType, f.taps))
-                                                      : f.taps);
+            return std::to_string(
+                Designed(f.firType) ? FirTapsOfItem(FirTapsItemOf(f.firType, f.taps)) : f.taps);
     }
     return {};
 }
@@ -193,8 +193,9 @@ std::optional<std::string> FirBlocked(FirField field, const LUnitControl& m, Tar
         case FirField::highCut: {
             if (!fir) return "the FIR designer works in mode FIR";
             const bool low = field == FirField::lowCut;
-            const bool takes = f.firType == FIR_PARAM::kTypeBandPass ||
-                               f.firType == (low ? FIR_PARAM::kTypeHighPass : FIR_PARAM::kTypeLowPass);
+            const bool takes =
+                f.firType == FIR_PARAM::kTypeBandPass ||
+                f.firType == (low ? FIR_PARAM::kTypeHighPass : FIR_PARAM::kTypeLowPass);
             if (!takes)
                 return low ? "a HIGH PASS or BAND PASS has a low cut"
                            : "a LOW PASS or BAND PASS has a high cut";
@@ -204,10 +205,10 @@ std::optional<std::string> FirBlocked(FirField field, const LUnitControl& m, Tar
     return std::nullopt;
 }
 
-#define FIR_FIELD(F)                                                                       \
-    template std::string ShowFir<F>(const LUnitControl&, Target);                          \
+#define FIR_FIELD(F)                                                                          \
+    template std::string ShowFir<F>(const LUnitControl&, Target);                             \
     template Parsed ParseFir<F>(std::string_view, const LUnitControl&, Target, std::string&); \
-    template Value CurrentFir<F>(const LUnitControl&, Target);                             \
+    template Value CurrentFir<F>(const LUnitControl&, Target);                                \
     template void ApplyFir<F>(LUnitControl&, Target, const Value&);
 FIR_FIELD(FirField::mode)
 FIR_FIELD(FirField::type)
