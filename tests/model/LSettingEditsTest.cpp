@@ -31,11 +31,10 @@ TEST(LinkEdit, AJoiningMasterHandsItsMembersBackTheirOwnRows) {
     m.SetLinkMask(3, 0);
     main.loading = false;
     EXPECT_TRUE(EditLinkMaster(m, 1, 0));  // InB joins InA
-    EXPECT_EQ(Requests(main), (std::vector<std::array<int, 3>>{{0x2A, 0, 1},
-                                                               {0x3B, 0, 0x03},
-                                                               {0x3B, 1, 0x00},
-                                                               {0x3B, 2, 0x04},
-                                                               {0x3B, 3, 0x08}}));
+    EXPECT_EQ(
+        Requests(main),
+        (std::vector<std::array<int, 3>>{
+            {0x2A, 0, 1}, {0x3B, 0, 0x03}, {0x3B, 1, 0x00}, {0x3B, 2, 0x04}, {0x3B, 3, 0x08}}));
     for (int c = 0; c < 4; ++c) EXPECT_EQ(LinkMasterOf(m, c), c == 1 ? 0 : c) << c;
     main.sent.clear();
     EXPECT_FALSE(EditLinkMaster(m, 1, 0));  // already so: nothing changes, nothing goes
