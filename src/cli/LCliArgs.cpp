@@ -95,9 +95,10 @@ constexpr CommandInfo kCommands[] = {
      "the step the editor makes of it. --file FILE takes NAME=VALUE lines (what\n"
      "show prints; - is standard input; blank lines and # comments are skipped).\n"
      "Every assignment is checked before anything is sent: an unknown name, a\n"
-     "value of the wrong form or out of range is refused with status 2, and\n"
-     "nothing is sent. Prints what the processor holds afterwards, read back, with\n"
-     "every setting that moved.\n",
+     "value of the wrong form or out of range, or an edit the editor's controls\n"
+     "cannot make in the processor's state is refused with status 2; FIR filters\n"
+     "beyond the 4096-tap budget with status 1; and nothing is sent. Prints what\n"
+     "the processor holds afterwards, read back, with every setting that moved.\n",
      true, 0, 1000, -1},
     {Command::Show, "show", "show [FILE] [--preset N]", "Prints every setting, live or of a file.",
      "Prints every setting as NAME=VALUE, one a line, in a fixed order: of the live\n"

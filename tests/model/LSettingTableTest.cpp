@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 
 #include "FakeMain.h"
 #include "LChannelEntry.h"
+#include "LCmd.h"
 #include "LConvert.h"
 #include "LSettingTable.h"
 
@@ -123,6 +125,50 @@ TEST(SettingTable, RefusesWhatTheProcessorCannotTake) {
         std::string why;
         EXPECT_FALSE(Parse(m, c.name, c.text, &why).has_value()) << c.name << "=" << c.text;
         EXPECT_FALSE(why.empty()) << c.name;
+    }
+}
+
+// The panel lock holds a setting as the window disables its control: by the
+// flag bit of its function (polarity with the gain), the delay page's unit
+// only when both delay bits are set, the menus' settings whatever the flags,
+// and the mute buttons never.
+TEST(SettingTable, ThePanelLockHoldsWhatTheWindowDisables) {
+    using namespace lockbits;
+    struct Case {
+        const char* name;
+        std::array<std::uint8_t, 3> flags;
+        bool held;
+    };
+    const Case cases[] = {
+        {"in.B.gain", {InGain, 0, 0}, true},
+        {"in.B.polarity", {InGain, 0, 0}, true},
+        {"in.B.polarity", {0, OutGain, 0}, false},
+        {"out.2.polarity", {0, OutGain, 0}, true},
+        {"in.B.mute", {0xFF, 0xFF, 0xFF}, false},
+        {"out.2.mute", {0xFF, 0xFF, 0xFF}, false},
+        {"delay.unit", {InDelay, 0, 0}, false},
+        {"delay.unit", {InDelay, OutDelay, 0}, true},
+        {"in.A.delay", {InDelay, 0, 0}, true},
+        {"out.1.delay", {InDelay, 0, 0}, false},
+        {"in.C.name", {0, 0, 0}, true},
+        {"out.4.source", {0, 0, 0}, true},
+        {"out.4.link", {0, 0, 0}, true},
+        {"interface.in.AB", {0, 0, 0}, true},
+        {"in.A.fir.bypass", {InPeq, 0, 0}, true},
+        {"in.A.eq.bypass", {InPeq, 0, 0}, true},
+        {"out.3.fir.type", {0, OutPeq, 0}, true},
+        {"out.3.fir.type", {InPeq, 0, 0}, false},
+        {"out.3.hp.slope", {0, OutPeq, 0}, true},
+        {"out.3.mix.B.gain", {Matrix, 0, 0}, true},
+        {"out.3.mix.B", {0, 0xFF, 0}, false},
+        {"in.D.comp.ratio", {InComp, 0, 0}, true},
+        {"in.D.gate.ratio", {InComp, 0, 0}, false},
+        {"out.8.limit.knee", {0, OutLimit, 0}, true},
+    };
+    for (const Case& c : cases) {
+        const Setting* s = Find(c.name);
+        ASSERT_NE(s, nullptr) << c.name;
+        EXPECT_EQ(PanelLockHolds(*s, c.flags), c.held) << c.name;
     }
 }
 

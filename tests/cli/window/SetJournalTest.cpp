@@ -402,16 +402,23 @@ TEST_P(SetJournal, OstrelSendsTheWindowsFramesForTheSameEdit) {
             const auto fir = rig.Device([](devsim::DeviceSim& d) { return d.fir[0]; });
             const std::size_t seen = rig.Requests().size();
             drive->second(rig, Edit{*s, text, *value, model});
-            apptest::RunFor(30);
+            // A band's slider hands its value on from a timer: the edit has
+            // gone once a request has and no such step is pending.
+            auto sent = [&] {
+                const auto all = rig.Requests();
+                return journal::Normalise(
+                    std::vector<BSTM>(all.begin() + std::ptrdiff_t(seen), all.end()));
+            };
+            ASSERT_TRUE(apptest::RunUntil([&] {
+                return !rig.w->tmEqCurve.isActive() && !rig.w->tmSlider.isActive() &&
+                       !sent().empty();
+            })) << "the window sent nothing";
             // Idle again, the level poll back on (a re-read stops it).
             ASSERT_TRUE(apptest::RunUntil([&] {
                 return rig.w->sequences->sequenceState == SequenceState::Idle && rig.w->netLink() &&
                        !rig.w->netLink()->IsBusy() && rig.w->tmInLevelDet.isActive();
             }));
-            const auto all = rig.Requests();
-            const journal::Journal window = UpToTheRead(journal::Normalise(
-                std::vector<BSTM>(all.begin() + std::ptrdiff_t(seen), all.end())));
-            ASSERT_FALSE(window.empty()) << "the window sent nothing";
+            const journal::Journal window = UpToTheRead(sent());
 
             Sim sim(Medium::Net, [&](devsim::DeviceSim& d) {
                 journey::SetUpDevice(d);
