@@ -193,6 +193,74 @@ TEST_F(NetLink, ARepeatedReplyRunsNothingOn) {
     EXPECT_EQ(writer.Writes(), (std::vector<BSTM>{a, b, c}));
 }
 
+TEST_F(NetLink, AFrameThatAnswersNothingInFlightIsDroppedAndAsksForNothing) {
+    // Frames that are no answer to the request in flight: each is dropped
+    // and told, none is delivered, none makes the link write again before
+    // its time-out; the request still takes its own answer.
+    link.SetTimeout(5000);
+    link.SetMaxRetries(3);
+    ASSERT_TRUE(link.Open());
+    link.SendFrameEx(Request(0x13), true);
+    ASSERT_TRUE(writer.WaitForCount(1, 3s));
+    Inject(Reply(0x13, {'O'}));
+    ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == 1; }));
+    const BSTM report = Reply(0x2C, BSTM(10, 0));  // a unit status nobody asked for
+    Inject(report);                                // nothing in flight now
+    ASSERT_TRUE(PumpUntil([&] { return owner.dropped.size() == 1; }));
+    const BSTM name = Request(0x29, {3});
+    link.SendFrameEx(name, true);
+    ASSERT_TRUE(writer.WaitForCount(2, 3s));
+    BSTM otherName(15, ' ');
+    otherName[0] = 2;  // the name asked for before
+    const std::vector<BSTM> strays = {Reply(0x40, BSTM(42, 0)), Reply(0x29, otherName),
+                                      Reply(0x01)};
+    for (const BSTM& f : strays) Inject(f);
+    ASSERT_TRUE(PumpUntil([&] { return owner.dropped.size() == 1 + strays.size(); }));
+    gui.ProcessFor(50ms);
+    EXPECT_EQ(writer.Count(), 2u);  // no request went again
+    EXPECT_EQ(owner.frames.size(), 1u);
+    EXPECT_TRUE(owner.errors.empty());  // three misfits: within the retries
+    EXPECT_EQ(link.FramesDropped(), 1 + strays.size());
+    BSTM answer(15, ' ');
+    answer[0] = 3;
+    Inject(Reply(0x29, answer));
+    ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == 2; }));
+    EXPECT_EQ(owner.frames[1].bytes, Reply(0x29, answer));
+}
+
+TEST_F(NetLink, MoreMisfitsThanTheRetriesEndTheLinkWithoutWaitingForTheTimeOuts) {
+    // A device that keeps answering wrongly: each wrong answer is a misfit of
+    // the request in flight; past the retries the link gives up as a bad
+    // reply, without a resend and long before four time-outs.
+    struct Case {
+        const char* name;
+        BSTM wrong;
+    };
+    BSTM tooLong{0x10, 0x02, 0x01, 0x00, 0xF6, 0x25};  // LEN 246: 254 bytes, no frame
+    tooLong.resize(254, 0x00);
+    for (const Case& c : {Case{"a reply of another code", Reply(0x40, BSTM(42, 0))},
+                          Case{"a start too long to be a frame", tooLong}}) {
+        SCOPED_TRACE(c.name);
+        linktest::RecordingOwner o;
+        linktest::RecordingWriter w;
+        LNetProc l{o, gui, w};
+        l.SetKeepAliveOff(true);
+        l.SetTimeout(10'000);
+        l.SetMaxRetries(3);
+        ASSERT_TRUE(l.Open());
+        l.SendFrameEx(Request(0x25, {0, 0}), true);
+        ASSERT_TRUE(w.WaitForCount(1, 3s));
+        const auto start = Clock::now();
+        for (int i = 0; i < 4; ++i) l.OnData(c.wrong.data(), std::uint32_t(c.wrong.size()));
+        ASSERT_TRUE(gui.ProcessUntil([&] { return !o.errors.empty(); }, 5s));
+        EXPECT_LT(Clock::now() - start, 5s);
+        EXPECT_EQ(o.errors[0].code, kLinkErrorBadReply);
+        EXPECT_EQ(w.Count(), 1u);
+        EXPECT_TRUE(o.frames.empty());
+        l.Close();
+    }
+}
+
 TEST_F(NetLink, RequestsSentFromTheReplyHandlerGoOutWhenItReturns) {
     writer.responder = [](const BSTM& req) {
         BSTM payload(req[5] == 0x29 ? 15 : 1, ' ');  // 0x29: the index and a name

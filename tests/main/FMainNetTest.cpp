@@ -190,6 +190,21 @@ TEST_F(NetSide, TheWriterNeverWaitsForTheGuiThreadAndKeepsFrameOrder) {
     EXPECT_EQ(Concat(device.TcpReceived()), expected);
 }
 
+TEST_F(NetSide, AFrameThatAnswersNothingShowsAsDroppedInTheTrafficWindow) {
+    device.WithDevice([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
+    TfmMain w;
+    TrafficLog log;
+    ConnectAndAskForLevels(w, log);
+    // A unit status, well formed, while a level request waits for its answer.
+    const BSTM stray = devsim::DeviceSim::BuildReply(1, mcs::ReadUnitStatus, BSTM(10, 0));
+    ASSERT_TRUE(device.SendTcp(stray));
+    ASSERT_TRUE(PumpUntil([&] { return log.Has("DROP "); }));
+    EXPECT_TRUE(log.Has("DROP 10 02 01 00 0B 2C "));
+    EXPECT_EQ(w.links.FramesDropped(), 1u);
+    EXPECT_TRUE(w.netLink()->IsBusy());           // the level request still waits
+    EXPECT_EQ(TcpBytes(), kLevelRequest.size());  // and was not sent again
+}
+
 TEST_F(NetSide, AShortReadWritesTheLastFrameAgainOverTcpOnly) {
     device.WithDevice([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
     TfmMain w;
