@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "LChannelName.h"
 #include "LDeferredStyleSheet.h"
 #include "LVclControls.h"
 
@@ -30,7 +31,7 @@ QString Mark(int c) {
     return c < 4 ? QString(QChar('A' + c)) : QString::number(c - 3);
 }
 QString ChannelName(int c) {
-    return (c < 4 ? QStringLiteral("In") : QStringLiteral("Out")) + Mark(c);
+    return QString::fromStdString(ostrel::ChannelSuffix(c));
 }
 
 // The form's geometry, in client pixels.

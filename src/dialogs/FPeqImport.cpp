@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "LChannelName.h"
 #include "LConvert.h"
 #include "LDialogHost.h"
 
@@ -22,9 +23,8 @@ QString Text(const std::string& s) {
 }
 
 // The channel as the pages name it.
-QString ChannelName(int channel) {
-    return channel < 4 ? QString("In%1").arg(QChar('A' + channel))
-                       : QString("Out%1").arg(channel - 3);
+QString ChannelSuffixQ(int channel) {
+    return Text(ostrel::ChannelSuffix(channel));
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ void TfmPeqImport::SetImport(const ostrel::PeqImport& import) {
 
 void TfmPeqImport::FormShow() {
     setWindowTitle(LangText("SID_EQ_IMPORT_TITLE"));
-    lbChannel->setText(ChannelName(import_.channel));
+    lbChannel->setText(ChannelSuffixQ(import_.channel));
     tbBands->setHorizontalHeaderLabels({LangText("SID_EQ_IMPORT_BAND"),
                                         LangText("SID_EQ_IMPORT_FILE"),
                                         LangText("SID_EQ_IMPORT_DEVICE"), QString()});

@@ -5,6 +5,7 @@
 // the parameter image) and the simulator take them from here.
 
 #include <cstddef>
+#include <cstdint>
 
 namespace unit {
 
@@ -17,6 +18,10 @@ inline constexpr std::size_t kImageSize = 1364;
 // holds the image's last 16 bytes.
 inline constexpr std::size_t kFirImageSize = 65536;
 inline constexpr int kFirLastBlock = 1260;
+
+// In a FIR image, the word FF FF FF FF ends a channel's coefficients; a
+// channel that starts with it is empty.
+inline constexpr std::uint32_t kFirEndWord = 0xFFFFFFFF;
 
 // The unit header: device memory 0..30 (0x19, 0x1A), opaque to the program,
 // kept at the head of a unit file.

@@ -35,24 +35,20 @@ bool IsOutput(int c) {
     return c >= 4 && c < 12;
 }
 
-QString Fmt(const char* format, double v) {
-    return QString::asprintf(format, v);
-}
-
 // "%4.1fHz" below 1 kHz (optionally after one blank), else "%4.2fKHz".
 QString FreqTextOf(double hz, bool leadingBlank = false) {
-    if (hz >= 1000) return Fmt("%4.2fKHz", hz * 0.001);
-    return Fmt(leadingBlank ? " %4.1fHz" : "%4.1fHz", hz);
+    if (hz >= 1000) return QString::asprintf("%4.2fKHz", hz * 0.001);
+    return QString::asprintf(leadingBlank ? " %4.1fHz" : "%4.1fHz", hz);
 }
 
 // A gain code 0..240 (0.1 dB steps around 120) as the band boxes show it.
 QString GainTextOfCode(int p) {
     const double db = (p - 120) * 0.1;
-    return (p >= 120 ? Fmt("+%3.1f", db) : Fmt("%4.1f", db)) + "dB";
+    return (p >= 120 ? QString::asprintf("+%3.1f", db) : QString::asprintf("%4.1f", db)) + "dB";
 }
 
 QString QTextOfIndex(int p) {
-    return Fmt("%3.2f", PeqQAt(p));
+    return QString::asprintf("%3.2f", PeqQAt(p));
 }
 
 TRzBmpButton* BandButton(const TfmMain& w, int channel, int band) {

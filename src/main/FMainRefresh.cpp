@@ -24,10 +24,6 @@ using namespace ostrel;
 
 namespace {
 
-QString Fmt(const char* format, double v) {
-    return QString::asprintf(format, v);
-}
-
 // A name field: up to the first zero byte, in the code page of the window's
 // language.
 QString FieldText(std::span<const std::uint8_t> bytes) {
@@ -36,8 +32,8 @@ QString FieldText(std::span<const std::uint8_t> bytes) {
 
 QString FreqText(int index, bool leadingBlank) {
     const double f = IndexToFreq(index);
-    if (f >= 1000) return Fmt("%4.2fKHz", f * 0.001);
-    return Fmt(leadingBlank ? " %4.1fHz" : "%4.1fHz", f);
+    if (f >= 1000) return QString::asprintf("%4.2fKHz", f * 0.001);
+    return QString::asprintf(leadingBlank ? " %4.1fHz" : "%4.1fHz", f);
 }
 
 QString RatioText(int p, const char* limitText) {
@@ -157,7 +153,7 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
         if (input) {
             const GATE_PARAM g = model.GetGateParam(c);
             row("isGateThreshold", "cvdGateThreshold", c - 0, g.threshold - 180,
-                [](int p) { return Fmt("%+1.1fdB", p * 0.5); });
+                [](int p) { return QString::asprintf("%+1.1fdB", p * 0.5); });
             row("isGateAttack", "cvdGateAttack", c, g.attack,
                 [](int p) { return QString::asprintf("%dms", p + 1); });
             row("isGateRelease", "cvdGateRelease", c, g.release,
@@ -168,7 +164,7 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
             if (c == 0 && !initialising) PlotGateCurve(0);
             const COMP_PARAM k = model.GetCompParam(c);
             row("isCompThreshold", "cvdCompThreshold", c, k.threshold - 180,
-                [](int p) { return Fmt("%+1.1fdB", p * 0.5); });
+                [](int p) { return QString::asprintf("%+1.1fdB", p * 0.5); });
             row("udCompRatio", "cvdCompRatio", c, k.ratio,
                 [](int p) { return RatioText(p, "Limit"); });
             row("isCompAttack", "cvdCompAttack", c, k.attack,
@@ -191,7 +187,7 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
         } else {
             const LIMIT_PARAM l = model.GetLimitParam(c);
             row("isLimitThreshold", "cvdLimitThreshold", c, l.threshold - 180,
-                [](int p) { return Fmt("%+1.1fdB", p * 0.5); });
+                [](int p) { return QString::asprintf("%+1.1fdB", p * 0.5); });
             row("udLimitRatio", "cvdLimitRatio", c, l.ratio,
                 [](int p) { return RatioText(p, "Limit"); });
             row("isLimitAttack", "cvdLimitAttack", c, l.attack,

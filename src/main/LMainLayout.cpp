@@ -327,12 +327,6 @@ const Assign* Pass::Find(const std::string& name, Prop prop) const {
     return found;
 }
 
-std::string ChannelSuffix(int channel) {
-    if (channel >= 0 && channel < 4) return std::string("In") + static_cast<char>('A' + channel);
-    if (channel >= 4 && channel < 12) return "Out" + std::to_string(channel - 3);
-    return std::string();
-}
-
 Pass LayoutPass(int width, int height) {
     Pass pass;
     pass.scrollBars = !(width >= kDesignWidth && height >= kDesignHeight);

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "LChannelName.h"
+
 namespace ostrel::layout {
+
+using ostrel::ChannelSuffix;  // "InA".."Out8" (LChannelName.h)
 
 inline constexpr int kDesignWidth = 1125;
 inline constexpr int kDesignHeight = 727;
@@ -71,7 +75,6 @@ struct Pass {
 };
 
 // Control name suffix of channel 0..11: "InA".."InD", "Out1".."Out8".
-std::string ChannelSuffix(int channel);
 
 // The height rules, then the width rules, each in the order single controls,
 // per channel (inputs A..D, outputs 1..8), final rows.

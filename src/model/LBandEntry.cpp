@@ -6,27 +6,18 @@
 
 #include "LConvert.h"
 #include "LDynamicsEntry.h"
+#include "LEntryChars.h"
 #include "LPeqTables.h"
 
 namespace ostrel {
 namespace {
 
+using entry::AllIn;
+using entry::Count;
+using entry::kSignedSet;
+
 constexpr std::string_view kUnsignedSet = "0123456789., ";
-constexpr std::string_view kSignedSet = "0123456789.,-+ ";
 constexpr int kLastFreqIndex = 300;
-
-bool AllIn(std::string_view text, std::string_view set) {
-    return std::all_of(text.begin(), text.end(),
-                       [&](char c) { return set.find(c) != std::string_view::npos; });
-}
-
-long Count(std::string_view text, char c) {
-    return std::count(text.begin(), text.end(), c);
-}
-
-std::string Format(const char* format, double v) {
-    return FormatC(format, v);
-}
 
 // A frequency's grid index, without overflow for absurd values.
 int FreqIndexOf(double hz) {
@@ -96,13 +87,13 @@ std::string BandEntryText(BandEntry kind, int position) {
         case BandEntry::peqFreq:
         case BandEntry::cutFreq: {
             const double f = IndexToFreq(position);
-            return f >= 1000 ? Format("%4.2fKHz", f * 0.001) : Format("%4.1fHz", f);
+            return f >= 1000 ? FormatC("%4.2fKHz", f * 0.001) : FormatC("%4.1fHz", f);
         }
         case BandEntry::peqQ:
-            return Format("%3.2f", PeqQAt(position));
+            return FormatC("%3.2f", PeqQAt(position));
         case BandEntry::peqGain:
-            return position >= 120 ? Format("+%1.1fdB", (position - 120) * 0.1)
-                                   : Format("-%1.1fdB", (120 - position) * 0.1);
+            return position >= 120 ? FormatC("+%1.1fdB", (position - 120) * 0.1)
+                                   : FormatC("-%1.1fdB", (120 - position) * 0.1);
     }
     return {};
 }

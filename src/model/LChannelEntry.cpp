@@ -5,21 +5,15 @@
 #include <cstdio>
 
 #include "LConvert.h"
+#include "LEntryChars.h"
 
 namespace ostrel {
 
 namespace {
 
-constexpr std::string_view kSignedSet = "0123456789.,-+ ";
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool AllIn(std::string_view text, std::string_view set) {
-    return std::all_of(text.begin(), text.end(),
-                       [&](char c) { return set.find(c) != std::string_view::npos; });
-}
+using entry::AllIn;
+using entry::IsDigit;
+using entry::kSignedSet;
 
 // An optional sign and one or more digits, nothing else.
 bool IsPlainWhole(std::string_view text) {

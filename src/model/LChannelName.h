@@ -19,6 +19,14 @@ inline std::string ChannelName(int channel) {
     return {};
 }
 
+// The suffix of the window's controls of a channel and the name its pages
+// and dialogs show: "InA".."InD", "Out1".."Out8"; empty for no channel.
+inline std::string ChannelSuffix(int channel) {
+    if (unit::IsInput(channel)) return std::string("In") + char('A' + channel);
+    if (unit::IsOutput(channel)) return "Out" + std::to_string(channel - unit::kInputs + 1);
+    return {};
+}
+
 // The channel a name stands for, exactly as ChannelName prints it (the
 // input's letter in upper case); nothing for any other text.
 inline std::optional<int> ParseChannelName(std::string_view text) {

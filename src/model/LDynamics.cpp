@@ -10,9 +10,6 @@ namespace ostrel {
 
 namespace {
 
-std::string Format(const char* format, double value) {
-    return FormatC(format, value);
-}
 std::string FormatInt(const char* format, int value) {
     return FormatC(format, value);
 }
@@ -28,7 +25,7 @@ bool KindOf(DynProc proc, int kind) {
 }  // namespace
 
 std::string ThresholdText(int position) {
-    return Format("%+1.1fdB", position * 0.5);
+    return FormatC("%+1.1fdB", position * 0.5);
 }
 
 std::string TimeText(int position, bool padded) {
@@ -46,7 +43,7 @@ std::string KneeText(int knee) {
 
 std::string ScFreqText(int index) {
     const double f = IndexToFreq(index);
-    return f < 1000.0 ? Format(" %4.1fHz", f) : Format("%4.2fKHz", f * 0.001);
+    return f < 1000.0 ? FormatC(" %4.1fHz", f) : FormatC("%4.2fKHz", f * 0.001);
 }
 
 std::string ScTypeText(int type) {

@@ -7,12 +7,17 @@
 #include <limits>
 
 #include "LConvert.h"
+#include "LEntryChars.h"
 
 namespace ostrel {
 
 namespace {
 
-constexpr std::string_view kSignedSet = "0123456789.,-+ ";
+using entry::AllIn;
+using entry::Count;
+using entry::IsDigit;
+using entry::kSignedSet;
+
 constexpr std::string_view kRatioSet = "0123456789:.";
 constexpr std::string_view kWideRatioSet = "0123456789:., ";
 
@@ -20,20 +25,8 @@ constexpr std::string_view kWideRatioSet = "0123456789:., ";
 // which keeps the index arithmetic finite for absurd typed values.
 constexpr double kFreqCeilingHz = 1e9;
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-bool AllIn(std::string_view text, std::string_view set) {
-    return std::all_of(text.begin(), text.end(),
-                       [&](char c) { return set.find(c) != std::string_view::npos; });
-}
-
-long Count(std::string_view text, char c) {
-    return std::count(text.begin(), text.end(), c);
 }
 
 // The signed decimal boxes (threshold, knee): shape checks and the half-step

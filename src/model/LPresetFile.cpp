@@ -19,7 +19,7 @@ namespace ostrel {
 
 namespace {
 
-constexpr std::uint32_t kEndWord = 0xFFFFFFFFu;
+constexpr std::uint32_t kEndWord = unit::kFirEndWord;
 
 std::uint32_t WordAt(std::span<const std::uint8_t> bytes, std::size_t i) {
     return static_cast<std::uint32_t>(bytes[i]) | static_cast<std::uint32_t>(bytes[i + 1]) << 8 |

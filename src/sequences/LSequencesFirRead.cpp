@@ -19,8 +19,7 @@ constexpr int kBlockBytes = static_cast<int>(mcs::kFirBlockData);
 constexpr int kLastBlock = unit::kFirLastBlock;  // holds 16 bytes only
 constexpr int kInputCoeffs = 2048;
 constexpr int kOutputCoeffs = 1024;
-constexpr int kAllCoeffs = 4 * kInputCoeffs + 8 * kOutputCoeffs;  // 16384
-constexpr std::uint32_t kEndWord = 0xFFFFFFFF;
+constexpr int kAllCoeffs = 4 * kInputCoeffs + 8 * kOutputCoeffs;    // 16384
 constexpr int kPayloadHead = static_cast<int>(mcs::kFirBlockHead);  // unused, block high, low
 
 // First coefficient of channel c (0..11; 12 is the end of the image).
@@ -107,14 +106,14 @@ void LSequences::ReadFirBlock(std::span<const std::uint8_t> payload, bool live) 
             // The channel's first coefficient: its place is fixed by the layout.
             firChannel = startChannel;
             firCursor = ChannelStart(firChannel);
-            if (w == kEndWord) {
+            if (w == unit::kFirEndWord) {
                 store(1.0f);  // an empty channel is the identity
                 fillToNext();
                 jumpToNext();
                 jumped = true;
                 break;
             }
-        } else if (w == kEndWord) {
+        } else if (w == unit::kFirEndWord) {
             fillToNext();
             jumpToNext();
             jumped = true;

@@ -20,7 +20,6 @@ constexpr int kRecords = 31;             // the file's 30 records and an empty o
 constexpr std::uint8_t kEndSelect = 31;  // 0x24 with 31 ends the stored-preset reads
 constexpr std::size_t kRecordFir = ostrel::kUnitRecordFirOffset;
 constexpr std::size_t kRecordFirEnd = kRecordFir + ostrel::kFirImageSize;
-constexpr std::uint32_t kEndWord = 0xFFFFFFFF;
 
 // Tap counts of a record: the channel records of its image (record byte = image byte + 1).
 constexpr std::size_t kInputTapsAt = 95;    // + 90 c, u16 low byte first
@@ -216,7 +215,7 @@ void LSequences::SendPresetFir(int k, const BSTM& record) {
         const int firstBlock = 16 * n + (input ? 2 * ch : 8 + (ch - 4));
         float* coeffs = input ? host_.InputFirCoeffs()[std::size_t(ch)].data()
                               : host_.OutputFirCoeffs()[std::size_t(ch - 4)].data();
-        if (Word(record, start) == kEndWord) {
+        if (Word(record, start) == unit::kFirEndWord) {
             // An empty channel: the identity here, its FIR memory cleared there.
             std::fill(coeffs, coeffs + length, 0.0f);
             coeffs[0] = 1.0f;
@@ -228,7 +227,7 @@ void LSequences::SendPresetFir(int k, const BSTM& record) {
         }
         for (int i = 0; i < length; ++i) {
             const std::uint32_t w = Word(record, start + 4 * std::size_t(i));
-            coeffs[i] = w == kEndWord ? 0.0f : std::bit_cast<float>(w);
+            coeffs[i] = w == unit::kFirEndWord ? 0.0f : std::bit_cast<float>(w);
         }
         // The sender keeps the count within the channel's coefficients.
         SendFirCoefficientsToEeprom(n, ch, taps);
