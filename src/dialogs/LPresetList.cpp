@@ -28,7 +28,7 @@ LPresetList::LPresetList(bool recall, const char* objectName)
     setObjectName(QLatin1String(objectName));
     // The design lines: F00 (recall only), then U01..U30, all "Default Preset".
     for (int n = recall ? 0 : 1; n <= kUserPresets; ++n) {
-        char line[kLineSize + 1];
+        char line[kLineSize + 16];  // a line, with room for any n, so no build warns of a cut
         std::snprintf(line, sizeof line, "     %c%02d=  %s\r\n", n == 0 ? 'F' : 'U', n,
                       kDefaultName);
         text_ += line;

@@ -112,7 +112,7 @@ Image MakeDefaultImage() {
     for (int o = 0; o < kOutputs; ++o) {
         const int c = o + kInputs;
         const std::size_t r = RecordOffset(c);
-        char name[16];
+        char name[24];  // room for any int, so no build warns of a cut
         std::snprintf(name, sizeof name, "Out%d", o + 1);
         PutText(img, r + kOutName, kNameSize, name);
         WriteU16(img, r + kOutMixMask, static_cast<std::uint16_t>(1u << (o % kInputs)));

@@ -22,6 +22,7 @@
 
 #include "CliRig.h"
 #include "LCmd.h"
+#include "LReplies.h"
 
 namespace clitest {
 namespace cli_odd_answer_test {

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -272,7 +273,7 @@ TEST(NetWorkScan, ALinkLostWhileAWindowOverItRunsBringsItBackOnceThatWindowClose
     // progress window has closed, not be lost to Qt's refusal of a second run.
     Scan s;
     QDialog progress;
-    bool cameBack = false;
+    bool progressClosed = false, cameBack = false;
     QTimer::singleShot(0, [&] {
         s.window.ContinueScan(1);
         QTimer::singleShot(0, [&] {
@@ -283,12 +284,24 @@ TEST(NetWorkScan, ALinkLostWhileAWindowOverItRunsBringsItBackOnceThatWindowClose
                 QTimer::singleShot(0, [&] { progress.accept(); });
             });
             progress.exec();  // the read's progress, over the connect window
+            progressClosed = true;
         });
     });
-    QTimer::singleShot(500, [&] {
-        cameBack = s.window.isVisible();
-        s.window.close();
+    // Once the progress window has closed, the connect window must show
+    // again; the user then closes it. Past the limit it is closed whenever
+    // it shows, so a window that never came back fails the test, not hangs it.
+    QElapsedTimer since;
+    since.start();
+    QTimer watch;
+    watch.callOnTimeout([&] {
+        if (progressClosed && s.window.isVisible() && !cameBack) {
+            cameBack = true;
+            s.window.close();
+        } else if (since.elapsed() > 10000 && s.window.isVisible()) {
+            s.window.close();
+        }
     });
+    watch.start(10);
     s.window.ShowModal();  // returns when the window has closed for good
     EXPECT_TRUE(cameBack);
     EXPECT_EQ(s.window.lblScan->text(), "Link Broken");

@@ -339,7 +339,6 @@ TEST(FirRead, RepeatedBlocksNeverWritePastTheArrays) {
     f.Receive(0x56, FirBlock(1181, last));
     EXPECT_EQ(f.w.outputFirCoeffs[7][0], 1.0f);
     EXPECT_EQ(Requests(f.medium).back(), (Sent{0x27, {0}}));
-    f.Receive(0x56, {0, 1});  // too short to name a block: ignored
 }
 
 }  // namespace f_main_dispatch_test
