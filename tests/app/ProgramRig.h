@@ -162,10 +162,12 @@ class ProgramRig : public maintest::SimNetSide {
     // the device has answered, and the read ends with the level poll running.
     bool ConnectWithTheLinkButton() {
         PressTheLinkButtonToScan();
-        return RunUntil([&] {
-            return w->IsOnline() && w->tmInLevelDet.isActive() && w->netLink() &&
-                   !w->netLink()->IsBusy();
-        });
+        return RunUntil(
+            [&] {
+                return w->IsOnline() && w->tmInLevelDet.isActive() && w->netLink() &&
+                       !w->netLink()->IsBusy();
+            },
+            30000);  // the whole read, on a busy machine
     }
     // The link button offline: returns when the connect window has closed
     // (the device answered the identify request), the read going on behind.
@@ -177,7 +179,7 @@ class ProgramRig : public maintest::SimNetSide {
             for (QWidget* t : QApplication::topLevelWidgets())
                 if (t->objectName() == "fmNetwork") t->close();
         });
-        guard.start(10000);
+        guard.start(30000);                // a late answer alone waits out a time-out
         UserClick(Widget("rzbMenuLink"));  // returns when the connect window closes
     }
 

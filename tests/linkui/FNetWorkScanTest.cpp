@@ -294,12 +294,11 @@ TEST(NetWorkScan, ALinkLostWhileAWindowOverItRunsBringsItBackOnceThatWindowClose
     since.start();
     QTimer watch;
     watch.callOnTimeout([&] {
-        if (progressClosed && s.window.isVisible() && !cameBack) {
-            cameBack = true;
+        if (!s.window.isVisible()) return;
+        if (progressClosed) cameBack = true;
+        // Closed once it tells the broken link (what is checked below).
+        if ((cameBack && s.window.lblScan->text() == "Link Broken") || since.elapsed() > 10000)
             s.window.close();
-        } else if (since.elapsed() > 10000 && s.window.isVisible()) {
-            s.window.close();
-        }
     });
     watch.start(10);
     s.window.ShowModal();  // returns when the window has closed for good

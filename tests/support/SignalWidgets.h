@@ -18,6 +18,8 @@
 #include <QWheelEvent>
 #include <functional>
 
+#include "TestPump.h"
+
 namespace signaltest {
 
 // The item of the main window's menu bar (or of one of its menus) by name.
@@ -92,6 +94,9 @@ inline void Pick(QComboBox* list, int index) {
     const QRect r = view->visualRect(item).intersected(view->viewport()->rect());
     ASSERT_TRUE(r.isValid());
     Click(view->viewport(), r.center());
+    // The popup goes as it closes on a busy machine: until it has, it would
+    // take the next click anywhere for its own.
+    testsupport::PumpUntil([] { return QApplication::activePopupWidget() == nullptr; });
     EXPECT_FALSE(view->isVisible()) << "the popup stayed open";
 }
 

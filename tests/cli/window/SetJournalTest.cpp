@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <functional>
+#include <future>
 #include <map>
 
 #include "CliRig.h"
@@ -427,7 +428,16 @@ TEST_P(SetJournal, OstrelSendsTheWindowsFramesForTheSameEdit) {
             });
             OstrelRun run;
             run.args = {sim.Link(), "set", s->name + "=" + text};
-            const OstrelResult r = RunOstrelBinary(run);
+            // The window keeps running meanwhile, as it would beside a
+            // terminal: frozen, its link would go silent and, by its rule,
+            // send its last request again.
+            auto running = std::async(std::launch::async, [&] { return RunOstrelBinary(run); });
+            ASSERT_TRUE(apptest::RunUntil(
+                [&] {
+                    return running.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+                },
+                120000));
+            const OstrelResult r = running.get();
             ASSERT_EQ(r.status, 0) << r.Describe();
             const journal::Journal cli = UpToTheRead(AfterTheRead(sim.Journal()));
             EXPECT_EQ(journal::FirstDifference(window, cli), std::nullopt);
