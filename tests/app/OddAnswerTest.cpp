@@ -316,50 +316,37 @@ std::vector<Case> CasesOf(Journey journey, Group group, const Outcome& good) {
     return cases;
 }
 
-// A late answer costs the request's time-out (up to 50 s), so the late
-// cases run as shards of their own, side by side: shard k of n takes the
-// journey's cases k, k + n, ...
 struct Param {
     Journey journey;
     Group group;
-    int shard = 0;
-    int shards = 1;
 };
 
 class WindowOddAnswer : public testing::TestWithParam<Param> {};
-
-constexpr int kLateShards = 4;
 
 std::vector<Param> AllParams() {
     std::vector<Param> all;
     for (Journey j :
          {Journey::Connect, Journey::Upload, Journey::Download, Journey::OpenFile, Journey::Recall})
-        for (Group g : {Group::Twice, Group::Late, Group::Before, Group::After}) {
-            const int shards = g == Group::Late ? kLateShards : 1;
-            for (int k = 0; k < shards; ++k) all.push_back({j, g, k, shards});
-        }
+        for (Group g : {Group::Twice, Group::Late, Group::Before, Group::After})
+            all.push_back({j, g});
     return all;
 }
 
 INSTANTIATE_TEST_SUITE_P(Journeys, WindowOddAnswer, testing::ValuesIn(AllParams()),
                          [](const testing::TestParamInfo<Param>& info) {
-                             std::string name = std::string(Name(info.param.journey)) + "_" +
-                                                Name(info.param.group);
-                             if (info.param.shards > 1)
-                                 name += std::to_string(info.param.shard + 1);
-                             return name;
+                             return std::string(Name(info.param.journey)) + "_" +
+                                    Name(info.param.group);
                          });
 
 TEST_P(WindowOddAnswer, SameModelFileAndProcessorOrTheFailureToldAndNoMoreThanTheRetries) {
-    const auto [journey, group, shard, shards] = GetParam();
+    const auto [journey, group] = GetParam();
     const Outcome good = RunJourney(journey, {});
     ASSERT_TRUE(good.told.empty()) << good.told[0].toStdString();
     ASSERT_FALSE(good.progressLeft);
     const auto needed = ByCode(good.requests);
     const std::vector<Case> cases = CasesOf(journey, group, good);
     ASSERT_FALSE(cases.empty());
-    for (std::size_t i = shard; i < cases.size(); i += shards) {
-        const Case& c = cases[i];
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Outcome o = RunJourney(journey, c.odd);
         EXPECT_GT(o.oddAnswers, 0);
