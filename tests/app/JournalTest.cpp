@@ -39,19 +39,6 @@ using journey::UnitFileOf;
 
 namespace {
 
-BSTM ReadFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = f.readAll();
-    return BSTM(bytes.begin(), bytes.end());
-}
-
-bool WriteFile(const QString& path, const BSTM& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(reinterpret_cast<const char*>(bytes.data()),
-                                                   qint64(bytes.size())) == qint64(bytes.size());
-}
-
 // The link's writer that takes the link down just before the device gets the
 // n-th FIR block request: from that request on nothing reaches the device.
 class LinkDropper : public LLinkWriter {

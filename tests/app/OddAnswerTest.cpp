@@ -77,19 +77,6 @@ const Extra kBefore[] = {{"a unit status", mcs::ReadUnitStatus, BSTM(10, 0)},
 const Extra kAfter[] = {{"a level answer", mcs::ReadLevels, BSTM(42, 0x11)},
                         {"a frame of no request's code", 0x77, {1, 2, 3}}};
 
-BSTM ReadFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = f.readAll();
-    return BSTM(bytes.begin(), bytes.end());
-}
-
-bool WriteFile(const QString& path, const BSTM& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(reinterpret_cast<const char*>(bytes.data()),
-                                                   qint64(bytes.size())) == qint64(bytes.size());
-}
-
 // What the window holds of the device: the parameters, the preset flags, the
 // preset in use and its name, the FIR filters.
 BSTM ModelOf(TfmMain& w) {
@@ -107,19 +94,6 @@ BSTM ModelOf(TfmMain& w) {
     };
     floats(w.InputFirCoeffs());
     floats(w.OutputFirCoeffs());
-    return s;
-}
-
-BSTM DeviceStateOf(const DeviceSim& d) {
-    BSTM s(d.image.begin(), d.image.end());
-    for (const DeviceSim::StoredPreset& p : d.presets) {
-        s.push_back(p.present ? 1 : 0);
-        s.insert(s.end(), p.image.begin(), p.image.end());
-    }
-    for (const DeviceSim::FirImage& f : d.fir) s.insert(s.end(), f.begin(), f.end());
-    s.insert(s.end(), d.memory.begin(), d.memory.end());
-    s.push_back(d.currentPreset);
-    s.push_back(d.resetRequested ? 1 : 0);
     return s;
 }
 
@@ -232,7 +206,7 @@ Outcome RunJourney(Journey journey, const OddAnswer& odd) {
     out.file = ReadFile(unt);
     if (journey == Journey::Download) out.file.clear();  // the file sent, not one written
     rig.Device([&](DeviceSim& d) {
-        out.device = DeviceStateOf(d);
+        out.device = journey::StateOf(d);
         out.oddAnswers = d.oddAnswers;
     });
     out.requests = rig.Requests();

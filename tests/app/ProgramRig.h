@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -31,6 +32,20 @@ namespace apptest {
 
 inline bool RunUntil(const std::function<bool()>& pred, int limitMs = 8000) {
     return testsupport::PumpUntil(pred, std::chrono::milliseconds(limitMs));
+}
+
+// A file's bytes (none if it cannot be read), and bytes written whole.
+inline BSTM ReadFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = f.readAll();
+    return BSTM(bytes.begin(), bytes.end());
+}
+
+inline bool WriteFile(const QString& path, const BSTM& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(reinterpret_cast<const char*>(bytes.data()),
+                                                   qint64(bytes.size())) == qint64(bytes.size());
 }
 
 inline void RunFor(int ms) {

@@ -78,20 +78,6 @@ struct Case {
     bool mayFail = false;
 };
 
-// Everything the processor keeps.
-BSTM StateOf(const DeviceSim& d) {
-    BSTM s(d.image.begin(), d.image.end());
-    for (const DeviceSim::StoredPreset& p : d.presets) {
-        s.push_back(p.present ? 1 : 0);
-        s.insert(s.end(), p.image.begin(), p.image.end());
-    }
-    for (const DeviceSim::FirImage& f : d.fir) s.insert(s.end(), f.begin(), f.end());
-    s.insert(s.end(), d.memory.begin(), d.memory.end());
-    s.push_back(d.currentPreset);
-    s.push_back(d.resetRequested ? 1 : 0);
-    return s;
-}
-
 struct Outcome {
     OstrelResult result;
     std::vector<BSTM> requests;
@@ -120,7 +106,7 @@ Outcome RunAgainst(const Command& command, const OddAnswer& odd) {
     out.files.erase("in.prs");
     out.files.erase("in.unt");
     sim.Device([&](DeviceSim& d) {
-        out.state = StateOf(d);
+        out.state = journey::StateOf(d);
         out.oddAnswers = d.oddAnswers;
     });
     return out;

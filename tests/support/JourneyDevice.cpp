@@ -95,4 +95,17 @@ BSTM UnitFileOf(const DeviceSim& d) {
     return out;
 }
 
+BSTM StateOf(const devsim::DeviceSim& d) {
+    BSTM s(d.image.begin(), d.image.end());
+    for (const devsim::DeviceSim::StoredPreset& p : d.presets) {
+        s.push_back(p.present ? 1 : 0);
+        s.insert(s.end(), p.image.begin(), p.image.end());
+    }
+    for (const devsim::DeviceSim::FirImage& f : d.fir) s.insert(s.end(), f.begin(), f.end());
+    s.insert(s.end(), d.memory.begin(), d.memory.end());
+    s.push_back(d.currentPreset);
+    s.push_back(d.resetRequested ? 1 : 0);
+    return s;
+}
+
 }  // namespace journey

@@ -34,4 +34,9 @@ BSTM PresetFileOf(const unit::Image& image, const devsim::DeviceSim::FirImage& f
 // model's own record writer.
 BSTM UnitFileOf(const devsim::DeviceSim& d);
 
+// Everything the processor keeps: the live image, the stored presets, the
+// FIR memories, its memory, the preset in use and a requested reset. Two
+// runs that leave the same bytes leave the same processor.
+BSTM StateOf(const devsim::DeviceSim& d);
+
 }  // namespace journey
