@@ -446,7 +446,10 @@ bool LLink::DeliverFrame(const BSTM& frame) {
         if (!txBuffer_.empty() && txBuffer_[0] != 0) request = txBuffer_;
     }
     const LCmd asked(request, kFrameFull);
-    if (request.empty() || !mcs::ReplyFits(asked, reply)) {
+    // A frame of length zero holds no code: what stands where the code would
+    // be is its end, and no request is answered by that.
+    const bool holdsCode = frame.size() > 5 && frame[4] > 0;
+    if (request.empty() || !holdsCode || !mcs::ReplyFits(asked, reply)) {
         // Not its answer, whatever it is (a second copy of an earlier
         // answer, a report, a reply to what was not asked): a misfit of the
         // request in flight, if there is one.

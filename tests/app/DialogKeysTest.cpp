@@ -145,7 +145,13 @@ TEST(DialogWindows, ReturnConfirmsAndEscapeWithdraws) {
         });
         const bool set = key == Qt::Key_Return;
         EXPECT_EQ(rig.Widget<QLabel>("lbMatrixChNameOut3")->text(), set ? "Sub" : "Out3");
-        apptest::RunFor(50);
+        // The name reaches the device through the link; a busy machine may
+        // take its time, so the set name is awaited and the withdrawn one
+        // given a while to show up if it were sent.
+        if (set)
+            EXPECT_TRUE(RunUntil([&] { return nameRequests() > 0; }));
+        else
+            apptest::RunFor(300);
         EXPECT_EQ(nameRequests(), set ? 1 : 0) << "after " << int(key);
     }
 

@@ -296,6 +296,7 @@ TEST_F(Journals, Download) {
     // The download restarts the device and ends the link itself.
     ASSERT_TRUE(RunUntil([&] { return rig.w->netLink() == nullptr; }, 60000));
     EXPECT_FALSE(rig.w->sequences->online);
+    ASSERT_TRUE(rig.Taken()) << "the restart is still on its way";
     EXPECT_TRUE(rig.Device([](DeviceSim& d) { return d.resetRequested; }));
     ExpectJournal("download",
                   "connect and read; File > Download of the unit file of the device's own "

@@ -236,6 +236,7 @@ TEST_P(Journey, UploadToAUnitFileDownloadItAndReconnect) {
     FileThroughMenu(rig, "Download", unt);
     ASSERT_TRUE(RunUntil([&] { return rig.w->netLink() == nullptr; }, 30000));
     EXPECT_FALSE(rig.w->sequences->online);
+    ASSERT_TRUE(rig.Taken()) << "the restart is still on its way";
     rig.Device([&](devsim::DeviceSim& d) {
         EXPECT_TRUE(d.resetRequested);
         for (std::size_t n = 0; n < d.presets.size(); ++n) {

@@ -112,9 +112,12 @@ Outcome RunJourney(Journey journey, const OddAnswer& odd) {
     ProgramRig rig;
     Watchdog dog(120000);
     rig.w->fileDialogs = &files;
+    // The connect's own requests are tried from the start; a journey's from
+    // the moment it starts, so a connect that took resends on a busy machine
+    // moves nothing.
     rig.Device([&](DeviceSim& d) {
         journey::SetUpDevice(d);
-        d.oddAnswer = odd;
+        if (journey == Journey::Connect) d.AnswerOddlyFromNow(odd);
     });
     QTemporaryDir dir;
     const QString unt = dir.filePath("unit.unt");
@@ -157,6 +160,8 @@ Outcome RunJourney(Journey journey, const OddAnswer& odd) {
                 if (all[i] == frame) return true;
             return false;
         };
+        if (journey != Journey::Connect)
+            rig.Device([&](DeviceSim& d) { d.AnswerOddlyFromNow(odd); });
         switch (journey) {
             case Journey::Connect:
                 break;
@@ -205,6 +210,9 @@ Outcome RunJourney(Journey journey, const OddAnswer& odd) {
     out.model = ModelOf(*rig.w);
     out.file = ReadFile(unt);
     if (journey == Journey::Download) out.file.clear();  // the file sent, not one written
+    // The last frames written as the link closed (a download's restart) may
+    // still be on their way to the device.
+    EXPECT_TRUE(rig.Taken());
     rig.Device([&](DeviceSim& d) {
         out.device = journey::StateOf(d);
         out.oddAnswers = d.oddAnswers;
@@ -234,10 +242,12 @@ struct Case {
 };
 
 // For each request code of the journey's own part (the whole run for the
-// connect), its first occurrence there, answered the group's ways.
+// connect), its first occurrence there, answered the group's ways. A
+// journey's occurrences count from its start, as RunJourney arms the device.
 std::vector<Case> CasesOf(Journey journey, Group group, const Outcome& good) {
     std::map<std::uint8_t, int> seen, first;
     for (std::size_t i = 0; i < good.requests.size(); ++i) {
+        if (journey != Journey::Connect && i == good.connectLength) seen.clear();
         const std::uint8_t code = good.requests[i].size() > 5 ? good.requests[i][5] : 0;
         const int n = ++seen[code];
         if (code == mcs::KeepAlive || code == mcs::ReadLevels || first.count(code)) continue;

@@ -164,11 +164,8 @@ TEST_P(CliInterrupt, ASignalWhileTheEndCommandIsAnsweredEndsTheProgramByIt) {
         });
         TempDir dir;
         PutJourneyFiles(dir);
-        std::vector<std::string> rest;
-        for (const std::string& a : c.rest)
-            rest.push_back(a.starts_with("@/") ? dir.Path(a.substr(2)) : a);
         OstrelRun run;
-        run.args = Args(sim, rest);
+        run.args = Args(sim, InFolder(dir, c.rest));
         run.interruptWhen = [&] { return pressed = endSeen.load(); };
         run.interruptSignal = c.signal;
         const OstrelResult r = RunOstrelBinary(run);

@@ -87,43 +87,25 @@ struct Outcome {
 };
 
 Outcome RunAgainst(const Command& command, const OddAnswer& odd) {
+    WaitForASpareCore();
     Sim sim(Medium::Net, [&](DeviceSim& d) {
         journey::SetUpDevice(d);
         d.oddAnswer = odd;
     });
     TempDir dir;
     PutJourneyFiles(dir);
-    std::vector<std::string> rest;
-    for (const std::string& a : command.rest)
-        rest.push_back(a.starts_with("@/") ? dir.Path(a.substr(2)) : a);
     OstrelRun run;
-    run.args = Args(sim, rest);
+    run.args = Args(sim, InFolder(dir, command.rest));
     run.limit = 150s;  // past four time-outs of a transfer's 50 s
     Outcome out;
     out.result = RunOstrelBinary(run);
     out.requests = sim.Requests();
-    out.files = dir.Contents();
-    out.files.erase("in.prs");
-    out.files.erase("in.unt");
+    out.files = FilesWritten(dir);
     sim.Device([&](DeviceSim& d) {
         out.state = journey::StateOf(d);
         out.oddAnswers = d.oddAnswers;
     });
     return out;
-}
-
-// Requests by code, without the keep-alives, which come with time.
-std::map<std::uint8_t, int> ByCode(const std::vector<BSTM>& requests) {
-    std::map<std::uint8_t, int> n;
-    for (const BSTM& f : requests)
-        if (f.size() > 5 && f[5] != mcs::KeepAlive) ++n[f[5]];
-    return n;
-}
-
-int Total(const std::map<std::uint8_t, int>& byCode) {
-    int total = 0;
-    for (const auto& [code, n] : byCode) total += n;
-    return total;
 }
 
 std::string Hex(std::uint8_t code) {
@@ -205,7 +187,7 @@ TEST_P(CliOddAnswer, SameFilesAndProcessorOrAFailureAndNoMoreThanTheRetries) {
     const Outcome read = RunAgainst(kCommands[1], {});
     ASSERT_EQ(read.result.status, 0) << read.result.Describe();
     const std::size_t readLength = read.requests.size() - 1;
-    const auto needed = ByCode(good.requests);
+    const auto needed = RequestsByCode(good.requests);
 
     std::vector<Case> cases = CasesOf(command, good.requests, readLength);
     ASSERT_FALSE(cases.empty());
@@ -218,7 +200,7 @@ TEST_P(CliOddAnswer, SameFilesAndProcessorOrAFailureAndNoMoreThanTheRetries) {
         SCOPED_TRACE(c.what + ": " + o.result.Describe());
         EXPECT_GT(o.oddAnswers, 0);  // the processor did answer oddly
         constexpr int kRetries = 3;
-        const auto sent = ByCode(o.requests);
+        const auto sent = RequestsByCode(o.requests);
         EXPECT_LE(Total(sent), Total(needed) + kRetries + 1);
         for (const auto& [code, n] : sent) {
             const auto it = needed.find(code);

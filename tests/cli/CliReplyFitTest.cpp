@@ -126,6 +126,7 @@ struct Outcome {
 // One run of the command against a device that reshapes the replies to
 // `request` (none: 0).
 Outcome RunAgainst(const Command& command, std::uint8_t request, Shape shape) {
+    WaitForASpareCore();
     auto setUp = [&](devsim::DeviceSim& d) {
         journey::SetUpDevice(d);
         if (request != 0)
@@ -136,36 +137,16 @@ Outcome RunAgainst(const Command& command, std::uint8_t request, Shape shape) {
     Sim sim(Medium::Net, setUp);
     TempDir dir;
     PutJourneyFiles(dir);
-    std::vector<std::string> rest;
-    for (const std::string& a : command.rest)
-        rest.push_back(a.starts_with("@/") ? dir.Path(a.substr(2)) : a);
     OstrelRun run;
-    run.args = Args(sim, rest);
+    run.args = Args(sim, InFolder(dir, command.rest));
     run.limit = 60s;  // far past the time a run may take
     Outcome out;
     const auto start = Clock::now();
     out.result = RunOstrelBinary(run);
     out.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     out.requests = sim.Requests();
-    out.files = dir.Contents();
-    out.files.erase("in.prs");
-    out.files.erase("in.unt");
+    out.files = FilesWritten(dir);
     return out;
-}
-
-// Requests by code, without the keep-alives, which come with time, not
-// with the steps.
-std::map<std::uint8_t, int> ByCode(const std::vector<BSTM>& requests) {
-    std::map<std::uint8_t, int> n;
-    for (const BSTM& f : requests)
-        if (f.size() > 5 && f[5] != mcs::KeepAlive) ++n[f[5]];
-    return n;
-}
-
-int Total(const std::map<std::uint8_t, int>& byCode) {
-    int total = 0;
-    for (const auto& [code, n] : byCode) total += n;
-    return total;
 }
 
 // The payload the device answers a request code with, the first time.
@@ -205,7 +186,7 @@ TEST_P(CliReplyFit, EndsWithinTheTimeOutsAndAsksWithinTheRetries) {
     const Command& command = GetParam();
     const Outcome normal = RunAgainst(command, 0, Shape::Empty);
     ASSERT_EQ(normal.result.status, 0) << normal.result.Describe();
-    const auto needed = ByCode(normal.requests);
+    const auto needed = RequestsByCode(normal.requests);
 
     struct Case {
         std::uint8_t request;
@@ -246,8 +227,11 @@ TEST_P(CliReplyFit, EndsWithinTheTimeOutsAndAsksWithinTheRetries) {
         what << "0x" << std::hex << int(c.request) << std::dec << " answered with " << Name(c.shape)
              << ": " << o.result.Describe();
         SCOPED_TRACE(what.str());
-        EXPECT_LT(o.took, command.endsWithin);
-        const auto sent = ByCode(o.requests);
+        // The time-outs, and the time the command's own work takes on this
+        // machine (a loaded sanitizer run is slow): a run that waited out a
+        // long time-out per wrong answer is far past it.
+        EXPECT_LT(o.took, command.endsWithin + 2 * normal.took);
+        const auto sent = RequestsByCode(o.requests);
         // At most the command's own requests, each asked again no more than
         // the link's retries allow, and the end command.
         constexpr int kRetries = 3;

@@ -1,8 +1,11 @@
 #include "CliRig.h"
 
+#include <sched.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
+#include <thread>
 
 #include "LCmd.h"
 
@@ -87,6 +90,52 @@ void PutJourneyFiles(const TempDir& dir) {
     EXPECT_TRUE(
         WriteBytes(dir.Path("in.prs"), journey::PresetFileOf(d.presets[4].image, d.fir[5])));
     EXPECT_TRUE(WriteBytes(dir.Path("in.unt"), journey::UnitFileOf(d)));
+}
+
+std::vector<std::string> InFolder(const TempDir& dir, const std::vector<std::string>& rest) {
+    std::vector<std::string> out;
+    for (const std::string& a : rest)
+        out.push_back(a.starts_with("@/") ? dir.Path(a.substr(2)) : a);
+    return out;
+}
+
+std::map<std::string, BSTM> FilesWritten(const TempDir& dir) {
+    std::map<std::string, BSTM> files = dir.Contents();
+    files.erase("in.prs");
+    files.erase("in.unt");
+    return files;
+}
+
+void WaitForASpareCore() {
+    // The cores this process may run on (a CI pinned to two sees two).
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int n = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+    // Runnable threads of the machine now, this one among them (the fourth
+    // field of /proc/loadavg, "running/all"); three a core keep the cores busy
+    // and each thread served within a few time slices.
+    const auto runnable = [] {
+        std::ifstream in("/proc/loadavg");
+        double a = 0, b = 0, c = 0;
+        int running = 0;
+        char slash = 0;
+        in >> a >> b >> c >> running >> slash;
+        return in ? running : 0;
+    };
+    while (runnable() > 3 * n + 1) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+std::map<std::uint8_t, int> RequestsByCode(const std::vector<BSTM>& requests) {
+    std::map<std::uint8_t, int> n;
+    for (const BSTM& f : requests)
+        if (f.size() > 5 && f[5] != mcs::KeepAlive) ++n[f[5]];
+    return n;
+}
+
+int Total(const std::map<std::uint8_t, int>& byCode) {
+    int total = 0;
+    for (const auto& [code, n] : byCode) total += n;
+    return total;
 }
 
 BSTM ReadBytes(const std::string& path) {

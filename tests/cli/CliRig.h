@@ -86,6 +86,22 @@ class TempDir {
 // The journeys' files in the folder: in.prs, the preset file of U05 (the
 // window's File > Open journey), and in.unt, the unit file of the device.
 void PutJourneyFiles(const TempDir& dir);
+// The rest of a command line, each "@/NAME" made the path of NAME in `dir`.
+std::vector<std::string> InFolder(const TempDir& dir, const std::vector<std::string>& rest);
+// What a command left in the folder besides the journeys' files.
+std::map<std::string, BSTM> FilesWritten(const TempDir& dir);
+
+// Returns once the machine has a core to spare for one more run of
+// `ostrel`: tests that keep many runs going side by side call it before
+// each, so however many of them ctest starts at once, the runs never starve
+// each other's simulators past their time-outs. A run that waits out a
+// time-out takes no core, and does not count.
+void WaitForASpareCore();
+
+// Requests by code, without the keep-alives, which come with time, not with
+// the steps.
+std::map<std::uint8_t, int> RequestsByCode(const std::vector<BSTM>& requests);
+int Total(const std::map<std::uint8_t, int>& byCode);
 
 BSTM ReadBytes(const std::string& path);
 bool WriteBytes(const std::string& path, const BSTM& bytes);

@@ -131,12 +131,18 @@ TEST_F(SerialLink, FreeResendsComeBeforeTheCountedOnes) {
 
 TEST_F(SerialLink, FramesOfLengthZeroCompleteAtEightBytes) {
     ASSERT_TRUE(link.Open(3, 115200, 8, 0, 0));
-    link.SendFrameEx(Request(0x10), true);
+    // The connect takes any payload; a frame of length zero holds no code
+    // (the end's 10 stands where the code would be), so it answers nothing,
+    // whether it comes before the request goes out or while it waits.
     const BSTM lenZero{0x10, 0x02, 0x01, 0x00, 0x00, 0x10, 0x03, 0x00};
     port.Receive(lenZero);
-    // A whole frame, though no answer to anything: the link drops it as such.
-    ASSERT_TRUE(gui.ProcessUntil([&] { return owner.dropped.size() == 1; }, 3s));
+    link.SendFrameEx(Request(0x10), true);
+    ASSERT_TRUE(port.writer.WaitForCount(1, 3s));
+    port.Receive(lenZero);
+    // Whole frames, though no answer to anything: the link drops them as such.
+    ASSERT_TRUE(gui.ProcessUntil([&] { return owner.dropped.size() == 2; }, 3s));
     EXPECT_EQ(owner.dropped[0], lenZero);
+    EXPECT_EQ(owner.dropped[1], lenZero);
     EXPECT_TRUE(owner.frames.empty());
 }
 

@@ -6,6 +6,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -85,6 +86,10 @@ class SimNetSide {
         return memory_ ? memory_->WithDevice(std::forward<Fn>(fn))
                        : net_->WithDevice(std::forward<Fn>(fn));
     }
+    // Returns once the device has taken every byte written to it so far: a
+    // last frame written as the link closed may still be on its way through
+    // the socket (in memory the device takes each write at once).
+    bool Taken() { return !net_ || net_->WaitUntilTaken(std::chrono::seconds(5)); }
     std::vector<BSTM> Requests() {
         return Device([](devsim::DeviceSim& d) { return d.requests; });
     }

@@ -95,6 +95,12 @@ class DeviceSim {
     // line, a second path to the PC); none when the code is 0.
     OddAnswer oddAnswer;
     int oddAnswers = 0;  // answers given oddly so far
+    // Answers oddly from now on: the occurrences count from here, whatever
+    // came before (a connect that took resends on a busy machine).
+    void AnswerOddlyFromNow(const OddAnswer& odd) {
+        oddAnswer = odd;
+        seen_.fill(0);
+    }
 
     // A reply frame of the device: 10 02 id 00 LEN code payload 10 03 xor.
     static BSTM BuildReply(std::uint8_t deviceId, std::uint8_t code, const BSTM& payload);
