@@ -103,6 +103,22 @@ WhenModal AnswerReport(ReportSeen& seen, bool resetRest, bool ok = true) {
     });
 }
 
+// Imports `file` through the menu item, which must refuse it: what the
+// information box says (its OK closes it).
+QString RefusalOf(Window& window, const std::string& file) {
+    window.rig.w->choosePeqFile = [file] { return std::optional<std::string>(PeqFixture(file)); };
+    QString message;
+    WhenModal answer([&](QWidget* top) {
+        if (top->objectName() != "fmInformation") return false;
+        message = top->findChild<QLabel*>("lbMessage")->text();
+        UserClick(top->findChild<QPushButton*>("btnOK"));
+        return true;
+    });
+    window.rig.Trigger("PeqImport");
+    EXPECT_TRUE(RunUntil([&] { return answer.Done(); })) << "no message for " << file;
+    return message;
+}
+
 journal::Journal OstrelEdits(const std::string& channel, const std::string& file, bool resetRest,
                              unit::Image& image) {
     Sim sim(Medium::Net);
@@ -211,18 +227,7 @@ TEST(PeqImportWindow, RefusedFilesAndCancelSendNothing) {
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.file);
-        window.rig.w->choosePeqFile = [&] {
-            return std::optional<std::string>(PeqFixture(r.file));
-        };
-        QString message;
-        WhenModal answer([&](QWidget* top) {
-            if (top->objectName() != "fmInformation") return false;
-            message = top->findChild<QLabel*>("lbMessage")->text();
-            UserClick(top->findChild<QPushButton*>("btnOK"));
-            return true;
-        });
-        window.rig.Trigger("PeqImport");
-        ASSERT_TRUE(RunUntil([&] { return answer.Done(); }));
+        const QString message = RefusalOf(window, r.file);
         EXPECT_TRUE(message.startsWith("Filter File Error !!")) << message.toStdString();
         EXPECT_TRUE(message.contains(r.words)) << message.toStdString();
     }
@@ -254,18 +259,7 @@ TEST(PeqImportWindow, ThePanelLockHoldsTheGainAPreampWouldChange) {
     window.ShowPage(6);
     EXPECT_FALSE(window.rig.w->Control<TAdvTrackBar>("isGain", 6)->isEnabled());
     const std::size_t before = window.EditsSoFar().size();
-    window.rig.w->choosePeqFile = [] {
-        return std::optional<std::string>(PeqFixture("basic.txt"));
-    };
-    QString message;
-    WhenModal answer([&](QWidget* top) {
-        if (top->objectName() != "fmInformation") return false;
-        message = top->findChild<QLabel*>("lbMessage")->text();
-        UserClick(top->findChild<QPushButton*>("btnOK"));
-        return true;
-    });
-    window.rig.Trigger("PeqImport");
-    ASSERT_TRUE(RunUntil([&] { return answer.Done(); }));
+    const QString message = RefusalOf(window, "basic.txt");
     EXPECT_TRUE(message.contains("panel lock holds the gain of output 3")) << message.toStdString();
     apptest::RunFor(50);
     EXPECT_EQ(window.EditsSoFar().size(), before);
