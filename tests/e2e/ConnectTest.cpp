@@ -205,7 +205,7 @@ TEST(Connect, RejectsAnotherUnitOrVersion) {
         EXPECT_FALSE(rig.w.sequences->online);
         EXPECT_FALSE(rig.connectWindow.visible);
         // The device is told, and the link goes 300 ms later.
-        ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink() == nullptr; }, 2s));
+        ASSERT_TRUE(PumpUntil([&] { return rig.w.netLink() == nullptr; }));
         const auto codes = rig.RequestCodes();
         EXPECT_EQ(codes, (std::vector<int>{0x10, 0x13, 0x11})) << c.identity;
         EXPECT_EQ(rig.face.linkName, "Disconnected");

@@ -151,7 +151,7 @@ TEST(NetWorkScan, NothingToTryEndsAfterOneStep) {
     EXPECT_TRUE(s.ButtonsDisabled());
     EXPECT_EQ(s.window.pbScan->value(), s.window.pbScan->maximum());
     EXPECT_GT(s.window.pbScan->maximum(), 0);  // a full bar, not a busy one
-    ASSERT_TRUE(PumpUntil([&] { return s.ButtonsEnabled(); }, 1s));
+    ASSERT_TRUE(PumpUntil([&] { return s.ButtonsEnabled(); }));
     EXPECT_TRUE(s.host.attempts.empty());
 }
 
@@ -161,7 +161,7 @@ TEST(NetWorkScan, AnAnsweringDeviceClosesTheWindow) {
     s.host.onConnectCom = [&] { s.window.ContinueScan(1); };
     s.window.show();
     s.window.btnOKClick();
-    ASSERT_TRUE(PumpUntil([&] { return !s.window.isVisible(); }, 1s));
+    ASSERT_TRUE(PumpUntil([&] { return !s.window.isVisible(); }));
     EXPECT_TRUE(s.window.IsDeviceFound());
     EXPECT_EQ(s.host.attempts.size(), 1u);
     EXPECT_EQ(s.host.disconnects, 0);  // the found link stays
@@ -170,7 +170,7 @@ TEST(NetWorkScan, AnAnsweringDeviceClosesTheWindow) {
     s.window.LinkBroken();
     EXPECT_FALSE(s.window.IsDeviceFound());
     EXPECT_EQ(s.host.progressCloses, 1);
-    ASSERT_TRUE(PumpUntil([&] { return s.window.lblScan->text() == "Link Broken"; }, 1s));
+    ASSERT_TRUE(PumpUntil([&] { return s.window.lblScan->text() == "Link Broken"; }));
     EXPECT_TRUE(s.ButtonsEnabled());
     EXPECT_EQ(s.window.lblDeviceID->text(), "");
 }
