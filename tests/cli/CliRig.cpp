@@ -122,7 +122,11 @@ void WaitForASpareCore() {
         in >> a >> b >> c >> running >> slash;
         return in ? running : 0;
     };
-    while (runnable() > 3 * n + 1) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The count is the whole machine's: on a machine kept busy by other work
+    // a run goes after half a minute all the same, slower but never stuck.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (runnable() > 3 * n + 1 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 std::map<std::uint8_t, int> RequestsByCode(const std::vector<BSTM>& requests) {

@@ -95,7 +95,7 @@ std::map<std::string, BSTM> FilesWritten(const TempDir& dir);
 // `ostrel`: tests that keep many runs going side by side call it before
 // each, so however many of them ctest starts at once, the runs never starve
 // each other's simulators past their time-outs. A run that waits out a
-// time-out takes no core, and does not count.
+// time-out takes no core, and does not count. It waits half a minute at most.
 void WaitForASpareCore();
 
 // Requests by code, without the keep-alives, which come with time, not with
