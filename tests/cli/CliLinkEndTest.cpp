@@ -58,25 +58,33 @@ INSTANTIATE_TEST_SUITE_P(Floods, CliFlood,
 
 TEST_P(CliFlood, EndsAsAFailedConnectionSoonAndSmall) {
     const auto& [flood, command] = GetParam();
-    devsim::FloodPeer peer(flood.pattern);
-    ASSERT_NE(peer.Port(), 0) << "no loopback socket";
-    TempDir dir;
-    OstrelRun run;
-    run.args = {"--net", "127.0.0.1:" + std::to_string(peer.Port()), command};
-    if (command == "backup") run.args.push_back(dir.Path("unit.unt"));
-    // A run that goes wrong is stopped well before it takes the machine.
-    run.limit = 30s;
-    run.residentLimitKb = 4 * kMemoryLimitKb;
-    const auto start = Clock::now();
-    const OstrelResult r = RunOstrelBinary(run);
-    const auto took = Clock::now() - start;
-    EXPECT_EQ(r.status, 3) << r.Describe();
-    EXPECT_LT(took, 12s) << r.Describe();
-    EXPECT_LT(r.peakResidentKb, kMemoryLimitKb) << r.Describe();
-    EXPECT_TRUE(OneLineWith(r.err, "")) << r.Describe();
-    // The flood reached ostrel: the peer handed it bytes.
-    EXPECT_GT(peer.Finish(), 0u);
-    EXPECT_TRUE(dir.Contents().empty());
+    // The run tells something only if the flood reached ostrel: a peer that
+    // a loaded machine kept from sending before ostrel gave up on silence
+    // is tried again, twice at most.
+    for (int attempt = 1;; ++attempt) {
+        devsim::FloodPeer peer(flood.pattern);
+        ASSERT_NE(peer.Port(), 0) << "no loopback socket";
+        TempDir dir;
+        OstrelRun run;
+        run.args = {"--net", "127.0.0.1:" + std::to_string(peer.Port()), command};
+        if (command == "backup") run.args.push_back(dir.Path("unit.unt"));
+        // A run that goes wrong is stopped well before it takes the machine.
+        run.limit = 30s;
+        run.residentLimitKb = 4 * kMemoryLimitKb;
+        const auto start = Clock::now();
+        const OstrelResult r = RunOstrelBinary(run);
+        const auto took = Clock::now() - start;
+        const std::size_t handed = peer.Finish();
+        if (handed == 0 && attempt < 3) continue;
+        EXPECT_EQ(r.status, 3) << r.Describe();
+        EXPECT_LT(took, 12s) << r.Describe();
+        EXPECT_LT(r.peakResidentKb, kMemoryLimitKb) << r.Describe();
+        EXPECT_TRUE(OneLineWith(r.err, "")) << r.Describe();
+        // The flood reached ostrel: the peer handed it bytes.
+        EXPECT_GT(handed, 0u);
+        EXPECT_TRUE(dir.Contents().empty());
+        return;
+    }
 }
 
 // The processor closes the connection, or stops answering with the

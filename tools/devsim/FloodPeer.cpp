@@ -16,13 +16,23 @@
 namespace devsim {
 
 FloodPeer::FloodPeer(BSTM pattern) : pattern_(std::move(pattern)) {
+    // The flood is ready before anyone can connect: its first bytes follow
+    // the accept at once, even on a machine too busy to make 4 MiB quickly.
+    if (pattern_.empty()) return;
+    BSTM block;
+    block.reserve((4 << 20) + pattern_.size());
+    while (block.size() < (4 << 20)) block.insert(block.end(), pattern_.begin(), pattern_.end());
+    source_ = ::memfd_create("flood", MFD_CLOEXEC);
+    if (source_ < 0 ||
+        ::write(source_, block.data(), block.size()) != static_cast<ssize_t>(block.size()))
+        return;
+    sourceSize_ = block.size();
     listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    if (listen_ < 0 || pattern_.empty() ||
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+    if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         ::listen(listen_, 1) != 0 ||
         ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
         return;
@@ -33,6 +43,7 @@ FloodPeer::FloodPeer(BSTM pattern) : pattern_(std::move(pattern)) {
 FloodPeer::~FloodPeer() {
     Finish();
     if (listen_ >= 0) ::close(listen_);
+    if (source_ >= 0) ::close(source_);
 }
 
 std::size_t FloodPeer::Finish() {
@@ -59,20 +70,13 @@ void FloodPeer::Run() {
     // of any reader, as a fast sender on loopback does.
     const timeval wait{0, 20'000};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-    BSTM block;
-    while (block.size() < (4 << 20)) block.insert(block.end(), pattern_.begin(), pattern_.end());
-    const int source = ::memfd_create("flood", MFD_CLOEXEC);
-    if (source >= 0 &&
-        ::write(source, block.data(), block.size()) == static_cast<ssize_t>(block.size())) {
-        while (!stop_) {
-            off_t at = 0;
-            const ssize_t n = ::sendfile(fd, source, &at, block.size());
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-            if (n <= 0) break;  // the other side has gone
-            sent_ += static_cast<std::size_t>(n);
-        }
+    while (!stop_) {
+        off_t at = 0;
+        const ssize_t n = ::sendfile(fd, source_, &at, sourceSize_);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (n <= 0) break;  // the other side has gone
+        sent_ += static_cast<std::size_t>(n);
     }
-    if (source >= 0) ::close(source);
     ::close(fd);
 }
 

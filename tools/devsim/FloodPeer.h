@@ -34,6 +34,8 @@ class FloodPeer {
     void Run();
 
     BSTM pattern_;
+    int source_ = -1;  // the flood, made before the port is given out
+    std::size_t sourceSize_ = 0;
     int listen_ = -1;
     std::uint16_t port_ = 0;
     std::thread thread_;
