@@ -150,12 +150,17 @@ struct SimRig {
     auto Device(Fn&& fn) {
         return host.medium.WithDevice(std::forward<Fn>(fn));
     }
+    // A whole unit's upload or download under a loaded sanitizer run takes
+    // more than the usual half minute; a milestone that comes is never waited for
+    // longer than it takes.
+    static constexpr std::chrono::milliseconds kTransferLimit = 120s;
     bool Await(const std::string& event) {
-        return host.PumpUntil([&] { return events.Has(event); });
+        return host.PumpUntil([&] { return events.Has(event); }, kTransferLimit);
     }
     // Waits for the milestone, and for the link to have nothing left to do.
     bool AwaitIdle(const std::string& event) {
-        return Await(event) && host.PumpUntil([&] { return !host.keeper.LinkHasPending(); });
+        return Await(event) &&
+               host.PumpUntil([&] { return !host.keeper.LinkHasPending(); }, kTransferLimit);
     }
     bool ConnectAndRead() {
         seq.Connect(LinkKind::Net);
