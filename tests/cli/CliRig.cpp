@@ -3,7 +3,6 @@
 #include <sched.h>
 #include <stdlib.h>
 
-#include <algorithm>
 #include <fstream>
 #include <thread>
 

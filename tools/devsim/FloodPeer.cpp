@@ -15,13 +15,13 @@
 
 namespace devsim {
 
-FloodPeer::FloodPeer(BSTM pattern) : pattern_(std::move(pattern)) {
+FloodPeer::FloodPeer(const BSTM& pattern) {
     // The flood is ready before anyone can connect: its first bytes follow
     // the accept at once, even on a machine too busy to make 4 MiB quickly.
-    if (pattern_.empty()) return;
+    if (pattern.empty()) return;
     BSTM block;
-    block.reserve((4 << 20) + pattern_.size());
-    while (block.size() < (4 << 20)) block.insert(block.end(), pattern_.begin(), pattern_.end());
+    block.reserve((4 << 20) + pattern.size());
+    while (block.size() < (4 << 20)) block.insert(block.end(), pattern.begin(), pattern.end());
     source_ = ::memfd_create("flood", MFD_CLOEXEC);
     if (source_ < 0 ||
         ::write(source_, block.data(), block.size()) != static_cast<ssize_t>(block.size()))

@@ -17,7 +17,7 @@ namespace devsim {
 class FloodPeer {
   public:
     // Listens on 127.0.0.1 at a port the system chooses (0 when it cannot).
-    explicit FloodPeer(BSTM pattern);
+    explicit FloodPeer(const BSTM& pattern);
     ~FloodPeer();
     FloodPeer(const FloodPeer&) = delete;
     FloodPeer& operator=(const FloodPeer&) = delete;
@@ -33,7 +33,6 @@ class FloodPeer {
   private:
     void Run();
 
-    BSTM pattern_;
     int source_ = -1;  // the flood, made before the port is given out
     std::size_t sourceSize_ = 0;
     int listen_ = -1;
