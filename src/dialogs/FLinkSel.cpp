@@ -15,16 +15,12 @@ TfmLinkSel* fmLinkSel = nullptr;
 
 namespace {
 
-constexpr int kChannels = 12;
+using unit::IsChannel;
+using unit::kChannels;
+using unit::SideFirst;
 
-bool IsChannel(int c) {
-    return c >= 0 && c < kChannels;
-}
-int SideFirst(int c) {
-    return c < 4 ? 0 : 4;
-}
 int SideLast(int c) {
-    return c < 4 ? 3 : 11;
+    return SideFirst(c) + unit::SideCount(c) - 1;
 }
 // "A".."D" for the inputs, "1".."8" for the outputs.
 QString Mark(int c) {

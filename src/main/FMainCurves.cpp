@@ -124,7 +124,7 @@ void TfmMain::CreateCurveControls() {
         placer->Place(box);
 
         // The overlay buttons of this page, all off at start.
-        const int first = c < 4 ? 0 : 4, last = c < 4 ? 3 : 11;
+        const int first = unit::SideFirst(c), last = first + unit::SideCount(c) - 1;
         for (int other = first; other <= last; ++other) {
             if (other == c) continue;
             auto* b = Find<TRzBmpButton>(OverlayButtonName(other, c));

@@ -13,8 +13,7 @@ namespace ostrel {
 void SetEqBypass(LUnitControl& model, int channel, bool bypass) {
     if (!unit::IsChannel(channel)) return;
     const bool input = unit::IsInput(channel);
-    const int i = input ? channel : channel - unit::kInputs,
-              n = input ? unit::kInputs : unit::kOutputs;
+    const int i = unit::SideBit(channel), n = unit::SideCount(channel);
     std::uint16_t word = model.GetEqBypassMask(channel);
     const unsigned group = model.GetLinkGroupMask(channel) | (1u << i);
     for (int j = 0; j < n; ++j) {
@@ -153,7 +152,7 @@ void EditFirFileBypass(LUnitControl& model, int output, bool bypass) {
 }
 
 int LinkMasterOf(const LUnitControl& model, int channel) {
-    const int first = unit::IsInput(channel) ? 0 : unit::kInputs;
+    const int first = unit::SideFirst(channel);
     const LinkMask group = model.GetLinkGroupMask(channel);
     for (int k = 0; first + k < channel; ++k)
         if ((group >> k) & 1u) return first + k;
@@ -163,8 +162,7 @@ int LinkMasterOf(const LUnitControl& model, int channel) {
 bool EditLinkMaster(LUnitControl& model, int channel, int master) {
     if (!unit::IsChannel(channel) || !unit::IsChannel(master)) return false;
     const bool input = unit::IsInput(channel);
-    const int first = input ? 0 : unit::kInputs,
-              last = input ? unit::kInputs - 1 : unit::kChannels - 1;
+    const int first = unit::SideFirst(channel), last = first + unit::SideCount(channel) - 1;
     if (unit::IsInput(master) != input || master > channel) return false;
     // The grid: the master each row shows, then the press and its rule.
     std::array<int, unit::kChannels> row{};

@@ -131,17 +131,6 @@ Image MakeDefaultImage() {
     return img;
 }
 
-// Bit of a channel within its side's words (mute, EQ bypass, link masks).
-int SideBit(int channel) {
-    return IsInput(channel) ? channel : channel - kInputs;
-}
-int SideFirst(int channel) {
-    return IsInput(channel) ? 0 : kInputs;
-}
-int SideCount(int channel) {
-    return IsInput(channel) ? kInputs : kOutputs;
-}
-
 }  // namespace
 
 // ---- Model ----

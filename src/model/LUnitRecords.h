@@ -93,6 +93,18 @@ inline bool IsOutput(int channel) {
 inline bool IsChannel(int channel) {
     return channel >= 0 && channel < kChannels;
 }
+// A channel's side, the inputs or the outputs: its first channel, its number
+// of channels, and the channel's bit within the side's words (mute, EQ
+// bypass, link masks).
+inline int SideFirst(int channel) {
+    return IsInput(channel) ? 0 : kInputs;
+}
+inline int SideCount(int channel) {
+    return IsInput(channel) ? kInputs : kOutputs;
+}
+inline int SideBit(int channel) {
+    return channel - SideFirst(channel);
+}
 inline int BandCount(int channel) {
     return IsInput(channel) ? kInputBands : kOutputBands;
 }

@@ -9,15 +9,6 @@
 using namespace unit;
 
 namespace {
-int SideFirst(int channel) {
-    return IsInput(channel) ? 0 : kInputs;
-}
-int SideCount(int channel) {
-    return IsInput(channel) ? kInputs : kOutputs;
-}
-int SideBit(int channel) {
-    return channel - SideFirst(channel);
-}
 std::size_t BandBypassOffset(int channel) {
     return IsInput(channel) ? kInputBandBypass + 2 * channel
                             : kOutputBandBypass + 2 * (channel - kInputs);
