@@ -18,6 +18,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// The time-out of the USB silence tests: long enough that a loaded machine's
+// scheduling cannot make two of them look like six.
+constexpr std::chrono::milliseconds kUsbTimeout = 150ms;
+
 // Time from the first write of the request until the no-reply error.
 std::chrono::milliseconds UsbSilence(std::uint8_t code) {
     platform::QueuedMessageTarget gui;
@@ -25,11 +29,11 @@ std::chrono::milliseconds UsbSilence(std::uint8_t code) {
     linktest::RecordingWriter writer;
     LUsbProc link(owner, gui, writer);
     link.SetKeepAliveOff(true);
-    link.SetTimeout(40);
+    link.SetTimeout(static_cast<std::uint32_t>(kUsbTimeout.count()));
     link.SetMaxRetries(1);
     EXPECT_TRUE(link.Open());
     link.SendFrameEx(Request(code), true);
-    EXPECT_TRUE(gui.ProcessUntil([&] { return !owner.errors.empty(); }, 5s));
+    EXPECT_TRUE(gui.ProcessUntil([&] { return !owner.errors.empty(); }, 10s));
     const auto at = Clock::now();
     EXPECT_EQ(writer.Count(), 2u);  // 1 + retries, never during the extra waits
     link.Close();
@@ -39,10 +43,10 @@ std::chrono::milliseconds UsbSilence(std::uint8_t code) {
 TEST(UsbLink, ASilentDeviceGetsFourMoreTimeoutsExceptFor0x05) {
     // retries 1: the error follows the 6th silent time-out, or the 2nd while
     // the pending request is 0x05.
-    EXPECT_GE(UsbSilence(0x2C), 240ms);
+    EXPECT_GE(UsbSilence(0x2C), 6 * kUsbTimeout);
     const auto short0x05 = UsbSilence(0x05);
-    EXPECT_GE(short0x05, 80ms);
-    EXPECT_LT(short0x05, 240ms);
+    EXPECT_GE(short0x05, 2 * kUsbTimeout);
+    EXPECT_LT(short0x05, 6 * kUsbTimeout);
 }
 
 class FakePort : public LCommPort {
