@@ -190,6 +190,15 @@ bool LLink::HasUnwritten() const {
     return !txOut_.empty();
 }
 
+bool LLink::SilenceCounts() const {
+    std::lock_guard q(qmutex_);
+    // Silence is counted against a request that went out. Before the first
+    // write there is none; and a request handed over in the instant the wait
+    // ended has not been written yet: the next wait takes it at once, and
+    // its own silence starts from its write.
+    return txOut_.empty() && !txBuffer_.empty();
+}
+
 std::uint8_t LLink::PendingByte(std::size_t i) const {
     std::lock_guard q(qmutex_);
     return i < txBuffer_.size() ? txBuffer_[i] : 0;
@@ -243,7 +252,7 @@ void LLink::ThreadProc(std::shared_ptr<Session> session) {
             if (t >= silenceDue) {
                 // A reply whose held start turns out to be no frame is found
                 // now, before the silence counts as no reply.
-                if (!FlushFramer()) OnSilence();
+                if (!FlushFramer() && SilenceCounts()) OnSilence();
                 lastActivity = Clock::now();
             }
         } else {

@@ -168,6 +168,8 @@ class LLink {
   private:
     struct Session;  // per Open: the token that makes posted calls of a closed link stale
     void ThreadProc(std::shared_ptr<Session> session);
+    // Whether a time-out of silence is one for the request written last.
+    bool SilenceCounts() const;
     void ProcessRx();
     bool FlushFramer();  // on silence; true when a held frame came out
     void DropTooLong();  // the starts the framer threw away since the last look

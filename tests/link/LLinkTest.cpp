@@ -82,6 +82,82 @@ TEST_F(NetLink, WithNoRetriesTheFirstTimeoutReports) {
     EXPECT_EQ(writer.Count(), 1u);
 }
 
+TEST_F(NetLink, SilenceBeforeTheFirstWriteCountsForNothing) {
+    // An open link that has written nothing has no request to resend or to
+    // give up: however long it waits, and with no retries, it reports
+    // nothing. Its first request's silence then counts from its write.
+    link.SetTimeout(20);
+    link.SetMaxRetries(0);
+    ASSERT_TRUE(link.Open());
+    gui.ProcessFor(150ms);
+    EXPECT_TRUE(owner.errors.empty());
+    EXPECT_EQ(writer.Count(), 0u);
+    const BSTM a = Request(0x10);
+    link.SendFrameEx(a, true);
+    ASSERT_TRUE(PumpUntil([&] { return !owner.errors.empty(); }));
+    const auto errorAt = Clock::now();
+    EXPECT_EQ(writer.Writes(), std::vector<BSTM>{a});
+    EXPECT_GE(errorAt - writer.Times()[0], 20ms);
+}
+
+// The worker's wait ends on its time-out in the very instant the next
+// request is handed over: the timing a loaded machine can give any request.
+class HandOverAsTheWaitEnds : public LNetProc {
+  public:
+    using LNetProc::LNetProc;
+    ~HandOverAsTheWaitEnds() override { Shutdown(); }
+    std::atomic<bool> armed{false};
+
+  protected:
+    int WaitForEvents(std::span<platform::Event* const> events, int timeoutMs) override {
+        if (!armed.exchange(false)) return LNetProc::WaitForEvents(events, timeoutMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+        while (!HasUnwritten()) std::this_thread::sleep_for(1ms);
+        SetTimeout(60'000);  // no silence after this one
+        return platform::Event::kTimedOut;
+    }
+};
+
+TEST(NetLinkTiming, ARequestHandedOverAsTheSilenceEndsIsWrittenAndCostsNoRetry) {
+    platform::QueuedMessageTarget gui;
+    linktest::RecordingOwner owner;
+    linktest::RecordingWriter writer;
+    HandOverAsTheWaitEnds link{owner, gui, writer};
+    link.SetKeepAliveOff(true);
+    writer.responder = [](const BSTM& request) { return Reply(request[5], BSTM(10, 0)); };
+    writer.sink = [&](const BSTM& b) {
+        link.OnData(b.data(), static_cast<std::uint32_t>(b.size()));
+    };
+    const BSTM a = Request(0x2C), b = Request(0x2D);
+    for (const int retries : {3, 0}) {
+        SCOPED_TRACE(retries);
+        owner.frames.clear();
+        link.SetTimeout(60'000);
+        link.SetMaxRetries(retries);
+        ASSERT_TRUE(link.Open());
+        const std::size_t before = writer.Count();
+        link.SendFrameEx(a, true);
+        ASSERT_TRUE(gui.ProcessUntil([&] { return owner.frames.size() == 1; }, 3s));
+        // A stray frame wakes the worker; its next wait is the one that ends
+        // as the next request comes.
+        link.SetTimeout(20);
+        link.armed = true;
+        link.OnData(Reply(0x77).data(), static_cast<std::uint32_t>(Reply(0x77).size()));
+        std::this_thread::sleep_for(40ms);
+        link.SendFrameEx(b, true);
+        ASSERT_TRUE(gui.ProcessUntil([&] { return owner.frames.size() == 2; }, 3s));
+        // The silence was the answered request's, not the new one's: no copy
+        // of either, no error.
+        const auto writes = writer.Writes();
+        EXPECT_EQ(std::vector<BSTM>(writes.begin() + static_cast<std::ptrdiff_t>(before),
+                                    writes.begin() + static_cast<std::ptrdiff_t>(before) + 2),
+                  (std::vector<BSTM>{a, b}));
+        EXPECT_TRUE(owner.errors.empty());
+        link.Close();
+        owner.errors.clear();
+    }
+}
+
 TEST_F(NetLink, ReceivedBytesDoNotResetTheRetryCount) {
     link.SetTimeout(60);
     ASSERT_TRUE(link.Open());
