@@ -73,22 +73,39 @@ TempDir::~TempDir() {
     if (!path_.empty()) std::filesystem::remove_all(path_, ec);
 }
 
-std::map<std::string, BSTM> TempDir::Contents() const {
+std::map<std::string, BSTM> TempDir::Contents(const std::set<std::string>& except) const {
     std::map<std::string, BSTM> out;
     std::error_code ec;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ec)) {
         const std::string name = std::filesystem::relative(entry.path(), path_).string();
+        if (except.contains(name)) continue;
         out[name] = entry.is_regular_file() ? ReadBytes(entry.path().string()) : BSTM{};
     }
     return out;
 }
 
+namespace {
+
+struct JourneyFiles {
+    BSTM preset, unit;
+};
+
+// Made once: the long sweeps put them in a folder of their own for every run.
+const JourneyFiles& TheJourneyFiles() {
+    static const JourneyFiles files = [] {
+        devsim::DeviceSim d;
+        journey::SetUpDevice(d);
+        return JourneyFiles{journey::PresetFileOf(d.presets[4].image, d.fir[5]),
+                            journey::UnitFileOf(d)};
+    }();
+    return files;
+}
+
+}  // namespace
+
 void PutJourneyFiles(const TempDir& dir) {
-    devsim::DeviceSim d;
-    journey::SetUpDevice(d);
-    EXPECT_TRUE(
-        WriteBytes(dir.Path("in.prs"), journey::PresetFileOf(d.presets[4].image, d.fir[5])));
-    EXPECT_TRUE(WriteBytes(dir.Path("in.unt"), journey::UnitFileOf(d)));
+    EXPECT_TRUE(WriteBytes(dir.Path("in.prs"), TheJourneyFiles().preset));
+    EXPECT_TRUE(WriteBytes(dir.Path("in.unt"), TheJourneyFiles().unit));
 }
 
 std::vector<std::string> InFolder(const TempDir& dir, const std::vector<std::string>& rest) {
@@ -99,10 +116,7 @@ std::vector<std::string> InFolder(const TempDir& dir, const std::vector<std::str
 }
 
 std::map<std::string, BSTM> FilesWritten(const TempDir& dir) {
-    std::map<std::string, BSTM> files = dir.Contents();
-    files.erase("in.prs");
-    files.erase("in.unt");
-    return files;
+    return dir.Contents({"in.prs", "in.unt"});
 }
 
 void WaitForASpareCore() {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,8 +77,8 @@ class TempDir {
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     std::string Path(const std::string& name) const { return (path_ / name).string(); }
-    // Every file in the folder with its bytes.
-    std::map<std::string, BSTM> Contents() const;
+    // Every file in the folder with its bytes, but those named in `except`.
+    std::map<std::string, BSTM> Contents(const std::set<std::string>& except = {}) const;
 
   private:
     std::filesystem::path path_;
