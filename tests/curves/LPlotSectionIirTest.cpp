@@ -145,6 +145,15 @@ TEST(IirSection, FlatCodesAndPureGain) {
             s.SetFilter(0, 1000, 0.71, code);
             for (double v : s.resp) ASSERT_NEAR(v, 0, 1e-12) << code;
         }
+        // A band at 0 dB anywhere, of any width, is exactly flat: +0.0 at
+        // every point, the shared zeros.
+        for (int code : {1, 2, 3})
+            for (double hz : {20.0, 99.2, 1000.0, 19912.0})
+                for (double q : {0.4, 0.71, 12.0}) {
+                    s.SetFilter(6, 500, 1.0, 1);  // a curve of its own first
+                    s.SetFilter(0, hz, q, code);
+                    ASSERT_TRUE(s.resp.SharesZero()) << code << " " << hz << " " << q;
+                }
         s.SetFilter(-7.5, 1000, 0.71, 18);
         for (double v : s.resp) ASSERT_NEAR(v, phase ? 0 : -7.5, 1e-12);
     }
