@@ -18,10 +18,8 @@ namespace {
 using unit::IsChannel;
 using unit::kChannels;
 using unit::SideFirst;
+using unit::SideLast;
 
-int SideLast(int c) {
-    return SideFirst(c) + unit::SideCount(c) - 1;
-}
 // "A".."D" for the inputs, "1".."8" for the outputs.
 QString Mark(int c) {
     return c < 4 ? QString(QChar('A' + c)) : QString::number(c - 3);

@@ -124,7 +124,7 @@ void TfmMain::CreateCurveControls() {
         placer->Place(box);
 
         // The overlay buttons of this page, all off at start.
-        const int first = unit::SideFirst(c), last = first + unit::SideCount(c) - 1;
+        const int first = unit::SideFirst(c), last = unit::SideLast(c);
         for (int other = first; other <= last; ++other) {
             if (other == c) continue;
             auto* b = Find<TRzBmpButton>(OverlayButtonName(other, c));

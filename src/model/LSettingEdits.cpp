@@ -162,7 +162,7 @@ int LinkMasterOf(const LUnitControl& model, int channel) {
 bool EditLinkMaster(LUnitControl& model, int channel, int master) {
     if (!unit::IsChannel(channel) || !unit::IsChannel(master)) return false;
     const bool input = unit::IsInput(channel);
-    const int first = unit::SideFirst(channel), last = first + unit::SideCount(channel) - 1;
+    const int first = unit::SideFirst(channel), last = unit::SideLast(channel);
     if (unit::IsInput(master) != input || master > channel) return false;
     // The grid: the master each row shows, then the press and its rule.
     std::array<int, unit::kChannels> row{};

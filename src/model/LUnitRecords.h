@@ -94,13 +94,16 @@ inline bool IsChannel(int channel) {
     return channel >= 0 && channel < kChannels;
 }
 // A channel's side, the inputs or the outputs: its first channel, its number
-// of channels, and the channel's bit within the side's words (mute, EQ
-// bypass, link masks).
+// of channels, its last channel, and the channel's bit within the side's
+// words (mute, EQ bypass, link masks).
 inline int SideFirst(int channel) {
     return IsInput(channel) ? 0 : kInputs;
 }
 inline int SideCount(int channel) {
     return IsInput(channel) ? kInputs : kOutputs;
+}
+inline int SideLast(int channel) {
+    return SideFirst(channel) + SideCount(channel) - 1;
 }
 inline int SideBit(int channel) {
     return channel - SideFirst(channel);
