@@ -304,8 +304,8 @@ void PlotSection::CalcIirResponse() {
     const BiquadCoefficients& c = g_biquad;
     // A section whose numerator is its denominator (a band at 0 dB, as most
     // stay) is flat: 0 dB and no phase at every point, as the loop would
-    // write them, without the 4096 points' arithmetic. The delay's phase
-    // (17) turns at its frequency whatever the coefficients.
+    // write them, without the 4096 points' arithmetic. The second-order
+    // all-pass (17) keeps its loop: its phase turns at its frequency.
     if (code != 17 && c.b0 == c.a0 && c.b1 == c.a1 && c.b2 == c.a2) {
         resp = CurveValues();
         return;
