@@ -190,7 +190,14 @@ void CutSettingChange(TfmMain& w, QObject* sender, bool highPass) {
     FIR_PARAM fir = w.unitControl->GetFirParam(c);
     const int slope = cut.SlopeCode();
     const int index = cut.slider->Position();
-    if (fir.mode != 1) w.RedrawCrossover(c, highPass, slope, TfmMain::IndexToFreq(index));
+    if (fir.mode != 1) {
+        // A redraw of this cut-off still waiting for its tick holds the slope
+        // before this change: it would draw over this one.
+        if (w.tmHpLpCurve.isActive() && w.pendingCurve.channel == c &&
+            w.pendingCurve.kind == (highPass ? 1 : 0))
+            w.tmHpLpCurve.stop();
+        w.RedrawCrossover(c, highPass, slope, TfmMain::IndexToFreq(index));
+    }
     StoreCut(w, c, highPass, fir, index, slope);
 }
 

@@ -268,11 +268,14 @@ TEST_F(Peq, CrossoverSliderSlopeAndBypass) {
     EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 6, 0, 0)));
     hp->SetPosition(30);  // bypassed: the new index with slope 0
     EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 6, 30, 0)));
-    Pump(15ms);
+    // Clicked before the slider's curve is drawn (as on a busy machine): the
+    // click's curve stands, not the slider's, which still has slope 0.
+    ASSERT_TRUE(w.tmHpLpCurve.isActive());
     bypass->click();
     EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 6, 30, 1)));
     EXPECT_EQ(w.unitControl->GetFirParam(6).hpSlope, 1);
     EXPECT_EQ(w.unitControl->GetFirParam(6).hpFreq, 30);
+    EXPECT_FALSE(w.tmHpLpCurve.isActive());
     Pump(15ms);
     // The crossover's section follows the cut-off.
     // Point i of the curve grid is 10^(i log10(48000) / 4096) Hz: 20 Hz at 1138.
