@@ -18,10 +18,6 @@ namespace {
 constexpr auto kUnlockWait = std::chrono::milliseconds(3100);
 constexpr auto kUnlockResume = std::chrono::milliseconds(100);
 
-std::string English(std::string_view key) {
-    return std::string(LookupLangString(EnglishTable(), key));
-}
-
 // The connect window as the sequences see it: one attempt on the one link
 // the command line was given.
 class ConnectAttempt : public LConnectWindow {
@@ -326,7 +322,7 @@ std::string LCliDevice::LinkLostReason() const {
         case LinkFailure::None:
             break;
     }
-    return English("SID_LINK_BROKEN") + ": the connection to the processor was lost";
+    return EnglishText("SID_LINK_BROKEN") + ": the connection to the processor was lost";
 }
 
 // ---- the end ----
@@ -390,11 +386,11 @@ LFileDialogs& LCliDevice::FileDialogs() {
 }
 
 void LCliDevice::ShowInfo(std::string_view sidKey, std::string_view detail) {
-    warnings.push_back(English(sidKey) + (detail.empty() ? "" : ": " + std::string(detail)));
+    warnings.push_back(EnglishText(sidKey) + (detail.empty() ? "" : ": " + std::string(detail)));
 }
 
 void LCliDevice::ReportFailure(const SequenceFailure& f) {
-    const std::string text = f.sidKey.empty() ? std::string() : English(f.sidKey);
+    const std::string text = EnglishText(f.sidKey);
     Fail(f.kind, text.empty() ? f.detail : f.detail.empty() ? text : text + ": " + f.detail);
 }
 

@@ -257,7 +257,7 @@ void ProgressBar::End() {
 void ProgressBar::Draw() {
     constexpr int kWidth = 30;
     const int filled = maximum_ > 0 ? std::clamp(position_ * kWidth / maximum_, 0, kWidth) : 0;
-    std::string text(key_.empty() ? std::string_view() : LookupLangString(EnglishTable(), key_));
+    std::string text = EnglishText(key_);
     if (text.size() > 46) text.resize(46);
     std::fprintf(err_, "\r%-46s [%s%s] %d/%d\x1b[K", text.c_str(),
                  std::string(std::size_t(filled), '#').c_str(),

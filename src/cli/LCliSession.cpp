@@ -37,11 +37,6 @@ constexpr std::size_t kPasswordFileMax = 4096;
 constexpr std::size_t kPresetNameBytes = 14;
 constexpr std::uint8_t kPanelAlways = 0xFF;  // held whenever the panel lock is in force
 
-std::string English(std::string_view key) {
-    if (key.empty()) return {};
-    return std::string(LookupLangString(EnglishTable(), key));
-}
-
 std::string Trimmed(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
     return s;
@@ -266,7 +261,7 @@ int Session::PrepareSaving() {
                                      " a file, not -");
     if (auto problem = files_.TakeOutput(path))
         return out_.Fail(ExitStatus(FailureKind::Refused),
-                         English(sid::InfoErrorSaveFile) + ": " + *problem);
+                         EnglishText(sid::InfoErrorSaveFile) + ": " + *problem);
     return kDone;
 }
 
@@ -275,7 +270,7 @@ int Session::PrepareSending() {
     if (auto problem = files_.TakeInput(inv_.args[0], steps_.file))
         return out_.Fail(
             ExitStatus(FailureKind::Refused),
-            English(preset ? sid::InfoErrorFile : sid::InfoErrorDownload) + ": " + *problem);
+            EnglishText(preset ? sid::InfoErrorFile : sid::InfoErrorDownload) + ": " + *problem);
     return kDone;
 }
 
@@ -568,7 +563,8 @@ bool Session::Store() {
 bool Session::Backup() {
     device_.Sequences().StartUpload();
     if (!Await([this] { return device_.uploadComplete; })) return false;
-    if (!device_.uploadWritten) device_.Fail(FailureKind::Refused, English(sid::InfoErrorSaveFile));
+    if (!device_.uploadWritten)
+        device_.Fail(FailureKind::Refused, EnglishText(sid::InfoErrorSaveFile));
     return device_.uploadWritten;
 }
 

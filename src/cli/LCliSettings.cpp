@@ -141,7 +141,7 @@ Check CheckAssignments(std::vector<Assignment>& assignments, const LUnitControl&
         row.apply(scratch, a.setting->target, a.value);
         if (FirBudgetRefuses(before, CountFirTapsInUse(scratch) - before)) {
             why = a.where + ": " + a.setting->name + "=" + a.text + ": " +
-                  std::string(LookupLangString(EnglishTable(), "SID_INFO_ERROR_FIR_TAPS"));
+                  EnglishText("SID_INFO_ERROR_FIR_TAPS");
             return Check::OverBudget;
         }
     }

@@ -44,7 +44,7 @@ PeqValueEdit::PeqValueEdit(TMyPEQBase* box, Kind kind, int row)
 }
 
 void PeqValueEdit::keyPressEvent(QKeyEvent* event) {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool enter = ostrel::IsEnterKey(event->key());
     if (!enter || box_ == nullptr) {
         QLineEdit::keyPressEvent(event);
         return;

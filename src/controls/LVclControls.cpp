@@ -85,7 +85,7 @@ TCurvyEdit::TCurvyEdit(QWidget* parent) : QLineEdit(parent) {}
 void TCurvyEdit::keyPressEvent(QKeyEvent* e) {
     emit OnKeyDown(this, e->key(), e->modifiers());
     // Enter is the handler's; the box must not pass it on to a default button.
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    if (ostrel::IsEnterKey(e->key())) {
         e->accept();
         return;
     }

@@ -41,6 +41,11 @@ bool WheelGoesToPage(const QWidget& control, QWheelEvent* e);
 // controls added since.
 void KeepTheWheelForTheFocus(QWidget& window);
 
+// Return or the keypad's Enter: the keys a value box acts on.
+inline bool IsEnterKey(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
 }  // namespace ostrel
 
 // Value box. Acts on Enter, whatever the text, and on leaving it for another

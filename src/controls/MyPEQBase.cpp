@@ -16,6 +16,7 @@
 #include "LPeqEntry.h"
 #include "LPeqTables.h"
 #include "LShape.h"
+#include "LVclControls.h"
 
 using namespace ostrel;
 
@@ -43,10 +44,6 @@ void FillList(QComboBox* list, const std::vector<QString>& texts, int select) {
     list->clear();
     for (const auto& text : texts) list->addItem(text);
     list->setCurrentIndex(select);
-}
-
-bool IsEnter(int key) {
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 void SetTextColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
@@ -572,7 +569,7 @@ void TMyPEQBase::RejectText(PeqValueEdit* box) {
 }
 
 void TMyPEQBase::QfactorKeyDown(PeqValueEdit* sender, int key) {
-    if (IsEnter(key)) TakeTypedValue(sender, false);
+    if (IsEnterKey(key)) TakeTypedValue(sender, false);
 }
 
 void TMyPEQBase::QfactorExit(PeqValueEdit* sender) {
@@ -580,7 +577,7 @@ void TMyPEQBase::QfactorExit(PeqValueEdit* sender) {
 }
 
 void TMyPEQBase::FrequencyKeyDown(PeqValueEdit* sender, int key) {
-    if (IsEnter(key)) TakeTypedValue(sender, false);
+    if (IsEnterKey(key)) TakeTypedValue(sender, false);
 }
 
 void TMyPEQBase::FrequencyExit(PeqValueEdit* sender) {
@@ -588,7 +585,7 @@ void TMyPEQBase::FrequencyExit(PeqValueEdit* sender) {
 }
 
 void TMyPEQBase::GainKeyDown(PeqValueEdit* sender, int key) {
-    if (IsEnter(key)) TakeTypedValue(sender, false);
+    if (IsEnterKey(key)) TakeTypedValue(sender, false);
 }
 
 void TMyPEQBase::GainExit(PeqValueEdit* sender) {

@@ -18,13 +18,9 @@ TfmPeqImport* fmPeqImport = nullptr;
 
 namespace {
 
-QString Text(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
 // The channel as the pages name it.
 QString ChannelSuffixQ(int channel) {
-    return Text(ostrel::ChannelSuffix(channel));
+    return QString::fromStdString(ostrel::ChannelSuffix(channel));
 }
 
 }  // namespace
@@ -83,9 +79,10 @@ void TfmPeqImport::FormShow() {
     lbPreamp->setVisible(import_.preampDb.has_value());
     if (import_.preampDb)
         lbPreamp->setText(LangText("SID_EQ_IMPORT_PREAMP") + " " +
-                          Text(ostrel::FormatC("%+.1f dB", *import_.preampDb)));
-    lbDifference->setText(LangText("SID_EQ_IMPORT_DIFF") + " " +
-                          Text(ostrel::FormatC("%.2f dB (%.0f Hz)", import_.largestDifferenceDb,
+                          QString::fromStdString(ostrel::FormatC("%+.1f dB", *import_.preampDb)));
+    lbDifference->setText(
+        LangText("SID_EQ_IMPORT_DIFF") + " " +
+        QString::fromStdString(ostrel::FormatC("%.2f dB (%.0f Hz)", import_.largestDifferenceDb,
                                                import_.largestDifferenceAtHz)));
     cbResetRest->setText(LangText("SID_EQ_IMPORT_RESET"));
     cbResetRest->setEnabled(static_cast<int>(import_.bands.size()) <
@@ -102,9 +99,9 @@ void TfmPeqImport::FillRows() {
         // The processor's type in a column of its own: the values line up
         // whatever the language's type names.
         const QString cells[] = {
-            QString::number(b.band + 1), Text(ostrel::FileFilterText(b.file)),
+            QString::number(b.band + 1), QString::fromStdString(ostrel::FileFilterText(b.file)),
             LangText("SID_EQ_TYPE" + std::to_string(b.device.type)),
-            Text(ostrel::PeqBandValuesText(b.device)) +
+            QString::fromStdString(ostrel::PeqBandValuesText(b.device)) +
                 (b.bypass ? "  " + LangText("SID_EQ_IMPORT_BYPASSED") : QString())};
         for (int col = 0; col < 4; ++col)
             tbBands->setItem(r, col, new QTableWidgetItem(cells[col]));

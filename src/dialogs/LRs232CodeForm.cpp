@@ -15,10 +15,6 @@ namespace {
 
 constexpr int kListLeft = 96, kListWidth = 236, kRowTop = 26, kRowStep = 36;
 
-QString Text(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 QLabel* MakeLabel(const char* name, const char* text, QWidget* parent, QRect r) {
     auto* l = new QLabel(QString::fromUtf8(text), parent);
     l->setObjectName(QString::fromLatin1(name));
@@ -63,7 +59,8 @@ LRs232CodeForm::LRs232CodeForm(Language language, const char* objectName, QWidge
         const int row = def.row == 0 ? 1 : def.row - 1;
         auto* list = new QComboBox(parent);
         list->setObjectName(QString::fromLatin1(def.name));
-        for (const std::string& item : def.Items(language)) list->addItem(Text(item));
+        for (const std::string& item : def.Items(language))
+            list->addItem(QString::fromStdString(item));
         list->setCurrentIndex(list->count() > 0 ? 0 : -1);
         list->setGeometry(kListLeft, kRowTop + row * kRowStep, def.row == 0 ? 80 : kListWidth, 22);
         lists_.insert(list->objectName(), list);
@@ -150,7 +147,8 @@ void LRs232CodeForm::CallChange(const char* name) {
 }
 
 void LRs232CodeForm::WriteDigits(int position, const std::string& digits) {
-    edRemoteCtrl->setText(Text(SpliceCode(Code().toStdString(), position, digits)));
+    edRemoteCtrl->setText(
+        QString::fromStdString(SpliceCode(Code().toStdString(), position, digits)));
 }
 
 void LRs232CodeForm::cbTypeChange() {
@@ -163,7 +161,7 @@ void LRs232CodeForm::cbTypeChange() {
     if (index < 0 || index >= static_cast<int>(kCodeTypes.size())) return;
     const CodeType& type = kCodeTypes[static_cast<std::size_t>(index)];
     for (const char* name : {type.row1, type.row2, type.row3}) BringToFront(name);
-    edRemoteCtrl->setText(Text("7B7D" + id + HexByte(type.byte) + "0000007D7B"));
+    edRemoteCtrl->setText(QString::fromStdString("7B7D" + id + HexByte(type.byte) + "0000007D7B"));
 }
 
 void LRs232CodeForm::cbIdChange() {

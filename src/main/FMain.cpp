@@ -19,13 +19,6 @@
 
 TfmMain* fmMain = nullptr;
 
-namespace ostrel {
-// Empty until the language table and the network link are linked in; their
-// files define these again without the weak attribute.
-[[gnu::weak]] void MainStartLanguage(TfmMain&) {}
-[[gnu::weak]] void MainStartNetwork(TfmMain&) {}
-}  // namespace ostrel
-
 TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName("fmMain");
     QFont f("Tahoma");

@@ -50,10 +50,6 @@ QString PhaseCaption(const TfmMain& w, bool inverted) {
     return w.GetLangString(inverted ? "SID_PHASE_ON" : "SID_PHASE_OFF");
 }
 
-bool IsEnterKey(int key) {
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 // Main slider (mirror = false) or mirror slider (mirror = true) moved.
 void GainSliderChanged(TfmMain& w, QObject* sender, bool mirror) {
     if (w.loading) return;

@@ -33,10 +33,6 @@ const char* HeaderLabel(DynProc proc) {
                                  : (proc == DynProc::gate ? "lbHeadGateIn" : "lbHeadLimitOut");
 }
 
-bool IsEnterKey(int key) {
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 }  // namespace
 
 class TfmMainDynamics : public QObject, public LDynamicsPage, public LDynamicsCurvePage {

@@ -16,6 +16,7 @@
 #include "LNameCodec.h"
 #include "LPageItems.h"
 #include "LPlot.h"
+#include "LVclControls.h"
 #include "MyPEQType10.h"
 
 using ostrel::FirTapsOfItem;
@@ -82,8 +83,7 @@ void TfmMain::CreateFirDesign() {
             if (auto* box = Control<TCurvyEdit>(low ? "cvdFirLowCut" : "cvdFirHighCut", c)) {
                 connect(box, &TCurvyEdit::OnKeyDown, this,
                         [this, low](QObject* o, int key, Qt::KeyboardModifiers) {
-                            if (key == Qt::Key_Return || key == Qt::Key_Enter)
-                                cvdFirCutOutEntry(o, low);
+                            if (ostrel::IsEnterKey(key)) cvdFirCutOutEntry(o, low);
                         });
                 connect(box, &TCurvyEdit::OnExit, this,
                         [this, low](QObject* o) { cvdFirCutOutEntry(o, low); });

@@ -7,18 +7,17 @@
 #include "LFirBudget.h"
 #include "LLinkGroups.h"
 #include "LPlot.h"
+#include "LUnitRecords.h"
 #include "LVclControls.h"
 
 using namespace ostrel;
 
 namespace {
 
-bool IsChannel(int c) {
-    return c >= 0 && c < 12;
-}
+using unit::IsChannel;
 
 bool SameSide(int a, int b) {
-    return (a < 4) == (b < 4);
+    return unit::SideFirst(a) == unit::SideFirst(b);
 }
 
 QString ToggleMark(int channel) {

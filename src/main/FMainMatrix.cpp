@@ -72,8 +72,7 @@ void TfmMain::CreateMatrixPage() {
             if (auto* box = Find<TCurvyEdit>(QString("cvd%1MatrixOut%2").arg(x).arg(n))) {
                 connect(box, &TCurvyEdit::OnKeyDown, this,
                         [this, ch, i](QObject*, int key, Qt::KeyboardModifiers) {
-                            if (key == Qt::Key_Return || key == Qt::Key_Enter)
-                                cvdMatrixOutEntry(ch, i);
+                            if (ostrel::IsEnterKey(key)) cvdMatrixOutEntry(ch, i);
                         });
                 connect(box, &TCurvyEdit::OnExit, this,
                         [this, ch, i](QObject*) { cvdMatrixOutEntry(ch, i); });

@@ -18,6 +18,7 @@
 #include "LPlot.h"
 #include "LSettingEdits.h"
 #include "LUnitPackets.h"
+#include "LUnitRecords.h"
 #include "LVclControls.h"
 #include "MyPEQType10.h"
 
@@ -25,15 +26,9 @@ using namespace ostrel;
 
 namespace {
 
-int BandCount(int channel) {
-    return channel < 4 ? 8 : 9;
-}
-bool IsChannel(int c) {
-    return c >= 0 && c < 12;
-}
-bool IsOutput(int c) {
-    return c >= 4 && c < 12;
-}
+using unit::BandCount;
+using unit::IsChannel;
+using unit::IsOutput;
 
 // "%4.1fHz" below 1 kHz (optionally after one blank), else "%4.2fKHz".
 QString FreqTextOf(double hz, bool leadingBlank = false) {
@@ -190,14 +185,7 @@ void CutSettingChange(TfmMain& w, QObject* sender, bool highPass) {
     FIR_PARAM fir = w.unitControl->GetFirParam(c);
     const int slope = cut.SlopeCode();
     const int index = cut.slider->Position();
-    if (fir.mode != 1) {
-        // A redraw of this cut-off still waiting for its tick holds the slope
-        // before this change: it would draw over this one.
-        if (w.tmHpLpCurve.isActive() && w.pendingCurve.channel == c &&
-            w.pendingCurve.kind == (highPass ? 1 : 0))
-            w.tmHpLpCurve.stop();
-        w.RedrawCrossover(c, highPass, slope, TfmMain::IndexToFreq(index));
-    }
+    if (fir.mode != 1) w.RedrawCrossover(c, highPass, slope, TfmMain::IndexToFreq(index));
     StoreCut(w, c, highPass, fir, index, slope);
 }
 
@@ -299,7 +287,7 @@ void TfmMain::CreatePeqEditing() {
                     [this, h = handler](QObject* sender) { (this->*h)(sender); });
             connect(box, &TCurvyEdit::OnKeyDown, &peqEvents,
                     [this, h = handler](QObject* sender, int key, Qt::KeyboardModifiers) {
-                        if (key == Qt::Key_Return || key == Qt::Key_Enter) (this->*h)(sender);
+                        if (IsEnterKey(key)) (this->*h)(sender);
                     });
         }
         for (bool hp : {true, false}) {
@@ -520,6 +508,11 @@ void TfmMain::tmHpLpCurveTimer() {
 }
 
 void TfmMain::RedrawCrossover(int channel, bool highPass, int slope, double freq, bool showParam) {
+    // A slider's redraw of this cut-off still waiting for its tick holds the
+    // state before this one: it would draw over it.
+    if (tmHpLpCurve.isActive() && pendingCurve.channel == channel &&
+        pendingCurve.kind == (highPass ? 1 : 0))
+        tmHpLpCurve.stop();
     if (!IsOutput(channel) || !plots[channel]) return;
     Plot& plot = *plots[channel];
     CalcCrossoverCurve(plot, highPass, slope, freq, kHighPassSection);

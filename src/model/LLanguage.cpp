@@ -894,6 +894,11 @@ LangTable TableForLanguage(std::string_view languageName) {
     return EnglishTable();
 }
 
+std::string EnglishText(std::string_view key) {
+    if (key.empty()) return {};
+    return std::string(LookupLangString(EnglishTable(), key));
+}
+
 std::string_view LookupLangString(LangTable table, std::string_view key) {
     if (table.empty()) return {};
     std::size_t found = 0;

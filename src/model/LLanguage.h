@@ -7,6 +7,7 @@
 // occur more than once; only its first occurrence is ever found.
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace ostrel {
@@ -32,5 +33,9 @@ LangTable TableForLanguage(std::string_view languageName);
 // comment and text lines included. A key the table lacks gives the table's
 // first line; a key found on the last line gives an empty text.
 std::string_view LookupLangString(LangTable table, std::string_view key);
+
+// A key's English text, as `ostrel` prints it; no key has no text (where the
+// lookup would give the table's first line).
+std::string EnglishText(std::string_view key);
 
 }  // namespace ostrel

@@ -55,8 +55,7 @@ constexpr std::array<const char*, 11> kPeqTypeKeys = {
 std::array<const char*, 11> PeqTypeNames() {
     static const std::array<std::string, 11> texts = [] {
         std::array<std::string, 11> t;
-        for (std::size_t k = 0; k < t.size(); ++k)
-            t[k] = std::string(LookupLangString(EnglishTable(), kPeqTypeKeys[k]));
+        for (std::size_t k = 0; k < t.size(); ++k) t[k] = EnglishText(kPeqTypeKeys[k]);
         return t;
     }();
     std::array<const char*, 11> names{};
