@@ -142,7 +142,8 @@ TEST(NetLinkTiming, ARequestHandedOverAsTheSilenceEndsIsWrittenAndCostsNoRetry) 
         // as the next request comes.
         link.SetTimeout(20);
         link.armed = true;
-        link.OnData(Reply(0x77).data(), static_cast<std::uint32_t>(Reply(0x77).size()));
+        const BSTM stray = Reply(0x77);
+        link.OnData(stray.data(), static_cast<std::uint32_t>(stray.size()));
         std::this_thread::sleep_for(40ms);
         link.SendFrameEx(b, true);
         ASSERT_TRUE(gui.ProcessUntil([&] { return owner.frames.size() == 2; }, 3s));

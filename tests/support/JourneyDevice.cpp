@@ -96,7 +96,13 @@ BSTM UnitFileOf(const DeviceSim& d) {
 }
 
 BSTM StateOf(const devsim::DeviceSim& d) {
-    BSTM s(d.image.begin(), d.image.end());
+    // In one allocation: the sweeps take it after every run.
+    std::size_t size = d.image.size() + d.memory.size() + 2;
+    for (const devsim::DeviceSim::StoredPreset& p : d.presets) size += 1 + p.image.size();
+    for (const devsim::DeviceSim::FirImage& f : d.fir) size += f.size();
+    BSTM s;
+    s.reserve(size);
+    s.insert(s.end(), d.image.begin(), d.image.end());
     for (const devsim::DeviceSim::StoredPreset& p : d.presets) {
         s.push_back(p.present ? 1 : 0);
         s.insert(s.end(), p.image.begin(), p.image.end());
