@@ -40,10 +40,12 @@ void Plot::DrawSectionBlock(int i, double gain, int kind) {
 
 bool Plot::DrawTotal(int colourIndex) {
     auto& total = sections[kTotalSection].resp;
-    // Added in section order 0, 1, ..., 32, point by point.
+    // Added in section order 0, 1, ..., 32, point by point; a flat section
+    // (the shared zeros, as most bands stay) adds nothing.
     total = sections[0].resp;
     double* const sum = total.data();
     for (int k = 1; k < kSummedSections; ++k) {
+        if (sections[k].resp.SharesZero()) continue;
         const double* const r = std::as_const(sections[k].resp).data();
         for (int i = 0; i < kCurvePoints; ++i) sum[i] += r[i];
     }
