@@ -13,16 +13,18 @@ LCmd::LCmd(std::span<const std::uint8_t> frame, int mode) {
     const bool delimited = n >= 4 && frame[0] == kFrameDle && frame[1] == kFrameStx &&
                            frame[n - 2] == kFrameEtx && frame[n - 3] == kFrameDle;
     if (delimited) {
-        if (n > 2) deviceId = frame[2];
-        if (n > 5) code = frame[5];
+        if (n > kFrameReplyIdAt) deviceId = frame[kFrameReplyIdAt];
+        if (n > kFrameCodeAt) code = frame[kFrameCodeAt];
     } else if (n > 0) {
         code = frame[0];
     }
-    // LEN counts the code and the payload; the payload starts at byte 6.
-    if (n > 6 && frame[4] > 1) {
-        const std::size_t want = frame[4] - 1u;
-        const std::size_t take = std::min(want, n - 6);
-        data.assign(frame.begin() + 6, frame.begin() + 6 + static_cast<std::ptrdiff_t>(take));
+    // LEN counts the code and the payload; the payload follows the code.
+    constexpr std::size_t kPayloadAt = kFrameCodeAt + 1;
+    if (n > kPayloadAt && frame[kFrameLenAt] > 1) {
+        const std::size_t want = frame[kFrameLenAt] - 1u;
+        const std::size_t take = std::min(want, n - kPayloadAt);
+        const auto first = frame.begin() + static_cast<std::ptrdiff_t>(kPayloadAt);
+        data.assign(first, first + static_cast<std::ptrdiff_t>(take));
     }
 }
 

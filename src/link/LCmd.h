@@ -31,6 +31,11 @@ inline constexpr std::uint8_t kFrameDle = 0x10;
 inline constexpr std::uint8_t kFrameStx = 0x02;
 inline constexpr std::uint8_t kFrameEtx = 0x03;
 inline constexpr std::size_t kFrameOverhead = 8;  // frame length = LEN + 8
+// Byte positions in a frame.
+inline constexpr std::size_t kFrameRequestIdAt = 3;  // a request's device ID
+inline constexpr std::size_t kFrameReplyIdAt = 2;    // a reply's device ID
+inline constexpr std::size_t kFrameLenAt = 4;        // LEN: the code and the payload
+inline constexpr std::size_t kFrameCodeAt = 5;       // the code (LEN 0: the 10 of 10 03)
 
 class LCmd {
   public:

@@ -1,5 +1,7 @@
 #include "LFramer.h"
 
+#include "LCmd.h"
+
 bool LFramer::Step(std::uint8_t b) {
     if (mode_ == Mode::Raw) {
         frame_.push_back(b);
@@ -22,7 +24,7 @@ bool LFramer::Step(std::uint8_t b) {
     frame_.push_back(b);
     const std::size_t have = frame_.size();
     if (have < 5) return false;
-    const std::size_t need = std::size_t{frame_[4]} + 8;  // LEN counts code and payload
+    const std::size_t need = std::size_t{frame_[kFrameLenAt]} + kFrameOverhead;
     if (need > kMaxFrame) {
         ++tooLong_;
         lastTooLong_ = frame_;
@@ -52,7 +54,7 @@ bool LFramer::TakeLaterFrame() {
     if (have < 2 + minFrame_ || frame_[have - 3] != 0x10 || frame_[have - 2] != 0x03) return false;
     for (std::size_t p = 1; p + minFrame_ <= have; ++p) {
         if (frame_[p] != 0x10 || frame_[p + 1] != 0x02 || have - p < 9) continue;
-        if (std::size_t{frame_[p + 4]} + 8 != have - p) continue;
+        if (std::size_t{frame_[p + kFrameLenAt]} + kFrameOverhead != have - p) continue;
         std::uint8_t check = 0;
         for (std::size_t i = p; i + 1 < have; ++i) check ^= frame_[i];
         if (check != frame_[have - 1]) continue;

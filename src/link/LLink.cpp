@@ -167,7 +167,20 @@ void LLink::PostToGui(std::function<void()> fn) {
 }
 
 void LLink::SetTimeout(std::uint32_t ms) {
-    timeoutMs_ = ms;
+    askedTimeoutMs_ = ms;
+    timeoutMs_ = Scaled(ms);
+}
+
+void LLink::SetTimeScale(double scale) {
+    timeScale_ = scale > 0.0 && scale < 1.0 ? scale : 1.0;
+    timeoutMs_ = Scaled(askedTimeoutMs_);
+}
+
+std::uint32_t LLink::Scaled(std::uint32_t ms) const {
+    const double scale = timeScale_;
+    if (scale >= 1.0) return ms;
+    const auto scaled = static_cast<std::uint32_t>(ms * scale);
+    return std::max(scaled, std::min(ms, kScaledTimeoutFloorMs));
 }
 
 std::size_t LLink::QueuedCount() const {
@@ -299,12 +312,11 @@ void LLink::WritePending() {
             if (txOut_.empty()) return;
             txBuffer_.swap(txOut_.front());
             txOut_.pop_front();
+            txPending_ = true;
             txScratch_.assign(txBuffer_.begin(), txBuffer_.end());
         }
         // In flight before its bytes go: an answer that comes at once is its own.
-        awaiting_ = true;
-        misfits_ = 0;
-        copiesWritten_ = 1;
+        pairing_.Written(txScratch_);
         Write(txScratch_.data(), txScratch_.size());
     }
 }
@@ -322,21 +334,30 @@ bool LLink::TakeResend(bool evenIfEmpty) {
         // repeat: resending it too would put two on the line at once (the
         // serial link's silence and tick are both two seconds).
         const bool keepAliveRuns = keepAliveEnabled_ && !keepAliveOff_;
-        if (keepAliveRuns && !queue_.Busy() && queue_.Empty() && txBuffer_.size() > 5 &&
-            txBuffer_[5] == mcs::KeepAlive)
+        if (keepAliveRuns && !queue_.Busy() && queue_.Empty() && txBuffer_.size() > kFrameCodeAt &&
+            txBuffer_[kFrameCodeAt] == mcs::KeepAlive)
             return false;
         txScratch_.assign(txBuffer_.begin(), txBuffer_.end());
+        resendPending_ = txPending_;
     }
-    return !txScratch_.empty() && (txScratch_[0] != 0 || evenIfEmpty);  // else nothing pending
+    return !txScratch_.empty() && (resendPending_ || evenIfEmpty);  // else nothing pending
 }
 
 void LLink::WriteResend() {
-    // A copy of a request that has had its answer owes one more, of no use.
-    if (awaiting_)
-        ++copiesWritten_;
-    else if (!txScratch_.empty() && txScratch_[0] != 0)
-        ++staleAnswers_;
+    // A copy of a request given up is no request: nothing waits for its answer.
+    if (resendPending_) pairing_.Resent();
     Write(txScratch_.data(), txScratch_.size());
+}
+
+void LLink::ResendAfterFailedTry() {
+    {
+        std::lock_guard q(qmutex_);
+        // A request handed over meanwhile goes next: it is asked for now.
+        if (!txPending_ || !txOut_.empty()) return;
+        txScratch_.assign(txBuffer_.begin(), txBuffer_.end());
+        resendPending_ = true;
+    }
+    WriteResend();
 }
 
 void LLink::ReportNoReply() {
@@ -347,25 +368,14 @@ void LLink::AbandonRequest(int error) {
     int deviceId = 0;
     {
         std::lock_guard q(qmutex_);
-        if (txBuffer_.size() > 3) deviceId = txBuffer_[3];
-        if (!txBuffer_.empty()) txBuffer_[0] = 0;  // the request is abandoned
+        if (txBuffer_.size() > kFrameRequestIdAt) deviceId = txBuffer_[kFrameRequestIdAt];
+        txPending_ = false;
     }
-    awaiting_ = false;
+    pairing_.Abandoned();
     OnError(error, deviceId);
 }
 
-void LLink::OnMisfit() {
-    // The request keeps waiting for its own answer until its time-out: a
-    // stray frame costs no request. A device that answers every copy
-    // wrongly is given up once the request has drawn more misfits than the
-    // retries.
-    if (++misfits_ <= maxRetries_) return;
-    misfits_ = 0;
-    retryCount_ = 0;
-    AbandonRequest(kLinkErrorBadReply);
-}
-
-void LLink::DropFrame(const BSTM& frame, bool misfit) {
+void LLink::DropFrame(const BSTM& frame, LAnswerPairing::Verdict verdict) {
     ++framesDropped_;
     constexpr int kDropReportsMax = 64;
     if (session_ && session_->dropReports < kDropReportsMax) {
@@ -378,7 +388,17 @@ void LLink::DropFrame(const BSTM& frame, bool misfit) {
             owner->OnLinkFrameDropped(id, copy);
         });
     }
-    if (misfit) OnMisfit();
+    switch (verdict) {
+        case LAnswerPairing::Verdict::FailedTry:
+            ResendAfterFailedTry();
+            break;
+        case LAnswerPairing::Verdict::GiveUp:
+            retryCount_ = 0;
+            AbandonRequest(kLinkErrorBadReply);
+            break;
+        default:
+            break;
+    }
 }
 
 void LLink::OnSilence() {
@@ -433,42 +453,20 @@ bool LLink::FlushFramer() {
 }
 
 void LLink::DropTooLong() {
-    // A start longer than any frame is a reply the framer had to throw away:
-    // it answered the request in flight, wrongly, rather than not at all.
     while (tooLongSeen_ < framer_.TooLong()) {
         ++tooLongSeen_;
-        DropFrame(framer_.LastTooLong(), awaiting_);
+        DropFrame(framer_.LastTooLong(), pairing_.TakeTooLong(maxRetries_));
     }
 }
 
 bool LLink::DeliverFrame(const BSTM& frame) {
-    if (staleAnswers_ > 0 && frame == lastAnswer_) {
-        // The answer to a copy of the request answered last: no step.
-        --staleAnswers_;
-        DropFrame(frame, false);
+    const LAnswerPairing::Verdict verdict = pairing_.Take(frame, maxRetries_);
+    if (verdict != LAnswerPairing::Verdict::Answer) {
+        DropFrame(frame, verdict);
         return true;
     }
     const LCmd reply(frame, kFrameFull);
-    BSTM request;  // the request in flight, if one waits for its answer
-    if (awaiting_) {
-        std::lock_guard q(qmutex_);
-        if (!txBuffer_.empty() && txBuffer_[0] != 0) request = txBuffer_;
-    }
-    const LCmd asked(request, kFrameFull);
-    // A frame of length zero holds no code: what stands where the code would
-    // be is its end, and no request is answered by that.
-    const bool holdsCode = frame.size() > 5 && frame[4] > 0;
-    if (request.empty() || !holdsCode || !mcs::ReplyFits(asked, reply)) {
-        // Not its answer, whatever it is (a second copy of an earlier
-        // answer, a report, a reply to what was not asked): a misfit of the
-        // request in flight, if there is one.
-        DropFrame(frame, !request.empty());
-        return true;
-    }
-    awaiting_ = false;
-    lastAnswer_ = frame;
-    staleAnswers_ = copiesWritten_ - 1;
-    copiesWritten_ = 0;
+    const LCmd asked(pairing_.Request(), kFrameFull);
     Clock::time_point sent;
     {
         std::lock_guard q(qmutex_);

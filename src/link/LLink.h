@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Event.h"
+#include "LAnswerPairing.h"
 #include "LFramer.h"
 #include "LLinkOwner.h"
 #include "LSendQueue.h"
@@ -87,6 +88,16 @@ class LLink {
     std::uint8_t GetDeviceId() const { return deviceId_; }
     // 2000 ms by default; tests scale it down. Set before Open.
     void SetKeepAliveInterval(std::uint32_t ms) { keepAliveIntervalMs_ = ms; }
+    // Tests only: every reply time-out of the link, those set before and
+    // after (a file's 50 s, a transfer step's 10 s, the connect's, the
+    // keep-alive's), becomes this share of what is asked, but never shorter
+    // than kScaledTimeoutFloorMs (a time-out asked shorter stays as asked).
+    // 1 (the default): the time-outs as asked. LLinkKeeper sets it on each
+    // link it opens (LLinkKeeper::SetTimeScale).
+    void SetTimeScale(double scale);
+    static constexpr std::uint32_t kScaledTimeoutFloorMs = 300;
+    // A time-out as this link's scale makes it.
+    std::uint32_t Scaled(std::uint32_t ms) const;
 
     // Snapshot of the send queue, for tests and the traffic window.
     std::size_t QueuedCount() const;
@@ -106,8 +117,8 @@ class LLink {
     // pending request until the retries are used up, then report no reply.
     virtual void OnSilence();
     // Pieces of the silence rule for the transports' own variants.
-    // Writes the pending request if there is one (byte 0 not 0); with
-    // evenIfEmpty, whatever the buffer holds.
+    // Writes the pending request if there is one; with evenIfEmpty, the
+    // request written last even when it was given up.
     void ResendPending(bool evenIfEmpty = false);
     // Its two halves: the request to write again into txScratch_ (false:
     // none), and the write itself, under lock_.
@@ -116,10 +127,6 @@ class LLink {
     void ReportNoReply();  // forgets the pending request, posts error 0
     // Forgets the pending request and posts the error.
     void AbandonRequest(int error);
-    // A frame that does not fit the request in flight (worker, holding
-    // lock_): no resend; once the request has drawn more of them than the
-    // retries allow, kLinkErrorBadReply.
-    void OnMisfit();
     int retryCount_ = 0;  // worker only
     std::uint8_t PendingByte(std::size_t i) const;
 
@@ -186,6 +193,8 @@ class LLink {
     std::shared_ptr<Session> session_;
 
     std::atomic<std::uint32_t> timeoutMs_{800};
+    std::atomic<std::uint32_t> askedTimeoutMs_{800};  // before the scale
+    std::atomic<double> timeScale_{1.0};
     std::atomic<int> maxRetries_{2};
     std::atomic<bool> keepAliveOff_{false};
     std::atomic<std::uint8_t> deviceId_{1};
@@ -199,8 +208,10 @@ class LLink {
     // written even when the next one follows before the worker woke (a stray
     // or repeated reply can run the queue on twice in one batch of bytes).
     std::deque<BSTM> txOut_;
-    BSTM txBuffer_;   // the pending request: the last frame written; byte 0 == 0: none
-    BSTM rxPending_;  // received bytes not yet fed to the framer, at most kRxPendingMax
+    BSTM txBuffer_;               // the last frame written
+    bool txPending_ = false;      // it is the pending request (not given up)
+    bool resendPending_ = false;  // worker: txScratch_ holds a copy of the pending request
+    BSTM rxPending_;              // received bytes not yet fed to the framer, at most kRxPendingMax
     std::size_t rxDropped_ = 0;
     bool overflowBroken_ = false;    // kept on overflowing: reported by the worker
     bool overflowReported_ = false;  // once per link
@@ -208,24 +219,15 @@ class LLink {
     std::chrono::steady_clock::time_point sendTime_{};      // request in flight handed over
     std::chrono::steady_clock::time_point keepAliveDue_{};  // next keep-alive tick
 
-    // Worker only (under lock_): whose answer a frame may be. Only the
-    // request in flight takes an answer, once it has gone out, and only one
-    // that fits it; every other frame is dropped without a step and without
-    // a resend (only silence resends).
-    bool awaiting_ = false;  // the request written last has not had its answer
-    int misfits_ = 0;        // frames that did not fit it; past the retries: kLinkErrorBadReply
-    int copiesWritten_ = 0;  // copies of the request in flight written so far
-    // The answer of the request answered last. A request written again (on
-    // silence, before or after its answer) can be answered once per copy:
-    // those answers, the same bytes again, may come while the next request
-    // is in flight. They are neither its answer nor a misfit of it: they
-    // were asked for.
-    BSTM lastAnswer_;
-    int staleAnswers_ = 0;         // answers still owed to its copies
+    // Worker only (under lock_): whose answer a frame may be (LAnswerPairing.h).
+    LAnswerPairing pairing_;
     std::size_t tooLongSeen_ = 0;  // the framer's count of starts too long to be frames
-    // Drops one frame: counted, told to the owner; a misfit of the request
-    // in flight when `misfit`.
-    void DropFrame(const BSTM& frame, bool misfit);
+    // Drops one frame: counted, told to the owner; then acts on the verdict
+    // (a failed try writes the request again at once, a give-up ends it
+    // with kLinkErrorBadReply).
+    void DropFrame(const BSTM& frame, LAnswerPairing::Verdict verdict);
+    // A damaged answer: the request in flight goes out again at once.
+    void ResendAfterFailedTry();
     std::atomic<std::size_t> framesDropped_{0};
     std::atomic<int> dropReportsQueued_{0};  // drop reports posted and not yet handled
 

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "LCmd.h"
+
 namespace netd {
 
 std::string IpText(const Ipv4& a) {
@@ -64,14 +66,15 @@ BSTM DiscoveryProbe() {
 bool IsFrameDatagram(const std::uint8_t* bytes, std::size_t count) {
     if (count < 9 || count > kMaxDatagramFrame) return false;
     if (bytes[0] != 0x10 || bytes[1] != 0x02) return false;
-    return count == static_cast<std::size_t>(bytes[4]) + 8;
+    return count == static_cast<std::size_t>(bytes[kFrameLenAt]) + kFrameOverhead;
 }
 
 std::size_t LoggedByteCount(const std::uint8_t* bytes, std::size_t count) {
     if (count <= 4) return count;
     // The length byte is read as signed: a length of 0x80 or more shows fewer
     // bytes, never a negative count.
-    const int limit = static_cast<int>(static_cast<std::int8_t>(bytes[4])) + 8;
+    const int limit = static_cast<int>(static_cast<std::int8_t>(bytes[kFrameLenAt])) +
+                      static_cast<int>(kFrameOverhead);
     if (limit <= 0) return 0;
     return std::min(count, static_cast<std::size_t>(limit));
 }

@@ -97,6 +97,15 @@ bool ReplyHolds(std::uint8_t code, std::span<const std::uint8_t> payload) {
     return true;
 }
 
+bool IsRefusal(const LCmd& reply) {
+    return reply.code == Nak;
+}
+
+std::uint8_t AnswerCode(std::uint8_t request) {
+    const AnswerRule* answer = AnswerOf(request);
+    return answer != nullptr ? answer->reply : Ack;
+}
+
 bool ReplyFits(const LCmd& request, const LCmd& reply) {
     const AnswerRule* answer = AnswerOf(request.code);
     if (answer == nullptr) {

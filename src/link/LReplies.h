@@ -24,9 +24,9 @@ class LCmd;
 namespace mcs {
 
 // Reply codes that are not the code of the request they answer.
-inline constexpr std::uint8_t Ack = 0x01;             // none
-inline constexpr std::uint8_t Nak = 0x02;             // none: a request the device does not know
-inline constexpr std::uint8_t DumpChunk = 0x24;       // the answer to 0x27: chunk c, its bytes
+inline constexpr std::uint8_t Ack = 0x01;        // none
+inline constexpr std::uint8_t Nak = 0x02;        // none: the device refuses the request it answers
+inline constexpr std::uint8_t DumpChunk = 0x24;  // the answer to 0x27: chunk c, its bytes
 inline constexpr std::uint8_t PresetFileDone = 0x59;  // byte 0: 1 once a preset file is in
 
 // Payloads of the replies that carry data (their code is the request's).
@@ -56,5 +56,11 @@ bool ReplyHolds(std::uint8_t code, std::span<const std::uint8_t> payload);
 // request, what the request asked for (the count of a memory read, the chunk,
 // name or block it named), and ReplyHolds.
 bool ReplyFits(const LCmd& request, const LCmd& reply);
+// The code of the reply that answers the request: its own code or 0x24 for
+// the requests that ask for data, else the acknowledgement 0x01 (a preset
+// file's last request may be answered by 0x59 instead).
+std::uint8_t AnswerCode(std::uint8_t request);
+// The processor refuses the request it answers: 0x02, whatever the request.
+bool IsRefusal(const LCmd& reply);
 
 }  // namespace mcs

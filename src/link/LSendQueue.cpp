@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "LCmd.h"
+
 namespace {
 
 // Number of leading payload bytes that name what a command sets. Codes absent
@@ -63,11 +65,11 @@ BSTM LSendQueue::TargetKey(const BSTM& frame) {
     if (frame.size() < 6) return frame;
     const std::size_t payloadEnd = frame.size() >= 9 ? frame.size() - 3 : frame.size();
     const std::size_t payload = payloadEnd > 6 ? payloadEnd - 6 : 0;
-    const int n = TargetBytes(frame[5]);
+    const int n = TargetBytes(frame[kFrameCodeAt]);
     const std::size_t take = n < 0 ? payload : std::min<std::size_t>(payload, std::size_t(n));
     BSTM key;
     key.reserve(2 + take);
-    key.push_back(frame[5]);
+    key.push_back(frame[kFrameCodeAt]);
     key.push_back(static_cast<std::uint8_t>(take));
     key.insert(key.end(), frame.begin() + 6, frame.begin() + 6 + static_cast<std::ptrdiff_t>(take));
     return key;

@@ -1,6 +1,7 @@
 #include "LLinkKeeper.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "LCmd.h"
 #include "LComm.h"
@@ -33,7 +34,13 @@ LinkFailure FailureOf(int code) {
 }  // namespace
 
 LLinkKeeper::LLinkKeeper(platform::MessageTarget& target, LLinkMedia& media)
-    : target_(target), media_(&media) {}
+    : target_(target), media_(&media) {
+    if (const char* value = std::getenv(kTimeScaleVariable)) {
+        char* end = nullptr;
+        const double scale = std::strtod(value, &end);
+        if (end != value && *end == '\0' && scale > 0.0 && scale < 1.0) timeScale_ = scale;
+    }
+}
 
 LLinkKeeper::~LLinkKeeper() {
     ReleaseAll();
@@ -126,6 +133,7 @@ bool LLinkKeeper::OpenLink(LinkKind kind) {
             if (port == nullptr) return false;
             comLink_ = std::make_unique<LCommProc>(*this, target_, *port);
             comLink_->SetDeviceId(deviceId_);
+            comLink_->SetTimeScale(timeScale_);
             return Opened(comLink_, kind,
                           comLink_->Open(media_->SerialPortNumber(), LComm::kDefaultBaud, 8, 0, 0));
         }
@@ -142,6 +150,7 @@ bool LLinkKeeper::OpenOnWriter(std::unique_ptr<L>& link, LinkKind kind, LLinkWri
     if (writer == nullptr) return false;
     link = std::make_unique<L>(*this, target_, *writer);
     link->SetDeviceId(deviceId_);
+    link->SetTimeScale(timeScale_);
     return Opened(link, kind, link->Open());
 }
 
@@ -236,6 +245,10 @@ int LLinkKeeper::LinkMaxRetries() const {
 bool LLinkKeeper::LinkHasPending() const {
     const LLink* link = ActiveLink();
     return link != nullptr && (link->QueuedCount() > 0 || link->HasUnwritten());
+}
+
+void LLinkKeeper::DropWaitingFrames() {
+    if (LLink* link = ActiveLink()) link->DropWaiting();
 }
 
 std::string LLinkKeeper::LinkName() const {

@@ -146,6 +146,15 @@ class LLinkKeeper : public LSequenceLink, public LLinkOwner {
     // Frames the links dropped since the keeper was made: answers to nothing
     // in flight, and frames that did not fit the request in flight.
     std::size_t FramesDropped() const { return framesDropped_; }
+    // Tests only: the share of every reply time-out the links it opens from
+    // now on take (LLink::SetTimeScale), so that a test whose point is a
+    // late or lost answer waits milliseconds, not the 50 s of a file. The
+    // keeper starts with the value of the environment variable
+    // kTimeScaleVariable (a number between 0 and 1; unset, or anything
+    // else: 1, the time-outs as asked); a program never sets it.
+    void SetTimeScale(double scale) { timeScale_ = scale; }
+    double TimeScale() const { return timeScale_; }
+    static constexpr const char* kTimeScaleVariable = "OSTREL_TEST_TIME_SCALE";
 
     // ---- LSequenceLink ----
     bool HasLink(LinkKind kind) const override;
@@ -158,6 +167,7 @@ class LLinkKeeper : public LSequenceLink, public LLinkOwner {
     int LinkTimeoutMs() const override;
     int LinkMaxRetries() const override;
     bool LinkHasPending() const override;
+    void DropWaitingFrames() override;
     std::string LinkName() const override;
 
     // ---- LLinkOwner ----
@@ -189,6 +199,7 @@ class LLinkKeeper : public LSequenceLink, public LLinkOwner {
     std::vector<std::unique_ptr<LLink>> retired_;  // released in their delivery
     LinkFailure failure_ = LinkFailure::None;
     std::size_t framesDropped_ = 0;
+    double timeScale_ = 1.0;
     // Of the link opened last.
     bool answered_ = false;  // a frame of the device came
     bool endSent_ = false;   // the end command went to it

@@ -105,6 +105,9 @@ class LSequenceLink {
     virtual int LinkMaxRetries() const = 0;
     // The active link holds frames queued, or handed over and not written.
     virtual bool LinkHasPending() const = 0;
+    // Forgets the requests that wait behind the one in flight (a transfer
+    // the processor refused: nothing more of it goes).
+    virtual void DropWaitingFrames() {}
     // How the window names the active link: the serial port, "USB", or
     // "IP : " and the device address.
     virtual std::string LinkName() const = 0;

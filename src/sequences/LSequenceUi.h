@@ -35,6 +35,8 @@ inline constexpr std::string_view LoadPreset =
     "SID_LOAD_PRESET";  // "Load preset now , please wait..."
 // "Reply Error !! The processor's replies did not fit what was asked: the link was closed."
 inline constexpr std::string_view InfoErrorReply = "SID_INFO_ERROR_REPLY";
+// "Command Error !!": the processor refused a request (its answer 0x02).
+inline constexpr std::string_view InfoErrorCmd = "SID_INFO_ERROR_CMD";
 }  // namespace sid
 
 // The connect window (device scan).

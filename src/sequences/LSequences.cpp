@@ -3,6 +3,9 @@
 // (the requests queue behind the reply) but never wait for a reply.
 #include "LSequences.h"
 
+#include <cstdio>
+#include <string>
+
 #include "LCmd.h"
 #include "LLinkOwner.h"
 #include "LReplies.h"
@@ -63,11 +66,13 @@ void LSequences::OnFrame(const LCmd& reply, const LCmd& request) {
     // Over USB the one device attached is ours, whatever its ID.
     if (Link().HasLink(LinkKind::Usb)) host_.SetDeviceId(id);
 
+    if (reply.code != kNak) refusalTold_ = false;
     switch (reply.code) {
         case kAck:
             OnAcknowledge(request.code);
             break;
         case kNak:
+            OnRefusal(request.code);
             break;
         case kConnect:
             if (progressMode == ProgressMode::UnitDownloadFir) {
@@ -250,6 +255,52 @@ void LSequences::OnAcknowledge(std::uint8_t request) {
             break;
     }
     sequenceState = next;
+}
+
+void LSequences::OnRefusal(std::uint8_t request) {
+    LProgressWindow* progress = host_.Progress();
+    LMainFace* face = host_.Face();
+    const bool attempt = connecting && !connected;
+    // The step that waited for this request's acknowledgement: nothing
+    // follows it now.
+    if (sequenceState != SequenceState::Idle && sequenceState != SequenceState::UnlockPending &&
+        AcknowledgesStep(sequenceState, request)) {
+        if (sequenceState == SequenceState::DownloadStarted ||
+            sequenceState == SequenceState::UnitHeaderWritten)
+            downloadPreset = 0;
+        sequenceState = SequenceState::Idle;
+    }
+    host_.StopTimer(SeqTimer::PresetLoadCount);
+    const bool transfer =
+        progressMode != ProgressMode::None ||
+        (downloadPreset >= 1 && downloadPreset <= unit::kPresets && !unitRecords.empty()) ||
+        (uploadPreset >= 1 && uploadPreset <= unit::kPresets);
+    if (transfer) {
+        // What of the transfer still waits is not sent: the processor said no.
+        Link().DropWaitingFrames();
+        progressMode = ProgressMode::None;
+        downloadPreset = 0;
+        unitRecords.clear();
+        uploadPreset = 0xFF;
+        firReadPreset = 0;
+    }
+    if (progress) progress->Close();
+    if (face) face->SetWindowEnabled(true);
+    if (transfer) host_.EnableWindow(false);
+    if (!refusalTold_) {
+        refusalTold_ = true;
+        const char* name = mcs::RequestName(request);
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", request);
+        std::string detail = "The processor refused ";
+        detail += name ? std::string(name) + " (" + code + ")" : std::string(code);
+        host_.ReportFailure({FailureKind::Refused, sid::InfoErrorCmd, detail});
+    }
+    // A processor that refuses the connect is no processor to talk to.
+    if (attempt) {
+        ReleaseActiveLink();
+        if (LConnectWindow* window = host_.ConnectWindow()) window->ContinueScan(0);
+    }
 }
 
 void LSequences::OnLinkError(int code) {

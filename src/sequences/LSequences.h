@@ -45,6 +45,10 @@ class LSequences {
     // follow-up. Another request's acknowledgement (an edit, a keep-alive
     // still in flight when the step began) moves no step.
     void OnAcknowledge(std::uint8_t request);
+    // The processor refused a request (its answer 0x02): the step that
+    // waited for it ends at once, with the refusal told (once for a run of
+    // refusals) and nothing more of a transfer sent.
+    void OnRefusal(std::uint8_t request);
 
     // ---- Connect, identify, the initial read, the end (LSequencesConnect.cpp) ----
     // Opens the link of the kind and sends the connect request; the replies
@@ -180,7 +184,8 @@ class LSequences {
     std::string_view refusedIdentityKey_;  // told by the IdentityRefused timer
     bool uploadWritten_ = false;           // the upload's unit file was written
     int presetFileAcks_ = 0;               // acknowledgements while a preset file goes out
-    bool quietEnd_ = false;  // the connection's end is told already: a failing link adds nothing
+    bool quietEnd_ = false;     // the connection's end is told already: a failing link adds nothing
+    bool refusalTold_ = false;  // a refusal is told; the next answer that is none makes room again
     std::array<std::uint8_t, 50> chunkBuffer_{};
 };
 

@@ -307,16 +307,18 @@ TEST_F(NetLink, AFrameThatAnswersNothingInFlightIsDroppedAndAsksForNothing) {
 
 TEST_F(NetLink, MoreMisfitsThanTheRetriesEndTheLinkWithoutWaitingForTheTimeOuts) {
     // A device that keeps answering wrongly: each wrong answer is a misfit of
-    // the request in flight; past the retries the link gives up as a bad
-    // reply, without a resend and long before four time-outs.
+    // the request in flight, or a failed try of it (a start the framer threw
+    // away, written again at once); past the retries the link gives up as a
+    // bad reply, long before four time-outs.
     struct Case {
         const char* name;
         BSTM wrong;
+        std::size_t writes;
     };
     BSTM tooLong{0x10, 0x02, 0x01, 0x00, 0xF6, 0x25};  // LEN 246: 254 bytes, no frame
     tooLong.resize(254, 0x00);
-    for (const Case& c : {Case{"a reply of another code", Reply(0x40, BSTM(42, 0))},
-                          Case{"a start too long to be a frame", tooLong}}) {
+    for (const Case& c : {Case{"a reply of another code", Reply(0x40, BSTM(42, 0)), 1},
+                          Case{"a start too long to be a frame", tooLong, 4}}) {
         SCOPED_TRACE(c.name);
         linktest::RecordingOwner o;
         linktest::RecordingWriter w;
@@ -332,7 +334,7 @@ TEST_F(NetLink, MoreMisfitsThanTheRetriesEndTheLinkWithoutWaitingForTheTimeOuts)
         ASSERT_TRUE(gui.ProcessUntil([&] { return !o.errors.empty(); }, 5s));
         EXPECT_LT(Clock::now() - start, 5s);
         EXPECT_EQ(o.errors[0].code, kLinkErrorBadReply);
-        EXPECT_EQ(w.Count(), 1u);
+        EXPECT_EQ(w.Count(), c.writes);
         EXPECT_TRUE(o.frames.empty());
         l.Close();
     }

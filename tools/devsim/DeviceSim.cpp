@@ -96,7 +96,10 @@ void DeviceSim::Handle(const BSTM& frame, std::vector<Transmission>& out) {
     if (recordRequests) requests.push_back(frame);
     const LCmd request(frame, kFrameFull);
     std::uint8_t replyCode = request.code;
-    BSTM payload = Answer(request.code, request.data, replyCode);
+    // A refused request changes nothing on the device.
+    const bool refuse = oddAnswer.twist == Twist::Refused && IsOddOne(frame);
+    BSTM payload = refuse ? BSTM{} : Answer(request.code, request.data, replyCode);
+    if (refuse) replyCode = kNak;
     if (replyPayload) payload = replyPayload(request.code, payload);
     const std::uint8_t id = fault == Fault::ForeignId ? foreignId : deviceId;
     BSTM reply = BuildReply(id, replyCode, payload);
@@ -124,6 +127,13 @@ void DeviceSim::Handle(const BSTM& frame, std::vector<Transmission>& out) {
     }
 }
 
+bool DeviceSim::IsOddOne(const BSTM& request) const {
+    const OddAnswer& odd = oddAnswer;
+    const std::uint8_t code = request.size() > kFrameCodeAt ? request[kFrameCodeAt] : 0;
+    if (odd.request == 0 || code != odd.request) return false;
+    return odd.occurrence == 0 || seen_[code] + 1 == odd.occurrence;
+}
+
 void DeviceSim::Transmit(const BSTM& request, BSTM reply, std::vector<Transmission>& out) {
     if (!heldRequest_.empty()) {
         // The held answer goes once its request has come again, or before
@@ -138,9 +148,9 @@ void DeviceSim::Transmit(const BSTM& request, BSTM reply, std::vector<Transmissi
         }
     }
     const OddAnswer& odd = oddAnswer;
-    const std::uint8_t code = request.size() > 5 ? request[5] : 0;
-    const int n = ++seen_[code];
-    if (odd.request == 0 || code != odd.request || (odd.occurrence != 0 && n != odd.occurrence)) {
+    const bool oddOne = IsOddOne(request);
+    ++seen_[request.size() > kFrameCodeAt ? request[kFrameCodeAt] : 0];
+    if (!oddOne) {
         out.push_back({std::move(reply), {}, false});
         return;
     }
@@ -163,6 +173,26 @@ void DeviceSim::Transmit(const BSTM& request, BSTM reply, std::vector<Transmissi
             out.push_back({std::move(reply), {}, false});
             out.push_back({extra, {}, false});
             break;
+        case Twist::Lost:
+            break;
+        case Twist::Refused:  // Handle made the reply a refusal
+            out.push_back({std::move(reply), {}, false});
+            break;
+        case Twist::LengthZero: {
+            BSTM empty{kFrameDle, kFrameStx, deviceId, 0x00, 0x00, kFrameDle, kFrameEtx};
+            std::uint8_t check = 0;
+            for (std::uint8_t b : empty) check ^= b;
+            empty.push_back(check);
+            out.push_back({std::move(empty), {}, false});
+            break;
+        }
+        case Twist::TooLong: {
+            // LEN 246: 254 bytes, past what any link's framer holds.
+            BSTM tooLong{kFrameDle, kFrameStx, deviceId, 0x00, 0xF6, reply[kFrameCodeAt]};
+            tooLong.resize(254, 0x00);
+            out.push_back({std::move(tooLong), {}, false});
+            break;
+        }
     }
 }
 

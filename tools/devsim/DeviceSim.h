@@ -34,14 +34,19 @@ enum class Fault {
     DropLink,     // the link goes down: no reply now nor later
 };
 
-// How the device answers one request oddly, every frame well formed, with
-// the right device ID (OddAnswer).
+// How the device answers one request oddly (OddAnswer): with frames well
+// formed and of the right device ID, or with none, a refusal, or a frame
+// the PC cannot take.
 enum class Twist {
     Twice,        // the answer, and the same answer again
     Late,         // the answer only once the request comes again (the PC's
                   // resend), then the answer to that copy as well
     ExtraBefore,  // another frame (OddAnswer::extra), then the answer
     ExtraAfter,   // the answer, then another frame
+    Lost,         // no answer (the request takes effect: its answer is lost on the way)
+    Refused,      // the refusal 0x02 instead of the answer; the request takes no effect
+    LengthZero,   // a frame of length zero (10 02 id 00 00 10 03 xor) instead of the answer
+    TooLong,      // a start longer than any frame (LEN 246) instead of the answer
 };
 
 // Which request is answered oddly: the occurrence-th request of the code
@@ -152,6 +157,8 @@ class DeviceSim {
     void WriteCoefficients(FirImage& image, int channel, int chunk, int taps, const BSTM& p,
                            std::size_t first);
     void CopyChannel(int source, int destination);
+    // The request is the one oddAnswer names (before it is counted).
+    bool IsOddOne(const BSTM& request) const;
     // Sends the reply of a request as oddAnswer says, or plainly.
     void Transmit(const BSTM& request, BSTM reply, std::vector<Transmission>& out);
 

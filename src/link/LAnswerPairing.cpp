@@ -1,0 +1,75 @@
+#include "LAnswerPairing.h"
+
+#include "LCmd.h"
+#include "LReplies.h"
+
+void LAnswerPairing::Written(const BSTM& request) {
+    request_.assign(request.begin(), request.end());
+    awaiting_ = !request_.empty();
+    copies_ = 1;
+    misfits_ = 0;
+    failedTries_ = 0;
+}
+
+void LAnswerPairing::Resent() {
+    if (request_.empty()) return;
+    if (awaiting_)
+        ++copies_;
+    else
+        ++owed_;  // asked for after the answer came: it comes once more
+}
+
+void LAnswerPairing::Abandoned() {
+    awaiting_ = false;
+    owed_ = 0;
+}
+
+LAnswerPairing::Verdict LAnswerPairing::Take(const BSTM& frame, int maxRetries) {
+    if (owed_ > 0 && frame == lastAnswer_) {
+        --owed_;
+        return Verdict::Stray;
+    }
+    if (!awaiting_) return Verdict::Stray;
+    // A frame of length zero holds no code: what stands where the code would
+    // be is its end, and no request is answered by that.
+    const bool holdsCode = frame.size() > kFrameCodeAt && frame[kFrameLenAt] > 0;
+    if (!holdsCode) return Miss(maxRetries);
+    const LCmd reply(frame, kFrameFull);
+    const LCmd asked(request_, kFrameFull);
+    if (mcs::IsRefusal(reply) || mcs::ReplyFits(asked, reply)) {
+        awaiting_ = false;
+        lastAnswer_ = frame;
+        // The device answers in order: an answer still owed to the request
+        // before came before this one, or was lost.
+        owed_ = 0;
+        return Verdict::Answer;
+    }
+    // The request's own reply, damaged: no other request has its code and
+    // a size that no reply of it has. A reply of the right size that repeats
+    // another chunk or block is a late copy of an earlier answer, a stray.
+    const std::uint8_t expected = mcs::AnswerCode(asked.code);
+    if (reply.code == expected && expected != mcs::Ack && !mcs::ReplyHolds(reply.code, reply.data))
+        return Fail(maxRetries);
+    return Miss(maxRetries);
+}
+
+LAnswerPairing::Verdict LAnswerPairing::TakeTooLong(int maxRetries) {
+    // A start longer than any frame answered the request in flight, wrongly,
+    // rather than not at all.
+    return awaiting_ ? Fail(maxRetries) : Verdict::Stray;
+}
+
+LAnswerPairing::Verdict LAnswerPairing::Miss(int maxRetries) {
+    // The request keeps waiting for its own answer until its time-out: a
+    // stray frame costs no request. A device that answers every copy wrongly
+    // is given up once the request has drawn more misfits than the retries.
+    if (++misfits_ <= maxRetries) return Verdict::Misfit;
+    Abandoned();
+    return Verdict::GiveUp;
+}
+
+LAnswerPairing::Verdict LAnswerPairing::Fail(int maxRetries) {
+    if (++failedTries_ <= maxRetries) return Verdict::FailedTry;
+    Abandoned();
+    return Verdict::GiveUp;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Which received frame answers which request: the pairing state of one link,
+// kept by its worker. Only the request written last takes an answer, once
+// it has gone out, and only a frame that fits it (mcs::ReplyFits) or refuses
+// it (0x02). What a frame is, for the link:
+//
+// - the answer: handed to the owner; the request is answered;
+// - a stray: no request waits for it (a second copy of an answer, the answer
+//   to a copy written after the request was answered, a report): dropped;
+// - a misfit: it does not fit the request in flight (another code, another
+//   chunk or block, a length zero frame): dropped; the request waits for its
+//   time-out, and more misfits than the retries give the request up;
+// - a failed try: a damaged answer of the request in flight (its reply code,
+//   a size its reply never has), or a start the framer threw away as too
+//   long while the request waits: the request is written again at once, and
+//   past the retries given up.
+//
+// A request written again on silence may be answered once per copy. The
+// answers of copies written before the answer came cannot be told from an
+// answer that was lost: the device answers in order, so whatever answer of
+// that request comes later comes before the next request's own, and looks
+// the same. None is expected: after a lost answer the next identical answer
+// (every acknowledgement is one) is the next request's, and a late copy that
+// comes after the next request went out is taken as its answer (the device
+// still gets every request, in order). Only copies written after the answer
+// came (an answered request written again on silence) owe an answer, which
+// is dropped as a stray when it comes.
+//
+// Plain state, no locks: the link calls it on its worker only.
+
+#include <cstdint>
+
+#include "LBstm.h"
+
+class LAnswerPairing {
+  public:
+    enum class Verdict : std::uint8_t {
+        Answer,     // the answer of the request in flight (or its refusal)
+        Stray,      // no request waits for it: dropped
+        Misfit,     // not the answer of the request in flight: dropped
+        FailedTry,  // a damaged answer of the request in flight: write it again now
+        GiveUp,     // the request drew more misfits or failed tries than the retries
+    };
+
+    // A new request goes out: its first copy, just before its bytes are
+    // written (an answer that comes at once is its own).
+    void Written(const BSTM& request);
+    // The request written last goes out again (on silence, or after a failed
+    // try): a copy of the request in flight, or of one already answered.
+    void Resent();
+    // The link gave the request in flight up (no reply, bad replies).
+    void Abandoned();
+    // A whole frame from the framer. maxRetries: the link's retries.
+    Verdict Take(const BSTM& frame, int maxRetries);
+    // A start the framer threw away as longer than any frame.
+    Verdict TakeTooLong(int maxRetries);
+
+    // A request waits for its answer.
+    bool Awaiting() const { return awaiting_; }
+    // The request written last (answered or not); empty before the first.
+    const BSTM& Request() const { return request_; }
+    int CopiesWritten() const { return copies_; }
+    // Answers owed to copies written after the request was answered.
+    int AnswersOwed() const { return owed_; }
+    // The answer taken last; empty before the first.
+    const BSTM& LastAnswer() const { return lastAnswer_; }
+
+  private:
+    Verdict Miss(int maxRetries);
+    Verdict Fail(int maxRetries);
+
+    BSTM request_;
+    bool awaiting_ = false;  // request_ has gone out and has not had its answer
+    int copies_ = 0;         // copies of request_ written while it waited
+    int misfits_ = 0;        // frames that did not fit request_
+    int failedTries_ = 0;    // damaged answers of request_
+    BSTM lastAnswer_;
+    int owed_ = 0;
+};

@@ -1,0 +1,225 @@
+// The pairing of answers to requests, alone: orders of events (written,
+// resent, answered, lost, late, duplicated, stray, damaged, refused, given
+// up) and what each frame is for the link.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LAnswerPairing.h"
+#include "LCmd.h"
+#include "LReplies.h"
+#include "LinkTestSupport.h"
+
+namespace l_answer_pairing_test {
+
+using linktest::Reply;
+using linktest::Request;
+using Verdict = LAnswerPairing::Verdict;
+
+namespace {
+
+constexpr int kRetries = 2;
+
+// One event: a request written (`write`), a copy written again (`resend`),
+// the request given up (`abandon`), a frame received (`take`, with the
+// verdict it must draw) or a start the framer threw away (`tooLong`).
+struct Event {
+    enum Kind { Write, Resend, Abandon, Take, TooLong } kind;
+    BSTM frame;
+    Verdict verdict = Verdict::Answer;
+};
+Event Write(BSTM request) {
+    return {Event::Write, std::move(request)};
+}
+Event Resend() {
+    return {Event::Resend, {}};
+}
+Event Abandon() {
+    return {Event::Abandon, {}};
+}
+Event Take(BSTM frame, Verdict verdict) {
+    return {Event::Take, std::move(frame), verdict};
+}
+Event TooLong(Verdict verdict) {
+    return {Event::TooLong, {}, verdict};
+}
+
+const char* Name(Verdict v) {
+    switch (v) {
+        case Verdict::Answer:
+            return "answer";
+        case Verdict::Stray:
+            return "stray";
+        case Verdict::Misfit:
+            return "misfit";
+        case Verdict::FailedTry:
+            return "failed try";
+        case Verdict::GiveUp:
+            return "give up";
+    }
+    return "";
+}
+
+struct Case {
+    const char* what;
+    std::vector<Event> events;
+    bool awaitingAtEnd;
+};
+
+// Frames of the cases.
+const BSTM kGain = Request(mcs::Gain, {0, 0x10, 0x01});
+const BSTM kGainB = Request(mcs::Gain, {1, 0x10, 0x01});
+const BSTM kPeq = Request(mcs::Peq, {0, 1, 0, 0, 0, 0, 0, 0, 0});
+const BSTM kAck = Reply(mcs::Ack);
+const BSTM kNak = Reply(mcs::Nak);
+const BSTM kChunk4 = Request(mcs::NextChunk, {4});
+const BSTM kChunk5 = Request(mcs::NextChunk, {5});
+BSTM ChunkReply(std::uint8_t n, std::uint8_t fill = 0x11) {
+    BSTM payload(51, fill);
+    payload[0] = n;
+    return Reply(mcs::DumpChunk, payload);
+}
+const BSTM kDownload = Request(mcs::Download, BSTM(52, 0));
+const BSTM kDownloadAck = Reply(mcs::Download, {0});
+const BSTM kLevels = Reply(mcs::ReadLevels, BSTM(42, 0));
+const BSTM kLengthZero{0x10, 0x02, 0x01, 0x00, 0x00, 0x10, 0x03, 0x12};
+
+TEST(AnswerPairing, EachOrderOfEventsGivesEachFrameItsPlace) {
+    const Case cases[] = {
+        {"answered",
+         {Write(kGain), Take(kAck, Verdict::Answer), Take(kAck, Verdict::Stray)},
+         false},
+        {"an answer before any request", {Take(kAck, Verdict::Stray)}, false},
+        {"answered twice, the second before the next request",
+         {Write(kGain), Take(kAck, Verdict::Answer), Take(kAck, Verdict::Stray), Write(kGainB),
+          Take(kAck, Verdict::Answer)},
+         false},
+        // A lost answer leaves nothing owed: the next identical answer is
+        // the next request's, and so for every request after it.
+        {"lost, resent, answered; the next requests at their pace",
+         {Write(kGain), Resend(), Take(kAck, Verdict::Answer), Write(kGainB),
+          Take(kAck, Verdict::Answer), Write(kPeq), Take(kAck, Verdict::Answer), Write(kGain),
+          Take(kAck, Verdict::Answer)},
+         false},
+        {"late: both answers come after the resend, before the next request",
+         {Write(kGain), Resend(), Take(kAck, Verdict::Answer), Take(kAck, Verdict::Stray),
+          Write(kGainB), Take(kAck, Verdict::Answer)},
+         false},
+        {"a late chunk after the next chunk was asked for",
+         {Write(kChunk4), Resend(), Take(ChunkReply(4), Verdict::Answer), Write(kChunk5),
+          Take(ChunkReply(4), Verdict::Misfit), Take(ChunkReply(5), Verdict::Answer)},
+         false},
+        // An answered request written again on silence owes that answer.
+        {"an answered request written again",
+         {Write(kGain), Take(kAck, Verdict::Answer), Resend(), Write(kGainB),
+          Take(kAck, Verdict::Stray), Take(kAck, Verdict::Answer)},
+         false},
+        {"an owed answer lost: the next request's answer is dropped once",
+         {Write(kGain), Take(kAck, Verdict::Answer), Resend(), Write(kGainB),
+          Take(kAck, Verdict::Stray), Resend(), Take(kAck, Verdict::Answer), Write(kPeq),
+          Take(kAck, Verdict::Answer)},
+         false},
+        {"a stray of another code while a request waits",
+         {Write(kGain), Take(kLevels, Verdict::Misfit), Take(kAck, Verdict::Answer)},
+         false},
+        {"misfits past the retries give the request up",
+         {Write(kGain), Take(kLevels, Verdict::Misfit), Take(kLevels, Verdict::Misfit),
+          Take(kLevels, Verdict::GiveUp), Take(kAck, Verdict::Stray)},
+         false},
+        {"a frame of length zero is no answer",
+         {Write(kGain), Take(kLengthZero, Verdict::Misfit), Take(kAck, Verdict::Answer)},
+         false},
+        {"refused",
+         {Write(kGain), Take(kNak, Verdict::Answer), Take(kAck, Verdict::Stray)},
+         false},
+        {"a request that asks for data refused",
+         {Write(kChunk4), Take(kNak, Verdict::Answer)},
+         false},
+        // Damaged answers of the request's own code: a failed try each, and
+        // past the retries the request is given up.
+        {"damaged, then whole",
+         {Write(kDownload), Take(Reply(mcs::Download), Verdict::FailedTry), Resend(),
+          Take(kDownloadAck, Verdict::Answer)},
+         false},
+        {"damaged every time",
+         {Write(kDownload), Take(Reply(mcs::Download), Verdict::FailedTry), Resend(),
+          Take(Reply(mcs::Download), Verdict::FailedTry), Resend(),
+          Take(Reply(mcs::Download), Verdict::GiveUp)},
+         false},
+        {"a chunk one byte short",
+         {Write(kChunk4), Take(Reply(mcs::DumpChunk, BSTM(10, 4)), Verdict::FailedTry)},
+         true},
+        {"a whole chunk of another number is a stray of its request",
+         {Write(kChunk5), Take(ChunkReply(4), Verdict::Misfit), Take(ChunkReply(5), Verdict::Answer)},
+         false},
+        {"too long while a request waits",
+         {Write(kGain), TooLong(Verdict::FailedTry), Resend(), Take(kAck, Verdict::Answer)},
+         false},
+        {"too long every time", {Write(kGain), TooLong(Verdict::FailedTry), Resend(),
+                                  TooLong(Verdict::FailedTry), Resend(), TooLong(Verdict::GiveUp)},
+         false},
+        {"too long with no request waiting",
+         {Write(kGain), Take(kAck, Verdict::Answer), TooLong(Verdict::Stray)},
+         false},
+        {"given up: no answer is taken after",
+         {Write(kGain), Abandon(), Take(kAck, Verdict::Stray), Write(kGainB),
+          Take(kAck, Verdict::Answer)},
+         false},
+        {"a copy of a request given up owes nothing",
+         {Write(kGain), Abandon(), Write(kGainB), Take(kAck, Verdict::Answer)},
+         false},
+        {"each request starts its own count of misfits",
+         {Write(kGain), Take(kLevels, Verdict::Misfit), Take(kLevels, Verdict::Misfit),
+          Take(kAck, Verdict::Answer), Write(kGainB), Take(kLevels, Verdict::Misfit),
+          Take(kLevels, Verdict::Misfit), Take(kAck, Verdict::Answer)},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LAnswerPairing pairing;
+        int step = 0;
+        for (const Event& e : c.events) {
+            ++step;
+            switch (e.kind) {
+                case Event::Write:
+                    pairing.Written(e.frame);
+                    break;
+                case Event::Resend:
+                    pairing.Resent();
+                    break;
+                case Event::Abandon:
+                    pairing.Abandoned();
+                    break;
+                case Event::Take:
+                    EXPECT_STREQ(Name(pairing.Take(e.frame, kRetries)), Name(e.verdict))
+                        << "event " << step;
+                    break;
+                case Event::TooLong:
+                    EXPECT_STREQ(Name(pairing.TakeTooLong(kRetries)), Name(e.verdict))
+                        << "event " << step;
+                    break;
+            }
+        }
+        EXPECT_EQ(pairing.Awaiting(), c.awaitingAtEnd);
+    }
+}
+
+TEST(AnswerPairing, TheAnswerTakenAndTheCopiesAreKept) {
+    LAnswerPairing pairing;
+    EXPECT_FALSE(pairing.Awaiting());
+    EXPECT_TRUE(pairing.Request().empty());
+    pairing.Written(kChunk4);
+    pairing.Resent();
+    EXPECT_TRUE(pairing.Awaiting());
+    EXPECT_EQ(pairing.CopiesWritten(), 2);
+    EXPECT_EQ(pairing.Request(), kChunk4);
+    EXPECT_EQ(pairing.Take(ChunkReply(4, 0x22), kRetries), Verdict::Answer);
+    EXPECT_EQ(pairing.LastAnswer(), ChunkReply(4, 0x22));
+    EXPECT_EQ(pairing.AnswersOwed(), 0);  // a lost answer leaves nothing to expect
+    pairing.Resent();
+    EXPECT_EQ(pairing.AnswersOwed(), 1);
+}
+
+}  // namespace
+}  // namespace l_answer_pairing_test
