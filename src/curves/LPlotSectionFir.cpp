@@ -48,6 +48,10 @@ static_assert(kCurvePoints % kLanes == 0);
 // phase as twice the arctangent of the sum at w / 2 (for a linear-phase
 // filter, its phase wrapped into -18..+18).
 void FirResponse(const double* c, int taps, bool phase, double* out) {
+    // Taps past the last coefficient that is not zero add nothing to the sum:
+    // a bypassed input (a unit impulse) or a short file in the long buffer
+    // costs its own length, not the buffer's, at every redraw and at start.
+    while (taps > 0 && c[taps - 1] == 0) --taps;
     const CurveGrid& g = Grid();
     const double* cosTable = phase ? g.cosHalf.data() : g.cos1.data();
     const double* sinTable = phase ? g.sinHalf.data() : g.sin1.data();

@@ -87,11 +87,12 @@ struct Outcome {
 };
 
 Outcome RunAgainst(const Command& command, const OddAnswer& odd) {
-    WaitForASpareCore();
     Sim sim(Medium::Net, [&](DeviceSim& d) {
         journey::SetUpDevice(d);
         d.oddAnswer = odd;
     });
+    RunSlot slot;  // after the device, which it watches
+    slot.ReleasePastTheConnect(sim);
     TempDir dir;
     PutJourneyFiles(dir);
     OstrelRun run;

@@ -126,7 +126,6 @@ struct Outcome {
 // One run of the command against a device that reshapes the replies to
 // `request` (none: 0).
 Outcome RunAgainst(const Command& command, std::uint8_t request, Shape shape) {
-    WaitForASpareCore();
     auto setUp = [&](devsim::DeviceSim& d) {
         journey::SetUpDevice(d);
         if (request != 0)
@@ -135,6 +134,8 @@ Outcome RunAgainst(const Command& command, std::uint8_t request, Shape shape) {
             };
     };
     Sim sim(Medium::Net, setUp);
+    RunSlot slot;  // after the device, which it watches
+    slot.ReleasePastTheConnect(sim);
     TempDir dir;
     PutJourneyFiles(dir);
     OstrelRun run;

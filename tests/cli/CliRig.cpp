@@ -1,8 +1,13 @@
 #include "CliRig.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -56,6 +61,14 @@ int Sim::Count(std::uint8_t code) {
             if (f.size() > 5 && f[5] == code) ++n;
         return n;
     });
+}
+
+bool Sim::PastTheConnect() {
+    const auto past = [](devsim::DeviceSim& d) {
+        return std::any_of(d.requests.begin(), d.requests.end(),
+                           [](const BSTM& f) { return f.size() > 5 && f[5] != mcs::Connect; });
+    };
+    return net_ ? net_->WithDevice(past) : pty_->WithDevice(past);
 }
 
 int Sim::Connections() const {
@@ -119,27 +132,79 @@ std::map<std::string, BSTM> FilesWritten(const TempDir& dir) {
     return dir.Contents({"in.prs", "in.unt"});
 }
 
-void WaitForASpareCore() {
+namespace {
+
+// Where the slots' lock files live: one folder for every user, so that runs
+// as root and as a user share the slots too.
+std::string RunSlotPath(int slot) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/ostrel-test-run-slots";
+    if (::mkdir(dir.c_str(), 01777) == 0) ::chmod(dir.c_str(), 01777);  // past the umask
+    return dir + "/" + std::to_string(slot);
+}
+
+// The slot's file open (made, if it is the first), or -1.
+int OpenRunSlot(int slot) {
+    const std::string path = RunSlotPath(slot);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        ::fchmod(fd, 0666);  // another user's runs open it too (its owner only can)
+        return fd;
+    }
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+int RunSlotCount() {
     // The cores this process may run on (a CI pinned to two sees two).
     cpu_set_t cores;
     CPU_ZERO(&cores);
     const int n = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
-    // Runnable threads of the machine now, this one among them (the fourth
-    // field of /proc/loadavg, "running/all"); three a core keep the cores busy
-    // and each thread served within a few time slices.
-    const auto runnable = [] {
-        std::ifstream in("/proc/loadavg");
-        double a = 0, b = 0, c = 0;
-        int running = 0;
-        char slash = 0;
-        in >> a >> b >> c >> running >> slash;
-        return in ? running : 0;
-    };
-    // The count is the whole machine's: on a machine kept busy by other work
-    // a run goes after half a minute all the same, slower but never stuck.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (runnable() > 3 * n + 1 && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return 3 * std::max(n, 1);
+}
+
+}  // namespace
+
+RunSlot::RunSlot() {
+    const int count = RunSlotCount();
+    // A slot whose file cannot be opened at all (no temporary folder to
+    // write) bounds nothing: the run goes without one.
+    bool anyFile = false;
+    for (;;) {
+        for (int i = 0; i < count; ++i) {
+            const int fd = OpenRunSlot(i);
+            if (fd < 0) continue;
+            anyFile = true;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                fd_ = fd;
+                return;
+            }
+            ::close(fd);
+        }
+        if (!anyFile) return;
+        // Every slot is held by a run in its start or connect, which ends
+        // within the connect window's budget.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+RunSlot::~RunSlot() {
+    stop_ = true;
+    if (watch_.joinable()) watch_.join();
+    Release();
+}
+
+void RunSlot::Release() {
+    if (fd_ >= 0) ::close(fd_);  // the lock goes with the file's last descriptor
+    fd_ = -1;
+}
+
+void RunSlot::ReleasePastTheConnect(Sim& sim) {
+    if (fd_ < 0 || watch_.joinable()) return;
+    watch_ = std::thread([this, &sim] {
+        while (!stop_ && !sim.PastTheConnect())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Release();
+    });
 }
 
 std::map<std::uint8_t, int> RequestsByCode(const std::vector<BSTM>& requests) {

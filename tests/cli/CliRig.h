@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DeviceSim.h"
@@ -58,6 +60,9 @@ class Sim {
     journal::Journal Journal();
     // Requests of the code received so far.
     int Count(std::uint8_t code);
+    // Whether the device has taken a request of another code than the
+    // connect's, without waiting for bytes still on their way.
+    bool PastTheConnect();
     // TCP connections the device accepted (the network only; 0 on a pty).
     int Connections() const;
     devsim::NetDevice* Net() { return net_.get(); }
@@ -92,12 +97,32 @@ std::vector<std::string> InFolder(const TempDir& dir, const std::vector<std::str
 // What a command left in the folder besides the journeys' files.
 std::map<std::string, BSTM> FilesWritten(const TempDir& dir);
 
-// Returns once the machine has a core to spare for one more run of
-// `ostrel`: tests that keep many runs going side by side call it before
-// each, so however many of them ctest starts at once, the runs never starve
-// each other's simulators past their time-outs. A run that waits out a
-// time-out takes no core, and does not count. It waits half a minute at most.
-void WaitForASpareCore();
+// One of a few run slots shared by every test process on the machine, for
+// the tests that keep many runs of `ostrel` going side by side. A run's start
+// and connect must be done within the connect window's budget (6 s, one
+// resend at most), so only a few runs machine-wide may be in that phase at once:
+// the others sleep until a slot is free, however many of them ctest starts
+// together. The slot is let go of once the run is past its connect (the
+// device took a request of another code) or ends, so a run that waits out a
+// later time-out holds none. Slots are locks on files under the system's
+// temporary folder, taken with flock: a process that dies lets go of its own.
+// Three a core the process may run on (a CI pinned to two cores has six).
+class RunSlot {
+  public:
+    RunSlot();  // waits for a free slot
+    ~RunSlot();
+    RunSlot(const RunSlot&) = delete;
+    RunSlot& operator=(const RunSlot&) = delete;
+    // Lets go of the slot once the device behind `sim` has taken a request
+    // past the connect, or at the latest when this slot is destroyed.
+    void ReleasePastTheConnect(Sim& sim);
+
+  private:
+    void Release();
+    int fd_ = -1;
+    std::thread watch_;
+    std::atomic<bool> stop_{false};
+};
 
 // Requests by code, without the keep-alives, which come with time, not with
 // the steps.

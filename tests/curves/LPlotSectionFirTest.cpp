@@ -317,6 +317,39 @@ TEST(FirResponse, EqualsTheDirectSum) {
     }
 }
 
+// Zeros after the last coefficient (a bypassed input's impulse, a short file
+// in the long buffer) are left out of the sum: the response is the direct
+// sum's over the whole buffer all the same.
+TEST(FirResponse, TrailingZerosChangeNothing) {
+    PlotSection designed;
+    designed.SetFirDesign(firLowPass, 3, 0, 2000, 101);
+    std::vector<float> padded(kFirMaxTaps, 0.0f);
+    std::copy(FirCoefficientBuffer(), FirCoefficientBuffer() + 101, padded.begin());
+    const std::vector<double> whole(padded.begin(), padded.end());
+    std::vector<float> impulse(kFirMaxTaps, 0.0f);
+    impulse[0] = 1;
+    std::vector<double> directDb(kCurvePoints);
+    FirResponseDirect(whole.data(), kFirMaxTaps, false, directDb.data());
+    for (bool phase : {false, true}) {
+        std::vector<double> direct(kCurvePoints);
+        FirResponseDirect(whole.data(), kFirMaxTaps, phase, direct.data());
+        PlotSection s, bypass;
+        s.phase = bypass.phase = phase;
+        s.SetFirCoefficients(padded.data(), kFirMaxTaps);
+        bypass.SetFirCoefficients(impulse.data(), kFirMaxTaps);
+        EXPECT_EQ(s.taps, kFirMaxTaps);
+        for (int i = 0; i < kCurvePoints; ++i) {
+            ASSERT_EQ(bypass.resp[i], 0.0) << i;  // 0 dB, no phase
+            if (directDb[i] < -140) continue;     // the direct sum's rounding
+            if (phase) {
+                ASSERT_NEAR(WrapPhaseUnits(s.resp[i] - direct[i]), 0, 1e-6) << i;
+            } else {
+                ASSERT_NEAR(s.resp[i], direct[i], 1e-6) << i;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace l_plot_section_fir_test
 }  // namespace ostrel
