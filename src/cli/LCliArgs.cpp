@@ -133,7 +133,8 @@ constexpr CommandInfo kCommands[] = {
      "value beyond its range) refuses the file, with its line, before anything is\n"
      "sent.\n"
      "  --reset-rest        the bands the file leaves out become flat and bypassed\n"
-     "  --dry-run           prints the report; reads no processor, sends nothing\n"
+     "  --dry-run           prints the report and sends nothing; with a link, beside\n"
+     "                      the processor's current bands\n"
      "  --into FILE.prs     writes the bands into the preset file, not a processor\n"
      "  --section NAME      takes the filters under \"Channel: NAME\" (and those before\n"
      "                      any Channel line); a file with several is refused without\n"
@@ -389,19 +390,20 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
                 " belongs to peq import";
         return inv;
     }
-    // show and diff need the processor only to read it; peq import's dry run
-    // and preset file read none.
+    // show and diff need the processor only to read it; peq import's preset
+    // file reads none, its dry run one only when given a link.
     const bool live = c->id == Command::Show ? inv.args.empty()
                       : c->id == Command::Diff
                           ? std::find(inv.args.begin(), inv.args.end(), kLive) != inv.args.end()
                       : c->id == Command::PeqImport ? !(inv.dryRun || inv.into)
                                                     : true;
+    const bool linkAllowed = live || (c->id == Command::PeqImport && inv.dryRun && !inv.into);
     if (c->link && live && !inv.link)
         error = "'" + inv.command + "' needs a link: --net, --serial or --usb";
-    if ((!c->link || !live) && inv.link)
+    if ((!c->link || !linkAllowed) && inv.link)
         error = "'" + inv.command + "' takes no link" +
                 (!c->link                      ? std::string()
-                 : c->id == Command::PeqImport ? std::string(" with --dry-run or --into")
+                 : c->id == Command::PeqImport ? std::string(" with --into")
                                                : std::string(" with files alone"));
     if (inv.settingsFile && inv.id != Command::Set) error = "--file belongs to set";
     if (inv.id == Command::Set && inv.settingsFile.has_value() == !inv.args.empty())

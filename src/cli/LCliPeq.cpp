@@ -105,10 +105,10 @@ bool ApplyPeqImport(LUnitControl& model, const PeqImport& import, bool resetRest
 }
 
 void TellPeqImport(Output& out, const Invocation& inv, const PeqImport& import,
-                   std::optional<int> gainBefore, std::optional<int> gainAfter,
-                   PeqOutcome outcome) {
+                   std::optional<int> gainBefore, std::optional<int> gainAfter, PeqOutcome outcome,
+                   const std::vector<PeqBandTarget>& current) {
     const std::vector<PeqBandTarget> targets = PeqImportTargets(import, inv.resetRest);
-    std::string report = FormatImportReport(import, targets, ChannelName(import.channel));
+    std::string report = FormatImportReport(import, targets, ChannelName(import.channel), current);
     if (gainBefore && gainAfter && import.preampDb)
         report += "Channel gain: " + GainText(*gainBefore) + " -> " + GainText(*gainAfter) + "\n";
     report += outcome == PeqOutcome::Sent      ? "Sent the bands to the processor\n"
@@ -126,6 +126,8 @@ void TellPeqImport(Output& out, const Invocation& inv, const PeqImport& import,
                 band.Set("differenceDb", Db(b.differenceDb));
             }
         band.Set("device", BandDocument(t.value, t.bypass));
+        for (const PeqBandTarget& now : current)
+            if (now.band == t.band) band.Set("current", BandDocument(now.value, now.bypass));
         bands.push_back(band);
     }
     doc.Set("bands", bands);

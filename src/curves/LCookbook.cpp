@@ -8,10 +8,9 @@ namespace ostrel {
 namespace {
 
 constexpr std::array<CookbookForm, 11> kFormOfBand = {
-    CookbookForm::peak,     CookbookForm::lowShelf,  CookbookForm::highShelf,
-    CookbookForm::lowPass1, CookbookForm::lowPass,   CookbookForm::highPass1,
-    CookbookForm::highPass, CookbookForm::allPass1,  CookbookForm::allPass,
-    CookbookForm::bandPass, CookbookForm::notch,
+    CookbookForm::peak,    CookbookForm::lowShelf,  CookbookForm::highShelf, CookbookForm::lowPass1,
+    CookbookForm::lowPass, CookbookForm::highPass1, CookbookForm::highPass,  CookbookForm::allPass1,
+    CookbookForm::allPass, CookbookForm::bandPass,  CookbookForm::notch,
 };
 
 BiquadCoefficients Normalised(double b0, double b1, double b2, double a0, double a1, double a2) {

@@ -23,9 +23,9 @@ enum class CookbookForm {
     peak,
     lowShelf,
     highShelf,
-    lowPass,    // 2nd order
-    highPass,   // 2nd order
-    bandPass,   // 0 dB at f0 (constant peak gain)
+    lowPass,   // 2nd order
+    highPass,  // 2nd order
+    bandPass,  // 0 dB at f0 (constant peak gain)
     notch,
     allPass,    // 2nd order
     lowPass1,   // 1st order, the bilinear 1/(1 + s)

@@ -167,9 +167,11 @@ std::string FileFilterText(const FileFilter& filter);
 // A band's frequency, gain and Q ("62.5Hz  Gain  -5.2 dB  Q   4.20").
 std::string PeqBandValuesText(const PEQ_PARAM& band);
 // The per-band report: the file's values, the device's, and the largest
-// difference; `channelName` names the channel ("out.3").
+// difference; `channelName` names the channel ("out.3"). `current`, when
+// given, are the channel's bands now, each shown under its new one.
 std::string FormatImportReport(const PeqImport& import, const std::vector<PeqBandTarget>& targets,
-                               std::string_view channelName);
+                               std::string_view channelName,
+                               const std::vector<PeqBandTarget>& current = {});
 // The channel's bands as filter text, one line a band (OFF for a bypassed
 // band), which this import reads back to the same bands.
 std::string ExportPeqText(const LUnitControl& model, int channel, std::string_view channelName);

@@ -56,7 +56,7 @@ Curve CurveOf(const BiquadCoefficients& c) {
         const double ar = c.a0 + c.a1 * g.c1[i] + c.a2 * g.c2[i];
         const double ai = c.a1 * g.s1[i] + c.a2 * g.s2[i];
         const double num = br * br + bi * bi, den = ar * ar + ai * ai;
-        const double db = !(num > 0) ? kCurveFloorDb
+        const double db = !(num > 0)   ? kCurveFloorDb
                           : !(den > 0) ? kCurveCeilingDb
                                        : 10 * std::log10(num / den);
         out[i] = std::clamp(db, kCurveFloorDb, kCurveCeilingDb);
@@ -124,8 +124,7 @@ std::vector<int> QNeighbours(double q, int top) {
     int above = 0;
     while (above < kPeqQIndexMax && PeqQAt(above) < q) ++above;
     std::vector<int> out;
-    for (int i : {above - 1, above, above + 1})
-        out.push_back(std::clamp(i, 0, top));
+    for (int i : {above - 1, above, above + 1}) out.push_back(std::clamp(i, 0, top));
     return out;
 }
 
@@ -147,9 +146,9 @@ bool FitBand(const FileFilter& f, bool processorValues, ImportedBand& b, std::st
         why = "Gain " + ValueText(f.gainDb) + " dB is beyond -12..+12 dB, what the processor takes";
         return false;
     }
-    const BandShape shape =
-        processorValues ? BandShape{f.freqHz, f.q}
-                        : ProcessorShapeOfCookbook(f.bandType, f.freqHz, f.gainDb, f.q);
+    const BandShape shape = processorValues
+                                ? BandShape{f.freqHz, f.q}
+                                : ProcessorShapeOfCookbook(f.bandType, f.freqHz, f.gainDb, f.q);
     // A corner is refused when neither the file's nor the processor's lies on
     // the grid; one that the conversion moved off it takes the grid's end.
     const double fileX = FreqIndexOf(f.freqHz), x = FreqIndexOf(shape.freqHz);
@@ -158,19 +157,19 @@ bool FitBand(const FileFilter& f, bool processorValues, ImportedBand& b, std::st
         return false;
     }
     if (fileX > kLastFreqIndex + 0.5 && x > kLastFreqIndex + 0.5) {
-        why = "Fc " + ValueText(f.freqHz) + " Hz is above 20.16 kHz, the highest the processor takes";
+        why =
+            "Fc " + ValueText(f.freqHz) + " Hz is above 20.16 kHz, the highest the processor takes";
         return false;
     }
     const std::string itsQ = shape.q != f.q
-                                  ? FormatC(" (the processor's Q %.3g for this filter)", shape.q)
-                                  : std::string();
+                                 ? FormatC(" (the processor's Q %.3g for this filter)", shape.q)
+                                 : std::string();
     if (!(shape.q > 0.4 / kQHalfStep)) {
         why = "Q " + FormatC("%.3g", f.q) + " is below 0.4, the lowest the processor takes" + itsQ;
         return false;
     }
     if (shape.q > 128 * kQHalfStep) {
-        why =
-            "Q " + FormatC("%.3g", f.q) + " is above 128, the highest the processor takes" + itsQ;
+        why = "Q " + FormatC("%.3g", f.q) + " is above 128, the highest the processor takes" + itsQ;
         return false;
     }
     const bool groupB = PeqQGroupB(f.bandType);

@@ -56,7 +56,8 @@ std::string PeqTypeName(int type) {
 }
 
 std::string FormatImportReport(const PeqImport& import, const std::vector<PeqBandTarget>& targets,
-                               std::string_view channelName) {
+                               std::string_view channelName,
+                               const std::vector<PeqBandTarget>& current) {
     std::string out = "Filters for " + std::string(channelName) + " (file -> processor):\n";
     for (const PeqBandTarget& t : targets) {
         std::string fileSide = "(not in the file: reset)";
@@ -64,6 +65,10 @@ std::string FormatImportReport(const PeqImport& import, const std::vector<PeqBan
             if (b.band == t.band) fileSide = FileFilterText(b.file);
         out += FormatC("Band %d  %-58s -> %s\n", t.band + 1, fileSide.c_str(),
                        DeviceValues(t.value, t.bypass).c_str());
+        for (const PeqBandTarget& now : current)
+            if (now.band == t.band)
+                out += FormatC("        %-58s    %s\n", "(the processor's now)",
+                               DeviceValues(now.value, now.bypass).c_str());
     }
     if (import.preampDb)
         out += FormatC("Preamp %+.1f dB: the channel gain changes by as much\n", *import.preampDb);

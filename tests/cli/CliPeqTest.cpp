@@ -116,8 +116,10 @@ TEST(CliPeq, TheCommandLineNamesAChannelAndItsOptions) {
         {Args(sim, {"peq", "frob", "out.1"}), "usage: ostrel LINK peq import CHANNEL FILE"},
         {Args(sim, {"peq", "export", "out.1", "--dry-run"}), "--dry-run belongs to peq import"},
         {Args(sim, {"info", "--reset-rest"}), "--reset-rest belongs to peq import"},
-        {Args(sim, {"peq", "import", "out.1", PeqFixture("one.txt"), "--dry-run"}),
-         "takes no link with --dry-run or --into"},
+        {Args(sim, {"peq", "import", "out.1", PeqFixture("one.txt"), "--into", "x.prs"}),
+         "takes no link with --into"},
+        {Args(sim, {"peq", "export", "out.1", "--section", "L"}),
+         "--section belongs to peq import"},
         {{"peq", "export", "out.1"}, "needs a link"},
     };
     for (const Case& c : cases) {
@@ -192,8 +194,28 @@ TEST(CliPeq, SectionsTheProcessorsOwnValuesAndTooLargeAFile) {
     r = Ostrel({"peq", "import", "out.3", dir.Path("big.txt"), "--dry-run"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Has(r.err, "it holds 2.0 MiB, more than a filter text's 1 MiB")) << r.err;
-    r = Ostrel({"peq", "export", "out.3", "--section", "L"});
-    EXPECT_EQ(r.status, 2);
+}
+
+TEST(CliPeq, ADryRunWithALinkShowsTheCurrentBandsAndSendsNoBand) {
+    Sim sim(Medium::Net);
+    const OstrelResult r = Ostrel(
+        Args(sim, {"--json", "peq", "import", "out.3", PeqFixture("basic.txt"), "--dry-run"}));
+    ASSERT_EQ(r.status, 0) << r.Describe();
+    const auto doc = ParseJson(r.out);
+    ASSERT_TRUE(doc) << r.out;
+    EXPECT_TRUE(doc->IsBool("sent", false));
+    const JsonValue* bands = doc->Get("bands");
+    ASSERT_NE(bands, nullptr);
+    ASSERT_EQ(bands->items.size(), 6u);
+    const JsonValue* now = bands->items[0].Get("current");
+    ASSERT_NE(now, nullptr) << r.out;
+    EXPECT_NE(now->Get("freqIndex"), nullptr);
+    EXPECT_EQ(RequestsByCode(sim.Requests()).count(mcs::Peq), 0u) << "a band was sent";
+    const OstrelResult text =
+        Ostrel(Args(sim, {"peq", "import", "out.3", PeqFixture("basic.txt"), "--dry-run"}));
+    ASSERT_EQ(text.status, 0) << text.Describe();
+    EXPECT_TRUE(Has(text.out, "(the processor's now)")) << text.out;
+    EXPECT_TRUE(Has(text.out, "Nothing sent (--dry-run)")) << text.out;
 }
 
 // Where a channel's band bypass word lies in the image.
