@@ -37,8 +37,9 @@ void CreatePeqImportDialog() {
     SetMainAsDialogHost();
     fmPeqImport = new TfmPeqImport;
     if (fmMain != nullptr)
-        fmMain->showPeqImport = [](const PeqImport& import) {
-            fmPeqImport->SetImport(import);
+        fmMain->showPeqImport = [](const PeqImport& import, const std::string& text,
+                                   const PeqImportOptions& options) {
+            fmPeqImport->SetImport(import, text, options);
             fmPeqImport->exec();
         };
 }

@@ -116,20 +116,30 @@ constexpr CommandInfo kCommands[] = {
      "what it takes. Needs no link.\n",
      false, 0, 1, -1},
     {Command::PeqImport, "peq import",
-     "peq import CHANNEL FILE [--reset-rest] [--dry-run] [--into FILE.prs]",
+     "peq import CHANNEL FILE [--reset-rest] [--dry-run] [--into FILE.prs] [--section NAME]\n"
+     "           [--processor-values]",
      "Sets a channel's PEQ bands from a filter text file.",
      "Reads the filters a room-measurement program exports as text (\"Filter 1: ON PK\n"
      "Fc 63.5 Hz Gain -5.2 dB Q 4.32\", one a line; - is standard input), maps each\n"
-     "onto one of the processor's band types, rounds it to the processor's steps\n"
-     "and sends the bands as the editor's band editor sends them, band 1 first.\n"
-     "CHANNEL is in.A..in.D or out.1..out.8. It prints, per band, the file's values\n"
-     "and the processor's, and the largest difference the rounding makes from 20 Hz\n"
-     "to 20 kHz. Preamp changes the channel gain by as much. A filter the processor\n"
-     "cannot take (a type it has no band for, more filters than bands, a value\n"
-     "beyond its range) refuses the file, with its line, before anything is sent.\n"
+     "as the audio-cookbook filter it names, turns it into the processor's own\n"
+     "definition of the band type, places it on the processor's steps as the band\n"
+     "closest to the file's filter, and sends the bands as the editor's band editor\n"
+     "sends them, band 1 first. CHANNEL is in.A..in.D or out.1..out.8. It prints,\n"
+     "per band, the file's values and the processor's, and the largest difference\n"
+     "of the bands from the file's filters, 20 Hz to 20 kHz (below -20 dB a curve\n"
+     "counts as -20 dB). Preamp changes the channel gain by as much; lines of a\n"
+     "system equaliser that are no filters are left out with a note. A filter the\n"
+     "processor cannot take (a type it has no band for, more filters than bands, a\n"
+     "value beyond its range) refuses the file, with its line, before anything is\n"
+     "sent.\n"
      "  --reset-rest        the bands the file leaves out become flat and bypassed\n"
-     "  --dry-run           prints the report; reads no processor, sends nothing\n"
-     "  --into FILE.prs     writes the bands into the preset file, not a processor\n",
+     "  --dry-run           prints the report and sends nothing; with a link, beside\n"
+     "                      the processor's current bands\n"
+     "  --into FILE.prs     writes the bands into the preset file, not a processor\n"
+     "  --section NAME      takes the filters under \"Channel: NAME\" (and those before\n"
+     "                      any Channel line); a file with several is refused without\n"
+     "  --processor-values  takes Fc and Q as the processor's own definitions (a file\n"
+     "                      written for it), not as the cookbook's\n",
      true, 2, 2, -1},
     {Command::PeqExport, "peq export", "peq export CHANNEL",
      "Writes a channel's PEQ bands as filter text.",
@@ -296,6 +306,10 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
             inv.dryRun = true;
         } else if (a == "--reset-rest") {
             inv.resetRest = true;
+        } else if (a == "--processor-values") {
+            inv.processorValues = true;
+        } else if (is("--section")) {
+            if (auto v = value("--section")) inv.section = *v;
         } else if (is("--into")) {
             if (auto v = value("--into")) inv.into = *v;
         } else if (is("--to")) {
@@ -366,26 +380,30 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
         }
         inv.channel = *channel;
     }
-    if (inv.id != Command::PeqImport && (inv.dryRun || inv.resetRest || inv.into)) {
-        error = std::string(inv.dryRun      ? "--dry-run"
-                            : inv.resetRest ? "--reset-rest"
-                                            : "--into") +
+    if (inv.id != Command::PeqImport &&
+        (inv.dryRun || inv.resetRest || inv.into || !inv.section.empty() || inv.processorValues)) {
+        error = std::string(inv.dryRun            ? "--dry-run"
+                            : inv.resetRest       ? "--reset-rest"
+                            : inv.into            ? "--into"
+                            : inv.processorValues ? "--processor-values"
+                                                  : "--section") +
                 " belongs to peq import";
         return inv;
     }
-    // show and diff need the processor only to read it; peq import's dry run
-    // and preset file read none.
+    // show and diff need the processor only to read it; peq import's preset
+    // file reads none, its dry run one only when given a link.
     const bool live = c->id == Command::Show ? inv.args.empty()
                       : c->id == Command::Diff
                           ? std::find(inv.args.begin(), inv.args.end(), kLive) != inv.args.end()
                       : c->id == Command::PeqImport ? !(inv.dryRun || inv.into)
                                                     : true;
+    const bool linkAllowed = live || (c->id == Command::PeqImport && inv.dryRun && !inv.into);
     if (c->link && live && !inv.link)
         error = "'" + inv.command + "' needs a link: --net, --serial or --usb";
-    if ((!c->link || !live) && inv.link)
+    if ((!c->link || !linkAllowed) && inv.link)
         error = "'" + inv.command + "' takes no link" +
                 (!c->link                      ? std::string()
-                 : c->id == Command::PeqImport ? std::string(" with --dry-run or --into")
+                 : c->id == Command::PeqImport ? std::string(" with --into")
                                                : std::string(" with files alone"));
     if (inv.settingsFile && inv.id != Command::Set) error = "--file belongs to set";
     if (inv.id == Command::Set && inv.settingsFile.has_value() == !inv.args.empty())

@@ -48,6 +48,8 @@ struct Invocation {
     bool dryRun = false;                      // peq import: the report alone, nothing read or sent
     bool resetRest = false;  // peq import: the bands the file leaves out, flat and bypassed
     std::optional<std::string> into;  // peq import: a preset file's bands instead
+    std::string section;              // peq import: the file's "Channel:" section to take
+    bool processorValues = false;     // peq import: Fc and Q as the processor's own
 };
 
 // A number on the command line: decimal digits and nothing else (no sign,

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "LChannelEntry.h"
 #include "LChannelName.h"
@@ -37,6 +38,16 @@ Json BandDocument(const PEQ_PARAM& b, bool bypass) {
                              {"bypass", bypass}});
 }
 
+// The size of a regular file too large for a filter text, as the reason.
+std::string TooLarge(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return "cannot read " + path + ": " +
+           (ec ? std::string("it is larger than a filter text can be")
+               : FormatC("it holds %.1f MiB, more than a filter text's 1 MiB",
+                         double(size) / (1 << 20)));
+}
+
 }  // namespace
 
 std::optional<std::string> ReadFilterText(const std::string& path, std::FILE* in,
@@ -49,6 +60,7 @@ std::optional<std::string> ReadFilterText(const std::string& path, std::FILE* in
     } else {
         int error = 0;
         const FileReadStatus status = ReadRegularFile(path, 0, kFilterTextMax + 1, bytes, &error);
+        if (status == FileReadStatus::WrongSize) return TooLarge(path);
         if (status != FileReadStatus::Ok)
             return "cannot read " + path + ": " + FileReadReason(error);
     }
@@ -67,7 +79,10 @@ std::optional<PeqImport> TakeFilterFile(const Invocation& inv, std::FILE* in, Ou
         status = out.Fail(kRefused, *problem);
         return std::nullopt;
     }
-    PeqImportResult result = ImportPeqText(text, inv.channel);
+    PeqImportOptions options;
+    options.section = inv.section;
+    options.processorValues = inv.processorValues;
+    PeqImportResult result = ImportPeqText(text, inv.channel, options);
     if (!result.import) {
         const std::string shown = path == CommandFiles::kStdio ? "standard input" : path;
         status = out.Fail(kRefused, shown + ": " + result.Message());
@@ -90,10 +105,10 @@ bool ApplyPeqImport(LUnitControl& model, const PeqImport& import, bool resetRest
 }
 
 void TellPeqImport(Output& out, const Invocation& inv, const PeqImport& import,
-                   std::optional<int> gainBefore, std::optional<int> gainAfter,
-                   PeqOutcome outcome) {
+                   std::optional<int> gainBefore, std::optional<int> gainAfter, PeqOutcome outcome,
+                   const std::vector<PeqBandTarget>& current) {
     const std::vector<PeqBandTarget> targets = PeqImportTargets(import, inv.resetRest);
-    std::string report = FormatImportReport(import, targets, ChannelName(import.channel));
+    std::string report = FormatImportReport(import, targets, ChannelName(import.channel), current);
     if (gainBefore && gainAfter && import.preampDb)
         report += "Channel gain: " + GainText(*gainBefore) + " -> " + GainText(*gainAfter) + "\n";
     report += outcome == PeqOutcome::Sent      ? "Sent the bands to the processor\n"
@@ -106,8 +121,13 @@ void TellPeqImport(Output& out, const Invocation& inv, const PeqImport& import,
     for (const PeqBandTarget& t : targets) {
         Json band(Json::Object{{"band", t.band + 1}});
         for (const ImportedBand& b : import.bands)
-            if (b.band == t.band) band.Set("file", FileFilterText(b.file));
+            if (b.band == t.band) {
+                band.Set("file", FileFilterText(b.file));
+                band.Set("differenceDb", Db(b.differenceDb));
+            }
         band.Set("device", BandDocument(t.value, t.bypass));
+        for (const PeqBandTarget& now : current)
+            if (now.band == t.band) band.Set("current", BandDocument(now.value, now.bypass));
         bands.push_back(band);
     }
     doc.Set("bands", bands);
@@ -116,6 +136,11 @@ void TellPeqImport(Output& out, const Invocation& inv, const PeqImport& import,
     if (gainAfter) doc.Set("gainAfter", GainText(*gainAfter));
     doc.Set("largestDifferenceDb", Db(import.largestDifferenceDb));
     doc.Set("largestDifferenceAtHz", Db(import.largestDifferenceAtHz));
+    doc.Set("processorValues", import.processorValues);
+    if (!import.section.empty()) doc.Set("section", import.section);
+    Json::List notes;
+    for (const std::string& note : import.notes) notes.push_back(Json(note));
+    doc.Set("notes", notes);
     doc.Set("sent", outcome == PeqOutcome::Sent);
 }
 

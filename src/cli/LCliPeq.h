@@ -39,9 +39,11 @@ bool ApplyPeqImport(LUnitControl& model, const PeqImport& import, bool resetRest
 enum class PeqOutcome { DryRun, Sent, Written };
 
 // The report of an import on the output, lines and document alike;
-// `gainBefore`/`gainAfter` are the channel gain positions when known.
+// `gainBefore`/`gainAfter` are the channel gain positions when known;
+// `current`, the processor's bands now (a dry run with a link), shown beside.
 void TellPeqImport(Output& out, const Invocation& inv, const PeqImport& import,
-                   std::optional<int> gainBefore, std::optional<int> gainAfter, PeqOutcome outcome);
+                   std::optional<int> gainBefore, std::optional<int> gainAfter, PeqOutcome outcome,
+                   const std::vector<PeqBandTarget>& current = {});
 
 // `peq import --dry-run` (reads no processor, sends nothing) and
 // `peq import --into FILE.prs` (the preset file's bands instead of a processor's).

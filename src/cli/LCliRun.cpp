@@ -114,7 +114,8 @@ int RunOstrel(std::span<const std::string> args, CliIo& io) {
     }
     ChooseCodePage(io);
     if (inv.id == Command::Discover) return Discover(inv, io);
-    if (inv.id == Command::PeqImport && (inv.dryRun || inv.into))
+    // A dry run with a link reads the processor's bands to show them beside the new ones.
+    if (inv.id == Command::PeqImport && ((inv.dryRun && !inv.link) || inv.into))
         return RunPeqImportOffline(inv, io);
     return RunDeviceCommand(inv, io);
 }

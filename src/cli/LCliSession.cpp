@@ -197,7 +197,8 @@ class Session {
     FileSettings sides_[2];                         // diff: A and B, where not live
     int diffStatus_ = kDone;
     std::string lateUsage_;  // set: refused against the live image; nothing was sent
-    std::optional<ostrel::PeqImport> import_;  // peq import: the file, read and snapped
+    std::optional<ostrel::PeqImport> import_;     // peq import: the file, read and snapped
+    std::vector<ostrel::PeqBandTarget> current_;  // peq import --dry-run: the bands now
     std::optional<int> gainBefore_, gainAfter_;
 };
 
@@ -532,6 +533,15 @@ bool Session::ImportBands() {
     LUnitControl& model = device_.Model();
     gainBefore_ = model.GetGain(inv_.channel) + kGainMinPosition;
     std::string why;
+    if (inv_.dryRun) {
+        // The bands as the processor holds them now, for the report; nothing is sent.
+        current_.clear();
+        for (int b = 0; b < PeqBandCount(inv_.channel); ++b)
+            current_.push_back(
+                {b, model.GetPeqBand(inv_.channel, b), model.GetPeqBandBypass(inv_.channel, b)});
+        gainAfter_ = PreampGainPosition(*import_, *gainBefore_, why);
+        return true;
+    }
     // A preamp beyond the gain's range refuses the file before a band is sent.
     if (!PreampGainPosition(*import_, *gainBefore_, why)) {
         device_.Fail(FailureKind::Refused, why);
@@ -544,7 +554,8 @@ bool Session::ImportBands() {
 }
 
 void Session::ReportPeqImport() {
-    TellPeqImport(out_, inv_, *import_, gainBefore_, gainAfter_, PeqOutcome::Sent);
+    TellPeqImport(out_, inv_, *import_, gainBefore_, gainAfter_,
+                  inv_.dryRun ? PeqOutcome::DryRun : PeqOutcome::Sent, current_);
 }
 
 void Session::ReportPeqExport() {

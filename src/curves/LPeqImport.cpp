@@ -14,12 +14,6 @@
 namespace ostrel {
 namespace {
 
-constexpr int kLastFreqIndex = 300;
-constexpr int kGainCodeZero = 120;
-constexpr int kGainCodeMax = 240;
-// 2^(1/30): one step of the frequency grid; 2^(1/12): about one of the Q table.
-constexpr double kFreqStep = 1.023373891996775;
-const double kQHalfStep = std::pow(2.0, 1.0 / 24);
 constexpr double kButterworthQ = 0.7071067811865476;
 // A notch written without its Q: narrow, as the measurement programs mean it.
 constexpr double kNotchQ = 30.0;
@@ -101,12 +95,29 @@ std::optional<double> Number(std::string token, std::string_view unit = {}) {
     return v;
 }
 
+// "20,000" or "1,500": a thousands separator to one program, a decimal comma
+// to another. A leading 0 ("0,333") or another count of digits is no group.
+bool AmbiguousComma(std::string_view token) {
+    if (!token.empty() && (token.front() == '+' || token.front() == '-')) token.remove_prefix(1);
+    const std::size_t comma = token.find(',');
+    if (comma == std::string_view::npos || comma == 0 || comma > 3 || token.front() == '0')
+        return false;
+    std::size_t digits = comma + 1;
+    while (digits < token.size() && std::isdigit(static_cast<unsigned char>(token[digits])))
+        ++digits;
+    return digits - comma - 1 == 3 &&
+           std::all_of(token.begin(), token.begin() + std::ptrdiff_t(comma),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) &&
+           (digits == token.size() || std::isalpha(static_cast<unsigned char>(token[digits])));
+}
+
 std::string Shown(double v) {
     return FormatC("%g", v);
 }
 
 // The text as lines: a UTF-8 byte-order mark dropped, UTF-16 (with its mark)
-// narrowed to its ASCII characters, CR LF and a lone CR taken as line ends.
+// narrowed to its ASCII characters, CR LF and a lone CR taken as line ends,
+// tabs as blanks.
 std::vector<std::string> Lines(std::string_view text) {
     std::string s;
     auto bytes = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -130,7 +141,7 @@ std::vector<std::string> Lines(std::string_view text) {
             line.clear();
             if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
         } else {
-            line.push_back(s[i]);
+            line.push_back(s[i] == '\t' ? ' ' : s[i]);  // tabs part the fields as blanks do
         }
     }
     lines.push_back(line);
@@ -206,8 +217,10 @@ class Reader {
         }
         while (i < t.size()) {
             const std::string key = Upper(t[i++]);
+            std::string ambiguous;
             auto value = [&](std::string_view unit) -> std::optional<double> {
                 if (i >= t.size()) return std::nullopt;
+                if (AmbiguousComma(t[i])) ambiguous = t[i];
                 return Number(t[i++], unit);
             };
             auto skipUnit = [&](std::initializer_list<std::string_view> units) -> double {
@@ -234,6 +247,12 @@ class Reader {
                 skipUnit({"OCT"});
             } else {
                 why = "'" + t[i - 1] + "' is no field of a filter (Fc, Gain, Q, BW Oct)";
+                return false;
+            }
+            if (!ambiguous.empty()) {
+                why = "'" + ambiguous +
+                      "' may be a thousands separator or a decimal comma: write it without the "
+                      "comma or with a point";
                 return false;
             }
             const auto& got = key == "FC"     ? freq
@@ -288,53 +307,107 @@ class Reader {
         out = f;
         return true;
     }
+};
 
-    // Snaps a filter onto the device's grid; false with the reason.
-    bool Snap(const FileFilter& f, ImportedBand& b, std::string& why) const {
-        if (!(f.freqHz > 0)) {
-            why = "Fc " + Shown(f.freqHz) + " Hz is no frequency";
-            return false;
+// ---- Sections and the lines left out ----
+
+// "Channel: L" (or "Channel: 1 2", "Channel: all"): the filters below it
+// are for those channels, up to the next such line.
+std::optional<std::string> ChannelLine(std::string_view line) {
+    if (!StartsWithNoCase(line, "Channel:")) return std::nullopt;
+    return std::string(Trim(line.substr(8)));
+}
+
+// Whether the section named `name` holds the channel `pick`: its name, one
+// of its words, or "all". An empty pick takes every section.
+bool Picks(std::string_view name, std::string_view pick) {
+    if (pick.empty() || Upper(name) == Upper(pick) || Upper(name) == "ALL") return true;
+    std::string words(name);
+    std::replace(words.begin(), words.end(), ',', ' ');
+    const auto t = Tokens(words);
+    return std::any_of(t.begin(), t.end(),
+                       [&](const std::string& w) { return Upper(w) == Upper(pick); });
+}
+
+// The sections that hold a filter line, in the file's order, once each.
+struct Section {
+    std::string name;
+    int line = 0;
+};
+std::vector<Section> Sections(const std::vector<std::string>& lines) {
+    std::vector<Section> out;
+    std::optional<Section> current;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        if (auto name = ChannelLine(lines[n])) {
+            current = Section{*name, int(n) + 1};
+        } else if (current && FilterBody(lines[n]) &&
+                   std::none_of(out.begin(), out.end(), [&](const Section& s) {
+                       return Upper(s.name) == Upper(current->name);
+                   })) {
+            out.push_back(*current);
         }
-        const double x = std::log(f.freqHz * 0.001) / std::log(kFreqStep) + 170;
-        if (x < -0.5) {
-            why = "Fc " + Shown(f.freqHz) + " Hz is below 19.7 Hz, the lowest the processor takes";
-            return false;
-        }
-        if (x > kLastFreqIndex + 0.5) {
-            why =
-                "Fc " + Shown(f.freqHz) + " Hz is above 20.16 kHz, the highest the processor takes";
-            return false;
-        }
-        // Far beyond the range is refused before it is rounded (no overflow).
-        const long tenths = std::fabs(f.gainDb) < 100 ? std::lround(f.gainDb * 10) : 10000;
-        if (tenths < -kGainCodeZero || tenths > kGainCodeMax - kGainCodeZero) {
-            why = "Gain " + Shown(f.gainDb) + " dB is beyond -12..+12 dB, what the processor takes";
-            return false;
-        }
-        if (!(f.q > 0.4 / kQHalfStep)) {
-            why = "Q " + FormatC("%.3g", f.q) + " is below 0.4, the lowest the processor takes";
-            return false;
-        }
-        if (f.q > 128 * kQHalfStep) {
-            why = "Q " + FormatC("%.3g", f.q) + " is above 128, the highest the processor takes";
-            return false;
-        }
-        const int qIndex = PeqNearestQIndex(f.q);
-        if (PeqQGroupB(f.bandType) && qIndex > kPeqGroupBQIndex) {
-            why = "Q " + FormatC("%.3g", f.q) +
-                  " is above 3.0, the highest the processor takes for a " +
-                  PeqTypeName(f.bandType) + " band";
-            return false;
-        }
-        b.file = f;
-        b.device.freq =
-            static_cast<std::uint16_t>(std::clamp(FreqToIndex(f.freqHz), 0, kLastFreqIndex));
-        b.device.gain = static_cast<std::uint16_t>(kGainCodeZero + tenths);
-        b.device.q = static_cast<std::uint8_t>(qIndex);
-        b.device.type = static_cast<std::uint8_t>(f.bandType);
-        b.bypass = !f.on;
-        return true;
     }
+    return out;
+}
+
+std::string Names(const std::vector<Section>& sections) {
+    std::string out;
+    for (const Section& s : sections) out += (out.empty() ? "'" : ", '") + s.name + "'";
+    return out;
+}
+
+// What a system-wide equaliser's configuration holds besides filters; the
+// processor has nothing to put it in. One note per kind.
+struct LeftOutKind {
+    std::string_view start;
+    std::string_view why;
+};
+constexpr LeftOutKind kLeftOut[] = {
+    {"GraphicEQ:", "a graphic equaliser's curve is no set of bands"},
+    {"Include:", "another file is not read"},
+    {"Delay:", "a delay is no filter (the channel's delay sets it)"},
+    {"Copy:", "a mix of channels is no filter"},
+};
+
+class LeftOut {
+  public:
+    // True when the line is one of the kinds left out.
+    bool Take(int lineNo, std::string_view line) {
+        for (const LeftOutKind& k : kLeftOut)
+            if (StartsWithNoCase(line, k.start)) {
+                Count(std::string(k.start.substr(0, k.start.size() - 1)) +
+                          " left out: " + std::string(k.why),
+                      lineNo);
+                return true;
+            }
+        return false;
+    }
+    void OtherSection(int lineNo, std::string_view name) {
+        Count("the filters of section '" + std::string(name) + "' left out", lineNo);
+    }
+    std::vector<std::string> Notes() const {
+        std::vector<std::string> out;
+        for (const Kind& k : kinds_)
+            out.push_back("line " + std::to_string(k.firstLine) + ": " + k.text +
+                          (k.count > 1 ? " (" + std::to_string(k.count) + " lines)" : ""));
+        return out;
+    }
+
+  private:
+    struct Kind {
+        std::string text;
+        int firstLine = 0;
+        int count = 0;
+    };
+    void Count(std::string text, int lineNo) {
+        for (Kind& k : kinds_)
+            if (k.text == text) {
+                ++k.count;
+                return;
+            }
+        kinds_.push_back({std::move(text), lineNo, 1});
+    }
+    std::vector<Kind> kinds_;
 };
 
 }  // namespace
@@ -347,7 +420,7 @@ int PeqBandCount(int channel) {
     return channel < 4 ? 8 : 9;
 }
 
-PeqImportResult ImportPeqText(std::string_view text, int channel) {
+PeqImportResult ImportPeqText(std::string_view text, int channel, const PeqImportOptions& options) {
     PeqImportResult result;
     auto refuse = [&](int line, std::string why) {
         result.line = line;
@@ -358,13 +431,43 @@ PeqImportResult ImportPeqText(std::string_view text, int channel) {
     Reader reader;
     PeqImport import;
     import.channel = channel;
-    const std::vector<std::string> lines = Lines(text);
+    import.processorValues = options.processorValues;
+    std::vector<std::string> lines = Lines(text);
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        if (lines[n].find('\0') != std::string::npos)
+            return refuse(int(n) + 1, "the file is no text (it holds a zero byte)");
+        lines[n] = std::string(Trim(lines[n]));
+    }
+    const std::vector<Section> sections = Sections(lines);
+    if (!options.section.empty()) {
+        if (std::none_of(sections.begin(), sections.end(),
+                         [&](const Section& s) { return Picks(s.name, options.section); }))
+            return refuse(0, "the file has no section '" + options.section + "'" +
+                                 (sections.empty() ? std::string(" (it has no Channel: line)")
+                                                   : " (its sections: " + Names(sections) + ")"));
+        import.section = options.section;
+    } else if (sections.size() > 1) {
+        for (const Section& section : sections) result.sections.push_back(section.name);
+        return refuse(0, "the file holds filters for several channels (sections " +
+                             Names(sections) + "): pick one of them");
+    } else if (sections.size() == 1) {
+        import.section = sections.front().name;
+    }
+    LeftOut leftOut;
+    std::optional<std::string> inSection;  // none before the first Channel: line
     int filters = 0;
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const int lineNo = static_cast<int>(n) + 1;
-        const std::string_view line = Trim(lines[n]);
-        if (line.find('\0') != std::string_view::npos)
-            return refuse(lineNo, "the file is no text (it holds a zero byte)");
+        const std::string_view line = lines[n];
+        if (auto name = ChannelLine(line)) {
+            inSection = *name;
+            continue;
+        }
+        // Lines under a section not taken belong to other channels.
+        if (inSection && !Picks(*inSection, import.section)) {
+            if (FilterBody(line)) leftOut.OtherSection(lineNo, *inSection);
+            continue;
+        }
         if (StartsWithNoCase(line, "Preamp:")) {
             if (import.preampDb) return refuse(lineNo, "a second Preamp line");
             std::vector<std::string> t = Tokens(line.substr(7));
@@ -374,6 +477,7 @@ PeqImportResult ImportPeqText(std::string_view text, int channel) {
             import.preampDb = *db;
             continue;
         }
+        if (leftOut.Take(lineNo, line)) continue;
         const auto body = FilterBody(line);
         if (!body) {
             // A header or a note, unless it reads like a filter gone wrong.
@@ -393,10 +497,11 @@ PeqImportResult ImportPeqText(std::string_view text, int channel) {
                                       std::to_string(PeqBandCount(channel)) + " bands");
         ImportedBand band;
         band.band = filters - 1;
-        if (!reader.Snap(*filter, band, why)) return refuse(lineNo, why);
+        if (!FitBand(*filter, options.processorValues, band, why)) return refuse(lineNo, why);
         import.bands.push_back(band);
     }
     if (import.bands.empty()) return refuse(0, "the file holds no filter line");
+    import.notes = leftOut.Notes();
     RateImport(import);
     result.import = std::move(import);
     return result;

@@ -5,16 +5,18 @@
 // The text is the one measurement programs and system-wide equalisers write:
 // one filter a line ("Filter  1: ON  PK  Fc 63.5 Hz  Gain -5.2 dB  Q 4.32"),
 // header and blank lines around them, "Preamp: -4.5 dB" for the gain in
-// front. Each filter becomes one of the processor's eleven band types and is
-// snapped to the device's grid: the 1/30-octave frequency index, the nearest
-// entry of the Q table, the 0.1 dB gain step. What the processor cannot take
-// is refused whole, with the line and why, before anything changes. The cost
-// of the snapping is rated with the program's own curve maths: the largest
-// difference between the file's filters and the snapped bands over
-// 20 Hz..20 kHz.
+// front, "Channel: L" over the filters of one channel. The filters are the
+// audio-equaliser cookbook's (LCookbook.h): each is turned into the
+// processor's definition of its band type, then placed on the device's grid
+// (1/30-octave frequency index, Q table, 0.1 dB gain step) as the band, among
+// the grid points next to it, whose curve lies closest to the file's filter.
+// What the processor cannot take is refused whole, with the line and why,
+// before anything changes. The result is measured against the file's own
+// filters over 20 Hz..20 kHz.
 //
 // Both front ends call this: the window's "Import Filters..." and
-// `ostrel peq import` / `ostrel peq export`. No Qt here.
+// `ostrel peq import` / `ostrel peq export`; the service takes the same
+// structures. No Qt here.
 
 #include <optional>
 #include <string>
@@ -38,6 +40,11 @@ struct FileFilter {
     bool hasGain = false;
     bool hasQ = false;  // a Q (or bandwidth, or slope) was written
     int bandType = 0;   // the processor's band type 0..10 (Peak .. Bandstop)
+    // The processor's own corner (or centre) and Q for this filter, before
+    // the grid: the cookbook's turned into the processor's definition, or the
+    // file's as written (PeqImportOptions::processorValues).
+    double processorFreqHz = 0;
+    double processorQ = 0;
 };
 
 // One band as the import leaves it.
@@ -46,22 +53,49 @@ struct ImportedBand {
     FileFilter file;
     PEQ_PARAM device;
     bool bypass = false;
+    // The largest difference of this band from its file filter alone (the
+    // measure below), which the snapping made as small as the grid allows.
+    double differenceDb = 0;
 };
+
+// How a file is read.
+struct PeqImportOptions {
+    // The section to take: a name of its "Channel:" lines ("L", "2", ...).
+    // Empty: a file whose filters lie in several sections is refused.
+    std::string section;
+    // The file gives Fc and Q in the processor's own definitions (a file made
+    // for this processor by a program that knows them): taken as written,
+    // and measured against the processor's curves of those values.
+    bool processorValues = false;
+};
+
+// The floor of the measure: where a curve lies lower it counts as this, so
+// that the depth of a notch or the skirt of a pass does not swamp the figure
+// with differences no listener hears.
+inline constexpr double kImportRatedFloorDb = -20.0;
 
 struct PeqImport {
     int channel = 0;                  // 0..3 inputs A..D, 4..11 outputs 1..8
     std::vector<ImportedBand> bands;  // bands 0.. in file order
     std::optional<double> preampDb;   // "Preamp:", the channel gain's change
-    // The largest |file - device| of the summed responses over the grid
-    // points from 20 Hz to 20 kHz, and where it lies.
+    // The largest |file - device| of the summed responses, each taken no
+    // lower than kImportRatedFloorDb, over the curve grid's points from 20 Hz
+    // to 20 kHz, and where it lies. The file's side is its cookbook filters
+    // (or, with processorValues, the processor's curves of its values).
     double largestDifferenceDb = 0;
     double largestDifferenceAtHz = 0;
+    bool processorValues = false;
+    std::string section;             // the section taken; empty when the file has none
+    std::vector<std::string> notes;  // lines left out, one note per kind ("line 3: ...")
 };
 
 struct PeqImportResult {
     std::optional<PeqImport> import;  // nothing when refused
     int line = 0;                     // the line at fault; 0 for the file as a whole
     std::string error;                // why, in English
+    // The file's sections when it was refused for holding several (and none
+    // picked), for a front end to offer them.
+    std::vector<std::string> sections;
     // "line 7: ..." or the reason alone.
     std::string Message() const;
 };
@@ -70,11 +104,23 @@ struct PeqImportResult {
 int PeqBandCount(int channel);
 
 // Reads, maps and snaps the text for `channel` (0..11), and rates the result.
-PeqImportResult ImportPeqText(std::string_view text, int channel);
+PeqImportResult ImportPeqText(std::string_view text, int channel,
+                              const PeqImportOptions& options = {});
 
-// The band's response as the device draws it (the bands' curve maths), and
-// the file filter's with its own values: the largest difference of the sums.
+// The grid's band closest to the filter (its type, bypass, and the processor
+// shape set): of the neighbouring frequency indexes, Q entries and gain steps
+// around the processor's values, and the band that rounds each of the file's
+// values alone, the one whose curve differs least from the file's filter.
+// False, with why, when the filter lies beyond what the processor takes.
+bool FitBand(const FileFilter& filter, bool processorValues, ImportedBand& band, std::string& why);
+
+// The file filter's response (cookbook, or the processor's of its values)
+// and the band's (the bands' own curve maths) over 20 Hz..20 kHz: the
+// largest difference of the sums, and where it lies.
 void RateImport(PeqImport& import);
+
+// The points the measure takes: the curve grid's from 20 Hz to 20 kHz.
+std::vector<int> ImportRatedPoints();
 
 // What a band is set to, in the order the band editor sets the bands.
 struct PeqBandTarget {
@@ -121,9 +167,11 @@ std::string FileFilterText(const FileFilter& filter);
 // A band's frequency, gain and Q ("62.5Hz  Gain  -5.2 dB  Q   4.20").
 std::string PeqBandValuesText(const PEQ_PARAM& band);
 // The per-band report: the file's values, the device's, and the largest
-// difference; `channelName` names the channel ("out.3").
+// difference; `channelName` names the channel ("out.3"). `current`, when
+// given, are the channel's bands now, each shown under its new one.
 std::string FormatImportReport(const PeqImport& import, const std::vector<PeqBandTarget>& targets,
-                               std::string_view channelName);
+                               std::string_view channelName,
+                               const std::vector<PeqBandTarget>& current = {});
 // The channel's bands as filter text, one line a band (OFF for a bypassed
 // band), which this import reads back to the same bands.
 std::string ExportPeqText(const LUnitControl& model, int channel, std::string_view channelName);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "LConvert.h"
+#include "LCookbook.h"
 #include "LCurveTables.h"
 #include "LPeqImport.h"
 #include "LPeqTables.h"
@@ -12,9 +13,6 @@
 
 namespace ostrel {
 namespace {
-
-constexpr double kRatedLowHz = 20.0;
-constexpr double kRatedHighHz = 20000.0;
 
 constexpr std::array<const char*, 11> kTypeNames = {
     "Peak",     "Low Shelf", "High Shelf", "LP -6dB",  "LP -12dB", "HP -6dB",
@@ -57,36 +55,9 @@ std::string PeqTypeName(int type) {
     return kTypeNames[KnownType(type)];
 }
 
-void RateImport(PeqImport& import) {
-    std::array<double, kCurvePoints> file{}, device{};
-    PlotSection section;
-    auto add = [&](std::array<double, kCurvePoints>& sum) {
-        const PlotSection& s = section;
-        for (int i = 0; i < kCurvePoints; ++i) sum[std::size_t(i)] += s.resp[std::size_t(i)];
-    };
-    for (const ImportedBand& b : import.bands) {
-        if (b.bypass) continue;  // flat on both sides
-        section.SetFilter(b.file.gainDb, b.file.freqHz, b.file.q, PeqTypeCode(b.file.bandType));
-        add(file);
-        section.SetFilter(CodeToGain(b.device.gain), IndexToFreq(b.device.freq), PeqQAt(b.device.q),
-                          PeqTypeCode(b.device.type));
-        add(device);
-    }
-    import.largestDifferenceDb = 0;
-    import.largestDifferenceAtHz = 0;
-    for (int i = 0; i < kCurvePoints; ++i) {
-        const double f = GridFrequency(i);
-        if (f < kRatedLowHz || f > kRatedHighHz) continue;
-        const double d = std::fabs(file[std::size_t(i)] - device[std::size_t(i)]);
-        if (d > import.largestDifferenceDb || import.largestDifferenceAtHz == 0) {
-            import.largestDifferenceDb = d;
-            import.largestDifferenceAtHz = f;
-        }
-    }
-}
-
 std::string FormatImportReport(const PeqImport& import, const std::vector<PeqBandTarget>& targets,
-                               std::string_view channelName) {
+                               std::string_view channelName,
+                               const std::vector<PeqBandTarget>& current) {
     std::string out = "Filters for " + std::string(channelName) + " (file -> processor):\n";
     for (const PeqBandTarget& t : targets) {
         std::string fileSide = "(not in the file: reset)";
@@ -94,23 +65,33 @@ std::string FormatImportReport(const PeqImport& import, const std::vector<PeqBan
             if (b.band == t.band) fileSide = FileFilterText(b.file);
         out += FormatC("Band %d  %-58s -> %s\n", t.band + 1, fileSide.c_str(),
                        DeviceValues(t.value, t.bypass).c_str());
+        for (const PeqBandTarget& now : current)
+            if (now.band == t.band)
+                out += FormatC("        %-58s    %s\n", "(the processor's now)",
+                               DeviceValues(now.value, now.bypass).c_str());
     }
     if (import.preampDb)
         out += FormatC("Preamp %+.1f dB: the channel gain changes by as much\n", *import.preampDb);
+    if (!import.section.empty()) out += "Section '" + import.section + "' of the file\n";
+    for (const std::string& note : import.notes) out += "Note: " + note + "\n";
+    if (import.processorValues) out += "Fc and Q read as the processor's own, not converted\n";
     out += FormatC("Largest difference, 20 Hz to 20 kHz: %.2f dB at %s\n",
                    import.largestDifferenceDb, FreqText(import.largestDifferenceAtHz).c_str());
     return out;
 }
 
 std::string ExportPeqText(const LUnitControl& model, int channel, std::string_view channelName) {
+    // In the cookbook's forms, as the programs and equalisers that read
+    // such text mean them: they play the bands as the processor does.
     std::string out =
         "Filter Settings file\n\nEqualiser: Ostrel\nNotes: " + std::string(channelName) + "\n";
     for (int b = 0; b < PeqBandCount(channel); ++b) {
         const PEQ_PARAM p = model.GetPeqBand(channel, b);
-        out += FormatC("Filter %2d: %-3s %-4s Fc %9.2f Hz  Gain %5.1f dB  Q %6.2f\n", b + 1,
+        const BandShape c =
+            CookbookShapeOfProcessor(p.type, IndexToFreq(p.freq), CodeToGain(p.gain), PeqQAt(p.q));
+        out += FormatC("Filter %2d: %-3s %-4s Fc %9.2f Hz  Gain %5.1f dB  Q %8.4f\n", b + 1,
                        model.GetPeqBandBypass(channel, b) ? "OFF" : "ON",
-                       kFileTypes[KnownType(p.type)], IndexToFreq(p.freq), CodeToGain(p.gain),
-                       PeqQAt(p.q));
+                       kFileTypes[KnownType(p.type)], c.freqHz, CodeToGain(p.gain), c.q);
     }
     return out;
 }

@@ -49,6 +49,12 @@ TfmPeqImport::TfmPeqImport(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, 
     lbDifference = new QLabel(group);
     lbDifference->setObjectName("lbDifference");
     v->addWidget(lbDifference);
+    lbNotes = new QLabel(group);
+    lbNotes->setObjectName("lbNotes");
+    v->addWidget(lbNotes);
+    cbProcessorValues = new QCheckBox(group);
+    cbProcessorValues->setObjectName("cbProcessorValues");
+    v->addWidget(cbProcessorValues);
     cbResetRest = new QCheckBox(group);
     cbResetRest->setObjectName("cbResetRest");
     v->addWidget(cbResetRest);
@@ -62,20 +68,54 @@ TfmPeqImport::TfmPeqImport(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, 
     v->addLayout(row);
     connect(btnOK, &QPushButton::clicked, this, &TfmPeqImport::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfmPeqImport::btnCancelClick);
+    connect(cbProcessorValues, &QCheckBox::clicked, this, &TfmPeqImport::cbProcessorValuesClick);
 }
 
-void TfmPeqImport::SetImport(const ostrel::PeqImport& import) {
+void TfmPeqImport::SetImport(const ostrel::PeqImport& import, const std::string& text,
+                             const ostrel::PeqImportOptions& options) {
     import_ = import;
+    text_ = text;
+    options_ = options;
     cbResetRest->setChecked(false);
+    cbProcessorValues->setChecked(import.processorValues);
+}
+
+void TfmPeqImport::cbProcessorValuesClick() {
+    ostrel::PeqImportOptions options = options_;
+    options.processorValues = cbProcessorValues->isChecked();
+    const ostrel::PeqImportResult again = ostrel::ImportPeqText(text_, import_.channel, options);
+    if (!again.import) {
+        // Read so, the file is refused (a value beyond the processor's range):
+        // the choice stays as it was, and the reason shows where the notes do.
+        cbProcessorValues->setChecked(!cbProcessorValues->isChecked());
+        lbNotes->setText(QString::fromStdString(again.Message()));
+        return;
+    }
+    options_ = options;
+    import_ = *again.import;
+    FillRows();
+    FillFigures();
 }
 
 void TfmPeqImport::FormShow() {
     setWindowTitle(LangText("SID_EQ_IMPORT_TITLE"));
     lbChannel->setText(ChannelSuffixQ(import_.channel));
-    tbBands->setHorizontalHeaderLabels({LangText("SID_EQ_IMPORT_BAND"),
-                                        LangText("SID_EQ_IMPORT_FILE"),
-                                        LangText("SID_EQ_IMPORT_DEVICE"), QString()});
+    tbBands->setHorizontalHeaderLabels(
+        {LangText("SID_EQ_IMPORT_BAND"), LangText("SID_EQ_IMPORT_FILE"),
+         LangText("SID_EQ_IMPORT_DEVICE"), LangText("SID_EQ_IMPORT_VALUES")});
     FillRows();
+    FillFigures();
+    cbProcessorValues->setText(LangText("SID_EQ_IMPORT_AS_WRITTEN"));
+    cbProcessorValues->setEnabled(!text_.empty());
+    cbResetRest->setText(LangText("SID_EQ_IMPORT_RESET"));
+    cbResetRest->setEnabled(static_cast<int>(import_.bands.size()) <
+                            ostrel::PeqBandCount(import_.channel));
+    btnOK->setText(LangText("SID_EQ_IMPORT_OK"));
+    btnCancel->setText(LangText("SID_EQ_IMPORT_CANCEL"));
+    FitTitle();
+}
+
+void TfmPeqImport::FillFigures() {
     lbPreamp->setVisible(import_.preampDb.has_value());
     if (import_.preampDb)
         lbPreamp->setText(LangText("SID_EQ_IMPORT_PREAMP") + " " +
@@ -84,12 +124,13 @@ void TfmPeqImport::FormShow() {
         LangText("SID_EQ_IMPORT_DIFF") + " " +
         QString::fromStdString(ostrel::FormatC("%.2f dB (%.0f Hz)", import_.largestDifferenceDb,
                                                import_.largestDifferenceAtHz)));
-    cbResetRest->setText(LangText("SID_EQ_IMPORT_RESET"));
-    cbResetRest->setEnabled(static_cast<int>(import_.bands.size()) <
-                            ostrel::PeqBandCount(import_.channel));
-    btnOK->setText(LangText("SID_EQ_IMPORT_OK"));
-    btnCancel->setText(LangText("SID_EQ_IMPORT_CANCEL"));
-    FitTitle();
+    QString notes;
+    if (!import_.section.empty())
+        notes += LangText("SID_EQ_IMPORT_SECTION") + " " + QString::fromStdString(import_.section);
+    for (const std::string& note : import_.notes)
+        notes += (notes.isEmpty() ? "" : "\n") + QString::fromStdString(note);
+    lbNotes->setText(notes);
+    lbNotes->setVisible(!notes.isEmpty());
 }
 
 void TfmPeqImport::FillRows() {

@@ -17,8 +17,10 @@ class TfmPeqImport : public LDialogFrame {
   public:
     explicit TfmPeqImport(QWidget* parent = nullptr);
 
-    // The import to report; shown at the next showing.
-    void SetImport(const ostrel::PeqImport& import);
+    // The import to report, and the text and options it was read from (the
+    // choice of the processor's own values reads it again); shown at the next showing.
+    void SetImport(const ostrel::PeqImport& import, const std::string& text = {},
+                   const ostrel::PeqImportOptions& options = {});
     const ostrel::PeqImport& Import() const { return import_; }
     // Applies the import (and the reset of the other bands when ticked) and closes.
     void btnOKClick();
@@ -29,6 +31,8 @@ class TfmPeqImport : public LDialogFrame {
     QTableWidget* tbBands;
     QLabel* lbPreamp;
     QLabel* lbDifference;
+    QLabel* lbNotes;
+    QCheckBox* cbProcessorValues;
     QCheckBox* cbResetRest;
     QPushButton* btnOK;
     QPushButton* btnCancel;
@@ -39,7 +43,12 @@ class TfmPeqImport : public LDialogFrame {
 
   private:
     void FillRows();
+    void FillFigures();
+    // The choice of the processor's own values: the text read again.
+    void cbProcessorValuesClick();
     ostrel::PeqImport import_;
+    std::string text_;
+    ostrel::PeqImportOptions options_;
 };
 
 extern TfmPeqImport* fmPeqImport;

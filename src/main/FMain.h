@@ -723,9 +723,12 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     // handler stores, sends, draws), then the preamp's gain; `resetRest`: the
     // bands the file leaves out become default and bypassed.
     void ApplyPeqImport(const ostrel::PeqImport& import, bool resetRest);
-    // The file dialog, unless a test answers here; the report dialog (src/app).
+    // The file dialog, unless a test answers here; the report dialog (src/app),
+    // given the text and how it was read, so that its choice can read it again.
     std::function<std::optional<std::string>()> choosePeqFile;
-    std::function<void(const ostrel::PeqImport& import)> showPeqImport;
+    std::function<void(const ostrel::PeqImport& import, const std::string& text,
+                       const ostrel::PeqImportOptions& options)>
+        showPeqImport;
 
     // ---- Matrix page (FMainMatrix.cpp) ----
     // Wires the cross-points, mix gains, routing paint and block labels.

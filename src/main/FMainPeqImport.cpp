@@ -6,9 +6,11 @@
 // so that the device gets the requests typing each band would send.
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
+#include <filesystem>
 #include <system_error>
 
 #include "FMain.h"
@@ -98,34 +100,53 @@ void TfmMain::ImportPeqFile(int channel, const std::string& path) {
     int error = 0;
     const auto status = ReadRegularFile(path, 0, kFilterFileMax, bytes, &error);
     if (status != FileReadStatus::Ok) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
         ShowInfo(kImportError,
                  path + ": " +
-                     (status == FileReadStatus::WrongSize
-                          ? std::string("the file is larger than a filter text can be")
+                     (status == FileReadStatus::WrongSize && !ec
+                          ? FormatC("it holds %.1f MiB, more than a filter text's 1 MiB",
+                                    double(size) / (1 << 20))
+                      : status == FileReadStatus::WrongSize
+                          ? std::string("it is larger than a filter text can be")
                       : error != 0 ? std::generic_category().message(error)
                                    : std::string("it is no regular file")));
         return;
     }
-    const PeqImportResult result = ImportPeqText(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), channel);
+    const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    PeqImportOptions options;
+    PeqImportResult result = ImportPeqText(text, channel, options);
+    if (!result.import && !result.sections.empty()) {
+        // Several channels' filters: the user picks the section, as
+        // `ostrel peq import --section` does.
+        QStringList names;
+        for (const std::string& s : result.sections) names << QString::fromStdString(s);
+        bool ok = false;
+        const QString picked =
+            QInputDialog::getItem(this, GetLangString("SID_EQ_IMPORT_TITLE"),
+                                  GetLangString("SID_EQ_IMPORT_SECTION"), names, 0, false, &ok);
+        if (!ok) return;
+        options.section = picked.toStdString();
+        result = ImportPeqText(text, channel, options);
+    }
     if (!result.import) {
-        ShowInfo(kImportError, result.Message());
+        ShowInfo(kImportError, path + ": " + result.Message());
         return;
     }
     const auto flags = [this](int i) -> std::uint8_t {
         return lockDialogs != nullptr ? lockDialogs->GetPanelLockFlags(i) : 0;
     };
     if (auto held = PeqPanelLockHolds(*result.import, sequences->lockMask, flags(0), flags(1))) {
-        ShowInfo(kImportError, *held);
+        ShowInfo(kImportError, path + ": " + *held);
         return;
     }
     std::string why;
     if (!PreampGainPosition(*result.import, unitControl->GetGain(channel) + kGainMinPosition,
                             why)) {
-        ShowInfo(kImportError, why);
+        ShowInfo(kImportError, path + ": " + why);
         return;
     }
-    if (showPeqImport) showPeqImport(*result.import);
+    if (showPeqImport) showPeqImport(*result.import, text, options);
 }
 
 void TfmMain::ApplyPeqImport(const PeqImport& import, bool resetRest) {

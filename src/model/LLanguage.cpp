@@ -345,6 +345,12 @@ SID_EQ_IMPORT_FILE
 File
 SID_EQ_IMPORT_DEVICE
 Processor
+SID_EQ_IMPORT_VALUES
+Processor's Fc, Gain, Q
+SID_EQ_IMPORT_SECTION
+Section of the file (Channel:):
+SID_EQ_IMPORT_AS_WRITTEN
+Fc and Q as the processor's own (a file made for this processor)
 SID_EQ_IMPORT_DIFF
 Largest difference, 20 Hz to 20 kHz:
 SID_EQ_IMPORT_PREAMP
@@ -769,6 +775,12 @@ SID_EQ_IMPORT_FILE
 文件
 SID_EQ_IMPORT_DEVICE
 处理器
+SID_EQ_IMPORT_VALUES
+处理器的频率、增益、Q
+SID_EQ_IMPORT_SECTION
+文件的段落 (Channel:)：
+SID_EQ_IMPORT_AS_WRITTEN
+频率和 Q 按处理器自身的定义读取 (为本处理器制作的文件)
 SID_EQ_IMPORT_DIFF
 最大偏差 (20 Hz 至 20 kHz)：
 SID_EQ_IMPORT_PREAMP

@@ -116,8 +116,10 @@ TEST(CliPeq, TheCommandLineNamesAChannelAndItsOptions) {
         {Args(sim, {"peq", "frob", "out.1"}), "usage: ostrel LINK peq import CHANNEL FILE"},
         {Args(sim, {"peq", "export", "out.1", "--dry-run"}), "--dry-run belongs to peq import"},
         {Args(sim, {"info", "--reset-rest"}), "--reset-rest belongs to peq import"},
-        {Args(sim, {"peq", "import", "out.1", PeqFixture("one.txt"), "--dry-run"}),
-         "takes no link with --dry-run or --into"},
+        {Args(sim, {"peq", "import", "out.1", PeqFixture("one.txt"), "--into", "x.prs"}),
+         "takes no link with --into"},
+        {Args(sim, {"peq", "export", "out.1", "--section", "L"}),
+         "--section belongs to peq import"},
         {{"peq", "export", "out.1"}, "needs a link"},
     };
     for (const Case& c : cases) {
@@ -133,7 +135,8 @@ TEST(CliPeq, ADryRunReadsNoProcessorAndTellsTheRounding) {
     ASSERT_EQ(r.status, 0) << r.Describe();
     EXPECT_TRUE(Has(r.out, "Filters for out.3 (file -> processor):")) << r.out;
     EXPECT_TRUE(Has(r.out, "Band 1  ON  PK   Fc     63.50 Hz  Gain  -5.20 dB  Q   4.320")) << r.out;
-    EXPECT_TRUE(Has(r.out, "-> Peak          64.0Hz  Gain  -5.2 dB  Q   4.20")) << r.out;
+    // The cookbook peak's Q 4.32 at -5.2 dB is the processor's 5.83.
+    EXPECT_TRUE(Has(r.out, "-> Peak          64.0Hz  Gain  -5.2 dB  Q   5.70")) << r.out;
     EXPECT_TRUE(Has(r.out, "Preamp -4.5 dB")) << r.out;
     EXPECT_TRUE(Has(r.out, "Largest difference, 20 Hz to 20 kHz: ")) << r.out;
     EXPECT_TRUE(Has(r.out, "Nothing sent (--dry-run)")) << r.out;
@@ -156,7 +159,63 @@ TEST(CliPeq, ADryRunReadsNoProcessorAndTellsTheRounding) {
     ASSERT_NE(device, nullptr);
     EXPECT_TRUE(device->IsString("type", "Bandstop"));
     EXPECT_TRUE(device->IsNumber("freqIndex", 220));
-    EXPECT_TRUE(device->IsNumber("qIndex", 75));
+    EXPECT_TRUE(device->IsNumber("qIndex", 74));
+    const JsonValue* notes = doc->Get("notes");
+    ASSERT_NE(notes, nullptr);
+    EXPECT_TRUE(notes->items.empty());
+    EXPECT_TRUE(doc->IsBool("processorValues", false));
+}
+
+TEST(CliPeq, SectionsTheProcessorsOwnValuesAndTooLargeAFile) {
+    const std::string two = PeqFixture("system-two-sections.txt");
+    OstrelResult r = Ostrel({"peq", "import", "out.3", two, "--dry-run"});
+    EXPECT_EQ(r.status, 1) << r.Describe();
+    EXPECT_TRUE(Has(r.err, "several channels (sections 'L', 'R'): pick one of them")) << r.err;
+    r = Ostrel({"--json", "peq", "import", "out.3", two, "--dry-run", "--section", "R"});
+    ASSERT_EQ(r.status, 0) << r.Describe();
+    const auto doc = ParseJson(r.out);
+    ASSERT_TRUE(doc) << r.out;
+    EXPECT_TRUE(doc->IsString("section", "R"));
+    ASSERT_NE(doc->Get("notes"), nullptr);
+    EXPECT_EQ(doc->Get("notes")->items.size(), 4u);
+    ASSERT_EQ(doc->Get("bands")->items.size(), 3u);
+    r = Ostrel({"peq", "import", "out.3", two, "--dry-run", "--section", "L"});
+    EXPECT_TRUE(Has(r.out, "Note: line 8: Delay left out")) << r.out;
+    // As written, a peak's Q 1.00 stays the processor's 1.00.
+    TempDir dir;
+    ASSERT_TRUE(WriteText(dir.Path("own.txt"), "Filter 1: ON PK Fc 1000 Hz Gain 6 dB Q 1\n"));
+    r = Ostrel({"peq", "import", "out.3", dir.Path("own.txt"), "--dry-run", "--processor-values"});
+    ASSERT_EQ(r.status, 0) << r.Describe();
+    EXPECT_TRUE(Has(r.out, "-> Peak         1.00kHz  Gain  +6.0 dB  Q   1.00")) << r.out;
+    r = Ostrel({"peq", "import", "out.3", dir.Path("own.txt"), "--dry-run"});
+    EXPECT_TRUE(Has(r.out, "-> Peak         1.00kHz  Gain  +6.0 dB  Q   1.40")) << r.out;
+    // A regular file too large for a filter text: its size is the reason.
+    ASSERT_TRUE(WriteText(dir.Path("big.txt"), std::string(2 << 20, ' ')));
+    r = Ostrel({"peq", "import", "out.3", dir.Path("big.txt"), "--dry-run"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, "it holds 2.0 MiB, more than a filter text's 1 MiB")) << r.err;
+}
+
+TEST(CliPeq, ADryRunWithALinkShowsTheCurrentBandsAndSendsNoBand) {
+    Sim sim(Medium::Net);
+    const OstrelResult r = Ostrel(
+        Args(sim, {"--json", "peq", "import", "out.3", PeqFixture("basic.txt"), "--dry-run"}));
+    ASSERT_EQ(r.status, 0) << r.Describe();
+    const auto doc = ParseJson(r.out);
+    ASSERT_TRUE(doc) << r.out;
+    EXPECT_TRUE(doc->IsBool("sent", false));
+    const JsonValue* bands = doc->Get("bands");
+    ASSERT_NE(bands, nullptr);
+    ASSERT_EQ(bands->items.size(), 6u);
+    const JsonValue* now = bands->items[0].Get("current");
+    ASSERT_NE(now, nullptr) << r.out;
+    EXPECT_NE(now->Get("freqIndex"), nullptr);
+    EXPECT_EQ(RequestsByCode(sim.Requests()).count(mcs::Peq), 0u) << "a band was sent";
+    const OstrelResult text =
+        Ostrel(Args(sim, {"peq", "import", "out.3", PeqFixture("basic.txt"), "--dry-run"}));
+    ASSERT_EQ(text.status, 0) << text.Describe();
+    EXPECT_TRUE(Has(text.out, "(the processor's now)")) << text.out;
+    EXPECT_TRUE(Has(text.out, "Nothing sent (--dry-run)")) << text.out;
 }
 
 // Where a channel's band bypass word lies in the image.
@@ -221,9 +280,10 @@ TEST(CliPeq, IntoAPresetFileChangesItsBandsAndNothingElse) {
     std::copy_n(after.begin() + ostrel::kMagicSize, ostrel::kPresetFileImageSize,
                 is.begin() + ostrel::kPresetImageFirst);
     const ChannelBands bands = BandsOf(is, 1);
-    // Band 1: Peak, 1 kHz, -3 dB (code 90), Q 2 (index 28); bands 2..8 bypassed.
+    // Band 1: Peak, 1 kHz, -3 dB (code 90), the cookbook's Q 2 as the
+    // processor's 2.38 (index 31, Q 2.4); bands 2..8 bypassed.
     EXPECT_EQ(std::vector<std::uint8_t>(bands.records.begin(), bands.records.begin() + 6),
-              (std::vector<std::uint8_t>{90, 0, 170, 0, 28, 0}));
+              (std::vector<std::uint8_t>{90, 0, 170, 0, 31, 0}));
     EXPECT_EQ(bands.bypass, 0xFE);
     // Everything outside input B's bands and its bypass word is as it was.
     for (std::size_t i = 0; i < was.size(); ++i) {

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <fstream>
 #include <sstream>
 
 #include "LCmd.h"
+#include "LCookbook.h"
 #include "LPeqImport.h"
 #include "LPeqTables.h"
 #include "LQuietServices.h"
@@ -42,34 +44,39 @@ struct AcceptCase {
     std::optional<double> preampDb;
 };
 
+// The bands are the processor's forms of the cookbook filters, placed on the
+// grid: a peak's Q times 10^(|G|/40) (Q 4.32 at -5.2 dB: 5.83, the table's
+// 5.7), a low shelf's corner 10^(|G|/80) lower (80 Hz at +3 dB: 73.6 Hz), a
+// high shelf's as much higher; passes as written; a notch's Q the one that
+// keeps it closest where its centre moves to the grid.
 const AcceptCase kAccepted[] = {
     // The example of a measurement program's text: Preamp, OFF, BW Oct, HP and NO without Q.
     {"basic.txt",
      kOut3,
-     {{0, 51, 68, 41, false},
-      {1, 61, 150, 10, false},
+     {{0, 51, 68, 46, false},
+      {1, 57, 150, 10, false},
       {0, 170, 120, 16, true},
-      {0, 110, 100, 41, false},
+      {0, 110, 100, 43, false},
       {6, 10, 120, 10, false},
-      {10, 220, 120, 75, false}},
+      {10, 220, 120, 74, false}},
      -4.5},
     // Decimal commas, in the preamp too.
     {"comma.txt",
      kInA,
-     {{0, 80, 57, 34, false}, {2, 260, 144, 10, false}, {4, 295, 120, 14, false}},
+     {{0, 80, 57, 40, false}, {2, 263, 144, 10, false}, {4, 295, 120, 14, false}},
      -3.5},
     // A byte-order mark and CR LF; a shelf without a Q, the first-order
     // passes, an all-pass and a band pass.
     {"crlf-bom.txt",
      kOut8,
-     {{0, 134, 160, 52, false},
-      {2, 270, 85, 10, false},
+     {{0, 134, 160, 56, false},
+      {2, 274, 85, 10, false},
       {3, 278, 120, 10, false},
       {5, 31, 120, 10, false},
       {8, 200, 120, 23, false},
       {9, 148, 120, 28, false}},
      std::nullopt},
-    {"one.txt", kInA, {{0, 170, 90, 28, false}}, std::nullopt},
+    {"one.txt", kInA, {{0, 170, 90, 31, false}}, std::nullopt},
 };
 
 TEST(PeqImport, EachFormReachesTheBandsOnTheDeviceGrid) {
@@ -165,12 +172,17 @@ TEST(PeqImport, UnusedSlotsHeadersAndSlopesAreRead) {
     EXPECT_EQ(r.import->bands[1].device.freq, 188);  // 1.5 kHz
 }
 
-// ---- The difference figure, computed here from the analogue prototypes ----
+// ---- The file's filters and the bands, computed here from the analogue prototypes ----
 
-// The bands' designs are bilinear with prewarping at f0, so the digital
-// response at w is the prototype's at s = j tan(w/2) / tan(pi f0 / 96000).
+// Both designs are bilinear with prewarping at f0, so the digital response at
+// w is the prototype's at s = j tan(w/2) / tan(pi f0 / 96000).
+std::complex<double> S(double f0, double w) {
+    return {0, std::tan(w / 2) / std::tan(M_PI * f0 / 96000)};
+}
+
+// The processor's band types.
 std::complex<double> Prototype(int type, double f0, double gainDb, double q, double w) {
-    const std::complex<double> s(0, std::tan(w / 2) / std::tan(M_PI * f0 / 96000));
+    const std::complex<double> s = S(f0, w);
     const double v = std::pow(10, std::fabs(gainDb) / 20);
     const bool cut = gainDb < 0;
     const auto one = std::complex<double>(1);
@@ -203,24 +215,66 @@ std::complex<double> Prototype(int type, double f0, double gainDb, double q, dou
     }
 }
 
-double IndependentLargestDifference(const PeqImport& import) {
-    double largest = 0;
+// The cookbook's analogue prototypes (A = 10^(G/40)), for the same band types.
+std::complex<double> Cookbook(int type, double f0, double gainDb, double q, double w) {
+    const std::complex<double> s = S(f0, w);
+    const double a = std::pow(10, gainDb / 40), ra = std::sqrt(a);
+    const auto one = std::complex<double>(1);
+    switch (type) {
+        case 0:
+            return (s * s + s * a / q + one) / (s * s + s / (a * q) + one);
+        case 1:
+            return a * (s * s + ra / q * s + a) / (a * s * s + ra / q * s + one);
+        case 2:
+            return a * (a * s * s + ra / q * s + one) / (s * s + ra / q * s + a);
+        default:
+            return Prototype(type, f0, gainDb, q, w);  // the same sections
+    }
+}
+
+std::vector<double> Points() {
+    std::vector<double> w;
     for (int i = 0; i < 4096; ++i) {
         const double f = std::pow(10.0, i * std::log10(48000.0) / 4096);
-        if (f < 20 || f > 20000) continue;
-        const double w = M_PI * f / 48000;
-        double file = 0, device = 0;
-        for (const ImportedBand& b : import.bands) {
-            if (b.bypass) continue;
-            file += 20 * std::log10(std::abs(Prototype(b.file.bandType, b.file.freqHz,
-                                                       b.file.gainDb, b.file.q, w)));
-            device += 20 * std::log10(std::abs(Prototype(
-                               b.device.type, 1000 * std::pow(2.0, (b.device.freq - 170) / 30.0),
-                               (b.device.gain - 120) / 10.0, PeqQTable[b.device.q], w)));
-        }
-        largest = std::max(largest, std::fabs(file - device));
+        if (f >= 20 && f <= 20000) w.push_back(M_PI * f / 48000);
+    }
+    return w;
+}
+
+double Db(std::complex<double> h) {
+    return std::max(-20.0, 20 * std::log10(std::abs(h)));
+}
+
+double DeviceFreq(int index) {
+    return 1000 * std::pow(2.0, (index - 170) / 30.0);
+}
+
+std::complex<double> OfBand(const PEQ_PARAM& b, double w) {
+    return Prototype(b.type, DeviceFreq(b.freq), (b.gain - 120) / 10.0, PeqQTable[b.q], w);
+}
+
+std::complex<double> OfFile(const FileFilter& f, double w) {
+    return Cookbook(f.bandType, f.freqHz, f.gainDb, f.q, w);
+}
+
+// The largest difference of the products (the sums in dB), each no lower than -20 dB.
+double Difference(const std::vector<FileFilter>& file, const std::vector<PEQ_PARAM>& device) {
+    double largest = 0;
+    for (double w : Points()) {
+        std::complex<double> a(1), b(1);
+        for (const FileFilter& f : file) a *= OfFile(f, w);
+        for (const PEQ_PARAM& d : device) b *= OfBand(d, w);
+        largest = std::max(largest, std::fabs(Db(a) - Db(b)));
     }
     return largest;
+}
+
+double IndependentLargestDifference(const PeqImport& import) {
+    std::vector<FileFilter> file;
+    std::vector<PEQ_PARAM> device;
+    for (const ImportedBand& b : import.bands)
+        if (!b.bypass) file.push_back(b.file), device.push_back(b.device);
+    return Difference(file, device);
 }
 
 TEST(PeqImport, TheLargestDifferenceIsTheOneOfTheResponses) {
@@ -233,11 +287,308 @@ TEST(PeqImport, TheLargestDifferenceIsTheOneOfTheResponses) {
         EXPECT_GE(r.import->largestDifferenceAtHz, 20.0);
         EXPECT_LE(r.import->largestDifferenceAtHz, 20000.0);
     }
-    // Filters on the grid cost nothing.
-    const PeqImportResult exact =
-        ImportPeqText(Fixture("one.txt") + "Filter 2: ON LP1 Fc 1 kHz\n", kOut3);
+    // Filters whose processor's form lies on the grid cost nothing: a peak
+    // whose Q times 10^(4/40) is 2.0 of the table, a first-order pass.
+    const PeqImportResult exact = ImportPeqText(
+        "Filter 1: ON PK Fc 1000 Hz Gain 4 dB Q 1.588656469448563\nFilter 2: ON LP1 Fc 1 kHz\n",
+        kOut3);
     ASSERT_TRUE(exact.import);
+    EXPECT_EQ(exact.import->bands[0].device.q, 28);
     EXPECT_LT(exact.import->largestDifferenceDb, 1e-9);
+    // A notch's depth does not swamp the figure: it shows how far the notch moved.
+    const PeqImportResult notch = ImportPeqText("Filter 1: ON NO Fc 60 Hz\n", kOut3);
+    ASSERT_TRUE(notch.import);
+    EXPECT_LE(notch.import->largestDifferenceDb, 20.0);
+    EXPECT_NEAR(notch.import->largestDifferenceAtHz, 60, 3);
+}
+
+// ---- Convert, then snap ----
+
+struct FilterCase {
+    const char* line;  // after "Filter 1: ON "
+};
+// Peaks, shelves with a Q and with a slope, the passes, all-passes, band
+// pass and notch; both signs of gain; ends of the ranges.
+const FilterCase kFilters[] = {
+    {"PK Fc 1000 Hz Gain 6 dB Q 1"},
+    {"PK Fc 1000 Hz Gain -6 dB Q 1"},
+    {"PK Fc 63.5 Hz Gain -5.2 dB Q 4.32"},
+    {"PK Fc 31.7 Hz Gain 11.9 dB Q 0.45"},
+    {"PK Fc 8123 Hz Gain 2.37 dB Q 12"},
+    {"PK Fc 15000 Hz Gain -12 dB Q 60"},
+    {"PK Fc 250 Hz Gain -2 dB BW Oct 0.333"},
+    {"LSC Fc 105 Hz Gain 5.9 dB Q 0.70"},
+    {"LSC Fc 105 Hz Gain -5.9 dB Q 0.70"},
+    {"LS 6dB Fc 300 Hz Gain 4 dB"},
+    {"LS 12dB Fc 80 Hz Gain -9 dB"},
+    {"HSC Fc 6300 Hz Gain -2.7 dB Q 0.66"},
+    {"HSC Fc 9000 Hz Gain 10 dB Q 1.6"},
+    {"HS 6 dB Fc 4000 Hz Gain -7.5 dB"},
+    {"HS Fc 18000 Hz Gain 12 dB"},
+    {"LP Fc 17500 Hz"},
+    {"LPQ Fc 123 Hz Q 2.2"},
+    {"HP Fc 22 Hz"},
+    {"HPQ Fc 41 Hz Q 0.55"},
+    {"LP1 Fc 5432 Hz"},
+    {"HP1 Fc 33 Hz"},
+    {"AP Fc 2000 Hz Q 1.5"},
+    {"BP Fc 600 Hz Q 2.0"},
+    {"BP Fc 12345 Hz Q 7"},
+    {"NO Fc 60 Hz"},
+    {"NO Fc 530 Hz Q 12"},
+};
+
+// The grid points next to a value, as this test finds them.
+std::vector<int> Around(double x, int last) {
+    std::vector<int> out;
+    for (int i : {int(std::floor(x)), int(std::ceil(x))}) out.push_back(std::clamp(i, 0, last));
+    return out;
+}
+
+TEST(PeqImport, TheBandIsTheClosestOfItsNeighboursAndNoFurtherThanOneForOne) {
+    for (const FilterCase& c : kFilters) {
+        SCOPED_TRACE(c.line);
+        const PeqImportResult r = ImportPeqText(std::string("Filter 1: ON ") + c.line, kOut3);
+        ASSERT_TRUE(r.import) << r.Message();
+        const ImportedBand& b = r.import->bands[0];
+        const FileFilter& f = b.file;
+        const double chosen = Difference({f}, {b.device});
+        // The processor's values, from the prototypes: a peak's Q on the pole
+        // side, a shelf's corner where its poles lie.
+        double freq = f.freqHz, q = f.q;
+        const double g = std::fabs(f.gainDb);
+        if (f.bandType == 0) q *= std::pow(10, g / 40);
+        const double scale = f.bandType == 1 ? std::pow(10, -g / 80) : std::pow(10, g / 80);
+        if (f.bandType == 1 || f.bandType == 2)
+            freq = std::atan(std::tan(M_PI * freq / 96000) * scale) * 96000 / M_PI;
+        const int qTop = f.bandType >= 1 && f.bandType <= 6 ? 35 : 100;
+        int qAbove = 0;
+        while (qAbove < 100 && PeqQTable[std::size_t(qAbove)] < q) ++qAbove;
+        std::vector<int> qs{std::min(qAbove, qTop), std::min(std::max(qAbove - 1, 0), qTop)};
+        int tried = 0;
+        for (int fi : Around(std::log2(freq / 1000) * 30 + 170, 300))
+            for (int qi : qs)
+                for (int gi : Around(f.gainDb * 10 + 120, 240)) {
+                    PEQ_PARAM p = b.device;
+                    p.freq = std::uint16_t(fi), p.q = std::uint8_t(qi), p.gain = std::uint16_t(gi);
+                    if (f.bandType > 2) p.gain = b.device.gain;
+                    EXPECT_LE(chosen, Difference({f}, {p}) + 1e-9)
+                        << "freq " << fi << " q " << qi << " gain " << gi;
+                    ++tried;
+                }
+        EXPECT_EQ(tried, 8);
+        PEQ_PARAM oneForOne = b.device;
+        oneForOne.freq = std::uint16_t(std::lround(std::log2(f.freqHz / 1000) * 30 + 170));
+        oneForOne.q = std::uint8_t(std::min(PeqNearestQIndex(f.q), qTop));
+        oneForOne.gain = std::uint16_t(std::lround(f.gainDb * 10 + 120));
+        EXPECT_LE(chosen, Difference({f}, {oneForOne}) + 1e-9);
+        EXPECT_NEAR(b.differenceDb, chosen, 1e-6);
+    }
+    // The issue's own case: a cookbook peak of Q 1 at +6 dB is the processor's Q 1.41.
+    const PeqImportResult pk = ImportPeqText("Filter 1: ON PK Fc 1000 Hz Gain 6 dB Q 1\n", kOut3);
+    ASSERT_TRUE(pk.import);
+    EXPECT_NEAR(PeqQTable[pk.import->bands[0].device.q], 1.4, 1e-9);
+    EXPECT_LT(pk.import->largestDifferenceDb, 0.1);
+}
+
+TEST(PeqImport, TheCookbookFormsGiveThePublishedValues) {
+    // At a quarter of the sample rate (w0 = pi/2, cos w0 = 0, sin w0 = 1) the
+    // cookbook's coefficients are plain numbers.
+    const BiquadCoefficients pk =
+        CookbookBiquad(CookbookForm::peak, 24000, 40 * std::log10(2.0), 0.5);  // A = 2, alpha = 1
+    EXPECT_NEAR(pk.b0, 3 / 1.5, 1e-12);
+    EXPECT_NEAR(pk.b1, 0, 1e-12);
+    EXPECT_NEAR(pk.b2, -1 / 1.5, 1e-12);
+    EXPECT_NEAR(pk.a1, 0, 1e-12);
+    EXPECT_NEAR(pk.a2, 0.5 / 1.5, 1e-12);
+    const BiquadCoefficients lp = CookbookBiquad(CookbookForm::lowPass, 24000, 0, M_SQRT1_2);
+    EXPECT_NEAR(lp.b0, 0.2928932188, 1e-9);  // the half-band Butterworth
+    EXPECT_NEAR(lp.b1, 0.5857864376, 1e-9);
+    EXPECT_NEAR(lp.b2, 0.2928932188, 1e-9);
+    EXPECT_NEAR(lp.a1, 0, 1e-12);
+    EXPECT_NEAR(lp.a2, 0.1715728753, 1e-9);
+    // What each form means at f0: a peak's gain, a shelf's midpoint, a
+    // pass's Q, the band pass's 0 dB, the notch's zero, the all-pass's 0 dB.
+    const double f0 = 1234, w0 = 2 * M_PI * f0 / 96000;
+    auto at = [&](CookbookForm form, double g, double q, double w) {
+        return BiquadMagnitudeDb(CookbookBiquad(form, f0, g, q), w);
+    };
+    EXPECT_NEAR(at(CookbookForm::peak, 7, 2, w0), 7, 1e-9);
+    EXPECT_NEAR(at(CookbookForm::peak, -7, 2, w0), -7, 1e-9);
+    EXPECT_NEAR(at(CookbookForm::lowShelf, 8, 0.7, w0), 4, 1e-9);
+    EXPECT_NEAR(at(CookbookForm::lowShelf, 8, 0.7, 1e-4), 8, 1e-3);
+    EXPECT_NEAR(at(CookbookForm::highShelf, -8, 0.7, w0), -4, 1e-9);
+    EXPECT_NEAR(at(CookbookForm::highShelf, -8, 0.7, M_PI - 1e-4), -8, 1e-3);
+    EXPECT_NEAR(at(CookbookForm::lowPass, 0, 2, w0), 20 * std::log10(2.0), 1e-9);
+    EXPECT_NEAR(at(CookbookForm::highPass, 0, 0.5, w0), 20 * std::log10(0.5), 1e-9);
+    EXPECT_NEAR(at(CookbookForm::bandPass, 0, 3, w0), 0, 1e-9);
+    EXPECT_LT(at(CookbookForm::notch, 0, 3, w0), -100);
+    for (double w : {0.01, w0, 2.0}) EXPECT_NEAR(at(CookbookForm::allPass, 0, 3, w), 0, 1e-9);
+    EXPECT_NEAR(at(CookbookForm::lowPass1, 0, 0, w0), -10 * std::log10(2.0), 1e-9);
+    EXPECT_NEAR(at(CookbookForm::highPass1, 0, 0, w0), -10 * std::log10(2.0), 1e-9);
+    // The bandwidth of a peak: 1 octave is Q 1.414; the gain is half (in dB)
+    // at the edges, in the prewarped scale.
+    const double q1 = std::sqrt(2.0);
+    const double edge = 2 * std::atan(std::tan(w0 / 2) * std::pow(2.0, 0.5));
+    EXPECT_NEAR(at(CookbookForm::peak, 10, q1, edge), 20 * std::log10(std::pow(10, 10 / 40.0)),
+                1e-9);
+}
+
+TEST(PeqImport, TheProcessorsBandWithTheConvertedValuesIsTheCookbooksFilter) {
+    struct Case {
+        int type;
+        double freq, gain, q;
+    };
+    const Case cases[] = {{0, 1000, 6, 1},      {0, 63.5, -5.2, 4.32}, {1, 105, 5.9, 0.7},
+                          {1, 105, -5.9, 0.7},  {2, 6300, -2.7, 0.66}, {2, 9000, 10, 1.6},
+                          {4, 17500, 0, 0.707}, {6, 41, 0, 0.55},      {8, 2000, 0, 1.5},
+                          {9, 600, 0, 2},       {10, 530, 0, 12},      {3, 5432, 0, 0.7},
+                          {5, 33, 0, 0.7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const BandShape p = ProcessorShapeOfCookbook(c.type, c.freq, c.gain, c.q);
+        const BandShape back = CookbookShapeOfProcessor(c.type, p.freqHz, c.gain, p.q);
+        EXPECT_NEAR(back.freqHz, c.freq, 1e-9 * c.freq);
+        EXPECT_NEAR(back.q, c.q, 1e-12);
+        const BiquadCoefficients cook =
+            CookbookBiquad(CookbookFormOfBand(c.type), c.freq, c.gain, c.q);
+        for (double w : Points()) {
+            const double mine =
+                20 * std::log10(std::abs(Prototype(c.type, p.freqHz, c.gain, p.q, w)));
+            if (mine < -100) continue;  // the notch's zero
+            ASSERT_NEAR(BiquadMagnitudeDb(cook, w), mine, 1e-7) << w;
+        }
+    }
+}
+
+// ---- Realistic files, sections and the lines left out ----
+
+// The bands one-for-one rounding of the file's values gives (the import's
+// former way), to hold the new bands against.
+std::vector<PEQ_PARAM> OneForOne(const PeqImport& import) {
+    std::vector<PEQ_PARAM> out;
+    for (const ImportedBand& b : import.bands) {
+        PEQ_PARAM p = b.device;
+        p.freq = std::uint16_t(std::lround(std::log2(b.file.freqHz / 1000) * 30 + 170));
+        p.q = std::uint8_t(PeqNearestQIndex(b.file.q));
+        p.gain = std::uint16_t(std::lround(b.file.gainDb * 10 + 120));
+        out.push_back(p);
+    }
+    return out;
+}
+
+TEST(PeqImport, RealisticFilesGiveTheirBandsAndNotes) {
+    struct Case {
+        const char* what;
+        std::string file;
+        PeqImportOptions options;
+        std::vector<Band> bands;
+        std::vector<std::string> notes;
+        double largestDb;  // at most
+    };
+    const Case cases[] = {
+        {"a room measurement", Fixture("nine.txt"), {}, {}, {}, 12.0},
+        {"a headphone correction",
+         Fixture("headphone.txt"),
+         {},
+         // The shelf's corner 10^(5.9/80) lower (88.6 Hz), the peaks' Qs
+         // 10^(|G|/40) higher (0.97, 3.07, 4.95), the high shelf's corner higher.
+         {{1, 65, 179, 10, false},
+          {0, 96, 97, 16, false},
+          {0, 219, 161, 35, false},
+          {0, 246, 84, 44, false},
+          {2, 272, 100, 10, false}},
+         {},
+         0.3},
+        {"a system equaliser's right channel",
+         Fixture("system-two-sections.txt"),
+         {"R", false},
+         {{0, 40, 80, 48, false}, {0, 56, 70, 40, false}, {2, 262, 105, 10, false}},
+         {"line 6: the filters of section 'L' left out (2 lines)",
+          "line 12: GraphicEQ left out: a graphic equaliser's curve is no set of bands (2 lines)",
+          "line 14: Include left out: another file is not read",
+          "line 15: Copy left out: a mix of channels is no filter"},
+         1.0},
+        {"its left channel, tabs between the fields",
+         Fixture("system-two-sections.txt"),
+         {"l", false},
+         {{0, 40, 80, 48, false}, {0, 50, 60, 46, false}, {1, 76, 140, 10, false}},
+         {"line 8: Delay left out: a delay is no filter (the channel's delay sets it)",
+          "line 10: the filters of section 'R' left out (2 lines)"},
+         1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PeqImportResult r = ImportPeqText(c.file, kOut3, c.options);
+        ASSERT_TRUE(r.import) << r.Message();
+        if (!c.bands.empty()) {
+            ASSERT_EQ(r.import->bands.size(), c.bands.size());
+            for (std::size_t i = 0; i < c.bands.size(); ++i) {
+                const PEQ_PARAM& d = r.import->bands[i].device;
+                EXPECT_EQ(std::vector<int>({d.type, d.freq, d.gain, d.q}),
+                          std::vector<int>({c.bands[i].type, c.bands[i].freqIndex,
+                                            c.bands[i].gainCode, c.bands[i].qIndex}))
+                    << "band " << i + 1;
+            }
+        }
+        EXPECT_EQ(r.import->notes, c.notes);
+        EXPECT_LE(r.import->largestDifferenceDb, c.largestDb);
+        // Never further from the file than the one-for-one bands.
+        std::vector<FileFilter> file;
+        for (const ImportedBand& b : r.import->bands)
+            if (!b.bypass) file.push_back(b.file);
+        const std::vector<PEQ_PARAM> all = OneForOne(*r.import);
+        std::vector<PEQ_PARAM> former, now;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (!r.import->bands[i].bypass) {
+                former.push_back(all[i]);
+                now.push_back(r.import->bands[i].device);
+            }
+        EXPECT_NEAR(r.import->largestDifferenceDb, Difference(file, now), 1e-6);
+        EXPECT_LE(r.import->largestDifferenceDb, Difference(file, former) + 1e-6);
+    }
+}
+
+TEST(PeqImport, SectionsCommasAndTheProcessorsOwnValuesAreReadAsMeant) {
+    const std::string two = Fixture("system-two-sections.txt");
+    PeqImportResult r = ImportPeqText(two, kOut3);
+    EXPECT_FALSE(r.import);
+    EXPECT_EQ(r.error,
+              "the file holds filters for several channels (sections 'L', 'R'): "
+              "pick one of them");
+    r = ImportPeqText(two, kOut3, {"C", false});
+    EXPECT_FALSE(r.import);
+    EXPECT_EQ(r.error, "the file has no section 'C' (its sections: 'L', 'R')");
+    // One section: taken, and named.
+    r = ImportPeqText("Channel: 2\nFilter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n", kOut3);
+    ASSERT_TRUE(r.import);
+    EXPECT_EQ(r.import->section, "2");
+    // "Channel: all" holds every channel.
+    r = ImportPeqText("Channel: all\nFilter 1: ON HP Fc 30 Hz\n", kOut3, {"L", false});
+    ASSERT_TRUE(r.import) << r.Message();
+    // A comma before three digits may group thousands; before other counts it is decimal.
+    r = ImportPeqText("Filter 1: ON LP Fc 20,000 Hz\n", kOut3);
+    EXPECT_FALSE(r.import);
+    EXPECT_NE(r.error.find("'20,000' may be a thousands separator or a decimal comma"),
+              std::string::npos)
+        << r.error;
+    r = ImportPeqText("Filter 1: ON PK Fc 1,500kHz Gain 1 dB Q 1\n", kOut3);
+    EXPECT_FALSE(r.import);
+    r = ImportPeqText("Filter 1: ON PK Fc 1,5 kHz Gain 1 dB BW Oct 0,333\n", kOut3);
+    ASSERT_TRUE(r.import) << r.Message();
+    // Values written for the processor's own definitions: taken as they stand,
+    // and measured against the processor's curves of them.
+    PeqImportOptions own;
+    own.processorValues = true;
+    r = ImportPeqText(
+        "Filter 1: ON PK Fc 1000 Hz Gain 6 dB Q 1\nFilter 2: ON LSC Fc 80 Hz "
+        "Gain 3 dB Q 0.71\n",
+        kOut3, own);
+    ASSERT_TRUE(r.import);
+    EXPECT_EQ(r.import->bands[0].device.q, 16);
+    EXPECT_EQ(r.import->bands[1].device.freq, 61);
+    EXPECT_LT(r.import->largestDifferenceDb, 0.05);
+    EXPECT_TRUE(r.import->processorValues);
 }
 
 // ---- What is sent, and the model ----
@@ -370,7 +721,7 @@ TEST(PeqImport, TheReportShowsBothSidesAndTheDifference) {
         FormatImportReport(*r.import, PeqImportTargets(*r.import, true), "out.3");
     EXPECT_NE(report.find("Filters for out.3"), std::string::npos) << report;
     EXPECT_NE(report.find("Band 1  ON  PK   Fc     63.50 Hz"), std::string::npos) << report;
-    EXPECT_NE(report.find("-> Peak          64.0Hz  Gain  -5.2 dB  Q   4.20"), std::string::npos)
+    EXPECT_NE(report.find("-> Peak          64.0Hz  Gain  -5.2 dB  Q   5.70"), std::string::npos)
         << report;
     EXPECT_NE(report.find("Band 3  OFF PK"), std::string::npos) << report;
     EXPECT_NE(report.find("bypassed"), std::string::npos) << report;
