@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QToolButton>
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -42,8 +43,9 @@ QString CommandName(const QAction* item) {
 
 }  // namespace
 
-LMainUndo::LMainUndo(TfmMain& w) : QObject(&w), w_(w) {
+LMainUndo::LMainUndo(TfmMain& w) : QObject(&w), w_(w), editor_(*w.unitControl) {
     baseline_.image = w.unitControl->image;
+    editor_.AddListener(*this);
     look_.setSingleShot(true);
     look_.setInterval(0);
     connect(&look_, &QTimer::timeout, this, [this] { Look(); });
@@ -97,8 +99,8 @@ LMainUndo::LMainUndo(TfmMain& w) : QObject(&w), w_(w) {
     };
     buttonA_ = button("sbCompareA", "A", QKeySequence(Qt::CTRL | Qt::Key_1), &LMainUndo::PressA);
     buttonB_ = button("sbCompareB", "B", QKeySequence(Qt::CTRL | Qt::Key_2), &LMainUndo::PressB);
-    buttonKeep_ = button("sbCompareKeep", "Keep", QKeySequence(Qt::CTRL | Qt::Key_3),
-                         &LMainUndo::PressKeep);
+    buttonKeep_ =
+        button("sbCompareKeep", "Keep", QKeySequence(Qt::CTRL | Qt::Key_3), &LMainUndo::PressKeep);
     buttonA_->setCheckable(true);
     buttonB_->setCheckable(true);
     w.menuBar()->setCornerWidget(box, Qt::TopRightCorner);
@@ -152,9 +154,28 @@ void LMainUndo::Look() {
     Take();
 }
 
+void LMainUndo::OnSettingChanged(const settings::Change& change) {
+    if (applying_) return;  // an undo's, a redo's or a switch's own edits
+    if (std::find(announced_.begin(), announced_.end(), change.setting) == announced_.end())
+        announced_.push_back(change.setting);
+}
+
 void LMainUndo::Take() {
-    edits::Changes changes = edits::Differences(baseline_, *w_.unitControl);
-    baseline_.image = w_.unitControl->image;
+    editor_.Announce(settings::Snapshot{baseline_.image}, "window");
+    // The values as the model holds them, before and after the gesture, of
+    // the settings announced meanwhile, in the table's order.
+    edits::Changes changes;
+    const LUnitControl& model = *w_.unitControl;
+    for (const settings::Setting& s : settings::All()) {
+        if (std::find(announced_.begin(), announced_.end(), &s) == announced_.end()) continue;
+        if (!edits::Tracked(s)) continue;
+        settings::Value before = s.row->current(baseline_, s.target);
+        settings::Value after = s.row->current(model, s.target);
+        if (before == after) continue;
+        changes.push_back({&s, std::move(before), std::move(after)});
+    }
+    announced_.clear();
+    baseline_.image = model.image;
     const std::string command = command_.toStdString();
     command_.clear();
     if (changes.empty()) return;
@@ -168,6 +189,7 @@ void LMainUndo::StartAfresh() {
     side_ = 0;
     absorbRead_ = false;
     command_.clear();
+    announced_.clear();
     baseline_.image = w_.unitControl->image;
     ShowCaptions();
 }
@@ -178,6 +200,7 @@ void LMainUndo::OnReadComplete() {
     // or what an undo of a link change sent.
     if (absorbRead_) {
         absorbRead_ = false;
+        announced_.clear();
         baseline_.image = w_.unitControl->image;
         return;
     }
@@ -208,8 +231,16 @@ bool LMainUndo::Run(const edits::Changes& changes, edits::Side side, const char*
         w_.ShowInfo(refusedKey, *why);
         return false;
     }
+    editor_.SetLive(w_.IsConnected());
+    editor_.SetPanelLock(!lock.empty(), flags);
     applying_ = true;
-    edits::Apply(changes, side, model);
+    for (const edits::Change& c : changes) {
+        const settings::Value& value = side == edits::Side::Before ? c.before : c.after;
+        // A member's setting that its master's edit moved along is there already.
+        if (c.setting->row->current(model, c.setting->target) == value) continue;
+        const settings::Verdict verdict = editor_.Edit(*c.setting, value, "undo");
+        if (!verdict.Ok()) w_.ShowInfo(refusedKey, c.setting->name + ": " + verdict.why);
+    }
     applying_ = false;
     baseline_.image = model.image;
     if (edits::ChangesLinks(changes)) {

@@ -2,13 +2,18 @@
 // Undo, redo and A/B of the main window: the Edit menu's Undo and Redo, and
 // the A / B / Keep buttons at the right end of the menu bar.
 //
-// A step is what one gesture of the user changed: the window's settings are
-// compared with those after the last step once the gesture is over - the
+// A step is what one gesture of the user changed: the settings the one owner
+// of edits (LSettingEditor) announces between the gesture's start and its end,
+// with their values before and after. The gesture's end comes once it is over - the
 // mouse button let go (a drag of a band or slider is one step however many
 // values it sent), a key handled (a typed value), a menu command done (a
 // copy, an import, a file), the re-read after a channel copy or a link
 // change in. A read of another state (a connect, a recall, a factory
 // default, a unit transfer) starts the history afresh and ends a comparison.
+// The window's controls still write the model themselves: at a gesture's end
+// the owner is asked to announce what differs from the settings the last
+// step left. Undo, redo and a switch of A/B edit through the owner, as
+// "undo", setting by setting, with the exact values the step holds.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,6 +23,7 @@
 #include "LEditHistory.h"
 #include "LQuietServices.h"
 #include "LSequenceHost.h"
+#include "LSettingEditor.h"
 
 class QAction;
 class QToolButton;
@@ -25,7 +31,7 @@ class TfmMain;
 
 namespace ostrel {
 
-class LMainUndo : public QObject, public LSequenceEvents {
+class LMainUndo : public QObject, public LSequenceEvents, private settings::LSettingListener {
   public:
     explicit LMainUndo(TfmMain& w);
     ~LMainUndo() override;
@@ -55,6 +61,9 @@ class LMainUndo : public QObject, public LSequenceEvents {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void OnSettingChanged(const settings::Change& change) override;
+
+  private:
     bool Settled() const;
     void Look();
     void Take();
@@ -67,14 +76,16 @@ class LMainUndo : public QObject, public LSequenceEvents {
     TfmMain& w_;
     LQuietServices quiet_;
     LUnitControl baseline_{quiet_};  // the settings after the last step
+    settings::LSettingEditor editor_;
+    std::vector<const settings::Setting*> announced_;  // since the gesture began
     edits::History histories_[2];
-    int side_ = 0;       // the history of the side shown
-    int historyOfA_ = 1; // the history of side A while comparing
+    int side_ = 0;        // the history of the side shown
+    int historyOfA_ = 1;  // the history of side A while comparing
     edits::Comparison comparison_;
-    bool held_ = false;       // a mouse button is down
-    bool applying_ = false;   // an undo, redo or switch is sending
-    bool absorbRead_ = false; // the re-read after an undo's link change is no step
-    QString command_;         // the menu command of the gesture under way
+    bool held_ = false;        // a mouse button is down
+    bool applying_ = false;    // an undo, redo or switch is sending
+    bool absorbRead_ = false;  // the re-read after an undo's link change is no step
+    QString command_;          // the menu command of the gesture under way
     QTimer look_;
     QPointer<QAction> undoItem_, redoItem_;
     QPointer<QToolButton> buttonA_, buttonB_, buttonKeep_;

@@ -122,8 +122,7 @@ std::optional<std::string> Refusal(const Changes& changes, Side side, const LUni
         const settings::Value& value = ValueOf(c, side);
         const Setting& s = *c.setting;
         if (s.row->current(m, s.target) == value) continue;
-        if (panelLockFlags.size() == 3 &&
-            settings::PanelLockHolds(s, panelLockFlags.first<3>()))
+        if (panelLockFlags.size() == 3 && settings::PanelLockHolds(s, panelLockFlags.first<3>()))
             return s.name + ": the panel lock holds it";
         if (auto blocked = settings::Blocked(s, m, value)) return s.name + ": " + *blocked;
         const int before = CountFirTapsInUse(m);

@@ -87,8 +87,9 @@ std::vector<Verdict> LSettingEditor::Check(std::vector<Assignment>& assignments)
     verdicts.reserve(assignments.size());
     for (std::size_t k = 0; k < assignments.size(); ++k) {
         Assignment& a = assignments[k];
-        const bool twice = std::any_of(assignments.begin(), assignments.begin() + long(k),
-                                       [&a](const Assignment& b) { return b.setting == a.setting; });
+        const bool twice =
+            std::any_of(assignments.begin(), assignments.begin() + long(k),
+                        [&a](const Assignment& b) { return b.setting == a.setting; });
         if (twice) {
             verdicts.push_back({Refusal::Twice, "given twice in one set"});
             continue;

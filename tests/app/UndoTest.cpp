@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -100,13 +101,13 @@ class Undo : public testing::Test {
         State s;
         s.model = W().unitControl->image;
         s.device = rig.Device([](devsim::DeviceSim& d) { return d.image; });
-        for (auto [base, channel] : std::initializer_list<std::pair<const char*, int>>{
-                 {"cvdGain", 6},
-                 {"cvdGain", 0},
-                 {"cvdGain", 1},
-                 {"cvdCompRatio", 0},
-                 {"cvdCompRatio", 1},
-                 {"cvdDelay", 1}})
+        for (auto [base, channel] :
+             std::initializer_list<std::pair<const char*, int>>{{"cvdGain", 6},
+                                                                {"cvdGain", 0},
+                                                                {"cvdGain", 1},
+                                                                {"cvdCompRatio", 0},
+                                                                {"cvdCompRatio", 1},
+                                                                {"cvdDelay", 1}})
             s.controls.push_back(C<TCurvyEdit>(base, channel)->text().toStdString());
         auto* peq = C<TMyPEQType10>("peqPeq", 6);
         s.controls.push_back(std::to_string(peq->GetFreqValue(1)) + " " +
@@ -128,8 +129,8 @@ class Undo : public testing::Test {
                 ++at;
                 continue;
             }
-            const bool replaced = std::any_of(
-                expected.begin() + long(k) + 1, expected.end(), [&](const BSTM& later) {
+            const bool replaced =
+                std::any_of(expected.begin() + long(k) + 1, expected.end(), [&](const BSTM& later) {
                     return later.size() > 7 && expected[k].size() > 7 &&
                            later[5] == expected[k][5] && later[6] == expected[k][6];
                 });
@@ -153,10 +154,10 @@ class Undo : public testing::Test {
         auto* plot = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 6);
         const QPoint marker = plot->GetBlockPos(1);
         // The band's dot, at 0 dB.
-        const QPoint at(marker.x() + plot->PlotOrigin().x(),
-                        plot->PlotOrigin().y() + static_cast<int>(plot->YMax() /
-                                                                  (plot->YMax() - plot->YMin()) *
-                                                                  plot->GetPlotHeight()));
+        const QPoint at(
+            marker.x() + plot->PlotOrigin().x(),
+            plot->PlotOrigin().y() + static_cast<int>(plot->YMax() / (plot->YMax() - plot->YMin()) *
+                                                      plot->GetPlotHeight()));
         QTest::mousePress(plot, Qt::LeftButton, {}, at);
         for (int k = 1; k < moves; ++k)
             QTest::mouseMove(plot, at + QPoint((k % 7) * 9 + k % 3, -(k % 5) * 6));
@@ -208,31 +209,28 @@ TEST_F(Undo, ThreeUndosAndTwoRedosReturnTheStatesRecordedAlongTheWay) {
     const std::function<void()> undos[] = {[&] { rig.Trigger("Undo"); },
                                            [&] { Keys(Qt::Key_Z, Qt::ControlModifier); },
                                            [&] { rig.Trigger("Undo"); }};
-    const char* texts[] = {"Undo In A compressor ratio", "Undo Out 3 gain",
-                           "Undo Out 3 PEQ 2"};
+    const char* texts[] = {"Undo In A compressor ratio", "Undo Out 3 gain", "Undo Out 3 PEQ 2"};
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE("undo " + std::to_string(k + 1));
         rig.ClearRequests();
         undos[k]();
         ExpectState(states[std::size_t(3 - k)], "after the undo");
-        ExpectSent(FramesBetween(states[std::size_t(4 - k)].model,
-                                 states[std::size_t(3 - k)].model));
+        ExpectSent(
+            FramesBetween(states[std::size_t(4 - k)].model, states[std::size_t(3 - k)].model));
         EXPECT_EQ(Item("Undo")->text().toStdString(), texts[k]);
     }
     EXPECT_EQ(Item("Redo")->text(), "Redo Out 3 gain");
     // Redo by Ctrl+Y, then Ctrl+Shift+Z.
-    const std::function<void()> redos[] = {[&] { Keys(Qt::Key_Y, Qt::ControlModifier); },
-                                           [&] {
-                                               Keys(Qt::Key_Z,
-                                                    Qt::ControlModifier | Qt::ShiftModifier);
-                                           }};
+    const std::function<void()> redos[] = {
+        [&] { Keys(Qt::Key_Y, Qt::ControlModifier); },
+        [&] { Keys(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }};
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE("redo " + std::to_string(k + 1));
         rig.ClearRequests();
         redos[k]();
         ExpectState(states[std::size_t(2 + k)], "after the redo");
-        ExpectSent(FramesBetween(states[std::size_t(1 + k)].model,
-                                 states[std::size_t(2 + k)].model));
+        ExpectSent(
+            FramesBetween(states[std::size_t(1 + k)].model, states[std::size_t(2 + k)].model));
     }
     EXPECT_EQ(Item("Redo")->text(), "Redo In B");
     // A new gesture drops what was undone.
@@ -270,6 +268,40 @@ TEST_F(Undo, AReadStartsTheHistoryAfresh) {
     Keys(Qt::Key_Z, Qt::ControlModifier);
     ExpectState(read, "after the undo");
     EXPECT_TRUE(Journal().empty());
+}
+
+TEST_F(Undo, AnUndoThePanelLockHoldsIsToldAndLeavesTheHistory) {
+    TypeInto(C("cvdGain", 6), "-6");
+    const State typed = Now();
+    // The processor's panel lock comes into force, holding the output gains,
+    // as a read of its status reports it.
+    ASSERT_NE(W().lockDialogs, nullptr);
+    const std::uint8_t outGains[3] = {0, lockbits::OutGain, 0};
+    W().lockDialogs->SetPanelLockFlags(outGains);
+    W().sequences->lockMask |= lockbits::PanelInForce;
+    QString told;
+    WhenModal answer([&](QWidget* top) {
+        if (top->objectName() != "fmInformation") return false;
+        told = top->findChild<QLabel*>("lbMessage")->text();
+        UserClick(top->findChild<QPushButton*>("btnOK"));
+        return true;
+    });
+    rig.ClearRequests();
+    rig.Trigger("Undo");
+    EXPECT_TRUE(RunUntil([&] { return answer.Done(); }, 5000));
+    EXPECT_TRUE(told.startsWith("Cannot Undo !!")) << told.toStdString();
+    EXPECT_TRUE(told.contains("out.3.gain")) << told.toStdString();
+    ExpectState(typed, "after the refused undo");
+    EXPECT_TRUE(Journal().empty());
+    EXPECT_EQ(Item("Undo")->text(), "Undo Out 3 gain");
+    EXPECT_FALSE(Item("Redo")->isEnabled());
+
+    // Without the lock the same step goes back.
+    W().sequences->lockMask &= std::uint8_t(~lockbits::PanelInForce);
+    rig.Trigger("Undo");
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(W().unitControl->GetGain(6), 280);
+    EXPECT_EQ(Item("Redo")->text(), "Redo Out 3 gain");
 }
 
 TEST_F(Undo, ABWithTwentySettingsApartSendsTwentyAndTenRoundsLeaveTheStart) {

@@ -133,10 +133,10 @@ TEST(SettingEditor, AMembersPageEditIsTheMastersAsInTheWindow) {
                      {"out.6.gain", "-1dB"}});
     const auto verdicts = rig.editor.Apply(a, "ostrel");
     for (const Verdict& v : verdicts) EXPECT_TRUE(v.Ok()) << v.why;
-    EXPECT_EQ(Requests(rig.main), (std::vector<std::array<int, 2>>{
-                                      {0x33, 8}, {0x3C, 8}, {0x32, 8}, {0x34, 9}}));
-    for (const char* name : {"out.5.peq.2.bypass", "out.6.peq.2.bypass", "out.5.eq.bypass",
-                             "out.6.eq.bypass"})
+    EXPECT_EQ(Requests(rig.main),
+              (std::vector<std::array<int, 2>>{{0x33, 8}, {0x3C, 8}, {0x32, 8}, {0x34, 9}}));
+    for (const char* name :
+         {"out.5.peq.2.bypass", "out.6.peq.2.bypass", "out.5.eq.bypass", "out.6.eq.bypass"})
         EXPECT_EQ(Find(name)->row->show(rig.model, Find(name)->target), "on") << name;
 }
 
