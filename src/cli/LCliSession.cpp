@@ -197,6 +197,7 @@ class Session {
     FileSettings sides_[2];                         // diff: A and B, where not live
     int diffStatus_ = kDone;
     std::string lateUsage_;  // set: refused against the live image; nothing was sent
+    settings::Snapshot setBefore_;                // set: the settings before its first edit
     std::optional<ostrel::PeqImport> import_;     // peq import: the file, read and snapped
     std::vector<ostrel::PeqBandTarget> current_;  // peq import --dry-run: the bands now
     std::optional<int> gainBefore_, gainAfter_;
@@ -315,7 +316,9 @@ int Session::PrepareSet() {
     // Checked against the default image now, so that a value of the wrong
     // form or range is refused before the link opens; against the live
     // image again once read (a delay follows the processor's delay unit).
-    if (CheckAssignments(assignments_, device_.Model(), false, why) != Check::Ok)
+    settings::LSettingEditor editor(device_.Model());
+    editor.SetLive(false);
+    if (FirstRefusal(assignments_, editor.Check(assignments_), why) != Check::Ok)
         return out_.Fail(kUsage, why);
     return kDone;
 }
@@ -334,8 +337,11 @@ int Session::PrepareDiff() {
 }
 
 bool Session::SetSettings() {
+    settings::LSettingEditor editor(device_.Model());
+    editor.SetPanelLock((device_.Sequences().lockMask & lockbits::PanelInForce) != 0,
+                        device_.panelLockFlags);
     std::string why;
-    switch (CheckAssignments(assignments_, device_.Model(), true, why)) {
+    switch (FirstRefusal(assignments_, editor.Check(assignments_), why)) {
         case Check::Ok:
             break;
         case Check::Refused:
@@ -344,14 +350,11 @@ bool Session::SetSettings() {
         case Check::OverBudget:
             device_.Fail(FailureKind::Refused, why);
             return false;
-    }
-    if (device_.Sequences().lockMask & lockbits::PanelInForce)
-        for (const Assignment& a : assignments_) {
-            if (!settings::PanelLockHolds(*a.setting, device_.panelLockFlags)) continue;
-            device_.Fail(FailureKind::Locked,
-                         "the processor's panel lock does not allow setting " + a.setting->name);
+        case Check::Locked:
+            device_.Fail(FailureKind::Locked, why);
             return false;
-        }
+    }
+    setBefore_ = editor.Take();
     // The edits in order; a new link group is applied as the link window's
     // Set applies it: the copies and masks, then 0x12, whose answer starts
     // the window's whole re-read (preset flags, names, FIR image, parameters).
@@ -362,12 +365,13 @@ bool Session::SetSettings() {
             batch.push_back(a);
             continue;
         }
-        ApplyAssignments(batch, device_.Model());
+        editor.Apply(batch, "ostrel");
         batch.clear();
         const int reads = device_.readsComplete;
-        const settings::Value before = a.setting->row->current(device_.Model(), a.setting->target);
-        if (before == a.value) continue;
-        if (!EditLinkMaster(device_.Model(), a.setting->target.channel, a.value.step)) continue;
+        const settings::Snapshot before = editor.Take();
+        std::vector<Assignment> link{a};
+        editor.Apply(link, "ostrel");
+        if (before.image == device_.Model().image) continue;
         device_.Sequences().readBeyondNames = true;
         device_.Sequences().ExpectChangeAck();
         device_.Model().main.SendCmd(CM_MCS_CMD(device_.GetDeviceId(), mcs::KeepAlive), true,
@@ -376,15 +380,20 @@ bool Session::SetSettings() {
         reread = true;
     }
     if (batch.empty() && reread) return true;
-    return SendEdit([&batch](LUnitControl& model) { ApplyAssignments(batch, model); });
+    return SendEdit([&batch, &editor](LUnitControl&) { editor.Apply(batch, "ostrel"); });
 }
 
+// Prints what moved: the settings that differ from those before the set,
+// once the processor's image is read back.
 void Session::ReportSet() {
-    std::vector<const settings::Setting*> moved;
-    for (const Assignment& a : assignments_)
-        for (const settings::Setting* s : MovedSettings(*a.setting, device_.Model()))
-            if (std::find(moved.begin(), moved.end(), s) == moved.end()) moved.push_back(s);
-    PrintSettings(out_, device_.Model(), moved);
+    struct Moved : settings::LSettingListener {
+        std::vector<const settings::Setting*> settings;
+        void OnSettingChanged(const settings::Change& c) override { settings.push_back(c.setting); }
+    } moved;
+    settings::LSettingEditor editor(device_.Model());
+    editor.AddListener(moved);
+    editor.Announce(setBefore_, "ostrel");
+    PrintSettings(out_, device_.Model(), PrintedAfterSet(assignments_, moved.settings));
 }
 
 void Session::ReportShow() {

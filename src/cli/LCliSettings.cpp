@@ -6,9 +6,7 @@
 
 #include "LChannelName.h"
 #include "LCliFiles.h"
-#include "LFirBudget.h"
 #include "LLanguage.h"
-#include "LLinkGroups.h"
 #include "LPresetFile.h"
 #include "LQuietServices.h"
 
@@ -53,7 +51,10 @@ bool TakeAssignment(std::string_view line, const std::string& where, std::vector
         why = where + ": " + name + " has no value; it takes " + s->row->takes;
         return false;
     }
-    out.push_back({s, std::move(text), where, {}});
+    Assignment& a = out.emplace_back();
+    a.setting = s;
+    a.text = std::move(text);
+    a.where = where;
     return true;
 }
 
@@ -111,72 +112,35 @@ std::optional<std::vector<Assignment>> ReadAssignments(const std::vector<std::st
     return out;
 }
 
-Check CheckAssignments(std::vector<Assignment>& assignments, const LUnitControl& model, bool live,
-                       std::string& why) {
-    QuietServices quiet;
-    LUnitControl scratch(quiet);
-    scratch.image = model.image;
-    for (Assignment& a : assignments) {
-        const settings::Row& row = *a.setting->row;
-        std::string reason;
-        const auto value = row.parse(a.text, scratch, a.setting->target, reason);
-        if (!value) {
-            why = a.where + ": " + a.setting->name + "=" + a.text + ": " + reason + "; it takes " +
-                  row.takes;
-            return Check::Refused;
+Check FirstRefusal(const std::vector<Assignment>& assignments,
+                   const std::vector<settings::Verdict>& verdicts, std::string& why) {
+    for (std::size_t k = 0; k < verdicts.size() && k < assignments.size(); ++k) {
+        const settings::Verdict& v = verdicts[k];
+        if (v.Ok()) continue;
+        const Assignment& a = assignments[k];
+        if (v.refusal == settings::Refusal::Locked) {
+            why = v.why;
+            return Check::Locked;
         }
-        a.value = *value;
-        if (row.current(scratch, a.setting->target) == a.value) continue;
-        if (!live) {
-            row.apply(scratch, a.setting->target, a.value);
-            continue;
-        }
-        if (const auto blocked = settings::Blocked(*a.setting, scratch, a.value)) {
-            why = a.where + ": " + a.setting->name + "=" + a.text + ": " + *blocked;
-            return Check::Refused;
-        }
-        // The window asks the tap budget before a change of FIR cost, for the
-        // whole link group; here the whole set is judged before anything goes.
-        const int before = CountFirTapsInUse(scratch);
-        row.apply(scratch, a.setting->target, a.value);
-        if (FirBudgetRefuses(before, CountFirTapsInUse(scratch) - before)) {
-            why = a.where + ": " + a.setting->name + "=" + a.text + ": " +
-                  EnglishText("SID_INFO_ERROR_FIR_TAPS");
-            return Check::OverBudget;
-        }
+        why = a.where + ": " + a.setting->name + "=" + a.text + ": " + v.why;
+        return v.refusal == settings::Refusal::OverBudget ? Check::OverBudget : Check::Refused;
     }
     return Check::Ok;
 }
 
-void ApplyAssignments(const std::vector<Assignment>& assignments, LUnitControl& model) {
+std::vector<const Setting*> PrintedAfterSet(const std::vector<Assignment>& assignments,
+                                            const std::vector<const Setting*>& moved) {
+    std::vector<const Setting*> printed;
+    auto add = [&printed](const Setting* s) {
+        if (std::find(printed.begin(), printed.end(), s) == printed.end()) printed.push_back(s);
+    };
     for (const Assignment& a : assignments) {
-        const settings::Row& row = *a.setting->row;
-        if (row.current(model, a.setting->target) == a.value) continue;
-        row.apply(model, a.setting->target, a.value);
+        add(a.setting);
+        for (const Setting* s : moved)
+            if (s->row == a.setting->row && s->target.index == a.setting->target.index) add(s);
     }
-}
-
-std::vector<const Setting*> MovedSettings(const Setting& s, const LUnitControl& model) {
-    const settings::Row& row = *s.row;
-    const std::string_view key = row.key;
-    std::vector<const Setting*> moved{&s};
-    // A new master or member moves the rows of the grid below it too.
-    if (key == "link") {
-        for (const Setting& other : settings::All())
-            if (other.row == s.row && other.target.channel > s.target.channel &&
-                unit::IsInput(other.target.channel) == unit::IsInput(s.target.channel))
-                moved.push_back(&other);
-        return moved;
-    }
-    const bool follows = row.scope != settings::Scope::Unit &&
-                         row.index != settings::Index::Input && key != "name" && key != "source";
-    if (!follows) return moved;
-    const std::string tail = s.name.substr(s.name.find('.', s.name.find('.') + 1));
-    for (int c : LinkGroupChannels(model, s.target.channel)) {
-        if (c == s.target.channel) continue;
-        if (const Setting* member = settings::Find(ChannelName(c) + tail)) moved.push_back(member);
-    }
-    return moved;
+    for (const Setting* s : moved) add(s);
+    return printed;
 }
 
 void PrintSettings(Output& out, const LUnitControl& model,

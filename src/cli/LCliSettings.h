@@ -14,18 +14,12 @@
 #include "LCliArgs.h"
 #include "LCliOutput.h"
 #include "LCliRun.h"
+#include "LSettingEditor.h"
 #include "LSettingTable.h"
 
 namespace ostrel::cli {
 
-// One NAME=VALUE of set: the setting, the text as given, where it was given
-// ("argument 2", "line 7 of FILE") and, once checked, its value.
-struct Assignment {
-    const settings::Setting* setting = nullptr;
-    std::string text;
-    std::string where;
-    settings::Value value;
-};
+using settings::Assignment;
 
 // Reads set's assignments: the arguments, or the lines of a file (- standard
 // input; blank lines and lines that begin with # are skipped). Nothing and
@@ -34,24 +28,17 @@ std::optional<std::vector<Assignment>> ReadAssignments(const std::vector<std::st
                                                        const std::optional<std::string>& file,
                                                        std::FILE* in, std::string& why);
 
-// Checks every value in order against the image as the earlier ones leave
-// it (a delay follows the delay unit set before it); the image is not
-// changed. Against the live processor (`live`) also whether the window's
-// control could make each edit in that state, and the FIR tap budget.
-// Refused (a wrong value, or an edit the window cannot make now) or
-// OverBudget, with the reason, at the first that fails.
-enum class Check { Ok, Refused, OverBudget };
-Check CheckAssignments(std::vector<Assignment>& assignments, const LUnitControl& model, bool live,
-                       std::string& why);
+// The first refusal among the verdicts of LSettingEditor::Check, as set
+// tells it: Ok when there is none, else its kind and the message.
+enum class Check { Ok, Refused, OverBudget, Locked };
+Check FirstRefusal(const std::vector<Assignment>& assignments,
+                   const std::vector<settings::Verdict>& verdicts, std::string& why);
 
-// Applies them to the live model in order; an assignment that changes
-// nothing sends nothing, as the window's boxes turn such a value away.
-void ApplyAssignments(const std::vector<Assignment>& assignments, LUnitControl& model);
-
-// The settings an edit of `s` moves: s itself and, for a setting that
-// follows link groups, the same setting of every channel of its group.
-std::vector<const settings::Setting*> MovedSettings(const settings::Setting& s,
-                                                    const LUnitControl& model);
+// The settings set prints: each assigned one, followed by the same setting
+// of the other channels that moved with it (its link group), then whatever
+// else moved (a new member's copied settings), in show order.
+std::vector<const settings::Setting*> PrintedAfterSet(
+    const std::vector<Assignment>& assignments, const std::vector<const settings::Setting*>& moved);
 
 // Prints settings as NAME=VALUE lines, or as the object "settings" of the document.
 void PrintSettings(Output& out, const LUnitControl& model,

@@ -110,6 +110,7 @@ void TfmMain::FormCreate() {
 
     ostrel::MainStartNetwork(*this);
     MenuItem("NetworkSetup")->setVisible(true);
+    CreateUndo();
 }
 
 void TfmMain::ExitClick() {

@@ -67,6 +67,7 @@ namespace ostrel {
 class Plot;
 class PlotSection;
 class LMyFFTDrawHpLp6dB;
+class LMainUndo;
 
 // Start-up steps that other parts of the window fill in; each has an empty
 // default (a weak definition in FMain.cpp) until its part is linked in.
@@ -196,6 +197,15 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     mutable QHash<QString, QPointer<QObject>> controlIndex;
 
   public:
+    // ---- Undo, redo and A/B (FMainUndo.cpp, LMainUndo.h) ----
+    // The Edit menu's Undo and Redo and the A/B buttons, made at creation.
+    void CreateUndo();
+    // The settings may have changed: the history looks once the gesture is over.
+    void NoteEdit();
+    // The Edit menu's and the A/B buttons' captions in the window's language.
+    void UndoCaptions();
+    ostrel::LMainUndo* undo = nullptr;  // a child of the window
+
     // ---- Central send and link state (FMainLink.cpp) ----
     // Frames the packet and gives it to the first link that exists, in the
     // order serial, USB, network; silent without a link. Keeps no packet.

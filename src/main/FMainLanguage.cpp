@@ -301,6 +301,7 @@ void TfmMain::ChangeLanguage() {
     if (auto* label = findChild<QLabel*>(QStringLiteral("lbLimitName")))
         label->setText(QStringLiteral("Out %1  ").arg(limitChannel - 3) +
                        GetLangString("SID_LIMIT"));
+    UndoCaptions();
 }
 
 namespace {

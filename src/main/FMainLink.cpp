@@ -7,6 +7,7 @@
 
 void TfmMain::SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode) {
     links.SendCmd(packet, urgent, frameMode);
+    NoteEdit();
 }
 
 void TfmMain::SetDeviceId(int id) {

@@ -56,6 +56,9 @@ const MenuDef kMenus[] = {
       {"FactoryDefault", "Factory Default", false, [](TfmMain& w) { w.FactoryDefaultClick(); }},
       {"-", "N3", true, kNoCommand},
       {"Exit", "Exit", true, [](TfmMain& w) { w.ExitClick(); }}}},
+    // Undo and Redo connect themselves (FMainUndo.cpp).
+    {{"Edit", "Edit", true, kNoCommand},
+     {{"Undo", "Undo", true, kOwnWindow}, {"Redo", "Redo", true, kOwnWindow}}},
     {{"Link", "Link", true, [](TfmMain& w) { w.LinkClick(); }}, {}},
     {{"Copy", "Copy", true, [](TfmMain& w) { w.CopyClick(); }}, {}},
     {{"Lock", "Lock", true, [](TfmMain& w) { w.LockClick(); }}, {}},

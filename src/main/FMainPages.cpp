@@ -14,6 +14,7 @@
 #include "LColours.h"
 #include "LComm.h"
 #include "LControlBuilder.h"
+#include "LLinkGroups.h"
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LPageTable.h"
 #include "LPlot.h"
@@ -180,17 +181,8 @@ void TfmMain::rzbMenuInAClick(QObject* sender) {
     QString page = kPageNames[t];
     if (t < 12) {
         const bool input = t < 4;
-        const int first = input ? 0 : 4, last = input ? 3 : 11;
         // A member of a link group shows its master's page.
-        int shown = t;
-        if (unitControl->GetLinkMask(t) == 0) {
-            shown = -1;
-            const int bit = input ? t : t - 4;
-            for (int c = first; c <= last && shown < 0; ++c)
-                if (unitControl->GetLinkMask(c) & (1u << bit)) shown = c;
-            // Inconsistent masks: no master has the bit; show the channel's own page.
-            if (shown < 0) shown = t;
-        }
+        const int shown = PageChannelOf(*unitControl, t);
         page = kPageNames[shown];
         if (Plot* plot = plots[shown].get()) {
             plot->RemoveCurve(kTotalSection);

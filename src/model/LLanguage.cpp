@@ -27,6 +27,22 @@ SID_EXIT
 Exit
 SID_SET
 Set
+SID_EDIT
+Edit
+SID_UNDO
+Undo
+SID_REDO
+Redo
+SID_AB_KEEP
+Keep
+SID_SETTINGS_COUNT
+%1 settings
+SID_INFO_UNDO_REFUSED
+Cannot Undo !!
+SID_INFO_REDO_REFUSED
+Cannot Redo !!
+SID_INFO_AB_REFUSED
+Cannot Switch between A and B !!
 //---------------------- Block Diagram ---------------
 SID_BLOCK
 Diagram
@@ -461,6 +477,22 @@ SID_EXIT
 退出
 SID_SET
 设置
+SID_EDIT
+编辑
+SID_UNDO
+撤销
+SID_REDO
+重做
+SID_AB_KEEP
+保留
+SID_SETTINGS_COUNT
+%1 个设置
+SID_INFO_UNDO_REFUSED
+无法撤销 !!
+SID_INFO_REDO_REFUSED
+无法重做 !!
+SID_INFO_AB_REFUSED
+无法在A和B之间切换 !!
 //---------------------- Block Diagram ---------------
 SID_BLOCK
 框图

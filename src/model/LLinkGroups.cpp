@@ -24,6 +24,16 @@ std::vector<int> LinkGroupChannels(const LUnitControl& model, int channel) {
     return out;
 }
 
+int PageChannelOf(const LUnitControl& model, int channel) {
+    if (channel < 0 || channel > 11 || model.GetLinkMask(channel) != 0) return channel;
+    const bool input = channel < 4;
+    const int first = input ? 0 : 4, last = input ? 3 : 11;
+    const int bit = channel - first;
+    for (int c = first; c <= last; ++c)
+        if (model.GetLinkMask(c) & (1u << bit)) return c;
+    return channel;
+}
+
 std::string MenuLinkCaption(int master, int member) {
     if (master == member) return (member < 4 ? "In" : "Out") + ChannelMark(member);
     return ChannelMark(member) + "=" + ChannelMark(master);

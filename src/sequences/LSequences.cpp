@@ -215,6 +215,7 @@ void LSequences::OnAcknowledge(std::uint8_t request) {
             break;
         case SequenceState::FactoryDefaultSent:  // factory settings restored: read everything again
         case SequenceState::ChangeSent:          // channel copy or link change: the same
+            readFollowsChange = sequenceState == SequenceState::ChangeSent;
             Link().SetLinkTimeout(5000);
             SendCmd(CM_MCS_CMD(Id(), mcs::ReadPresetFlags));
             break;

@@ -122,6 +122,14 @@ class LSequences {
     std::string identity;      // the identity text of the device
     int disconnectWaitMs = 0;  // how long the delayed close has waited for the queue
     LSequenceEvents* events = nullptr;
+    // The parameter image is being read (chunk 0 asked, the last not yet in):
+    // the model holds part of the device's settings and part of the last.
+    bool readingParameters = false;
+    // The read under way follows a channel copy or a link change (its
+    // acknowledgement started it), not a connect, a recall or a factory
+    // default: the device holds what the program sent. Cleared once the
+    // read's end has been told (OnReadComplete reads it).
+    bool readFollowsChange = false;
 
     // The FIR read.
     int firCursor = 0;               // next coefficient, 0..16383 over inputs then outputs

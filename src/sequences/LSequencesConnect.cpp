@@ -81,6 +81,8 @@ void LSequences::Disconnect() {
         }
         host_.EnableWindow(false);
     }
+    readingParameters = false;
+    readFollowsChange = false;
     if (events) events->OnOffline();
 }
 
@@ -199,6 +201,7 @@ void LSequences::OnPresetName(std::span<const std::uint8_t> payload) {
 }
 
 void LSequences::StartParameterRead() {
+    readingParameters = true;
     SendCmd(CM_MCS_CMD(Id(), mcs::NextChunk, 0));
 }
 
@@ -221,7 +224,9 @@ void LSequences::OnParameterChunk(std::span<const std::uint8_t> payload) {
         face->StartLevelPoll();
         face->SetLinkButton(true, true, true);
     }
+    readingParameters = false;
     if (events) events->OnReadComplete();
+    readFollowsChange = false;
 }
 
 void LSequences::SendEndCommand() {

@@ -129,7 +129,7 @@ void LSequences::ReadFirBlock(std::span<const std::uint8_t> payload, bool live) 
         if (live) {
             // Told once the reply has been handled: the read goes on meanwhile.
             if (refused) host_.StartTimer(SeqTimer::FirRefused);
-            SendCmd(CM_MCS_CMD(Id(), mcs::NextChunk, 0));
+            StartParameterRead();
             if (progress) {
                 progress->SetText(sid::UploadParameter);
                 progress->SetPosition(0);

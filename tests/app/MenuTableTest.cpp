@@ -38,6 +38,8 @@ struct MenuRow {
 
 // Kept hidden and without a command, as in the original.
 const std::set<QString> kNoCommand = {"ChineseTraditional"};
+// Enabled while there is a step to undo or redo, whatever the lock.
+const std::set<QString> kFollowHistory = {"Undo", "Redo"};
 
 // Every modal window as it is shown. A transfer's progress window can open
 // and close between two looks at the top window (an in-memory device answers
@@ -96,6 +98,9 @@ const MenuRow kRows[] = {
     {"FactoryDefault", false, "", "You Must Connect First !!", -1, false},
     {"FactoryDefault", true, "fmFactory", "", -1, false},
     {"Exit", false, "fmExit", "", -1, false},
+    // Nothing done yet: nothing to undo or redo, nothing sent.
+    {"Undo", false, "", "", -1, false},
+    {"Redo", false, "", "", -1, false},
     {"Link", false, "fmLinkSel", "", -1, true},
     {"Copy", false, "fmCopy", "", -1, true},
     {"InOutSelect", false, "fmInOutSelect", "", -1, true},
@@ -237,6 +242,10 @@ TEST(MenuTable, TheMachineLockDisablesItsTwelveItemsAndNoOthers) {
     EXPECT_EQ(lockable.size(), 12u);
     for (QAction* a : rig.AllMenuItems()) {
         if (a->isSeparator() || !a->isVisible()) continue;  // hidden items are disabled anyway
+        if (kFollowHistory.count(a->objectName())) {
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();  // a fresh read
+            continue;
+        }
         EXPECT_EQ(a->isEnabled(), !lockable.count(a->objectName()))
             << a->objectName().toStdString();
     }

@@ -58,7 +58,10 @@ const char* const kKeys[] = {
     // A failed save, a name character the code page lacks, a settings file not used,
     // replies that do not fit.
     "SID_INFO_ERROR_SAVE_FILE", "SID_INFO_ERROR_NAME_CHAR", "SID_INFO_ERROR_SETTINGS",
-    "SID_INFO_ERROR_REPLY"};
+    "SID_INFO_ERROR_REPLY",
+    // The Edit menu, the A/B buttons and their refusals.
+    "SID_EDIT", "SID_UNDO", "SID_REDO", "SID_AB_KEEP", "SID_SETTINGS_COUNT",
+    "SID_INFO_UNDO_REFUSED", "SID_INFO_REDO_REFUSED", "SID_INFO_AB_REFUSED"};
 
 bool IsKeyLine(std::string_view line) {
     return line.starts_with("SID_");

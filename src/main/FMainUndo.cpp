@@ -1,0 +1,347 @@
+// Undo, redo and A/B of the main window (LMainUndo.h).
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <algorithm>
+#include <array>
+#include <functional>
+
+#include "FMain.h"
+#include "LCmd.h"
+#include "LLanguage.h"
+#include "LMainUndo.h"
+
+void TfmMain::CreateUndo() {
+    undo = new ostrel::LMainUndo(*this);
+}
+
+void TfmMain::NoteEdit() {
+    if (undo) undo->NoteEdit();
+}
+
+void TfmMain::UndoCaptions() {
+    if (undo) undo->ShowCaptions();
+}
+
+namespace ostrel {
+
+namespace {
+
+using Shown = edits::Comparison::Shown;
+
+// A menu item's text as a step's name: no accelerator mark, no ellipsis.
+QString CommandName(const QAction* item) {
+    QString text = item->text();
+    text.remove('&');
+    while (text.endsWith('.')) text.chop(1);
+    return text.trimmed();
+}
+
+}  // namespace
+
+LMainUndo::LMainUndo(TfmMain& w) : QObject(&w), w_(w), editor_(*w.unitControl) {
+    baseline_.image = w.unitControl->image;
+    editor_.AddListener(*this);
+    look_.setSingleShot(true);
+    look_.setInterval(0);
+    connect(&look_, &QTimer::timeout, this, [this] { Look(); });
+    w.sequences->events = this;
+    qApp->installEventFilter(this);
+
+    undoItem_ = w.MenuItem("Undo");
+    redoItem_ = w.MenuItem("Redo");
+    if (undoItem_) undoItem_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    if (redoItem_)
+        redoItem_->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    w.SetMenuHandler("Undo", [this] { Undo(); });
+    w.SetMenuHandler("Redo", [this] { Redo(); });
+    // Every other command of the menu: its name for a step of settings on
+    // several channels (a copy, an import), and a look once it is done.
+    std::function<void(const QList<QAction*>&)> follow = [&](const QList<QAction*>& items) {
+        for (QAction* item : items) {
+            if (QMenu* menu = item->menu()) {
+                follow(menu->actions());
+                continue;
+            }
+            if (item == undoItem_ || item == redoItem_ || item->isSeparator()) continue;
+            connect(item, &QAction::triggered, this, [this, item] {
+                command_ = CommandName(item);
+                NoteEdit();
+            });
+        }
+    };
+    follow(w.menuBar()->actions());
+
+    // A, B and Keep at the right end of the menu bar, with their keys.
+    auto* box = new QWidget(w.menuBar());
+    box->setObjectName("plCompare");
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 1, 4, 1);
+    row->setSpacing(2);
+    auto button = [&](const char* name, const QString& text, QKeySequence key,
+                      void (LMainUndo::*press)()) {
+        auto* b = new QToolButton(box);
+        b->setObjectName(name);
+        b->setText(text);
+        row->addWidget(b);
+        connect(b, &QToolButton::clicked, this, press);
+        auto* shortcut = new QAction(&w);
+        shortcut->setObjectName(QString(name) + "Key");
+        shortcut->setShortcut(key);
+        w.addAction(shortcut);
+        connect(shortcut, &QAction::triggered, this, press);
+        return b;
+    };
+    buttonA_ = button("sbCompareA", "A", QKeySequence(Qt::CTRL | Qt::Key_1), &LMainUndo::PressA);
+    buttonB_ = button("sbCompareB", "B", QKeySequence(Qt::CTRL | Qt::Key_2), &LMainUndo::PressB);
+    buttonKeep_ =
+        button("sbCompareKeep", "Keep", QKeySequence(Qt::CTRL | Qt::Key_3), &LMainUndo::PressKeep);
+    buttonA_->setCheckable(true);
+    buttonB_->setCheckable(true);
+    w.menuBar()->setCornerWidget(box, Qt::TopRightCorner);
+    ShowCaptions();
+}
+
+LMainUndo::~LMainUndo() {
+    qApp->removeEventFilter(this);
+    if (w_.sequences && w_.sequences->events == this) w_.sequences->events = nullptr;
+}
+
+void LMainUndo::NoteEdit() {
+    look_.start();
+}
+
+bool LMainUndo::eventFilter(QObject*, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            held_ = true;
+            break;
+        case QEvent::MouseButtonRelease:
+            held_ = static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
+            NoteEdit();
+            break;
+        case QEvent::MouseMove:
+            // A press whose release went elsewhere (a window that closed).
+            if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) held_ = false;
+            break;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::FocusOut:
+            NoteEdit();
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+// No gesture under way and no read that is filling the model.
+bool LMainUndo::Settled() const {
+    const LSequences& s = *w_.sequences;
+    return !held_ && !applying_ && !w_.loading && !s.readingParameters && !s.readFollowsChange &&
+           s.sequenceState != SequenceState::ChangeSent && s.progressMode == ProgressMode::None;
+}
+
+void LMainUndo::Look() {
+    if (!Settled()) return;  // the gesture's end or the read's end looks again
+    Take();
+}
+
+void LMainUndo::OnSettingChanged(const settings::Change& change) {
+    if (applying_) return;  // an undo's, a redo's or a switch's own edits
+    if (std::find(announced_.begin(), announced_.end(), change.setting) == announced_.end())
+        announced_.push_back(change.setting);
+}
+
+void LMainUndo::Take() {
+    editor_.Announce(settings::Snapshot{baseline_.image}, "window");
+    // The values as the model holds them, before and after the gesture, of
+    // the settings announced meanwhile, in the table's order.
+    edits::Changes changes;
+    const LUnitControl& model = *w_.unitControl;
+    for (const settings::Setting& s : settings::All()) {
+        if (std::find(announced_.begin(), announced_.end(), &s) == announced_.end()) continue;
+        if (!edits::Tracked(s)) continue;
+        settings::Value before = s.row->current(baseline_, s.target);
+        settings::Value after = s.row->current(model, s.target);
+        if (before == after) continue;
+        changes.push_back({&s, std::move(before), std::move(after)});
+    }
+    announced_.clear();
+    baseline_.image = model.image;
+    const std::string command = command_.toStdString();
+    command_.clear();
+    if (changes.empty()) return;
+    histories_[side_].Push({std::move(changes), command});
+    ShowCaptions();
+}
+
+void LMainUndo::StartAfresh() {
+    for (edits::History& h : histories_) h.Clear();
+    comparison_.End();
+    side_ = 0;
+    absorbRead_ = false;
+    command_.clear();
+    announced_.clear();
+    baseline_.image = w_.unitControl->image;
+    ShowCaptions();
+}
+
+void LMainUndo::OnReadComplete() {
+    if (!w_.sequences->readFollowsChange) return StartAfresh();
+    // The device's settings after a copy or a link change: the gesture's step,
+    // or what an undo of a link change sent.
+    if (absorbRead_) {
+        absorbRead_ = false;
+        announced_.clear();
+        baseline_.image = w_.unitControl->image;
+        return;
+    }
+    Take();
+}
+
+void LMainUndo::OnPresetFileSent() {
+    NoteEdit();
+}
+
+void LMainUndo::OnDownloadComplete() {
+    StartAfresh();
+}
+
+void LMainUndo::OnOffline() {
+    StartAfresh();
+}
+
+bool LMainUndo::Run(const edits::Changes& changes, edits::Side side, const char* refusedKey) {
+    std::array<std::uint8_t, 3> flags{};
+    std::span<const std::uint8_t> lock;
+    if ((w_.sequences->lockMask & lockbits::PanelInForce) && w_.lockDialogs) {
+        for (int i = 0; i < 3; ++i) flags[std::size_t(i)] = w_.lockDialogs->GetPanelLockFlags(i);
+        lock = flags;
+    }
+    LUnitControl& model = *w_.unitControl;
+    if (auto why = edits::Refusal(changes, side, model, lock)) {
+        w_.ShowInfo(refusedKey, *why);
+        return false;
+    }
+    editor_.SetLive(w_.IsConnected());
+    editor_.SetPanelLock(!lock.empty(), flags);
+    applying_ = true;
+    for (const edits::Change& c : changes) {
+        const settings::Value& value = side == edits::Side::Before ? c.before : c.after;
+        // A member's setting that its master's edit moved along is there already.
+        if (c.setting->row->current(model, c.setting->target) == value) continue;
+        const settings::Verdict verdict = editor_.Edit(*c.setting, value, "undo");
+        if (!verdict.Ok()) w_.ShowInfo(refusedKey, c.setting->name + ": " + verdict.why);
+    }
+    applying_ = false;
+    baseline_.image = model.image;
+    if (edits::ChangesLinks(changes)) {
+        // The device re-reads after a link change; what it brings is no step.
+        absorbRead_ = w_.IsConnected();
+        w_.AfterLinkChange();
+    } else {
+        w_.UpdateAllFromModel(model);
+    }
+    return true;
+}
+
+void LMainUndo::Undo() {
+    Walk(true);
+}
+
+void LMainUndo::Redo() {
+    Walk(false);
+}
+
+// One step back (its values before) or forth (its values after).
+void LMainUndo::Walk(bool back) {
+    Look();
+    edits::History& h = histories_[side_];
+    const edits::Step* step = back ? h.NextUndo() : h.NextRedo();
+    if (!Settled() || step == nullptr) return;
+    if (Run(step->changes, back ? edits::Side::Before : edits::Side::After,
+            back ? "SID_INFO_UNDO_REFUSED" : "SID_INFO_REDO_REFUSED"))
+        back ? h.Undone() : h.Redone();
+    ShowCaptions();
+}
+
+void LMainUndo::PressA() {
+    Look();
+    if (!Settled()) return ShowCaptions();
+    if (comparison_.Active()) return SwitchTo(Shown::A);
+    // The settings as they stand become A; the editing goes on as B, with
+    // the history so far on both sides.
+    comparison_.Begin(*w_.unitControl);
+    historyOfA_ = 1 - side_;
+    histories_[historyOfA_] = histories_[side_];
+    ShowCaptions();
+}
+
+void LMainUndo::PressB() {
+    Look();
+    if (!Settled()) return ShowCaptions();
+    SwitchTo(Shown::B);
+}
+
+void LMainUndo::PressKeep() {
+    Look();
+    comparison_.End();
+    ShowCaptions();
+}
+
+void LMainUndo::SwitchTo(Shown side) {
+    if (!comparison_.Active() || comparison_.ShownSide() == side) return ShowCaptions();
+    LUnitControl& model = *w_.unitControl;
+    const edits::Changes changes = comparison_.Toward(side, model);
+    comparison_.Keep(model);
+    if (Run(changes, edits::Side::After, "SID_INFO_AB_REFUSED")) {
+        comparison_.Show(side);
+        side_ = side == Shown::A ? historyOfA_ : 1 - historyOfA_;
+    }
+    ShowCaptions();
+}
+
+QString LMainUndo::Caption(const edits::Step* step) const {
+    if (step == nullptr) return QString();
+    const bool chinese = w_.languageName == LanguageChineseGB;
+    std::string fallback = step->fallback;
+    if (fallback.empty())
+        fallback = w_.GetLangString("SID_SETTINGS_COUNT")
+                       .arg(static_cast<int>(step->changes.size()))
+                       .toStdString();
+    return ' ' + QString::fromStdString(
+                     edits::Caption(step->changes, *w_.unitControl, chinese, fallback));
+}
+
+void LMainUndo::ShowCaptions() {
+    const edits::History& h = histories_[side_];
+    if (auto* menu = w_.findChild<QMenu*>("EditMenu")) menu->setTitle(w_.GetLangString("SID_EDIT"));
+    if (undoItem_) {
+        undoItem_->setText(w_.GetLangString("SID_UNDO") + Caption(h.NextUndo()));
+        undoItem_->setEnabled(h.CanUndo());
+    }
+    if (redoItem_) {
+        redoItem_->setText(w_.GetLangString("SID_REDO") + Caption(h.NextRedo()));
+        redoItem_->setEnabled(h.CanRedo());
+    }
+    const Shown shown = comparison_.ShownSide();
+    if (buttonA_) buttonA_->setChecked(shown == Shown::A);
+    if (buttonB_) {
+        buttonB_->setChecked(shown == Shown::B);
+        buttonB_->setEnabled(comparison_.Active());
+    }
+    if (buttonKeep_) {
+        buttonKeep_->setText(w_.GetLangString("SID_AB_KEEP"));
+        buttonKeep_->setEnabled(comparison_.Active());
+    }
+}
+
+}  // namespace ostrel

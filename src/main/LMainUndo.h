@@ -1,0 +1,94 @@
+#pragma once
+// Undo, redo and A/B of the main window: the Edit menu's Undo and Redo, and
+// the A / B / Keep buttons at the right end of the menu bar.
+//
+// A step is what one gesture of the user changed: the settings the one owner
+// of edits (LSettingEditor) announces between the gesture's start and its end,
+// with their values before and after. The gesture's end comes once it is over - the
+// mouse button let go (a drag of a band or slider is one step however many
+// values it sent), a key handled (a typed value), a menu command done (a
+// copy, an import, a file), the re-read after a channel copy or a link
+// change in. A read of another state (a connect, a recall, a factory
+// default, a unit transfer) starts the history afresh and ends a comparison.
+// The window's controls still write the model themselves: at a gesture's end
+// the owner is asked to announce what differs from the settings the last
+// step left. Undo, redo and a switch of A/B edit through the owner, as
+// "undo", setting by setting, with the exact values the step holds.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+#include "LEditHistory.h"
+#include "LQuietServices.h"
+#include "LSequenceHost.h"
+#include "LSettingEditor.h"
+
+class QAction;
+class QToolButton;
+class TfmMain;
+
+namespace ostrel {
+
+class LMainUndo : public QObject, public LSequenceEvents, private settings::LSettingListener {
+  public:
+    explicit LMainUndo(TfmMain& w);
+    ~LMainUndo() override;
+
+    // The model's settings changed, or may have: the gesture's end looks.
+    void NoteEdit();
+    // Writes the captions in the window's language (the items name their step).
+    void ShowCaptions();
+
+    // What the tests and the bench read.
+    const edits::History& History() const { return histories_[side_]; }
+    edits::Comparison::Shown ShownSide() const { return comparison_.ShownSide(); }
+
+    void Undo();
+    void Redo();
+    void PressA();
+    void PressB();
+    void PressKeep();
+
+    // LSequenceEvents
+    void OnReadComplete() override;
+    void OnPresetFileSent() override;
+    void OnDownloadComplete() override;
+    void OnOffline() override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void OnSettingChanged(const settings::Change& change) override;
+
+  private:
+    bool Settled() const;
+    void Look();
+    void Take();
+    void StartAfresh();
+    void Walk(bool back);
+    bool Run(const edits::Changes& changes, edits::Side side, const char* refusedKey);
+    void SwitchTo(edits::Comparison::Shown side);
+    QString Caption(const edits::Step* step) const;
+
+    TfmMain& w_;
+    LQuietServices quiet_;
+    LUnitControl baseline_{quiet_};  // the settings after the last step
+    settings::LSettingEditor editor_;
+    std::vector<const settings::Setting*> announced_;  // since the gesture began
+    edits::History histories_[2];
+    int side_ = 0;        // the history of the side shown
+    int historyOfA_ = 1;  // the history of side A while comparing
+    edits::Comparison comparison_;
+    bool held_ = false;        // a mouse button is down
+    bool applying_ = false;    // an undo, redo or switch is sending
+    bool absorbRead_ = false;  // the re-read after an undo's link change is no step
+    QString command_;          // the menu command of the gesture under way
+    QTimer look_;
+    QPointer<QAction> undoItem_, redoItem_;
+    QPointer<QToolButton> buttonA_, buttonB_, buttonKeep_;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,167 @@
+#include "LSettingEditor.h"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "LFirBudget.h"
+#include "LLanguage.h"
+#include "LLinkGroups.h"
+#include "LQuietServices.h"
+
+namespace ostrel::settings {
+
+namespace {
+
+// The rows whose controls stand on a channel page alone: on a member's page
+// they are the master's. Gain, polarity and mute have twins of their own on
+// the overview page, the dynamics, delay and matrix pages of their own.
+bool OnChannelPageAlone(const Row& row) {
+    const std::string_view key = row.key;
+    return key.starts_with("peq.") || key == "eq.bypass" || key.starts_with("hp.") ||
+           key.starts_with("lp.") || key.starts_with("fir.");
+}
+
+}  // namespace
+
+// A model that sends nothing, to try edits on and to read a snapshot from.
+struct LSettingEditor::Scratch {
+    LQuietServices quiet;
+    LUnitControl model{quiet};
+};
+
+LSettingEditor::LSettingEditor(LUnitControl& model)
+    : model_(model), scratch_(std::make_unique<Scratch>()) {}
+LSettingEditor::~LSettingEditor() = default;
+
+void LSettingEditor::AddListener(LSettingListener& listener) {
+    if (std::find(listeners_.begin(), listeners_.end(), &listener) == listeners_.end())
+        listeners_.push_back(&listener);
+}
+void LSettingEditor::RemoveListener(LSettingListener& listener) {
+    std::erase(listeners_, &listener);
+}
+
+void LSettingEditor::SetPanelLock(bool inForce, std::span<const std::uint8_t, 3> flags) {
+    panelLock_ = inForce;
+    std::copy(flags.begin(), flags.end(), panelFlags_.begin());
+}
+
+const Setting& LSettingEditor::Edited(const Setting& setting, const LUnitControl& model) {
+    if (!OnChannelPageAlone(*setting.row)) return setting;
+    const int page = PageChannelOf(model, setting.target.channel);
+    if (page == setting.target.channel) return setting;
+    const Setting* master = Find(setting.row->key, Target{page, setting.target.index});
+    return master ? *master : setting;
+}
+
+Verdict LSettingEditor::Judge(Assignment& a, LUnitControl& scratch, bool checkValue) const {
+    const Setting& named = *a.setting;
+    const Row& row = *named.row;
+    if (checkValue) {
+        std::string reason;
+        const auto value = row.parse(a.text, scratch, named.target, reason);
+        if (!value) return {Refusal::Value, reason + "; it takes " + row.takes};
+        a.value = *value;
+    }
+    if (live_ && panelLock_ && PanelLockHolds(named, panelFlags_))
+        return {Refusal::Locked, "the processor's panel lock does not allow setting " + named.name};
+    const Setting& s = Edited(named, scratch);
+    if (row.current(scratch, s.target) == a.value) return {};
+    if (live_) {
+        if (const auto blocked = Blocked(s, scratch, a.value)) return {Refusal::Blocked, *blocked};
+    }
+    // The window asks the tap budget before a change of FIR cost, for the
+    // whole link group; a set is judged whole before anything goes.
+    const int before = CountFirTapsInUse(scratch);
+    row.apply(scratch, s.target, a.value);
+    if (live_ && FirBudgetRefuses(before, CountFirTapsInUse(scratch) - before))
+        return {Refusal::OverBudget, EnglishText("SID_INFO_ERROR_FIR_TAPS")};
+    return {};
+}
+
+std::vector<Verdict> LSettingEditor::Check(std::vector<Assignment>& assignments) const {
+    LUnitControl& scratch = scratch_->model;
+    scratch.image = model_.image;
+    std::vector<Verdict> verdicts;
+    verdicts.reserve(assignments.size());
+    for (std::size_t k = 0; k < assignments.size(); ++k) {
+        Assignment& a = assignments[k];
+        const bool twice =
+            std::any_of(assignments.begin(), assignments.begin() + long(k),
+                        [&a](const Assignment& b) { return b.setting == a.setting; });
+        if (twice) {
+            verdicts.push_back({Refusal::Twice, "given twice in one set"});
+            continue;
+        }
+        const unit::Image kept = scratch.image;
+        verdicts.push_back(Judge(a, scratch, true));
+        // A refused one leaves the image as it was for those after it.
+        if (!verdicts.back().Ok()) scratch.image = kept;
+    }
+    return verdicts;
+}
+
+std::vector<Verdict> LSettingEditor::Apply(std::vector<Assignment>& assignments,
+                                           std::string_view source) {
+    std::vector<Verdict> verdicts = Check(assignments);
+    if (!std::all_of(verdicts.begin(), verdicts.end(), [](const Verdict& v) { return v.Ok(); }))
+        return verdicts;
+    for (const Assignment& a : assignments) {
+        const Snapshot before = Take();
+        ApplyOne(*a.setting, a.value);
+        Announce(before, source);
+    }
+    return verdicts;
+}
+
+Verdict LSettingEditor::Edit(const Setting& setting, const Value& value, std::string_view source) {
+    LUnitControl& scratch = scratch_->model;
+    scratch.image = model_.image;
+    Assignment a{&setting, {}, value, {}};
+    Verdict verdict = Judge(a, scratch, false);
+    if (!verdict.Ok()) return verdict;
+    const Snapshot before = Take();
+    ApplyOne(setting, value);
+    Announce(before, source);
+    return verdict;
+}
+
+void LSettingEditor::ApplyOne(const Setting& setting, const Value& value) {
+    const Setting& s = Edited(setting, model_);
+    // An unchanged value sends nothing, as the window's boxes turn it away.
+    if (s.row->current(model_, s.target) == value) return;
+    s.row->apply(model_, s.target, value);
+}
+
+Snapshot LSettingEditor::Take() const {
+    return Snapshot{model_.image};
+}
+
+void LSettingEditor::Announce(const Snapshot& before, std::string_view source) {
+    if (listeners_.empty() || before.image == model_.image) return;
+    LUnitControl& old = scratch_->model;
+    old.image = before.image;
+    // Values compare as the model holds them, so that a delay shown in
+    // another unit after a change of the delay unit is no change of its own.
+    for (const Setting& s : All()) {
+        if (s.row->current(old, s.target) == s.row->current(model_, s.target)) continue;
+        const Change change{&s, s.row->show(old, s.target), s.row->show(model_, s.target), source};
+        for (LSettingListener* listener : std::vector<LSettingListener*>(listeners_))
+            listener->OnSettingChanged(change);
+    }
+}
+
+const Setting* Find(std::string_view key, Target target) {
+    using Key = std::tuple<std::string_view, int, int>;
+    static const std::map<Key, const Setting*> byKey = [] {
+        std::map<Key, const Setting*> keys;
+        for (const Setting& s : All())
+            keys.emplace(Key{s.row->key, s.target.channel, s.target.index}, &s);
+        return keys;
+    }();
+    const auto it = byKey.find(Key{key, target.channel, target.index});
+    return it == byKey.end() ? nullptr : it->second;
+}
+
+}  // namespace ostrel::settings

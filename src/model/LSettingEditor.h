@@ -1,0 +1,141 @@
+#pragma once
+// The one owner of setting edits: every change of a setting, whoever asks
+// (the window's controls, `ostrel set`, the service, the filter import, undo),
+// goes through an LSettingEditor on the live model. An edit is a setting of
+// the table (LSettingTable.h) and a value, as text to read or as the step a
+// control already holds. The editor checks it (the value, the name given
+// twice, the panel lock, what the window's controls allow in the state the
+// processor is in, the FIR tap budget), makes a linked member's edit the one
+// the window makes on the page it shows (its master's), writes the model and
+// queues the window's requests in the window's order through the model's
+// setters, then tells every listener each setting that moved.
+//
+//     LSettingEditor editor(model);
+//     editor.AddListener(history);                    // OnSettingChanged per setting
+//     std::vector<Assignment> a = {{Find("out.1.gain"), "-3dB"}};
+//     auto verdicts = editor.Check(a);                // per name, nothing sent
+//     editor.Apply(a, "ostrel");                      // all or nothing
+//     editor.Edit(*Find("out.1.mute"), Value{1}, "window");
+//
+// A change of the whole image (a recall, a read, a preset file sent) keeps
+// its sequence's bytes; its owner takes a Snapshot before and calls
+// Announce(snapshot, source) after, which tells the settings that differ.
+// No Qt here.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LSettingTable.h"
+
+namespace ostrel::settings {
+
+// One setting that moved: its values before and after, as `ostrel get`
+// prints them, and who asked ("window", "ostrel", "import", "undo", a
+// service's client...). Valid only during the call.
+struct Change {
+    const Setting* setting = nullptr;  // setting->name is the name
+    std::string before;
+    std::string after;
+    std::string_view source;
+};
+
+class LSettingListener {
+  public:
+    virtual ~LSettingListener() = default;
+    // Once per setting moved, in `show` order within one edit; the model
+    // already holds the new value.
+    virtual void OnSettingChanged(const Change& change) = 0;
+};
+
+// NAME=VALUE: the setting and the value as given; Check fills `value`.
+// `where` names it in a message ("argument 2", "line 7 of FILE").
+struct Assignment {
+    const Setting* setting = nullptr;
+    std::string text;
+    Value value{};
+    std::string where;
+};
+
+// Why an assignment is refused; None when it may go.
+enum class Refusal {
+    None,
+    Value,       // not a value of the setting (form, range, list)
+    Twice,       // the same name earlier in the same set
+    Blocked,     // the window's control cannot make it now (the FIR designer in mode IIR...)
+    Locked,      // the panel lock holds it
+    OverBudget,  // more FIR taps than the processor runs
+};
+struct Verdict {
+    Refusal refusal = Refusal::None;
+    std::string why;  // the reason, for a message after "NAME=VALUE: "
+    bool Ok() const { return refusal == Refusal::None; }
+};
+
+// The settings as they stood, for Announce.
+struct Snapshot {
+    unit::Image image{};
+};
+
+class LSettingEditor {
+  public:
+    explicit LSettingEditor(LUnitControl& model);
+    ~LSettingEditor();
+    LSettingEditor(const LSettingEditor&) = delete;
+    LSettingEditor& operator=(const LSettingEditor&) = delete;
+
+    void AddListener(LSettingListener& listener);
+    void RemoveListener(LSettingListener& listener);
+
+    // What the front end knows of the processor: whether the model is a live
+    // processor's (then the window's control rules and the tap budget hold;
+    // a model of a file only takes values), and the panel lock in force with
+    // its three flag bytes.
+    void SetLive(bool live) { live_ = live; }
+    void SetPanelLock(bool inForce, std::span<const std::uint8_t, 3> flags);
+
+    // Judges every assignment in order against the model as the earlier ones
+    // leave it (a delay follows a delay unit set before it); fills each
+    // value. Writes and sends nothing. One verdict per assignment.
+    std::vector<Verdict> Check(std::vector<Assignment>& assignments) const;
+    // Check, then, when every one may go, applies them in order: an
+    // assignment that changes nothing sends nothing. Nothing is applied when
+    // any is refused. A link group's change is applied as the link window's
+    // Set (copies and masks); the re-read that follows is the caller's.
+    std::vector<Verdict> Apply(std::vector<Assignment>& assignments, std::string_view source);
+
+    // One edit from a control, whose value is already a step of the setting.
+    Verdict Edit(const Setting& setting, const Value& value, std::string_view source);
+
+    Snapshot Take() const;
+    // Tells the listeners every setting that differs from the snapshot.
+    void Announce(const Snapshot& before, std::string_view source);
+
+    LUnitControl& Model() { return model_; }
+
+    // The setting the window's control edits for `setting`: on a linked
+    // member's channel page the window shows its master's page, whose
+    // controls (PEQ, EQ bypass, crossover, FIR) edit the master.
+    static const Setting& Edited(const Setting& setting, const LUnitControl& model);
+
+  private:
+    struct Scratch;
+    Verdict Judge(Assignment& a, LUnitControl& scratch, bool checkValue) const;
+    void ApplyOne(const Setting& setting, const Value& value);
+
+    LUnitControl& model_;
+    bool live_ = true;
+    bool panelLock_ = false;
+    std::array<std::uint8_t, 3> panelFlags_{};
+    std::vector<LSettingListener*> listeners_;
+    std::unique_ptr<Scratch> scratch_;
+};
+
+// The setting of a typed key ("peq.#.gain") at a target, or nullptr.
+const Setting* Find(std::string_view key, Target target);
+
+}  // namespace ostrel::settings

@@ -1,0 +1,351 @@
+// Undo, redo and A/B of the whole program against the simulated device: the
+// gestures made on the real controls, Undo and Redo from the Edit menu of the
+// menu bar and their keys, A, B and Keep from their buttons and keys.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <string>
+#include <vector>
+
+#include "LEditHistory.h"
+#include "LMainUndo.h"
+#include "LMyFFTDrawHpLp6dB.h"
+#include "LQuietServices.h"
+#include "LUnitRecords.h"
+#include "LVclControls.h"
+#include "MyPEQType10.h"
+#include "ProgramActions.h"
+#include "RequestJournal.h"
+
+namespace undo_test {
+
+using apptest::ProgramRig;
+using apptest::RunFor;
+using apptest::RunUntil;
+using apptest::TypeInto;
+using apptest::UserClick;
+using apptest::WhenModal;
+
+namespace {
+
+// What the window sends for a list of changes, as the settings table's
+// setters send it: a model on the settings `from` that records its frames.
+class Recorder : public ostrel::LQuietServices {
+  public:
+    void SendCmd(const LCmd& packet, bool, std::uint8_t mode) override {
+        frames.push_back(LCmd::BuildFrame(packet, mode));
+    }
+    std::vector<BSTM> frames;
+};
+
+std::vector<BSTM> FramesBetween(const unit::Image& from, const unit::Image& to) {
+    ostrel::LQuietServices quiet;
+    LUnitControl target(quiet);
+    target.image = to;
+    Recorder recorder;
+    LUnitControl model(recorder);
+    model.image = from;
+    const ostrel::edits::Changes changes = ostrel::edits::Differences(model, target);
+    ostrel::edits::Apply(changes, ostrel::edits::Side::After, model);
+    return recorder.frames;
+}
+
+struct State {
+    unit::Image model{}, device{};
+    std::vector<std::string> controls;
+};
+
+class Undo : public testing::Test {
+  protected:
+    void SetUp() override {
+        rig.Device([](devsim::DeviceSim& d) {
+            // Input A away from input B, so that a copy moves several settings.
+            unit::WriteU16(d.image, LUnitControl::FieldOffset(0, unit::kInGain, unit::kOutGain),
+                           200);
+            unit::WriteU16(d.image, LUnitControl::FieldOffset(0, unit::kInDelay, unit::kOutDelay),
+                           960);
+        });
+        ASSERT_TRUE(rig.ConnectWithTheLinkButton());
+        ASSERT_TRUE(Idle());
+        rig.ClearRequests();
+    }
+
+    TfmMain& W() { return *rig.w; }
+    template <class T = QWidget>
+    T* C(const char* base, int channel) {
+        T* c = W().Control<T>(base, channel);
+        EXPECT_NE(c, nullptr) << base << channel;
+        return c;
+    }
+
+    // Nothing left to send and no read under way.
+    bool Idle() {
+        return RunUntil([&] {
+            const auto& s = *W().sequences;
+            return W().netLink() && !W().netLink()->IsBusy() && W().netLink()->QueuedCount() == 0 &&
+                   s.sequenceState == SequenceState::Idle && !s.readingParameters &&
+                   !s.readFollowsChange && W().tmInLevelDet.isActive();
+        });
+    }
+
+    State Now() {
+        EXPECT_TRUE(Idle());
+        RunFor(5);
+        State s;
+        s.model = W().unitControl->image;
+        s.device = rig.Device([](devsim::DeviceSim& d) { return d.image; });
+        for (auto [base, channel] :
+             std::initializer_list<std::pair<const char*, int>>{{"cvdGain", 6},
+                                                                {"cvdGain", 0},
+                                                                {"cvdGain", 1},
+                                                                {"cvdCompRatio", 0},
+                                                                {"cvdCompRatio", 1},
+                                                                {"cvdDelay", 1}})
+            s.controls.push_back(C<TCurvyEdit>(base, channel)->text().toStdString());
+        auto* peq = C<TMyPEQType10>("peqPeq", 6);
+        s.controls.push_back(std::to_string(peq->GetFreqValue(1)) + " " +
+                             std::to_string(peq->GetGainValue(1)));
+        return s;
+    }
+
+    std::vector<BSTM> Journal() { return journal::Normalise(rig.Requests()); }
+
+    // The device received the table's requests for the values, in order; an
+    // edit still waiting in the send queue is replaced by a later edit of the
+    // same target (a band, a compressor), so such a one may be missing, but
+    // never the last of its target.
+    void ExpectSent(const std::vector<BSTM>& expected) {
+        const std::vector<BSTM> sent = Journal();
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            if (at < sent.size() && sent[at] == expected[k]) {
+                ++at;
+                continue;
+            }
+            const bool replaced =
+                std::any_of(expected.begin() + long(k) + 1, expected.end(), [&](const BSTM& later) {
+                    return later.size() > 7 && expected[k].size() > 7 &&
+                           later[5] == expected[k][5] && later[6] == expected[k][6];
+                });
+            EXPECT_TRUE(replaced) << "request " << k << " of " << expected.size() << " missing";
+        }
+        EXPECT_EQ(at, sent.size()) << "requests beyond the values'";
+        EXPECT_FALSE(sent.empty() && !expected.empty());
+    }
+
+    void ExpectState(const State& expected, const char* where) {
+        const State now = Now();
+        EXPECT_TRUE(now.model == expected.model) << where;
+        EXPECT_TRUE(now.device == expected.device) << where;
+        EXPECT_EQ(now.controls, expected.controls) << where;
+    }
+
+    // The drag of band 2 of Out 3 on its plot: `moves` positions, then the release.
+    void DragBand(int moves) {
+        UserClick(W().Find<QWidget>("rzbMenuOut3"));
+        UserClick(C("rzbEq2", 6));
+        auto* plot = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 6);
+        const QPoint marker = plot->GetBlockPos(1);
+        // The band's dot, at 0 dB.
+        const QPoint at(
+            marker.x() + plot->PlotOrigin().x(),
+            plot->PlotOrigin().y() + static_cast<int>(plot->YMax() / (plot->YMax() - plot->YMin()) *
+                                                      plot->GetPlotHeight()));
+        QTest::mousePress(plot, Qt::LeftButton, {}, at);
+        for (int k = 1; k < moves; ++k)
+            QTest::mouseMove(plot, at + QPoint((k % 7) * 9 + k % 3, -(k % 5) * 6));
+        QTest::mouseMove(plot, at + QPoint(40, -30));
+        QTest::mouseRelease(plot, Qt::LeftButton, {}, at + QPoint(40, -30));
+    }
+
+    void CopyInputAToB() {
+        WhenModal answer([&](QWidget* top) {
+            if (top->objectName() != "fmCopy") return false;
+            UserClick(top->findChild<QPushButton*>("bnInChCopy"));
+            UserClick(top->findChild<QPushButton*>("bnExit"));
+            return true;
+        });
+        rig.Trigger("Copy");
+        EXPECT_TRUE(RunUntil([&] { return answer.Done(); }));
+    }
+
+    QAction* Item(const char* name) { return rig.MenuItem(name); }
+    void Keys(Qt::Key key, Qt::KeyboardModifiers mods) {
+        QApplication::setActiveWindow(&W());
+        QTest::keyClick(&W(), key, mods);
+    }
+
+    ProgramRig rig;
+};
+
+}  // namespace
+
+TEST_F(Undo, ThreeUndosAndTwoRedosReturnTheStatesRecordedAlongTheWay) {
+    std::vector<State> states{Now()};
+    DragBand(3);
+    states.push_back(Now());
+    TypeInto(C("cvdGain", 6), "-6");
+    states.push_back(Now());
+    UserClick(W().Find<QWidget>("rzbMenuComp"));
+    auto* ratio = C("udCompRatio", 0);
+    QTest::mouseClick(ratio, Qt::LeftButton, {}, QPoint(ratio->width() / 2, 3));  // one step up
+    states.push_back(Now());
+    CopyInputAToB();
+    states.push_back(Now());
+    for (std::size_t k = 1; k < states.size(); ++k)
+        EXPECT_FALSE(states[k].model == states[k - 1].model) << "gesture " << k;
+
+    EXPECT_TRUE(Item("Undo")->isEnabled());
+    EXPECT_EQ(Item("Undo")->text(), "Undo In B");  // the copy onto it
+    EXPECT_FALSE(Item("Redo")->isEnabled());
+    // Undo by the menu item, by Ctrl+Z, by the item again.
+    const std::function<void()> undos[] = {[&] { rig.Trigger("Undo"); },
+                                           [&] { Keys(Qt::Key_Z, Qt::ControlModifier); },
+                                           [&] { rig.Trigger("Undo"); }};
+    const char* texts[] = {"Undo In A compressor ratio", "Undo Out 3 gain", "Undo Out 3 PEQ 2"};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE("undo " + std::to_string(k + 1));
+        rig.ClearRequests();
+        undos[k]();
+        ExpectState(states[std::size_t(3 - k)], "after the undo");
+        ExpectSent(
+            FramesBetween(states[std::size_t(4 - k)].model, states[std::size_t(3 - k)].model));
+        EXPECT_EQ(Item("Undo")->text().toStdString(), texts[k]);
+    }
+    EXPECT_EQ(Item("Redo")->text(), "Redo Out 3 gain");
+    // Redo by Ctrl+Y, then Ctrl+Shift+Z.
+    const std::function<void()> redos[] = {
+        [&] { Keys(Qt::Key_Y, Qt::ControlModifier); },
+        [&] { Keys(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE("redo " + std::to_string(k + 1));
+        rig.ClearRequests();
+        redos[k]();
+        ExpectState(states[std::size_t(2 + k)], "after the redo");
+        ExpectSent(
+            FramesBetween(states[std::size_t(1 + k)].model, states[std::size_t(2 + k)].model));
+    }
+    EXPECT_EQ(Item("Redo")->text(), "Redo In B");
+    // A new gesture drops what was undone.
+    TypeInto(C("cvdGain", 6), "-9");
+    ASSERT_TRUE(Idle());
+    EXPECT_FALSE(Item("Redo")->isEnabled());
+    EXPECT_EQ(W().undo->History().Size(), 4u);
+}
+
+TEST_F(Undo, ADragOfTwoHundredStepsUndoesWithARequestPerSettingItChanged) {
+    const State start = Now();
+    DragBand(200);
+    const State dragged = Now();
+    EXPECT_EQ(W().undo->History().Size(), 1u);
+    rig.ClearRequests();
+    rig.Trigger("Undo");
+    ExpectState(start, "after the undo");
+    // The band's frequency and gain: one request each.
+    const std::vector<BSTM> expected = FramesBetween(dragged.model, start.model);
+    EXPECT_EQ(expected.size(), 2u);
+    ExpectSent(expected);
+}
+
+TEST_F(Undo, AReadStartsTheHistoryAfresh) {
+    TypeInto(C("cvdGain", 6), "-6");
+    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(Item("Undo")->isEnabled());
+    apptest::PresetThroughLists(rig, "bRecall", "fmRecallPreset", 0, QString());
+    ASSERT_TRUE(RunUntil([&] { return W().unitControl->GetGain(6) != 280 - 60; }, 20000));
+    const State read = Now();
+    EXPECT_FALSE(Item("Undo")->isEnabled());
+    EXPECT_EQ(Item("Undo")->text(), "Undo");
+    rig.ClearRequests();
+    rig.Trigger("Undo");
+    Keys(Qt::Key_Z, Qt::ControlModifier);
+    ExpectState(read, "after the undo");
+    EXPECT_TRUE(Journal().empty());
+}
+
+TEST_F(Undo, AnUndoThePanelLockHoldsIsToldAndLeavesTheHistory) {
+    TypeInto(C("cvdGain", 6), "-6");
+    const State typed = Now();
+    // The processor's panel lock comes into force, holding the output gains,
+    // as a read of its status reports it.
+    ASSERT_NE(W().lockDialogs, nullptr);
+    const std::uint8_t outGains[3] = {0, lockbits::OutGain, 0};
+    W().lockDialogs->SetPanelLockFlags(outGains);
+    W().sequences->lockMask |= lockbits::PanelInForce;
+    QString told;
+    WhenModal answer([&](QWidget* top) {
+        if (top->objectName() != "fmInformation") return false;
+        told = top->findChild<QLabel*>("lbMessage")->text();
+        UserClick(top->findChild<QPushButton*>("btnOK"));
+        return true;
+    });
+    rig.ClearRequests();
+    rig.Trigger("Undo");
+    EXPECT_TRUE(RunUntil([&] { return answer.Done(); }, 5000));
+    EXPECT_TRUE(told.startsWith("Cannot Undo !!")) << told.toStdString();
+    EXPECT_TRUE(told.contains("out.3.gain")) << told.toStdString();
+    ExpectState(typed, "after the refused undo");
+    EXPECT_TRUE(Journal().empty());
+    EXPECT_EQ(Item("Undo")->text(), "Undo Out 3 gain");
+    EXPECT_FALSE(Item("Redo")->isEnabled());
+
+    // Without the lock the same step goes back.
+    W().sequences->lockMask &= std::uint8_t(~lockbits::PanelInForce);
+    rig.Trigger("Undo");
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(W().unitControl->GetGain(6), 280);
+    EXPECT_EQ(Item("Redo")->text(), "Redo Out 3 gain");
+}
+
+TEST_F(Undo, ABWithTwentySettingsApartSendsTwentyAndTenRoundsLeaveTheStart) {
+    UserClick(W().Find<QWidget>("sbCompareA"));
+    EXPECT_FALSE(W().Find<QToolButton>("sbCompareA")->isChecked());
+    EXPECT_TRUE(W().Find<QToolButton>("sbCompareB")->isChecked());
+    const State a = Now();
+    // Twenty settings of B: the gains of the twelve channels, eight delays.
+    UserClick(W().Find<QWidget>("rzbMenuGain"));
+    for (int ch = 0; ch < 12; ++ch) TypeInto(C("cvdGainBackup", ch), QString::number(-1 - ch));
+    UserClick(W().Find<QWidget>("rzbMenuDelay"));
+    for (int ch = 0; ch < 8; ++ch) TypeInto(C("cvdDelay", ch), "1.5");
+    const State b = Now();
+
+    rig.ClearRequests();
+    UserClick(W().Find<QWidget>("sbCompareA"));
+    ExpectState(a, "A shown");
+    EXPECT_TRUE(W().Find<QToolButton>("sbCompareA")->isChecked());
+    EXPECT_FALSE(W().Find<QToolButton>("sbCompareB")->isChecked());
+    EXPECT_EQ(Journal().size(), 20u);
+    EXPECT_EQ(Journal(), FramesBetween(b.model, a.model));
+    for (int round = 0; round < 10; ++round) {
+        Keys(Qt::Key_2, Qt::ControlModifier);  // B
+        ASSERT_TRUE(Idle());
+        Keys(Qt::Key_1, Qt::ControlModifier);  // A
+        ASSERT_TRUE(Idle());
+    }
+    ExpectState(a, "after ten rounds");
+    // Edits go to the side shown; Keep ends the comparison on it.
+    UserClick(W().Find<QWidget>("sbCompareB"));
+    ExpectState(b, "B shown");
+    UserClick(W().Find<QWidget>("sbCompareKeep"));
+    EXPECT_FALSE(W().Find<QWidget>("sbCompareB")->isEnabled());
+    EXPECT_FALSE(W().Find<QToolButton>("sbCompareB")->isChecked());
+    rig.ClearRequests();
+    UserClick(W().Find<QWidget>("sbCompareB"));
+    EXPECT_TRUE(Journal().empty());
+    // Nothing of the preset slots.
+    rig.Device([](devsim::DeviceSim& d) {
+        for (const auto& r : d.requests)
+            if (r.size() > 5) {
+                EXPECT_TRUE(r[5] != mcs::StorePreset && r[5] != mcs::RecallPreset);
+            }
+    });
+}
+
+}  // namespace undo_test

@@ -1,0 +1,143 @@
+// The one owner of edits: what it refuses and why (per name, nothing sent),
+// a linked member's edit made as the window makes it on the page it shows,
+// and what its listeners hear (the settings that moved, before and after as
+// `ostrel get` prints them, and who asked).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "FakeMain.h"
+#include "LSettingEditor.h"
+
+namespace l_setting_editor_test {
+
+using namespace ostrel;
+using namespace ostrel::settings;
+
+struct Heard : LSettingListener {
+    std::vector<std::string> lines;
+    void OnSettingChanged(const Change& c) override {
+        lines.push_back(c.setting->name + ": " + c.before + " -> " + c.after + " (" +
+                        std::string(c.source) + ")");
+    }
+};
+
+std::vector<Assignment> Assign(std::initializer_list<std::pair<const char*, const char*>> list) {
+    std::vector<Assignment> out;
+    for (const auto& [name, text] : list) {
+        const Setting* s = Find(name);
+        EXPECT_NE(s, nullptr) << name;
+        out.push_back({s, text, {}, {}});
+    }
+    return out;
+}
+
+// The code and the channel byte of each frame sent.
+std::vector<std::array<int, 2>> Requests(const FakeMain& main) {
+    std::vector<std::array<int, 2>> out;
+    for (const SentFrame& f : main.sent) out.push_back({f.frame[5], f.frame[6]});
+    return out;
+}
+
+struct Rig {
+    FakeMain main;
+    LUnitControl model{main};
+    LSettingEditor editor{model};
+    Heard heard;
+    Rig() { editor.AddListener(heard); }
+    // out.5 (channel 8) the master of out.6 (channel 9).
+    void LinkOut5And6() {
+        main.loading = true;
+        model.SetLinkMask(8, 0b110000);
+        model.SetLinkMask(9, 0);
+        main.loading = false;
+    }
+};
+
+TEST(SettingEditor, RefusalsComePerNameAndNothingIsSentOrWritten) {
+    Rig rig;
+    const unit::Image before = rig.model.image;
+    auto a = Assign({{"out.1.gain", "-3dB"},
+                     {"out.1.gain", "-4dB"},
+                     {"out.2.gain", "loud"},
+                     {"in.A.delay", "1ms"}});
+    const auto verdicts = rig.editor.Apply(a, "ostrel");
+    ASSERT_EQ(verdicts.size(), 4u);
+    EXPECT_TRUE(verdicts[0].Ok());
+    EXPECT_EQ(verdicts[1].refusal, Refusal::Twice);
+    EXPECT_EQ(verdicts[2].refusal, Refusal::Value);
+    EXPECT_NE(verdicts[2].why.find("it takes"), std::string::npos) << verdicts[2].why;
+    EXPECT_TRUE(verdicts[3].Ok());
+    EXPECT_TRUE(rig.main.sent.empty());
+    EXPECT_TRUE(rig.heard.lines.empty());
+    EXPECT_EQ(rig.model.image, before);
+}
+
+TEST(SettingEditor, PanelLockAndWindowRulesHoldOnlyForALiveProcessor) {
+    Rig rig;
+    const std::array<std::uint8_t, 3> flags{0xFF, 0xFF, 0};
+    rig.editor.SetPanelLock(true, flags);
+    auto gain = Assign({{"out.1.gain", "-3dB"}});
+    EXPECT_EQ(rig.editor.Check(gain)[0].refusal, Refusal::Locked);
+    auto window = Assign({{"out.1.fir.window", "KAISER"}});  // mode IIR: no designer
+    rig.editor.SetPanelLock(false, flags);
+    EXPECT_EQ(rig.editor.Check(window)[0].refusal, Refusal::Blocked);
+    rig.editor.SetLive(false);  // a file's settings only take values
+    EXPECT_TRUE(rig.editor.Check(gain)[0].Ok());
+    EXPECT_TRUE(rig.editor.Check(window)[0].Ok());
+}
+
+TEST(SettingEditor, TheListenersHearEveryMovedSettingWithItsSource) {
+    Rig rig;
+    rig.LinkOut5And6();
+    auto a = Assign({{"out.5.gain", "-6dB"}, {"out.1.mute", "on"}, {"out.2.mute", "off"}});
+    ASSERT_TRUE(rig.editor.Apply(a, "ostrel")[0].Ok());
+    // The group moves with its master; an unchanged value is no change.
+    EXPECT_EQ(rig.heard.lines, (std::vector<std::string>{"out.5.gain: +0.0dB -> -6.0dB (ostrel)",
+                                                         "out.6.gain: +0.0dB -> -6.0dB (ostrel)",
+                                                         "out.1.mute: off -> on (ostrel)"}));
+    rig.heard.lines.clear();
+    // A control's edit, already a step; a change of the delay unit is one change.
+    ASSERT_TRUE(rig.editor.Edit(*Find("delay.unit"), Value{1, {}}, "window").Ok());
+    EXPECT_EQ(rig.heard.lines, (std::vector<std::string>{"delay.unit: ms -> m (window)"}));
+    rig.heard.lines.clear();
+    rig.editor.RemoveListener(rig.heard);
+    ASSERT_TRUE(rig.editor.Edit(*Find("out.1.mute"), Value{0, {}}, "window").Ok());
+    EXPECT_TRUE(rig.heard.lines.empty());
+}
+
+TEST(SettingEditor, AWholeImageChangeIsAnnouncedAsTheSettingsThatDiffer) {
+    Rig rig;
+    const Snapshot before = rig.editor.Take();
+    rig.main.loading = true;  // as a read fills the model
+    rig.model.SetPolarity(2, 1);
+    rig.model.SetMixGain(4, 1, 100);
+    rig.main.loading = false;
+    rig.editor.Announce(before, "read");
+    ASSERT_EQ(rig.heard.lines.size(), 2u);
+    EXPECT_EQ(rig.heard.lines[0], "in.C.polarity: Normal -> Inverse (read)");
+    EXPECT_EQ(rig.heard.lines[1].rfind("out.1.mix.B.gain: ", 0), 0u) << rig.heard.lines[1];
+}
+
+// On a member's channel page the window shows its master's controls, so the
+// PEQ, EQ bypass and crossover edits of a member go as the master's; gain,
+// polarity and mute have the member's own twins on the overview page.
+TEST(SettingEditor, AMembersPageEditIsTheMastersAsInTheWindow) {
+    Rig rig;
+    rig.LinkOut5And6();
+    auto a = Assign({{"out.6.peq.2.bypass", "on"},
+                     {"out.6.eq.bypass", "on"},
+                     {"out.6.hp.freq", "200Hz"},
+                     {"out.6.gain", "-1dB"}});
+    const auto verdicts = rig.editor.Apply(a, "ostrel");
+    for (const Verdict& v : verdicts) EXPECT_TRUE(v.Ok()) << v.why;
+    EXPECT_EQ(Requests(rig.main),
+              (std::vector<std::array<int, 2>>{{0x33, 8}, {0x3C, 8}, {0x32, 8}, {0x34, 9}}));
+    for (const char* name :
+         {"out.5.peq.2.bypass", "out.6.peq.2.bypass", "out.5.eq.bypass", "out.6.eq.bypass"})
+        EXPECT_EQ(Find(name)->row->show(rig.model, Find(name)->target), "on") << name;
+}
+
+}  // namespace l_setting_editor_test
