@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "LCmd.h"
+#include "LLinkKeeper.h"
 
 namespace clitest {
 
@@ -140,6 +141,11 @@ void WaitForASpareCore() {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (runnable() > 3 * n + 1 && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void ScaleTimeOuts(OstrelRun& run) {
+    run.env.emplace_back(ostrel::LLinkKeeper::kTimeScaleVariable,
+                         std::to_string(testsupport::kSweepTimeScale));
 }
 
 std::map<std::uint8_t, int> RequestsByCode(const std::vector<BSTM>& requests) {

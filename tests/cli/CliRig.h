@@ -18,6 +18,7 @@
 #include "DeviceSim.h"
 #include "JourneyDevice.h"
 #include "LBstm.h"
+#include "LinkTimeScale.h"
 #include "NetDevice.h"
 #include "OstrelProcess.h"
 #include "PtyDevice.h"
@@ -98,6 +99,11 @@ std::map<std::string, BSTM> FilesWritten(const TempDir& dir);
 // each other's simulators past their time-outs. A run that waits out a
 // time-out takes no core, and does not count. It waits half a minute at most.
 void WaitForASpareCore();
+
+// The link's time-outs of a run scaled down (LinkTimeScale.h), through the
+// environment.
+void ScaleTimeOuts(OstrelRun& run);
+using testsupport::OneCaseKeepsRealTimeOuts;
 
 // Requests by code, without the keep-alives, which come with time, not with
 // the steps.
