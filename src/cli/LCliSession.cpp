@@ -253,6 +253,9 @@ int Session::Run() {
         device_.EndLink(WaitingFrames::Send);
         return out_.Fail(kUsage, lateUsage_);
     }
+    // A failure once the work seemed done (the processor refused the
+    // restart that ends a restore) is no success either.
+    if (!device_.Running()) return Failed();
     return Finish();
 }
 

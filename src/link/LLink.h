@@ -95,7 +95,10 @@ class LLink {
     // 1 (the default): the time-outs as asked. LLinkKeeper sets it on each
     // link it opens (LLinkKeeper::SetTimeScale).
     void SetTimeScale(double scale);
-    static constexpr std::uint32_t kScaledTimeoutFloorMs = 300;
+    // The floor is past the pauses the sequences make on their own (an
+    // upload's two 300 ms steps, the unlock prompt's second): a time-out
+    // shorter than those would write an answered request again there.
+    static constexpr std::uint32_t kScaledTimeoutFloorMs = 1000;
     // A time-out as this link's scale makes it.
     std::uint32_t Scaled(std::uint32_t ms) const;
 

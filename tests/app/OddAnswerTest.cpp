@@ -6,7 +6,11 @@
 // same model, the same unit file and the same processor as a good run, or
 // with its failure told (the information box, the connect window's "Link
 // Broken") and nothing half written; no progress window is left, and no
-// more requests go than a good run's and the retries.
+// more requests go than a good run's and the retries. An answer lost on the
+// way costs one resend of its request and nothing else; a refusal (0x02)
+// of any request of an upload or a download ends it, told once. The link's
+// time-outs are scaled down (LinkTimeScale.h), but for the first late
+// answer of the recall in a Release build.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,6 +25,7 @@
 #include "JourneyDevice.h"
 #include "LCmd.h"
 #include "LUnitControl.h"
+#include "LinkTimeScale.h"
 #include "MainTestFakes.h"
 #include "ProgramActions.h"
 #include "ProgramRig.h"
@@ -52,7 +57,7 @@ const char* Name(Journey j) {
 }
 
 // The ways of answering oddly, grouped so that the groups run side by side.
-enum class Group { Twice, Late, Before, After };
+enum class Group { Twice, Late, Before, After, Lost };
 const char* Name(Group g) {
     switch (g) {
         case Group::Twice:
@@ -63,6 +68,8 @@ const char* Name(Group g) {
             return "Before";
         case Group::After:
             return "After";
+        case Group::Lost:
+            return "Lost";
     }
     return "";
 }
@@ -106,12 +113,13 @@ struct Outcome {
     int oddAnswers = 0;
 };
 
-Outcome RunJourney(Journey journey, const OddAnswer& odd) {
+Outcome RunJourney(Journey journey, const OddAnswer& odd, bool realTimeOuts = false) {
     Outcome out;
     maintest::FakeFileDialogs files;  // outlives the window
     ProgramRig rig;
     Watchdog dog(120000);
     rig.w->fileDialogs = &files;
+    if (!realTimeOuts) rig.w->links.SetTimeScale(testsupport::kSweepTimeScale);
     // The connect's own requests are tried from the start; a journey's from
     // the moment it starts, so a connect that took resends on a busy machine
     // moves nothing.
@@ -239,6 +247,7 @@ std::string Hex(std::uint8_t code) {
 struct Case {
     OddAnswer odd;
     std::string what;
+    bool realTimeOuts = false;
 };
 
 // For each request code of the journey's own part (the whole run for the
@@ -265,6 +274,9 @@ std::vector<Case> CasesOf(Journey journey, Group group, const Outcome& good) {
         });
     std::vector<Case> cases;
     for (const auto& [code, n] : first) {
+        // A lost answer to the restart that ends a download is waited for
+        // by nobody: the link closes.
+        if (group == Group::Lost && code == mcs::McuReset) continue;
         const std::string at = Hex(code) + " #" + std::to_string(n);
         OddAnswer odd;
         odd.request = code;
@@ -277,6 +289,10 @@ std::vector<Case> CasesOf(Journey journey, Group group, const Outcome& good) {
             case Group::Late:
                 odd.twist = Twist::Late;
                 cases.push_back({odd, at + " answered late, after the resend"});
+                break;
+            case Group::Lost:
+                odd.twist = Twist::Lost;
+                cases.push_back({odd, at + " not answered"});
                 break;
             case Group::Before:
                 odd.twist = Twist::ExtraBefore;
@@ -313,6 +329,7 @@ std::vector<Param> AllParams() {
          {Journey::Connect, Journey::Upload, Journey::Download, Journey::OpenFile, Journey::Recall})
         for (Group g : {Group::Twice, Group::Late, Group::Before, Group::After})
             all.push_back({j, g});
+    for (Journey j : {Journey::Upload, Journey::Download}) all.push_back({j, Group::Lost});
     return all;
 }
 
@@ -328,11 +345,14 @@ TEST_P(WindowOddAnswer, SameModelFileAndProcessorOrTheFailureToldAndNoMoreThanTh
     ASSERT_TRUE(good.told.empty()) << good.told[0].toStdString();
     ASSERT_FALSE(good.progressLeft);
     const auto needed = ByCode(good.requests);
-    const std::vector<Case> cases = CasesOf(journey, group, good);
+    std::vector<Case> cases = CasesOf(journey, group, good);
     ASSERT_FALSE(cases.empty());
+    if (journey == Journey::Recall && group == Group::Late &&
+        testsupport::OneCaseKeepsRealTimeOuts())
+        cases.front().realTimeOuts = true;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Outcome o = RunJourney(journey, c.odd);
+        SCOPED_TRACE(c.what + (c.realTimeOuts ? " (real time-outs)" : ""));
+        const Outcome o = RunJourney(journey, c.odd, c.realTimeOuts);
         EXPECT_GT(o.oddAnswers, 0);
         EXPECT_FALSE(o.progressLeft);
         EXPECT_FALSE(o.modalLeft);
@@ -352,6 +372,51 @@ TEST_P(WindowOddAnswer, SameModelFileAndProcessorOrTheFailureToldAndNoMoreThanTh
         EXPECT_TRUE(o.model == good.model) << "the window holds other settings";
         EXPECT_TRUE(o.file == good.file) << "the unit file differs";
         EXPECT_TRUE(o.device == good.device) << "the processor holds other settings";
+        if (group == Group::Lost) {
+            // One resend of the request whose answer was lost; every other
+            // request as often as in a good run.
+            auto sent = ByCode(o.requests);
+            EXPECT_EQ(sent[c.odd.request], needed.at(c.odd.request) + 1);
+            sent[c.odd.request] = needed.at(c.odd.request);
+            EXPECT_EQ(sent, needed);
+        }
+    }
+}
+
+class WindowRefusal : public testing::TestWithParam<Journey> {};
+
+INSTANTIATE_TEST_SUITE_P(Journeys, WindowRefusal,
+                         testing::Values(Journey::Upload, Journey::Download),
+                         [](const testing::TestParamInfo<Journey>& info) {
+                             return std::string(Name(info.param));
+                         });
+
+TEST_P(WindowRefusal, ARefusalEndsTheJourneyToldOnceWithTheRequestNamed) {
+    const Journey journey = GetParam();
+    const Outcome good = RunJourney(journey, {});
+    ASSERT_TRUE(good.told.empty()) << good.told[0].toStdString();
+    std::vector<Case> cases = CasesOf(journey, Group::Lost, good);
+    ASSERT_FALSE(cases.empty());
+    for (Case& c : cases) {
+        c.odd.twist = Twist::Refused;
+        SCOPED_TRACE(Hex(c.odd.request) + " #" + std::to_string(c.odd.occurrence) + " refused");
+        const Outcome o = RunJourney(journey, c.odd);
+        EXPECT_GT(o.oddAnswers, 0);
+        EXPECT_FALSE(o.progressLeft);
+        EXPECT_FALSE(o.modalLeft);
+        ASSERT_EQ(o.told.size(), 1u);
+        EXPECT_TRUE(o.told[0].startsWith("Command Error")) << o.told[0].toStdString();
+        EXPECT_TRUE(o.told[0].contains(mcs::RequestName(c.odd.request))) << o.told[0].toStdString();
+        // Nothing half written, and nothing past the good run's requests
+        // but the link button's end command (a download ends with the
+        // processor's restart instead).
+        EXPECT_TRUE(o.file.empty());
+        auto needed = ByCode(good.requests);
+        needed[mcs::EndConnection] = 1;
+        for (const auto& [code, n] : ByCode(o.requests)) {
+            const auto it = needed.find(code);
+            EXPECT_LE(n, it == needed.end() ? 0 : it->second) << Hex(code);
+        }
     }
 }
 

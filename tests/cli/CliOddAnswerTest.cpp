@@ -7,8 +7,19 @@
 // the same files and the same processor as a good run, or with a failure
 // status and its message and nothing half written; never status 0 with other
 // bytes; and it sends no more than a good run's requests plus the retries.
+//
+// A processor that loses one answer, or refuses one request (0x02). One lost
+// answer - at the first, a middle and the last request of each code a
+// command sends - costs that request one time-out and one resend: the run
+// ends with a good run's bytes, and every later request goes at its pace
+// (the processor gets each of them once). A refusal of any request of a
+// command's own work ends the command with status 1 and the refused request
+// named, without a resend.
+//
 // The cases of a command run side by side, each against a processor of its
-// own that answers at once.
+// own that answers at once, with the link's time-outs scaled down
+// (ScaleTimeOuts) but for one case of each kind in a Release build: a late
+// answer and a refusal of `recall`, a lost answer of `set`.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,9 +50,16 @@ struct Command {
     // The connect's read is tried by `info` and `read`; the other commands
     // try the codes of their own work, at their first request after it.
     bool wholeRun;
+    bool parametersOnly = false;  // its connect reads the parameters alone
+    // Its first case (of the late answers, the lost ones, the refusals)
+    // waits out the link's real time-outs (OneCaseKeepsRealTimeOuts).
+    bool realCase = false;
 };
 void PrintTo(const Command& c, std::ostream* os) {
     *os << c.name;
+}
+std::string CommandName(const testing::TestParamInfo<Command>& info) {
+    return info.param.name;
 }
 
 const Command kCommands[] = {
@@ -50,7 +68,7 @@ const Command kCommands[] = {
     {"write", {"write", "@/in.prs"}, false},
     {"backup", {"backup", "@/out.unt"}, false},
     {"restore", {"restore", "@/in.unt"}, false},
-    {"recall", {"recall", "5"}, false},
+    {"recall", {"recall", "5"}, false, false, true},
     {"store", {"store", "7", "Odd Answers"}, false},
 };
 
@@ -76,6 +94,7 @@ struct Case {
     // the next request that asks for data the acknowledgements still on
     // their way do not fit it. Such a run may fail, never with other bytes.
     bool mayFail = false;
+    bool realTimeOuts = false;
 };
 
 struct Outcome {
@@ -86,7 +105,7 @@ struct Outcome {
     int oddAnswers = 0;
 };
 
-Outcome RunAgainst(const Command& command, const OddAnswer& odd) {
+Outcome RunAgainst(const Command& command, const OddAnswer& odd, bool realTimeOuts = false) {
     Sim sim(Medium::Net, [&](DeviceSim& d) {
         journey::SetUpDevice(d);
         d.oddAnswer = odd;
@@ -97,6 +116,7 @@ Outcome RunAgainst(const Command& command, const OddAnswer& odd) {
     PutJourneyFiles(dir);
     OstrelRun run;
     run.args = Args(sim, InFolder(dir, command.rest));
+    if (!realTimeOuts) ScaleTimeOuts(run);
     run.limit = 150s;  // past four time-outs of a transfer's 50 s
     Outcome out;
     out.result = RunOstrelBinary(run);
@@ -142,7 +162,7 @@ std::vector<Case> CasesOf(const Command& command, const std::vector<BSTM>& good,
             }
             const bool mayFail =
                 twist == Twist::ExtraAfter && occurrence == 0 && extra && extra->code == mcs::Ack;
-            cases.push_back({odd, what, mayFail});
+            cases.push_back({odd, what, mayFail, false});
         };
         add(Twist::Twice, n, nullptr, at + " answered twice");
         add(Twist::Late, n, nullptr, at + " answered late, after the resend");
@@ -167,7 +187,7 @@ std::vector<Outcome> RunAll(const Command& command, std::vector<Case>& cases) {
     for (std::size_t k = 0; k < std::min(kSideBySide, cases.size()); ++k)
         runners.emplace_back([&] {
             for (std::size_t i = next++; i < cases.size(); i = next++)
-                outcomes[i] = RunAgainst(command, cases[i].odd);
+                outcomes[i] = RunAgainst(command, cases[i].odd, cases[i].realTimeOuts);
         });
     for (std::thread& t : runners) t.join();
     return outcomes;
@@ -175,10 +195,7 @@ std::vector<Outcome> RunAll(const Command& command, std::vector<Case>& cases) {
 
 class CliOddAnswer : public testing::TestWithParam<Command> {};
 
-INSTANTIATE_TEST_SUITE_P(Commands, CliOddAnswer, testing::ValuesIn(kCommands),
-                         [](const testing::TestParamInfo<Command>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Commands, CliOddAnswer, testing::ValuesIn(kCommands), CommandName);
 
 TEST_P(CliOddAnswer, SameFilesAndProcessorOrAFailureAndNoMoreThanTheRetries) {
     const Command& command = GetParam();
@@ -192,6 +209,13 @@ TEST_P(CliOddAnswer, SameFilesAndProcessorOrAFailureAndNoMoreThanTheRetries) {
 
     std::vector<Case> cases = CasesOf(command, good.requests, readLength);
     ASSERT_FALSE(cases.empty());
+    if (command.realCase && OneCaseKeepsRealTimeOuts()) {
+        for (Case& c : cases) {
+            if (c.odd.twist != Twist::Late) continue;
+            c.realTimeOuts = true;
+            break;
+        }
+    }
     const std::vector<Outcome> outcomes = RunAll(command, cases);
 
     std::string failed;
@@ -220,6 +244,192 @@ TEST_P(CliOddAnswer, SameFilesAndProcessorOrAFailureAndNoMoreThanTheRetries) {
     // A second answer, a late one, or a stray frame beside an answer costs
     // a processor that answers every request nothing.
     EXPECT_EQ(failed, "");
+}
+
+// ---- Lost answers and refusals ----
+
+const Command kLostCommands[] = {
+    {"read", {"read", "@/out.prs"}, true},
+    {"write", {"write", "@/in.prs"}, false},
+    {"backup", {"backup", "@/out.unt"}, false},
+    {"restore", {"restore", "@/in.unt"}, false},
+    {"set",
+     {"set", "in.A.gain=-3", "in.B.gain=-4", "in.C.gain=-5", "in.D.gain=-6"},
+     false,
+     true,
+     true},
+};
+
+const Command kRefusedCommands[] = {
+    {"restore", {"restore", "@/in.unt"}, false},
+    {"recall", {"recall", "5"}, false, false, true},
+    {"store", {"store", "7", "Refused"}, false},
+    {"set", {"set", "in.A.gain=-3", "in.B.gain=-4", "in.C.gain=-5", "in.D.gain=-6"}, false, true},
+    {"write", {"write", "@/in.prs"}, false},
+};
+
+// Commands that only read: their runs are the connects' reads.
+const Command kReadEverything{"read", {"read", "@/out.prs"}, true};
+const Command kReadParameters{"get", {"get", "in.A.gain"}, true};
+
+// The codes a command's own work sends (after the connect's read, unless
+// the whole run counts), each with the occurrences of its first and last
+// request there: the keep-alive comes with time and the end command ends
+// every run.
+std::map<std::uint8_t, std::pair<int, int>> CodesOfTheWork(const Command& command,
+                                                           const std::vector<BSTM>& good,
+                                                           std::size_t readLength) {
+    std::map<std::uint8_t, int> seen, work;
+    for (std::size_t i = 0; i < good.size(); ++i) {
+        const std::uint8_t code = good[i].size() > kFrameCodeAt ? good[i][kFrameCodeAt] : 0;
+        const int n = ++seen[code];
+        if (code == mcs::KeepAlive || code == mcs::EndConnection) continue;
+        if (command.wholeRun || i >= readLength) work[code] = n;  // the last one
+    }
+    // Counted from the start of the work: the first occurrence in it.
+    std::map<std::uint8_t, int> first;
+    seen.clear();
+    for (std::size_t i = 0; i < good.size(); ++i) {
+        const std::uint8_t code = good[i].size() > kFrameCodeAt ? good[i][kFrameCodeAt] : 0;
+        const int n = ++seen[code];
+        if (work.count(code) && !first.count(code) && (command.wholeRun || i >= readLength))
+            first[code] = n;
+    }
+    std::map<std::uint8_t, std::pair<int, int>> out;
+    for (const auto& [code, last] : work) out[code] = {first[code], last};
+    return out;
+}
+
+// The requests of the command's connect and read: where its own work begins.
+std::size_t ReadLength(const Command& command) {
+    const Outcome read =
+        RunAgainst(command.parametersOnly ? kReadParameters : kReadEverything, {}, false);
+    EXPECT_EQ(read.result.status, 0) << read.result.Describe();
+    return read.requests.size() - 1;  // all but its end command
+}
+
+class CliLostAnswer : public testing::TestWithParam<Command> {};
+
+INSTANTIATE_TEST_SUITE_P(Commands, CliLostAnswer, testing::ValuesIn(kLostCommands), CommandName);
+
+TEST_P(CliLostAnswer, OneLostAnswerCostsOneResendAndTheRunHasAGoodRunsBytes) {
+    const Command& command = GetParam();
+    const Outcome good = RunAgainst(command, {}, false);
+    ASSERT_EQ(good.result.status, 0) << good.result.Describe();
+    const auto needed = RequestsByCode(good.requests);
+    const auto codes = CodesOfTheWork(command, good.requests, ReadLength(command));
+    ASSERT_FALSE(codes.empty());
+
+    // The last request before the end command is the end's: nothing waits
+    // for its answer but the end, which writes nothing twice; nor for the
+    // restart that ends a restore.
+    std::uint8_t lastCode = 0;
+    for (const BSTM& r : good.requests) {
+        const std::uint8_t code = r.size() > kFrameCodeAt ? r[kFrameCodeAt] : 0;
+        if (code == mcs::EndConnection) break;
+        if (code != mcs::KeepAlive) lastCode = code;
+    }
+    const int lastOccurrence = RequestsByCode(good.requests)[lastCode];
+    std::vector<Case> cases;
+    for (const auto& [code, span] : codes) {
+        if (code == mcs::McuReset) continue;
+        const auto [first, last] = span;
+        std::vector<int> occurrences{first, first + (last - first) / 2, last};
+        occurrences.erase(std::unique(occurrences.begin(), occurrences.end()), occurrences.end());
+        for (int n : occurrences) {
+            if (code == lastCode && n == lastOccurrence) continue;
+            OddAnswer odd;
+            odd.request = code;
+            odd.occurrence = n;
+            odd.twist = Twist::Lost;
+            cases.push_back(
+                {odd, "the answer to " + Hex(code) + " #" + std::to_string(n) + " lost"});
+        }
+    }
+    // The other ways of losing an answer, where it is the first of the work.
+    for (Twist twist : {Twist::LengthZero, Twist::TooLong}) {
+        Case c = cases.front();
+        c.odd.twist = twist;
+        c.what += twist == Twist::LengthZero ? " (a frame of length zero in its place)"
+                                             : " (a start too long in its place)";
+        cases.push_back(c);
+    }
+    // One case with the link's real time-outs, where it costs the least.
+    if (command.realCase && OneCaseKeepsRealTimeOuts()) cases.front().realTimeOuts = true;
+
+    const std::vector<Outcome> outcomes = RunAll(command, cases);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const Outcome& o = outcomes[i];
+        SCOPED_TRACE(c.what + (c.realTimeOuts ? " (real time-outs)" : "") + ": " +
+                     o.result.Describe());
+        EXPECT_GT(o.oddAnswers, 0);
+        ASSERT_EQ(o.result.status, 0);
+        EXPECT_EQ(o.files, good.files);
+        EXPECT_TRUE(o.state == good.state) << "the processor holds other settings";
+        // The request whose answer was lost went twice (a too long start:
+        // written again at once); every other request as often as in a good
+        // run: none waited out a time-out after it.
+        auto sent = RequestsByCode(o.requests);
+        EXPECT_EQ(sent[c.odd.request], needed.at(c.odd.request) + 1) << Hex(c.odd.request);
+        sent[c.odd.request] = needed.at(c.odd.request);
+        EXPECT_EQ(sent, needed);
+    }
+}
+
+// Where the n-th request of the code (from 1) is; past the end: none.
+std::size_t NthOf(const std::vector<BSTM>& requests, std::uint8_t code, int n) {
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        if (requests[i].size() > kFrameCodeAt && requests[i][kFrameCodeAt] == code && --n == 0)
+            return i;
+    return requests.size();
+}
+
+class CliRefusal : public testing::TestWithParam<Command> {};
+
+INSTANTIATE_TEST_SUITE_P(Commands, CliRefusal, testing::ValuesIn(kRefusedCommands), CommandName);
+
+TEST_P(CliRefusal, ARefusalEndsTheCommandWithStatusOneAndTheRequestNamed) {
+    const Command& command = GetParam();
+    const Outcome good = RunAgainst(command, {}, false);
+    ASSERT_EQ(good.result.status, 0) << good.result.Describe();
+    const auto codes = CodesOfTheWork(command, good.requests, ReadLength(command));
+    ASSERT_FALSE(codes.empty());
+
+    std::vector<Case> cases;
+    for (const auto& [code, span] : codes) {
+        OddAnswer odd;
+        odd.request = code;
+        odd.occurrence = span.first;  // the first of the work
+        odd.twist = Twist::Refused;
+        cases.push_back({odd, Hex(code) + " #" + std::to_string(odd.occurrence) + " refused"});
+    }
+    // The real time-outs: a refusal waits for none of them.
+    if (command.realCase && OneCaseKeepsRealTimeOuts()) cases.front().realTimeOuts = true;
+
+    const std::vector<Outcome> outcomes = RunAll(command, cases);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const Outcome& o = outcomes[i];
+        SCOPED_TRACE(c.what + (c.realTimeOuts ? " (real time-outs)" : "") + ": " +
+                     o.result.Describe());
+        EXPECT_GT(o.oddAnswers, 0);
+        EXPECT_EQ(o.result.status, 1);
+        const char* name = mcs::RequestName(c.odd.request);
+        ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(OneLineWith(o.result.err, std::string("refused ") + name));
+        EXPECT_TRUE(o.files.empty());
+        // The refused request went once: a refusal is an answer, never a
+        // reason to ask again; and nothing past the good run's requests.
+        const std::size_t at = NthOf(o.requests, c.odd.request, c.odd.occurrence);
+        ASSERT_LT(at, o.requests.size());
+        if (at + 1 < o.requests.size()) {
+            EXPECT_TRUE(o.requests[at + 1] != o.requests[at] ||
+                        good.requests[at + 1] == good.requests[at])
+                << "asked again after a refusal";
+        }
+        EXPECT_LE(Total(RequestsByCode(o.requests)), Total(RequestsByCode(good.requests)));
+    }
 }
 
 }  // namespace

@@ -140,6 +140,9 @@ Outcome RunAgainst(const Command& command, std::uint8_t request, Shape shape) {
     PutJourneyFiles(dir);
     OstrelRun run;
     run.args = Args(sim, InFolder(dir, command.rest));
+    // A reply of the right code and a wrong size is written again at once;
+    // what still waits out a time-out waits a scaled one.
+    ScaleTimeOuts(run);
     run.limit = 60s;  // far past the time a run may take
     Outcome out;
     const auto start = Clock::now();

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "LCmd.h"
+#include "LLinkKeeper.h"
 
 namespace clitest {
 
@@ -205,6 +206,11 @@ void RunSlot::ReleasePastTheConnect(Sim& sim) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         Release();
     });
+}
+
+void ScaleTimeOuts(OstrelRun& run) {
+    run.env.emplace_back(ostrel::LLinkKeeper::kTimeScaleVariable,
+                         std::to_string(testsupport::kSweepTimeScale));
 }
 
 std::map<std::uint8_t, int> RequestsByCode(const std::vector<BSTM>& requests) {

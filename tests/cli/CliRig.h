@@ -20,6 +20,7 @@
 #include "DeviceSim.h"
 #include "JourneyDevice.h"
 #include "LBstm.h"
+#include "LinkTimeScale.h"
 #include "NetDevice.h"
 #include "OstrelProcess.h"
 #include "PtyDevice.h"
@@ -123,6 +124,11 @@ class RunSlot {
     std::thread watch_;
     std::atomic<bool> stop_{false};
 };
+
+// The link's time-outs of a run scaled down (LinkTimeScale.h), through the
+// environment.
+void ScaleTimeOuts(OstrelRun& run);
+using testsupport::OneCaseKeepsRealTimeOuts;
 
 // Requests by code, without the keep-alives, which come with time, not with
 // the steps.

@@ -7,6 +7,7 @@
 
 #include "DeviceSim.h"
 #include "LCmd.h"
+#include "LReplies.h"
 #include "LUnitControl.h"
 
 namespace device_sim_test {
@@ -215,6 +216,52 @@ TEST(DeviceSim, AHookMayMisbehaveFromAGivenRequestOn) {
     EXPECT_TRUE(d.Receive(identify).empty());
     EXPECT_EQ(d.requests.size(), 1u);  // only what it answered
     EXPECT_EQ(seen, 2);                // a link that is down shows it nothing
+}
+
+// The odd answers that are no well-formed answer: none to the n-th request
+// of the code (which takes effect), a refusal (which takes none), a frame
+// of length zero, a start too long for any framer.
+TEST(DeviceSim, AnswersOneRequestWithNoneARefusalOrAFrameThePcCannotTake) {
+    const LCmd gainA(CM_MCS_CMD(1, mcs::Gain, 0, 0x10, 0x01));
+    const LCmd gainB(CM_MCS_CMD(1, mcs::Gain, 1, 0x20, 0x01));
+    struct Case {
+        devsim::Twist twist;
+        std::size_t frames;  // what the second gain is answered with
+        std::size_t length;  // its length
+        std::uint8_t code;   // its code, where it has one
+        bool takesEffect;
+    };
+    const Case cases[] = {
+        {devsim::Twist::Lost, 0, 0, 0, true},
+        {devsim::Twist::Refused, 1, 9, mcs::Nak, false},
+        {devsim::Twist::LengthZero, 1, 8, 0, true},
+        {devsim::Twist::TooLong, 1, 254, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.twist));
+        DeviceSim d;
+        d.oddAnswer.request = mcs::Gain;
+        d.oddAnswer.occurrence = 2;
+        d.oddAnswer.twist = c.twist;
+        const std::uint16_t before = unit::ReadU16(d.image, unit::RecordOffset(1) + unit::kInGain);
+        EXPECT_EQ(Ask(d, gainA).code, mcs::Ack);
+        const auto out = d.Receive(Req(gainB));
+        ASSERT_EQ(out.size(), c.frames);
+        EXPECT_EQ(d.oddAnswers, 1);
+        if (c.frames == 1) {
+            EXPECT_EQ(out[0].bytes.size(), c.length);
+            if (c.code != 0) {
+                EXPECT_EQ(LCmd(out[0].bytes, kFrameFull).code, c.code);
+            }
+            if (c.twist == devsim::Twist::LengthZero) {
+                EXPECT_EQ(out[0].bytes[kFrameLenAt], 0);
+            }
+        }
+        const std::uint16_t after = unit::ReadU16(d.image, unit::RecordOffset(1) + unit::kInGain);
+        EXPECT_EQ(after != before, c.takesEffect);
+        // The third is answered plainly.
+        EXPECT_EQ(Ask(d, gainB).code, mcs::Ack);
+    }
 }
 
 }  // namespace

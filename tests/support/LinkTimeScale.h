@@ -1,0 +1,21 @@
+#pragma once
+// The link's time-outs in the tests whose point is a late, lost or damaged
+// answer: scaled down (LLinkKeeper::SetTimeScale; `ostrel` takes it from the
+// environment variable LLinkKeeper::kTimeScaleVariable), so that a case
+// waits a fiftieth of a time-out - at least LLink::kScaledTimeoutFloorMs -
+// and not the 50 s of a file. One case of each kind keeps the real
+// time-outs, in a Release build without sanitizers, where it costs least.
+
+namespace testsupport {
+
+inline constexpr double kSweepTimeScale = 0.02;
+
+inline bool OneCaseKeepsRealTimeOuts() {
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+}  // namespace testsupport
