@@ -67,10 +67,10 @@ int FreqValueToIndex(double value, int inKHz) {
     const double f = inKHz != 0 ? value * 1000.0 : value;
     if (!(f > 0.0)) return 0;  // no logarithm; NaN lands here too
     double x = std::log(0.001 * f) / std::log(kGridRatio) + kIndexOf1kHz;
-    x = std::clamp(x, -1.0, kPeqFreqIndexMax + 1.0);
+    x = std::clamp(x, -1.0, kFreqIndexMax + 1.0);
     int i = static_cast<int>(x);
     if (x - i > 0.5) ++i;
-    return std::clamp(i, 0, kPeqFreqIndexMax);
+    return std::clamp(i, 0, kFreqIndexMax);
 }
 
 double PeqPositionToFreq(int position) {

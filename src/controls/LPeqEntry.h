@@ -7,13 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "LDeviceFacts.h"
+
 namespace ostrel {
 
 // Frequency position p = grid index - 170: 1000 * 2^(p/30) Hz, -170..130 on
 // the spin button (19.7 Hz .. 20.16 kHz).
 inline constexpr int kPeqFreqPosMin = -170;
 inline constexpr int kPeqFreqPosMax = 130;
-inline constexpr int kPeqFreqIndexMax = 300;
 
 // Grid index 0..300 of a typed frequency (value in kHz when inKHz is nonzero).
 // A value of zero or below gives 0; a fraction of exactly .5 rounds down; the

@@ -41,8 +41,15 @@ std::vector<QString> Latin1Texts(std::span<const char* const> texts) {
 }
 
 void FillList(QComboBox* list, const std::vector<QString>& texts, int select) {
-    list->clear();
-    for (const auto& text : texts) list->addItem(text);
+    // A row's list is filled when it is built, laid out and at each language
+    // change, mostly with the texts it holds already: those it keeps, and
+    // only the selection is set (nothing listens to the list's own changes).
+    bool same = list->count() == static_cast<int>(texts.size());
+    for (int i = 0; same && i < list->count(); ++i) same = list->itemText(i) == texts[i];
+    if (!same) {
+        list->clear();
+        for (const auto& text : texts) list->addItem(text);
+    }
     list->setCurrentIndex(select);
 }
 

@@ -16,6 +16,7 @@
 #include "LNameCodec.h"
 #include "LPageItems.h"
 #include "LPlot.h"
+#include "LSettingEdits.h"
 #include "LVclControls.h"
 #include "MyPEQType10.h"
 
@@ -29,7 +30,6 @@ constexpr int kModeIir = FIR_PARAM::kModeIir, kModeFir = FIR_PARAM::kModeFir,
 constexpr int kTypeBypass = FIR_PARAM::kTypeBypass, kTypeLowPass = FIR_PARAM::kTypeLowPass,
               kTypeHighPass = FIR_PARAM::kTypeHighPass, kTypeBandPass = FIR_PARAM::kTypeBandPass,
               kTypeFile = FIR_PARAM::kTypeFile;
-constexpr int kLowCutMin = 88, kLowCutMax = 299, kHighCutMin = 89, kHighCutMax = 300;
 
 bool Designed(int type) {
     return type >= kTypeLowPass && type <= kTypeBandPass;
@@ -352,7 +352,8 @@ void TfmMain::cvdFirCutOutEntry(QObject* sender, bool lowCut) {
     if (!box || c < 0) return;
     auto* slider = Control<TAdvTrackBar>(lowCut ? "isFirLowCut" : "isFirHighCut", c);
     if (!slider) return;
-    const int lo = lowCut ? kLowCutMin : kHighCutMin, hi = lowCut ? kLowCutMax : kHighCutMax;
+    const int lo = lowCut ? ostrel::kFirLowCutMin : ostrel::kFirHighCutMin;
+    const int hi = lowCut ? ostrel::kFirLowCutMax : ostrel::kFirHighCutMax;
     // Unsigned decimal with Hz, then k / K for thousands.
     std::string text = box->text().toStdString();
     ostrel::StripSuffixGroup(text, ostrel::kSuffixHz);

@@ -15,13 +15,16 @@ using namespace ostrel;
 namespace {
 
 using unit::IsChannel;
+using unit::IsInput;
 
 bool SameSide(int a, int b) {
     return unit::SideFirst(a) == unit::SideFirst(b);
 }
 
+// An overlay toggle's mark: the input's letter, the output's number.
 QString ToggleMark(int channel) {
-    return channel < 4 ? QString(QChar('A' + channel)) : QString::number(channel - 3);
+    const int i = unit::SideBit(channel);
+    return IsInput(channel) ? QString(QChar('A' + i)) : QString::number(i + 1);
 }
 
 }  // namespace
@@ -44,7 +47,7 @@ void TfmMain::SetMenuLinkCaption(int master, int member) {
 
 void TfmMain::ShowChannelInOverlays(int channel, bool visible) {
     if (!IsChannel(channel)) return;
-    const bool input = channel < 4;
+    const bool input = IsInput(channel);
     const QString mark = ToggleMark(channel);
     auto apply = [&](TRzBmpButton* toggle, auto clearPending, ostrel::Plot* plot, int curve) {
         if (toggle == nullptr) return;
@@ -93,7 +96,7 @@ void CopyOnto(TfmMain& w, int source, int destination, const std::vector<int>& g
     for (int c : group) {
         w.unitControl->CopyChannel(source, c);
         if (c == source) continue;
-        if (source < 4) {
+        if (IsInput(source)) {
             const int taps =
                 std::clamp(w.inputFirTaps[source], 0, static_cast<int>(kInputFirMaxTaps));
             w.inputFirTaps[c] = w.inputFirTaps[source];

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "LConvert.h"
+#include "LDeviceFacts.h"
 #include "LDynamicsEntry.h"
 #include "LEntryChars.h"
 #include "LPeqTables.h"
@@ -17,12 +18,11 @@ using entry::Count;
 using entry::kSignedSet;
 
 constexpr std::string_view kUnsignedSet = "0123456789., ";
-constexpr int kLastFreqIndex = 300;
 
 // A frequency's grid index, without overflow for absurd values.
 int FreqIndexOf(double hz) {
     if (!(hz > 0)) return -1;
-    if (hz > 1e6) return kLastFreqIndex + 1;
+    if (hz > 1e6) return kFreqIndexMax + 1;
     return FreqToIndex(hz);
 }
 
@@ -62,8 +62,8 @@ std::optional<int> DecideBandEntry(BandEntry kind, std::string_view typed, int c
             // Limits on the position; a limit text is in Hz, read without k.
             const int index = FreqIndexOf(value * multiplier);
             if (index < 0) value = 19.7, multiplier = 1;
-            if (index > kLastFreqIndex) value = 20160, multiplier = 1;
-            position = std::clamp(FreqIndexOf(value * multiplier), 0, kLastFreqIndex);
+            if (index > kFreqIndexMax) value = 20160, multiplier = 1;
+            position = std::clamp(FreqIndexOf(value * multiplier), 0, kFreqIndexMax);
             break;
         }
         case BandEntry::peqQ:

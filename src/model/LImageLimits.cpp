@@ -4,6 +4,7 @@
 #include <array>
 
 #include "LChannelEntry.h"
+#include "LDeviceFacts.h"
 #include "LDynamicsTables.h"
 #include "LPeqTables.h"
 #include "LUnitRecords.h"
@@ -12,6 +13,9 @@ namespace unit {
 namespace {
 
 using ostrel::DynRange;
+using ostrel::kChannelGainCodeMax;
+using ostrel::kFreqIndexMax;
+using ostrel::kPeqGainCodeMax;
 
 constexpr std::uint16_t U(int v) {
     return static_cast<std::uint16_t>(v);
@@ -26,10 +30,7 @@ constexpr FieldLimit B(std::size_t at, int min, int max) {
     return {at, 1, U(min), U(max)};
 }
 
-constexpr int kFreqIndexMax = 300;    // 20.16 kHz on the 1/30-octave grid
-constexpr int kPeqGainCodeMax = 240;  // +12 dB
 constexpr int kPeqTypeMax = 10;       // band stop
-constexpr int kGainCodeMax = ostrel::GainCodeOfPosition(ostrel::kGainMaxPosition);  // +12 dB
 constexpr int kMixGainCodeMax = 280;  // 0 dB: a mix only attenuates
 constexpr int kInputFirTapsMax = 2048;
 constexpr int kOutputFirTapsMax = 1024;
@@ -61,7 +62,7 @@ constexpr std::array kInput = {
     W(kInComp + 10, ostrel::kScFreqRange),
     B(kInComp + 13, ostrel::kScTypeRange.min, ostrel::kScTypeRange.max),
     W(kInFirTaps, 0, kInputFirTapsMax),
-    W(kInGain, 0, kGainCodeMax),
+    W(kInGain, 0, kChannelGainCodeMax),
     W(kInDelay, 0, ostrel::kDelayMaxSamples),
 };
 
@@ -85,7 +86,7 @@ constexpr std::array kOutput = {
     W(kOutLimit + 4, ostrel::kReleaseRange),
     W(kOutLimit + 6, ostrel::kKneeRange),
     W(kOutLimit + 8, Threshold(ostrel::kCompThresholdRange)),
-    W(kOutGain, 0, kGainCodeMax),
+    W(kOutGain, 0, kChannelGainCodeMax),
     W(kOutDelay, 0, ostrel::kDelayMaxSamples),
 };
 

@@ -41,8 +41,6 @@ struct SignalDialogs : ::testing::Test {
         medium.Attach(w, maintest::RecordingMedium::Kind::Net);
         // The medium never answers: the first frame stays in flight for the
         // whole test, never resent, and the rest wait in the queue.
-        w.links.SetLinkTimeout(3'600'000);
-        w.links.SetKeepAliveOff(true);
     }
     void TearDown() override {
         ostrel::DestroySignalDialogs();

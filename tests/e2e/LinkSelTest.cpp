@@ -14,6 +14,7 @@
 #include "LUnitRecords.h"
 #include "LVclControls.h"
 #include "MouseClick.h"
+#include "RequestJournal.h"
 #include "TestPump.h"
 
 namespace link_sel_test {
@@ -79,9 +80,7 @@ TEST(LinkSelE2e, AGroupMadeInTheWindowSurvivesStoreRecallAndReRead) {
     refreshes = face.refreshes;
     SetGroups(rig, *d, {{1, 0}, {6, 4}});
     ASSERT_TRUE(AwaitRefresh(rig, face, refreshes));
-    auto codes = rig.RequestCodes();
-    // A keep-alive of the idle link before the change is not the change's.
-    while (!codes.empty() && codes.front() == 0x12) codes.erase(codes.begin());
+    const auto codes = journal::AfterIdleKeepAlives(rig.RequestCodes());
     ASSERT_GE(codes.size(), 7u);
     EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 7),
               (std::vector<int>{0x2A, 0x3B, 0x3B, 0x2A, 0x3B, 0x3B, 0x12}));

@@ -63,8 +63,6 @@ std::vector<Frame> LinkFramesOf(maintest::RecordingMedium& medium) {
         if (f.size() < 9 || (f[5] != 0x2A && f[5] != 0x3B && f[5] != 0x12)) continue;
         Frame fr{f[5], {}};
         for (std::size_t i = 6; i + 3 < f.size(); ++i) fr.data.push_back(f[i]);
-        // A keep-alive of the idle link before the change is not ours.
-        if (out.empty() && fr.code == 0x12) continue;
         out.push_back(fr);
     }
     return out;

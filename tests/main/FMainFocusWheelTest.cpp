@@ -34,10 +34,6 @@ struct FocusAndWheel : ::testing::Test {
     TfmMain w;
     void SetUp() override {
         medium.Attach(w, maintest::RecordingMedium::Kind::Net);
-        // The medium never answers: a keep-alive of the idle link would sit in
-        // flight, and once its time-out gave it up, the next request written
-        // would read as a resend of it (a loaded run takes that long).
-        w.links.SetKeepAliveOff(true);
         w.show();
         w.activateWindow();
         ASSERT_TRUE(PumpUntil([this] { return QApplication::activeWindow() == &w; }));

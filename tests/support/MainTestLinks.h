@@ -56,6 +56,10 @@ class RecordingMedium : public LLinkWriter, public LCommPort, public ostrel::LLi
         if (!w.links.OpenLink(kinds[static_cast<int>(kind)])) return nullptr;
         link_ = w.links.ActiveLink();
         w.links.SetLinkTimeout(kSilentTimeoutMs);
+        // The medium never answers: a keep-alive of the idle link would sit in
+        // flight among the frames a test looks at, and once its time-out gave
+        // it up, the next request written would read as a resend of it.
+        w.links.SetKeepAliveOff(true);
         return link_;
     }
 

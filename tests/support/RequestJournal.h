@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -20,6 +21,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "LCmd.h"
 
 namespace journal {
 
@@ -29,6 +32,17 @@ using Journal = std::vector<Frame>;
 // The requests that count in a journal, in order: without the window's timer
 // requests (level poll, keep-alive) and the link's resends.
 Journal Normalise(std::span<const Frame> requests);
+
+// Request codes from the first that is not a keep-alive on: a link left idle
+// before the step a test looks at sends keep-alives of its own (one, or more
+// on a slow run), which are not the step's.
+// (Inline: the rigs that only read codes link no journal.)
+inline std::vector<int> AfterIdleKeepAlives(std::vector<int> codes) {
+    const auto first =
+        std::find_if(codes.begin(), codes.end(), [](int code) { return code != mcs::KeepAlive; });
+    codes.erase(codes.begin(), first);
+    return codes;
+}
 
 // Lowercase hex, two digits a byte, no separators.
 std::string ToHex(std::span<const std::uint8_t> bytes);

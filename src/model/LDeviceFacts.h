@@ -1,0 +1,23 @@
+#pragma once
+// Facts of the device's value grids, written once: the model's limits, the
+// value boxes, the band editors, the settings table, the filter import and
+// the window read them here. Plain constants, no Qt. (The channels and their
+// sides are unit::kInputs, unit::IsInput ... in LUnitRecords.h.)
+
+#include "LChannelEntry.h"
+
+namespace ostrel {
+
+// A frequency is an index on the device's 1/30-octave grid, 170 = 1 kHz:
+// 0..300, 19.7 Hz .. 20.16 kHz (FreqToIndex, IndexToFreq in LConvert.h).
+inline constexpr int kFreqIndexMax = 300;
+
+// A PEQ band's gain code: dB * 10 + 120, 0..240 (-12..+12 dB in 0.1 dB).
+inline constexpr int kPeqGainCodeZero = 120;
+inline constexpr int kPeqGainCodeMax = 240;
+
+// A channel's gain code (input and output gain): the slider position + 280,
+// 0..400 (-60..+12 dB); not the PEQ band's gain code.
+inline constexpr int kChannelGainCodeMax = GainCodeOfPosition(kGainMaxPosition);
+
+}  // namespace ostrel
