@@ -95,8 +95,12 @@ bool ApplyPeqImport(LUnitControl& model, const PeqImport& import, bool resetRest
                     std::string& why) {
     const int c = import.channel;
     const int before = model.GetGain(c) + kGainMinPosition;
-    const auto after = PreampGainPosition(import, before, why);
-    if (!after) return false;
+    PeqReason reason;
+    const auto after = PreampGainPosition(import, before, reason);
+    if (!after) {
+        why = reason.Text();
+        return false;
+    }
     for (const PeqBandTarget& send : PeqEditorSends(model, c, PeqImportTargets(import, resetRest)))
         model.SetPeqBand(c, send.band, send.value, send.bypass);
     // The window's gain slider sends only when it moves.

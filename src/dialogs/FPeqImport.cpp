@@ -88,7 +88,12 @@ void TfmPeqImport::cbProcessorValuesClick() {
         // Read so, the file is refused (a value beyond the processor's range):
         // the choice stays as it was, and the reason shows where the notes do.
         cbProcessorValues->setChecked(!cbProcessorValues->isChecked());
-        lbNotes->setText(QString::fromStdString(again.Message()));
+        const std::string why = ostrel::FillPeqReason(
+            LangText("SID_EQ_WHY_" + again.reason.key).toStdString(), again.reason.values);
+        lbNotes->setText(again.line > 0 ? QString::fromStdString(ostrel::FillPeqReason(
+                                              LangText("SID_EQ_WHY_LINE").toStdString(),
+                                              {std::to_string(again.line), why}))
+                                        : QString::fromStdString(why));
         return;
     }
     options_ = options;

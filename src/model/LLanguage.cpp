@@ -347,6 +347,82 @@ SID_EQ_IMPORT_DEVICE
 Processor
 SID_EQ_IMPORT_VALUES
 Processor's Fc, Gain, Q
+SID_EQ_WHY_LINE
+line %1: %2
+SID_EQ_WHY_NO_CHANNEL
+no such channel
+SID_EQ_WHY_ZERO_BYTE
+the file is no text (it holds a zero byte)
+SID_EQ_WHY_NO_SECTION
+the file has no section '%1' (its sections: %2)
+SID_EQ_WHY_NO_SECTIONS
+the file has no section '%1' (it has no Channel: line)
+SID_EQ_WHY_SECTIONS
+the file holds filters for several channels (sections %1): pick one of them
+SID_EQ_WHY_PREAMP_TWICE
+a second Preamp line
+SID_EQ_WHY_PREAMP_VALUE
+the Preamp line holds no gain in dB
+SID_EQ_WHY_NOT_FILTER
+this is no filter line (Filter N: ON|OFF TYPE Fc ...)
+SID_EQ_WHY_TOO_MANY
+one filter too many: %1 has %2 bands
+SID_EQ_WHY_NO_FILTER
+the file holds no filter line
+SID_EQ_WHY_ON_OFF
+a filter line goes on with ON or OFF
+SID_EQ_WHY_NO_TYPE
+the filter has no type
+SID_EQ_WHY_TYPE
+the processor has no band for the filter type '%1'
+SID_EQ_WHY_SLOPE
+'%1' is no slope in dB
+SID_EQ_WHY_FIELD
+'%1' is no field of a filter (Fc, Gain, Q, BW Oct)
+SID_EQ_WHY_AMBIGUOUS
+'%1' may be a thousands separator or a decimal comma: write it without the comma or with a point
+SID_EQ_WHY_VALUE
+the value of %1 is missing or is no number
+SID_EQ_WHY_NO_FC
+the filter has no Fc
+SID_EQ_WHY_NEEDS_GAIN
+a %1 filter needs a Gain
+SID_EQ_WHY_NEEDS_Q
+a %1 filter needs a Q or a BW Oct
+SID_EQ_WHY_BANDWIDTH
+a bandwidth of %1 octaves is none
+SID_EQ_WHY_SHELF_SLOPE
+a shelf slope of %1 dB per octave gives no Q
+SID_EQ_WHY_FC_NONE
+Fc %1 Hz is no frequency the processor's 96 kHz can hold
+SID_EQ_WHY_GAIN_RANGE
+Gain %1 dB is beyond -12..+12 dB, what the processor takes
+SID_EQ_WHY_FC_LOW
+Fc %1 Hz is below 19.7 Hz, the lowest the processor takes
+SID_EQ_WHY_FC_HIGH
+Fc %1 Hz is above 20.16 kHz, the highest the processor takes
+SID_EQ_WHY_Q_LOW
+Q %1 is below 0.4, the lowest the processor takes
+SID_EQ_WHY_Q_LOW_AS
+Q %1 is below 0.4, the lowest the processor takes (the processor's Q %2 for this filter)
+SID_EQ_WHY_Q_HIGH
+Q %1 is above 128, the highest the processor takes
+SID_EQ_WHY_Q_HIGH_AS
+Q %1 is above 128, the highest the processor takes (the processor's Q %2 for this filter)
+SID_EQ_WHY_Q_SHELF
+Q %1 is above 3.0, the highest the processor takes for a %2 band
+SID_EQ_WHY_LOCK_EQ
+the processor's panel lock holds the EQ of %1
+SID_EQ_WHY_LOCK_GAIN
+the processor's panel lock holds the gain of %1, which the file's Preamp changes
+SID_EQ_WHY_PREAMP_RANGE
+Preamp %1 dB takes the channel gain to %2 dB, beyond -60..+12 dB
+SID_EQ_WHY_FILE_SIZE
+it holds %1 MiB, more than a filter text's 1 MiB
+SID_EQ_WHY_FILE_LARGE
+it is larger than a filter text can be
+SID_EQ_WHY_FILE_SPECIAL
+it is no regular file
 SID_EQ_IMPORT_SECTION
 Section of the file (Channel:):
 SID_EQ_IMPORT_AS_WRITTEN
@@ -777,6 +853,82 @@ SID_EQ_IMPORT_DEVICE
 处理器
 SID_EQ_IMPORT_VALUES
 处理器的频率、增益、Q
+SID_EQ_WHY_LINE
+第 %1 行：%2
+SID_EQ_WHY_NO_CHANNEL
+没有这个通道
+SID_EQ_WHY_ZERO_BYTE
+文件不是文本 (含有零字节)
+SID_EQ_WHY_NO_SECTION
+文件中没有段落 '%1' (其段落：%2)
+SID_EQ_WHY_NO_SECTIONS
+文件中没有段落 '%1' (文件没有 Channel: 行)
+SID_EQ_WHY_SECTIONS
+文件包含多个通道的滤波器 (段落 %1)：请选择其中一个
+SID_EQ_WHY_PREAMP_TWICE
+第二个 Preamp 行
+SID_EQ_WHY_PREAMP_VALUE
+Preamp 行没有以 dB 表示的增益
+SID_EQ_WHY_NOT_FILTER
+这不是滤波器行 (Filter N: ON|OFF 类型 Fc ...)
+SID_EQ_WHY_TOO_MANY
+滤波器多了一个：%1 只有 %2 个频段
+SID_EQ_WHY_NO_FILTER
+文件中没有滤波器行
+SID_EQ_WHY_ON_OFF
+滤波器行应接着 ON 或 OFF
+SID_EQ_WHY_NO_TYPE
+滤波器没有类型
+SID_EQ_WHY_TYPE
+处理器没有对应滤波器类型 '%1' 的频段
+SID_EQ_WHY_SLOPE
+'%1' 不是以 dB 表示的斜率
+SID_EQ_WHY_FIELD
+'%1' 不是滤波器的字段 (Fc、Gain、Q、BW Oct)
+SID_EQ_WHY_AMBIGUOUS
+'%1' 可能是千位分隔符, 也可能是小数逗号：请去掉逗号或改用小数点
+SID_EQ_WHY_VALUE
+%1 的值缺失或不是数字
+SID_EQ_WHY_NO_FC
+滤波器没有 Fc
+SID_EQ_WHY_NEEDS_GAIN
+%1 滤波器需要 Gain
+SID_EQ_WHY_NEEDS_Q
+%1 滤波器需要 Q 或 BW Oct
+SID_EQ_WHY_BANDWIDTH
+%1 倍频程的带宽无效
+SID_EQ_WHY_SHELF_SLOPE
+每倍频程 %1 dB 的搁架斜率得不出 Q
+SID_EQ_WHY_FC_NONE
+Fc %1 Hz 不是处理器 96 kHz 采样率能容纳的频率
+SID_EQ_WHY_GAIN_RANGE
+增益 %1 dB 超出处理器可接受的 -12..+12 dB
+SID_EQ_WHY_FC_LOW
+Fc %1 Hz 低于处理器可接受的最低值 19.7 Hz
+SID_EQ_WHY_FC_HIGH
+Fc %1 Hz 高于处理器可接受的最高值 20.16 kHz
+SID_EQ_WHY_Q_LOW
+Q %1 低于处理器可接受的最低值 0.4
+SID_EQ_WHY_Q_LOW_AS
+Q %1 低于处理器可接受的最低值 0.4 (对此滤波器, 处理器的 Q 为 %2)
+SID_EQ_WHY_Q_HIGH
+Q %1 高于处理器可接受的最高值 128
+SID_EQ_WHY_Q_HIGH_AS
+Q %1 高于处理器可接受的最高值 128 (对此滤波器, 处理器的 Q 为 %2)
+SID_EQ_WHY_Q_SHELF
+Q %1 高于处理器对 %2 频段可接受的最高值 3.0
+SID_EQ_WHY_LOCK_EQ
+处理器的面板锁锁定了 %1 的均衡
+SID_EQ_WHY_LOCK_GAIN
+处理器的面板锁锁定了 %1 的增益, 而文件的 Preamp 会改变它
+SID_EQ_WHY_PREAMP_RANGE
+Preamp %1 dB 会使通道增益变为 %2 dB, 超出 -60..+12 dB
+SID_EQ_WHY_FILE_SIZE
+文件大小为 %1 MiB, 超过滤波器文本的上限 1 MiB
+SID_EQ_WHY_FILE_LARGE
+文件大于滤波器文本可能的大小
+SID_EQ_WHY_FILE_SPECIAL
+不是普通文件
 SID_EQ_IMPORT_SECTION
 文件的段落 (Channel:)：
 SID_EQ_IMPORT_AS_WRITTEN
