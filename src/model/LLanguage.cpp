@@ -442,7 +442,7 @@ Cancel
 SID_EQ_IMPORT_HELP
 Importing Filters
 SID_EQ_IMPORT_HELP_TEXT
-File > Import Filters... on a channel page (or a file dropped on its plot) reads the filter text a room-measurement program exports (Filter 1: ON PK Fc 63.5 Hz Gain -5.2 dB Q 4.32, one filter a line; PK, LS, HS, LP, HP, LP1, HP1, LPQ, HPQ, AP, BP, NO; BW Oct; OFF; Preamp). Each filter becomes one band, rounded to the processor's steps; the report shows the file's values, the processor's and the largest difference they make from 20 Hz to 20 kHz. OK sets the bands as typing them would; Cancel changes nothing. A file the processor cannot take is refused with its line and why.
+File > Import Filters... on a channel page (or a file dropped on its plot) reads the filter text a room-measurement program exports (Filter 1: ON PK Fc 63.5 Hz Gain -5.2 dB Q 4.32, one filter a line; PK, LS, HS, LP, HP, LP1, HP1, LPQ, HPQ, AP, BP, NO; BW Oct; OFF; Preamp). Each filter is read as the audio-cookbook filter it names, turned into the processor's own definition (a peak's Q, a shelf's corner differ) and placed on the processor's steps as the closest band; the report shows the file's values, the processor's and the largest difference of the bands from the file's filters from 20 Hz to 20 kHz (below -20 dB a curve counts as -20 dB). A box reads Fc and Q as the processor's own, for a file made for this processor. A file with several Channel: sections asks which; GraphicEQ, Include, Delay and Copy lines are left out with a note. OK sets the bands as typing them would; Cancel changes nothing. A file the processor cannot take is refused with its line and why.
 //---------------------- Store/Recall Preset ---------
 SID_RECALL_PRESET
 Recall Preset
@@ -948,7 +948,7 @@ SID_EQ_IMPORT_CANCEL
 SID_EQ_IMPORT_HELP
 导入滤波器说明
 SID_EQ_IMPORT_HELP_TEXT
-通道页上的"文件 > 导入滤波器..."(或把文件拖放到其曲线图上)读取房间测量软件导出的滤波器文本(每行一个滤波器,如 Filter 1: ON PK Fc 63.5 Hz Gain -5.2 dB Q 4.32;支持 PK、LS、HS、LP、HP、LP1、HP1、LPQ、HPQ、AP、BP、NO、BW Oct、OFF 和 Preamp)。每个滤波器成为一个频段,并按处理器的步进取整;报告列出文件的数值、处理器的数值以及 20 Hz 至 20 kHz 范围内两者的最大偏差。确定按逐个输入的方式设置频段;取消不做任何改动。处理器无法接受的文件会被拒绝,并指出所在行及原因。
+通道页上的"文件 > 导入滤波器..."(或把文件拖放到其曲线图上)读取房间测量软件导出的滤波器文本(每行一个滤波器,如 Filter 1: ON PK Fc 63.5 Hz Gain -5.2 dB Q 4.32;支持 PK、LS、HS、LP、HP、LP1、HP1、LPQ、HPQ、AP、BP、NO、BW Oct、OFF 和 Preamp)。每个滤波器按其名称所指的音频食谱 (cookbook) 滤波器读取,换算为处理器自身的定义 (峰值滤波器的 Q、搁架滤波器的转折频率不同),再按处理器的步进取最接近的频段;报告列出文件的数值、处理器的数值以及 20 Hz 至 20 kHz 范围内频段与文件滤波器的最大偏差 (曲线低于 -20 dB 处按 -20 dB 计)。一个复选框可将 Fc 和 Q 按处理器自身的定义读取 (用于为本处理器制作的文件)。含多个 Channel: 段落的文件会询问取哪一段;GraphicEQ、Include、Delay 和 Copy 行被略去并附注说明。确定按逐个输入的方式设置频段;取消不做任何改动。处理器无法接受的文件会被拒绝,并指出所在行及原因。
 //---------------------- Store/Recall Preset ---------
 SID_SAVE_PRESET
 存储预设
