@@ -143,7 +143,7 @@ void TellPeqImport(Output& out, const Invocation& inv, const PeqImport& import,
     doc.Set("processorValues", import.processorValues);
     if (!import.section.empty()) doc.Set("section", import.section);
     Json::List notes;
-    for (const std::string& note : import.notes) notes.push_back(Json(note));
+    for (const std::string& note : import.NoteTexts()) notes.push_back(Json(note));
     doc.Set("notes", notes);
     doc.Set("sent", outcome == PeqOutcome::Sent);
 }

@@ -358,13 +358,13 @@ std::string Names(const std::vector<Section>& sections) {
 // processor has nothing to put it in. One note per kind.
 struct LeftOutKind {
     std::string_view start;
-    std::string_view why;
+    std::string_view key;
 };
 constexpr LeftOutKind kLeftOut[] = {
-    {"GraphicEQ:", "a graphic equaliser's curve is no set of bands"},
-    {"Include:", "another file is not read"},
-    {"Delay:", "a delay is no filter (the channel's delay sets it)"},
-    {"Copy:", "a mix of channels is no filter"},
+    {"GraphicEQ:", "NOTE_GRAPHICEQ"},
+    {"Include:", "NOTE_INCLUDE"},
+    {"Delay:", "NOTE_DELAY"},
+    {"Copy:", "NOTE_COPY"},
 };
 
 class LeftOut {
@@ -373,37 +373,34 @@ class LeftOut {
     bool Take(int lineNo, std::string_view line) {
         for (const LeftOutKind& k : kLeftOut)
             if (StartsWithNoCase(line, k.start)) {
-                Count(std::string(k.start.substr(0, k.start.size() - 1)) +
-                          " left out: " + std::string(k.why),
-                      lineNo);
+                Count(std::string(k.key), {}, lineNo);
                 return true;
             }
         return false;
     }
     void OtherSection(int lineNo, std::string_view name) {
-        Count("the filters of section '" + std::string(name) + "' left out", lineNo);
+        Count("NOTE_SECTION", std::string(name), lineNo);
     }
-    std::vector<std::string> Notes() const {
-        std::vector<std::string> out;
+    std::vector<PeqReason> Notes() const {
+        std::vector<PeqReason> out;
         for (const Kind& k : kinds_)
-            out.push_back("line " + std::to_string(k.firstLine) + ": " + k.text +
-                          (k.count > 1 ? " (" + std::to_string(k.count) + " lines)" : ""));
+            out.push_back({k.key, {std::to_string(k.firstLine), std::to_string(k.count), k.name}});
         return out;
     }
 
   private:
     struct Kind {
-        std::string text;
+        std::string key, name;
         int firstLine = 0;
         int count = 0;
     };
-    void Count(std::string text, int lineNo) {
+    void Count(std::string key, std::string name, int lineNo) {
         for (Kind& k : kinds_)
-            if (k.text == text) {
+            if (k.key == key && k.name == name) {
                 ++k.count;
                 return;
             }
-        kinds_.push_back({std::move(text), lineNo, 1});
+        kinds_.push_back({std::move(key), std::move(name), lineNo, 1});
     }
     std::vector<Kind> kinds_;
 };
@@ -421,6 +418,21 @@ std::string FillPeqReason(std::string_view text, const std::vector<std::string>&
             out.push_back(text[i]);
         }
     }
+    return out;
+}
+
+std::string PeqNoteText(const PeqReason& note,
+                        const std::function<std::string(const std::string& key)>& lang) {
+    std::string text = FillPeqReason(lang("SID_EQ_WHY_" + note.key), note.values);
+    if (note.values.size() > 1 && note.values[1] != "1")
+        text += " " + FillPeqReason(lang("SID_EQ_WHY_NOTE_LINES"), {note.values[1]});
+    return text;
+}
+
+std::vector<std::string> PeqImport::NoteTexts() const {
+    std::vector<std::string> out;
+    for (const PeqReason& note : notes)
+        out.push_back(PeqNoteText(note, [](const std::string& key) { return EnglishText(key); }));
     return out;
 }
 

@@ -18,6 +18,7 @@
 // `ostrel peq import` / `ostrel peq export`; the service takes the same
 // structures. No Qt here.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,9 +98,17 @@ struct PeqImport {
     double largestDifferenceDb = 0;
     double largestDifferenceAtHz = 0;
     bool processorValues = false;
-    std::string section;             // the section taken; empty when the file has none
-    std::vector<std::string> notes;  // lines left out, one note per kind ("line 3: ...")
+    std::string section;  // the section taken; empty when the file has none
+    // Lines left out, one note per kind: key "NOTE_..." with the first line,
+    // the count of lines and the section's name (PeqNoteText words it).
+    std::vector<PeqReason> notes;
+    std::vector<std::string> NoteTexts() const;  // in English ("line 3: ...")
 };
+
+// A note's text in the language `lang` gives for a key ("SID_EQ_WHY_..."):
+// its kind's, then the count of lines when more than one.
+std::string PeqNoteText(const PeqReason& note,
+                        const std::function<std::string(const std::string& key)>& lang);
 
 struct PeqImportResult {
     std::optional<PeqImport> import;  // nothing when refused

@@ -132,8 +132,10 @@ void TfmPeqImport::FillFigures() {
     QString notes;
     if (!import_.section.empty())
         notes += LangText("SID_EQ_IMPORT_SECTION") + " " + QString::fromStdString(import_.section);
-    for (const std::string& note : import_.notes)
-        notes += (notes.isEmpty() ? "" : "\n") + QString::fromStdString(note);
+    for (const ostrel::PeqReason& note : import_.notes)
+        notes += (notes.isEmpty() ? "" : "\n") +
+                 QString::fromStdString(ostrel::PeqNoteText(
+                     note, [](const std::string& key) { return LangText(key).toStdString(); }));
     lbNotes->setText(notes);
     lbNotes->setVisible(!notes.isEmpty());
 }

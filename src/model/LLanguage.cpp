@@ -423,6 +423,18 @@ SID_EQ_WHY_FILE_LARGE
 it is larger than a filter text can be
 SID_EQ_WHY_FILE_SPECIAL
 it is no regular file
+SID_EQ_WHY_NOTE_GRAPHICEQ
+line %1: GraphicEQ left out: a graphic equaliser's curve is no set of bands
+SID_EQ_WHY_NOTE_INCLUDE
+line %1: Include left out: another file is not read
+SID_EQ_WHY_NOTE_DELAY
+line %1: Delay left out: a delay is no filter (the channel's delay sets it)
+SID_EQ_WHY_NOTE_COPY
+line %1: Copy left out: a mix of channels is no filter
+SID_EQ_WHY_NOTE_SECTION
+line %1: the filters of section '%3' left out
+SID_EQ_WHY_NOTE_LINES
+(%1 lines)
 SID_EQ_IMPORT_SECTION
 Section of the file (Channel:):
 SID_EQ_IMPORT_AS_WRITTEN
@@ -929,6 +941,18 @@ SID_EQ_WHY_FILE_LARGE
 文件大于滤波器文本可能的大小
 SID_EQ_WHY_FILE_SPECIAL
 不是普通文件
+SID_EQ_WHY_NOTE_GRAPHICEQ
+第 %1 行：略去 GraphicEQ：图示均衡器的曲线不是一组频段
+SID_EQ_WHY_NOTE_INCLUDE
+第 %1 行：略去 Include：不读取其他文件
+SID_EQ_WHY_NOTE_DELAY
+第 %1 行：略去 Delay：延时不是滤波器 (请用通道的延时设置)
+SID_EQ_WHY_NOTE_COPY
+第 %1 行：略去 Copy：通道混合不是滤波器
+SID_EQ_WHY_NOTE_SECTION
+第 %1 行：略去段落 '%3' 的滤波器
+SID_EQ_WHY_NOTE_LINES
+(共 %1 行)
 SID_EQ_IMPORT_SECTION
 文件的段落 (Channel:)：
 SID_EQ_IMPORT_AS_WRITTEN

@@ -531,7 +531,7 @@ TEST(PeqImport, RealisticFilesGiveTheirBandsAndNotes) {
                     << "band " << i + 1;
             }
         }
-        EXPECT_EQ(r.import->notes, c.notes);
+        EXPECT_EQ(r.import->NoteTexts(), c.notes);
         EXPECT_LE(r.import->largestDifferenceDb, c.largestDb);
         // Never further from the file than the one-for-one bands.
         std::vector<FileFilter> file;

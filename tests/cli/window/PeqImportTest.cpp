@@ -269,6 +269,8 @@ TEST(PeqImportWindow, ASectionPickedAndTheProcessorsOwnValuesSendWhatOstrelSends
         SCOPED_TRACE(own ? "the processor's own values" : "the cookbook's");
         Window window;
         window.ShowPage(6);
+        // The second time in the other language: the notes too.
+        if (own) window.rig.Trigger("ChineseSimplified");
         const std::size_t before = window.EditsSoFar().size();
         const std::string file = PeqFixture("system-two-sections.txt");
         window.rig.w->choosePeqFile = [&] { return std::optional<std::string>(file); };
@@ -300,7 +302,9 @@ TEST(PeqImportWindow, ASectionPickedAndTheProcessorsOwnValuesSendWhatOstrelSends
         EXPECT_TRUE(pick.Done());
         EXPECT_EQ(offered, QStringList({"L", "R"}));
         EXPECT_EQ(seen.rows, 3);
-        EXPECT_TRUE(seen.notes.contains("GraphicEQ left out")) << seen.notes.toStdString();
+        EXPECT_TRUE(seen.notes.contains(own ? QString::fromUtf8("第 12 行：略去 GraphicEQ")
+                                            : QString("line 12: GraphicEQ left out")))
+            << seen.notes.toStdString();
         ASSERT_TRUE(RunUntil([&] { return window.Settled(); }));
         journal::Journal sent = window.EditsSoFar();
         sent.erase(sent.begin(), sent.begin() + long(before));
