@@ -116,8 +116,8 @@ constexpr CommandInfo kCommands[] = {
      "what it takes. Needs no link.\n",
      false, 0, 1, -1},
     {Command::PeqImport, "peq import",
-     "peq import CHANNEL FILE [--reset-rest] [--dry-run] [--into FILE.prs] [--section NAME]\n"
-     "           [--processor-values]",
+     "peq import CHANNEL FILE [--reset-rest] [--dry-run] [--into FILE.prs]\n"
+     "             [--section NAME] [--processor-values]",
      "Sets a channel's PEQ bands from a filter text file.",
      "Reads the filters a room-measurement program exports as text (\"Filter 1: ON PK\n"
      "Fc 63.5 Hz Gain -5.2 dB Q 4.32\", one a line; - is standard input), maps each\n"

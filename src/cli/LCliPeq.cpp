@@ -95,8 +95,12 @@ bool ApplyPeqImport(LUnitControl& model, const PeqImport& import, bool resetRest
                     std::string& why) {
     const int c = import.channel;
     const int before = model.GetGain(c) + kGainMinPosition;
-    const auto after = PreampGainPosition(import, before, why);
-    if (!after) return false;
+    PeqReason reason;
+    const auto after = PreampGainPosition(import, before, reason);
+    if (!after) {
+        why = reason.Text();
+        return false;
+    }
     for (const PeqBandTarget& send : PeqEditorSends(model, c, PeqImportTargets(import, resetRest)))
         model.SetPeqBand(c, send.band, send.value, send.bypass);
     // The window's gain slider sends only when it moves.
@@ -139,7 +143,7 @@ void TellPeqImport(Output& out, const Invocation& inv, const PeqImport& import,
     doc.Set("processorValues", import.processorValues);
     if (!import.section.empty()) doc.Set("section", import.section);
     Json::List notes;
-    for (const std::string& note : import.notes) notes.push_back(Json(note));
+    for (const std::string& note : import.NoteTexts()) notes.push_back(Json(note));
     doc.Set("notes", notes);
     doc.Set("sent", outcome == PeqOutcome::Sent);
 }

@@ -539,24 +539,25 @@ bool Session::ImportBands() {
     // What the window's panel lock holds, ostrel does not send.
     if (auto held = PeqPanelLockHolds(*import_, device_.Sequences().lockMask,
                                       device_.panelLockFlags[0], device_.panelLockFlags[1])) {
-        device_.Fail(FailureKind::Locked, *held);
+        device_.Fail(FailureKind::Locked, held->Text());
         return false;
     }
     LUnitControl& model = device_.Model();
     gainBefore_ = model.GetGain(inv_.channel) + kGainMinPosition;
     std::string why;
+    PeqReason reason;
     if (inv_.dryRun) {
         // The bands as the processor holds them now, for the report; nothing is sent.
         current_.clear();
         for (int b = 0; b < PeqBandCount(inv_.channel); ++b)
             current_.push_back(
                 {b, model.GetPeqBand(inv_.channel, b), model.GetPeqBandBypass(inv_.channel, b)});
-        gainAfter_ = PreampGainPosition(*import_, *gainBefore_, why);
+        gainAfter_ = PreampGainPosition(*import_, *gainBefore_, reason);
         return true;
     }
     // A preamp beyond the gain's range refuses the file before a band is sent.
-    if (!PreampGainPosition(*import_, *gainBefore_, why)) {
-        device_.Fail(FailureKind::Refused, why);
+    if (!PreampGainPosition(*import_, *gainBefore_, reason)) {
+        device_.Fail(FailureKind::Refused, reason.Text());
         return false;
     }
     if (!SendEdit([&](LUnitControl& m) { ApplyPeqImport(m, *import_, inv_.resetRest, why); }))

@@ -7,6 +7,7 @@
 
 #include "LCmd.h"
 #include "LConvert.h"
+#include "LLanguage.h"
 #include "LPeqTables.h"
 #include "LSettingEdits.h"
 #include "LUnitControl.h"
@@ -180,17 +181,17 @@ class Reader {
   public:
     // One filter line; false with the reason in `why`.
     bool ReadFilter(int lineNo, std::string_view body, std::optional<FileFilter>& out,
-                    std::string& why) {
+                    PeqReason& why) {
         std::vector<std::string> t = Tokens(body);
         std::size_t i = 0;
         const std::string state = t.empty() ? std::string() : Upper(t[0]);
         if (state != "ON" && state != "OFF") {
-            why = "a filter line goes on with ON or OFF";
+            why = {"ON_OFF", {}};
             return false;
         }
         ++i;
         if (i >= t.size()) {
-            why = "the filter has no type";
+            why = {"NO_TYPE", {}};
             return false;
         }
         FileFilter f;
@@ -200,7 +201,7 @@ class Reader {
         if (f.type == "NONE") return true;  // an unused slot of the measurement program
         const TypeInfo* type = FindType(f.type);
         if (!type) {
-            why = "the processor has no band for the filter type '" + t[i - 1] + "'";
+            why = {"TYPE", {t[i - 1]}};
             return false;
         }
         f.bandType = type->bandType;
@@ -209,7 +210,7 @@ class Reader {
         if (type->shelf && i < t.size() && Upper(t[i]) != "FC") {
             slope = Number(t[i], "DB");
             if (!slope) {
-                why = "'" + t[i] + "' is no slope in dB";
+                why = {"SLOPE", {t[i]}};
                 return false;
             }
             ++i;
@@ -246,13 +247,11 @@ class Reader {
                 bandwidth = value({});
                 skipUnit({"OCT"});
             } else {
-                why = "'" + t[i - 1] + "' is no field of a filter (Fc, Gain, Q, BW Oct)";
+                why = {"FIELD", {t[i - 1]}};
                 return false;
             }
             if (!ambiguous.empty()) {
-                why = "'" + ambiguous +
-                      "' may be a thousands separator or a decimal comma: write it without the "
-                      "comma or with a point";
+                why = {"AMBIGUOUS", {ambiguous}};
                 return false;
             }
             const auto& got = key == "FC"     ? freq
@@ -260,25 +259,24 @@ class Reader {
                               : key == "Q"    ? q
                                               : bandwidth;
             if (!got) {
-                why = "the value of " +
-                      (key == "FC"     ? std::string("Fc")
-                       : key == "GAIN" ? std::string("Gain")
-                       : key == "Q"    ? std::string("Q")
-                                       : std::string("BW Oct")) +
-                      " is missing or is no number";
+                why = {"VALUE",
+                       {key == "FC"     ? std::string("Fc")
+                        : key == "GAIN" ? std::string("Gain")
+                        : key == "Q"    ? std::string("Q")
+                                        : std::string("BW Oct")}};
                 return false;
             }
         }
         if (!freq) {
-            why = "the filter has no Fc";
+            why = {"NO_FC", {}};
             return false;
         }
         if (type->needsGain && !gain) {
-            why = "a " + f.type + " filter needs a Gain";
+            why = {"NEEDS_GAIN", {f.type}};
             return false;
         }
         if (type->needsQ && !q && !bandwidth) {
-            why = "a " + f.type + " filter needs a Q or a BW Oct";
+            why = {"NEEDS_Q", {f.type}};
             return false;
         }
         f.freqHz = *freq;
@@ -289,7 +287,7 @@ class Reader {
             f.q = *q;
         } else if (bandwidth) {
             if (!(*bandwidth > 0)) {
-                why = "a bandwidth of " + Shown(*bandwidth) + " octaves is none";
+                why = {"BANDWIDTH", {Shown(*bandwidth)}};
                 return false;
             }
             const double n = std::pow(2.0, *bandwidth);
@@ -297,7 +295,7 @@ class Reader {
         } else if (slope) {
             const auto sq = ShelfSlopeQ(*slope, f.gainDb);
             if (!sq) {
-                why = "a shelf slope of " + Shown(*slope) + " dB per octave gives no Q";
+                why = {"SHELF_SLOPE", {Shown(*slope)}};
                 return false;
             }
             f.q = *sq;
@@ -360,13 +358,13 @@ std::string Names(const std::vector<Section>& sections) {
 // processor has nothing to put it in. One note per kind.
 struct LeftOutKind {
     std::string_view start;
-    std::string_view why;
+    std::string_view key;
 };
 constexpr LeftOutKind kLeftOut[] = {
-    {"GraphicEQ:", "a graphic equaliser's curve is no set of bands"},
-    {"Include:", "another file is not read"},
-    {"Delay:", "a delay is no filter (the channel's delay sets it)"},
-    {"Copy:", "a mix of channels is no filter"},
+    {"GraphicEQ:", "NOTE_GRAPHICEQ"},
+    {"Include:", "NOTE_INCLUDE"},
+    {"Delay:", "NOTE_DELAY"},
+    {"Copy:", "NOTE_COPY"},
 };
 
 class LeftOut {
@@ -375,42 +373,72 @@ class LeftOut {
     bool Take(int lineNo, std::string_view line) {
         for (const LeftOutKind& k : kLeftOut)
             if (StartsWithNoCase(line, k.start)) {
-                Count(std::string(k.start.substr(0, k.start.size() - 1)) +
-                          " left out: " + std::string(k.why),
-                      lineNo);
+                Count(std::string(k.key), {}, lineNo);
                 return true;
             }
         return false;
     }
     void OtherSection(int lineNo, std::string_view name) {
-        Count("the filters of section '" + std::string(name) + "' left out", lineNo);
+        Count("NOTE_SECTION", std::string(name), lineNo);
     }
-    std::vector<std::string> Notes() const {
-        std::vector<std::string> out;
+    std::vector<PeqReason> Notes() const {
+        std::vector<PeqReason> out;
         for (const Kind& k : kinds_)
-            out.push_back("line " + std::to_string(k.firstLine) + ": " + k.text +
-                          (k.count > 1 ? " (" + std::to_string(k.count) + " lines)" : ""));
+            out.push_back({k.key, {std::to_string(k.firstLine), std::to_string(k.count), k.name}});
         return out;
     }
 
   private:
     struct Kind {
-        std::string text;
+        std::string key, name;
         int firstLine = 0;
         int count = 0;
     };
-    void Count(std::string text, int lineNo) {
+    void Count(std::string key, std::string name, int lineNo) {
         for (Kind& k : kinds_)
-            if (k.text == text) {
+            if (k.key == key && k.name == name) {
                 ++k.count;
                 return;
             }
-        kinds_.push_back({std::move(text), lineNo, 1});
+        kinds_.push_back({std::move(key), std::move(name), lineNo, 1});
     }
     std::vector<Kind> kinds_;
 };
 
 }  // namespace
+
+std::string FillPeqReason(std::string_view text, const std::vector<std::string>& values) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t n = i + 1 < text.size() ? std::size_t(text[i + 1] - '1') : values.size();
+        if (text[i] == '%' && n < values.size() && n < 9) {
+            out += values[n];
+            ++i;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+std::string PeqNoteText(const PeqReason& note,
+                        const std::function<std::string(const std::string& key)>& lang) {
+    std::string text = FillPeqReason(lang("SID_EQ_WHY_" + note.key), note.values);
+    if (note.values.size() > 1 && note.values[1] != "1")
+        text += " " + FillPeqReason(lang("SID_EQ_WHY_NOTE_LINES"), {note.values[1]});
+    return text;
+}
+
+std::vector<std::string> PeqImport::NoteTexts() const {
+    std::vector<std::string> out;
+    for (const PeqReason& note : notes)
+        out.push_back(PeqNoteText(note, [](const std::string& key) { return EnglishText(key); }));
+    return out;
+}
+
+std::string PeqReason::Text() const {
+    return FillPeqReason(EnglishText("SID_EQ_WHY_" + key), values);
+}
 
 std::string PeqImportResult::Message() const {
     return line > 0 ? "line " + std::to_string(line) + ": " + error : error;
@@ -422,34 +450,33 @@ int PeqBandCount(int channel) {
 
 PeqImportResult ImportPeqText(std::string_view text, int channel, const PeqImportOptions& options) {
     PeqImportResult result;
-    auto refuse = [&](int line, std::string why) {
+    auto refuse = [&](int line, PeqReason why) {
         result.line = line;
-        result.error = std::move(why);
+        result.error = why.Text();
+        result.reason = std::move(why);
         return result;
     };
-    if (channel < 0 || channel > 11) return refuse(0, "no such channel");
+    if (channel < 0 || channel > 11) return refuse(0, {"NO_CHANNEL", {}});
     Reader reader;
     PeqImport import;
     import.channel = channel;
     import.processorValues = options.processorValues;
     std::vector<std::string> lines = Lines(text);
     for (std::size_t n = 0; n < lines.size(); ++n) {
-        if (lines[n].find('\0') != std::string::npos)
-            return refuse(int(n) + 1, "the file is no text (it holds a zero byte)");
+        if (lines[n].find('\0') != std::string::npos) return refuse(int(n) + 1, {"ZERO_BYTE", {}});
         lines[n] = std::string(Trim(lines[n]));
     }
     const std::vector<Section> sections = Sections(lines);
     if (!options.section.empty()) {
         if (std::none_of(sections.begin(), sections.end(),
                          [&](const Section& s) { return Picks(s.name, options.section); }))
-            return refuse(0, "the file has no section '" + options.section + "'" +
-                                 (sections.empty() ? std::string(" (it has no Channel: line)")
-                                                   : " (its sections: " + Names(sections) + ")"));
+            return refuse(0, sections.empty()
+                                 ? PeqReason{"NO_SECTIONS", {options.section}}
+                                 : PeqReason{"NO_SECTION", {options.section, Names(sections)}});
         import.section = options.section;
     } else if (sections.size() > 1) {
         for (const Section& section : sections) result.sections.push_back(section.name);
-        return refuse(0, "the file holds filters for several channels (sections " +
-                             Names(sections) + "): pick one of them");
+        return refuse(0, {"SECTIONS", {Names(sections)}});
     } else if (sections.size() == 1) {
         import.section = sections.front().name;
     }
@@ -469,11 +496,11 @@ PeqImportResult ImportPeqText(std::string_view text, int channel, const PeqImpor
             continue;
         }
         if (StartsWithNoCase(line, "Preamp:")) {
-            if (import.preampDb) return refuse(lineNo, "a second Preamp line");
+            if (import.preampDb) return refuse(lineNo, {"PREAMP_TWICE", {}});
             std::vector<std::string> t = Tokens(line.substr(7));
             std::optional<double> db = t.empty() ? std::nullopt : Number(t[0], "DB");
             if (!db || t.size() > 2 || (t.size() == 2 && Upper(t[1]) != "DB"))
-                return refuse(lineNo, "the Preamp line holds no gain in dB");
+                return refuse(lineNo, {"PREAMP_VALUE", {}});
             import.preampDb = *db;
             continue;
         }
@@ -484,23 +511,23 @@ PeqImportResult ImportPeqText(std::string_view text, int channel, const PeqImpor
             const auto words = Tokens(line);
             if (std::any_of(words.begin(), words.end(),
                             [](const std::string& w) { return Upper(w) == "FC"; }))
-                return refuse(lineNo, "this is no filter line (Filter N: ON|OFF TYPE Fc ...)");
+                return refuse(lineNo, {"NOT_FILTER", {}});
             continue;
         }
         std::optional<FileFilter> filter;
-        std::string why;
+        PeqReason why;
         if (!reader.ReadFilter(lineNo, *body, filter, why)) return refuse(lineNo, why);
         if (!filter) continue;
         ++filters;
         if (filters > PeqBandCount(channel))
-            return refuse(lineNo, "one filter too many: " + ChannelWords(channel) + " has " +
-                                      std::to_string(PeqBandCount(channel)) + " bands");
+            return refuse(lineNo, {"TOO_MANY",
+                                   {ChannelWords(channel), std::to_string(PeqBandCount(channel))}});
         ImportedBand band;
         band.band = filters - 1;
         if (!FitBand(*filter, options.processorValues, band, why)) return refuse(lineNo, why);
         import.bands.push_back(band);
     }
-    if (import.bands.empty()) return refuse(0, "the file holds no filter line");
+    if (import.bands.empty()) return refuse(0, {"NO_FILTER", {}});
     import.notes = leftOut.Notes();
     RateImport(import);
     result.import = std::move(import);
@@ -548,27 +575,25 @@ std::optional<int> ChannelGainPosition(double db) {
     return static_cast<int>(p);
 }
 
-std::optional<std::string> PeqPanelLockHolds(const PeqImport& import, std::uint8_t lockMask,
-                                             std::uint8_t inputFlags, std::uint8_t outputFlags) {
+std::optional<PeqReason> PeqPanelLockHolds(const PeqImport& import, std::uint8_t lockMask,
+                                           std::uint8_t inputFlags, std::uint8_t outputFlags) {
     if (!(lockMask & lockbits::PanelInForce)) return std::nullopt;
     const bool input = import.channel < 4;
     const std::uint8_t flags = input ? inputFlags : outputFlags;
     if (flags & (input ? lockbits::InPeq : lockbits::OutPeq))
-        return "the processor's panel lock holds the EQ of " + ChannelWords(import.channel);
+        return PeqReason{"LOCK_EQ", {ChannelWords(import.channel)}};
     if (import.preampDb && (flags & (input ? lockbits::InGain : lockbits::OutGain)))
-        return "the processor's panel lock holds the gain of " + ChannelWords(import.channel) +
-               ", which the file's Preamp changes";
+        return PeqReason{"LOCK_GAIN", {ChannelWords(import.channel)}};
     return std::nullopt;
 }
 
 std::optional<int> PreampGainPosition(const PeqImport& import, int currentPosition,
-                                      std::string& why) {
+                                      PeqReason& why) {
     if (!import.preampDb) return currentPosition;
     const double db = ChannelGainDb(currentPosition) + *import.preampDb;
     const auto position = ChannelGainPosition(db);
     if (!position)
-        why = FormatC("Preamp %+.1f dB takes the channel gain to %.1f dB, beyond -60..+12 dB",
-                      *import.preampDb, db);
+        why = {"PREAMP_RANGE", {FormatC("%+.1f", *import.preampDb), FormatC("%.1f", db)}};
     return position;
 }
 

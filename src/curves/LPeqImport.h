@@ -18,6 +18,7 @@
 // `ostrel peq import` / `ostrel peq export`; the service takes the same
 // structures. No Qt here.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,18 @@
 class LUnitControl;
 
 namespace ostrel {
+
+// Why a file is refused: a key with its values. Its English text (what
+// `ostrel` prints) and the window's, in either language, are the language
+// table's "SID_EQ_WHY_" + key with %1, %2, ... replaced by the values.
+struct PeqReason {
+    std::string key;
+    std::vector<std::string> values;
+    std::string Text() const;  // in English
+    bool empty() const { return key.empty(); }
+};
+// `text` with %1..%9 replaced by the values.
+std::string FillPeqReason(std::string_view text, const std::vector<std::string>& values);
 
 // One filter line of the file, as read.
 struct FileFilter {
@@ -85,13 +98,22 @@ struct PeqImport {
     double largestDifferenceDb = 0;
     double largestDifferenceAtHz = 0;
     bool processorValues = false;
-    std::string section;             // the section taken; empty when the file has none
-    std::vector<std::string> notes;  // lines left out, one note per kind ("line 3: ...")
+    std::string section;  // the section taken; empty when the file has none
+    // Lines left out, one note per kind: key "NOTE_..." with the first line,
+    // the count of lines and the section's name (PeqNoteText words it).
+    std::vector<PeqReason> notes;
+    std::vector<std::string> NoteTexts() const;  // in English ("line 3: ...")
 };
+
+// A note's text in the language `lang` gives for a key ("SID_EQ_WHY_..."):
+// its kind's, then the count of lines when more than one.
+std::string PeqNoteText(const PeqReason& note,
+                        const std::function<std::string(const std::string& key)>& lang);
 
 struct PeqImportResult {
     std::optional<PeqImport> import;  // nothing when refused
     int line = 0;                     // the line at fault; 0 for the file as a whole
+    PeqReason reason;                 // why
     std::string error;                // why, in English
     // The file's sections when it was refused for holding several (and none
     // picked), for a front end to offer them.
@@ -112,7 +134,7 @@ PeqImportResult ImportPeqText(std::string_view text, int channel,
 // around the processor's values, and the band that rounds each of the file's
 // values alone, the one whose curve differs least from the file's filter.
 // False, with why, when the filter lies beyond what the processor takes.
-bool FitBand(const FileFilter& filter, bool processorValues, ImportedBand& band, std::string& why);
+bool FitBand(const FileFilter& filter, bool processorValues, ImportedBand& band, PeqReason& why);
 
 // The file filter's response (cookbook, or the processor's of its values)
 // and the band's (the bands' own curve maths) over 20 Hz..20 kHz: the
@@ -148,16 +170,15 @@ std::optional<int> ChannelGainPosition(double db);
 // The channel gain position after the import's preamp, from `currentPosition`
 // (the same when the file has no preamp); nothing, and why, when it would
 // leave -60..+12 dB.
-std::optional<int> PreampGainPosition(const PeqImport& import, int currentPosition,
-                                      std::string& why);
+std::optional<int> PreampGainPosition(const PeqImport& import, int currentPosition, PeqReason& why);
 
 // The panel lock (in force for a user who connected with the user password)
 // holds a channel's EQ, and its gain, as it holds the window's controls of
 // them: why the import may not go onto `channel`, or nothing. `lockMask` is
 // the unit status's, `inputFlags`/`outputFlags` its panel-lock flag bytes 0
 // and 1; the gain counts only when the file has a preamp.
-std::optional<std::string> PeqPanelLockHolds(const PeqImport& import, std::uint8_t lockMask,
-                                             std::uint8_t inputFlags, std::uint8_t outputFlags);
+std::optional<PeqReason> PeqPanelLockHolds(const PeqImport& import, std::uint8_t lockMask,
+                                           std::uint8_t inputFlags, std::uint8_t outputFlags);
 
 // ---- Texts ----
 // The English name of a band type ("Peak", "Low Shelf", ..., "Bandstop").

@@ -134,16 +134,16 @@ std::vector<int> ImportRatedPoints() {
     return Rated().points;
 }
 
-bool FitBand(const FileFilter& f, bool processorValues, ImportedBand& b, std::string& why) {
+bool FitBand(const FileFilter& f, bool processorValues, ImportedBand& b, PeqReason& why) {
     // The cookbook is designed at the processor's rate: its Fc must lie below half of it.
     if (!(f.freqHz > 0) || !(f.freqHz < kCurveNyquistHz)) {
-        why = "Fc " + ValueText(f.freqHz) + " Hz is no frequency the processor's 96 kHz can hold";
+        why = {"FC_NONE", {ValueText(f.freqHz)}};
         return false;
     }
     // Far beyond the range is refused before it is rounded (no overflow).
     const double tenths = std::fabs(f.gainDb) < 100 ? f.gainDb * 10 : 1e4;
     if (std::lround(tenths) < -kGainTenthsMax || std::lround(tenths) > kGainTenthsMax) {
-        why = "Gain " + ValueText(f.gainDb) + " dB is beyond -12..+12 dB, what the processor takes";
+        why = {"GAIN_RANGE", {ValueText(f.gainDb)}};
         return false;
     }
     const BandShape shape = processorValues
@@ -153,30 +153,28 @@ bool FitBand(const FileFilter& f, bool processorValues, ImportedBand& b, std::st
     // the grid; one that the conversion moved off it takes the grid's end.
     const double fileX = FreqIndexOf(f.freqHz), x = FreqIndexOf(shape.freqHz);
     if (fileX < -0.5 && x < -0.5) {
-        why = "Fc " + ValueText(f.freqHz) + " Hz is below 19.7 Hz, the lowest the processor takes";
+        why = {"FC_LOW", {ValueText(f.freqHz)}};
         return false;
     }
     if (fileX > kLastFreqIndex + 0.5 && x > kLastFreqIndex + 0.5) {
-        why =
-            "Fc " + ValueText(f.freqHz) + " Hz is above 20.16 kHz, the highest the processor takes";
+        why = {"FC_HIGH", {ValueText(f.freqHz)}};
         return false;
     }
-    const std::string itsQ = shape.q != f.q
-                                 ? FormatC(" (the processor's Q %.3g for this filter)", shape.q)
-                                 : std::string();
+    // A Q the conversion changed is named as the processor's too.
+    const bool converted = shape.q != f.q;
+    const std::vector<std::string> qTexts{FormatC("%.3g", f.q), FormatC("%.3g", shape.q)};
     if (!(shape.q > 0.4 / kQHalfStep)) {
-        why = "Q " + FormatC("%.3g", f.q) + " is below 0.4, the lowest the processor takes" + itsQ;
+        why = {converted ? "Q_LOW_AS" : "Q_LOW", qTexts};
         return false;
     }
     if (shape.q > 128 * kQHalfStep) {
-        why = "Q " + FormatC("%.3g", f.q) + " is above 128, the highest the processor takes" + itsQ;
+        why = {converted ? "Q_HIGH_AS" : "Q_HIGH", qTexts};
         return false;
     }
     const bool groupB = PeqQGroupB(f.bandType);
     if (groupB && PeqNearestQIndex(shape.q) > kPeqGroupBQIndex) {
-        why = "Q " + FormatC("%.3g", f.q) +
-              " is above 3.0, the highest the processor takes for a " + PeqTypeName(f.bandType) +
-              " band" + itsQ;
+        // Shelves and passes keep their Q through the conversion.
+        why = {"Q_SHELF", {qTexts[0], PeqTypeName(f.bandType)}};
         return false;
     }
 

@@ -73,7 +73,7 @@ std::string FormatImportReport(const PeqImport& import, const std::vector<PeqBan
     if (import.preampDb)
         out += FormatC("Preamp %+.1f dB: the channel gain changes by as much\n", *import.preampDb);
     if (!import.section.empty()) out += "Section '" + import.section + "' of the file\n";
-    for (const std::string& note : import.notes) out += "Note: " + note + "\n";
+    for (const std::string& note : import.NoteTexts()) out += "Note: " + note + "\n";
     if (import.processorValues) out += "Fc and Q read as the processor's own, not converted\n";
     out += FormatC("Largest difference, 20 Hz to 20 kHz: %.2f dB at %s\n",
                    import.largestDifferenceDb, FreqText(import.largestDifferenceAtHz).c_str());

@@ -88,7 +88,12 @@ void TfmPeqImport::cbProcessorValuesClick() {
         // Read so, the file is refused (a value beyond the processor's range):
         // the choice stays as it was, and the reason shows where the notes do.
         cbProcessorValues->setChecked(!cbProcessorValues->isChecked());
-        lbNotes->setText(QString::fromStdString(again.Message()));
+        const std::string why = ostrel::FillPeqReason(
+            LangText("SID_EQ_WHY_" + again.reason.key).toStdString(), again.reason.values);
+        lbNotes->setText(again.line > 0 ? QString::fromStdString(ostrel::FillPeqReason(
+                                              LangText("SID_EQ_WHY_LINE").toStdString(),
+                                              {std::to_string(again.line), why}))
+                                        : QString::fromStdString(why));
         return;
     }
     options_ = options;
@@ -127,8 +132,10 @@ void TfmPeqImport::FillFigures() {
     QString notes;
     if (!import_.section.empty())
         notes += LangText("SID_EQ_IMPORT_SECTION") + " " + QString::fromStdString(import_.section);
-    for (const std::string& note : import_.notes)
-        notes += (notes.isEmpty() ? "" : "\n") + QString::fromStdString(note);
+    for (const ostrel::PeqReason& note : import_.notes)
+        notes += (notes.isEmpty() ? "" : "\n") +
+                 QString::fromStdString(ostrel::PeqNoteText(
+                     note, [](const std::string& key) { return LangText(key).toStdString(); }));
     lbNotes->setText(notes);
     lbNotes->setVisible(!notes.isEmpty());
 }

@@ -27,6 +27,13 @@ namespace {
 constexpr std::size_t kFilterFileMax = 1 << 20;
 constexpr std::string_view kImportError = "SID_EQ_IMPORT_ERROR";
 
+// A refusal's reason in the window's language, after the file's name.
+std::string Reason(const TfmMain& w, const PeqReason& why, int line = 0) {
+    const auto lang = [&w](const std::string& key) { return w.GetLangString(key).toStdString(); };
+    const std::string text = FillPeqReason(lang("SID_EQ_WHY_" + why.key), why.values);
+    return line > 0 ? FillPeqReason(lang("SID_EQ_WHY_LINE"), {std::to_string(line), text}) : text;
+}
+
 std::optional<std::string> DroppedFile(const QMimeData* data) {
     if (!data || !data->hasUrls() || data->urls().size() != 1) return std::nullopt;
     const QUrl url = data->urls().front();
@@ -102,15 +109,15 @@ void TfmMain::ImportPeqFile(int channel, const std::string& path) {
     if (status != FileReadStatus::Ok) {
         std::error_code ec;
         const auto size = std::filesystem::file_size(path, ec);
-        ShowInfo(kImportError,
-                 path + ": " +
-                     (status == FileReadStatus::WrongSize && !ec
-                          ? FormatC("it holds %.1f MiB, more than a filter text's 1 MiB",
-                                    double(size) / (1 << 20))
-                      : status == FileReadStatus::WrongSize
-                          ? std::string("it is larger than a filter text can be")
-                      : error != 0 ? std::generic_category().message(error)
-                                   : std::string("it is no regular file")));
+        const PeqReason why =
+            status == FileReadStatus::WrongSize && !ec
+                ? PeqReason{"FILE_SIZE", {FormatC("%.1f", double(size) / (1 << 20))}}
+            : status == FileReadStatus::WrongSize ? PeqReason{"FILE_LARGE", {}}
+                                                  : PeqReason{"FILE_SPECIAL", {}};
+        ShowInfo(kImportError, path + ": " +
+                                   (status != FileReadStatus::WrongSize && error != 0
+                                        ? std::generic_category().message(error)
+                                        : Reason(*this, why)));
         return;
     }
     const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -130,20 +137,20 @@ void TfmMain::ImportPeqFile(int channel, const std::string& path) {
         result = ImportPeqText(text, channel, options);
     }
     if (!result.import) {
-        ShowInfo(kImportError, path + ": " + result.Message());
+        ShowInfo(kImportError, path + ": " + Reason(*this, result.reason, result.line));
         return;
     }
     const auto flags = [this](int i) -> std::uint8_t {
         return lockDialogs != nullptr ? lockDialogs->GetPanelLockFlags(i) : 0;
     };
     if (auto held = PeqPanelLockHolds(*result.import, sequences->lockMask, flags(0), flags(1))) {
-        ShowInfo(kImportError, path + ": " + *held);
+        ShowInfo(kImportError, path + ": " + Reason(*this, *held));
         return;
     }
-    std::string why;
+    PeqReason why;
     if (!PreampGainPosition(*result.import, unitControl->GetGain(channel) + kGainMinPosition,
                             why)) {
-        ShowInfo(kImportError, path + ": " + why);
+        ShowInfo(kImportError, path + ": " + Reason(*this, why));
         return;
     }
     if (showPeqImport) showPeqImport(*result.import, text, options);
@@ -154,10 +161,10 @@ void TfmMain::ApplyPeqImport(const PeqImport& import, bool resetRest) {
     auto* peq = Control<TMyPEQType10>("peqPeq", c);
     auto* gain = Control<TAdvTrackBar>("isGain", c);
     if (!peq || !gain) return;
-    std::string why;
+    PeqReason why;
     const auto position = PreampGainPosition(import, gain->Position(), why);
     if (!position) {
-        ShowInfo(kImportError, why);
+        ShowInfo(kImportError, Reason(*this, why));
         return;
     }
     for (const PeqBandTarget& t : PeqImportTargets(import, resetRest)) {

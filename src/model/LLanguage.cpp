@@ -363,6 +363,94 @@ SID_EQ_IMPORT_DEVICE
 Processor
 SID_EQ_IMPORT_VALUES
 Processor's Fc, Gain, Q
+SID_EQ_WHY_LINE
+line %1: %2
+SID_EQ_WHY_NO_CHANNEL
+no such channel
+SID_EQ_WHY_ZERO_BYTE
+the file is no text (it holds a zero byte)
+SID_EQ_WHY_NO_SECTION
+the file has no section '%1' (its sections: %2)
+SID_EQ_WHY_NO_SECTIONS
+the file has no section '%1' (it has no Channel: line)
+SID_EQ_WHY_SECTIONS
+the file holds filters for several channels (sections %1): pick one of them
+SID_EQ_WHY_PREAMP_TWICE
+a second Preamp line
+SID_EQ_WHY_PREAMP_VALUE
+the Preamp line holds no gain in dB
+SID_EQ_WHY_NOT_FILTER
+this is no filter line (Filter N: ON|OFF TYPE Fc ...)
+SID_EQ_WHY_TOO_MANY
+one filter too many: %1 has %2 bands
+SID_EQ_WHY_NO_FILTER
+the file holds no filter line
+SID_EQ_WHY_ON_OFF
+a filter line goes on with ON or OFF
+SID_EQ_WHY_NO_TYPE
+the filter has no type
+SID_EQ_WHY_TYPE
+the processor has no band for the filter type '%1'
+SID_EQ_WHY_SLOPE
+'%1' is no slope in dB
+SID_EQ_WHY_FIELD
+'%1' is no field of a filter (Fc, Gain, Q, BW Oct)
+SID_EQ_WHY_AMBIGUOUS
+'%1' may be a thousands separator or a decimal comma: write it without the comma or with a point
+SID_EQ_WHY_VALUE
+the value of %1 is missing or is no number
+SID_EQ_WHY_NO_FC
+the filter has no Fc
+SID_EQ_WHY_NEEDS_GAIN
+a %1 filter needs a Gain
+SID_EQ_WHY_NEEDS_Q
+a %1 filter needs a Q or a BW Oct
+SID_EQ_WHY_BANDWIDTH
+a bandwidth of %1 octaves is none
+SID_EQ_WHY_SHELF_SLOPE
+a shelf slope of %1 dB per octave gives no Q
+SID_EQ_WHY_FC_NONE
+Fc %1 Hz is no frequency the processor's 96 kHz can hold
+SID_EQ_WHY_GAIN_RANGE
+Gain %1 dB is beyond -12..+12 dB, what the processor takes
+SID_EQ_WHY_FC_LOW
+Fc %1 Hz is below 19.7 Hz, the lowest the processor takes
+SID_EQ_WHY_FC_HIGH
+Fc %1 Hz is above 20.16 kHz, the highest the processor takes
+SID_EQ_WHY_Q_LOW
+Q %1 is below 0.4, the lowest the processor takes
+SID_EQ_WHY_Q_LOW_AS
+Q %1 is below 0.4, the lowest the processor takes (the processor's Q %2 for this filter)
+SID_EQ_WHY_Q_HIGH
+Q %1 is above 128, the highest the processor takes
+SID_EQ_WHY_Q_HIGH_AS
+Q %1 is above 128, the highest the processor takes (the processor's Q %2 for this filter)
+SID_EQ_WHY_Q_SHELF
+Q %1 is above 3.0, the highest the processor takes for a %2 band
+SID_EQ_WHY_LOCK_EQ
+the processor's panel lock holds the EQ of %1
+SID_EQ_WHY_LOCK_GAIN
+the processor's panel lock holds the gain of %1, which the file's Preamp changes
+SID_EQ_WHY_PREAMP_RANGE
+Preamp %1 dB takes the channel gain to %2 dB, beyond -60..+12 dB
+SID_EQ_WHY_FILE_SIZE
+it holds %1 MiB, more than a filter text's 1 MiB
+SID_EQ_WHY_FILE_LARGE
+it is larger than a filter text can be
+SID_EQ_WHY_FILE_SPECIAL
+it is no regular file
+SID_EQ_WHY_NOTE_GRAPHICEQ
+line %1: GraphicEQ left out: a graphic equaliser's curve is no set of bands
+SID_EQ_WHY_NOTE_INCLUDE
+line %1: Include left out: another file is not read
+SID_EQ_WHY_NOTE_DELAY
+line %1: Delay left out: a delay is no filter (the channel's delay sets it)
+SID_EQ_WHY_NOTE_COPY
+line %1: Copy left out: a mix of channels is no filter
+SID_EQ_WHY_NOTE_SECTION
+line %1: the filters of section '%3' left out
+SID_EQ_WHY_NOTE_LINES
+(%1 lines)
 SID_EQ_IMPORT_SECTION
 Section of the file (Channel:):
 SID_EQ_IMPORT_AS_WRITTEN
@@ -382,7 +470,7 @@ Cancel
 SID_EQ_IMPORT_HELP
 Importing Filters
 SID_EQ_IMPORT_HELP_TEXT
-File > Import Filters... on a channel page (or a file dropped on its plot) reads the filter text a room-measurement program exports (Filter 1: ON PK Fc 63.5 Hz Gain -5.2 dB Q 4.32, one filter a line; PK, LS, HS, LP, HP, LP1, HP1, LPQ, HPQ, AP, BP, NO; BW Oct; OFF; Preamp). Each filter becomes one band, rounded to the processor's steps; the report shows the file's values, the processor's and the largest difference they make from 20 Hz to 20 kHz. OK sets the bands as typing them would; Cancel changes nothing. A file the processor cannot take is refused with its line and why.
+File > Import Filters... on a channel page (or a file dropped on its plot) reads the filter text a room-measurement program exports (Filter 1: ON PK Fc 63.5 Hz Gain -5.2 dB Q 4.32, one filter a line; PK, LS, HS, LP, HP, LP1, HP1, LPQ, HPQ, AP, BP, NO; BW Oct; OFF; Preamp). Each filter is read as the audio-cookbook filter it names, turned into the processor's own definition (a peak's Q, a shelf's corner differ) and placed on the processor's steps as the closest band; the report shows the file's values, the processor's and the largest difference of the bands from the file's filters from 20 Hz to 20 kHz (below -20 dB a curve counts as -20 dB). A box reads Fc and Q as the processor's own, for a file made for this processor. A file with several Channel: sections asks which; GraphicEQ, Include, Delay and Copy lines are left out with a note. OK sets the bands as typing them would; Cancel changes nothing. A file the processor cannot take is refused with its line and why.
 //---------------------- Store/Recall Preset ---------
 SID_RECALL_PRESET
 Recall Preset
@@ -809,6 +897,94 @@ SID_EQ_IMPORT_DEVICE
 处理器
 SID_EQ_IMPORT_VALUES
 处理器的频率、增益、Q
+SID_EQ_WHY_LINE
+第 %1 行：%2
+SID_EQ_WHY_NO_CHANNEL
+没有这个通道
+SID_EQ_WHY_ZERO_BYTE
+文件不是文本 (含有零字节)
+SID_EQ_WHY_NO_SECTION
+文件中没有段落 '%1' (其段落：%2)
+SID_EQ_WHY_NO_SECTIONS
+文件中没有段落 '%1' (文件没有 Channel: 行)
+SID_EQ_WHY_SECTIONS
+文件包含多个通道的滤波器 (段落 %1)：请选择其中一个
+SID_EQ_WHY_PREAMP_TWICE
+第二个 Preamp 行
+SID_EQ_WHY_PREAMP_VALUE
+Preamp 行没有以 dB 表示的增益
+SID_EQ_WHY_NOT_FILTER
+这不是滤波器行 (Filter N: ON|OFF 类型 Fc ...)
+SID_EQ_WHY_TOO_MANY
+滤波器多了一个：%1 只有 %2 个频段
+SID_EQ_WHY_NO_FILTER
+文件中没有滤波器行
+SID_EQ_WHY_ON_OFF
+滤波器行应接着 ON 或 OFF
+SID_EQ_WHY_NO_TYPE
+滤波器没有类型
+SID_EQ_WHY_TYPE
+处理器没有对应滤波器类型 '%1' 的频段
+SID_EQ_WHY_SLOPE
+'%1' 不是以 dB 表示的斜率
+SID_EQ_WHY_FIELD
+'%1' 不是滤波器的字段 (Fc、Gain、Q、BW Oct)
+SID_EQ_WHY_AMBIGUOUS
+'%1' 可能是千位分隔符, 也可能是小数逗号：请去掉逗号或改用小数点
+SID_EQ_WHY_VALUE
+%1 的值缺失或不是数字
+SID_EQ_WHY_NO_FC
+滤波器没有 Fc
+SID_EQ_WHY_NEEDS_GAIN
+%1 滤波器需要 Gain
+SID_EQ_WHY_NEEDS_Q
+%1 滤波器需要 Q 或 BW Oct
+SID_EQ_WHY_BANDWIDTH
+%1 倍频程的带宽无效
+SID_EQ_WHY_SHELF_SLOPE
+每倍频程 %1 dB 的搁架斜率得不出 Q
+SID_EQ_WHY_FC_NONE
+Fc %1 Hz 不是处理器 96 kHz 采样率能容纳的频率
+SID_EQ_WHY_GAIN_RANGE
+增益 %1 dB 超出处理器可接受的 -12..+12 dB
+SID_EQ_WHY_FC_LOW
+Fc %1 Hz 低于处理器可接受的最低值 19.7 Hz
+SID_EQ_WHY_FC_HIGH
+Fc %1 Hz 高于处理器可接受的最高值 20.16 kHz
+SID_EQ_WHY_Q_LOW
+Q %1 低于处理器可接受的最低值 0.4
+SID_EQ_WHY_Q_LOW_AS
+Q %1 低于处理器可接受的最低值 0.4 (对此滤波器, 处理器的 Q 为 %2)
+SID_EQ_WHY_Q_HIGH
+Q %1 高于处理器可接受的最高值 128
+SID_EQ_WHY_Q_HIGH_AS
+Q %1 高于处理器可接受的最高值 128 (对此滤波器, 处理器的 Q 为 %2)
+SID_EQ_WHY_Q_SHELF
+Q %1 高于处理器对 %2 频段可接受的最高值 3.0
+SID_EQ_WHY_LOCK_EQ
+处理器的面板锁锁定了 %1 的均衡
+SID_EQ_WHY_LOCK_GAIN
+处理器的面板锁锁定了 %1 的增益, 而文件的 Preamp 会改变它
+SID_EQ_WHY_PREAMP_RANGE
+Preamp %1 dB 会使通道增益变为 %2 dB, 超出 -60..+12 dB
+SID_EQ_WHY_FILE_SIZE
+文件大小为 %1 MiB, 超过滤波器文本的上限 1 MiB
+SID_EQ_WHY_FILE_LARGE
+文件大于滤波器文本可能的大小
+SID_EQ_WHY_FILE_SPECIAL
+不是普通文件
+SID_EQ_WHY_NOTE_GRAPHICEQ
+第 %1 行：略去 GraphicEQ：图示均衡器的曲线不是一组频段
+SID_EQ_WHY_NOTE_INCLUDE
+第 %1 行：略去 Include：不读取其他文件
+SID_EQ_WHY_NOTE_DELAY
+第 %1 行：略去 Delay：延时不是滤波器 (请用通道的延时设置)
+SID_EQ_WHY_NOTE_COPY
+第 %1 行：略去 Copy：通道混合不是滤波器
+SID_EQ_WHY_NOTE_SECTION
+第 %1 行：略去段落 '%3' 的滤波器
+SID_EQ_WHY_NOTE_LINES
+(共 %1 行)
 SID_EQ_IMPORT_SECTION
 文件的段落 (Channel:)：
 SID_EQ_IMPORT_AS_WRITTEN
@@ -828,7 +1004,7 @@ SID_EQ_IMPORT_CANCEL
 SID_EQ_IMPORT_HELP
 导入滤波器说明
 SID_EQ_IMPORT_HELP_TEXT
-通道页上的"文件 > 导入滤波器..."(或把文件拖放到其曲线图上)读取房间测量软件导出的滤波器文本(每行一个滤波器,如 Filter 1: ON PK Fc 63.5 Hz Gain -5.2 dB Q 4.32;支持 PK、LS、HS、LP、HP、LP1、HP1、LPQ、HPQ、AP、BP、NO、BW Oct、OFF 和 Preamp)。每个滤波器成为一个频段,并按处理器的步进取整;报告列出文件的数值、处理器的数值以及 20 Hz 至 20 kHz 范围内两者的最大偏差。确定按逐个输入的方式设置频段;取消不做任何改动。处理器无法接受的文件会被拒绝,并指出所在行及原因。
+通道页上的"文件 > 导入滤波器..."(或把文件拖放到其曲线图上)读取房间测量软件导出的滤波器文本(每行一个滤波器,如 Filter 1: ON PK Fc 63.5 Hz Gain -5.2 dB Q 4.32;支持 PK、LS、HS、LP、HP、LP1、HP1、LPQ、HPQ、AP、BP、NO、BW Oct、OFF 和 Preamp)。每个滤波器按其名称所指的音频食谱 (cookbook) 滤波器读取,换算为处理器自身的定义 (峰值滤波器的 Q、搁架滤波器的转折频率不同),再按处理器的步进取最接近的频段;报告列出文件的数值、处理器的数值以及 20 Hz 至 20 kHz 范围内频段与文件滤波器的最大偏差 (曲线低于 -20 dB 处按 -20 dB 计)。一个复选框可将 Fc 和 Q 按处理器自身的定义读取 (用于为本处理器制作的文件)。含多个 Channel: 段落的文件会询问取哪一段;GraphicEQ、Include、Delay 和 Copy 行被略去并附注说明。确定按逐个输入的方式设置频段;取消不做任何改动。处理器无法接受的文件会被拒绝,并指出所在行及原因。
 //---------------------- Store/Recall Preset ---------
 SID_SAVE_PRESET
 存储预设

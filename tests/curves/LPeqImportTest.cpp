@@ -531,7 +531,7 @@ TEST(PeqImport, RealisticFilesGiveTheirBandsAndNotes) {
                     << "band " << i + 1;
             }
         }
-        EXPECT_EQ(r.import->notes, c.notes);
+        EXPECT_EQ(r.import->NoteTexts(), c.notes);
         EXPECT_LE(r.import->largestDifferenceDb, c.largestDb);
         // Never further from the file than the one-for-one bands.
         std::vector<FileFilter> file;
@@ -660,7 +660,7 @@ TEST(PeqImport, ResetRestAddsTheDefaultBandsBypassed) {
 
 TEST(PeqImport, ThePreampMovesTheChannelGainWithinItsScale) {
     PeqImport import;
-    std::string why;
+    PeqReason why;
     EXPECT_EQ(PreampGainPosition(import, 37, why), 37);  // none: unchanged
     struct Case {
         double preampDb;
@@ -680,7 +680,7 @@ TEST(PeqImport, ThePreampMovesTheChannelGainWithinItsScale) {
     };
     for (const Case& c : cases) {
         import.preampDb = c.preampDb;
-        why.clear();
+        why = {};
         EXPECT_EQ(PreampGainPosition(import, c.from, why), c.to)
             << c.preampDb << " from " << c.from;
         EXPECT_EQ(why.empty(), c.to.has_value());

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -83,6 +85,8 @@ class Window {
 struct ReportSeen {
     int rows = -1;
     QString difference;
+    QString valuesHeader;  // the fourth column's
+    QString notes;
 };
 WhenModal AnswerReport(ReportSeen& seen, bool resetRest, bool ok = true) {
     return WhenModal([&seen, resetRest, ok](QWidget* top) {
@@ -93,6 +97,8 @@ WhenModal AnswerReport(ReportSeen& seen, bool resetRest, bool ok = true) {
             fmPeqImport->grab().save(QString(dir) + "/peq-import-" +
                                      QString::fromStdString(fmMain->languageName) + ".png");
         seen.difference = fmPeqImport->lbDifference->text();
+        seen.valuesHeader = fmPeqImport->tbBands->horizontalHeaderItem(3)->text();
+        seen.notes = fmPeqImport->lbNotes->text();
         // The box stretches over the row: a click on its square.
         if (resetRest)
             QTest::mouseClick(fmPeqImport->cbResetRest, Qt::LeftButton, Qt::NoModifier,
@@ -120,10 +126,11 @@ QString RefusalOf(Window& window, const std::string& file) {
 }
 
 journal::Journal OstrelEdits(const std::string& channel, const std::string& file, bool resetRest,
-                             unit::Image& image) {
+                             unit::Image& image, const std::vector<std::string>& more = {}) {
     Sim sim(Medium::Net);
     std::vector<std::string> args = Args(sim, {"peq", "import", channel, file});
     if (resetRest) args.push_back("--reset-rest");
+    args.insert(args.end(), more.begin(), more.end());
     OstrelRun run;
     run.args = args;
     const OstrelResult r = RunOstrelBinary(run);
@@ -231,8 +238,13 @@ TEST(PeqImportWindow, RefusedFilesAndCancelSendNothing) {
         EXPECT_TRUE(message.startsWith("Filter File Error !!")) << message.toStdString();
         EXPECT_TRUE(message.contains(r.words)) << message.toStdString();
     }
-    // The report's Cancel, in the other language.
+    // The reasons and the report in the other language, the file named.
     window.rig.Trigger("ChineseSimplified");
+    const QString chinese = RefusalOf(window, "ten.txt");
+    EXPECT_TRUE(chinese.contains(QString::fromStdString(PeqFixture("ten.txt"))))
+        << chinese.toStdString();
+    EXPECT_TRUE(chinese.contains(QString::fromUtf8("第 11 行：滤波器多了一个")))
+        << chinese.toStdString();
     window.rig.w->choosePeqFile = [&] {
         return std::optional<std::string>(PeqFixture("basic.txt"));
     };
@@ -241,11 +253,78 @@ TEST(PeqImportWindow, RefusedFilesAndCancelSendNothing) {
     window.rig.Trigger("PeqImport");
     ASSERT_TRUE(RunUntil([&] { return cancel.Done(); }));
     EXPECT_EQ(seen.rows, 6);
+    EXPECT_EQ(seen.valuesHeader, QString::fromUtf8("处理器的频率、增益、Q"));
     // The file dialog cancelled.
     window.rig.w->choosePeqFile = [] { return std::optional<std::string>(); };
     window.rig.Trigger("PeqImport");
     apptest::RunFor(100);
     EXPECT_EQ(window.EditsSoFar().size(), before);
+}
+
+// A system equaliser's file of two sections: the window asks which, and the
+// report's choice of the processor's own values reads the file again; what
+// it sends is what ostrel sends with --section and --processor-values.
+TEST(PeqImportWindow, ASectionPickedAndTheProcessorsOwnValuesSendWhatOstrelSends) {
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own ? "the processor's own values" : "the cookbook's");
+        Window window;
+        window.ShowPage(6);
+        // The second time in the other language: the notes too.
+        if (own) window.rig.Trigger("ChineseSimplified");
+        const std::size_t before = window.EditsSoFar().size();
+        const std::string file = PeqFixture("system-two-sections.txt");
+        window.rig.w->choosePeqFile = [&] { return std::optional<std::string>(file); };
+        QStringList offered;
+        WhenModal pick([&](QWidget* top) {
+            auto* combo = top->findChild<QComboBox*>();
+            if (top == fmPeqImport || combo == nullptr) return false;
+            for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
+            combo->setCurrentIndex(combo->findText("R"));
+            UserClick(top->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+            return true;
+        });
+        ReportSeen seen;
+        WhenModal answer([&](QWidget* top) {
+            if (top != fmPeqImport) return false;
+            // The box stretches over the row: a click on its square.
+            if (own)
+                QTest::mouseClick(fmPeqImport->cbProcessorValues, Qt::LeftButton, Qt::NoModifier,
+                                  QPoint(8, fmPeqImport->cbProcessorValues->height() / 2));
+            EXPECT_EQ(fmPeqImport->cbProcessorValues->isChecked(), own);
+            seen.rows = fmPeqImport->tbBands->rowCount();
+            seen.notes = fmPeqImport->lbNotes->text();
+            seen.difference = fmPeqImport->lbDifference->text();
+            UserClick(fmPeqImport->btnOK);
+            return true;
+        });
+        window.rig.Trigger("PeqImport");
+        ASSERT_TRUE(RunUntil([&] { return answer.Done(); }));
+        EXPECT_TRUE(pick.Done());
+        EXPECT_EQ(offered, QStringList({"L", "R"}));
+        EXPECT_EQ(seen.rows, 3);
+        EXPECT_TRUE(seen.notes.contains(own ? QString::fromUtf8("第 12 行：略去 GraphicEQ")
+                                            : QString("line 12: GraphicEQ left out")))
+            << seen.notes.toStdString();
+        ASSERT_TRUE(RunUntil([&] { return window.Settled(); }));
+        journal::Journal sent = window.EditsSoFar();
+        sent.erase(sent.begin(), sent.begin() + long(before));
+        std::vector<std::string> options{"--section", "R"};
+        if (own) options.push_back("--processor-values");
+        unit::Image image{};
+        const journal::Journal ostrel = OstrelEdits("out.3", file, false, image, options);
+        ASSERT_FALSE(ostrel.empty());
+        const auto difference = journal::FirstDifference(ostrel, sent);
+        EXPECT_FALSE(difference) << *difference;
+        EXPECT_EQ(window.Image(), image);
+        ostrel::PeqImportOptions read{"R", own};
+        std::ifstream in(file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        const auto import = ostrel::ImportPeqText(text, 6, read);
+        ASSERT_TRUE(import.import);
+        EXPECT_TRUE(seen.difference.contains(
+            QString::fromStdString(ostrel::FormatC("%.2f dB", import.import->largestDifferenceDb))))
+            << seen.difference.toStdString();
+    }
 }
 
 // The panel lock holds what the window's controls hold: the gain of a channel
