@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         to->click();
-        const bool done = RunUntil(
-            [&] { return Received(side) >= before + kSettingsApart && Idle(w); }, 10'000);
+        const bool done =
+            RunUntil([&] { return Received(side) >= before + kSettingsApart && Idle(w); }, 10'000);
         if (!done) {
             std::printf("goal|%s|a switch did not reach the device|<= 100 ms|-\n", what);
             return 0;
