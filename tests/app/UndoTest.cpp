@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -370,6 +371,20 @@ TEST_F(Undo, ALinkGroupChangeIsOneStepAndItsUndoIsNoStepOfItsOwn) {
     rig.Trigger("Redo");
     ASSERT_TRUE(Idle());
     ExpectState(after, "after the redo");
+}
+
+TEST_F(Undo, TheEditMenuAndTheButtonsSpeakTheWindowsLanguage) {
+    TypeInto(C("cvdGain", 6), "-6");
+    ASSERT_TRUE(Idle());
+    rig.Trigger("ChineseSimplified");
+    EXPECT_EQ(rig.Widget<QMenu>("EditMenu")->title(), QString::fromUtf8("编辑"));
+    EXPECT_EQ(Item("Undo")->text(), QString::fromUtf8("撤销 输出3 增益"));
+    EXPECT_EQ(Item("Redo")->text(), QString::fromUtf8("重做"));
+    EXPECT_EQ(rig.Widget<QToolButton>("sbCompareKeep")->text(), QString::fromUtf8("保留"));
+    rig.Trigger("English");
+    EXPECT_EQ(rig.Widget<QMenu>("EditMenu")->title(), "Edit");
+    EXPECT_EQ(Item("Undo")->text(), "Undo Out 3 gain");
+    EXPECT_EQ(rig.Widget<QToolButton>("sbCompareKeep")->text(), "Keep");
 }
 
 TEST_F(Undo, ABWithTwentySettingsApartSendsTwentyAndTenRoundsLeaveTheStart) {
