@@ -13,6 +13,7 @@
 #include "LColours.h"
 #include "LConstants.h"
 #include "LMainLayout.h"
+#include "LMainUndo.h"
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LPageTable.h"
 #include "LPlot.h"
@@ -45,6 +46,9 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
 TfmMain::~TfmMain() {
     // Every link worker is joined before the members it reports to go away.
     links.ReleaseAll();
+    // Undo follows the sequences and the model: it goes before they do.
+    delete undo;
+    undo = nullptr;
     if (fmMain == this) fmMain = nullptr;
 }
 

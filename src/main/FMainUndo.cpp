@@ -109,7 +109,7 @@ LMainUndo::LMainUndo(TfmMain& w) : QObject(&w), w_(w), editor_(*w.unitControl) {
 
 LMainUndo::~LMainUndo() {
     qApp->removeEventFilter(this);
-    if (w_.sequences && w_.sequences->events == this) w_.sequences->events = nullptr;
+    if (w_.sequences->events == this) w_.sequences->events = nullptr;
 }
 
 void LMainUndo::NoteEdit() {
@@ -167,6 +167,7 @@ void LMainUndo::Take() {
     edits::Changes changes;
     const LUnitControl& model = *w_.unitControl;
     for (const settings::Setting& s : settings::All()) {
+        if (announced_.empty()) break;
         if (std::find(announced_.begin(), announced_.end(), &s) == announced_.end()) continue;
         if (!edits::Tracked(s)) continue;
         settings::Value before = s.row->current(baseline_, s.target);

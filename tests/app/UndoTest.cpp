@@ -7,19 +7,24 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <string>
 #include <vector>
 
+#include "FLinkSel.h"
+#include "JourneyDevice.h"
 #include "LEditHistory.h"
 #include "LMainUndo.h"
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LQuietServices.h"
 #include "LUnitRecords.h"
 #include "LVclControls.h"
+#include "MainTestFakes.h"
 #include "MyPEQType10.h"
 #include "ProgramActions.h"
 #include "RequestJournal.h"
@@ -177,11 +182,20 @@ class Undo : public testing::Test {
     }
 
     QAction* Item(const char* name) { return rig.MenuItem(name); }
+
+    // Undo by the menu item: the state before the last step comes back.
+    void ExpectUndoneTo(const State& before, const State& after) {
+        rig.ClearRequests();
+        rig.Trigger("Undo");
+        ExpectState(before, "after the undo");
+        ExpectSent(FramesBetween(after.model, before.model));
+    }
     void Keys(Qt::Key key, Qt::KeyboardModifiers mods) {
         QApplication::setActiveWindow(&W());
         QTest::keyClick(&W(), key, mods);
     }
 
+    maintest::FakeFileDialogs files;  // outlives the window
     ProgramRig rig;
 };
 
@@ -302,6 +316,75 @@ TEST_F(Undo, AnUndoThePanelLockHoldsIsToldAndLeavesTheHistory) {
     ASSERT_TRUE(Idle());
     EXPECT_EQ(W().unitControl->GetGain(6), 280);
     EXPECT_EQ(Item("Redo")->text(), "Redo Out 3 gain");
+}
+
+TEST_F(Undo, APresetFileSentToTheProcessorIsOneStep) {
+    QTemporaryDir dir;
+    const QString prs = dir.filePath("try.prs");
+    const BSTM file = rig.Device([](devsim::DeviceSim& d) {
+        unit::Image image = d.image;
+        unit::WriteU16(image, LUnitControl::FieldOffset(1, unit::kInGain, unit::kOutGain), 150);
+        unit::WriteU16(image, LUnitControl::FieldOffset(2, unit::kInGain, unit::kOutGain), 160);
+        unit::WriteU16(image, LUnitControl::FieldOffset(5, unit::kInGain, unit::kOutGain), 170);
+        return journey::PresetFileOf(image, d.fir[0]);
+    });
+    ASSERT_TRUE(apptest::WriteFile(prs, file));
+    const State before = Now();
+    W().fileDialogs = &files;
+    files.path = prs.toStdString();
+    apptest::Watchdog dog(60000);
+    rig.Trigger("Open");  // returns when the progress window has closed
+    ASSERT_TRUE(
+        RunUntil([&] { return W().sequences->progressMode == ostrel::ProgressMode::None; }));
+    const State after = Now();
+    EXPECT_EQ(W().unitControl->GetGain(1), 150);
+    EXPECT_EQ(W().undo->History().Size(), 1u);
+    EXPECT_EQ(Item("Undo")->text(), "Undo Open");
+    ExpectUndoneTo(before, after);
+    EXPECT_EQ(Item("Redo")->text(), "Redo Open");
+}
+
+TEST_F(Undo, ALinkGroupChangeIsOneStepAndItsUndoIsNoStepOfItsOwn) {
+    TypeInto(C("cvdGain", 0), "-3");
+    const State before = Now();
+    // In B joins In A in the link selection window: the device copies, the
+    // window reads everything again.
+    WhenModal answer([&](QWidget* top) {
+        auto* grid = qobject_cast<TfmLinkSel*>(top);
+        if (grid == nullptr) return false;
+        UserClick(grid->GridButton(1, 0));
+        UserClick(grid->bnSet);
+        if (grid->isVisible()) grid->close();
+        return true;
+    });
+    rig.Trigger("Link");
+    ASSERT_TRUE(RunUntil([&] { return answer.Done(); }));
+    const State after = Now();
+    EXPECT_EQ(W().unitControl->GetGain(1), W().unitControl->GetGain(0));
+    EXPECT_EQ(W().undo->History().Size(), 2u);
+    EXPECT_EQ(Item("Undo")->text(), "Undo In B");
+    rig.Trigger("Undo");
+    ASSERT_TRUE(Idle());  // the re-read after the masks went back
+    ExpectState(before, "after the undo");
+    EXPECT_EQ(W().undo->History().Size(), 2u);
+    EXPECT_EQ(Item("Undo")->text(), "Undo In A gain");
+    rig.Trigger("Redo");
+    ASSERT_TRUE(Idle());
+    ExpectState(after, "after the redo");
+}
+
+TEST_F(Undo, TheEditMenuAndTheButtonsSpeakTheWindowsLanguage) {
+    TypeInto(C("cvdGain", 6), "-6");
+    ASSERT_TRUE(Idle());
+    rig.Trigger("ChineseSimplified");
+    EXPECT_EQ(rig.Widget<QMenu>("EditMenu")->title(), QString::fromUtf8("编辑"));
+    EXPECT_EQ(Item("Undo")->text(), QString::fromUtf8("撤销 输出3 增益"));
+    EXPECT_EQ(Item("Redo")->text(), QString::fromUtf8("重做"));
+    EXPECT_EQ(rig.Widget<QToolButton>("sbCompareKeep")->text(), QString::fromUtf8("保留"));
+    rig.Trigger("English");
+    EXPECT_EQ(rig.Widget<QMenu>("EditMenu")->title(), "Edit");
+    EXPECT_EQ(Item("Undo")->text(), "Undo Out 3 gain");
+    EXPECT_EQ(rig.Widget<QToolButton>("sbCompareKeep")->text(), "Keep");
 }
 
 TEST_F(Undo, ABWithTwentySettingsApartSendsTwentyAndTenRoundsLeaveTheStart) {
