@@ -196,8 +196,8 @@ class Session {
     std::vector<Assignment> assignments_;           // set
     FileSettings sides_[2];                         // diff: A and B, where not live
     int diffStatus_ = kDone;
-    std::string lateUsage_;  // set: refused against the live image; nothing was sent
-    settings::Snapshot setBefore_;                // set: the settings before its first edit
+    std::string lateUsage_;         // set: refused against the live image; nothing was sent
+    settings::Snapshot setBefore_;  // set: the settings before its first edit
     std::optional<ostrel::PeqImport> import_;     // peq import: the file, read and snapped
     std::vector<ostrel::PeqBandTarget> current_;  // peq import --dry-run: the bands now
     std::optional<int> gainBefore_, gainAfter_;
