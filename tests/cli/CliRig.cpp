@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <thread>
 
@@ -137,16 +138,19 @@ namespace {
 
 // Where the slots' lock files live: one folder for every user, so that runs
 // as root and as a user share the slots too.
-std::string RunSlotPath(int slot) {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/ostrel-test-run-slots";
-    if (::mkdir(dir.c_str(), 01777) == 0) ::chmod(dir.c_str(), 01777);  // past the umask
-    return dir + "/" + std::to_string(slot);
+const std::string& RunSlotFolder() {
+    static const std::string dir = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string d = std::string(tmp && *tmp ? tmp : "/tmp") + "/ostrel-test-run-slots";
+        if (::mkdir(d.c_str(), 01777) == 0) ::chmod(d.c_str(), 01777);  // past the umask
+        return d;
+    }();
+    return dir;
 }
 
 // The slot's file open (made, if it is the first), or -1.
 int OpenRunSlot(int slot) {
-    const std::string path = RunSlotPath(slot);
+    const std::string path = RunSlotFolder() + "/" + std::to_string(slot);
     int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd >= 0) {
         ::fchmod(fd, 0666);  // another user's runs open it too (its owner only can)
@@ -167,25 +171,31 @@ int RunSlotCount() {
 
 RunSlot::RunSlot() {
     const int count = RunSlotCount();
-    // A slot whose file cannot be opened at all (no temporary folder to
-    // write) bounds nothing: the run goes without one.
-    bool anyFile = false;
-    for (;;) {
-        for (int i = 0; i < count; ++i) {
-            const int fd = OpenRunSlot(i);
-            if (fd < 0) continue;
-            anyFile = true;
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                fd_ = fd;
-                return;
-            }
-            ::close(fd);
+    for (int i = 0; i < count; ++i) {
+        const int fd = OpenRunSlot(i);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            fd_ = fd;
+            return;
         }
-        if (!anyFile) return;
-        // Every slot is held by a run in its start or connect, which ends
-        // within the connect window's budget.
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::close(fd);
     }
+    // Every slot is held by a run in its start or connect, which ends within
+    // the connect window's budget: wait for one of them, the runs of this
+    // process in turn, asleep until its holder lets go (no polling, which
+    // would take the cores from the connects it waits for). A slot whose
+    // file cannot be opened (no temporary folder to write) bounds nothing:
+    // the run goes without one.
+    static std::atomic<unsigned> next{0};
+    const int fd = OpenRunSlot(static_cast<int>(next++ % static_cast<unsigned>(count)));
+    if (fd < 0) return;
+    int rc;
+    while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (rc == 0)
+        fd_ = fd;
+    else
+        ::close(fd);
 }
 
 RunSlot::~RunSlot() {
