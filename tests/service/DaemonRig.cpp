@@ -41,9 +41,8 @@ std::string Lower(std::string s) {
 // ---- Daemon ----
 
 Daemon::Daemon(std::vector<std::string> args) {
-    const bool hasListen = std::any_of(args.begin(), args.end(), [](const std::string& a) {
-        return a.rfind("--listen", 0) == 0;
-    });
+    const bool hasListen = std::any_of(
+        args.begin(), args.end(), [](const std::string& a) { return a.rfind("--listen", 0) == 0; });
     if (!hasListen) {
         args.push_back("--listen");
         args.push_back("127.0.0.1:0");
@@ -187,7 +186,8 @@ HttpReply Raw(std::uint16_t port, const std::string& bytes, std::chrono::millise
     std::string got;
     const auto until = Clock::now() + limit;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
         if (left.count() <= 0) break;
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
@@ -209,7 +209,8 @@ bool AwaitOnline(std::uint16_t port, const std::string& dev, bool online, const 
     while (Clock::now() < until) {
         const HttpReply r = Get(port, "/api/v1/devices/" + dev, headers);
         const Json doc = r.Doc();
-        if (r.status == 200 && doc.is_object() && doc.value("online", !online) == online) return true;
+        if (r.status == 200 && doc.is_object() && doc.value("online", !online) == online)
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
@@ -222,16 +223,17 @@ struct WsClient::Parts {
     websocket::stream<tcp::socket> ws{ioc};
 };
 
-WsClient::WsClient(std::uint16_t port, const std::string& target, std::vector<std::string> protocols,
-                   std::optional<std::string> firstMessage)
+WsClient::WsClient(std::uint16_t port, const std::string& target,
+                   std::vector<std::string> protocols, std::optional<std::string> firstMessage)
     : parts_(std::make_unique<Parts>()) {
     try {
         parts_->ws.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
         std::string offered;
         for (const std::string& p : protocols) offered += (offered.empty() ? "" : ", ") + p;
-        parts_->ws.set_option(websocket::stream_base::decorator([offered](websocket::request_type& req) {
-            if (!offered.empty()) req.set(http::field::sec_websocket_protocol, offered);
-        }));
+        parts_->ws.set_option(
+            websocket::stream_base::decorator([offered](websocket::request_type& req) {
+                if (!offered.empty()) req.set(http::field::sec_websocket_protocol, offered);
+            }));
         websocket::response_type res;
         beast::error_code ec;
         parts_->ws.handshake(res, "127.0.0.1", target, ec);
@@ -253,7 +255,8 @@ WsClient::WsClient(std::uint16_t port, const std::string& target, std::vector<st
                 arrived_.notify_all();
                 return;
             }
-            messages_.push_back(Json::parse(beast::buffers_to_string(buffer.data()), nullptr, false));
+            messages_.push_back(
+                Json::parse(beast::buffers_to_string(buffer.data()), nullptr, false));
             buffer.consume(buffer.size());
             arrived_.notify_all();
         }

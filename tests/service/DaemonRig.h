@@ -15,13 +15,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace servicetest {
 
@@ -80,7 +79,8 @@ HttpReply Raw(std::uint16_t port, const std::string& bytes,
               std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 // Polls GET /api/v1/devices/{dev} until online (or not) within the limit.
-bool AwaitOnline(std::uint16_t port, const std::string& dev, bool online, const Headers& headers = {},
+bool AwaitOnline(std::uint16_t port, const std::string& dev, bool online,
+                 const Headers& headers = {},
                  std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 // The event stream: the handshake, an optional first message, then every

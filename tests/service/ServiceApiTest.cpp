@@ -20,7 +20,8 @@ class ServiceApi : public testing::Test {
         ASSERT_TRUE(daemon.Started()) << daemon.Err();
         ASSERT_TRUE(AwaitOnline(daemon.Port(), "hall", true)) << daemon.Err();
     }
-    HttpReply Call(const std::string& method, const std::string& path, const std::string& body = {}) {
+    HttpReply Call(const std::string& method, const std::string& path,
+                   const std::string& body = {}) {
         return Http(daemon.Port(), method, "/api/v1" + path, body);
     }
     // The call's status, and nothing sent to the processor meanwhile.
@@ -91,7 +92,9 @@ TEST_F(ServiceApi, BadEditsAreRefusedWithNothingSent) {
         {R"({"out.3.gain": "loud"})", 422, {"out.3.gain"}},
         {R"({"out.3.gain": -3})", 422, {"out.3.gain"}},
         {R"({"out.3.gain": "-3dB", "out.9.gain": "0dB"})", 422, {"out.9.gain"}},
-        {R"({"out.3.mute": "on", "nope": "x", "out.1.gain": "+99dB"})", 422, {"nope", "out.1.gain"}},
+        {R"({"out.3.mute": "on", "nope": "x", "out.1.gain": "+99dB"})",
+         422,
+         {"nope", "out.1.gain"}},
         {R"({"out.3.name": "a\nb"})", 422, {"out.3.name"}},
     };
     for (const Case& c : cases) {
@@ -112,8 +115,9 @@ TEST_F(ServiceApi, LimitsRefuseBeforeAnythingIsRead) {
                               "PATCH /api/v1/devices/0/settings HTTP/1.1\r\nHost: x\r\n"
                               "Content-Type: application/json\r\nContent-Length: 1048577\r\n\r\n{");
     EXPECT_EQ(big.status, 413) << big.body;
-    const HttpReply header = Raw(daemon.Port(), "GET /api/v1/devices HTTP/1.1\r\nHost: x\r\nX-Big: " +
-                                                    std::string(20000, 'a') + "\r\n\r\n");
+    const HttpReply header =
+        Raw(daemon.Port(), "GET /api/v1/devices HTTP/1.1\r\nHost: x\r\nX-Big: " +
+                               std::string(20000, 'a') + "\r\n\r\n");
     EXPECT_EQ(header.status, 431);
     EXPECT_EQ(Raw(daemon.Port(), "NOT HTTP AT ALL\r\n\r\n").status, 400);
     EXPECT_EQ(sim.Journal(), before);
@@ -142,8 +146,9 @@ TEST_F(ServiceApi, APatchSendsWhatOstrelSetSends) {
                                     all.end() - 1);
 
     const auto before = sim.Journal();
-    const HttpReply r = Call("PATCH", "/devices/hall/settings",
-                             R"({"out.3.gain": "-3dB", "out.3.mute": "on", "in.B.peq.2.freq": "1000Hz"})");
+    const HttpReply r =
+        Call("PATCH", "/devices/hall/settings",
+             R"({"out.3.gain": "-3dB", "out.3.mute": "on", "in.B.peq.2.freq": "1000Hz"})");
     ASSERT_EQ(r.status, 200) << r.body;
     const Json settings = r.Doc()["settings"];
     EXPECT_EQ(settings["out.3.gain"], "-3.0dB");
@@ -162,7 +167,8 @@ TEST_F(ServiceApi, ShowReadsAndSetsAsTheCommandLine) {
     EXPECT_EQ(show.status, 200);
     EXPECT_EQ(show.Header("content-type"), "text/plain; charset=utf-8");
     EXPECT_NE(show.body.find("\nout.3.gain=-2.0dB\n"), std::string::npos);
-    const HttpReply put = Call("PUT", "/devices/0/show", "# a comment\nout.2.gain=-6dB\n\nout.2.mute=on\n");
+    const HttpReply put =
+        Call("PUT", "/devices/0/show", "# a comment\nout.2.gain=-6dB\n\nout.2.mute=on\n");
     ASSERT_EQ(put.status, 200) << put.body;
     EXPECT_EQ(put.Doc()["settings"]["out.2.gain"], "-6.0dB");
     ExpectRefused("PUT", "/devices/0/show", "out.2.gain=-6dB\nno equals here\n", 422);
@@ -175,7 +181,8 @@ TEST_F(ServiceApi, PresetsRecallAndStore) {
     EXPECT_EQ(list["presets"][0]["number"], 1);
     EXPECT_TRUE(list.contains("current"));
 
-    const HttpReply stored = Call("POST", "/devices/0/presets/7/store", R"({"name": "Band night"})");
+    const HttpReply stored =
+        Call("POST", "/devices/0/presets/7/store", R"({"name": "Band night"})");
     ASSERT_EQ(stored.status, 200) << stored.body;
     EXPECT_EQ(stored.Doc()["preset"], Json::parse(R"({"number": 7, "name": "Band night"})"));
     EXPECT_EQ(sim.Count(mcs::StorePreset), 1);
@@ -237,11 +244,12 @@ TEST_F(ServiceApi, OpenApiDescribesEveryRoute) {
     const Json doc = r.Doc();
     ASSERT_TRUE(doc.is_object());
     EXPECT_EQ(doc["openapi"].get<std::string>().substr(0, 2), "3.");
-    for (const char* path : {"/auth", "/devices", "/devices/{dev}", "/devices/{dev}/settings",
-                             "/devices/{dev}/show", "/devices/{dev}/presets",
-                             "/devices/{dev}/presets/{n}/recall", "/devices/{dev}/presets/{n}/store",
-                             "/devices/{dev}/levels", "/devices/{dev}/curves/{channel}",
-                             "/devices/{dev}/peq/{channel}", "/devices/{dev}/events"})
+    for (const char* path :
+         {"/auth", "/devices", "/devices/{dev}", "/devices/{dev}/settings", "/devices/{dev}/show",
+          "/devices/{dev}/presets", "/devices/{dev}/presets/{n}/recall",
+          "/devices/{dev}/presets/{n}/store", "/devices/{dev}/levels",
+          "/devices/{dev}/curves/{channel}", "/devices/{dev}/peq/{channel}",
+          "/devices/{dev}/events"})
         EXPECT_TRUE(doc["paths"].contains(path)) << path;
     // The device document holds what the schema requires.
     const Json device = Call("GET", "/devices/0").Doc();

@@ -1,9 +1,8 @@
 // The event stream and the faults through the real `ostreld`: setting
 // changes made by another client, recalls, levels on request, the processor
 // taken away and given back, the end on SIGTERM.
-#include <signal.h>
-
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "CliRig.h"
 #include "DaemonRig.h"
@@ -58,10 +57,13 @@ TEST_F(ServiceEvents, AnotherClientsPatchIsSeenAsEvents) {
     EXPECT_EQ((*mute)["before"], "off");
 
     // A recall moves the preset, and what the preset holds, as the device's.
-    ASSERT_EQ(Http(daemon.Port(), "POST", "/api/v1/devices/0/presets/5/store", R"({"name": "Low"})").status,
+    ASSERT_EQ(Http(daemon.Port(), "POST", "/api/v1/devices/0/presets/5/store", R"({"name": "Low"})")
+                  .status,
               200);
-    ASSERT_EQ(Http(daemon.Port(), "PATCH", "/api/v1/devices/0/settings", R"({"out.3.gain": "-9dB"})").status,
-              200);
+    ASSERT_EQ(
+        Http(daemon.Port(), "PATCH", "/api/v1/devices/0/settings", R"({"out.3.gain": "-9dB"})")
+            .status,
+        200);
     ASSERT_TRUE(ws.Next([](const Json& m) { return m.value("value", "") == "-9.0dB"; }));
     ASSERT_EQ(Http(daemon.Port(), "POST", "/api/v1/devices/0/presets/5/recall").status, 200);
     const auto preset = ws.Next(OfType("preset"));
@@ -83,7 +85,8 @@ TEST_F(ServiceEvents, LevelsComeOnlyWhenAsked) {
         EXPECT_EQ((*levels)["levels"].size(), 12u);
     }
     // The quiet one got its hello and no level: another PATCH's event comes first.
-    ASSERT_EQ(Http(daemon.Port(), "PATCH", "/api/v1/devices/0/settings", R"({"out.1.mute": "on"})").status,
+    ASSERT_EQ(Http(daemon.Port(), "PATCH", "/api/v1/devices/0/settings", R"({"out.1.mute": "on"})")
+                  .status,
               200);
     const auto first = quiet.Next([](const Json& m) { return m.value("type", "") != "hello"; });
     ASSERT_TRUE(first);
@@ -105,15 +108,17 @@ TEST_F(ServiceEvents, TheProcessorTakenAwayAndGivenBack) {
     const HttpReply r = Get(daemon.Port(), "/api/v1/devices/0/settings?name=out.1.gain");
     EXPECT_EQ(r.status, 503) << r.body;
     EXPECT_EQ(r.Doc()["error"], "processor offline");
-    EXPECT_EQ(Http(daemon.Port(), "PATCH", "/api/v1/devices/0/settings", R"({"out.1.mute": "on"})").status,
+    EXPECT_EQ(Http(daemon.Port(), "PATCH", "/api/v1/devices/0/settings", R"({"out.1.mute": "on"})")
+                  .status,
               503);
     EXPECT_FALSE(Get(daemon.Port(), "/api/v1/devices/0").Doc()["online"].get<bool>());
     // Back: found again with the back-off, read again, and told.
     const int connections = sim.Connections();
     sim.Device([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::None); });
     sim.Net()->DropClient();
-    const auto online = ws.Next([](const Json& m) { return m.value("type", "") == "online" && m["online"]; },
-                                std::chrono::seconds(60));
+    const auto online =
+        ws.Next([](const Json& m) { return m.value("type", "") == "online" && m["online"]; },
+                std::chrono::seconds(60));
     ASSERT_TRUE(online);
     EXPECT_GT(sim.Connections(), connections);
     EXPECT_EQ(Get(daemon.Port(), "/api/v1/devices/0/settings?name=out.1.gain").status, 200);

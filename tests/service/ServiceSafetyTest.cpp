@@ -3,9 +3,8 @@
 // others may read, an address beyond loopback without a token), a slow
 // client closed while the others are served, and the web folder's files
 // with their headers, never one outside it.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "CliRig.h"
 #include "DaemonRig.h"
@@ -47,15 +46,18 @@ TEST(ServiceSafety, EveryCallCarriesTheToken) {
     EXPECT_EQ(Get(daemon.Port(), "/api/v1/auth", right).Doc(), Json::parse(R"({"auth": true})"));
     EXPECT_EQ(Get(daemon.Port(), "/api/v1/devices", right).status, 200);
 
-    WsClient refused(daemon.Port(), "/api/v1/devices/0/events", {"ostrel.v1", "bearer.wrongwrongwrong1"});
+    WsClient refused(daemon.Port(), "/api/v1/devices/0/events",
+                     {"ostrel.v1", "bearer.wrongwrongwrong1"});
     EXPECT_FALSE(refused.Open());
     const HttpReply upgrade =
-        Raw(daemon.Port(), "GET /api/v1/devices/0/events HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\n"
-                           "Upgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
-                           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                           "Sec-WebSocket-Protocol: ostrel.v1, bearer.wrongwrongwrong1\r\n\r\n");
+        Raw(daemon.Port(),
+            "GET /api/v1/devices/0/events HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\n"
+            "Upgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+            "Sec-WebSocket-Protocol: ostrel.v1, bearer.wrongwrongwrong1\r\n\r\n");
     EXPECT_EQ(upgrade.status, 401);
-    WsClient ws(daemon.Port(), "/api/v1/devices/0/events", {"ostrel.v1", std::string("bearer.") + kToken});
+    WsClient ws(daemon.Port(), "/api/v1/devices/0/events",
+                {"ostrel.v1", std::string("bearer.") + kToken});
     ASSERT_TRUE(ws.Open());
     EXPECT_EQ(ws.Protocol(), "ostrel.v1");
 }
@@ -130,17 +132,20 @@ TEST(ServiceSafety, WebFilesWithTheirHeadersAndNeverOutside) {
     EXPECT_EQ(index.body, "<!doctype html><title>x</title>");
     EXPECT_EQ(index.Header("content-type"), "text/html; charset=utf-8");
     EXPECT_EQ(index.Header("content-security-policy").rfind("default-src 'self';", 0), 0u);
-    EXPECT_NE(index.Header("content-security-policy").find("frame-ancestors 'none'"), std::string::npos);
+    EXPECT_NE(index.Header("content-security-policy").find("frame-ancestors 'none'"),
+              std::string::npos);
     EXPECT_EQ(index.Header("x-content-type-options"), "nosniff");
     EXPECT_EQ(index.Header("referrer-policy"), "no-referrer");
     EXPECT_TRUE(index.Header("access-control-allow-origin").empty());
     EXPECT_TRUE(index.Header("set-cookie").empty());
-    EXPECT_EQ(Get(daemon.Port(), "/app.js").Header("content-type"), "text/javascript; charset=utf-8");
+    EXPECT_EQ(Get(daemon.Port(), "/app.js").Header("content-type"),
+              "text/javascript; charset=utf-8");
     EXPECT_EQ(Get(daemon.Port(), "/missing.html").status, 404);
     for (const char* climb : {"/../secret.txt", "/a/../../secret.txt", "/%2e%2e/secret.txt",
                               "/..%2fsecret.txt", "/.hidden", "//etc/passwd"}) {
-        const HttpReply r = Raw(daemon.Port(), std::string("GET ") + climb + " HTTP/1.1\r\nHost: x\r\n"
-                                               "Connection: close\r\n\r\n");
+        const HttpReply r = Raw(daemon.Port(), std::string("GET ") + climb +
+                                                   " HTTP/1.1\r\nHost: x\r\n"
+                                                   "Connection: close\r\n\r\n");
         EXPECT_EQ(r.status, 400) << climb;
         EXPECT_EQ(r.body.find("secret"), std::string::npos) << climb;
     }
