@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "LChannelCurve.h"
 #include "LChannelEntry.h"
 #include "LChannelName.h"
 #include "LCliArgs.h"
@@ -276,6 +277,18 @@ void GetLevels(const std::shared_ptr<LProcessor>& p, Answer answer) {
     });
 }
 
+void GetCurves(const std::shared_ptr<LProcessor>& p, int channel, Answer answer) {
+    p->Read([channel, answer](LProcessorCore& core) {
+        if (!core.Online()) return answer(Offline(core));
+        const ChannelCurve curve =
+            ComputeChannelCurve(core.Device().Model(), core.Device(), channel);
+        answer(JsonResult(Json{{"channel", ChannelName(channel)},
+                               {"freq", curve.freqHz},
+                               {"magnitude", curve.magnitudeDb},
+                               {"phase", curve.phaseDegrees}}));
+    });
+}
+
 void GetPeq(const std::shared_ptr<LProcessor>& p, int channel, Answer answer) {
     p->Read([channel, answer](LProcessorCore& core) {
         if (!core.Online()) return answer(Offline(core));
@@ -372,8 +385,7 @@ void DeviceRoutes(const std::shared_ptr<LProcessor>& p, const std::vector<std::s
                 ErrorResult(404, "unknown channel", "a channel is in.A..in.D or out.1..out.8"));
         if (what == "curves") {
             if (m != "GET") return answer(MethodNotAllowed("GET"));
-            return answer(
-                ErrorResult(501, "not implemented", "the curves are not served by this version"));
+            return GetCurves(p, *channel, answer);
         }
         if (m == "GET") return GetPeq(p, *channel, answer);
         if (m == "PUT") return PutPeq(p, *channel, r.query, r.body, answer);
