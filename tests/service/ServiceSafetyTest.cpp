@@ -4,6 +4,7 @@
 // client closed while the others are served, and the web folder's files
 // with their headers, never one outside it.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "CliRig.h"
@@ -102,6 +103,32 @@ TEST(ServiceSafety, TheConfigurationNamesTheProcessors) {
     EXPECT_FALSE(all[1]["online"].get<bool>());
     EXPECT_TRUE(all[1]["lastSeen"].is_null());
     EXPECT_EQ(Get(daemon.Port(), "/api/v1/devices/hall/presets").status, 503);
+}
+
+TEST(ServiceSafety, SighupReadsTheConfigurationAgain) {
+    Sim sim(Medium::Net);
+    clitest::TempDir dir;
+    const std::string link = sim.Link();
+    const std::string stage = "[stage]\nnet = " + link.substr(link.find('=') + 1) + "\n";
+    clitest::WriteText(dir.Path("ostreld.conf"), stage);
+    Daemon daemon({"--config", dir.Path("ostreld.conf")});
+    ASSERT_TRUE(daemon.Started()) << daemon.Err();
+    ASSERT_TRUE(AwaitOnline(daemon.Port(), "stage", true));
+    // A configuration that does not read keeps the processors as they are.
+    clitest::WriteText(dir.Path("ostreld.conf"), stage + "[broken\n");
+    daemon.Signal(SIGHUP);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (daemon.Err().find("the processors stay as they were") == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Get(daemon.Port(), "/api/v1/devices").Doc()["devices"].size(), 1u);
+    clitest::WriteText(dir.Path("ostreld.conf"), stage + "[hall]\nnet = 127.0.0.1:1\n");
+    daemon.Signal(SIGHUP);
+    while (Get(daemon.Port(), "/api/v1/devices").Doc()["devices"].size() != 2 &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Get(daemon.Port(), "/api/v1/devices/1").Doc()["name"], "hall");
+    EXPECT_TRUE(AwaitOnline(daemon.Port(), "stage", true));
 }
 
 TEST(ServiceSafety, ASlowClientIsClosedWhileOthersAreServed) {
