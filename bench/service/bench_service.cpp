@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         patch.push_back(Ms(answered - start));
-        const auto event = ws.Next([](const Json& m) { return m.value("setting", "") == "out.2.gain"; },
-                                   5s);
+        const auto event =
+            ws.Next([](const Json& m) { return m.value("setting", "") == "out.2.gain"; }, 5s);
         if (!event) {
             std::fprintf(stderr, "bench_service: no event\n");
             return 1;
@@ -132,12 +132,14 @@ int main(int argc, char** argv) {
         set.push_back(Ms(Clock::now() - t0));
     }
     const double p = Median(patch), s = Median(set), e = Median(toEvent);
-    std::printf("goal|a PATCH of one setting, beside ostrel set of it (%d runs each)|PATCH %.2f ms; "
-                "set %.1f ms|<= 0.2x set|%.3g\n",
-                kRuns, p, s, p / s);
-    std::printf("goal|from a PATCH's answer to its event on the stream (median of %d)|%.2f ms|<= 20 "
-                "ms|%.3g\n",
-                kRuns, e, e);
+    std::printf(
+        "goal|a PATCH of one setting, beside ostrel set of it (%d runs each)|PATCH %.2f ms; "
+        "set %.1f ms|<= 0.2x set|%.3g\n",
+        kRuns, p, s, p / s);
+    std::printf(
+        "goal|from a PATCH's answer to its event on the stream (median of %d)|%.2f ms|<= 20 "
+        "ms|%.3g\n",
+        kRuns, e, e);
 
     // GETs of one setting on one connection, for two seconds.
     {
@@ -150,9 +152,11 @@ int main(int argc, char** argv) {
             }
             ++count;
         }
-        const double perSecond = count / std::chrono::duration<double>(Clock::now() - start).count();
-        std::printf("goal|GETs of one setting a second (a connection each)|%.0f /s|>= 2000 /s|%.0f\n",
-                    perSecond, perSecond);
+        const double perSecond =
+            count / std::chrono::duration<double>(Clock::now() - start).count();
+        std::printf(
+            "goal|GETs of one setting a second (a connection each)|%.0f /s|>= 2000 /s|%.0f\n",
+            perSecond, perSecond);
     }
 
     // Memory: idle, then with 100 clients for ten seconds.
@@ -185,8 +189,9 @@ int main(int argc, char** argv) {
         for (auto& t : editors) t.join();
         if (failed) std::fprintf(stderr, "bench_service: %d PATCHes failed\n", int(failed));
     }
-    std::printf("goal|ostreld's memory with 100 clients, beside idle|%ld KiB; idle %ld KiB|<= 2x "
-                "idle|%.3g\n",
-                busy, idle, double(busy) / double(idle));
+    std::printf(
+        "goal|ostreld's memory with 100 clients, beside idle|%ld KiB; idle %ld KiB|<= 2x "
+        "idle|%.3g\n",
+        busy, idle, double(busy) / double(idle));
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "CliRig.h"
 #include "DaemonRig.h"
+#include "JourneyDevice.h"
 
 namespace ServiceSafetyTest {
 
@@ -61,6 +62,37 @@ TEST(ServiceSafety, EveryCallCarriesTheToken) {
                 {"ostrel.v1", std::string("bearer.") + kToken});
     ASSERT_TRUE(ws.Open());
     EXPECT_EQ(ws.Protocol(), "ostrel.v1");
+}
+
+TEST(ServiceSafety, APanelLockInForceRefusesWithNothingSent) {
+    // Locked both ways; the user's password (from its file) leaves the
+    // panel lock in force: recalls and the outputs' gains held.
+    Sim sim(Medium::Net, [](devsim::DeviceSim& d) {
+        journey::SetUpDevice(d);
+        d.lockState = 0x03;
+        d.lockMask = 0x03;
+        d.adminPassword = {'Z', 'Q', '7', 'X'};
+        d.userPassword = {'U', 'V', '3', 'W'};
+        d.panelFlags = {0, 0x01, 0x02};
+    });
+    clitest::TempDir dir;
+    clitest::WriteText(dir.Path("password"), "Uv3w\n");
+    Daemon daemon({sim.Link(), "--password-file", dir.Path("password")});
+    ASSERT_TRUE(daemon.Started()) << daemon.Err();
+    ASSERT_TRUE(AwaitOnline(daemon.Port(), "0", true));
+    EXPECT_TRUE(Get(daemon.Port(), "/api/v1/devices/0").Doc()["lock"]["panel"].get<bool>());
+    const auto before = sim.Journal();
+    const HttpReply recall = Http(daemon.Port(), "POST", "/api/v1/devices/0/presets/2/recall");
+    EXPECT_EQ(recall.status, 409) << recall.body;
+    const HttpReply gain =
+        Http(daemon.Port(), "PATCH", "/api/v1/devices/0/settings", R"({"out.1.gain": "-3dB"})");
+    EXPECT_EQ(gain.status, 409) << gain.body;
+    EXPECT_EQ(sim.Journal(), before);
+    EXPECT_EQ(daemon.Err().find("Uv3w"), std::string::npos);
+    // What the lock leaves free goes.
+    EXPECT_EQ(Http(daemon.Port(), "PATCH", "/api/v1/devices/0/settings", R"({"in.A.gain": "-3dB"})")
+                  .status,
+              200);
 }
 
 TEST(ServiceSafety, RefusesToStartUnsafely) {
