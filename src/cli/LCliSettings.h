@@ -21,9 +21,21 @@ namespace ostrel::cli {
 
 using settings::Assignment;
 
+// One assignment of a setting by its name, its text as given (blanks around
+// it go but for a name's); nothing, and why, for a name that is no setting,
+// an empty value or a control character.
+std::optional<Assignment> NamedAssignment(const std::string& name, std::string text,
+                                          const std::string& where, std::string& why);
+
 // Reads set's assignments: the arguments, or the lines of a file (- standard
 // input; blank lines and lines that begin with # are skipped). Nothing and
 // the reason when a line is no NAME=VALUE of a setting that set changes.
+// The lines of a settings text as ReadAssignments reads a file's, `shown`
+// naming it in the reasons.
+std::optional<std::vector<Assignment>> ParseAssignmentText(const std::string& text,
+                                                           const std::string& shown,
+                                                           std::string& why);
+
 std::optional<std::vector<Assignment>> ReadAssignments(const std::vector<std::string>& args,
                                                        const std::optional<std::string>& file,
                                                        std::FILE* in, std::string& why);
@@ -39,6 +51,30 @@ Check FirstRefusal(const std::vector<Assignment>& assignments,
 // else moved (a new member's copied settings), in show order.
 std::vector<const settings::Setting*> PrintedAfterSet(
     const std::vector<Assignment>& assignments, const std::vector<const settings::Setting*>& moved);
+
+// A preset name as the processor keeps it (14 bytes in the code page of
+// names, cut at a character boundary, blank-padded); nothing, and why, for
+// a name with a control character, a stray byte or a character the code
+// page cannot hold.
+std::optional<std::string> PresetNameBytes(const std::string& name, std::string& why);
+
+// The panel lock in force holds one of them (as the window disables its
+// controls): the refusal; nothing when it holds none.
+std::optional<std::string> PanelLockRefusal(const std::vector<Assignment>& assignments,
+                                            LCliDevice& device);
+
+// Sends checked assignments to the live processor through the one editor
+// of edits, as the window sends the same edits, and reads the parameter
+// image back once every request is answered: a new link group as the link
+// window's Set applies it (the copies and masks, then 0x12, whose answer
+// starts the window's whole re-read). False when the link failed meanwhile.
+bool SendAssignments(const std::vector<Assignment>& assignments, LCliDevice& device,
+                     settings::LSettingEditor& editor, std::string_view source);
+
+// The settings that differ from `before` in the model now, in show order
+// (told to no other listener).
+std::vector<const settings::Setting*> MovedSince(const settings::Snapshot& before,
+                                                 LUnitControl& model, std::string_view source);
 
 // Prints settings as NAME=VALUE lines, or as the object "settings" of the document.
 void PrintSettings(Output& out, const LUnitControl& model,
