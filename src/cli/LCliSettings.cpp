@@ -66,7 +66,11 @@ std::optional<Assignment> NamedAssignment(const std::string& name, std::string t
         why = where + ": " + name + " has no value; it takes " + s->row->takes;
         return std::nullopt;
     }
-    return Assignment{s, std::move(text), where, {}};
+    Assignment a;
+    a.setting = s;
+    a.text = std::move(text);
+    a.where = where;
+    return a;
 }
 
 std::optional<std::vector<Assignment>> ReadAssignments(const std::vector<std::string>& args,
@@ -233,7 +237,6 @@ std::vector<const Setting*> MovedSince(const settings::Snapshot& before, LUnitCo
     editor.AddListener(moved);
     editor.Announce(before, source);
     return moved.settings;
-}
 }
 
 void PrintSettings(Output& out, const LUnitControl& model,

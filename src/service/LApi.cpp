@@ -341,11 +341,12 @@ void PutPeq(const std::shared_ptr<LProcessor>& p, int channel, const std::string
             cli::LCliDevice& d = core.Device();
             if (auto held = PeqPanelLockHolds(import, d.Sequences().lockMask, d.panelLockFlags[0],
                                               d.panelLockFlags[1]))
-                return answer(ErrorResult(409, "locked", *held));
-            std::string why;
+                return answer(ErrorResult(409, "locked", held->Text()));
+            PeqReason reason;
             if (!PreampGainPosition(import, d.Model().GetGain(import.channel) + kGainMinPosition,
-                                    why))
-                return answer(ErrorResult(422, "bad value", why));
+                                    reason))
+                return answer(ErrorResult(422, "bad value", reason.Text()));
+            std::string why;
             if (!d.SendEdit([&](LUnitControl& m) { cli::ApplyPeqImport(m, import, false, why); }))
                 return answer(Failed(core));
             core.Publish("api");
