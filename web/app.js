@@ -29,6 +29,7 @@ const state = {
   reconnectTimer: 0,
   senders: new Map(),
   curveTimer: 0,
+  curve: null, // the curve drawn, drawn again when the canvas changes size
   meters: null,
 };
 
@@ -238,7 +239,7 @@ function showSetting(name) {
       const on = value === 'on';
       const b = s.querySelector('.mute');
       b.setAttribute('aria-pressed', String(on));
-      s.classList.toggle('muted', on);
+      s.classList.toggle('is-muted', on);
       break;
     }
     case 'polarity': {
@@ -395,7 +396,7 @@ function buildStrip(info) {
   mute.addEventListener('click', () => {
     const on = mute.getAttribute('aria-pressed') !== 'true';
     mute.setAttribute('aria-pressed', String(on));
-    s.classList.toggle('muted', on);
+    s.classList.toggle('is-muted', on);
     edit(settingName(id, 'mute'), on ? 'on' : 'off');
   });
   polarity.addEventListener('click', () => {
@@ -415,6 +416,7 @@ function buildStrips() {
   select.replaceChildren(...CHANNELS.map((c) => el('option', { value: c.id, text: c.short })));
   select.value = 'out.1';
   select.addEventListener('change', () => redrawCurveSoon(0));
+  new ResizeObserver(() => drawCurve($('curve'), state.curve)).observe($('curve'));
   state.meters = new Meters(document);
 }
 
@@ -539,10 +541,12 @@ async function redrawCurve() {
   const canvas = $('curve');
   try {
     const curve = await api.curve(state.dev, channel);
+    state.curve = curve;
     drawCurve(canvas, curve);
     const option = $('curve-channel').selectedOptions[0];
     canvas.setAttribute('aria-label', `${caption('SID_SHOW_MAG')} ${option ? option.textContent : channel}`);
   } catch (e) {
+    state.curve = null;
     drawCurve(canvas, null);
   }
 }

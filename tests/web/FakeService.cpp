@@ -257,7 +257,8 @@ std::string FakeService::Answer(const std::string& method, const std::string& ta
     if (what == "settings" && method == "PATCH") {
         const Json edits = Json::parse(body, nullptr, false);
         if (!edits.is_object()) return Error(status, 400, "bad json", "not an object").dump();
-        if (d->machineLock || d->panelLock) return Error(status, 409, "locked", "a lock holds it").dump();
+        if (d->machineLock || d->panelLock)
+            return Error(status, 409, "locked", "a lock holds it").dump();
         Json names = Json::object();
         std::map<std::string, std::string> values;
         for (const auto& [name, value] : edits.items()) {
@@ -281,12 +282,12 @@ std::string FakeService::Answer(const std::string& method, const std::string& ta
             moved[name] = v;
             for (auto& s : sockets_)
                 if (s->device == d->name)
-                    s->outbox.push_back(Json{{"type", "setting"},
-                                             {"setting", name},
-                                             {"value", v},
-                                             {"before", before},
-                                             {"source", "api"}}
-                                            .dump());
+                    s->outbox.push_back(Json{
+                        {"type", "setting"},
+                        {"setting", name},
+                        {"value", v},
+                        {"before", before},
+                        {"source", "api"}}.dump());
         }
         return Json{{"settings", moved}}.dump();
     }
@@ -327,7 +328,8 @@ std::string FakeService::Answer(const std::string& method, const std::string& ta
     }
     if (what == "curves" && parts.size() == 6) {
         const auto gain = d->settings.find(parts[5] + ".gain");
-        if (gain == d->settings.end()) return Error(status, 404, "unknown channel", parts[5]).dump();
+        if (gain == d->settings.end())
+            return Error(status, 404, "unknown channel", parts[5]).dump();
         const double db = std::atof(gain->second.c_str());
         Json freq = Json::array(), mag = Json::array(), phase = Json::array();
         for (int k = 0; k < 200; ++k) {

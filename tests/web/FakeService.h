@@ -45,7 +45,7 @@ struct Call {
 };
 
 class FakeService {
-public:
+  public:
     FakeService(std::vector<FakeDevice> devices, std::filesystem::path webDir,
                 std::string token = "");
     ~FakeService();
@@ -69,7 +69,7 @@ public:
     // Each PATCH is answered this much later (as the processor's acknowledgement takes time).
     void SetPatchDelay(std::chrono::milliseconds delay) { patchDelay_ = delay; }
 
-private:
+  private:
     struct Socket;
     void Accept();
     void Serve(std::shared_ptr<boost::asio::ip::tcp::socket> socket);

@@ -38,7 +38,7 @@ std::string FromEnvOr(const char* name, const std::string& fallback) {
 std::string ChromiumPath() {
     if (const char* v = std::getenv("OSTREL_CHROMIUM"); v && *v) return v;
     return std::filesystem::exists("/usr/lib/chromium/chromium") ? "/usr/lib/chromium/chromium"
-                                                                  : "/usr/bin/chromium";
+                                                                 : "/usr/bin/chromium";
 }
 
 unsigned short FreeLoopbackPort() {
@@ -111,14 +111,13 @@ Browser::Browser(const BrowserOptions& options) {
     // --no-sandbox: the tests run as root in CI, where chromium refuses its
     // sandbox, and as a user inside a user namespace, where it cannot make
     // one; the page is the project's own, on loopback.
-    Json args = Json::array({"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-                             "--no-first-run", "--disable-background-networking",
-                             "--disable-component-update", "--disable-sync",
-                             "--disable-default-apps", "--disable-extensions",
-                             "--hide-scrollbars", "--force-device-scale-factor=1",
-                             "--user-data-dir=" + profile_ + "/profile", "--lang=" + options.language,
-                             "--window-size=" + std::to_string(options.width) + "," +
-                                 std::to_string(options.height)});
+    Json args = Json::array(
+        {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+         "--disable-background-networking", "--disable-component-update", "--disable-sync",
+         "--disable-default-apps", "--disable-extensions", "--hide-scrollbars",
+         "--force-device-scale-factor=1", "--user-data-dir=" + profile_ + "/profile",
+         "--lang=" + options.language,
+         "--window-size=" + std::to_string(options.width) + "," + std::to_string(options.height)});
     Json caps = {{"browserName", "chrome"},
                  {"goog:loggingPrefs", {{"browser", "ALL"}}},
                  {"goog:chromeOptions",
@@ -212,7 +211,8 @@ Json Browser::Execute(const std::string& script, const Json& args) {
     return Command("POST", "/execute/sync", {{"script", script}, {"args", args}});
 }
 
-bool Browser::WaitFor(const std::string& script, std::chrono::milliseconds limit, const Json& args) {
+bool Browser::WaitFor(const std::string& script, std::chrono::milliseconds limit,
+                      const Json& args) {
     const auto until = std::chrono::steady_clock::now() + limit;
     for (;;) {
         const Json v = Execute(script, args);

@@ -32,7 +32,7 @@ struct WebDriverError : std::runtime_error {
 };
 
 class Browser {
-public:
+  public:
     explicit Browser(const BrowserOptions& options = {});
     ~Browser();
     Browser(const Browser&) = delete;
@@ -45,7 +45,8 @@ public:
     // Runs the script's body (`return ...;`) with `arguments`, returns its value.
     Json Execute(const std::string& script, const Json& args = Json::array());
     // Polls the script until it returns true (or a truthy value); false on time-out.
-    bool WaitFor(const std::string& script, std::chrono::milliseconds limit = std::chrono::seconds(10),
+    bool WaitFor(const std::string& script,
+                 std::chrono::milliseconds limit = std::chrono::seconds(10),
                  const Json& args = Json::array());
 
     // The element reference of the first match of a CSS selector; nullopt if none.
@@ -73,7 +74,7 @@ public:
     std::string CurrentTab();
     void SwitchTo(const std::string& handle);
 
-private:
+  private:
     Json Command(const std::string& method, const std::string& path, const Json& body = nullptr);
     Json Http(const std::string& method, const std::string& target, const Json& body);
     std::string Session(const std::string& path) const;

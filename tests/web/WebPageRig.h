@@ -32,19 +32,27 @@ inline std::string StripControl(const std::string& channel, const std::string& c
 
 // Drags a range input by the pointer (a mouse, or a finger with "touch")
 // from one fraction of its width to another in `steps` moves, then lets go.
-inline void DragFader(Browser& browser, const std::string& fader, double from, double to,
-                      int steps, const std::string& pointer = "mouse") {
+inline void DragFader(Browser& browser, const std::string& fader, double from, double to, int steps,
+                      const std::string& pointer = "mouse") {
     const Json rect = browser.Rect(fader);
     const double w = rect["width"].get<double>();
     const double h = rect["height"].get<double>();
     // Pointer moves are relative to the element's centre.
     auto x = [&](double fraction) { return static_cast<int>((fraction - 0.5) * (w - 16)); };
     Json moves = Json::array();
-    moves.push_back({{"type", "pointerMove"}, {"duration", 0}, {"origin", {{"element-6066-11e4-a52e-4f735466cecf", fader}}}, {"x", x(from)}, {"y", 0}});
+    moves.push_back({{"type", "pointerMove"},
+                     {"duration", 0},
+                     {"origin", {{"element-6066-11e4-a52e-4f735466cecf", fader}}},
+                     {"x", x(from)},
+                     {"y", 0}});
     moves.push_back({{"type", "pointerDown"}, {"button", 0}});
     for (int k = 1; k <= steps; ++k) {
         const double f = from + (to - from) * k / steps;
-        moves.push_back({{"type", "pointerMove"}, {"duration", 16}, {"origin", {{"element-6066-11e4-a52e-4f735466cecf", fader}}}, {"x", x(f)}, {"y", 0}});
+        moves.push_back({{"type", "pointerMove"},
+                         {"duration", 16},
+                         {"origin", {{"element-6066-11e4-a52e-4f735466cecf", fader}}},
+                         {"x", x(f)},
+                         {"y", 0}});
     }
     moves.push_back({{"type", "pointerUp"}, {"button", 0}});
     (void)h;

@@ -39,7 +39,8 @@ struct Page {
         return ready;
     }
     std::string Text(const std::string& css) {
-        return browser.Execute("return document.querySelector(arguments[0]).textContent;", Json::array({css}));
+        return browser.Execute("return document.querySelector(arguments[0]).textContent;",
+                               Json::array({css}));
     }
     Json Property(const std::string& css, const std::string& name) {
         return browser.Execute("return document.querySelector(arguments[0])[arguments[1]];",
@@ -78,12 +79,12 @@ TEST(WebPage, LoadsWithoutConsoleErrorsAndOpensTheOnlyProcessor) {
     EXPECT_EQ(page.Text(".preset[aria-current=true] .preset-name"), "Band night");
     EXPECT_EQ(page.browser.Execute("return document.querySelectorAll('.preset').length;"), 3);
     // Every control has a name a screen reader speaks.
-    EXPECT_EQ(page.browser.Execute(
-                  "return [...document.querySelectorAll('#device button, #device input, "
-                  "#device select')].filter(e => !(e.getAttribute('aria-label') || "
-                  "(e.labels && e.labels.length && e.labels[0].textContent.trim()) || "
-                  "e.textContent.trim())).map(e => e.outerHTML);"),
-              Json::array());
+    EXPECT_EQ(
+        page.browser.Execute("return [...document.querySelectorAll('#device button, #device input, "
+                             "#device select')].filter(e => !(e.getAttribute('aria-label') || "
+                             "(e.labels && e.labels.length && e.labels[0].textContent.trim()) || "
+                             "e.textContent.trim())).map(e => e.outerHTML);"),
+        Json::array());
     // The curve of the chosen channel was asked for.
     EXPECT_TRUE(page.service.WaitFor(
         [&] { return !page.service.CallsTo("GET", kDev + "/curves/out.1").empty(); }));
@@ -97,19 +98,26 @@ TEST(WebPage, SeveralProcessorsAreListedAndOneIsChosen) {
     lobby.lastSeen = "2026-12-15T09:30:00Z";
     Page page({DefaultDevice("hall"), lobby});
     ASSERT_TRUE(page.Open());
-    ASSERT_TRUE(page.browser.WaitFor("return document.querySelectorAll('.device-button').length === 2;"));
+    ASSERT_TRUE(
+        page.browser.WaitFor("return document.querySelectorAll('.device-button').length === 2;"));
     EXPECT_TRUE(page.Property("#device", "hidden").get<bool>());
-    EXPECT_EQ(page.browser.Execute("return document.querySelector('.device-button.offline').textContent;"),
+    EXPECT_EQ(page.browser.Execute(
+                  "return document.querySelector('.device-button.offline').textContent;"),
               "lobby");
     page.browser.Click(*page.browser.Find(".device-button.offline"));
-    ASSERT_TRUE(page.browser.WaitFor("return document.querySelector('#device-name').textContent === 'lobby';"));
+    ASSERT_TRUE(page.browser.WaitFor(
+        "return document.querySelector('#device-name').textContent === 'lobby';"));
     // Offline: greyed, the time it was last seen, its controls read-only.
     EXPECT_EQ(page.Text("#online"), "OffLine");
     EXPECT_NE(page.Text("#last-seen").find("2026"), std::string::npos) << page.Text("#last-seen");
-    EXPECT_TRUE(page.browser.Execute("return document.querySelector('#device').classList.contains('offline');").get<bool>());
+    EXPECT_TRUE(
+        page.browser
+            .Execute("return document.querySelector('#device').classList.contains('offline');")
+            .get<bool>());
     EXPECT_TRUE(page.Property(StripControl("out.1", ".fader"), "disabled").get<bool>());
     // Back online by an event: live again.
-    page.service.Push("lobby", {{"type", "online"}, {"online", true}, {"lastSeen", "2026-12-15T10:00:00Z"}});
+    page.service.Push("lobby",
+                      {{"type", "online"}, {"online", true}, {"lastSeen", "2026-12-15T10:00:00Z"}});
     EXPECT_TRUE(page.browser.WaitFor(
         "return !document.querySelector(\".strip[data-channel='out.1'] .fader\").disabled;"));
 }
@@ -121,7 +129,8 @@ TEST(WebPage, ATapOnAPresetRecallsIt) {
     ASSERT_TRUE(page.service.WaitFor(
         [&] { return !page.service.CallsTo("POST", kDev + "/presets/2/recall").empty(); }));
     EXPECT_TRUE(page.browser.WaitFor(
-        "return document.querySelector('.preset[data-number=\"2\"]').getAttribute('aria-current') === 'true';"));
+        "return document.querySelector('.preset[data-number=\"2\"]').getAttribute('aria-current') "
+        "=== 'true';"));
     EXPECT_EQ(page.service.CallsTo("POST", kDev + "/presets").size(), 1u);
 }
 
@@ -130,13 +139,15 @@ TEST(WebPage, StoreAsksForANameAndConfirmation) {
     ASSERT_TRUE(page.OpenReady());
     page.browser.Click(*page.browser.Find("#store-open"));
     ASSERT_TRUE(page.browser.WaitFor("return document.querySelector('#store-dialog').open;"));
-    page.browser.Execute("const s = document.querySelector('#store-number'); s.value = '7';"
-                         "s.dispatchEvent(new Event('change'));");
+    page.browser.Execute(
+        "const s = document.querySelector('#store-number'); s.value = '7';"
+        "s.dispatchEvent(new Event('change'));");
     const std::string name = *page.browser.Find("#store-name");
     page.browser.Execute("document.querySelector('#store-name').value = '';");
     // No name: nothing is stored.
     page.browser.Click(*page.browser.Find("#store-ok"));
-    EXPECT_TRUE(page.browser.Execute("return document.querySelector('#store-dialog').open;").get<bool>());
+    EXPECT_TRUE(
+        page.browser.Execute("return document.querySelector('#store-dialog').open;").get<bool>());
     page.browser.SendKeys(name, "Wedding");
     EXPECT_NE(page.Text("#store-error").find("07"), std::string::npos) << page.Text("#store-error");
     page.browser.Click(*page.browser.Find("#store-ok"));
@@ -144,12 +155,14 @@ TEST(WebPage, StoreAsksForANameAndConfirmation) {
         [&] { return !page.service.CallsTo("POST", kDev + "/presets/7/store").empty(); }));
     EXPECT_EQ(BodyOf(page.service.CallsTo("POST", kDev + "/presets/7/store")[0]),
               Json({{"name", "Wedding"}}));
-    EXPECT_TRUE(page.browser.WaitFor(
-        "return [...document.querySelectorAll('.preset-name')].some(e => e.textContent === 'Wedding');"));
+    EXPECT_TRUE(
+        page.browser.WaitFor("return [...document.querySelectorAll('.preset-name')].some(e => "
+                             "e.textContent === 'Wedding');"));
     // Cancel stores nothing.
     page.browser.Click(*page.browser.Find("#store-open"));
     page.browser.Click(*page.browser.Find("#store-cancel"));
-    EXPECT_FALSE(page.browser.Execute("return document.querySelector('#store-dialog').open;").get<bool>());
+    EXPECT_FALSE(
+        page.browser.Execute("return document.querySelector('#store-dialog').open;").get<bool>());
     EXPECT_EQ(page.service.CallsTo("POST", kDev + "/presets").size(), 1u);
 }
 
@@ -164,13 +177,15 @@ TEST(WebPage, AFaderDraggedSendsItsGainsAndHoldsTheLast) {
         if (pointer == "touch") page.browser.SetViewport(360, 740, true);
         const std::string fader = *page.browser.Find(StripControl("out.3", ".fader"));
         DragFader(page.browser, fader, 0.83, 0.25, 12, pointer);
-        const double shown = page.Property(StripControl("out.3", ".fader"), "valueAsNumber").get<double>();
+        const double shown =
+            page.Property(StripControl("out.3", ".fader"), "valueAsNumber").get<double>();
         ASSERT_LT(shown, -30.0);
         char expected[16];
         std::snprintf(expected, sizeof expected, "%.1fdB", shown);
-        ASSERT_TRUE(page.service.WaitFor(
-            [&] { return page.service.Device("hall").settings["out.3.gain"] == expected; }))
-            << page.service.Device("hall").settings["out.3.gain"] << " " << expected;
+        ASSERT_TRUE(page.service.WaitFor([&] {
+            return page.service.Device("hall").settings["out.3.gain"] == expected;
+        })) << page.service.Device("hall").settings["out.3.gain"]
+            << " " << expected;
         const auto patches = page.service.CallsTo("PATCH", kDev + "/settings");
         ASSERT_GE(patches.size(), 2u);
         for (const Call& c : patches) {
@@ -185,7 +200,8 @@ TEST(WebPage, AFaderDraggedSendsItsGainsAndHoldsTheLast) {
         EXPECT_EQ(page.service.CallsTo("PATCH", kDev + "/settings").size(), patches.size());
         EXPECT_EQ(page.Property(StripControl("out.3", ".gain-value"), "value"),
                   std::string(expected).substr(0, std::strlen(expected) - 2));
-        EXPECT_EQ(page.Property(StripControl("out.3", ".fader"), "valueAsNumber").get<double>(), shown);
+        EXPECT_EQ(page.Property(StripControl("out.3", ".fader"), "valueAsNumber").get<double>(),
+                  shown);
         EXPECT_EQ(ConsoleErrors(page.browser), "");
     }
 }
@@ -200,36 +216,51 @@ TEST(WebPage, KeysTypedValuesMuteSourceAndPolaritySendTheirSettings) {
     };
     const auto box = *page.browser.Find(StripControl("in.A", ".gain-value"));
     const Case cases[] = {
-        {"typed gain", [&] {
-             page.browser.Execute("arguments[0].value = '';", Json::array({Json{{"element-6066-11e4-a52e-4f735466cecf", box}}}));
+        {"typed gain",
+         [&] {
+             page.browser.Execute(
+                 "arguments[0].value = '';",
+                 Json::array({Json{{"element-6066-11e4-a52e-4f735466cecf", box}}}));
              page.browser.SendKeys(box, "-7.3\xee\x80\x87");  // Enter
-         }, {{"in.A.gain", "-7.3dB"}}},
-        {"fader by the arrow key", [&] {
-             page.browser.SendKeys(*page.browser.Find(StripControl("out.8", ".fader")), "\xee\x80\x94");  // Right
-         }, {{"out.8.gain", "0.5dB"}}},
-        {"mute", [&] { page.browser.Click(*page.browser.Find(StripControl("in.B", ".mute"))); },
+         },
+         {{"in.A.gain", "-7.3dB"}}},
+        {"fader by the arrow key",
+         [&] {
+             page.browser.SendKeys(*page.browser.Find(StripControl("out.8", ".fader")),
+                                   "\xee\x80\x94");  // Right
+         },
+         {{"out.8.gain", "0.5dB"}}},
+        {"mute",
+         [&] { page.browser.Click(*page.browser.Find(StripControl("in.B", ".mute"))); },
          {{"in.B.mute", "on"}}},
-        {"polarity", [&] { page.browser.Click(*page.browser.Find(StripControl("out.4", ".polarity"))); },
+        {"polarity",
+         [&] { page.browser.Click(*page.browser.Find(StripControl("out.4", ".polarity"))); },
          {{"out.4.polarity", "Inverse"}}},
-        {"source", [&] {
+        {"source",
+         [&] {
              page.browser.Click(*page.browser.Find(StripControl("in.D", ".source")));
-             page.browser.Execute("const s = document.querySelector(arguments[0]); s.value = 'sum';"
-                                  "s.dispatchEvent(new Event('change'));",
-                                  Json::array({StripControl("in.D", ".source")}));
-         }, {{"in.D.source", "sum"}}},
+             page.browser.Execute(
+                 "const s = document.querySelector(arguments[0]); s.value = 'sum';"
+                 "s.dispatchEvent(new Event('change'));",
+                 Json::array({StripControl("in.D", ".source")}));
+         },
+         {{"in.D.source", "sum"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::size_t before = page.service.CallsTo("PATCH", kDev).size();
         c.act();
-        ASSERT_TRUE(page.service.WaitFor([&] { return page.service.CallsTo("PATCH", kDev).size() > before; }));
+        ASSERT_TRUE(page.service.WaitFor(
+            [&] { return page.service.CallsTo("PATCH", kDev).size() > before; }));
         EXPECT_EQ(BodyOf(page.service.CallsTo("PATCH", kDev).back()), c.sent);
     }
     // A value the processor cannot take is refused on the page, nothing sent.
     const std::size_t before = page.service.CallsTo("PATCH", kDev).size();
-    page.browser.Execute("arguments[0].value = '';", Json::array({Json{{"element-6066-11e4-a52e-4f735466cecf", box}}}));
+    page.browser.Execute("arguments[0].value = '';",
+                         Json::array({Json{{"element-6066-11e4-a52e-4f735466cecf", box}}}));
     page.browser.SendKeys(box, "-75\xee\x80\x87");
-    EXPECT_TRUE(page.browser.WaitFor("return document.querySelector('#notice').classList.contains('error');"));
+    EXPECT_TRUE(page.browser.WaitFor(
+        "return document.querySelector('#notice').classList.contains('error');"));
     EXPECT_EQ(page.Property(StripControl("in.A", ".gain-value"), "value"), "-7.3");
     EXPECT_EQ(page.service.CallsTo("PATCH", kDev).size(), before);
     EXPECT_EQ(ConsoleErrors(page.browser), "");
@@ -245,13 +276,17 @@ TEST(WebPage, EditsMadeElsewhereShow) {
     page.service.SetFromElsewhere("hall", "in.A.source", "sum");
     EXPECT_TRUE(page.browser.WaitFor(
         "const s = document.querySelector(\".strip[data-channel='out.2']\");"
-        "return s.querySelector('.gain-value').value === '-12.0' && s.querySelector('.fader').value === '-12'"
-        " && s.querySelector('.mute').ariaPressed === 'true' && s.querySelector('.chan-name').textContent === 'Zone 2'"
+        "return s.querySelector('.gain-value').value === '-12.0' && "
+        "s.querySelector('.fader').value === '-12'"
+        " && s.querySelector('.mute').ariaPressed === 'true' && "
+        "s.querySelector('.chan-name').textContent === 'Zone 2'"
         " && document.querySelector(\".strip[data-channel='in.A'] .source\").value === 'sum';"));
     // The curve of the channel shown is drawn again on an edit of it.
-    page.browser.Execute("const s = document.querySelector('#curve-channel'); s.value = 'out.2';"
-                         "s.dispatchEvent(new Event('change'));");
-    ASSERT_TRUE(page.service.WaitFor([&] { return !page.service.CallsTo("GET", kDev + "/curves/out.2").empty(); }));
+    page.browser.Execute(
+        "const s = document.querySelector('#curve-channel'); s.value = 'out.2';"
+        "s.dispatchEvent(new Event('change'));");
+    ASSERT_TRUE(page.service.WaitFor(
+        [&] { return !page.service.CallsTo("GET", kDev + "/curves/out.2").empty(); }));
     const std::size_t curves = page.service.CallsTo("GET", kDev + "/curves/out.2").size();
     page.service.SetFromElsewhere("hall", "out.2.gain", "-3.0dB");
     EXPECT_TRUE(page.service.WaitFor(
@@ -259,7 +294,8 @@ TEST(WebPage, EditsMadeElsewhereShow) {
     // A recall made elsewhere marks its preset.
     page.service.Push("hall", {{"type", "preset"}, {"preset", {{"number", 5}, {"name", "Quiet"}}}});
     EXPECT_TRUE(page.browser.WaitFor(
-        "return document.querySelector('.preset[data-number=\"5\"]').getAttribute('aria-current') === 'true';"));
+        "return document.querySelector('.preset[data-number=\"5\"]').getAttribute('aria-current') "
+        "=== 'true';"));
 }
 
 TEST(WebPage, MetersFollowTheLevelsAndStopWhenHidden) {
@@ -271,22 +307,25 @@ TEST(WebPage, MetersFollowTheLevelsAndStopWhenHidden) {
     };
     ASSERT_TRUE(page.service.WaitFor([&] { return rate() >= 10; })) << rate();
     Json levels = Json::array();
-    for (const char* c : {"in.A", "in.B", "in.C", "in.D", "out.1", "out.2", "out.3", "out.4", "out.5",
-                          "out.6", "out.7", "out.8"})
+    for (const char* c : {"in.A", "in.B", "in.C", "in.D", "out.1", "out.2", "out.3", "out.4",
+                          "out.5", "out.6", "out.7", "out.8"})
         levels.push_back({{"channel", c}, {"db", -60.0}, {"clip", false}, {"limit", false}});
     levels[0]["db"] = -6.0;
     levels[0]["clip"] = true;
     levels[5]["db"] = -20.0;
     page.service.Push("hall", {{"type", "levels"}, {"levels", levels}});
     const std::string width =
-        "return document.querySelector(\".strip[data-channel='\" + arguments[0] + \"'] .meter-fill\")"
-        ".getBoundingClientRect().width / document.querySelector(\".strip[data-channel='\" + arguments[0] + "
+        "return document.querySelector(\".strip[data-channel='\" + arguments[0] + \"'] "
+        ".meter-fill\")"
+        ".getBoundingClientRect().width / document.querySelector(\".strip[data-channel='\" + "
+        "arguments[0] + "
         "\"'] .meter\").getBoundingClientRect().width;";
-    ASSERT_TRUE(page.browser.WaitFor(
-        "return document.querySelector(\".strip[data-channel='in.A'] .meter\").classList.contains('clip');"));
+    ASSERT_TRUE(
+        page.browser.WaitFor("return document.querySelector(\".strip[data-channel='in.A'] "
+                             ".meter\").classList.contains('clip');"));
     EXPECT_NEAR(page.browser.Execute(width, Json::array({"in.A"})).get<double>(), 64.0 / 75, 0.02);
-    EXPECT_EQ(page.browser.Execute(
-                  "return document.querySelector(\".strip[data-channel='in.A'] .meter-peak\").style.left;"),
+    EXPECT_EQ(page.browser.Execute("return document.querySelector(\".strip[data-channel='in.A'] "
+                                   ".meter-peak\").style.left;"),
               page.browser.Execute("return ((64 / 75) * 100).toFixed(2) + '%';"));
     EXPECT_NEAR(page.browser.Execute(width, Json::array({"out.2"})).get<double>(), 50.0 / 75, 0.02);
     EXPECT_NEAR(page.browser.Execute(width, Json::array({"out.8"})).get<double>(), 10.0 / 75, 0.02);
@@ -296,11 +335,12 @@ TEST(WebPage, MetersFollowTheLevelsAndStopWhenHidden) {
     levels[0]["db"] = -50.0;
     levels[0]["clip"] = false;
     page.service.Push("hall", {{"type", "levels"}, {"levels", levels}});
-    EXPECT_TRUE(page.browser.WaitFor(
-        "return document.querySelector(\".strip[data-channel='in.A'] .meter\").dataset.db === '-50.0';"));
+    EXPECT_TRUE(
+        page.browser.WaitFor("return document.querySelector(\".strip[data-channel='in.A'] "
+                             ".meter\").dataset.db === '-50.0';"));
     EXPECT_NEAR(page.browser.Execute(width, Json::array({"in.A"})).get<double>(), 20.0 / 75, 0.02);
-    EXPECT_EQ(page.browser.Execute(
-                  "return document.querySelector(\".strip[data-channel='in.A'] .meter-peak\").style.left;"),
+    EXPECT_EQ(page.browser.Execute("return document.querySelector(\".strip[data-channel='in.A'] "
+                                   ".meter-peak\").style.left;"),
               page.browser.Execute("return ((64 / 75) * 100).toFixed(2) + '%';"));
     // Another tab in front: the page asks for no more levels; back: again.
     const std::string tab = page.browser.CurrentTab();
@@ -322,7 +362,9 @@ TEST(WebPage, NamesFromTheProcessorShowAsText) {
     EXPECT_EQ(page.Text("#device-name"), evil);
     EXPECT_EQ(page.Text(StripControl("out.1", ".chan-name")), img);
     EXPECT_EQ(page.Text(".preset[data-number='2'] .preset-name"), img);
-    EXPECT_EQ(page.browser.Execute("return document.querySelectorAll('main script, main img, dialog img').length;"), 0);
+    EXPECT_EQ(page.browser.Execute(
+                  "return document.querySelectorAll('main script, main img, dialog img').length;"),
+              0);
     EXPECT_NE(page.browser.Execute("return document.title;"), "owned");
     EXPECT_EQ(ConsoleErrors(page.browser), "");
 }
@@ -335,9 +377,10 @@ TEST(WebPage, ATokenIsAskedOnceAndKept) {
     const std::string input = *page.browser.Find("#token-input");
     // A wrong one is refused and asked again.
     page.browser.SendKeys(input, "WrongWrongWrongWrong\xee\x80\x87");
-    ASSERT_TRUE(page.browser.WaitFor(
-        "return document.querySelector('#token-error').textContent !== '';"));
-    EXPECT_TRUE(page.browser.Execute("return document.querySelector('#token-dialog').open;").get<bool>());
+    ASSERT_TRUE(
+        page.browser.WaitFor("return document.querySelector('#token-error').textContent !== '';"));
+    EXPECT_TRUE(
+        page.browser.Execute("return document.querySelector('#token-dialog').open;").get<bool>());
     page.browser.Execute("document.querySelector('#token-input').value = '';");
     page.browser.SendKeys(input, token + "\xee\x80\x87");
     ASSERT_TRUE(page.browser.WaitFor(kPageReady));
@@ -351,7 +394,8 @@ TEST(WebPage, ATokenIsAskedOnceAndKept) {
     // Loaded again: not asked again.
     page.browser.Navigate(page.service.Url());
     ASSERT_TRUE(page.browser.WaitFor(kPageReady));
-    EXPECT_FALSE(page.browser.Execute("return document.querySelector('#token-dialog').open;").get<bool>());
+    EXPECT_FALSE(
+        page.browser.Execute("return document.querySelector('#token-dialog').open;").get<bool>());
     EXPECT_EQ(page.browser.Execute("return document.cookie;"), "");
     EXPECT_EQ(ConsoleErrors(page.browser).find("Uncaught"), std::string::npos);
 }
@@ -364,8 +408,13 @@ TEST(WebPage, ALockMakesTheControlsReadOnly) {
         Page page({d});
         ASSERT_TRUE(page.OpenReady());
         EXPECT_FALSE(page.Property("#lock", "hidden").get<bool>());
-        EXPECT_EQ(page.browser.Execute("return [...document.querySelectorAll('#device .control')].filter(c => !c.disabled).length;"), 0);
-        EXPECT_GT(page.browser.Execute("return document.querySelectorAll('#device .control').length;").get<int>(), 60);
+        EXPECT_EQ(page.browser.Execute("return [...document.querySelectorAll('#device "
+                                       ".control')].filter(c => !c.disabled).length;"),
+                  0);
+        EXPECT_GT(
+            page.browser.Execute("return document.querySelectorAll('#device .control').length;")
+                .get<int>(),
+            60);
     }
 }
 
@@ -394,7 +443,8 @@ TEST(WebPage, LooksAtAPhoneAndADesktopInBothLanguagesLightAndDark) {
         int k = 0;
         for (const char* c : {"in.A", "in.B", "in.C", "in.D", "out.1", "out.2", "out.3", "out.4",
                               "out.5", "out.6", "out.7", "out.8"})
-            levels.push_back({{"channel", c}, {"db", -50.0 + 4 * k++}, {"clip", k == 12}, {"limit", false}});
+            levels.push_back(
+                {{"channel", c}, {"db", -50.0 + 4 * k++}, {"clip", k == 12}, {"limit", false}});
         for (const std::string scheme : {"light", "dark"}) {
             page.browser.SetColourScheme(scheme);
             for (const auto& [w, h] : {std::pair{360, 740}, std::pair{1280, 800}}) {
@@ -402,11 +452,14 @@ TEST(WebPage, LooksAtAPhoneAndADesktopInBothLanguagesLightAndDark) {
                 page.service.Push("Main hall", {{"type", "levels"}, {"levels", levels}});
                 page.browser.Execute("window.scrollTo(0, 0);");
                 page.browser.WaitFor(
-                    "return document.querySelector(\".strip[data-channel='out.8'] .meter\").classList.contains('clip');");
+                    "return document.querySelector(\".strip[data-channel='out.8'] "
+                    ".meter\").classList.contains('clip');");
                 const std::string name = "web-" + language.substr(0, 2) + "-" + scheme + "-" +
                                          std::to_string(w) + "x" + std::to_string(h) + ".png";
                 page.browser.Screenshot((dir / name).string());
-                EXPECT_LE(page.browser.Execute("return document.documentElement.scrollWidth;").get<int>(), w)
+                EXPECT_LE(
+                    page.browser.Execute("return document.documentElement.scrollWidth;").get<int>(),
+                    w)
                     << name;
                 // A strip lies wholly inside the page's width.
                 EXPECT_EQ(page.browser.Execute(
@@ -414,8 +467,8 @@ TEST(WebPage, LooksAtAPhoneAndADesktopInBothLanguagesLightAndDark) {
                               "e.getBoundingClientRect().right > innerWidth + 0.5).length;"),
                           0)
                     << name;
-                // Below the fold, the outputs and the curve.
-                page.browser.Execute("document.querySelector('#outputs').scrollIntoView();");
+                // Below the fold: the last outputs and the curve.
+                page.browser.Execute("document.querySelector('.curve').scrollIntoView(false);");
                 page.browser.Screenshot((dir / ("scrolled-" + name)).string());
             }
         }
