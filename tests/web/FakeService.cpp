@@ -70,7 +70,7 @@ Json Error(int& status, int code, const std::string& error, const std::string& d
     return {{"error", error}, {"detail", detail}};
 }
 
-// "-3dB", "-3.5", "+1.0 dB" -> "-3.0dB" as the service prints it; empty if no gain.
+// "-3dB", "-3.5", "1dB" -> "-3.0dB", "+1.0dB" as the service prints them; empty if no gain.
 std::string GainValue(const std::string& text) {
     double db = 0;
     char rest[8] = {};
@@ -81,8 +81,7 @@ std::string GainValue(const std::string& text) {
     char out[16];
     std::snprintf(out, sizeof out, "%+.1fdB", db);
     std::string s = out;
-    if (s == "+0.0dB" || s == "-0.0dB") s = "0.0dB";
-    return s;
+    return s == "-0.0dB" ? "+0.0dB" : s;
 }
 
 }  // namespace
@@ -92,7 +91,7 @@ FakeDevice DefaultDevice(const std::string& name) {
     d.name = name;
     for (const std::string& c : ChannelIds()) {
         d.settings[c + ".name"] = "";
-        d.settings[c + ".gain"] = "0.0dB";
+        d.settings[c + ".gain"] = "+0.0dB";
         d.settings[c + ".mute"] = "off";
         d.settings[c + ".polarity"] = "Normal";
         d.settings[c + ".source"] = "own";

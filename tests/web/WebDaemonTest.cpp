@@ -3,7 +3,6 @@
 // processor as the window's requests (the simulator's journal), and what
 // the processor holds and measures shows on the page.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstring>
@@ -47,7 +46,8 @@ journal::Journal WhatOstrelSetSends(const std::vector<std::string>& assignments)
     EXPECT_EQ(result.status, 0) << result.Describe();
     const auto all = direct.Journal();
     if (all.size() < connectRead.size() * 2) return {};
-    return journal::Journal(all.begin() + std::ptrdiff_t(connectRead.size() * 2 - 1), all.end() - 1);
+    return journal::Journal(all.begin() + std::ptrdiff_t(connectRead.size() * 2 - 1),
+                            all.end() - 1);
 }
 
 // The window's recall of preset 5: its recall journey without the connect
@@ -161,10 +161,10 @@ TEST_F(WebDaemon, AFaderDraggedSendsTheWindowsGainsAndTheLastIsHeld) {
     // The page and the processor hold it.
     EXPECT_EQ(Property(StripControl("out.3", ".gain-value"), "value"),
               std::string(value, std::strlen(value) - 2));
-    const auto held = servicetest::Get(daemon.Port(),
-                                       "/api/v1/devices/hall/settings?name=out.3.gain")
-                          .Doc()["settings"]["out.3.gain"]
-                          .get<std::string>();
+    const auto held =
+        servicetest::Get(daemon.Port(), "/api/v1/devices/hall/settings?name=out.3.gain")
+            .Doc()["settings"]["out.3.gain"]
+            .get<std::string>();
     EXPECT_EQ(std::stod(held), shown) << held;
 }
 
@@ -174,9 +174,10 @@ TEST_F(WebDaemon, MuteAndSourceSendWhatTheWindowSends) {
     const std::size_t before = sim.Journal().size();
     browser.Click(*browser.Find(StripControl("in.B", ".mute")));
     ASSERT_TRUE(Settled(before).size() > 0);
-    browser.Execute("const s = document.querySelector(arguments[0]); s.value = 'sum';"
-                    "s.dispatchEvent(new Event('change'));",
-                    Json::array({StripControl("in.D", ".source")}));
+    browser.Execute(
+        "const s = document.querySelector(arguments[0]); s.value = 'sum';"
+        "s.dispatchEvent(new Event('change'));",
+        Json::array({StripControl("in.D", ".source")}));
     EXPECT_EQ(journal::FirstDifference(expected, Settled(before)), std::nullopt);
     EXPECT_EQ(Property(StripControl("in.B", ".mute"), "ariaPressed"), "true");
 }
@@ -206,10 +207,10 @@ TEST_F(WebDaemon, AnEditMadeThroughTheApiShowsOnThePage) {
     const auto r = servicetest::Http(daemon.Port(), "PATCH", "/api/v1/devices/hall/settings",
                                      R"({"out.6.gain": "-12.5dB", "out.6.name": "<script>"})");
     ASSERT_EQ(r.status, 200) << r.body;
-    EXPECT_TRUE(browser.WaitFor(
-        "const s = document.querySelector(\".strip[data-channel='out.6']\");"
-        "return s.querySelector('.gain-value').value === '-12.5' && "
-        "s.querySelector('.chan-name').textContent === '<script>';"));
+    EXPECT_TRUE(
+        browser.WaitFor("const s = document.querySelector(\".strip[data-channel='out.6']\");"
+                        "return s.querySelector('.gain-value').value === '-12.5' && "
+                        "s.querySelector('.chan-name').textContent === '<script>';"));
     EXPECT_EQ(browser.Execute("return document.querySelectorAll('main script').length;"), 0);
 }
 
@@ -221,8 +222,8 @@ TEST(WebDaemonToken, IsAskedOnceAndKept) {
     const std::string file = dir.Path("token");
     ASSERT_TRUE(clitest::WriteText(file, token + "\n"));
     ::chmod(file.c_str(), 0600);
-    servicetest::Daemon daemon({sim.Link(), "--name", "hall", "--web", OSTREL_WEB_DIR,
-                                "--token-file", file});
+    servicetest::Daemon daemon(
+        {sim.Link(), "--name", "hall", "--web", OSTREL_WEB_DIR, "--token-file", file});
     ASSERT_TRUE(daemon.Started()) << daemon.Err();
     Browser browser;
     ASSERT_EQ(browser.StartError(), "");
@@ -235,16 +236,17 @@ TEST(WebDaemonToken, IsAskedOnceAndKept) {
         << ConsoleErrors(browser);
     EXPECT_EQ(browser.Execute("return localStorage.getItem('ostrel.token');"), token);
     // The events come: a change made elsewhere shows.
-    const auto r = servicetest::Http(daemon.Port(), "PATCH", "/api/v1/devices/hall/settings",
-                                     R"({"out.2.mute": "on"})",
-                                     {{"Authorization", "Bearer " + token}});
+    const auto r =
+        servicetest::Http(daemon.Port(), "PATCH", "/api/v1/devices/hall/settings",
+                          R"({"out.2.mute": "on"})", {{"Authorization", "Bearer " + token}});
     ASSERT_EQ(r.status, 200) << r.body;
     EXPECT_TRUE(browser.WaitFor(
         "return document.querySelector(\".strip[data-channel='out.2'] .mute\").ariaPressed === "
         "'true';"));
     browser.Navigate(url);
     ASSERT_TRUE(browser.WaitFor(webtest::kPageReady, std::chrono::seconds(30)));
-    EXPECT_FALSE(browser.Execute("return document.querySelector('#token-dialog').open;").get<bool>());
+    EXPECT_FALSE(
+        browser.Execute("return document.querySelector('#token-dialog').open;").get<bool>());
 }
 
 }  // namespace
