@@ -145,6 +145,18 @@ function renderDeviceState() {
   markCurrentPreset();
 }
 
+async function refreshDevice() {
+  const dev = state.dev;
+  try {
+    const device = await api.call('GET', `/devices/${encodeURIComponent(dev)}`);
+    if (dev !== state.dev) return;
+    state.device = device;
+    renderDeviceState();
+  } catch {
+    // The event stream tells when it is back.
+  }
+}
+
 async function loadDevices() {
   const answer = await api.devices();
   state.devices = answer.devices || [];
@@ -293,6 +305,8 @@ class Sender {
         if (dev !== state.dev) return;
         this.want = null;
         notice(word('refused', reason(e)), true);
+        // A lock came in force (or the processor went away): show it.
+        if (e instanceof ApiError && (e.status === 409 || e.status === 503)) refreshDevice();
         this.flying = false;
         this.quietUntil = 0;
         await loadSettings();
@@ -489,6 +503,7 @@ async function recall(number, name) {
     redrawCurveSoon(0);
   } catch (e) {
     notice(word('refused', reason(e)), true);
+    if (e instanceof ApiError && (e.status === 409 || e.status === 503)) refreshDevice();
   }
 }
 
@@ -671,12 +686,17 @@ async function start() {
     else redrawCurveSoon(0);
   });
   window.addEventListener('hashchange', () => openDevice(chooseDevice()));
-  try {
-    await ensureToken();
-    await loadDevices();
-    await openDevice(chooseDevice());
-  } catch (e) {
-    notice(word('refused', reason(e)), true);
+  // The service may be starting or away: try again until it answers.
+  for (let tries = 0; ; ++tries) {
+    try {
+      await ensureToken();
+      await loadDevices();
+      await openDevice(chooseDevice());
+      break;
+    } catch (e) {
+      notice(tries ? word('reconnecting') : word('refused', reason(e)), true);
+      await new Promise((resolve) => { setTimeout(resolve, Math.min(10000, 1000 * 2 ** tries)); });
+    }
   }
   document.body.dataset.ready = 'true';
 }
