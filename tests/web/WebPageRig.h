@@ -2,8 +2,6 @@
 // What the web remote's tests share: a browser on a served page, and the
 // page's controls found as a person finds them (by channel and role).
 
-#include <gtest/gtest.h>
-
 #include <string>
 
 #include "WebDriver.h"
