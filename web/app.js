@@ -225,8 +225,11 @@ function showSetting(name) {
   switch (field) {
     case 'name': {
       const info = CHANNELS.find((c) => c.id === channel);
-      s.querySelector('.chan-name').textContent = value || info.short;
-      const label = `${info.short} ${value}`.trim();
+      // The processor's default names are the channels' own (InA, Out1).
+      const own = !value || value.trim() === info.short;
+      s.querySelector('.chan-name').textContent = own ? info.short : value;
+      s.querySelector('.chan-id').hidden = own;
+      const label = own ? info.short : `${info.short} ${value}`;
       s.querySelector('.fader').setAttribute('aria-label', `${caption('SID_GAIN')} ${label}`);
       s.querySelector('.gain-value').setAttribute('aria-label', `${word('gainValue')} ${label}`);
       s.querySelector('.mute').setAttribute('aria-label', `${caption('SID_MUTE')} ${label}`);

@@ -78,9 +78,9 @@ int main(int argc, char** argv) {
     devsim::NetDevice net(device);
     if (!net.Start()) return 1;
     const unsigned short port = FreePort();
-    auto daemon = bench::Spawn({ostreld, "--net", "127.0.0.1:" + std::to_string(net.TcpPort()),
-                                "--name", "hall", "--listen", "127.0.0.1:" + std::to_string(port),
-                                "--web", web});
+    auto daemon =
+        bench::Spawn({ostreld, "--net", "127.0.0.1:" + std::to_string(net.TcpPort()), "--name",
+                      "hall", "--listen", "127.0.0.1:" + std::to_string(port), "--web", web});
     if (!daemon) return 1;
     const auto until = std::chrono::steady_clock::now() + 60s;
     while (Get(port, "/api/v1/devices/hall").find("\"online\":true") == std::string::npos) {
@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
             "r.initiatorType === 'fetch' && r.name.endsWith('/settings'));"
             "if (!e.length || window.lastInput === undefined) return null;"
             "const last = e[e.length - 1];"
-            "return [e.length, last.startTime - window.lastInput, last.responseEnd - window.lastInput];";
+            "return [e.length, last.startTime - window.lastInput, last.responseEnd - "
+            "window.lastInput];";
         const std::string fader = *browser.Find(css);
         for (int k = 0; k < kDrags; ++k) {
             const bool down = k % 2 == 0;
@@ -126,7 +127,8 @@ int main(int argc, char** argv) {
                 quiet = now == seen ? quiet + 1 : 0;
                 seen = now;
             }
-            if (now.is_array() && now[1].get<double>() >= -1.0) times.push_back(now[2].get<double>());
+            if (now.is_array() && now[1].get<double>() >= -1.0)
+                times.push_back(now[2].get<double>());
         }
     }
     ::kill(daemon->pid, SIGTERM);

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "CliRig.h"
-#include "DaemonRig.h"
 #include "LUnitRecords.h"
+#include "ServiceProcess.h"
 #include "WebDriver.h"
 #include "WebPageRig.h"
 
@@ -26,7 +28,7 @@ using Json = nlohmann::json;
 namespace {
 
 // The journey device, and a preset name that holds markup.
-void SetUp(devsim::DeviceSim& d) {
+void JourneyWithMarkup(devsim::DeviceSim& d) {
     journey::SetUpDevice(d);
     std::memcpy(d.presets[4].image.data() + unit::kPresetName, "<b>Hall</b>   ", 14);
 }
@@ -34,7 +36,7 @@ void SetUp(devsim::DeviceSim& d) {
 // The requests an `ostrel set` of the assignments sends, after its connect
 // and read, before its end command: the window's requests for them.
 journal::Journal WhatOstrelSetSends(const std::vector<std::string>& assignments) {
-    Sim direct(Medium::Net, SetUp);
+    Sim direct(Medium::Net, JourneyWithMarkup);
     clitest::OstrelRun get;
     get.args = clitest::Args(direct, {"get", "out.1.gain"});
     EXPECT_EQ(clitest::RunOstrelBinary(get).status, 0);
@@ -66,6 +68,12 @@ journal::Journal WindowRecall() {
     return journal::Journal(recall.begin() + std::ptrdiff_t(connect.size() - 1), recall.end() - 1);
 }
 
+std::string Hex(const journal::Journal& frames) {
+    std::string text;
+    for (const journal::Frame& f : frames) text += journal::ToHex(f) + "\n";
+    return text;
+}
+
 journal::Journal Since(Sim& sim, std::size_t from) {
     const auto all = sim.Journal();
     return journal::Journal(all.begin() + std::ptrdiff_t(std::min(from, all.size())), all.end());
@@ -74,10 +82,10 @@ journal::Journal Since(Sim& sim, std::size_t from) {
 class WebDaemon : public testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(daemon.Started()) << daemon.Err();
-        ASSERT_TRUE(servicetest::AwaitOnline(daemon.Port(), "hall", true)) << daemon.Err();
+        if (webtest::OstreldPath().empty()) GTEST_SKIP() << "no ostreld in this build";
+        ASSERT_TRUE(daemon.AwaitOnline("hall")) << daemon.Err();
         ASSERT_EQ(browser.StartError(), "");
-        browser.Navigate("http://127.0.0.1:" + std::to_string(daemon.Port()) + "/");
+        browser.Navigate(daemon.Url());
         ASSERT_TRUE(browser.WaitFor(webtest::kPageReady, std::chrono::seconds(30)))
             << ConsoleErrors(browser) << daemon.Err();
     }
@@ -102,8 +110,8 @@ class WebDaemon : public testing::Test {
         return Since(sim, from);
     }
 
-    Sim sim{Medium::Net, web_daemon_test::SetUp};
-    servicetest::Daemon daemon{{sim.Link(), "--name", "hall", "--web", OSTREL_WEB_DIR}};
+    Sim sim{Medium::Net, JourneyWithMarkup};
+    webtest::ServiceProcess daemon{{sim.Link(), "--name", "hall", "--web", OSTREL_WEB_DIR}};
     Browser browser;
 };
 
@@ -114,9 +122,9 @@ TEST_F(WebDaemon, ThePageLoadsUnderTheServicesPolicyAndShowsWhatTheProcessorHold
     // Preset 2 of the journey device: input A at -3 dB, output 3 at -2 dB.
     EXPECT_EQ(Property(StripControl("in.A", ".gain-value"), "value"), "-3.0");
     EXPECT_EQ(Property(StripControl("out.3", ".gain-value"), "value"), "-2.0");
-    EXPECT_EQ(Text(".preset[data-number='2'] .preset-name"), "Stage Left    ");
+    EXPECT_EQ(Text(".preset[data-number='2'] .preset-name"), "Stage Left");
     // A preset name with markup shows as its text.
-    EXPECT_EQ(Text(".preset[data-number='5'] .preset-name"), "<b>Hall</b>   ");
+    EXPECT_EQ(Text(".preset[data-number='5'] .preset-name"), "<b>Hall</b>");
     EXPECT_EQ(browser.Execute("return document.querySelectorAll('main b').length;"), 0);
     EXPECT_TRUE(browser.WaitFor(
         "return document.querySelector('#curve').getAttribute('aria-label') !== null;"));
@@ -148,38 +156,68 @@ TEST_F(WebDaemon, AFaderDraggedSendsTheWindowsGainsAndTheLastIsHeld) {
     const journal::Journal sent = Settled(before);
     char value[16];
     std::snprintf(value, sizeof value, "%.1fdB", shown);
+    // What `ostrel set` of the last value sends: its gain request, and what
+    // follows an edit.
     const journal::Journal last = WhatOstrelSetSends({std::string("out.3.gain=") + value});
-    ASSERT_EQ(last.size(), 1u);
-    ASSERT_FALSE(sent.empty());
-    // Every request a gain of output 3 (the frame of the last value but its
-    // value bytes and check byte), the last one the last value's.
+    ASSERT_FALSE(last.empty());
+    ASSERT_GE(sent.size(), last.size());
+    // Every request a gain of output 3 (the last value's frame but its value
+    // and check bytes) or one of what follows an edit; the journal ends with
+    // the last value's as `ostrel set` sends it.
+    int gains = 0;
     for (const journal::Frame& f : sent) {
-        ASSERT_EQ(f.size(), last[0].size()) << journal::ToHex(f);
-        EXPECT_TRUE(std::equal(f.begin(), f.begin() + 7, last[0].begin())) << journal::ToHex(f);
+        const bool gain =
+            f.size() == last[0].size() && std::equal(f.begin(), f.begin() + 7, last[0].begin());
+        const bool follows = std::find(last.begin() + 1, last.end(), f) != last.end();
+        EXPECT_TRUE(gain || follows) << journal::ToHex(f);
+        gains += gain;
     }
-    EXPECT_EQ(journal::ToHex(sent.back()), journal::ToHex(last[0]));
+    EXPECT_GE(gains, 1);
+    const journal::Journal tail(sent.end() - std::ptrdiff_t(last.size()), sent.end());
+    EXPECT_EQ(journal::FirstDifference(last, tail), std::nullopt) << "sent:\n" << Hex(sent);
     // The page and the processor hold it.
     EXPECT_EQ(Property(StripControl("out.3", ".gain-value"), "value"),
               std::string(value, std::strlen(value) - 2));
-    const auto held =
-        servicetest::Get(daemon.Port(), "/api/v1/devices/hall/settings?name=out.3.gain")
-            .Doc()["settings"]["out.3.gain"]
-            .get<std::string>();
-    EXPECT_EQ(std::stod(held), shown) << held;
+    const Json held = Json::parse(
+        webtest::HttpCall(daemon.Port(), "GET", "/api/v1/devices/hall/settings?name=out.3.gain")
+            .body,
+        nullptr, false);
+    ASSERT_TRUE(held.contains("settings")) << held;
+    EXPECT_EQ(std::stod(held["settings"]["out.3.gain"].get<std::string>()), shown) << held;
 }
 
+// Each edit on the page is one PATCH: what `ostrel set` of it alone sends.
 TEST_F(WebDaemon, MuteAndSourceSendWhatTheWindowSends) {
-    const journal::Journal expected = WhatOstrelSetSends({"in.B.mute=on", "in.D.source=sum"});
-    ASSERT_FALSE(expected.empty());
-    const std::size_t before = sim.Journal().size();
-    browser.Click(*browser.Find(StripControl("in.B", ".mute")));
-    ASSERT_TRUE(Settled(before).size() > 0);
-    browser.Execute(
-        "const s = document.querySelector(arguments[0]); s.value = 'sum';"
-        "s.dispatchEvent(new Event('change'));",
-        Json::array({StripControl("in.D", ".source")}));
-    EXPECT_EQ(journal::FirstDifference(expected, Settled(before)), std::nullopt);
+    struct Case {
+        std::string assignment;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"in.B.mute=on", [&] { browser.Click(*browser.Find(StripControl("in.B", ".mute"))); }},
+        {"in.D.source=sum",
+         [&] {
+             browser.Execute(
+                 "const s = document.querySelector(arguments[0]); s.value = 'sum';"
+                 "s.dispatchEvent(new Event('change'));",
+                 Json::array({StripControl("in.D", ".source")}));
+         }},
+        {"out.5.polarity=Inverse",
+         [&] { browser.Click(*browser.Find(StripControl("out.5", ".polarity"))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.assignment);
+        const journal::Journal expected = WhatOstrelSetSends({c.assignment});
+        ASSERT_FALSE(expected.empty());
+        const std::size_t before = sim.Journal().size();
+        c.act();
+        const journal::Journal sent = Settled(before);
+        EXPECT_EQ(journal::FirstDifference(expected, sent), std::nullopt)
+            << "expected:\n"
+            << Hex(expected) << "sent:\n"
+            << Hex(sent);
+    }
     EXPECT_EQ(Property(StripControl("in.B", ".mute"), "ariaPressed"), "true");
+    EXPECT_EQ(Text(StripControl("out.5", ".polarity")), "Inverse");
 }
 
 TEST_F(WebDaemon, MetersMoveWithTheProcessorsLevels) {
@@ -204,7 +242,7 @@ TEST_F(WebDaemon, MetersMoveWithTheProcessorsLevels) {
 }
 
 TEST_F(WebDaemon, AnEditMadeThroughTheApiShowsOnThePage) {
-    const auto r = servicetest::Http(daemon.Port(), "PATCH", "/api/v1/devices/hall/settings",
+    const auto r = webtest::HttpCall(daemon.Port(), "PATCH", "/api/v1/devices/hall/settings",
                                      R"({"out.6.gain": "-12.5dB", "out.6.name": "<script>"})");
     ASSERT_EQ(r.status, 200) << r.body;
     EXPECT_TRUE(
@@ -216,18 +254,19 @@ TEST_F(WebDaemon, AnEditMadeThroughTheApiShowsOnThePage) {
 
 // With a token: asked once, kept, and every call and the event stream carry it.
 TEST(WebDaemonToken, IsAskedOnceAndKept) {
-    Sim sim(Medium::Net, SetUp);
+    Sim sim(Medium::Net, JourneyWithMarkup);
     clitest::TempDir dir;
     const std::string token = "webRemoteToken_0123456789-abc";
     const std::string file = dir.Path("token");
     ASSERT_TRUE(clitest::WriteText(file, token + "\n"));
     ::chmod(file.c_str(), 0600);
-    servicetest::Daemon daemon(
+    if (webtest::OstreldPath().empty()) GTEST_SKIP() << "no ostreld in this build";
+    webtest::ServiceProcess daemon(
         {sim.Link(), "--name", "hall", "--web", OSTREL_WEB_DIR, "--token-file", file});
-    ASSERT_TRUE(daemon.Started()) << daemon.Err();
+    ASSERT_TRUE(daemon.AwaitOnline("hall", token)) << daemon.Err();
     Browser browser;
     ASSERT_EQ(browser.StartError(), "");
-    const std::string url = "http://127.0.0.1:" + std::to_string(daemon.Port()) + "/";
+    const std::string url = daemon.Url();
     browser.Navigate(url);
     ASSERT_TRUE(browser.WaitFor("return document.querySelector('#token-dialog').open;",
                                 std::chrono::seconds(30)));
@@ -236,9 +275,8 @@ TEST(WebDaemonToken, IsAskedOnceAndKept) {
         << ConsoleErrors(browser);
     EXPECT_EQ(browser.Execute("return localStorage.getItem('ostrel.token');"), token);
     // The events come: a change made elsewhere shows.
-    const auto r =
-        servicetest::Http(daemon.Port(), "PATCH", "/api/v1/devices/hall/settings",
-                          R"({"out.2.mute": "on"})", {{"Authorization", "Bearer " + token}});
+    const auto r = webtest::HttpCall(daemon.Port(), "PATCH", "/api/v1/devices/hall/settings",
+                                     R"({"out.2.mute": "on"})", token);
     ASSERT_EQ(r.status, 200) << r.body;
     EXPECT_TRUE(browser.WaitFor(
         "return document.querySelector(\".strip[data-channel='out.2'] .mute\").ariaPressed === "
