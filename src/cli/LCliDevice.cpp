@@ -17,6 +17,8 @@ namespace {
 // on the 31st look; it goes on 100 ms after an accepted password.
 constexpr auto kUnlockWait = std::chrono::milliseconds(3100);
 constexpr auto kUnlockResume = std::chrono::milliseconds(100);
+// A sequence that sends nothing this long has stalled.
+constexpr auto kStallFloor = std::chrono::seconds(120);
 
 // The connect window as the sequences see it: one attempt on the one link
 // the command line was given.
@@ -270,6 +272,48 @@ std::optional<std::string> LCliDevice::PrepareMedium(const LinkTarget& target,
             return parts_->usb->Find(target.device);
     }
     return std::string("no link");
+}
+
+void LCliDevice::ResetForConnect() {
+    parts_->connect.ending = false;
+    failed.reset();
+    failure.clear();
+    found = namesRead = storeComplete = presetFileSent = false;
+    uploadComplete = uploadWritten = downloadComplete = offline = false;
+    readsComplete = 0;
+    warnings.clear();
+}
+
+bool LCliDevice::Await(const std::function<bool()>& done) {
+    using Clock = LCliLoop::Clock;
+    std::uint64_t seen = stepsSent;
+    auto limit = [this] {
+        const auto linkBound =
+            std::chrono::milliseconds(std::int64_t(LinkTimeoutMs()) * (LinkMaxRetries() + 2));
+        return Clock::now() + std::max<Clock::duration>(kStallFloor, linkBound);
+    };
+    auto deadline = limit();
+    for (;;) {
+        const auto abandoned = [this] { return abandon && abandon(); };
+        loop_.RunUntil([&] { return done() || !Running() || stepsSent != seen || abandoned(); },
+                       deadline);
+        if (!Running() || LCliLoop::Interrupted() || abandoned()) return false;
+        if (done()) return true;
+        if (stepsSent != seen) {
+            seen = stepsSent;
+            deadline = limit();
+            continue;
+        }
+        Fail(FailureKind::LinkLost, "the processor stopped answering");
+        return false;
+    }
+}
+
+bool LCliDevice::SendEdit(const std::function<void(LUnitControl&)>& edit) {
+    edit(model_);
+    const int reads = readsComplete;
+    sequences_.StartParameterRead();
+    return Await([this, reads] { return readsComplete > reads; });
 }
 
 void LCliDevice::StartConnect() {

@@ -66,6 +66,14 @@ class LCliDevice : public LSequenceHost, private LSequenceEvents {
     LUnitControl& Model() { return model_; }
     PasswordSource password;
     ProgressSink progress;
+    // Once it holds, Await gives up (a program that ends meanwhile).
+    std::function<bool()> abandon;
+    // What the window's shell would show (the level replies); none in `ostrel`.
+    LMainFace* face = nullptr;
+
+    // Forgets how the last connection went (its failure, what it read), so
+    // that a program that keeps the processor connects the same device again.
+    void ResetForConnect();
 
     // Makes the medium ready (the TCP connection, the serial port checked,
     // the USB device found); a reason when it cannot be.
@@ -110,6 +118,16 @@ class LCliDevice : public LSequenceHost, private LSequenceEvents {
     void EndLink(WaitingFrames waiting);
     // Closes the link now.
     void CloseLink();
+
+    // Runs the loop until done() holds; false when the command failed, was
+    // interrupted or the sequence stalled (sent nothing for the longer of two
+    // minutes and the link's whole retry time).
+    bool Await(const std::function<bool()>& done);
+    // Runs `edit` on the model, whose setters send what the window sends for
+    // the same edit, then reads the parameter image back once the processor
+    // has answered every request (the queue keeps their order); false when
+    // the link failed meanwhile.
+    bool SendEdit(const std::function<void(LUnitControl&)>& edit);
     int LinkTimeoutMs() const { return links_.LinkTimeoutMs(); }
     int LinkMaxRetries() const { return links_.LinkMaxRetries(); }
     std::string LinkName() const { return links_.LinkName(); }
@@ -134,7 +152,7 @@ class LCliDevice : public LSequenceHost, private LSequenceEvents {
     LConnectWindow* ConnectWindow() override;
     LProgressWindow* Progress() override;
     LLockDialogs* LockDialogs() override;
-    LMainFace* Face() override { return nullptr; }
+    LMainFace* Face() override { return face; }
     LFileDialogs& FileDialogs() override;
     void ShowInfo(std::string_view sidKey, std::string_view detail = {}) override;
     void ReportFailure(const SequenceFailure& failure) override;

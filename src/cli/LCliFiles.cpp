@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
+#include "LPassword.h"
 #include "LPresetFile.h"
 
 namespace ostrel::cli {
@@ -111,6 +113,34 @@ bool CommandFiles::WriteChosenFile(const std::string& chosen, PcFileKind,
     }
     if (IsSpecial(chosen)) return WriteInPlace(chosen, bytes, error);
     return WriteFileReplacing(chosen, bytes, &error);
+}
+
+namespace {
+constexpr std::size_t kPasswordFileMax = 4096;
+}  // namespace
+
+// The first line of the password file; nothing, and why, when it cannot be
+// read or holds no password.
+std::optional<std::string> ReadPasswordFile(const std::string& path, std::string& why) {
+    BSTM bytes;
+    int error = 0;
+    const FileReadStatus status = ReadRegularFile(path, 0, kPasswordFileMax, bytes, &error);
+    if (status != FileReadStatus::Ok) {
+        why = "cannot read the password file " + path + ": " +
+              (status == FileReadStatus::WrongSize ? "it is longer than 4096 bytes"
+                                                   : FileReadReason(error));
+        return std::nullopt;
+    }
+    std::string text(bytes.begin(), bytes.end());
+    WipeSecret(bytes.data(), bytes.size());
+    const auto end = std::min(text.find_first_of("\r\n"), text.size());
+    WipeSecret(text.data() + end, text.size() - end);
+    text.resize(end);
+    if (text.empty()) {
+        why = "the password file " + path + " holds no password on its first line";
+        return std::nullopt;
+    }
+    return text;
 }
 
 }  // namespace ostrel::cli

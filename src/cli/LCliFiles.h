@@ -53,4 +53,8 @@ class CommandFiles : public LFileDialogs {
     std::optional<BSTM> stdout_;
 };
 
+// The first line of a password file (at most 4096 bytes), the rest of the
+// bytes wiped; nothing, and why, when it cannot be read or holds no password.
+std::optional<std::string> ReadPasswordFile(const std::string& path, std::string& why);
+
 }  // namespace ostrel::cli

@@ -32,38 +32,11 @@ using Clock = LCliLoop::Clock;
 constexpr auto kTcpConnect = 4000ms;     // the window's connecting time-out over the network
 constexpr auto kUsbNetAttempt = 6000ms;  // the connect window's budget of an attempt
 constexpr auto kSerialAttempt = 10000ms;
-constexpr auto kStallFloor = 120s;  // a sequence that sends nothing this long has stalled
-constexpr std::size_t kPasswordFileMax = 4096;
-constexpr std::size_t kPresetNameBytes = 14;
 constexpr std::uint8_t kPanelAlways = 0xFF;  // held whenever the panel lock is in force
 
 std::string Trimmed(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
     return s;
-}
-
-// The first line of the password file; nothing, and why, when it cannot be
-// read or holds no password.
-std::optional<std::string> ReadPasswordFile(const std::string& path, std::string& why) {
-    BSTM bytes;
-    int error = 0;
-    const FileReadStatus status = ReadRegularFile(path, 0, kPasswordFileMax, bytes, &error);
-    if (status != FileReadStatus::Ok) {
-        why = "cannot read the password file " + path + ": " +
-              (status == FileReadStatus::WrongSize ? "it is longer than 4096 bytes"
-                                                   : FileReadReason(error));
-        return std::nullopt;
-    }
-    std::string text(bytes.begin(), bytes.end());
-    WipeSecret(bytes.data(), bytes.size());
-    const auto end = std::min(text.find_first_of("\r\n"), text.size());
-    WipeSecret(text.data() + end, text.size() - end);
-    text.resize(end);
-    if (text.empty()) {
-        why = "the password file " + path + " holds no password on its first line";
-        return std::nullopt;
-    }
-    return text;
 }
 
 // The information box of the device, for the file writers.
@@ -136,11 +109,6 @@ class Session {
     bool Store();
     bool Backup();
     bool Restore();
-    // Runs `edit` on the model, whose setters send what the window sends for
-    // the same edit, then reads the parameter image back once the processor
-    // has answered every request (the queue keeps their order); false when
-    // the link failed meanwhile.
-    bool SendEdit(const std::function<void(LUnitControl&)>& edit);
     int PrepareGet();
     int PrepareSet();
     int PrepareDiff();
@@ -163,9 +131,7 @@ class Session {
     bool Connect();
     bool PanelLockHolds();
     int Finish();
-    // Runs the loop until done() holds; false when the command failed, was
-    // interrupted or the sequence stalled.
-    bool Await(const std::function<bool()>& done);
+    bool Await(const std::function<bool()>& done) { return device_.Await(done); }
     int Failed();
     // The messages the window shows and goes on after (the FIR coefficients'), on stderr.
     void SayWarnings() const {
@@ -275,24 +241,10 @@ int Session::PrepareSending() {
 }
 
 int Session::PrepareName() {
-    const std::string& name = inv_.args[1];
-    // Nothing in a name may steer the terminal that shows it; the messages
-    // show what they quote escaped, as the output does.
-    if (const std::string control = FirstControlCharacter(name); !control.empty())
-        return out_.Fail(kUsage, "the name holds a control character (" + Escaped(control) +
-                                     "): a preset name is text");
-    if (const std::string stray = FirstStrayByte(name); !stray.empty())
-        return out_.Fail(kUsage, "the name holds a byte that is no UTF-8 (" + Escaped(stray) +
-                                     "): a preset name is text");
-    const std::string missing = FirstMissingCharacter(name);
-    if (!missing.empty())
-        return out_.Fail(kUsage, "the name holds a character the processor cannot keep: \"" +
-                                     missing + "\" (code page " +
-                                     std::to_string(static_cast<int>(GetNameCodePage())) + ")");
-    // As the name dialog keeps it: cut at a character boundary to 14 bytes,
-    // then blank-padded.
-    storeName_ = EncodeName(name, kPresetNameBytes);
-    storeName_.resize(kPresetNameBytes, ' ');
+    std::string why;
+    auto bytes = PresetNameBytes(inv_.args[1], why);
+    if (!bytes) return out_.Fail(kUsage, why);
+    storeName_ = std::move(*bytes);
     return kDone;
 }
 
@@ -344,38 +296,11 @@ bool Session::SetSettings() {
             device_.Fail(FailureKind::Refused, why);
             return false;
     }
-    if (device_.Sequences().lockMask & lockbits::PanelInForce)
-        for (const Assignment& a : assignments_) {
-            if (!settings::PanelLockHolds(*a.setting, device_.panelLockFlags)) continue;
-            device_.Fail(FailureKind::Locked,
-                         "the processor's panel lock does not allow setting " + a.setting->name);
-            return false;
-        }
-    // The edits in order; a new link group is applied as the link window's
-    // Set applies it: the copies and masks, then 0x12, whose answer starts
-    // the window's whole re-read (preset flags, names, FIR image, parameters).
-    std::vector<Assignment> batch;
-    bool reread = false;
-    for (const Assignment& a : assignments_) {
-        if (std::string_view(a.setting->row->key) != "link") {
-            batch.push_back(a);
-            continue;
-        }
-        ApplyAssignments(batch, device_.Model());
-        batch.clear();
-        const int reads = device_.readsComplete;
-        const settings::Value before = a.setting->row->current(device_.Model(), a.setting->target);
-        if (before == a.value) continue;
-        if (!EditLinkMaster(device_.Model(), a.setting->target.channel, a.value.step)) continue;
-        device_.Sequences().readBeyondNames = true;
-        device_.Sequences().ExpectChangeAck();
-        device_.Model().main.SendCmd(CM_MCS_CMD(device_.GetDeviceId(), mcs::KeepAlive), true,
-                                     kFrameFull);
-        if (!Await([this, reads] { return device_.readsComplete > reads; })) return false;
-        reread = true;
+    if (auto held = PanelLockRefusal(assignments_, device_)) {
+        device_.Fail(FailureKind::Locked, *held);
+        return false;
     }
-    if (batch.empty() && reread) return true;
-    return SendEdit([&batch](LUnitControl& model) { ApplyAssignments(batch, model); });
+    return SendAssignments(assignments_, device_);
 }
 
 void Session::ReportSet() {
@@ -450,29 +375,6 @@ bool Session::PanelLockHolds() {
     if (!(device_.Sequences().lockMask & lockbits::PanelInForce)) return false;
     return steps_.panelLock == kPanelAlways || (device_.panelLockFlags[2] & steps_.panelLock);
 }
-bool Session::Await(const std::function<bool()>& done) {
-    std::uint64_t seen = device_.stepsSent;
-    auto limit = [this] {
-        const auto linkBound = std::chrono::milliseconds(std::int64_t(device_.LinkTimeoutMs()) *
-                                                         (device_.LinkMaxRetries() + 2));
-        return Clock::now() + std::max<Clock::duration>(kStallFloor, linkBound);
-    };
-    auto deadline = limit();
-    for (;;) {
-        loop_.RunUntil([&] { return done() || !device_.Running() || device_.stepsSent != seen; },
-                       deadline);
-        if (!device_.Running() || LCliLoop::Interrupted()) return false;
-        if (done()) return true;
-        if (device_.stepsSent != seen) {
-            seen = device_.stepsSent;
-            deadline = limit();
-            continue;
-        }
-        device_.Fail(FailureKind::LinkLost, "the processor stopped answering");
-        return false;
-    }
-}
-
 int Session::Failed() {
     bar_.End();
     if (LCliLoop::Interrupted()) {
@@ -509,13 +411,6 @@ bool Session::Recall() {
     return Await([this, reads] { return device_.readsComplete > reads; });
 }
 
-bool Session::SendEdit(const std::function<void(LUnitControl&)>& edit) {
-    edit(device_.Model());
-    const int reads = device_.readsComplete;
-    device_.Sequences().StartParameterRead();
-    return Await([this, reads] { return device_.readsComplete > reads; });
-}
-
 int Session::PreparePeqImport() {
     int status = kDone;
     import_ = TakeFilterFile(inv_, io_.in, out_, status);
@@ -537,7 +432,8 @@ bool Session::ImportBands() {
         device_.Fail(FailureKind::Refused, why);
         return false;
     }
-    if (!SendEdit([&](LUnitControl& m) { ApplyPeqImport(m, *import_, inv_.resetRest, why); }))
+    if (!device_.SendEdit(
+            [&](LUnitControl& m) { ApplyPeqImport(m, *import_, inv_.resetRest, why); }))
         return false;
     gainAfter_ = model.GetGain(inv_.channel) + kGainMinPosition;
     return true;

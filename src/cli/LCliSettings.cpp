@@ -6,11 +6,14 @@
 
 #include "LChannelName.h"
 #include "LCliFiles.h"
+#include "LCmd.h"
 #include "LFirBudget.h"
 #include "LLanguage.h"
 #include "LLinkGroups.h"
+#include "LNameCodec.h"
 #include "LPresetFile.h"
 #include "LQuietServices.h"
+#include "LSettingEdits.h"
 
 namespace ostrel::cli {
 
@@ -19,6 +22,7 @@ namespace {
 using settings::Setting;
 
 constexpr std::size_t kSettingsFileMax = 1 << 20;
+constexpr std::size_t kPresetNameBytes = 14;
 
 using QuietServices = ostrel::LQuietServices;
 
@@ -36,28 +40,34 @@ bool TakeAssignment(std::string_view line, const std::string& where, std::vector
         why = where + ": '" + std::string(line) + "' is no NAME=VALUE";
         return false;
     }
-    const std::string name = Blankless(line.substr(0, equals));
-    std::string text(line.substr(equals + 1));
-    if (const std::string control = FirstControlCharacter(text); !control.empty()) {
-        why = where + ": the value of " + name + " holds a control character (" + Escaped(control) +
-              ")";
-        return false;
-    }
-    const Setting* s = settings::Find(name);
-    if (s == nullptr) {
-        why = where + ": no setting is called '" + name + "' (ostrel names lists them)";
-        return false;
-    }
-    if (std::string_view(s->row->key) != "name") text = Blankless(text);
-    if (text.empty()) {
-        why = where + ": " + name + " has no value; it takes " + s->row->takes;
-        return false;
-    }
-    out.push_back({s, std::move(text), where, {}});
+    auto a = NamedAssignment(Blankless(line.substr(0, equals)),
+                             std::string(line.substr(equals + 1)), where, why);
+    if (!a) return false;
+    out.push_back(std::move(*a));
     return true;
 }
 
 }  // namespace
+
+std::optional<Assignment> NamedAssignment(const std::string& name, std::string text,
+                                          const std::string& where, std::string& why) {
+    if (const std::string control = FirstControlCharacter(text); !control.empty()) {
+        why = where + ": the value of " + name + " holds a control character (" + Escaped(control) +
+              ")";
+        return std::nullopt;
+    }
+    const Setting* s = settings::Find(name);
+    if (s == nullptr) {
+        why = where + ": no setting is called '" + name + "' (ostrel names lists them)";
+        return std::nullopt;
+    }
+    if (std::string_view(s->row->key) != "name") text = Blankless(text);
+    if (text.empty()) {
+        why = where + ": " + name + " has no value; it takes " + s->row->takes;
+        return std::nullopt;
+    }
+    return Assignment{s, std::move(text), where, {}};
+}
 
 std::optional<std::vector<Assignment>> ReadAssignments(const std::vector<std::string>& args,
                                                        const std::optional<std::string>& file,
@@ -91,8 +101,14 @@ std::optional<std::vector<Assignment>> ReadAssignments(const std::vector<std::st
         why = "standard input holds more than 1 MiB";
         return std::nullopt;
     }
-    const std::string text(bytes.begin(), bytes.end());
     const std::string shown = *file == CommandFiles::kStdio ? "standard input" : *file;
+    return ParseAssignmentText(std::string(bytes.begin(), bytes.end()), shown, why);
+}
+
+std::optional<std::vector<Assignment>> ParseAssignmentText(const std::string& text,
+                                                           const std::string& shown,
+                                                           std::string& why) {
+    std::vector<Assignment> out;
     std::size_t at = 0;
     for (int number = 1; at < text.size(); ++number) {
         const auto end = std::min(text.find('\n', at), text.size());
@@ -154,6 +170,65 @@ void ApplyAssignments(const std::vector<Assignment>& assignments, LUnitControl& 
         if (row.current(model, a.setting->target) == a.value) continue;
         row.apply(model, a.setting->target, a.value);
     }
+}
+
+std::optional<std::string> PresetNameBytes(const std::string& name, std::string& why) {
+    // Nothing in a name may steer the terminal that shows it; the messages
+    // show what they quote escaped, as the output does.
+    if (const std::string control = FirstControlCharacter(name); !control.empty()) {
+        why =
+            "the name holds a control character (" + Escaped(control) + "): a preset name is text";
+        return std::nullopt;
+    }
+    if (const std::string stray = FirstStrayByte(name); !stray.empty()) {
+        why = "the name holds a byte that is no UTF-8 (" + Escaped(stray) +
+              "): a preset name is text";
+        return std::nullopt;
+    }
+    if (const std::string missing = FirstMissingCharacter(name); !missing.empty()) {
+        why = "the name holds a character the processor cannot keep: \"" + missing +
+              "\" (code page " + std::to_string(static_cast<int>(GetNameCodePage())) + ")";
+        return std::nullopt;
+    }
+    // As the name dialog keeps it: cut at a character boundary to 14 bytes,
+    // then blank-padded.
+    std::string bytes = EncodeName(name, kPresetNameBytes);
+    bytes.resize(kPresetNameBytes, ' ');
+    return bytes;
+}
+
+std::optional<std::string> PanelLockRefusal(const std::vector<Assignment>& assignments,
+                                            LCliDevice& device) {
+    if (!(device.Sequences().lockMask & lockbits::PanelInForce)) return std::nullopt;
+    for (const Assignment& a : assignments)
+        if (settings::PanelLockHolds(*a.setting, device.panelLockFlags))
+            return "the processor's panel lock does not allow setting " + a.setting->name;
+    return std::nullopt;
+}
+
+bool SendAssignments(const std::vector<Assignment>& assignments, LCliDevice& device) {
+    std::vector<Assignment> batch;
+    bool reread = false;
+    for (const Assignment& a : assignments) {
+        if (std::string_view(a.setting->row->key) != "link") {
+            batch.push_back(a);
+            continue;
+        }
+        ApplyAssignments(batch, device.Model());
+        batch.clear();
+        const int reads = device.readsComplete;
+        const settings::Value before = a.setting->row->current(device.Model(), a.setting->target);
+        if (before == a.value) continue;
+        if (!EditLinkMaster(device.Model(), a.setting->target.channel, a.value.step)) continue;
+        device.Sequences().readBeyondNames = true;
+        device.Sequences().ExpectChangeAck();
+        device.Model().main.SendCmd(CM_MCS_CMD(device.GetDeviceId(), mcs::KeepAlive), true,
+                                    kFrameFull);
+        if (!device.Await([&device, reads] { return device.readsComplete > reads; })) return false;
+        reread = true;
+    }
+    if (batch.empty() && reread) return true;
+    return device.SendEdit([&batch](LUnitControl& model) { ApplyAssignments(batch, model); });
 }
 
 std::vector<const Setting*> MovedSettings(const Setting& s, const LUnitControl& model) {

@@ -27,9 +27,21 @@ struct Assignment {
     settings::Value value;
 };
 
+// One assignment of a setting by its name, its text as given (blanks around
+// it go but for a name's); nothing, and why, for a name that is no setting,
+// an empty value or a control character.
+std::optional<Assignment> NamedAssignment(const std::string& name, std::string text,
+                                          const std::string& where, std::string& why);
+
 // Reads set's assignments: the arguments, or the lines of a file (- standard
 // input; blank lines and lines that begin with # are skipped). Nothing and
 // the reason when a line is no NAME=VALUE of a setting that set changes.
+// The lines of a settings text as ReadAssignments reads a file's, `shown`
+// naming it in the reasons.
+std::optional<std::vector<Assignment>> ParseAssignmentText(const std::string& text,
+                                                           const std::string& shown,
+                                                           std::string& why);
+
 std::optional<std::vector<Assignment>> ReadAssignments(const std::vector<std::string>& args,
                                                        const std::optional<std::string>& file,
                                                        std::FILE* in, std::string& why);
@@ -47,6 +59,24 @@ Check CheckAssignments(std::vector<Assignment>& assignments, const LUnitControl&
 // Applies them to the live model in order; an assignment that changes
 // nothing sends nothing, as the window's boxes turn such a value away.
 void ApplyAssignments(const std::vector<Assignment>& assignments, LUnitControl& model);
+
+// A preset name as the processor keeps it (14 bytes in the code page of
+// names, cut at a character boundary, blank-padded); nothing, and why, for
+// a name with a control character, a stray byte or a character the code
+// page cannot hold.
+std::optional<std::string> PresetNameBytes(const std::string& name, std::string& why);
+
+// The panel lock in force holds one of them (as the window disables its
+// controls): the refusal; nothing when it holds none.
+std::optional<std::string> PanelLockRefusal(const std::vector<Assignment>& assignments,
+                                            LCliDevice& device);
+
+// Sends checked assignments to the live processor as the window sends the
+// same edits, and reads the parameter image back once every request is
+// answered: a new link group as the link window's Set applies it (the copies
+// and masks, then 0x12, whose answer starts the window's whole re-read), the
+// others through the table's setters. False when the link failed meanwhile.
+bool SendAssignments(const std::vector<Assignment>& assignments, LCliDevice& device);
 
 // The settings an edit of `s` moves: s itself and, for a setting that
 // follows link groups, the same setting of every channel of its group.

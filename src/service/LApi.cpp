@@ -1,0 +1,488 @@
+#include "LApi.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "LChannelEntry.h"
+#include "LChannelName.h"
+#include "LCliArgs.h"
+#include "LCliDevice.h"
+#include "LCliPeq.h"
+#include "LCliSettings.h"
+#include "LCmd.h"
+#include "LPeqImport.h"
+#include "LQuietServices.h"
+#include "LSettingTable.h"
+#include "LUnitControl.h"
+
+namespace ostrel::service {
+
+namespace {
+
+using cli::Assignment;
+
+std::vector<std::string_view> Segments(std::string_view path) {
+    std::vector<std::string_view> out;
+    while (!path.empty()) {
+        if (path.front() == '/') {
+            path.remove_prefix(1);
+            continue;
+        }
+        const auto slash = std::min(path.find('/'), path.size());
+        out.push_back(path.substr(0, slash));
+        path.remove_prefix(slash);
+    }
+    return out;
+}
+
+ApiResult JsonResult(const Json& doc, unsigned status = 200) {
+    ApiResult r;
+    r.status = status;
+    r.body = doc.dump();
+    return r;
+}
+
+ApiResult TextResult(std::string text) {
+    ApiResult r;
+    r.contentType = kTextType;
+    r.body = std::move(text);
+    return r;
+}
+
+ApiResult MethodNotAllowed(const std::string& allow) {
+    ApiResult r = ErrorResult(405, "method not allowed", "this route takes " + allow);
+    r.allow = allow;
+    return r;
+}
+
+// A reason as the command line words it, without the place it names first.
+std::string Reason(std::string why) {
+    if (why.rfind(": ", 0) == 0) why.erase(0, 2);
+    return why;
+}
+
+ApiResult Offline(LProcessorCore& core) {
+    std::string detail = "the processor " + core.Name() + " is offline";
+    if (!core.lastProblem.empty()) detail += ": " + core.lastProblem;
+    return ErrorResult(503, "processor offline", detail);
+}
+
+// A job whose sequence failed: the link is lost and will be looked for again.
+ApiResult Failed(LProcessorCore& core) {
+    cli::LCliDevice& d = core.Device();
+    const std::string why = d.failure.empty() ? "the processor stopped answering" : d.failure;
+    if (d.failed == FailureKind::Locked) return ErrorResult(409, "locked", why);
+    if (d.failed == FailureKind::Refused) return ErrorResult(422, "refused", why);
+    return ErrorResult(504, "no answer", why);
+}
+
+Json SettingsOf(const LUnitControl& model, const std::vector<const settings::Setting*>& picked) {
+    Json doc = Json::object();
+    for (const settings::Setting* s : picked) doc[s->name] = s->row->show(model, s->target);
+    return doc;
+}
+
+// Checks each assignment against the live image as the earlier ones leave
+// it; every refusal with its name.
+Json CheckEach(std::vector<Assignment>& assignments, const LUnitControl& live) {
+    Json names = Json::object();
+    LQuietServices quiet;
+    LUnitControl scratch(quiet);
+    scratch.image = live.image;
+    for (Assignment& a : assignments) {
+        std::vector<Assignment> one{a};
+        std::string why;
+        if (cli::CheckAssignments(one, scratch, true, why) != cli::Check::Ok) {
+            names[a.setting->name] = Reason(why);
+            continue;
+        }
+        a.value = one[0].value;
+        cli::ApplyAssignments(one, scratch);
+    }
+    return names;
+}
+
+// PATCH and PUT show: checked whole, sent as `ostrel set` sends them,
+// answered once acknowledged with what moved.
+void SendSettings(const std::shared_ptr<LProcessor>& p, std::vector<Assignment> assignments,
+                  Json refused, Answer answer) {
+    p->Job([assignments = std::move(assignments), refused = std::move(refused),
+            answer](LProcessorCore& core) mutable {
+        if (!core.Online())
+            return answer(refused.empty()
+                              ? Offline(core)
+                              : ErrorResult(422, "bad value",
+                                            "a setting or value is refused; nothing was sent",
+                                            Json{{"names", refused}}));
+        cli::LCliDevice& d = core.Device();
+        Json names = CheckEach(assignments, d.Model());
+        for (auto& [k, v] : refused.items()) names[k] = v;
+        if (!names.empty())
+            return answer(ErrorResult(422, "bad value",
+                                      "a setting or value is refused; nothing was sent",
+                                      Json{{"names", names}}));
+        if (auto held = cli::PanelLockRefusal(assignments, d))
+            return answer(ErrorResult(409, "locked", *held));
+        if (!cli::SendAssignments(assignments, d)) {
+            ApiResult failed = Failed(core);
+            return answer(std::move(failed));
+        }
+        core.Publish("api");
+        std::vector<const settings::Setting*> moved;
+        for (const Assignment& a : assignments)
+            for (const settings::Setting* s : cli::MovedSettings(*a.setting, d.Model()))
+                if (std::find(moved.begin(), moved.end(), s) == moved.end()) moved.push_back(s);
+        answer(JsonResult(Json{{"settings", SettingsOf(d.Model(), moved)}}));
+    });
+}
+
+void PatchSettings(const std::shared_ptr<LProcessor>& p, const std::string& body, Answer answer) {
+    const Json doc = Json::parse(body, nullptr, false);
+    if (doc.is_discarded())
+        return answer(ErrorResult(400, "bad JSON", "the body is no JSON document"));
+    if (!doc.is_object() || doc.empty())
+        return answer(ErrorResult(400, "bad request",
+                                  "the body is an object of one or more \"NAME\": \"VALUE\""));
+    std::vector<Assignment> assignments;
+    Json names = Json::object();
+    for (const auto& [name, value] : doc.items()) {
+        if (!value.is_string()) {
+            names[name] = "a value is a text, as `ostrel get` prints it";
+            continue;
+        }
+        std::string why;
+        if (auto a = cli::NamedAssignment(name, value.get<std::string>(), "", why))
+            assignments.push_back(std::move(*a));
+        else
+            names[name] = Reason(why);
+    }
+    // The names and forms refused now; the values are judged against the
+    // live image, with the rest, before anything is sent.
+    SendSettings(p, std::move(assignments), std::move(names), std::move(answer));
+}
+
+void PutShow(const std::shared_ptr<LProcessor>& p, const std::string& body, Answer answer) {
+    std::string why;
+    auto assignments = cli::ParseAssignmentText(body, "the body", why);
+    if (!assignments)
+        return answer(ErrorResult(422, "bad value", why + "; nothing was sent",
+                                  Json{{"names", Json::object()}}));
+    SendSettings(p, std::move(*assignments), Json::object(), std::move(answer));
+}
+
+void GetSettings(const std::shared_ptr<LProcessor>& p, const std::string& query, Answer answer) {
+    std::vector<std::string> patterns;
+    if (!QueryValues(query, "name", patterns))
+        return answer(ErrorResult(400, "bad request", "the query is not well encoded"));
+    std::vector<const settings::Setting*> picked;
+    if (patterns.empty())
+        for (const settings::Setting& s : settings::All()) picked.push_back(&s);
+    for (const std::string& pattern : patterns) {
+        std::string why;
+        const auto some = settings::Match(pattern, why);
+        if (some.empty())
+            return answer(ErrorResult(404, "unknown setting", cli::Quoted(pattern) + ": " + why));
+        for (const settings::Setting* s : some)
+            if (std::find(picked.begin(), picked.end(), s) == picked.end()) picked.push_back(s);
+    }
+    p->Read([picked = std::move(picked), answer](LProcessorCore& core) {
+        if (!core.Online()) return answer(Offline(core));
+        answer(JsonResult(Json{{"settings", SettingsOf(core.Device().Model(), picked)}}));
+    });
+}
+
+void GetShow(const std::shared_ptr<LProcessor>& p, Answer answer) {
+    p->Read([answer](LProcessorCore& core) {
+        if (!core.Online()) return answer(Offline(core));
+        const LUnitControl& model = core.Device().Model();
+        std::string text;
+        for (const settings::Setting& s : settings::All())
+            text += s.name + "=" + s.row->show(model, s.target) + "\n";
+        answer(TextResult(std::move(text)));
+    });
+}
+
+void GetPresets(const std::shared_ptr<LProcessor>& p, Answer answer) {
+    p->Read([answer](LProcessorCore& core) {
+        if (!core.Online()) return answer(Offline(core));
+        const LUnitControl& model = core.Device().Model();
+        Json list = Json::array();
+        for (int n = 1; n <= 30; ++n)
+            list.push_back(Json{{"number", n},
+                                {"name", core.PresetName(n)},
+                                {"stored", model.IsPresetPresent(n - 1)}});
+        answer(JsonResult(
+            Json{{"current", core.Device().Sequences().currentPreset}, {"presets", list}}));
+    });
+}
+
+bool PanelHolds(cli::LCliDevice& d, std::uint8_t bit) {
+    return (d.Sequences().lockMask & lockbits::PanelInForce) && (d.panelLockFlags[2] & bit);
+}
+
+void Recall(const std::shared_ptr<LProcessor>& p, int number, Answer answer) {
+    p->Job([number, answer](LProcessorCore& core) {
+        if (!core.Online()) return answer(Offline(core));
+        cli::LCliDevice& d = core.Device();
+        if (PanelHolds(d, lockbits::Recall))
+            return answer(
+                ErrorResult(409, "locked", "the processor's panel lock does not allow recall"));
+        const int reads = d.readsComplete;
+        d.Sequences().RecallPreset(number);
+        if (!d.Await([&d, reads] { return d.readsComplete > reads; })) return answer(Failed(core));
+        core.AnnounceRecall();
+        core.Publish("device");
+        answer(JsonResult(Json{{"preset", core.PresetJson()}}));
+    });
+}
+
+void Store(const std::shared_ptr<LProcessor>& p, int number, const std::string& body,
+           Answer answer) {
+    const Json doc = Json::parse(body, nullptr, false);
+    if (doc.is_discarded())
+        return answer(ErrorResult(400, "bad JSON", "the body is no JSON document"));
+    if (!doc.is_object() || !doc.contains("name"))
+        return answer(ErrorResult(400, "bad request", "the body is {\"name\": \"NAME\"}"));
+    if (!doc["name"].is_string())
+        return answer(ErrorResult(422, "bad value", "the name is a text"));
+    std::string why;
+    auto bytes = cli::PresetNameBytes(doc["name"].get<std::string>(), why);
+    if (!bytes) return answer(ErrorResult(422, "bad value", why));
+    p->Job([number, bytes = *bytes, answer](LProcessorCore& core) {
+        if (!core.Online()) return answer(Offline(core));
+        cli::LCliDevice& d = core.Device();
+        if (PanelHolds(d, lockbits::Store))
+            return answer(
+                ErrorResult(409, "locked", "the processor's panel lock does not allow store"));
+        d.storeComplete = false;
+        d.Sequences().StorePreset(number - 1, bytes);
+        if (!d.Await([&d] { return d.storeComplete; })) return answer(Failed(core));
+        // The recall list as the window's store dialog leaves it.
+        d.presetNames[std::size_t(number)] = bytes;
+        core.Publish("device");
+        answer(JsonResult(
+            Json{{"preset", Json{{"number", number}, {"name", core.PresetName(number)}}}}));
+    });
+}
+
+void GetLevels(const std::shared_ptr<LProcessor>& p, Answer answer) {
+    p->Read([answer](LProcessorCore& core) {
+        if (!core.Online()) return answer(Offline(core));
+        core.Levels([answer](std::optional<Json> levels) {
+            if (!levels)
+                return answer(ErrorResult(504, "no answer", "the processor sent no levels"));
+            answer(JsonResult(Json{{"levels", *levels}}));
+        });
+    });
+}
+
+void GetPeq(const std::shared_ptr<LProcessor>& p, int channel, Answer answer) {
+    p->Read([channel, answer](LProcessorCore& core) {
+        if (!core.Online()) return answer(Offline(core));
+        answer(TextResult(ExportPeqText(core.Device().Model(), channel, ChannelName(channel))));
+    });
+}
+
+Json ImportReport(const PeqImport& import, bool sent) {
+    const std::string name = ChannelName(import.channel);
+    Json bands = Json::array();
+    for (const ImportedBand& b : import.bands)
+        bands.push_back(Json{{"band", b.band + 1},
+                             {"file", FileFilterText(b.file)},
+                             {"device", PeqBandValuesText(b.device)},
+                             {"bypass", b.bypass}});
+    return Json{{"channel", name},
+                {"bands", bands},
+                {"preampDb", import.preampDb ? Json(*import.preampDb) : Json(nullptr)},
+                {"largestDifferenceDb", import.largestDifferenceDb},
+                {"largestDifferenceAtHz", import.largestDifferenceAtHz},
+                {"report", FormatImportReport(import, PeqImportTargets(import, false), name)},
+                {"sent", sent}};
+}
+
+void PutPeq(const std::shared_ptr<LProcessor>& p, int channel, const std::string& query,
+            const std::string& body, Answer answer) {
+    std::vector<std::string> dry;
+    if (!QueryValues(query, "dry_run", dry))
+        return answer(ErrorResult(400, "bad request", "the query is not well encoded"));
+    const bool dryRun = !dry.empty() && dry.back() != "0" && dry.back() != "false";
+    PeqImportResult result = ImportPeqText(body, channel);
+    if (!result.import) return answer(ErrorResult(422, "bad filter text", result.Message()));
+    if (dryRun) return answer(JsonResult(ImportReport(*result.import, false)));
+    p->Job([import = *result.import, answer](LProcessorCore& core) {
+        if (!core.Online()) return answer(Offline(core));
+        cli::LCliDevice& d = core.Device();
+        if (auto held = PeqPanelLockHolds(import, d.Sequences().lockMask, d.panelLockFlags[0],
+                                          d.panelLockFlags[1]))
+            return answer(ErrorResult(409, "locked", *held));
+        std::string why;
+        if (!PreampGainPosition(import, d.Model().GetGain(import.channel) + kGainMinPosition, why))
+            return answer(ErrorResult(422, "bad value", why));
+        if (!d.SendEdit([&](LUnitControl& m) { cli::ApplyPeqImport(m, import, false, why); }))
+            return answer(Failed(core));
+        core.Publish("api");
+        answer(JsonResult(ImportReport(import, true)));
+    });
+}
+
+void DeviceRoutes(const std::shared_ptr<LProcessor>& p, const std::vector<std::string_view>& seg,
+                  const ApiRequest& r, Answer answer) {
+    const std::string& m = r.method;
+    const std::string_view what = seg.size() > 2 ? seg[2] : std::string_view{};
+    auto notFound = [&] {
+        answer(ErrorResult(404, "not found", "no such route: /api/v1" + r.path));
+    };
+    if (seg.size() == 2) {
+        if (m != "GET") return answer(MethodNotAllowed("GET"));
+        return answer(JsonResult(p->Snapshot()));
+    }
+    if (what == "settings" && seg.size() == 3) {
+        if (m == "GET") return GetSettings(p, r.query, answer);
+        if (m == "PATCH") return PatchSettings(p, r.body, answer);
+        return answer(MethodNotAllowed("GET, PATCH"));
+    }
+    if (what == "show" && seg.size() == 3) {
+        if (m == "GET") return GetShow(p, answer);
+        if (m == "PUT") return PutShow(p, r.body, answer);
+        return answer(MethodNotAllowed("GET, PUT"));
+    }
+    if (what == "presets" && seg.size() == 3) {
+        if (m != "GET") return answer(MethodNotAllowed("GET"));
+        return GetPresets(p, answer);
+    }
+    if (what == "presets" && seg.size() == 5 && (seg[4] == "recall" || seg[4] == "store")) {
+        const bool recall = seg[4] == "recall";
+        const auto n = cli::ParseNumber(seg[3], recall ? 0 : 1, 30);
+        if (!n)
+            return answer(ErrorResult(
+                404, "unknown preset",
+                recall ? "a preset to recall is 0..30 (0: F00)" : "a preset to store is 1..30"));
+        if (m != "POST") return answer(MethodNotAllowed("POST"));
+        if (recall) return Recall(p, *n, answer);
+        return Store(p, *n, r.body, answer);
+    }
+    if (what == "levels" && seg.size() == 3) {
+        if (m != "GET") return answer(MethodNotAllowed("GET"));
+        return GetLevels(p, answer);
+    }
+    if ((what == "peq" || what == "curves") && seg.size() == 4) {
+        const auto channel = ParseChannelName(seg[3]);
+        if (!channel)
+            return answer(
+                ErrorResult(404, "unknown channel", "a channel is in.A..in.D or out.1..out.8"));
+        if (what == "curves") {
+            if (m != "GET") return answer(MethodNotAllowed("GET"));
+            return answer(
+                ErrorResult(501, "not implemented", "the curves are not served by this version"));
+        }
+        if (m == "GET") return GetPeq(p, *channel, answer);
+        if (m == "PUT") return PutPeq(p, *channel, r.query, r.body, answer);
+        return answer(MethodNotAllowed("GET, PUT"));
+    }
+    if (what == "events" && seg.size() == 3)
+        return answer(ErrorResult(400, "bad request", "the event stream is a WebSocket: upgrade"));
+    notFound();
+}
+
+int Hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool Decode(std::string_view in, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%') {
+            if (i + 2 >= in.size()) return false;
+            const int hi = Hex(in[i + 1]), lo = Hex(in[i + 2]);
+            if (hi < 0 || lo < 0) return false;
+            out += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+ApiResult ErrorResult(unsigned status, std::string_view error, std::string_view detail,
+                      Json extra) {
+    Json doc{{"error", error}, {"detail", detail}};
+    for (auto& [k, v] : extra.items()) doc[k] = v;
+    ApiResult r;
+    r.status = status;
+    r.body = doc.dump();
+    return r;
+}
+
+bool TokenMatches(std::string_view given, std::string_view expected) {
+    // Every byte of the longer is looked at, whatever differs first.
+    const std::size_t n = std::max(given.size(), expected.size());
+    unsigned char diff = given.size() == expected.size() ? 0 : 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char a = i < given.size() ? static_cast<unsigned char>(given[i]) : 0;
+        const unsigned char b = i < expected.size() ? static_cast<unsigned char>(expected[i]) : 0;
+        diff |= static_cast<unsigned char>(a ^ b);
+    }
+    return diff == 0 && !expected.empty();
+}
+
+std::shared_ptr<LProcessor> FindProcessor(const ProcessorList& list, std::string_view dev) {
+    for (const auto& p : list)
+        if (p->Name() == dev) return p;
+    if (const auto n = cli::ParseNumber(dev, 0, 999); n && *n < static_cast<int>(list.size()))
+        return list[std::size_t(*n)];
+    return nullptr;
+}
+
+bool QueryValues(std::string_view query, std::string_view key, std::vector<std::string>& out) {
+    while (!query.empty()) {
+        const auto amp = std::min(query.find('&'), query.size());
+        const std::string_view pair = query.substr(0, amp);
+        query.remove_prefix(std::min(amp + 1, query.size()));
+        if (pair.empty()) continue;
+        const auto eq = std::min(pair.find('='), pair.size());
+        std::string k, v;
+        if (!Decode(pair.substr(0, eq), k)) return false;
+        if (!Decode(eq < pair.size() ? pair.substr(eq + 1) : std::string_view{}, v)) return false;
+        if (k == key) out.push_back(std::move(v));
+    }
+    return true;
+}
+
+void HandleApi(const ProcessorList& processors, bool tokenSet, const ApiRequest& r, Answer answer) {
+    const auto seg = Segments(r.path);
+    if (seg.size() == 1 && seg[0] == "auth") {
+        if (r.method != "GET") return answer(MethodNotAllowed("GET"));
+        return answer(JsonResult(Json{{"auth", tokenSet}}));
+    }
+    if (seg.size() == 1 && seg[0] == "openapi.json") {
+        if (r.method != "GET") return answer(MethodNotAllowed("GET"));
+        ApiResult res;
+        res.body = OpenApiDocument();
+        return answer(std::move(res));
+    }
+    if (!seg.empty() && seg[0] == "devices") {
+        if (seg.size() == 1) {
+            if (r.method != "GET") return answer(MethodNotAllowed("GET"));
+            Json list = Json::array();
+            for (const auto& p : processors) list.push_back(p->Snapshot());
+            return answer(JsonResult(Json{{"devices", list}}));
+        }
+        const auto p = FindProcessor(processors, seg[1]);
+        if (!p)
+            return answer(ErrorResult(404, "unknown processor",
+                                      "no processor is called '" + std::string(seg[1]) + "'"));
+        return DeviceRoutes(p, seg, r, std::move(answer));
+    }
+    answer(ErrorResult(404, "not found", "no such route: /api/v1" + r.path));
+}
+
+}  // namespace ostrel::service

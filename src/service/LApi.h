@@ -1,0 +1,59 @@
+#pragma once
+// The routes of the HTTP API under /api/v1, apart from the transport: a
+// request in, one answer out through the callback it brought (from the
+// processor's thread, when a processor answers it). JSON is read and written
+// by nlohmann-json. No Qt, no Beast here.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LProcessor.h"
+
+namespace ostrel::service {
+
+inline constexpr const char* kJsonType = "application/json; charset=utf-8";
+inline constexpr const char* kTextType = "text/plain; charset=utf-8";
+
+struct ApiRequest {
+    std::string method;  // "GET", "PATCH", ...
+    std::string path;    // below /api/v1, from its '/': "/devices/0/settings"
+    std::string query;   // after '?', raw
+    std::string body;
+};
+
+struct ApiResult {
+    unsigned status = 200;
+    std::string contentType = kJsonType;
+    std::string body;
+    std::string allow;  // a 405's Allow header
+};
+
+using Answer = std::function<void(ApiResult)>;
+using ProcessorList = std::vector<std::shared_ptr<LProcessor>>;
+
+// {"error": ..., "detail": ...} with the status, and more members.
+ApiResult ErrorResult(unsigned status, std::string_view error, std::string_view detail,
+                      Json extra = Json::object());
+
+// Constant-time comparison of a token given against the one configured.
+bool TokenMatches(std::string_view given, std::string_view expected);
+
+// The processor a {dev} names: its name, or its index from 0.
+std::shared_ptr<LProcessor> FindProcessor(const ProcessorList& list, std::string_view dev);
+
+// The values of a query's `key` (repeated keys give several), percent-decoded;
+// false for a query that is not well encoded.
+bool QueryValues(std::string_view query, std::string_view key, std::vector<std::string>& out);
+
+// Answers every route but the event stream's upgrade (the server takes that).
+// `tokenSet`: the daemon has a token (the caller has checked it already).
+void HandleApi(const ProcessorList& processors, bool tokenSet, const ApiRequest& request,
+               Answer answer);
+
+// The OpenAPI 3 document of the API.
+const std::string& OpenApiDocument();
+
+}  // namespace ostrel::service

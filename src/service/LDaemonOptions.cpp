@@ -1,0 +1,382 @@
+#include "LDaemonOptions.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "LBstm.h"
+#include "LCliArgs.h"
+#include "LCliFiles.h"
+#include "LPresetFile.h"
+
+namespace ostrel::service {
+
+namespace {
+
+constexpr std::size_t kConfigMax = 1 << 20;
+constexpr std::size_t kTokenFileMax = 4096;
+constexpr std::uint16_t kDeviceTcpPort = 9761;
+
+// HOST[:PORT]; IPv4 or a name, the port 1..65535.
+bool HostPort(const std::string& what, const std::string& text, std::string& host,
+              std::uint16_t& port, std::string& error) {
+    if (std::count(text.begin(), text.end(), ':') > 1 ||
+        text.find_first_of("[]") != std::string::npos) {
+        error = what + " takes HOST[:PORT] over IPv4, not '" + text + "'";
+        return false;
+    }
+    const auto colon = text.rfind(':');
+    host = text.substr(0, colon);
+    if (colon != std::string::npos) {
+        const auto n = cli::ParseNumber(std::string_view(text).substr(colon + 1), 0, 65535);
+        if (!n) {
+            error = what + ": '" + text.substr(colon + 1) + "' is no port (0..65535)";
+            return false;
+        }
+        port = static_cast<std::uint16_t>(*n);
+    }
+    if (host.empty()) {
+        error = what + ": no host in '" + text + "'";
+        return false;
+    }
+    return true;
+}
+
+std::string Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+bool GoodName(const std::string& name) {
+    // A name stands in a URL path: letters, digits, - _ . and not all digits
+    // (a number names a processor by its index).
+    if (name.empty() || name.size() > 64) return false;
+    if (std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    if (name == "." || name == "..") return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '_' || c == '.';
+    });
+}
+
+bool CheckNames(const std::vector<ProcessorSpec>& specs, std::string& error) {
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        if (!GoodName(specs[i].name)) {
+            error = "the processor name '" + specs[i].name +
+                    "' is not a name: letters, digits, '-', '_' and '.', not a number alone";
+            return false;
+        }
+        for (std::size_t j = 0; j < i; ++j)
+            if (specs[j].name == specs[i].name) {
+                error = "two processors are called '" + specs[i].name + "'";
+                return false;
+            }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string LinkText(const ProcessorSpec& spec) {
+    switch (spec.link.kind) {
+        case LinkKind::Net:
+            return "net:" + spec.link.host + ":" + std::to_string(spec.link.port);
+        case LinkKind::Serial:
+            return "serial:" + spec.link.device;
+        case LinkKind::Usb:
+            return spec.link.device.empty() ? "usb" : "usb:" + spec.link.device;
+    }
+    return "";
+}
+
+bool IsLoopback(const std::string& host) {
+    if (host == "localhost" || host == "::1") return true;
+    in_addr a{};
+    if (::inet_pton(AF_INET, host.c_str(), &a) != 1) return false;
+    return (ntohl(a.s_addr) >> 24) == 127;
+}
+
+std::optional<DaemonOptions> ParseDaemonArguments(std::span<const std::string> args,
+                                                  std::string& error) {
+    DaemonOptions o;
+    bool lastHasId = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string a = args[i];
+        std::optional<std::string> inlineValue;
+        if (a.rfind("--", 0) == 0)
+            if (const auto eq = a.find('='); eq != std::string::npos) {
+                inlineValue = a.substr(eq + 1);
+                a = a.substr(0, eq);
+            }
+        auto value = [&]() -> std::optional<std::string> {
+            if (inlineValue) return inlineValue;
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return std::nullopt;
+            }
+            return args[++i];
+        };
+        auto needLink = [&]() -> ProcessorSpec* {
+            if (o.processors.empty()) {
+                error = a + " belongs to a link: give --net, --serial or --usb before it";
+                return nullptr;
+            }
+            return &o.processors.back();
+        };
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--net" || a == "--serial") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            ProcessorSpec p;
+            if (a == "--net") {
+                p.link.kind = LinkKind::Net;
+                p.link.port = kDeviceTcpPort;
+                if (!HostPort("--net", *v, p.link.host, p.link.port, error)) return std::nullopt;
+                if (p.link.port == 0) {
+                    error = "--net: the port is 1..65535";
+                    return std::nullopt;
+                }
+            } else {
+                p.link.kind = LinkKind::Serial;
+                p.link.device = *v;
+            }
+            o.processors.push_back(std::move(p));
+            lastHasId = false;
+        } else if (a == "--usb") {
+            ProcessorSpec p;
+            p.link.kind = LinkKind::Usb;
+            if (inlineValue)
+                p.link.device = *inlineValue;
+            else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0)
+                p.link.device = args[++i];
+            o.processors.push_back(std::move(p));
+            lastHasId = false;
+        } else if (a == "--id") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            ProcessorSpec* p = needLink();
+            if (!p) return std::nullopt;
+            const auto n = cli::ParseNumber(*v, 1, 254);
+            if (!n) {
+                error = "--id takes a device ID 1..254, not '" + *v + "'";
+                return std::nullopt;
+            }
+            if (lastHasId) {
+                error = "one --id a link: give the link again for another device ID";
+                return std::nullopt;
+            }
+            p->deviceId = *n;
+            lastHasId = true;
+        } else if (a == "--name") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            ProcessorSpec* p = needLink();
+            if (!p) return std::nullopt;
+            p->name = *v;
+        } else if (a == "--password-file") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            ProcessorSpec* p = needLink();
+            if (!p) return std::nullopt;
+            p->passwordFile = *v;
+        } else if (a == "--config") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            o.configFile = *v;
+            o.configGiven = true;
+        } else if (a == "--listen") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            if (v->find(':') == std::string::npos) {
+                error = "--listen takes ADDR:PORT, not '" + *v + "'";
+                return std::nullopt;
+            }
+            if (!HostPort("--listen", *v, o.listenHost, o.listenPort, error)) return std::nullopt;
+        } else if (a == "--token-file") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            o.tokenFile = *v;
+        } else if (a == "--web") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            o.webDir = *v;
+        } else {
+            error = "unknown option '" + args[i] + "' (ostreld --help lists them)";
+            return std::nullopt;
+        }
+    }
+    for (std::size_t i = 0; i < o.processors.size(); ++i)
+        if (o.processors[i].name.empty()) o.processors[i].name = "dsp" + std::to_string(i);
+    if (!CheckNames(o.processors, error)) return std::nullopt;
+    return o;
+}
+
+std::optional<std::vector<ProcessorSpec>> ParseDaemonConfig(const std::string& text,
+                                                            const std::string& shown,
+                                                            std::string& error) {
+    std::vector<ProcessorSpec> out;
+    std::vector<bool> hasLink;
+    std::size_t at = 0;
+    for (int number = 1; at < text.size(); ++number) {
+        const auto end = std::min(text.find('\n', at), text.size());
+        const std::string line = Trim(std::string_view(text).substr(at, end - at));
+        at = end + 1;
+        const std::string where = "line " + std::to_string(number) + " of " + shown;
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        if (line.front() == '[') {
+            if (line.back() != ']') {
+                error = where + ": a section is [NAME]";
+                return std::nullopt;
+            }
+            ProcessorSpec p;
+            p.name = Trim(std::string_view(line).substr(1, line.size() - 2));
+            out.push_back(std::move(p));
+            hasLink.push_back(false);
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) {
+            error = where + ": '" + line + "' is no KEY = VALUE";
+            return std::nullopt;
+        }
+        if (out.empty()) {
+            error = where + ": a processor's keys follow its section [NAME]";
+            return std::nullopt;
+        }
+        const std::string key = Trim(std::string_view(line).substr(0, eq));
+        const std::string value = Trim(std::string_view(line).substr(eq + 1));
+        ProcessorSpec& p = out.back();
+        const bool link = key == "net" || key == "serial" || key == "usb";
+        if (link && hasLink.back()) {
+            error = where + ": one link a processor";
+            return std::nullopt;
+        }
+        if (key == "net") {
+            p.link.kind = LinkKind::Net;
+            p.link.port = kDeviceTcpPort;
+            if (!HostPort(where + ": net", value, p.link.host, p.link.port, error))
+                return std::nullopt;
+        } else if (key == "serial") {
+            p.link.kind = LinkKind::Serial;
+            p.link.device = value;
+            if (value.empty()) {
+                error = where + ": serial names the terminal device";
+                return std::nullopt;
+            }
+        } else if (key == "usb") {
+            p.link.kind = LinkKind::Usb;
+            p.link.device = value;
+        } else if (key == "id") {
+            const auto n = cli::ParseNumber(value, 1, 254);
+            if (!n) {
+                error = where + ": id takes a device ID 1..254";
+                return std::nullopt;
+            }
+            p.deviceId = *n;
+        } else if (key == "password-file") {
+            p.passwordFile = value;
+        } else {
+            error = where + ": unknown key '" + key + "'";
+            return std::nullopt;
+        }
+        if (link) hasLink.back() = true;
+    }
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (!hasLink[i]) {
+            error =
+                shown + ": the processor [" + out[i].name + "] has no link (net, serial or usb)";
+            return std::nullopt;
+        }
+    if (!CheckNames(out, error)) return std::nullopt;
+    return out;
+}
+
+std::optional<std::vector<ProcessorSpec>> ReadDaemonConfig(const std::string& path,
+                                                           std::string& error) {
+    BSTM bytes;
+    int e = 0;
+    const FileReadStatus status = ReadRegularFile(path, 0, kConfigMax, bytes, &e);
+    if (status != FileReadStatus::Ok) {
+        error = "cannot read " + path + ": " +
+                (status == FileReadStatus::WrongSize ? std::string("it is longer than 1 MiB")
+                                                     : cli::FileReadReason(e));
+        return std::nullopt;
+    }
+    return ParseDaemonConfig(std::string(bytes.begin(), bytes.end()), path, error);
+}
+
+std::optional<std::string> ReadTokenFile(const std::string& path, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        error = "cannot read the token file " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "the token file " + path + " is not a regular file";
+        return std::nullopt;
+    }
+    if ((st.st_mode & 077) != 0) {
+        ::close(fd);
+        error = "the token file " + path +
+                " may be read by others than its owner: chmod 600 it (or 400)";
+        return std::nullopt;
+    }
+    std::string text(kTokenFileMax + 1, '\0');
+    const ssize_t n = ::read(fd, text.data(), text.size());
+    ::close(fd);
+    if (n < 0 || static_cast<std::size_t>(n) > kTokenFileMax) {
+        error = "the token file " + path + " is no token file";
+        return std::nullopt;
+    }
+    text.resize(static_cast<std::size_t>(n));
+    text.resize(std::min(text.find_first_of("\r\n"), text.size()));
+    const bool ok = text.size() >= 16 && text.size() <= 128 &&
+                    std::all_of(text.begin(), text.end(), [](char c) {
+                        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                               (c >= '0' && c <= '9') || c == '-' || c == '_';
+                    });
+    if (!ok) {
+        error = "the token in " + path +
+                " is not 16..128 characters of A-Z, a-z, 0-9, '-' and '_' on its first line";
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::string DaemonHelp() {
+    return "Usage: ostreld [LINK [--id N] [--name NAME] [--password-file FILE]]... [OPTIONS]\n"
+           "Holds one or more processors and serves them over HTTP and WebSocket.\n"
+           "\n"
+           "Links (each may be given several times; without any, the configuration file):\n"
+           "  --net HOST[:PORT]     the network over IPv4, TCP port 9761 unless given\n"
+           "  --serial DEVICE       RS-232 at 115200 baud 8N1 (--id N: its device ID, 1 unless "
+           "given)\n"
+           "  --usb [PATH]          USB: the first processor found, or the hidraw node PATH\n"
+           "  --name NAME           the name of the link before it (dsp0, dsp1, ... unless given)\n"
+           "  --password-file FILE  a locked processor's password, on the file's first line\n"
+           "\n"
+           "Options:\n"
+           "  --config FILE         the processors, one section each (default "
+           "/etc/ostrel/ostreld.conf)\n"
+           "  --listen ADDR:PORT    where the API listens (default 127.0.0.1:9762); an address\n"
+           "                        that is not loopback needs --token-file\n"
+           "  --token-file FILE     the bearer token every call must carry (mode 600)\n"
+           "  --web DIR             the web remote's files (default /usr/share/ostrel/web)\n"
+           "  --help, --version\n";
+}
+
+}  // namespace ostrel::service

@@ -1,0 +1,68 @@
+#pragma once
+// The command line and the configuration file of `ostreld`: the processors it
+// holds (each a link as `ostrel` takes it, with a name), where it listens,
+// its token, its web folder and the forwarded port. No Qt.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "LCliDevice.h"
+
+namespace ostrel::service {
+
+struct ProcessorSpec {
+    std::string name;  // how the API names it besides its index
+    cli::LinkTarget link;
+    int deviceId = 1;
+    std::optional<std::string> passwordFile;  // a locked processor's password
+};
+
+struct DaemonOptions {
+    std::vector<ProcessorSpec> processors;
+    std::string listenHost = "127.0.0.1";
+    std::uint16_t listenPort = 9762;
+    std::optional<std::string> tokenFile;
+    std::string webDir = "/usr/share/ostrel/web";
+    std::string configFile = "/etc/ostrel/ostreld.conf";
+    bool configGiven = false;  // --config: the file must be there
+    bool help = false;
+    bool version = false;
+};
+
+inline constexpr const char* kDefaultConfig = "/etc/ostrel/ostreld.conf";
+
+// Parses the arguments (without the program name); nothing, and why, on a
+// usage error. The processors of the configuration file are not read here.
+std::optional<DaemonOptions> ParseDaemonArguments(std::span<const std::string> args,
+                                                  std::string& error);
+
+// The processors of a configuration file: one section a processor, its name
+// in brackets, then `net = HOST[:PORT]`, `serial = DEVICE` with `id = N`, or
+// `usb =` / `usb = PATH`, and `password-file = FILE`. Blank lines and lines
+// that begin with # or ; are skipped. Nothing, and why, when it cannot be
+// read or says something else.
+std::optional<std::vector<ProcessorSpec>> ReadDaemonConfig(const std::string& path,
+                                                           std::string& error);
+// The same, from the text itself; `shown` names it in the reasons.
+std::optional<std::vector<ProcessorSpec>> ParseDaemonConfig(const std::string& text,
+                                                            const std::string& shown,
+                                                            std::string& error);
+
+// What the API calls a processor's link: "net:HOST:PORT", "serial:DEVICE",
+// "usb" or "usb:PATH".
+std::string LinkText(const ProcessorSpec& spec);
+
+// An address is loopback (127.0.0.0/8, ::1, localhost).
+bool IsLoopback(const std::string& host);
+
+// The bearer token of a file: its first line, of 16..128 characters
+// [A-Za-z0-9_-]. The file must be a regular file its owner alone may read
+// (no group or other permission bits). Nothing, and why, otherwise.
+std::optional<std::string> ReadTokenFile(const std::string& path, std::string& error);
+
+std::string DaemonHelp();
+
+}  // namespace ostrel::service

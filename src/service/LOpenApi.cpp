@@ -1,0 +1,242 @@
+// The API as an OpenAPI 3 document, served at /api/v1/openapi.json. Kept as
+// the JSON text itself, read once by nlohmann-json (so a slip in it fails
+// the tests, not a client).
+#include "LApi.h"
+
+namespace ostrel::service {
+
+namespace {
+
+constexpr const char* kDocument = R"json({
+  "openapi": "3.0.3",
+  "info": {
+    "title": "ostreld",
+    "version": "1",
+    "description": "The processor as a service: settings by name, presets, levels, filter text and an event stream. Every call carries Authorization: Bearer TOKEN when the daemon has a token; errors are {error, detail}."
+  },
+  "servers": [{"url": "/api/v1"}],
+  "security": [{"bearer": []}],
+  "components": {
+    "securitySchemes": {"bearer": {"type": "http", "scheme": "bearer"}},
+    "parameters": {
+      "dev": {"name": "dev", "in": "path", "required": true, "description": "a processor's name, or its index from 0", "schema": {"type": "string"}},
+      "channel": {"name": "channel", "in": "path", "required": true, "description": "in.A..in.D, out.1..out.8", "schema": {"type": "string", "pattern": "^(in\\.[A-D]|out\\.[1-8])$"}}
+    },
+    "responses": {
+      "Error": {"description": "an error", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Error"}}}}
+    },
+    "schemas": {
+      "Error": {
+        "type": "object", "required": ["error", "detail"],
+        "properties": {
+          "error": {"type": "string"}, "detail": {"type": "string"},
+          "names": {"type": "object", "additionalProperties": {"type": "string"}, "description": "a 422 of a PATCH: the reason per name"}
+        }
+      },
+      "Preset": {"type": "object", "required": ["number", "name"], "properties": {"number": {"type": "integer"}, "name": {"type": "string"}}},
+      "Device": {
+        "type": "object",
+        "required": ["index", "name", "link", "identity", "online", "lastSeen", "lock", "preset"],
+        "properties": {
+          "index": {"type": "integer"}, "name": {"type": "string"},
+          "link": {"type": "string", "description": "net:HOST:PORT, serial:DEVICE, usb or usb:PATH"},
+          "identity": {"type": "string"}, "online": {"type": "boolean"},
+          "lastSeen": {"type": "string", "format": "date-time", "nullable": true},
+          "lock": {"type": "object", "required": ["machine", "panel"], "properties": {"machine": {"type": "boolean"}, "panel": {"type": "boolean"}}},
+          "preset": {"allOf": [{"$ref": "#/components/schemas/Preset"}], "nullable": true}
+        }
+      },
+      "Settings": {"type": "object", "required": ["settings"], "properties": {"settings": {"type": "object", "additionalProperties": {"type": "string"}}}},
+      "Level": {"type": "object", "required": ["channel", "db", "clip", "limit"], "properties": {"channel": {"type": "string"}, "db": {"type": "number"}, "clip": {"type": "boolean"}, "limit": {"type": "boolean"}}},
+      "Levels": {"type": "object", "required": ["levels"], "properties": {"levels": {"type": "array", "items": {"$ref": "#/components/schemas/Level"}}}},
+      "PresetAnswer": {"type": "object", "required": ["preset"], "properties": {"preset": {"$ref": "#/components/schemas/Preset"}}},
+      "PeqReport": {
+        "type": "object",
+        "properties": {
+          "channel": {"type": "string"},
+          "bands": {"type": "array", "items": {"type": "object", "properties": {"band": {"type": "integer"}, "file": {"type": "string"}, "device": {"type": "string"}, "bypass": {"type": "boolean"}}}},
+          "preampDb": {"type": "number", "nullable": true},
+          "largestDifferenceDb": {"type": "number"}, "largestDifferenceAtHz": {"type": "number"},
+          "report": {"type": "string"}, "sent": {"type": "boolean"}
+        }
+      }
+    }
+  },
+  "paths": {
+    "/auth": {
+      "get": {
+        "summary": "Whether the daemon has a token (and the one given is right)",
+        "security": [],
+        "responses": {
+          "200": {"description": "auth", "content": {"application/json": {"schema": {"type": "object", "required": ["auth"], "properties": {"auth": {"type": "boolean"}}}}}},
+          "401": {"$ref": "#/components/responses/Error"}
+        }
+      }
+    },
+    "/openapi.json": {"get": {"summary": "This document", "responses": {"200": {"description": "OpenAPI 3"}, "401": {"$ref": "#/components/responses/Error"}}}},
+    "/devices": {
+      "get": {
+        "summary": "The processors",
+        "responses": {
+          "200": {"description": "the processors", "content": {"application/json": {"schema": {"type": "object", "required": ["devices"], "properties": {"devices": {"type": "array", "items": {"$ref": "#/components/schemas/Device"}}}}}}},
+          "401": {"$ref": "#/components/responses/Error"}
+        }
+      }
+    },
+    "/devices/{dev}": {
+      "parameters": [{"$ref": "#/components/parameters/dev"}],
+      "get": {
+        "summary": "One processor",
+        "responses": {
+          "200": {"description": "the processor", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Device"}}}},
+          "401": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"}
+        }
+      }
+    },
+    "/devices/{dev}/settings": {
+      "parameters": [{"$ref": "#/components/parameters/dev"}],
+      "get": {
+        "summary": "Settings by name, as ostrel get --json gives them",
+        "parameters": [{"name": "name", "in": "query", "required": false, "description": "a name or pattern as ostrel get takes it (out.3.*); repeatable; none: all", "schema": {"type": "array", "items": {"type": "string"}}, "style": "form", "explode": true}],
+        "responses": {
+          "200": {"description": "the values", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Settings"}}}},
+          "400": {"$ref": "#/components/responses/Error"}, "401": {"$ref": "#/components/responses/Error"},
+          "404": {"$ref": "#/components/responses/Error"}, "503": {"$ref": "#/components/responses/Error"}
+        }
+      },
+      "patch": {
+        "summary": "Set settings by name: every assignment checked first (422, nothing sent), then the requests `ostrel set` sends, answered once the processor has acknowledged each",
+        "requestBody": {"required": true, "content": {"application/json": {"schema": {"type": "object", "additionalProperties": {"type": "string"}}}}},
+        "responses": {
+          "200": {"description": "every setting the edit moved, as now held", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Settings"}}}},
+          "400": {"$ref": "#/components/responses/Error"}, "401": {"$ref": "#/components/responses/Error"},
+          "404": {"$ref": "#/components/responses/Error"}, "409": {"$ref": "#/components/responses/Error"},
+          "413": {"$ref": "#/components/responses/Error"}, "422": {"$ref": "#/components/responses/Error"},
+          "503": {"$ref": "#/components/responses/Error"}, "504": {"$ref": "#/components/responses/Error"}
+        }
+      }
+    },
+    "/devices/{dev}/show": {
+      "parameters": [{"$ref": "#/components/parameters/dev"}],
+      "get": {
+        "summary": "Every setting as NAME=VALUE lines, as ostrel show",
+        "responses": {
+          "200": {"description": "the lines", "content": {"text/plain": {"schema": {"type": "string"}}}},
+          "401": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"},
+          "503": {"$ref": "#/components/responses/Error"}
+        }
+      },
+      "put": {
+        "summary": "NAME=VALUE lines, as ostrel set --file takes them; answered as PATCH",
+        "requestBody": {"required": true, "content": {"text/plain": {"schema": {"type": "string"}}}},
+        "responses": {
+          "200": {"description": "every setting the edit moved", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Settings"}}}},
+          "401": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"},
+          "409": {"$ref": "#/components/responses/Error"}, "413": {"$ref": "#/components/responses/Error"},
+          "422": {"$ref": "#/components/responses/Error"}, "503": {"$ref": "#/components/responses/Error"},
+          "504": {"$ref": "#/components/responses/Error"}
+        }
+      }
+    },
+    "/devices/{dev}/presets": {
+      "parameters": [{"$ref": "#/components/parameters/dev"}],
+      "get": {
+        "summary": "The current preset and the 30 stored ones",
+        "responses": {
+          "200": {"description": "the presets", "content": {"application/json": {"schema": {"type": "object", "required": ["current", "presets"], "properties": {"current": {"type": "integer"}, "presets": {"type": "array", "items": {"type": "object", "required": ["number", "name", "stored"], "properties": {"number": {"type": "integer"}, "name": {"type": "string"}, "stored": {"type": "boolean"}}}}}}}}},
+          "401": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"},
+          "503": {"$ref": "#/components/responses/Error"}
+        }
+      }
+    },
+    "/devices/{dev}/presets/{n}/recall": {
+      "parameters": [{"$ref": "#/components/parameters/dev"}, {"name": "n", "in": "path", "required": true, "description": "0..30; 0 is the factory preset F00", "schema": {"type": "integer", "minimum": 0, "maximum": 30}}],
+      "post": {
+        "summary": "Recall a preset; answered once the processor has loaded it and it has been read back",
+        "responses": {
+          "200": {"description": "the preset in use", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/PresetAnswer"}}}},
+          "401": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"},
+          "409": {"$ref": "#/components/responses/Error"}, "503": {"$ref": "#/components/responses/Error"},
+          "504": {"$ref": "#/components/responses/Error"}
+        }
+      }
+    },
+    "/devices/{dev}/presets/{n}/store": {
+      "parameters": [{"$ref": "#/components/parameters/dev"}, {"name": "n", "in": "path", "required": true, "description": "1..30", "schema": {"type": "integer", "minimum": 1, "maximum": 30}}],
+      "post": {
+        "summary": "Store the live settings as preset n with a name (at most 14 bytes in the processor's code page)",
+        "requestBody": {"required": true, "content": {"application/json": {"schema": {"type": "object", "required": ["name"], "properties": {"name": {"type": "string"}}}}}},
+        "responses": {
+          "200": {"description": "the preset stored", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/PresetAnswer"}}}},
+          "400": {"$ref": "#/components/responses/Error"}, "401": {"$ref": "#/components/responses/Error"},
+          "404": {"$ref": "#/components/responses/Error"}, "409": {"$ref": "#/components/responses/Error"},
+          "422": {"$ref": "#/components/responses/Error"}, "503": {"$ref": "#/components/responses/Error"},
+          "504": {"$ref": "#/components/responses/Error"}
+        }
+      }
+    },
+    "/devices/{dev}/levels": {
+      "parameters": [{"$ref": "#/components/parameters/dev"}],
+      "get": {
+        "summary": "The meters: 12 entries in.A..in.D, out.1..out.8, in dB as the window's meters read them, clip (the top segment lit) and limit (the limiter's lamp flag)",
+        "responses": {
+          "200": {"description": "the levels", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Levels"}}}},
+          "401": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"},
+          "503": {"$ref": "#/components/responses/Error"}, "504": {"$ref": "#/components/responses/Error"}
+        }
+      }
+    },
+    "/devices/{dev}/curves/{channel}": {
+      "parameters": [{"$ref": "#/components/parameters/dev"}, {"$ref": "#/components/parameters/channel"}],
+      "get": {
+        "summary": "A channel's response; not served by this version",
+        "responses": {
+          "401": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"},
+          "501": {"$ref": "#/components/responses/Error"}
+        }
+      }
+    },
+    "/devices/{dev}/peq/{channel}": {
+      "parameters": [{"$ref": "#/components/parameters/dev"}, {"$ref": "#/components/parameters/channel"}],
+      "get": {
+        "summary": "The channel's bands as filter text, as ostrel peq export",
+        "responses": {
+          "200": {"description": "filter text", "content": {"text/plain": {"schema": {"type": "string"}}}},
+          "401": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"},
+          "503": {"$ref": "#/components/responses/Error"}
+        }
+      },
+      "put": {
+        "summary": "Filter text of a measurement program onto the channel's bands, as ostrel peq import",
+        "parameters": [{"name": "dry_run", "in": "query", "required": false, "description": "1: the report alone, nothing sent", "schema": {"type": "integer", "enum": [0, 1]}}],
+        "requestBody": {"required": true, "content": {"text/plain": {"schema": {"type": "string"}}}},
+        "responses": {
+          "200": {"description": "the import's report", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/PeqReport"}}}},
+          "401": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"},
+          "409": {"$ref": "#/components/responses/Error"}, "413": {"$ref": "#/components/responses/Error"},
+          "422": {"$ref": "#/components/responses/Error"}, "503": {"$ref": "#/components/responses/Error"},
+          "504": {"$ref": "#/components/responses/Error"}
+        }
+      }
+    },
+    "/devices/{dev}/events": {
+      "parameters": [{"$ref": "#/components/parameters/dev"}],
+      "get": {
+        "summary": "The event stream, a WebSocket (subprotocols ostrel.v1 and bearer.TOKEN). Server to client, one JSON object a text message: hello {device}, setting {setting, value, before, source: api|device|daemon}, online {online, lastSeen}, preset {preset}, levels {levels} once asked. Client to server: {\"levels\": RATE}, 0..20 a second, 0 stops.",
+        "responses": {
+          "101": {"description": "switching protocols"},
+          "401": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"}
+        }
+      }
+    }
+  }
+})json";
+
+}  // namespace
+
+const std::string& OpenApiDocument() {
+    static const std::string document = Json::parse(kDocument).dump();
+    return document;
+}
+
+}  // namespace ostrel::service

@@ -1,0 +1,164 @@
+#pragma once
+// One processor held by `ostreld`: its own event thread (LCliLoop) runs the
+// device core of `ostrel` (LCliDevice: the link, the sequences, the model)
+// and keeps it connected - the link's keep-alive, a reconnect with back-off,
+// the whole read after each connect. The API's threads reach it only by
+// posted calls (Read: at the thread's next turn; Job: one after another, an
+// edit waiting for the one before it), and every answer leaves it the same
+// way, through the callback the call brought. What the event stream needs
+// (a setting that moved, online, a recalled preset, the levels) it hands to
+// the subscribers, each of which posts it onto its own connection. No Qt.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HidBackend.h"
+#include "LDaemonOptions.h"
+
+namespace ostrel::cli {
+class LCliDevice;
+class LCliLoop;
+}  // namespace ostrel::cli
+
+namespace ostrel::service {
+
+using Json = nlohmann::ordered_json;
+
+// A connection of the event stream, as a processor sees it.
+class LEventSink {
+  public:
+    virtual ~LEventSink() = default;
+    // One message; `levels` marks the level messages, which only a sink that
+    // asked for them takes, at its rate. Called from the processor's thread:
+    // the sink only queues it for its own.
+    virtual void Deliver(std::shared_ptr<const std::string> text, bool levels) = 0;
+    // Level messages a second it wants (0..20).
+    virtual int LevelRate() const = 0;
+};
+
+class LProcessorCore;
+
+class LProcessor {
+  public:
+    LProcessor(int index, ProcessorSpec spec, platform::HidBackend* hid);
+    ~LProcessor();
+    LProcessor(const LProcessor&) = delete;
+    LProcessor& operator=(const LProcessor&) = delete;
+
+    void Start();
+    // Ends the link (the end command to a processor that answers) and the thread.
+    void Stop();
+
+    int Index() const { return index_; }
+    const std::string& Name() const { return spec_.name; }
+    const ProcessorSpec& Spec() const { return spec_; }
+
+    // The processor as GET /devices shows it, as of its last change.
+    Json Snapshot() const;
+
+    // Runs fn on the processor's thread at its next turn, between the steps
+    // of a job too. Dropped when the thread has ended.
+    void Read(std::function<void(LProcessorCore&)> fn);
+    // Runs fn on the processor's thread once the jobs before it are done.
+    void Job(std::function<void(LProcessorCore&)> fn);
+
+    void Subscribe(const std::shared_ptr<LEventSink>& sink);
+    void Unsubscribe(const LEventSink* sink);
+    // A sink's level rate changed: the poll follows the fastest.
+    void LevelRatesChanged();
+
+  private:
+    friend class LProcessorCore;
+    void Run();
+    void Post(std::function<void()> fn);
+    // To every sink (levels: only to those that asked).
+    void Broadcast(const std::string& text, bool levels);
+    int FastestLevelRate();
+
+    const int index_;
+    const ProcessorSpec spec_;
+    platform::HidBackend* hid_;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+
+    mutable std::mutex mutex_;  // never held across a call into the core or a sink
+    std::condition_variable ready_;
+    bool started_ = false;
+    cli::LCliLoop* loop_ = nullptr;
+    LProcessorCore* core_ = nullptr;
+    std::deque<std::function<void(LProcessorCore&)>> jobs_;
+    Json snapshot_;
+    std::vector<std::weak_ptr<LEventSink>> sinks_;
+};
+
+// What a posted call finds on the processor's thread.
+class LProcessorCore {
+  public:
+    LProcessorCore(LProcessor& owner, cli::LCliLoop& loop, cli::LCliDevice& device);
+    ~LProcessorCore();
+    LProcessorCore(const LProcessorCore&) = delete;
+    LProcessorCore& operator=(const LProcessorCore&) = delete;
+
+    bool Online() const { return online_; }
+    cli::LCliDevice& Device() { return device_; }
+    const std::string& Name() const { return owner_.Name(); }
+    // After a job or a read that may have moved settings: the events of what
+    // moved since the last look (`source` as the event stream names it),
+    // the preset, the snapshot.
+    void Publish(const char* source);
+    // A preset was recalled: told to every subscriber, the same preset again too.
+    void AnnounceRecall();
+    // The levels as GET levels gives them, once the next level reply has
+    // come (nothing: offline or no answer).
+    void Levels(std::function<void(std::optional<Json>)> answer);
+    // The current preset as the API shows it; null when unknown.
+    Json PresetJson() const;
+    std::string PresetName(int number) const;
+
+    void Main();
+    // The level poll at the rate the fastest subscriber asked for.
+    void ApplyLevelRate();
+
+  private:
+    class Face;
+    bool Connect();
+    void GoOffline();
+    void TakeJobs();
+    void RunJob(std::function<void(LProcessorCore&)>& job);
+    void OnLevels(const Json& levels);
+    void FailLevelWaiters();
+    void UpdateSnapshot();
+
+    LProcessor& owner_;
+    cli::LCliLoop& loop_;
+    cli::LCliDevice& device_;
+    std::unique_ptr<Face> face_;
+    bool online_ = false;
+    bool everOnline_ = false;
+    std::string lastSeen_;             // UTC, ISO 8601; empty: never
+    std::vector<std::string> values_;  // each setting's text, in the table's order
+    std::vector<std::function<void(std::optional<Json>)>> levelWaiters_;
+    int levelTimer_ = 0, levelTimeout_ = 0;
+    int levelRate_ = 0;
+    std::chrono::steady_clock::time_point lastLevels_{};
+    std::optional<Json> latestLevels_;
+    std::string password_;
+
+  public:
+    std::string lastProblem;  // why the last connect failed
+};
+
+// The time as the API writes it: UTC, seconds, "2026-12-15T10:00:00Z".
+std::string UtcNow();
+
+}  // namespace ostrel::service

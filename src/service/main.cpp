@@ -1,0 +1,173 @@
+// ostreld: the processor as a service. See LDaemonOptions.h for its command
+// line, LHttpServer.h for the API's transport, LProcessor.h for the processors.
+#include <signal.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "HidBackend.h"
+#include "LDaemonOptions.h"
+#include "LHttpServer.h"
+#include "LNameCodec.h"
+#include "LPackageVersion.h"
+
+#ifdef OSTREL_HAVE_HIDAPI
+#include "HidapiBackend.h"
+#endif
+
+namespace {
+
+using namespace ostrel::service;
+namespace asio = boost::asio;
+
+constexpr int kUsage = 2;
+constexpr int kApiThreads = 2;
+
+void Say(const std::string& text) {
+    std::cerr << "ostreld: " << text << std::endl;
+}
+
+// The processors to hold: the command line's, else the configuration file's.
+std::optional<std::vector<ProcessorSpec>> Processors(const DaemonOptions& o, std::string& error) {
+    if (!o.processors.empty()) return o.processors;
+    if (!o.configGiven && !std::filesystem::exists(o.configFile)) {
+        error = "no processor: give --net, --serial or --usb, or a configuration file (" +
+                o.configFile + ")";
+        return std::nullopt;
+    }
+    auto specs = ReadDaemonConfig(o.configFile, error);
+    if (specs && specs->empty()) {
+        error = o.configFile + " names no processor";
+        return std::nullopt;
+    }
+    return specs;
+}
+
+ProcessorList StartProcessors(const std::vector<ProcessorSpec>& specs, platform::HidBackend* hid) {
+    ProcessorList list;
+    for (std::size_t i = 0; i < specs.size(); ++i)
+        list.push_back(std::make_shared<LProcessor>(static_cast<int>(i), specs[i], hid));
+    for (auto& p : list) p->Start();
+    return list;
+}
+
+void StopProcessors(const ProcessorList& list) {
+    // All at once: each sends its end command meanwhile.
+    std::vector<std::thread> stops;
+    for (const auto& p : list) stops.emplace_back([p] { p->Stop(); });
+    for (auto& t : stops) t.join();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    // The signals are taken by Asio's signal set alone; no other thread gets them.
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto options = ParseDaemonArguments(args, error);
+    if (!options) {
+        Say(error);
+        return kUsage;
+    }
+    if (options->help) {
+        std::cout << DaemonHelp();
+        return 0;
+    }
+    if (options->version) {
+        std::cout << "ostreld " << ostrel::PackageVersion << "\n";
+        return 0;
+    }
+    auto specs = Processors(*options, error);
+    if (!specs) {
+        Say(error);
+        return kUsage;
+    }
+    ServerOptions server;
+    server.host = options->listenHost;
+    server.port = options->listenPort;
+    server.webDir = options->webDir;
+    if (options->tokenFile) {
+        server.token = ReadTokenFile(*options->tokenFile, error);
+        if (!server.token) {
+            Say(error);
+            return kUsage;
+        }
+    }
+    if (!IsLoopback(server.host) && !server.token) {
+        Say("--listen " + server.host +
+            " is not loopback: give --token-file, so that only who has the token is served");
+        return kUsage;
+    }
+    {
+        std::string locale = "C";
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"})
+            if (const char* v = std::getenv(name); v && *v) {
+                locale = v;
+                break;
+            }
+        ostrel::SetNameCodePage(ostrel::NameCodePageOfLocale(locale));
+    }
+
+    std::unique_ptr<platform::HidBackend> hid;
+#ifdef OSTREL_HAVE_HIDAPI
+    hid = std::make_unique<platform::HidapiBackend>();
+#endif
+
+    asio::io_context ioc;
+    LHttpServer http(ioc, server);
+    if (auto problem = http.Listen()) {
+        Say(*problem);
+        return 1;
+    }
+    http.SetProcessors(StartProcessors(*specs, hid.get()));
+    Say("listening on " + server.host + ":" + std::to_string(http.Port()));
+
+    asio::signal_set signals(ioc, SIGINT, SIGTERM, SIGHUP);
+    std::function<void(const boost::system::error_code&, int)> onSignal =
+        [&](const boost::system::error_code& ec, int signal) {
+            if (ec) return;
+            if (signal != SIGHUP) {
+                http.Stop();
+                ioc.stop();
+                return;
+            }
+            // SIGHUP: the configuration file again, when the processors came from it.
+            if (!options->processors.empty()) {
+                Say("SIGHUP: the processors come from the command line; nothing to read");
+            } else {
+                std::string why;
+                auto again = ReadDaemonConfig(options->configFile, why);
+                if (!again) {
+                    Say("SIGHUP: " + why + "; the processors stay as they were");
+                } else {
+                    const auto old = http.Processors();
+                    StopProcessors(*old);
+                    http.SetProcessors(StartProcessors(*again, hid.get()));
+                    Say("SIGHUP: read " + options->configFile +
+                        " again: " + std::to_string(again->size()) + " processor(s)");
+                }
+            }
+            signals.async_wait(onSignal);
+        };
+    signals.async_wait(onSignal);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+
+    std::vector<std::thread> threads;
+    for (int i = 1; i < kApiThreads; ++i) threads.emplace_back([&ioc] { ioc.run(); });
+    ioc.run();
+    for (auto& t : threads) t.join();
+    StopProcessors(*http.Processors());
+    Say("stopped");
+    return 0;
+}

@@ -1,0 +1,295 @@
+#include "DaemonRig.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <cctype>
+#include <cstring>
+
+namespace servicetest {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+const char* OstreldPath() {
+    return OSTRELD_BINARY;
+}
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+// ---- Daemon ----
+
+Daemon::Daemon(std::vector<std::string> args) {
+    const bool hasListen = std::any_of(
+        args.begin(), args.end(), [](const std::string& a) { return a.rfind("--listen", 0) == 0; });
+    if (!hasListen) {
+        args.push_back("--listen");
+        args.push_back("127.0.0.1:0");
+    }
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    std::vector<std::string> all{OstreldPath()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(fds[1], STDERR_FILENO);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    errFd_ = fds[0];
+    reader_ = std::thread([this] {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(errFd_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            std::lock_guard lock(mutex_);
+            err_.append(buffer, static_cast<std::size_t>(n));
+            changed_.notify_all();
+        }
+        std::lock_guard lock(mutex_);
+        errClosed_ = true;
+        changed_.notify_all();
+    });
+    // "ostreld: listening on 127.0.0.1:PORT"
+    std::unique_lock lock(mutex_);
+    const std::string mark = "listening on ";
+    changed_.wait_for(lock, std::chrono::seconds(30), [&] {
+        const auto at = err_.find(mark);
+        return errClosed_ || (at != std::string::npos && err_.find('\n', at) != std::string::npos);
+    });
+    const auto at = err_.find(mark);
+    if (at == std::string::npos) return;
+    const auto colon = err_.find(':', at + mark.size());
+    const auto end = err_.find('\n', at);
+    if (colon == std::string::npos || end == std::string::npos) return;
+    port_ = static_cast<std::uint16_t>(std::stoi(err_.substr(colon + 1, end - colon - 1)));
+}
+
+Daemon::~Daemon() {
+    if (pid_ > 0 && status_ < 0) Stop(SIGTERM);
+    if (reader_.joinable()) reader_.join();
+    if (errFd_ >= 0) ::close(errFd_);
+}
+
+std::string Daemon::Err() const {
+    std::lock_guard lock(mutex_);
+    return err_;
+}
+
+int Daemon::Wait(std::chrono::milliseconds limit) {
+    if (status_ >= 0) return status_;
+    const auto until = Clock::now() + limit;
+    for (;;) {
+        int raw = 0;
+        const pid_t r = ::waitpid(pid_, &raw, WNOHANG);
+        if (r == pid_) {
+            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            if (reader_.joinable()) reader_.join();
+            return status_;
+        }
+        if (Clock::now() > until) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+int Daemon::Stop(int signal, std::chrono::milliseconds limit) {
+    if (pid_ <= 0) return -1;
+    if (status_ >= 0) return status_;
+    ::kill(pid_, signal);
+    const int status = Wait(limit);
+    if (status >= 0) return status;
+    ::kill(pid_, SIGKILL);
+    return Wait(std::chrono::seconds(10));
+}
+
+// ---- HTTP ----
+
+HttpReply Http(std::uint16_t port, const std::string& method, const std::string& target,
+               const std::string& body, const Headers& headers) {
+    HttpReply reply;
+    try {
+        asio::io_context ioc;
+        beast::tcp_stream stream(ioc);
+        stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+        http::request<http::string_body> req(http::string_to_verb(method), target, 11);
+        req.set(http::field::host, "127.0.0.1");
+        for (const auto& [k, v] : headers) req.set(k, v);
+        if (!body.empty() || method == "PATCH" || method == "PUT" || method == "POST") {
+            req.body() = body;
+            req.prepare_payload();
+        }
+        http::write(stream, req);
+        beast::flat_buffer buffer;
+        http::response_parser<http::string_body> parser;
+        parser.body_limit(64 << 20);
+        http::read(stream, buffer, parser);
+        auto res = parser.release();
+        reply.status = static_cast<int>(res.result_int());
+        reply.body = res.body();
+        for (const auto& field : res)
+            reply.headers[Lower(std::string(field.name_string()))] = std::string(field.value());
+    } catch (const std::exception&) {
+        reply.status = 0;
+    }
+    return reply;
+}
+
+HttpReply Get(std::uint16_t port, const std::string& target, const Headers& headers) {
+    return Http(port, "GET", target, {}, headers);
+}
+
+HttpReply Raw(std::uint16_t port, const std::string& bytes, std::chrono::milliseconds limit) {
+    HttpReply reply;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return reply;
+    }
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+    }
+    std::string got;
+    const auto until = Clock::now() + limit;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (got.rfind("HTTP/1.1 ", 0) == 0) reply.status = std::atoi(got.c_str() + 9);
+    const auto bodyAt = got.find("\r\n\r\n");
+    if (bodyAt != std::string::npos) reply.body = got.substr(bodyAt + 4);
+    return reply;
+}
+
+bool AwaitOnline(std::uint16_t port, const std::string& dev, bool online, const Headers& headers,
+                 std::chrono::milliseconds limit) {
+    const auto until = Clock::now() + limit;
+    while (Clock::now() < until) {
+        const HttpReply r = Get(port, "/api/v1/devices/" + dev, headers);
+        const Json doc = r.Doc();
+        if (r.status == 200 && doc.is_object() && doc.value("online", !online) == online)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// ---- WebSocket ----
+
+struct WsClient::Parts {
+    asio::io_context ioc;
+    websocket::stream<tcp::socket> ws{ioc};
+};
+
+WsClient::WsClient(std::uint16_t port, const std::string& target,
+                   std::vector<std::string> protocols, std::optional<std::string> firstMessage)
+    : parts_(std::make_unique<Parts>()) {
+    try {
+        parts_->ws.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+        std::string offered;
+        for (const std::string& p : protocols) offered += (offered.empty() ? "" : ", ") + p;
+        parts_->ws.set_option(
+            websocket::stream_base::decorator([offered](websocket::request_type& req) {
+                if (!offered.empty()) req.set(http::field::sec_websocket_protocol, offered);
+            }));
+        websocket::response_type res;
+        beast::error_code ec;
+        parts_->ws.handshake(res, "127.0.0.1", target, ec);
+        if (ec) return;
+        protocol_ = std::string(res[http::field::sec_websocket_protocol]);
+        if (firstMessage) parts_->ws.write(asio::buffer(*firstMessage));
+        open_ = true;
+    } catch (const std::exception&) {
+        return;
+    }
+    reader_ = std::thread([this] {
+        beast::flat_buffer buffer;
+        for (;;) {
+            beast::error_code ec;
+            parts_->ws.read(buffer, ec);
+            std::lock_guard lock(mutex_);
+            if (ec) {
+                closed_ = true;
+                arrived_.notify_all();
+                return;
+            }
+            messages_.push_back(
+                Json::parse(beast::buffers_to_string(buffer.data()), nullptr, false));
+            buffer.consume(buffer.size());
+            arrived_.notify_all();
+        }
+    });
+}
+
+WsClient::~WsClient() {
+    // Unblocks the reader's read; the stream itself is touched by it alone.
+    if (parts_->ws.next_layer().is_open())
+        ::shutdown(parts_->ws.next_layer().native_handle(), SHUT_RDWR);
+    if (reader_.joinable()) reader_.join();
+}
+
+std::optional<Json> WsClient::Next(const std::function<bool(const Json&)>& pred,
+                                   std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    const auto until = Clock::now() + limit;
+    for (;;) {
+        while (!messages_.empty()) {
+            Json m = std::move(messages_.front());
+            messages_.pop_front();
+            if (pred(m)) return m;
+        }
+        if (closed_) return std::nullopt;
+        if (arrived_.wait_until(lock, until) == std::cv_status::timeout && messages_.empty())
+            return std::nullopt;
+    }
+}
+
+bool WsClient::Closed() {
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, std::chrono::seconds(30), [this] { return closed_; });
+    return closed_;
+}
+
+}  // namespace servicetest

@@ -1,0 +1,121 @@
+#pragma once
+// What the service's tests share: the real `ostreld` started as a child
+// process (its standard error read as it runs, its port taken from its
+// "listening on" line), a plain HTTP client and a WebSocket client on
+// Boost.Beast, and a raw TCP exchange for requests no client would send.
+// Plain C++ without Qt.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace servicetest {
+
+using Json = nlohmann::ordered_json;
+
+// The real ostreld, running until destroyed (SIGTERM then, and a wait).
+class Daemon {
+  public:
+    // `args` as given; --listen 127.0.0.1:0 is added unless one is there.
+    explicit Daemon(std::vector<std::string> args);
+    ~Daemon();
+    Daemon(const Daemon&) = delete;
+    Daemon& operator=(const Daemon&) = delete;
+
+    // Whether it said where it listens within the time.
+    bool Started() const { return port_ != 0; }
+    std::uint16_t Port() const { return port_; }
+    std::string Err() const;
+    // Sends the signal and waits for the end (killed after `limit`); the exit status.
+    int Stop(int signal, std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Waits for an end of its own; the exit status (-1: still running at the limit).
+    int Wait(std::chrono::milliseconds limit);
+
+  private:
+    pid_t pid_ = -1;
+    int errFd_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread reader_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string err_;
+    bool errClosed_ = false;
+    int status_ = -1;
+};
+
+struct HttpReply {
+    int status = 0;  // 0: no answer
+    std::string body;
+    std::map<std::string, std::string> headers;  // names in lower case
+    Json Doc() const { return Json::parse(body, nullptr, false); }
+    std::string Header(const std::string& lowerName) const {
+        const auto it = headers.find(lowerName);
+        return it == headers.end() ? std::string() : it->second;
+    }
+};
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// One request on a connection of its own.
+HttpReply Http(std::uint16_t port, const std::string& method, const std::string& target,
+               const std::string& body = {}, const Headers& headers = {});
+HttpReply Get(std::uint16_t port, const std::string& target, const Headers& headers = {});
+// The bytes as they stand, then what comes back until the server closes
+// (or `limit` passes); its status line read.
+HttpReply Raw(std::uint16_t port, const std::string& bytes,
+              std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+// Polls GET /api/v1/devices/{dev} until online (or not) within the limit.
+bool AwaitOnline(std::uint16_t port, const std::string& dev, bool online,
+                 const Headers& headers = {},
+                 std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+// The event stream: the handshake, an optional first message, then every
+// message the server sends, read by a thread of its own.
+class WsClient {
+  public:
+    WsClient(std::uint16_t port, const std::string& target,
+             std::vector<std::string> protocols = {"ostrel.v1"},
+             std::optional<std::string> firstMessage = std::nullopt);
+    ~WsClient();
+    WsClient(const WsClient&) = delete;
+    WsClient& operator=(const WsClient&) = delete;
+
+    bool Open() const { return open_; }
+    const std::string& Protocol() const { return protocol_; }
+    // The first message from now on (or kept since) that holds pred; nothing
+    // within the limit.
+    std::optional<Json> Next(const std::function<bool(const Json&)>& pred,
+                             std::chrono::milliseconds limit = std::chrono::seconds(30));
+    // Whether the server closed the stream.
+    bool Closed();
+
+  private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+    bool open_ = false;
+    std::string protocol_;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<Json> messages_;
+    bool closed_ = false;
+};
+
+// The binaries the build made.
+const char* OstreldPath();
+
+}  // namespace servicetest
