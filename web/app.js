@@ -30,6 +30,7 @@ const state = {
   senders: new Map(),
   curveTimer: 0,
   curve: null, // the curve drawn, drawn again when the canvas changes size
+  noCurves: false, // the service does not serve curves
   meters: null,
 };
 
@@ -554,7 +555,7 @@ function redrawCurveSoon(delayMs = 150) {
 }
 
 async function redrawCurve() {
-  if (!state.dev || document.hidden) return;
+  if (!state.dev || document.hidden || state.noCurves) return;
   const channel = $('curve-channel').value;
   const canvas = $('curve');
   try {
@@ -566,6 +567,9 @@ async function redrawCurve() {
   } catch (e) {
     state.curve = null;
     drawCurve(canvas, null);
+    // A service without the curves: the card goes, and nothing asks again.
+    if (e instanceof ApiError && e.status === 501) state.noCurves = true;
+    $('curve').closest('section').hidden = Boolean(state.noCurves);
   }
 }
 

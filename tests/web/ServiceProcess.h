@@ -17,7 +17,7 @@ namespace webtest {
 std::string OstreldPath();
 
 class ServiceProcess {
-public:
+  public:
     // `args` as given, then --listen 127.0.0.1:PORT; standard error kept in a file.
     explicit ServiceProcess(std::vector<std::string> args);
     ~ServiceProcess();
@@ -32,7 +32,7 @@ public:
     // What it said on standard error so far.
     std::string Err() const;
 
-private:
+  private:
     pid_t pid_ = -1;
     unsigned short port_ = 0;
     std::string errFile_;

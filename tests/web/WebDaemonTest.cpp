@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "CliRig.h"
 #include "LUnitRecords.h"
@@ -81,6 +82,21 @@ journal::Journal Since(Sim& sim, std::size_t from) {
 
 class WebDaemon : public testing::Test {
   protected:
+    // Whether this ostreld serves the curves (501 until it does).
+    bool CurvesServed() {
+        return webtest::HttpCall(daemon.Port(), "GET", "/api/v1/devices/hall/curves/out.1")
+                   .status != 501;
+    }
+    // The console's errors, but the one refusal of a curve by a service that
+    // has none yet.
+    std::string Errors() {
+        const std::string all = ConsoleErrors(browser);
+        if (CurvesServed()) return all;
+        std::string kept, line;
+        for (std::istringstream in(all); std::getline(in, line);)
+            if (line.find("/curves/") == std::string::npos) kept += line + "\n";
+        return kept;
+    }
     void SetUp() override {
         if (webtest::OstreldPath().empty()) GTEST_SKIP() << "no ostreld in this build";
         ASSERT_TRUE(daemon.AwaitOnline("hall")) << daemon.Err();
@@ -116,7 +132,7 @@ class WebDaemon : public testing::Test {
 };
 
 TEST_F(WebDaemon, ThePageLoadsUnderTheServicesPolicyAndShowsWhatTheProcessorHolds) {
-    EXPECT_EQ(ConsoleErrors(browser), "");
+    EXPECT_EQ(Errors(), "");
     EXPECT_EQ(Text("#device-name"), "hall");
     EXPECT_EQ(Text("#online"), "OnLine");
     // Preset 2 of the journey device: input A at -3 dB, output 3 at -2 dB.
@@ -126,9 +142,12 @@ TEST_F(WebDaemon, ThePageLoadsUnderTheServicesPolicyAndShowsWhatTheProcessorHold
     // A preset name with markup shows as its text.
     EXPECT_EQ(Text(".preset[data-number='5'] .preset-name"), "<b>Hall</b>");
     EXPECT_EQ(browser.Execute("return document.querySelectorAll('main b').length;"), 0);
-    EXPECT_TRUE(browser.WaitFor(
-        "return document.querySelector('#curve').getAttribute('aria-label') !== null;"));
-    EXPECT_EQ(ConsoleErrors(browser), "");
+    if (CurvesServed())
+        EXPECT_TRUE(browser.WaitFor(
+            "return document.querySelector('#curve').getAttribute('aria-label') !== null;"));
+    else
+        EXPECT_TRUE(browser.WaitFor("return document.querySelector('.curve').hidden;"));
+    EXPECT_EQ(Errors(), "");
 }
 
 TEST_F(WebDaemon, ATapOnAPresetSendsTheWindowsRecall) {
@@ -145,7 +164,7 @@ TEST_F(WebDaemon, ATapOnAPresetSendsTheWindowsRecall) {
     EXPECT_TRUE(browser.WaitFor(
         "return document.querySelector(\".strip[data-channel='in.C'] .gain-value\").value === "
         "'-5.0';"));
-    EXPECT_EQ(ConsoleErrors(browser), "");
+    EXPECT_EQ(Errors(), "");
 }
 
 TEST_F(WebDaemon, AFaderDraggedSendsTheWindowsGainsAndTheLastIsHeld) {
