@@ -102,10 +102,12 @@ int main(int argc, char** argv) {
         if (!browser.WaitFor(webtest::kPageReady, 30s)) return 1;
         const std::string css = webtest::StripControl("out.3", ".fader");
         // The page's own clock: the fader's last input event, and the
-        // answer to the last PATCH of the settings.
+        // answer to the last PATCH of the settings. The input is taken as
+        // the event sets out (capture), before the page's own handler sends.
         browser.Execute(
-            "document.querySelector(arguments[0]).addEventListener('input', () => "
-            "{ window.lastInput = performance.now(); });"
+            "const fader = arguments[0];"
+            "document.addEventListener('input', (e) => { if (e.target.matches(fader)) "
+            "window.lastInput = performance.now(); }, true);"
             "performance.setResourceTimingBufferSize(10000);",
             Json::array({css}));
         const std::string measure =
@@ -127,8 +129,9 @@ int main(int argc, char** argv) {
                 quiet = now == seen ? quiet + 1 : 0;
                 seen = now;
             }
-            if (now.is_array() && now[1].get<double>() >= -1.0)
-                times.push_back(now[2].get<double>());
+            // The last request went after the last move (one sent before it
+            // and answered late would say nothing of the move).
+            if (now.is_array() && now[1].get<double>() >= 0) times.push_back(now[2].get<double>());
         }
     }
     ::kill(daemon->pid, SIGTERM);
