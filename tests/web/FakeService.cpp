@@ -437,8 +437,8 @@ void FakeService::Serve(std::shared_ptr<tcp::socket> socket) {
                 type = "application/json; charset=utf-8";
                 body = R"({"error":"unauthorized","detail":"a token is needed"})";
             } else {
-                if (request.method() == http::verb::patch && patchDelay_.count() > 0)
-                    std::this_thread::sleep_for(patchDelay_);
+                if (request.method() == http::verb::patch && patchDelayMs_ > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(patchDelayMs_.load()));
                 body = Answer(std::string(request.method_string()), target, request.body(), status,
                               type);
             }

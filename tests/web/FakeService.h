@@ -7,6 +7,7 @@
 // journeys that must reach a processor run against the real service and the
 // simulator instead.
 
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
@@ -57,7 +58,7 @@ class FakeService {
     std::vector<Call> CallsTo(const std::string& method, const std::string& targetPrefix);
     std::vector<Json> ClientMessages();
     bool WaitFor(const std::function<bool()>& condition,
-                 std::chrono::milliseconds limit = std::chrono::seconds(10));
+                 std::chrono::milliseconds limit = std::chrono::seconds(60));
 
     // Sends an event to every WebSocket client of the processor.
     void Push(const std::string& device, const Json& event);
@@ -67,7 +68,7 @@ class FakeService {
     FakeDevice Device(const std::string& name);
     int EventClients();
     // Each PATCH is answered this much later (as the processor's acknowledgement takes time).
-    void SetPatchDelay(std::chrono::milliseconds delay) { patchDelay_ = delay; }
+    void SetPatchDelay(std::chrono::milliseconds delay) { patchDelayMs_ = delay.count(); }
 
   private:
     struct Socket;
@@ -79,7 +80,7 @@ class FakeService {
 
     std::filesystem::path web_;
     std::string token_;
-    std::chrono::milliseconds patchDelay_{0};
+    std::atomic<long> patchDelayMs_{0};
     boost::asio::io_context io_;
     boost::asio::ip::tcp::acceptor acceptor_;
     unsigned short port_ = 0;

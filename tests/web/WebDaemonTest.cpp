@@ -102,7 +102,7 @@ class WebDaemon : public testing::Test {
         ASSERT_TRUE(daemon.AwaitOnline("hall")) << daemon.Err();
         ASSERT_EQ(browser.StartError(), "");
         browser.Navigate(daemon.Url());
-        ASSERT_TRUE(browser.WaitFor(webtest::kPageReady, std::chrono::seconds(30)))
+        ASSERT_TRUE(browser.WaitFor(webtest::kPageReady, std::chrono::seconds(60)))
             << ConsoleErrors(browser) << daemon.Err();
     }
     std::string Text(const std::string& css) {
@@ -113,9 +113,14 @@ class WebDaemon : public testing::Test {
         return browser.Execute("return document.querySelector(arguments[0])[arguments[1]];",
                                Json::array({css, name}));
     }
-    // Until the journal has stopped growing for a while (the page's last
-    // request answered); the journal then.
-    journal::Journal Settled(std::size_t from) {
+    // The journal since `from`, once `done` holds of it (or a minute has
+    // passed) and nothing more has come for a second: the page's last
+    // request answered, nothing after it.
+    journal::Journal Settled(std::size_t from,
+                             const std::function<bool(const journal::Journal&)>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done(Since(sim, from)) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::size_t seen = 0;
         for (int quiet = 0; quiet < 10;) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -124,6 +129,9 @@ class WebDaemon : public testing::Test {
             seen = now;
         }
         return Since(sim, from);
+    }
+    journal::Journal SettledAtLeast(std::size_t from, std::size_t frames) {
+        return Settled(from, [&](const journal::Journal& j) { return j.size() >= frames; });
     }
 
     Sim sim{Medium::Net, JourneyWithMarkup};
@@ -158,8 +166,9 @@ TEST_F(WebDaemon, ATapOnAPresetSendsTheWindowsRecall) {
     ASSERT_TRUE(browser.WaitFor(
         "return document.querySelector('.preset[data-number=\"5\"]').getAttribute('aria-current') "
         "=== 'true';",
-        std::chrono::seconds(30)));
-    EXPECT_EQ(journal::FirstDifference(expected, Settled(before)), std::nullopt);
+        std::chrono::seconds(60)));
+    EXPECT_EQ(journal::FirstDifference(expected, SettledAtLeast(before, expected.size())),
+              std::nullopt);
     // What the recall brought shows: preset 5 has input C at -5 dB.
     EXPECT_TRUE(browser.WaitFor(
         "return document.querySelector(\".strip[data-channel='in.C'] .gain-value\").value === "
@@ -172,13 +181,16 @@ TEST_F(WebDaemon, AFaderDraggedSendsTheWindowsGainsAndTheLastIsHeld) {
     const std::string fader = *browser.Find(StripControl("out.3", ".fader"));
     webtest::DragFader(browser, fader, 0.8, 0.3, 10);
     const double shown = Property(StripControl("out.3", ".fader"), "valueAsNumber").get<double>();
-    const journal::Journal sent = Settled(before);
     char value[16];
     std::snprintf(value, sizeof value, "%.1fdB", shown);
     // What `ostrel set` of the last value sends: its gain request, and what
     // follows an edit.
     const journal::Journal last = WhatOstrelSetSends({std::string("out.3.gain=") + value});
     ASSERT_FALSE(last.empty());
+    const journal::Journal sent = Settled(before, [&](const journal::Journal& j) {
+        return j.size() >= last.size() &&
+               std::equal(last.begin(), last.end(), j.end() - std::ptrdiff_t(last.size()));
+    });
     ASSERT_GE(sent.size(), last.size());
     // Every request a gain of output 3 (the last value's frame but its value
     // and check bytes) or one of what follows an edit; the journal ends with
@@ -229,7 +241,7 @@ TEST_F(WebDaemon, MuteAndSourceSendWhatTheWindowSends) {
         ASSERT_FALSE(expected.empty());
         const std::size_t before = sim.Journal().size();
         c.act();
-        const journal::Journal sent = Settled(before);
+        const journal::Journal sent = SettledAtLeast(before, expected.size());
         EXPECT_EQ(journal::FirstDifference(expected, sent), std::nullopt)
             << "expected:\n"
             << Hex(expected) << "sent:\n"
@@ -288,9 +300,9 @@ TEST(WebDaemonToken, IsAskedOnceAndKept) {
     const std::string url = daemon.Url();
     browser.Navigate(url);
     ASSERT_TRUE(browser.WaitFor("return document.querySelector('#token-dialog').open;",
-                                std::chrono::seconds(30)));
+                                std::chrono::seconds(60)));
     browser.SendKeys(*browser.Find("#token-input"), token + "\xee\x80\x87");
-    ASSERT_TRUE(browser.WaitFor(webtest::kPageReady, std::chrono::seconds(30)))
+    ASSERT_TRUE(browser.WaitFor(webtest::kPageReady, std::chrono::seconds(60)))
         << ConsoleErrors(browser);
     EXPECT_EQ(browser.Execute("return localStorage.getItem('ostrel.token');"), token);
     // The events come: a change made elsewhere shows.
@@ -301,7 +313,7 @@ TEST(WebDaemonToken, IsAskedOnceAndKept) {
         "return document.querySelector(\".strip[data-channel='out.2'] .mute\").ariaPressed === "
         "'true';"));
     browser.Navigate(url);
-    ASSERT_TRUE(browser.WaitFor(webtest::kPageReady, std::chrono::seconds(30)));
+    ASSERT_TRUE(browser.WaitFor(webtest::kPageReady, std::chrono::seconds(60)));
     EXPECT_FALSE(
         browser.Execute("return document.querySelector('#token-dialog').open;").get<bool>());
 }

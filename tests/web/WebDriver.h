@@ -45,6 +45,8 @@ class Browser {
     // Runs the script's body (`return ...;`) with `arguments`, returns its value.
     Json Execute(const std::string& script, const Json& args = Json::array());
     // Polls the script until it returns true (or a truthy value); false on time-out.
+    // The limit is generous: a loaded machine starts and runs a browser slowly,
+    // and the wait ends as soon as the script holds.
     bool WaitFor(const std::string& script,
                  std::chrono::milliseconds limit = std::chrono::seconds(10),
                  const Json& args = Json::array());
