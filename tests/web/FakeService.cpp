@@ -120,15 +120,15 @@ FakeService::~FakeService() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    // A connect wakes the blocking accept, which then sees the stop (closing
+    // the acceptor would not wake it).
     beast::error_code ec;
-    acceptor_.close(ec);
-    // A connect wakes the blocking accept.
-    try {
+    {
         tcp::socket poke(io_);
         poke.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_), ec);
-    } catch (...) {
+        acceptThread_.join();
     }
-    acceptThread_.join();
+    acceptor_.close(ec);
     {
         std::lock_guard lock(mutex_);
         for (auto& s : open_) s->shutdown(tcp::socket::shutdown_both, ec);

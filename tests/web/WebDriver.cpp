@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +77,8 @@ Browser::Browser(const BrowserOptions& options) {
     driver_ = ::fork();
     if (driver_ == 0) {
         ::setpgid(0, 0);
+        // The driver ends with the test, however the test ends.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
         ::dup2(null, 1);
@@ -119,6 +123,7 @@ Browser::Browser(const BrowserOptions& options) {
          "--lang=" + options.language,
          "--window-size=" + std::to_string(options.width) + "," + std::to_string(options.height)});
     Json caps = {{"browserName", "chrome"},
+                 {"timeouts", {{"script", 60000}, {"pageLoad", 90000}, {"implicit", 0}}},
                  {"goog:loggingPrefs", {{"browser", "ALL"}}},
                  {"goog:chromeOptions",
                   {{"binary", ChromiumPath()},
@@ -172,6 +177,12 @@ Json Browser::Http(const std::string& method, const std::string& target, const J
     asio::io_context io;
     beast::tcp_stream stream(io);
     stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_));
+    // A browser that stops answering fails the command within two minutes
+    // rather than holding the test until ctest kills it (and leaves the
+    // browser behind).
+    const timeval limit{120, 0};
+    ::setsockopt(stream.socket().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(stream.socket().native_handle(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     http::request<http::string_body> request{http::string_to_verb(method), target, 11};
     request.set(http::field::host, "127.0.0.1");
     request.set(http::field::content_type, "application/json; charset=utf-8");
