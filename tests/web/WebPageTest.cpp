@@ -35,7 +35,18 @@ struct Page {
     bool OpenReady() {
         if (!Open()) return false;
         const bool ready = browser.WaitFor(kPageReady);
-        EXPECT_TRUE(ready) << ConsoleErrors(browser);
+        if (!ready) {
+            std::string calls;
+            for (const Call& c : service.Calls()) calls += c.method + " " + c.target + "\n";
+            ADD_FAILURE() << "the page did not show the processor; console:\n"
+                          << ConsoleErrors(browser) << "notice: "
+                          << browser.Execute(
+                                 "return document.querySelector('#notice').textContent;")
+                          << "\nready: "
+                          << browser.Execute("return document.body.dataset.ready || '';")
+                          << "\ncalls:\n"
+                          << calls;
+        }
         return ready;
     }
     std::string Text(const std::string& css) {
