@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "LChannelCurve.h"
 #include "LChannelEntry.h"
 #include "LChannelName.h"
 #include "LCliArgs.h"
@@ -61,6 +62,10 @@ std::string Reason(std::string why) {
     return why;
 }
 
+ApiResult Ended() {
+    return ErrorResult(503, "processor offline", "the processor is no longer served");
+}
+
 ApiResult Offline(LProcessorCore& core) {
     std::string detail = "the processor " + core.Name() + " is offline";
     if (!core.lastProblem.empty()) detail += ": " + core.lastProblem;
@@ -106,34 +111,35 @@ Json CheckEach(std::vector<Assignment>& assignments, const LUnitControl& live) {
 // answered once acknowledged with what moved.
 void SendSettings(const std::shared_ptr<LProcessor>& p, std::vector<Assignment> assignments,
                   Json refused, Answer answer) {
-    p->Job([assignments = std::move(assignments), refused = std::move(refused),
-            answer](LProcessorCore& core) mutable {
-        if (!core.Online())
-            return answer(refused.empty()
-                              ? Offline(core)
-                              : ErrorResult(422, "bad value",
-                                            "a setting or value is refused; nothing was sent",
-                                            Json{{"names", refused}}));
-        cli::LCliDevice& d = core.Device();
-        Json names = CheckEach(assignments, d.Model());
-        for (auto& [k, v] : refused.items()) names[k] = v;
-        if (!names.empty())
-            return answer(ErrorResult(422, "bad value",
-                                      "a setting or value is refused; nothing was sent",
-                                      Json{{"names", names}}));
-        if (auto held = cli::PanelLockRefusal(assignments, d))
-            return answer(ErrorResult(409, "locked", *held));
-        if (!cli::SendAssignments(assignments, d)) {
-            ApiResult failed = Failed(core);
-            return answer(std::move(failed));
-        }
-        core.Publish("api");
-        std::vector<const settings::Setting*> moved;
-        for (const Assignment& a : assignments)
-            for (const settings::Setting* s : cli::MovedSettings(*a.setting, d.Model()))
-                if (std::find(moved.begin(), moved.end(), s) == moved.end()) moved.push_back(s);
-        answer(JsonResult(Json{{"settings", SettingsOf(d.Model(), moved)}}));
-    });
+    if (!p->Job([assignments = std::move(assignments), refused = std::move(refused),
+                 answer](LProcessorCore& core) mutable {
+            if (!core.Online())
+                return answer(refused.empty()
+                                  ? Offline(core)
+                                  : ErrorResult(422, "bad value",
+                                                "a setting or value is refused; nothing was sent",
+                                                Json{{"names", refused}}));
+            cli::LCliDevice& d = core.Device();
+            Json names = CheckEach(assignments, d.Model());
+            for (auto& [k, v] : refused.items()) names[k] = v;
+            if (!names.empty())
+                return answer(ErrorResult(422, "bad value",
+                                          "a setting or value is refused; nothing was sent",
+                                          Json{{"names", names}}));
+            if (auto held = cli::PanelLockRefusal(assignments, d))
+                return answer(ErrorResult(409, "locked", *held));
+            if (!cli::SendAssignments(assignments, d)) {
+                ApiResult failed = Failed(core);
+                return answer(std::move(failed));
+            }
+            core.Publish("api");
+            std::vector<const settings::Setting*> moved;
+            for (const Assignment& a : assignments)
+                for (const settings::Setting* s : cli::MovedSettings(*a.setting, d.Model()))
+                    if (std::find(moved.begin(), moved.end(), s) == moved.end()) moved.push_back(s);
+            answer(JsonResult(Json{{"settings", SettingsOf(d.Model(), moved)}}));
+        }))
+        answer(Ended());
 }
 
 void PatchSettings(const std::shared_ptr<LProcessor>& p, const std::string& body, Answer answer) {
@@ -185,35 +191,38 @@ void GetSettings(const std::shared_ptr<LProcessor>& p, const std::string& query,
         for (const settings::Setting* s : some)
             if (std::find(picked.begin(), picked.end(), s) == picked.end()) picked.push_back(s);
     }
-    p->Read([picked = std::move(picked), answer](LProcessorCore& core) {
-        if (!core.Online()) return answer(Offline(core));
-        answer(JsonResult(Json{{"settings", SettingsOf(core.Device().Model(), picked)}}));
-    });
+    if (!p->Read([picked = std::move(picked), answer](LProcessorCore& core) {
+            if (!core.Online()) return answer(Offline(core));
+            answer(JsonResult(Json{{"settings", SettingsOf(core.Device().Model(), picked)}}));
+        }))
+        answer(Ended());
 }
 
 void GetShow(const std::shared_ptr<LProcessor>& p, Answer answer) {
-    p->Read([answer](LProcessorCore& core) {
-        if (!core.Online()) return answer(Offline(core));
-        const LUnitControl& model = core.Device().Model();
-        std::string text;
-        for (const settings::Setting& s : settings::All())
-            text += s.name + "=" + s.row->show(model, s.target) + "\n";
-        answer(TextResult(std::move(text)));
-    });
+    if (!p->Read([answer](LProcessorCore& core) {
+            if (!core.Online()) return answer(Offline(core));
+            const LUnitControl& model = core.Device().Model();
+            std::string text;
+            for (const settings::Setting& s : settings::All())
+                text += s.name + "=" + s.row->show(model, s.target) + "\n";
+            answer(TextResult(std::move(text)));
+        }))
+        answer(Ended());
 }
 
 void GetPresets(const std::shared_ptr<LProcessor>& p, Answer answer) {
-    p->Read([answer](LProcessorCore& core) {
-        if (!core.Online()) return answer(Offline(core));
-        const LUnitControl& model = core.Device().Model();
-        Json list = Json::array();
-        for (int n = 1; n <= 30; ++n)
-            list.push_back(Json{{"number", n},
-                                {"name", core.PresetName(n)},
-                                {"stored", model.IsPresetPresent(n - 1)}});
-        answer(JsonResult(
-            Json{{"current", core.Device().Sequences().currentPreset}, {"presets", list}}));
-    });
+    if (!p->Read([answer](LProcessorCore& core) {
+            if (!core.Online()) return answer(Offline(core));
+            const LUnitControl& model = core.Device().Model();
+            Json list = Json::array();
+            for (int n = 1; n <= 30; ++n)
+                list.push_back(Json{{"number", n},
+                                    {"name", core.PresetName(n)},
+                                    {"stored", model.IsPresetPresent(n - 1)}});
+            answer(JsonResult(
+                Json{{"current", core.Device().Sequences().currentPreset}, {"presets", list}}));
+        }))
+        answer(Ended());
 }
 
 bool PanelHolds(cli::LCliDevice& d, std::uint8_t bit) {
@@ -221,19 +230,21 @@ bool PanelHolds(cli::LCliDevice& d, std::uint8_t bit) {
 }
 
 void Recall(const std::shared_ptr<LProcessor>& p, int number, Answer answer) {
-    p->Job([number, answer](LProcessorCore& core) {
-        if (!core.Online()) return answer(Offline(core));
-        cli::LCliDevice& d = core.Device();
-        if (PanelHolds(d, lockbits::Recall))
-            return answer(
-                ErrorResult(409, "locked", "the processor's panel lock does not allow recall"));
-        const int reads = d.readsComplete;
-        d.Sequences().RecallPreset(number);
-        if (!d.Await([&d, reads] { return d.readsComplete > reads; })) return answer(Failed(core));
-        core.AnnounceRecall();
-        core.Publish("device");
-        answer(JsonResult(Json{{"preset", core.PresetJson()}}));
-    });
+    if (!p->Job([number, answer](LProcessorCore& core) {
+            if (!core.Online()) return answer(Offline(core));
+            cli::LCliDevice& d = core.Device();
+            if (PanelHolds(d, lockbits::Recall))
+                return answer(
+                    ErrorResult(409, "locked", "the processor's panel lock does not allow recall"));
+            const int reads = d.readsComplete;
+            d.Sequences().RecallPreset(number);
+            if (!d.Await([&d, reads] { return d.readsComplete > reads; }))
+                return answer(Failed(core));
+            core.AnnounceRecall();
+            core.Publish("device");
+            answer(JsonResult(Json{{"preset", core.PresetJson()}}));
+        }))
+        answer(Ended());
 }
 
 void Store(const std::shared_ptr<LProcessor>& p, int number, const std::string& body,
@@ -248,39 +259,55 @@ void Store(const std::shared_ptr<LProcessor>& p, int number, const std::string& 
     std::string why;
     auto bytes = cli::PresetNameBytes(doc["name"].get<std::string>(), why);
     if (!bytes) return answer(ErrorResult(422, "bad value", why));
-    p->Job([number, bytes = *bytes, answer](LProcessorCore& core) {
-        if (!core.Online()) return answer(Offline(core));
-        cli::LCliDevice& d = core.Device();
-        if (PanelHolds(d, lockbits::Store))
-            return answer(
-                ErrorResult(409, "locked", "the processor's panel lock does not allow store"));
-        d.storeComplete = false;
-        d.Sequences().StorePreset(number - 1, bytes);
-        if (!d.Await([&d] { return d.storeComplete; })) return answer(Failed(core));
-        // The recall list as the window's store dialog leaves it.
-        d.presetNames[std::size_t(number)] = bytes;
-        core.Publish("device");
-        answer(JsonResult(
-            Json{{"preset", Json{{"number", number}, {"name", core.PresetName(number)}}}}));
-    });
+    if (!p->Job([number, bytes = *bytes, answer](LProcessorCore& core) {
+            if (!core.Online()) return answer(Offline(core));
+            cli::LCliDevice& d = core.Device();
+            if (PanelHolds(d, lockbits::Store))
+                return answer(
+                    ErrorResult(409, "locked", "the processor's panel lock does not allow store"));
+            d.storeComplete = false;
+            d.Sequences().StorePreset(number - 1, bytes);
+            if (!d.Await([&d] { return d.storeComplete; })) return answer(Failed(core));
+            // The recall list as the window's store dialog leaves it.
+            d.presetNames[std::size_t(number)] = bytes;
+            core.Publish("device");
+            answer(JsonResult(
+                Json{{"preset", Json{{"number", number}, {"name", core.PresetName(number)}}}}));
+        }))
+        answer(Ended());
 }
 
 void GetLevels(const std::shared_ptr<LProcessor>& p, Answer answer) {
-    p->Read([answer](LProcessorCore& core) {
-        if (!core.Online()) return answer(Offline(core));
-        core.Levels([answer](std::optional<Json> levels) {
-            if (!levels)
-                return answer(ErrorResult(504, "no answer", "the processor sent no levels"));
-            answer(JsonResult(Json{{"levels", *levels}}));
-        });
-    });
+    if (!p->Read([answer](LProcessorCore& core) {
+            if (!core.Online()) return answer(Offline(core));
+            core.Levels([answer](std::optional<Json> levels) {
+                if (!levels)
+                    return answer(ErrorResult(504, "no answer", "the processor sent no levels"));
+                answer(JsonResult(Json{{"levels", *levels}}));
+            });
+        }))
+        answer(Ended());
+}
+
+void GetCurves(const std::shared_ptr<LProcessor>& p, int channel, Answer answer) {
+    if (!p->Read([channel, answer](LProcessorCore& core) {
+            if (!core.Online()) return answer(Offline(core));
+            const ChannelCurve curve =
+                ComputeChannelCurve(core.Device().Model(), core.Device(), channel);
+            answer(JsonResult(Json{{"channel", ChannelName(channel)},
+                                   {"freq", curve.freqHz},
+                                   {"magnitude", curve.magnitudeDb},
+                                   {"phase", curve.phaseDegrees}}));
+        }))
+        answer(Ended());
 }
 
 void GetPeq(const std::shared_ptr<LProcessor>& p, int channel, Answer answer) {
-    p->Read([channel, answer](LProcessorCore& core) {
-        if (!core.Online()) return answer(Offline(core));
-        answer(TextResult(ExportPeqText(core.Device().Model(), channel, ChannelName(channel))));
-    });
+    if (!p->Read([channel, answer](LProcessorCore& core) {
+            if (!core.Online()) return answer(Offline(core));
+            answer(TextResult(ExportPeqText(core.Device().Model(), channel, ChannelName(channel))));
+        }))
+        answer(Ended());
 }
 
 Json ImportReport(const PeqImport& import, bool sent) {
@@ -309,20 +336,22 @@ void PutPeq(const std::shared_ptr<LProcessor>& p, int channel, const std::string
     PeqImportResult result = ImportPeqText(body, channel);
     if (!result.import) return answer(ErrorResult(422, "bad filter text", result.Message()));
     if (dryRun) return answer(JsonResult(ImportReport(*result.import, false)));
-    p->Job([import = *result.import, answer](LProcessorCore& core) {
-        if (!core.Online()) return answer(Offline(core));
-        cli::LCliDevice& d = core.Device();
-        if (auto held = PeqPanelLockHolds(import, d.Sequences().lockMask, d.panelLockFlags[0],
-                                          d.panelLockFlags[1]))
-            return answer(ErrorResult(409, "locked", *held));
-        std::string why;
-        if (!PreampGainPosition(import, d.Model().GetGain(import.channel) + kGainMinPosition, why))
-            return answer(ErrorResult(422, "bad value", why));
-        if (!d.SendEdit([&](LUnitControl& m) { cli::ApplyPeqImport(m, import, false, why); }))
-            return answer(Failed(core));
-        core.Publish("api");
-        answer(JsonResult(ImportReport(import, true)));
-    });
+    if (!p->Job([import = *result.import, answer](LProcessorCore& core) {
+            if (!core.Online()) return answer(Offline(core));
+            cli::LCliDevice& d = core.Device();
+            if (auto held = PeqPanelLockHolds(import, d.Sequences().lockMask, d.panelLockFlags[0],
+                                              d.panelLockFlags[1]))
+                return answer(ErrorResult(409, "locked", *held));
+            std::string why;
+            if (!PreampGainPosition(import, d.Model().GetGain(import.channel) + kGainMinPosition,
+                                    why))
+                return answer(ErrorResult(422, "bad value", why));
+            if (!d.SendEdit([&](LUnitControl& m) { cli::ApplyPeqImport(m, import, false, why); }))
+                return answer(Failed(core));
+            core.Publish("api");
+            answer(JsonResult(ImportReport(import, true)));
+        }))
+        answer(Ended());
 }
 
 void DeviceRoutes(const std::shared_ptr<LProcessor>& p, const std::vector<std::string_view>& seg,
@@ -372,8 +401,7 @@ void DeviceRoutes(const std::shared_ptr<LProcessor>& p, const std::vector<std::s
                 ErrorResult(404, "unknown channel", "a channel is in.A..in.D or out.1..out.8"));
         if (what == "curves") {
             if (m != "GET") return answer(MethodNotAllowed("GET"));
-            return answer(
-                ErrorResult(501, "not implemented", "the curves are not served by this version"));
+            return GetCurves(p, *channel, answer);
         }
         if (m == "GET") return GetPeq(p, *channel, answer);
         if (m == "PUT") return PutPeq(p, *channel, r.query, r.body, answer);

@@ -189,10 +189,11 @@ constexpr const char* kDocument = R"json({
     "/devices/{dev}/curves/{channel}": {
       "parameters": [{"$ref": "#/components/parameters/dev"}, {"$ref": "#/components/parameters/channel"}],
       "get": {
-        "summary": "A channel's response; not served by this version",
+        "summary": "A channel's response as the window's plot adds it up (PEQ bands, FIR, crossovers): 256 log-spaced points from 20 Hz to 20 kHz",
         "responses": {
+          "200": {"description": "the response", "content": {"application/json": {"schema": {"type": "object", "required": ["channel", "freq", "magnitude", "phase"], "properties": {"channel": {"type": "string"}, "freq": {"type": "array", "items": {"type": "number"}, "description": "Hz"}, "magnitude": {"type": "array", "items": {"type": "number"}, "description": "dB"}, "phase": {"type": "array", "items": {"type": "number"}, "description": "degrees"}}}}}},
           "401": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"},
-          "501": {"$ref": "#/components/responses/Error"}
+          "503": {"$ref": "#/components/responses/Error"}
         }
       }
     },

@@ -135,32 +135,36 @@ void LProcessor::Run() {
     {
         std::lock_guard lock(mutex_);
         loop_ = nullptr;
-        core_ = nullptr;
         left.swap(jobs_);
     }
-    // Whoever waits for a job still queued hears that it will not run.
+    // Whoever waits for a read or a job still queued is answered: offline.
+    loop.RunUntil([] { return true; }, cli::LCliLoop::Clock::now(), false);
     for (auto& job : left) job(core);
-}
-
-void LProcessor::Post(std::function<void()> fn) {
     std::lock_guard lock(mutex_);
-    if (loop_) loop_->Post(std::move(fn));
+    core_ = nullptr;
 }
 
-void LProcessor::Read(std::function<void(LProcessorCore&)> fn) {
-    Post([this, fn = std::move(fn)] {
-        // The core lives as long as the loop that runs this.
-        if (core_) fn(*core_);
-    });
+bool LProcessor::Post(std::function<void()> fn) {
+    std::lock_guard lock(mutex_);
+    if (!loop_) return false;
+    loop_->Post(std::move(fn));
+    return true;
 }
 
-void LProcessor::Job(std::function<void(LProcessorCore&)> fn) {
+bool LProcessor::Read(std::function<void(LProcessorCore&)> fn) {
+    // Run on the processor's thread, which alone sets core_, while the
+    // core lives (its loop runs what is still posted before it goes).
+    return Post([this, fn = std::move(fn)] { fn(*core_); });
+}
+
+bool LProcessor::Job(std::function<void(LProcessorCore&)> fn) {
     {
         std::lock_guard lock(mutex_);
-        if (!loop_) return;
+        if (!loop_) return false;
         jobs_.push_back(std::move(fn));
     }
     Post([] {});  // wakes the loop to take it
+    return true;
 }
 
 Json LProcessor::Snapshot() const {

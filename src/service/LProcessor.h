@@ -67,10 +67,12 @@ class LProcessor {
     Json Snapshot() const;
 
     // Runs fn on the processor's thread at its next turn, between the steps
-    // of a job too. Dropped when the thread has ended.
-    void Read(std::function<void(LProcessorCore&)> fn);
-    // Runs fn on the processor's thread once the jobs before it are done.
-    void Job(std::function<void(LProcessorCore&)> fn);
+    // of a job too; false (fn never runs) once the thread has ended. A call
+    // taken runs, offline at worst, however the thread ends.
+    bool Read(std::function<void(LProcessorCore&)> fn);
+    // Runs fn on the processor's thread once the jobs before it are done;
+    // false as Read.
+    bool Job(std::function<void(LProcessorCore&)> fn);
 
     void Subscribe(const std::shared_ptr<LEventSink>& sink);
     void Unsubscribe(const LEventSink* sink);
@@ -80,7 +82,7 @@ class LProcessor {
   private:
     friend class LProcessorCore;
     void Run();
-    void Post(std::function<void()> fn);
+    bool Post(std::function<void()> fn);
     // To every sink (levels: only to those that asked).
     void Broadcast(const std::string& text, bool levels);
     int FastestLevelRate();

@@ -120,6 +120,10 @@ int Daemon::Wait(std::chrono::milliseconds limit) {
     }
 }
 
+void Daemon::Signal(int signal) const {
+    if (pid_ > 0 && status_ < 0) ::kill(pid_, signal);
+}
+
 int Daemon::Stop(int signal, std::chrono::milliseconds limit) {
     if (pid_ <= 0) return -1;
     if (status_ >= 0) return status_;

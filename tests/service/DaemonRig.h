@@ -39,6 +39,8 @@ class Daemon {
     bool Started() const { return port_ != 0; }
     std::uint16_t Port() const { return port_; }
     std::string Err() const;
+    // Sends the signal and goes on.
+    void Signal(int signal) const;
     // Sends the signal and waits for the end (killed after `limit`); the exit status.
     int Stop(int signal, std::chrono::milliseconds limit = std::chrono::seconds(20));
     // Waits for an end of its own; the exit status (-1: still running at the limit).

@@ -238,6 +238,29 @@ TEST_F(ServiceApi, PeqExportsAndImportsFilterText) {
     ExpectRefused("GET", "/devices/0/peq/..", {}, 404);
 }
 
+TEST_F(ServiceApi, CurvesFollowTheBands) {
+    const Json flat = Call("GET", "/devices/0/curves/out.5").Doc();
+    ASSERT_EQ(flat["channel"], "out.5");
+    const auto n = flat["freq"].size();
+    ASSERT_GE(n, 200u);
+    EXPECT_EQ(flat["magnitude"].size(), n);
+    EXPECT_EQ(flat["phase"].size(), n);
+    EXPECT_NEAR(flat["freq"][0].get<double>(), 20.0, 1.0);
+    EXPECT_NEAR(flat["freq"][n - 1].get<double>(), 20000.0, 100.0);
+    // A band of -10 dB at 1 kHz (no other band, and a crossover far away, at that frequency).
+    ASSERT_EQ(
+        Call(
+            "PATCH", "/devices/0/settings",
+            R"({"out.5.peq.5.type": "Peak", "out.5.peq.5.freq": "1000Hz", "out.5.peq.5.gain": "-10dB"})")
+            .status,
+        200);
+    const Json cut = Call("GET", "/devices/0/curves/out.5").Doc();
+    std::size_t at = 0;
+    while (at + 1 < n && cut["freq"][at + 1].get<double>() <= 1000.0) ++at;
+    EXPECT_LT(cut["magnitude"][at].get<double>(), flat["magnitude"][at].get<double>() - 8.0);
+    ExpectRefused("GET", "/devices/0/curves/out.0", {}, 404);
+}
+
 TEST_F(ServiceApi, OpenApiDescribesEveryRoute) {
     const HttpReply r = Call("GET", "/openapi.json");
     ASSERT_EQ(r.status, 200);

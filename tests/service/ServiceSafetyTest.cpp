@@ -4,10 +4,12 @@
 // client closed while the others are served, and the web folder's files
 // with their headers, never one outside it.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "CliRig.h"
 #include "DaemonRig.h"
+#include "JourneyDevice.h"
 
 namespace ServiceSafetyTest {
 
@@ -62,6 +64,37 @@ TEST(ServiceSafety, EveryCallCarriesTheToken) {
     EXPECT_EQ(ws.Protocol(), "ostrel.v1");
 }
 
+TEST(ServiceSafety, APanelLockInForceRefusesWithNothingSent) {
+    // Locked both ways; the user's password (from its file) leaves the
+    // panel lock in force: recalls and the outputs' gains held.
+    Sim sim(Medium::Net, [](devsim::DeviceSim& d) {
+        journey::SetUpDevice(d);
+        d.lockState = 0x03;
+        d.lockMask = 0x03;
+        d.adminPassword = {'Z', 'Q', '7', 'X'};
+        d.userPassword = {'U', 'V', '3', 'W'};
+        d.panelFlags = {0, 0x01, 0x02};
+    });
+    clitest::TempDir dir;
+    clitest::WriteText(dir.Path("password"), "Uv3w\n");
+    Daemon daemon({sim.Link(), "--password-file", dir.Path("password")});
+    ASSERT_TRUE(daemon.Started()) << daemon.Err();
+    ASSERT_TRUE(AwaitOnline(daemon.Port(), "0", true));
+    EXPECT_TRUE(Get(daemon.Port(), "/api/v1/devices/0").Doc()["lock"]["panel"].get<bool>());
+    const auto before = sim.Journal();
+    const HttpReply recall = Http(daemon.Port(), "POST", "/api/v1/devices/0/presets/2/recall");
+    EXPECT_EQ(recall.status, 409) << recall.body;
+    const HttpReply gain =
+        Http(daemon.Port(), "PATCH", "/api/v1/devices/0/settings", R"({"out.1.gain": "-3dB"})");
+    EXPECT_EQ(gain.status, 409) << gain.body;
+    EXPECT_EQ(sim.Journal(), before);
+    EXPECT_EQ(daemon.Err().find("Uv3w"), std::string::npos);
+    // What the lock leaves free goes.
+    EXPECT_EQ(Http(daemon.Port(), "PATCH", "/api/v1/devices/0/settings", R"({"in.A.gain": "-3dB"})")
+                  .status,
+              200);
+}
+
 TEST(ServiceSafety, RefusesToStartUnsafely) {
     clitest::TempDir dir;
     struct Case {
@@ -102,6 +135,32 @@ TEST(ServiceSafety, TheConfigurationNamesTheProcessors) {
     EXPECT_FALSE(all[1]["online"].get<bool>());
     EXPECT_TRUE(all[1]["lastSeen"].is_null());
     EXPECT_EQ(Get(daemon.Port(), "/api/v1/devices/hall/presets").status, 503);
+}
+
+TEST(ServiceSafety, SighupReadsTheConfigurationAgain) {
+    Sim sim(Medium::Net);
+    clitest::TempDir dir;
+    const std::string link = sim.Link();
+    const std::string stage = "[stage]\nnet = " + link.substr(link.find('=') + 1) + "\n";
+    clitest::WriteText(dir.Path("ostreld.conf"), stage);
+    Daemon daemon({"--config", dir.Path("ostreld.conf")});
+    ASSERT_TRUE(daemon.Started()) << daemon.Err();
+    ASSERT_TRUE(AwaitOnline(daemon.Port(), "stage", true));
+    // A configuration that does not read keeps the processors as they are.
+    clitest::WriteText(dir.Path("ostreld.conf"), stage + "[broken\n");
+    daemon.Signal(SIGHUP);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (daemon.Err().find("the processors stay as they were") == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Get(daemon.Port(), "/api/v1/devices").Doc()["devices"].size(), 1u);
+    clitest::WriteText(dir.Path("ostreld.conf"), stage + "[hall]\nnet = 127.0.0.1:1\n");
+    daemon.Signal(SIGHUP);
+    while (Get(daemon.Port(), "/api/v1/devices").Doc()["devices"].size() != 2 &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Get(daemon.Port(), "/api/v1/devices/1").Doc()["name"], "hall");
+    EXPECT_TRUE(AwaitOnline(daemon.Port(), "stage", true));
 }
 
 TEST(ServiceSafety, ASlowClientIsClosedWhileOthersAreServed) {

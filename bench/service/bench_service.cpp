@@ -1,0 +1,197 @@
+// What ostreld costs a control system, against the simulated device on
+// loopback TCP, the daemon connected: a PATCH of one setting beside `ostrel
+// set` of it (goal: at most 0.2x), the time from a PATCH's answer to its
+// event on the stream (goal: under 20 ms), GETs of a setting per second on
+// one connection (goal: over 2,000) and the daemon's memory with 100 clients
+// (50 watching events and levels, 50 sending PATCHes) beside its memory idle
+// (goal: under 2x).
+//
+// Usage: bench_service --ostrel PATH
+// Prints "goal|<what>|<measured>|<goal>|<ratio>".
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchChild.h"
+#include "DaemonRig.h"
+#include "DeviceSim.h"
+#include "NetDevice.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using namespace servicetest;
+
+constexpr int kRuns = 15;
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+// The daemon's resident memory in KiB (VmRSS), by its port's owner: the
+// newest ostreld child of this process.
+long ResidentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    long kb = -1;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            status >> kb;
+            break;
+        }
+        std::getline(status, key);
+    }
+    return kb;
+}
+
+pid_t DaemonPid() {
+    // The one child of ours whose program is ostreld.
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, comm, state;
+        long ppid = 0;
+        stat >> pid >> comm >> state >> ppid;
+        if (ppid == ::getpid() && comm == "(ostreld)") return static_cast<pid_t>(std::stol(pid));
+    }
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string ostrel;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--ostrel") ostrel = argv[i + 1];
+    if (ostrel.empty()) {
+        std::fprintf(stderr, "usage: bench_service --ostrel PATH\n");
+        return 2;
+    }
+    devsim::DeviceSim device;
+    devsim::NetDevice net(device);
+    if (!net.Start()) return 1;
+    const std::string link = "--net=127.0.0.1:" + std::to_string(net.TcpPort());
+    // ostrel on a simulated unit of its own: the daemon holds the other's connection.
+    devsim::DeviceSim alone;
+    devsim::NetDevice aloneNet(alone);
+    if (!aloneNet.Start()) return 1;
+    Daemon daemon({link});
+    if (!daemon.Started() || !AwaitOnline(daemon.Port(), "0", true)) {
+        std::fprintf(stderr, "bench_service: ostreld did not start\n%s", daemon.Err().c_str());
+        return 1;
+    }
+    const std::uint16_t port = daemon.Port();
+    const std::string target = "/api/v1/devices/0/settings";
+
+    // A PATCH beside ostrel set of the same value, alternating.
+    std::vector<double> patch, set, toEvent;
+    WsClient ws(port, "/api/v1/devices/0/events");
+    for (int k = 0; k < kRuns; ++k) {
+        const char* value = k % 2 ? "-6dB" : "-3dB";
+        const auto start = Clock::now();
+        const HttpReply r =
+            Http(port, "PATCH", target, std::string(R"({"out.2.gain": ")") + value + "\"}");
+        const auto answered = Clock::now();
+        if (r.status != 200) {
+            std::fprintf(stderr, "bench_service: PATCH: %d %s\n", r.status, r.body.c_str());
+            return 1;
+        }
+        patch.push_back(Ms(answered - start));
+        const auto event =
+            ws.Next([](const Json& m) { return m.value("setting", "") == "out.2.gain"; }, 5s);
+        if (!event) {
+            std::fprintf(stderr, "bench_service: no event\n");
+            return 1;
+        }
+        toEvent.push_back(std::max(0.0, Ms(Clock::now() - answered)));
+        auto child = bench::Spawn({ostrel, "--net=127.0.0.1:" + std::to_string(aloneNet.TcpPort()),
+                                   "set", std::string("out.1.gain=") + value});
+        const auto t0 = Clock::now();
+        if (!child) return 1;
+        const auto ended = bench::WaitEnded(*child, 30s);
+        if (!ended || ended->status != 0) {
+            std::fprintf(stderr, "bench_service: ostrel set failed\n");
+            return 1;
+        }
+        set.push_back(Ms(Clock::now() - t0));
+    }
+    const double p = Median(patch), s = Median(set), e = Median(toEvent);
+    std::printf(
+        "goal|a PATCH of one setting, beside ostrel set of it (%d runs each)|PATCH %.2f ms; "
+        "set %.1f ms|<= 0.2x set|%.3g\n",
+        kRuns, p, s, p / s);
+    std::printf(
+        "goal|from a PATCH's answer to its event on the stream (median of %d)|%.2f ms|<= 20 "
+        "ms|%.3g\n",
+        kRuns, e, e);
+
+    // GETs of one setting on one connection, for two seconds.
+    {
+        int count = 0;
+        const auto start = Clock::now();
+        while (Clock::now() - start < 2s) {
+            if (Get(port, target + "?name=out.3.gain").status != 200) {
+                std::fprintf(stderr, "bench_service: GET failed\n");
+                return 1;
+            }
+            ++count;
+        }
+        const double perSecond =
+            count / std::chrono::duration<double>(Clock::now() - start).count();
+        std::printf(
+            "goal|GETs of one setting a second (a connection each)|%.0f /s|>= 2000 /s|%.0f\n",
+            perSecond, perSecond);
+    }
+
+    // Memory: idle, then with 100 clients for ten seconds.
+    const pid_t pid = DaemonPid();
+    const long idle = ResidentKb(pid);
+    long busy = idle;
+    {
+        std::vector<std::unique_ptr<WsClient>> watchers;
+        for (int k = 0; k < 50; ++k)
+            watchers.push_back(std::make_unique<WsClient>(port, "/api/v1/devices/0/events",
+                                                          std::vector<std::string>{"ostrel.v1"},
+                                                          std::string(R"({"levels": 20})")));
+        std::atomic<bool> stop{false};
+        std::atomic<int> failed{0};
+        std::vector<std::thread> editors;
+        for (int k = 0; k < 50; ++k)
+            editors.emplace_back([&, k] {
+                for (int n = 0; !stop; ++n) {
+                    const std::string body = std::string(R"({"out.)") + std::to_string(k % 8 + 1) +
+                                             R"(.mute": ")" + (n % 2 ? "on" : "off") + "\"}";
+                    if (Http(port, "PATCH", target, body).status != 200) ++failed;
+                }
+            });
+        const auto start = Clock::now();
+        while (Clock::now() - start < 10s) {
+            std::this_thread::sleep_for(200ms);
+            busy = std::max(busy, ResidentKb(pid));
+        }
+        stop = true;
+        for (auto& t : editors) t.join();
+        if (failed) std::fprintf(stderr, "bench_service: %d PATCHes failed\n", int(failed));
+    }
+    std::printf(
+        "goal|ostreld's memory with 100 clients, beside idle|%ld KiB; idle %ld KiB|<= 2x "
+        "idle|%.3g\n",
+        busy, idle, double(busy) / double(idle));
+    return 0;
+}
