@@ -23,7 +23,9 @@ using clitest::Medium;
 using clitest::Sim;
 using webtest::Browser;
 using webtest::ConsoleErrors;
+using webtest::PropertyOf;
 using webtest::StripControl;
+using webtest::TextOf;
 using Json = nlohmann::json;
 
 namespace {
@@ -105,13 +107,9 @@ class WebDaemon : public testing::Test {
         ASSERT_TRUE(browser.WaitFor(webtest::kPageReady, std::chrono::seconds(60)))
             << ConsoleErrors(browser) << daemon.Err();
     }
-    std::string Text(const std::string& css) {
-        return browser.Execute("return document.querySelector(arguments[0]).textContent;",
-                               Json::array({css}));
-    }
+    std::string Text(const std::string& css) { return TextOf(browser, css); }
     Json Property(const std::string& css, const std::string& name) {
-        return browser.Execute("return document.querySelector(arguments[0])[arguments[1]];",
-                               Json::array({css, name}));
+        return PropertyOf(browser, css, name);
     }
     // The journal since `from`, once `done` holds of it (or a minute has
     // passed) and nothing more has come for a second: the page's last

@@ -23,6 +23,16 @@ inline std::string ConsoleErrors(Browser& browser) {
     return errors;
 }
 
+// The text, or a property, of the first element a CSS selector finds.
+inline std::string TextOf(Browser& browser, const std::string& css) {
+    return browser.Execute("return document.querySelector(arguments[0]).textContent;",
+                           Json::array({css}));
+}
+inline Json PropertyOf(Browser& browser, const std::string& css, const std::string& name) {
+    return browser.Execute("return document.querySelector(arguments[0])[arguments[1]];",
+                           Json::array({css, name}));
+}
+
 // A CSS selector for a channel's control: ".strip[data-channel='out.3'] .fader".
 inline std::string StripControl(const std::string& channel, const std::string& control) {
     return ".strip[data-channel='" + channel + "'] " + control;

@@ -49,13 +49,9 @@ struct Page {
         }
         return ready;
     }
-    std::string Text(const std::string& css) {
-        return browser.Execute("return document.querySelector(arguments[0]).textContent;",
-                               Json::array({css}));
-    }
+    std::string Text(const std::string& css) { return TextOf(browser, css); }
     Json Property(const std::string& css, const std::string& name) {
-        return browser.Execute("return document.querySelector(arguments[0])[arguments[1]];",
-                               Json::array({css, name}));
+        return PropertyOf(browser, css, name);
     }
     FakeService service;
     Browser browser;
