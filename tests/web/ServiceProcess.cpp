@@ -1,0 +1,133 @@
+#include "ServiceProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace webtest {
+
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+unsigned short FreePort() {
+    asio::io_context io;
+    tcp::acceptor a(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    return a.local_endpoint().port();
+}
+
+}  // namespace
+
+std::string OstreldPath() {
+    if (const char* v = std::getenv("OSTREL_OSTRELD"); v && *v) return v;
+#ifdef OSTRELD_BINARY
+    return OSTRELD_BINARY;
+#else
+    return "";
+#endif
+}
+
+ServiceProcess::ServiceProcess(std::vector<std::string> args) {
+    port_ = FreePort();
+    std::string t = (std::filesystem::temp_directory_path() / "ostreld-err-XXXXXX").string();
+    const int errFd = ::mkstemp(t.data());
+    errFile_ = t;
+    std::vector<std::string> cmd = {OstreldPath()};
+    cmd.insert(cmd.end(), args.begin(), args.end());
+    cmd.push_back("--listen");
+    cmd.push_back("127.0.0.1:" + std::to_string(port_));
+    std::vector<char*> argv;
+    for (std::string& a : cmd) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(errFd, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(errFd);
+}
+
+ServiceProcess::~ServiceProcess() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        int st = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (::waitpid(pid_, &st, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > until) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &st, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove(errFile_, ec);
+}
+
+std::string ServiceProcess::Err() const {
+    std::ifstream in(errFile_);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool ServiceProcess::AwaitOnline(const std::string& dev, const std::string& token,
+                                 std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const HttpAnswer a = HttpCall(port_, "GET", "/api/v1/devices/" + dev, "", token);
+        if (a.status == 200 && a.body.find("\"online\":true") != std::string::npos) return true;
+        if (std::chrono::steady_clock::now() > until) return false;
+        int st = 0;
+        if (::waitpid(pid_, &st, WNOHANG) == pid_) {
+            pid_ = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+HttpAnswer HttpCall(unsigned short port, const std::string& method, const std::string& target,
+                    const std::string& body, const std::string& token) {
+    asio::io_context io;
+    beast::tcp_stream stream(io);
+    beast::error_code ec;
+    stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
+    if (ec) return {};
+    http::request<http::string_body> request{http::string_to_verb(method), target, 11};
+    request.set(http::field::host, "127.0.0.1");
+    if (!token.empty()) request.set(http::field::authorization, "Bearer " + token);
+    if (!body.empty()) {
+        request.set(http::field::content_type, "application/json");
+        request.body() = body;
+    }
+    request.prepare_payload();
+    http::write(stream, request, ec);
+    if (ec) return {};
+    beast::flat_buffer buffer;
+    http::response<http::string_body> response;
+    http::read(stream, buffer, response, ec);
+    if (ec) return {};
+    return {static_cast<int>(response.result_int()), response.body()};
+}
+
+}  // namespace webtest

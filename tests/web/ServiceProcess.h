@@ -1,0 +1,49 @@
+#pragma once
+// The real `ostreld` for the web remote's tests: a child process listening on
+// a loopback port of its own, stopped (SIGTERM, then a wait) at the end; and
+// one HTTP call on a connection of its own. The binary is the build's, or
+// the one OSTREL_OSTRELD names.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace webtest {
+
+// The ostreld to run; empty when the build has none.
+std::string OstreldPath();
+
+class ServiceProcess {
+  public:
+    // `args` as given, then --listen 127.0.0.1:PORT; standard error kept in a file.
+    explicit ServiceProcess(std::vector<std::string> args);
+    ~ServiceProcess();
+    ServiceProcess(const ServiceProcess&) = delete;
+    ServiceProcess& operator=(const ServiceProcess&) = delete;
+
+    unsigned short Port() const { return port_; }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    // Whether processor `dev` is online within the limit (a token if one is needed).
+    bool AwaitOnline(const std::string& dev, const std::string& token = "",
+                     std::chrono::milliseconds limit = std::chrono::seconds(60));
+    // What it said on standard error so far.
+    std::string Err() const;
+
+  private:
+    pid_t pid_ = -1;
+    unsigned short port_ = 0;
+    std::string errFile_;
+};
+
+struct HttpAnswer {
+    int status = 0;  // 0: no answer
+    std::string body;
+};
+
+HttpAnswer HttpCall(unsigned short port, const std::string& method, const std::string& target,
+                    const std::string& body = "", const std::string& token = "");
+
+}  // namespace webtest

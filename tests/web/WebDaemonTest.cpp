@@ -1,0 +1,321 @@
+// The web remote in a real browser against the real `ostreld` and the
+// simulator on loopback: what a tap or a drag on the page sends reaches the
+// processor as the window's requests (the simulator's journal), and what
+// the processor holds and measures shows on the page.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "CliRig.h"
+#include "LUnitRecords.h"
+#include "ServiceProcess.h"
+#include "WebDriver.h"
+#include "WebPageRig.h"
+
+namespace web_daemon_test {
+
+using clitest::Medium;
+using clitest::Sim;
+using webtest::Browser;
+using webtest::ConsoleErrors;
+using webtest::PropertyOf;
+using webtest::StripControl;
+using webtest::TextOf;
+using Json = nlohmann::json;
+
+namespace {
+
+// The journey device, and a preset name that holds markup.
+void JourneyWithMarkup(devsim::DeviceSim& d) {
+    journey::SetUpDevice(d);
+    std::memcpy(d.presets[4].image.data() + unit::kPresetName, "<b>Hall</b>   ", 14);
+}
+
+// The requests an `ostrel set` of the assignments sends, after its connect
+// and read, before its end command: the window's requests for them.
+journal::Journal WhatOstrelSetSends(const std::vector<std::string>& assignments) {
+    Sim direct(Medium::Net, JourneyWithMarkup);
+    clitest::OstrelRun get;
+    get.args = clitest::Args(direct, {"get", "out.1.gain"});
+    EXPECT_EQ(clitest::RunOstrelBinary(get).status, 0);
+    const auto connectRead = direct.Journal();
+    clitest::OstrelRun set;
+    set.args = clitest::Args(direct, {"set"});
+    set.args.insert(set.args.end(), assignments.begin(), assignments.end());
+    const auto result = clitest::RunOstrelBinary(set);
+    EXPECT_EQ(result.status, 0) << result.Describe();
+    const auto all = direct.Journal();
+    if (all.size() < connectRead.size() * 2) return {};
+    return journal::Journal(all.begin() + std::ptrdiff_t(connectRead.size() * 2 - 1),
+                            all.end() - 1);
+}
+
+// The window's recall of preset 5: its recall journey without the connect
+// and read before it and the end command after it.
+journal::Journal WindowRecall() {
+    auto frames = [](const char* name) {
+        std::ifstream in(journal::FixturePath(name));
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return journal::ParseFixture(text).value_or(journal::Journal{});
+    };
+    const journal::Journal connect = frames("connect.journal");
+    const journal::Journal recall = frames("recall.journal");
+    if (connect.empty() || recall.size() < connect.size()) return {};
+    // The connect journey ends with the end command; the recall journey
+    // shares everything before it.
+    return journal::Journal(recall.begin() + std::ptrdiff_t(connect.size() - 1), recall.end() - 1);
+}
+
+std::string Hex(const journal::Journal& frames) {
+    std::string text;
+    for (const journal::Frame& f : frames) text += journal::ToHex(f) + "\n";
+    return text;
+}
+
+journal::Journal Since(Sim& sim, std::size_t from) {
+    const auto all = sim.Journal();
+    return journal::Journal(all.begin() + std::ptrdiff_t(std::min(from, all.size())), all.end());
+}
+
+class WebDaemon : public testing::Test {
+  protected:
+    // Whether this ostreld serves the curves (501 until it does).
+    bool CurvesServed() {
+        return webtest::HttpCall(daemon.Port(), "GET", "/api/v1/devices/hall/curves/out.1")
+                   .status != 501;
+    }
+    // The console's errors, but the one refusal of a curve by a service that
+    // has none yet.
+    std::string Errors() {
+        const std::string all = ConsoleErrors(browser);
+        if (CurvesServed()) return all;
+        std::string kept, line;
+        for (std::istringstream in(all); std::getline(in, line);)
+            if (line.find("/curves/") == std::string::npos) kept += line + "\n";
+        return kept;
+    }
+    void SetUp() override {
+        if (webtest::OstreldPath().empty()) GTEST_SKIP() << "no ostreld in this build";
+        ASSERT_TRUE(daemon.AwaitOnline("hall")) << daemon.Err();
+        ASSERT_EQ(browser.StartError(), "");
+        browser.Navigate(daemon.Url());
+        ASSERT_TRUE(browser.WaitFor(webtest::kPageReady, std::chrono::seconds(60)))
+            << ConsoleErrors(browser) << daemon.Err();
+    }
+    std::string Text(const std::string& css) { return TextOf(browser, css); }
+    Json Property(const std::string& css, const std::string& name) {
+        return PropertyOf(browser, css, name);
+    }
+    // The journal since `from`, once `done` holds of it (or a minute has
+    // passed) and nothing more has come for a second: the page's last
+    // request answered, nothing after it.
+    journal::Journal Settled(std::size_t from,
+                             const std::function<bool(const journal::Journal&)>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done(Since(sim, from)) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::size_t seen = 0;
+        for (int quiet = 0; quiet < 10;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const std::size_t now = sim.Journal().size();
+            quiet = now == seen ? quiet + 1 : 0;
+            seen = now;
+        }
+        return Since(sim, from);
+    }
+    journal::Journal SettledAtLeast(std::size_t from, std::size_t frames) {
+        return Settled(from, [&](const journal::Journal& j) { return j.size() >= frames; });
+    }
+
+    Sim sim{Medium::Net, JourneyWithMarkup};
+    webtest::ServiceProcess daemon{{sim.Link(), "--name", "hall", "--web", OSTREL_WEB_DIR}};
+    Browser browser;
+};
+
+TEST_F(WebDaemon, ThePageLoadsUnderTheServicesPolicyAndShowsWhatTheProcessorHolds) {
+    EXPECT_EQ(Errors(), "");
+    EXPECT_EQ(Text("#device-name"), "hall");
+    EXPECT_EQ(Text("#online"), "OnLine");
+    // Preset 2 of the journey device: input A at -3 dB, output 3 at -2 dB.
+    EXPECT_EQ(Property(StripControl("in.A", ".gain-value"), "value"), "-3.0");
+    EXPECT_EQ(Property(StripControl("out.3", ".gain-value"), "value"), "-2.0");
+    EXPECT_EQ(Text(".preset[data-number='2'] .preset-name"), "Stage Left");
+    // A preset name with markup shows as its text.
+    EXPECT_EQ(Text(".preset[data-number='5'] .preset-name"), "<b>Hall</b>");
+    EXPECT_EQ(browser.Execute("return document.querySelectorAll('main b').length;"), 0);
+    if (CurvesServed())
+        EXPECT_TRUE(browser.WaitFor(
+            "return document.querySelector('#curve').getAttribute('aria-label') !== null;"));
+    else
+        EXPECT_TRUE(browser.WaitFor("return document.querySelector('.curve').hidden;"));
+    EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(WebDaemon, ATapOnAPresetSendsTheWindowsRecall) {
+    const journal::Journal expected = WindowRecall();
+    ASSERT_FALSE(expected.empty());
+    const std::size_t before = sim.Journal().size();
+    browser.Click(*browser.Find(".preset[data-number='5']"));
+    ASSERT_TRUE(browser.WaitFor(
+        "return document.querySelector('.preset[data-number=\"5\"]').getAttribute('aria-current') "
+        "=== 'true';",
+        std::chrono::seconds(60)));
+    EXPECT_EQ(journal::FirstDifference(expected, SettledAtLeast(before, expected.size())),
+              std::nullopt);
+    // What the recall brought shows: preset 5 has input C at -5 dB.
+    EXPECT_TRUE(browser.WaitFor(
+        "return document.querySelector(\".strip[data-channel='in.C'] .gain-value\").value === "
+        "'-5.0';"));
+    EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(WebDaemon, AFaderDraggedSendsTheWindowsGainsAndTheLastIsHeld) {
+    const std::size_t before = sim.Journal().size();
+    const std::string fader = *browser.Find(StripControl("out.3", ".fader"));
+    webtest::DragFader(browser, fader, 0.8, 0.3, 10);
+    const double shown = Property(StripControl("out.3", ".fader"), "valueAsNumber").get<double>();
+    char value[16];
+    std::snprintf(value, sizeof value, "%.1fdB", shown);
+    // What `ostrel set` of the last value sends: its gain request, and what
+    // follows an edit.
+    const journal::Journal last = WhatOstrelSetSends({std::string("out.3.gain=") + value});
+    ASSERT_FALSE(last.empty());
+    const journal::Journal sent = Settled(before, [&](const journal::Journal& j) {
+        return j.size() >= last.size() &&
+               std::equal(last.begin(), last.end(), j.end() - std::ptrdiff_t(last.size()));
+    });
+    ASSERT_GE(sent.size(), last.size());
+    // Every request a gain of output 3 (the last value's frame but its value
+    // and check bytes) or one of what follows an edit; the journal ends with
+    // the last value's as `ostrel set` sends it.
+    int gains = 0;
+    for (const journal::Frame& f : sent) {
+        const bool gain =
+            f.size() == last[0].size() && std::equal(f.begin(), f.begin() + 7, last[0].begin());
+        const bool follows = std::find(last.begin() + 1, last.end(), f) != last.end();
+        EXPECT_TRUE(gain || follows) << journal::ToHex(f);
+        gains += gain;
+    }
+    EXPECT_GE(gains, 1);
+    const journal::Journal tail(sent.end() - std::ptrdiff_t(last.size()), sent.end());
+    EXPECT_EQ(journal::FirstDifference(last, tail), std::nullopt) << "sent:\n" << Hex(sent);
+    // The page and the processor hold it.
+    EXPECT_EQ(Property(StripControl("out.3", ".gain-value"), "value"),
+              std::string(value, std::strlen(value) - 2));
+    const Json held = Json::parse(
+        webtest::HttpCall(daemon.Port(), "GET", "/api/v1/devices/hall/settings?name=out.3.gain")
+            .body,
+        nullptr, false);
+    ASSERT_TRUE(held.contains("settings")) << held;
+    EXPECT_EQ(std::stod(held["settings"]["out.3.gain"].get<std::string>()), shown) << held;
+}
+
+// Each edit on the page is one PATCH: what `ostrel set` of it alone sends.
+TEST_F(WebDaemon, MuteAndSourceSendWhatTheWindowSends) {
+    struct Case {
+        std::string assignment;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"in.B.mute=on", [&] { browser.Click(*browser.Find(StripControl("in.B", ".mute"))); }},
+        {"in.D.source=sum",
+         [&] {
+             browser.Execute(
+                 "const s = document.querySelector(arguments[0]); s.value = 'sum';"
+                 "s.dispatchEvent(new Event('change'));",
+                 Json::array({StripControl("in.D", ".source")}));
+         }},
+        {"out.5.polarity=Inverse",
+         [&] { browser.Click(*browser.Find(StripControl("out.5", ".polarity"))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.assignment);
+        const journal::Journal expected = WhatOstrelSetSends({c.assignment});
+        ASSERT_FALSE(expected.empty());
+        const std::size_t before = sim.Journal().size();
+        c.act();
+        const journal::Journal sent = SettledAtLeast(before, expected.size());
+        EXPECT_EQ(journal::FirstDifference(expected, sent), std::nullopt)
+            << "expected:\n"
+            << Hex(expected) << "sent:\n"
+            << Hex(sent);
+    }
+    EXPECT_EQ(Property(StripControl("in.B", ".mute"), "ariaPressed"), "true");
+    EXPECT_EQ(Text(StripControl("out.5", ".polarity")), "Inverse");
+}
+
+TEST_F(WebDaemon, MetersMoveWithTheProcessorsLevels) {
+    const std::string db =
+        "return document.querySelector(\".strip[data-channel='\" + arguments[0] + \"'] "
+        ".meter\").dataset.db;";
+    sim.Device([](devsim::DeviceSim& d) {
+        d.levels.fill(0.001f);  // -60 dB
+        d.levels[0] = 0.5f;     // input A -6 dB
+    });
+    ASSERT_TRUE(browser.WaitFor(
+        "const v = document.querySelector(\".strip[data-channel='in.A'] .meter\").dataset.db;"
+        "return v !== undefined && parseFloat(v) > -10;",
+        std::chrono::seconds(20)))
+        << browser.Execute(db, Json::array({"in.A"}));
+    EXPECT_LT(std::stod(browser.Execute(db, Json::array({"out.8"})).get<std::string>()), -40.0);
+    sim.Device([](devsim::DeviceSim& d) { d.levels[0] = 0.001f; });
+    EXPECT_TRUE(browser.WaitFor(
+        "return parseFloat(document.querySelector(\".strip[data-channel='in.A'] .meter\")"
+        ".dataset.db) < -40;",
+        std::chrono::seconds(20)));
+}
+
+TEST_F(WebDaemon, AnEditMadeThroughTheApiShowsOnThePage) {
+    const auto r = webtest::HttpCall(daemon.Port(), "PATCH", "/api/v1/devices/hall/settings",
+                                     R"({"out.6.gain": "-12.5dB", "out.6.name": "<script>"})");
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_TRUE(
+        browser.WaitFor("const s = document.querySelector(\".strip[data-channel='out.6']\");"
+                        "return s.querySelector('.gain-value').value === '-12.5' && "
+                        "s.querySelector('.chan-name').textContent === '<script>';"));
+    EXPECT_EQ(browser.Execute("return document.querySelectorAll('main script').length;"), 0);
+}
+
+// With a token: asked once, kept, and every call and the event stream carry it.
+TEST(WebDaemonToken, IsAskedOnceAndKept) {
+    Sim sim(Medium::Net, JourneyWithMarkup);
+    clitest::TempDir dir;
+    const std::string token = "webRemoteToken_0123456789-abc";
+    const std::string file = dir.Path("token");
+    ASSERT_TRUE(clitest::WriteText(file, token + "\n"));
+    ::chmod(file.c_str(), 0600);
+    if (webtest::OstreldPath().empty()) GTEST_SKIP() << "no ostreld in this build";
+    webtest::ServiceProcess daemon(
+        {sim.Link(), "--name", "hall", "--web", OSTREL_WEB_DIR, "--token-file", file});
+    ASSERT_TRUE(daemon.AwaitOnline("hall", token)) << daemon.Err();
+    Browser browser;
+    ASSERT_EQ(browser.StartError(), "");
+    const std::string url = daemon.Url();
+    browser.Navigate(url);
+    ASSERT_TRUE(browser.WaitFor("return document.querySelector('#token-dialog').open;",
+                                std::chrono::seconds(60)));
+    browser.SendKeys(*browser.Find("#token-input"), token + "\xee\x80\x87");
+    ASSERT_TRUE(browser.WaitFor(webtest::kPageReady, std::chrono::seconds(60)))
+        << ConsoleErrors(browser);
+    EXPECT_EQ(browser.Execute("return localStorage.getItem('ostrel.token');"), token);
+    // The events come: a change made elsewhere shows.
+    const auto r = webtest::HttpCall(daemon.Port(), "PATCH", "/api/v1/devices/hall/settings",
+                                     R"({"out.2.mute": "on"})", token);
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_TRUE(browser.WaitFor(
+        "return document.querySelector(\".strip[data-channel='out.2'] .mute\").ariaPressed === "
+        "'true';"));
+    browser.Navigate(url);
+    ASSERT_TRUE(browser.WaitFor(webtest::kPageReady, std::chrono::seconds(60)));
+    EXPECT_FALSE(
+        browser.Execute("return document.querySelector('#token-dialog').open;").get<bool>());
+}
+
+}  // namespace
+
+}  // namespace web_daemon_test

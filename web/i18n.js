@@ -1,0 +1,52 @@
+// The page's words in English or Simplified Chinese, as the browser prefers.
+// The settings' captions are the editor's own (its language tables); the
+// few words only this page needs are its own.
+
+let table = { program: {}, page: {} };
+let lang = 'en';
+
+export function chooseLanguage(languages) {
+  for (const l of languages || []) {
+    const tag = String(l).toLowerCase();
+    if (tag.startsWith('zh')) return 'zh';
+    if (tag.startsWith('en')) return 'en';
+  }
+  return 'en';
+}
+
+export async function loadWords() {
+  lang = chooseLanguage(navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language]);
+  const response = await fetch('captions.json', { credentials: 'omit' });
+  table = await response.json();
+  document.documentElement.lang = lang === 'zh' ? 'zh-CN' : 'en';
+  return lang;
+}
+
+export function language() {
+  return lang;
+}
+
+function pick(entry, key) {
+  if (!entry) return key;
+  return entry[lang] ?? entry.en ?? key;
+}
+
+// A caption of the editor by its key (SID_...).
+export function caption(key) {
+  return pick(table.program[key], key);
+}
+
+// A word of the page, with {0}, {1} filled in.
+export function word(key, ...args) {
+  let text = pick(table.page[key], key);
+  args.forEach((a, i) => {
+    text = text.replace(`{${i}}`, String(a));
+  });
+  return text;
+}
+
+// Fills every element marked data-caption / data-word.
+export function translate(root) {
+  for (const el of root.querySelectorAll('[data-caption]')) el.textContent = caption(el.dataset.caption);
+  for (const el of root.querySelectorAll('[data-word]')) el.textContent = word(el.dataset.word);
+}
