@@ -17,7 +17,8 @@ std::string CasePattern(const settings::Row& row) {
                       row.index == settings::Index::OutputPair ||
                       row.index == settings::Index::DantePair;
     std::string key;
-    for (const char* c = row.key; *c; ++c) key += *c == '#' ? (pair ? "??" : "?") : std::string(1, *c);
+    for (const char* c = row.key; *c; ++c)
+        key += *c == '#' ? (pair ? "??" : "?") : std::string(1, *c);
     switch (row.scope) {
         case settings::Scope::Unit:
             return key;
@@ -115,7 +116,8 @@ _ostrel() {
             if [[ "$command" == set && "$cur" == *=* ]]; then
                 local name=${cur%%=*} values=""
                 case "$name" in
-)" + values + R"(                    *.fir.file)
+)" + values +
+           R"(                    *.fir.file)
                         cur=${cur#*=}
                         _filedir
                         COMPREPLY=("${COMPREPLY[@]/#/$name=}")

@@ -40,23 +40,12 @@ void EditPeqBand(LUnitControl& model, int channel, int band, PeqField field, int
     PEQ_PARAM peq = model.GetPeqBand(channel, band);
     bool bypass = model.GetPeqBandBypass(channel, band);
     const int storedType = peq.type;
-    switch (field) {
-        case PeqField::freq:
-            peq.freq = static_cast<std::uint16_t>(value);
-            break;
-        case PeqField::gain:
-            peq.gain = static_cast<std::uint16_t>(value);
-            break;
-        case PeqField::q:
-            peq.q = static_cast<std::uint8_t>(value);
-            break;
-        case PeqField::type:
-            peq.type = static_cast<std::uint8_t>(value);
-            break;
-        case PeqField::bypass:
-            bypass = value != 0;
-            break;
-    }
+    if (field == PeqField::freq || field == PeqField::gain)
+        (field == PeqField::freq ? peq.freq : peq.gain) = static_cast<std::uint16_t>(value);
+    else if (field == PeqField::q || field == PeqField::type)
+        (field == PeqField::q ? peq.q : peq.type) = static_cast<std::uint8_t>(value);
+    else
+        bypass = value != 0;
     peq.q =
         static_cast<std::uint8_t>(PeqQIndexAfterEdit(channel, band, peq.type, storedType, peq.q));
     model.SetPeqBand(channel, band, peq, bypass);

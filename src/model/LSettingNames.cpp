@@ -144,38 +144,12 @@ std::vector<const Setting*> Match(std::string_view pattern, std::string& why) {
 }
 
 std::string KeyPattern(const Row& row) {
-    std::string index;
-    switch (row.index) {
-        case Index::None:
-            break;
-        case Index::Band:
-            index = "N";
-            break;
-        case Index::Input:
-            index = "X";
-            break;
-        case Index::InputPair:
-            index = "AB|CD";
-            break;
-        case Index::OutputPair:
-            index = "12|34|56|78";
-            break;
-        case Index::DantePair:
-            index = "12|34";
-            break;
-    }
-    std::string key = Spelled(row.key, index);
-    switch (row.scope) {
-        case Scope::Unit:
-            return key;
-        case Scope::Inputs:
-            return "in.X." + key;
-        case Scope::Outputs:
-            return "out.N." + key;
-        case Scope::Channels:
-            return "CH." + key;
-    }
-    return key;
+    // By Index: None, Band, Input, InputPair, OutputPair, DantePair.
+    static constexpr const char* kIndexes[] = {"", "N", "X", "AB|CD", "12|34|56|78", "12|34"};
+    // By Scope: Unit, Inputs, Outputs, Channels.
+    static constexpr const char* kChannels[] = {"", "in.X.", "out.N.", "CH."};
+    return kChannels[static_cast<int>(row.scope)] +
+           Spelled(row.key, kIndexes[static_cast<int>(row.index)]);
 }
 
 }  // namespace ostrel::settings

@@ -28,6 +28,7 @@
 #include "LDynamics.h"
 #include "LPeqChildren.h"
 #include "LQuietServices.h"
+#include "LSettingEditor.h"
 #include "LSettingTable.h"
 #include "LVclControls.h"
 #include "MyPEQType10.h"
@@ -425,6 +426,55 @@ void Prepare(devsim::DeviceSim& d, std::string_view key) {
     }
 }
 
+// The edit made in the window (`drive`), then `ostrel set ASSIGNMENT` on a
+// second processor that holds the first's settings: the same requests from
+// the edit to the next read, and the same settings afterwards.
+void WindowThenOstrel(ProgramRig& rig, const std::string& assignment,
+                      const std::function<void()>& drive) {
+    const unit::Image before = rig.Device([](devsim::DeviceSim& d) { return d.image; });
+    // The FIR memory too: a re-read reads it as far as its channels run.
+    const auto fir = rig.Device([](devsim::DeviceSim& d) { return d.fir[0]; });
+    const std::size_t seen = rig.Requests().size();
+    drive();
+    // A band's slider hands its value on from a timer: the edit has
+    // gone once a request has and no such step is pending.
+    auto sent = [&] {
+        const auto all = rig.Requests();
+        return journal::Normalise(std::vector<BSTM>(all.begin() + std::ptrdiff_t(seen), all.end()));
+    };
+    ASSERT_TRUE(apptest::RunUntil([&] {
+        return !rig.w->tmEqCurve.isActive() && !rig.w->tmSlider.isActive() && !sent().empty();
+    })) << "the window sent nothing";
+    // Idle again, the level poll back on (a re-read stops it).
+    ASSERT_TRUE(apptest::RunUntil([&] {
+        return rig.w->sequences->sequenceState == SequenceState::Idle && rig.w->netLink() &&
+               !rig.w->netLink()->IsBusy() && rig.w->tmInLevelDet.isActive();
+    }));
+    const journal::Journal window = UpToTheRead(sent());
+
+    Sim sim(Medium::Net, [&](devsim::DeviceSim& d) {
+        journey::SetUpDevice(d);
+        d.image = before;
+        d.fir[0] = fir;
+    });
+    OstrelRun run;
+    run.args = {sim.Link(), "set", assignment};
+    // The window keeps running meanwhile, as it would beside a
+    // terminal: frozen, its link would go silent and, by its rule,
+    // send its last request again.
+    auto running = std::async(std::launch::async, [&] { return RunOstrelBinary(run); });
+    ASSERT_TRUE(apptest::RunUntil(
+        [&] { return running.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        120000));
+    const OstrelResult r = running.get();
+    ASSERT_EQ(r.status, 0) << r.Describe();
+    const journal::Journal cli = UpToTheRead(AfterTheRead(sim.Journal()));
+    EXPECT_EQ(journal::FirstDifference(window, cli), std::nullopt);
+    // Both processors hold the same settings afterwards.
+    EXPECT_EQ(sim.Device([](devsim::DeviceSim& d) { return d.image; }),
+              rig.Device([](devsim::DeviceSim& d) { return d.image; }));
+}
+
 class SetJournal : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(SetJournal, OstrelSendsTheWindowsFramesForTheSameEdit) {
@@ -446,52 +496,10 @@ TEST_P(SetJournal, OstrelSendsTheWindowsFramesForTheSameEdit) {
             std::string why;
             const auto value = s->row->parse(text, model, s->target, why);
             ASSERT_TRUE(value.has_value()) << why;
-            const unit::Image before = rig.Device([](devsim::DeviceSim& d) { return d.image; });
-            // The FIR memory too: a re-read reads it as far as its channels run.
-            const auto fir = rig.Device([](devsim::DeviceSim& d) { return d.fir[0]; });
-            const std::size_t seen = rig.Requests().size();
-            drive->second(rig, Edit{*s, text, *value, model});
-            // A band's slider hands its value on from a timer: the edit has
-            // gone once a request has and no such step is pending.
-            auto sent = [&] {
-                const auto all = rig.Requests();
-                return journal::Normalise(
-                    std::vector<BSTM>(all.begin() + std::ptrdiff_t(seen), all.end()));
-            };
-            ASSERT_TRUE(apptest::RunUntil([&] {
-                return !rig.w->tmEqCurve.isActive() && !rig.w->tmSlider.isActive() &&
-                       !sent().empty();
-            })) << "the window sent nothing";
-            // Idle again, the level poll back on (a re-read stops it).
-            ASSERT_TRUE(apptest::RunUntil([&] {
-                return rig.w->sequences->sequenceState == SequenceState::Idle && rig.w->netLink() &&
-                       !rig.w->netLink()->IsBusy() && rig.w->tmInLevelDet.isActive();
-            }));
-            const journal::Journal window = UpToTheRead(sent());
-
-            Sim sim(Medium::Net, [&](devsim::DeviceSim& d) {
-                journey::SetUpDevice(d);
-                d.image = before;
-                d.fir[0] = fir;
+            WindowThenOstrel(rig, s->name + "=" + text, [&] {
+                drive->second(rig, Edit{*s, text, *value, model});
             });
-            OstrelRun run;
-            run.args = {sim.Link(), "set", s->name + "=" + text};
-            // The window keeps running meanwhile, as it would beside a
-            // terminal: frozen, its link would go silent and, by its rule,
-            // send its last request again.
-            auto running = std::async(std::launch::async, [&] { return RunOstrelBinary(run); });
-            ASSERT_TRUE(apptest::RunUntil(
-                [&] {
-                    return running.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-                },
-                120000));
-            const OstrelResult r = running.get();
-            ASSERT_EQ(r.status, 0) << r.Describe();
-            const journal::Journal cli = UpToTheRead(AfterTheRead(sim.Journal()));
-            EXPECT_EQ(journal::FirstDifference(window, cli), std::nullopt);
-            // Both processors hold the same settings afterwards.
-            EXPECT_EQ(sim.Device([](devsim::DeviceSim& d) { return d.image; }),
-                      rig.Device([](devsim::DeviceSim& d) { return d.image; }));
+            if (HasFatalFailure()) return;
             ++tried;
         }
     }
@@ -506,6 +514,50 @@ std::string RowName(const ::testing::TestParamInfo<std::size_t>& info) {
         else if (c == '#')
             c = 'N';
     return name;
+}
+
+// On a linked member's page the window shows its master's controls and
+// edits the master; `ostrel set` of the member's name sends the same. The
+// editor's listeners hear each edit from the window, for both channels.
+TEST(SetJournalMember, AMembersPageEditIsTheWindowsOnBothSides) {
+    struct Heard : ostrel::settings::LSettingListener {
+        std::vector<std::string> lines;
+        void OnSettingChanged(const ostrel::settings::Change& c) override {
+            lines.push_back(c.setting->name + "=" + c.after + " " + std::string(c.source));
+        }
+    } heard;
+    ProgramRig rig;
+    const int master = unit::kInputs + 4, member = master + 1;  // out.5, out.6
+    rig.Device([&](devsim::DeviceSim& d) {
+        Prepare(d, "hp.freq");
+        d.image[unit::RecordOffset(master) + unit::kOutLinkMask] = 0b110000;
+        d.image[unit::RecordOffset(member) + unit::kOutLinkMask] = 0;
+    });
+    ASSERT_TRUE(rig.ConnectWithTheLinkButton());
+    rig.w->editor->AddListener(heard);
+    WindowThenOstrel(rig, "out.6.peq.2.bypass=on", [&] {
+        ShowChannelPage(rig, member);
+        auto* peq = Control<TMyPEQType10>(rig, "peqPeq", master);
+        ASSERT_NE(peq, nullptr);
+        apptest::UserClick(peq->BypassButton(1));
+    });
+    WindowThenOstrel(rig, "out.6.eq.bypass=on", [&] {
+        ShowChannelPage(rig, member);
+        apptest::UserClick(Control(rig, "vrbEqBypass", master));
+    });
+    WindowThenOstrel(rig, "out.6.hp.freq=200Hz", [&] {
+        ShowChannelPage(rig, member);
+        TypeInto(Control(rig, "cvdLowCutFreq", master), "200Hz");
+    });
+    rig.w->editor->RemoveListener(heard);
+    const std::vector<std::string> want = {
+        "out.5.peq.2.bypass=on window", "out.6.peq.2.bypass=on window",
+        "out.5.eq.bypass=on window",    "out.6.eq.bypass=on window",
+        "out.5.hp.freq=198.4Hz window", "out.6.hp.freq=198.4Hz window"};
+    std::vector<std::string> fromWindow;
+    for (const std::string& line : heard.lines)
+        if (line.ends_with(" window")) fromWindow.push_back(line);
+    EXPECT_EQ(fromWindow, want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SetJournal,
