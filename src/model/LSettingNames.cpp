@@ -97,7 +97,8 @@ const std::vector<Setting>& All() {
 
 bool InPresetFile(const Setting& setting) {
     const std::string_view key = setting.row->key;
-    return key != "delay.unit" && key != "eq.bypass" && !key.starts_with("interface.");
+    return key != "delay.unit" && key != "eq.bypass" && !key.starts_with("interface.") &&
+           !key.starts_with("test.") && !setting.row->writeOnly;
 }
 
 bool PanelLockHolds(const Setting& setting, std::span<const std::uint8_t, 3> flags) {
@@ -143,38 +144,12 @@ std::vector<const Setting*> Match(std::string_view pattern, std::string& why) {
 }
 
 std::string KeyPattern(const Row& row) {
-    std::string index;
-    switch (row.index) {
-        case Index::None:
-            break;
-        case Index::Band:
-            index = "N";
-            break;
-        case Index::Input:
-            index = "X";
-            break;
-        case Index::InputPair:
-            index = "AB|CD";
-            break;
-        case Index::OutputPair:
-            index = "12|34|56|78";
-            break;
-        case Index::DantePair:
-            index = "12|34";
-            break;
-    }
-    std::string key = Spelled(row.key, index);
-    switch (row.scope) {
-        case Scope::Unit:
-            return key;
-        case Scope::Inputs:
-            return "in.X." + key;
-        case Scope::Outputs:
-            return "out.N." + key;
-        case Scope::Channels:
-            return "CH." + key;
-    }
-    return key;
+    // By Index: None, Band, Input, InputPair, OutputPair, DantePair.
+    static constexpr const char* kIndexes[] = {"", "N", "X", "AB|CD", "12|34|56|78", "12|34"};
+    // By Scope: Unit, Inputs, Outputs, Channels.
+    static constexpr const char* kChannels[] = {"", "in.X.", "out.N.", "CH."};
+    return kChannels[static_cast<int>(row.scope)] +
+           Spelled(row.key, kIndexes[static_cast<int>(row.index)]);
 }
 
 }  // namespace ostrel::settings

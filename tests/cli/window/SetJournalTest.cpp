@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <functional>
 #include <future>
@@ -22,15 +23,18 @@
 #include "FInOutSelect.h"
 #include "FLinkSel.h"
 #include "FSourceSelect.h"
+#include "FTest.h"
 #include "LChannelName.h"
 #include "LDynamics.h"
 #include "LPeqChildren.h"
 #include "LQuietServices.h"
+#include "LSettingEditor.h"
 #include "LSettingTable.h"
 #include "LVclControls.h"
 #include "MyPEQType10.h"
 #include "ProgramRig.h"
 #include "SignalWidgets.h"
+#include "TempDir.h"
 
 namespace clitest {
 namespace set_journal_test {
@@ -196,6 +200,33 @@ Drive Link() {
     });
 }
 
+// The test tone window: a signal button, a frequency of the list, the level slider.
+Drive TestTone(const std::string& key) {
+    return Dialog("TestTone", [key](QDialog*, const Edit& e) {
+        if (key == "test.signal") {
+            QRadioButton* buttons[] = {fmTest->rbAnalogIn, fmTest->rbPinkNoise,
+                                       fmTest->rbWhiteNoise, fmTest->rbSineWave};
+            signaltest::Click(buttons[e.value.step]);
+        } else if (key == "test.freq") {
+            signaltest::Pick(fmTest->cbSineFreq, e.value.step);
+        } else {
+            fmTest->isToneGain->setFocus();
+            fmTest->isToneGain->SetPosition(-e.value.step);
+        }
+        signaltest::Click(fmTest->bnExit);
+    });
+}
+// An output's coefficient file: its File button, the file chosen.
+Drive FirFile() {
+    return [](ProgramRig& rig, const Edit& e) {
+        ShowChannelPage(rig, e.Channel());
+        rig.w->chooseFirFile = [path = e.text]() -> std::optional<std::string> { return path; };
+        apptest::UserClick(rig.Widget(e.Channel() == unit::kInputs
+                                          ? QString("sbOpenFileOut1")
+                                          : QString("sbOpenFirFileOut%1").arg(e.Channel() - 3)));
+    };
+}
+
 // The FIR designer of an output: the lists and boxes, then OK; the file
 // column's bypass button between BYPASS and a file filter.
 Drive Fir(const std::string& key) {
@@ -288,6 +319,9 @@ const std::map<std::string_view, Drive>& Drives() {
         for (const char* key :
              {"fir.mode", "fir.type", "fir.window", "fir.lowcut", "fir.highcut", "fir.taps"})
             d.emplace(key, Fir(key));
+        for (const char* key : {"test.signal", "test.freq", "test.level"})
+            d.emplace(key, TestTone(key));
+        d.emplace("fir.file", FirFile());
         return d;
     }();
     return drives;
@@ -320,6 +354,17 @@ std::vector<std::string> Texts(const Setting& s, const LUnitControl& live) {
     if (key == "link")
         return {ostrel::ChannelName(unit::IsInput(s.target.channel) ? 0 : unit::kInputs)};
     if (key == "fir.type") return {"BYPASS", "FILE", "LOW PASS", "FILE", "BYPASS"};
+    if (key == "fir.file") {
+        static const TempDir dir;
+        static const std::string path = [] {
+            std::string text;
+            for (int k = 0; k < 15; ++k) text += k == 0 ? "0.5\n" : "0.03125\n";
+            const std::string p = dir.Path("Tilt.csv");
+            EXPECT_TRUE(WriteBytes(p, BSTM(text.begin(), text.end())));
+            return p;
+        }();
+        return {path};
+    }
     if (key.starts_with("interface.")) {
         std::string why;
         for (const char* word :
@@ -372,7 +417,8 @@ void Prepare(devsim::DeviceSim& d, std::string_view key) {
         d.image[fir + 7] = 9;  // low-pass slope
         if (!key.starts_with("fir.") || key == "fir.mode") continue;
         unit::WriteU16(d.image, fir, FIR_PARAM::kModeFir);
-        d.image[fir + 8] = FIR_PARAM::kTypeBandPass;
+        // A file is loaded beside a designer that runs no design.
+        d.image[fir + 8] = key == "fir.file" ? FIR_PARAM::kTypeBypass : FIR_PARAM::kTypeBandPass;
         d.image[fir + 9] = 2;
         unit::WriteU16(d.image, fir + 10, 120);
         unit::WriteU16(d.image, fir + 12, 250);
@@ -380,11 +426,63 @@ void Prepare(devsim::DeviceSim& d, std::string_view key) {
     }
 }
 
+// The edit made in the window (`drive`), then `ostrel set ASSIGNMENT` on a
+// second processor that holds the first's settings: the same requests from
+// the edit to the next read, and the same settings afterwards.
+void WindowThenOstrel(ProgramRig& rig, const std::string& assignment,
+                      const std::function<void()>& drive) {
+    const unit::Image before = rig.Device([](devsim::DeviceSim& d) { return d.image; });
+    // The FIR memory too: a re-read reads it as far as its channels run.
+    const auto fir = rig.Device([](devsim::DeviceSim& d) { return d.fir[0]; });
+    const std::size_t seen = rig.Requests().size();
+    drive();
+    // A band's slider hands its value on from a timer: the edit has
+    // gone once a request has and no such step is pending.
+    auto sent = [&] {
+        const auto all = rig.Requests();
+        return journal::Normalise(std::vector<BSTM>(all.begin() + std::ptrdiff_t(seen), all.end()));
+    };
+    ASSERT_TRUE(apptest::RunUntil([&] {
+        return !rig.w->tmEqCurve.isActive() && !rig.w->tmSlider.isActive() && !sent().empty();
+    })) << "the window sent nothing";
+    // Idle again, the level poll back on (a re-read stops it).
+    ASSERT_TRUE(apptest::RunUntil([&] {
+        return rig.w->sequences->sequenceState == SequenceState::Idle && rig.w->netLink() &&
+               !rig.w->netLink()->IsBusy() && rig.w->tmInLevelDet.isActive();
+    }));
+    const journal::Journal window = UpToTheRead(sent());
+
+    Sim sim(Medium::Net, [&](devsim::DeviceSim& d) {
+        journey::SetUpDevice(d);
+        d.image = before;
+        d.fir[0] = fir;
+    });
+    OstrelRun run;
+    run.args = {sim.Link(), "set", assignment};
+    // The window keeps running meanwhile, as it would beside a
+    // terminal: frozen, its link would go silent and, by its rule,
+    // send its last request again.
+    auto running = std::async(std::launch::async, [&] { return RunOstrelBinary(run); });
+    ASSERT_TRUE(apptest::RunUntil(
+        [&] { return running.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        120000));
+    const OstrelResult r = running.get();
+    ASSERT_EQ(r.status, 0) << r.Describe();
+    const journal::Journal cli = UpToTheRead(AfterTheRead(sim.Journal()));
+    EXPECT_EQ(journal::FirstDifference(window, cli), std::nullopt);
+    // Both processors hold the same settings afterwards.
+    EXPECT_EQ(sim.Device([](devsim::DeviceSim& d) { return d.image; }),
+              rig.Device([](devsim::DeviceSim& d) { return d.image; }));
+}
+
 class SetJournal : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(SetJournal, OstrelSendsTheWindowsFramesForTheSameEdit) {
     const std::size_t rowIndex = GetParam();
     const Row& row = ostrel::settings::Rows()[rowIndex];
+    // The window names an output's FIR filter only with a design or a file
+    // (fir.type, fir.file): no control of its own sets the name alone.
+    if (std::string_view(row.key) == "fir.name") GTEST_SKIP() << "no control sets it alone";
     const auto drive = Drives().find(row.key);
     ASSERT_NE(drive, Drives().end()) << row.key << " has no way through the window here";
     ProgramRig rig;
@@ -398,52 +496,10 @@ TEST_P(SetJournal, OstrelSendsTheWindowsFramesForTheSameEdit) {
             std::string why;
             const auto value = s->row->parse(text, model, s->target, why);
             ASSERT_TRUE(value.has_value()) << why;
-            const unit::Image before = rig.Device([](devsim::DeviceSim& d) { return d.image; });
-            // The FIR memory too: a re-read reads it as far as its channels run.
-            const auto fir = rig.Device([](devsim::DeviceSim& d) { return d.fir[0]; });
-            const std::size_t seen = rig.Requests().size();
-            drive->second(rig, Edit{*s, text, *value, model});
-            // A band's slider hands its value on from a timer: the edit has
-            // gone once a request has and no such step is pending.
-            auto sent = [&] {
-                const auto all = rig.Requests();
-                return journal::Normalise(
-                    std::vector<BSTM>(all.begin() + std::ptrdiff_t(seen), all.end()));
-            };
-            ASSERT_TRUE(apptest::RunUntil([&] {
-                return !rig.w->tmEqCurve.isActive() && !rig.w->tmSlider.isActive() &&
-                       !sent().empty();
-            })) << "the window sent nothing";
-            // Idle again, the level poll back on (a re-read stops it).
-            ASSERT_TRUE(apptest::RunUntil([&] {
-                return rig.w->sequences->sequenceState == SequenceState::Idle && rig.w->netLink() &&
-                       !rig.w->netLink()->IsBusy() && rig.w->tmInLevelDet.isActive();
-            }));
-            const journal::Journal window = UpToTheRead(sent());
-
-            Sim sim(Medium::Net, [&](devsim::DeviceSim& d) {
-                journey::SetUpDevice(d);
-                d.image = before;
-                d.fir[0] = fir;
+            WindowThenOstrel(rig, s->name + "=" + text, [&] {
+                drive->second(rig, Edit{*s, text, *value, model});
             });
-            OstrelRun run;
-            run.args = {sim.Link(), "set", s->name + "=" + text};
-            // The window keeps running meanwhile, as it would beside a
-            // terminal: frozen, its link would go silent and, by its rule,
-            // send its last request again.
-            auto running = std::async(std::launch::async, [&] { return RunOstrelBinary(run); });
-            ASSERT_TRUE(apptest::RunUntil(
-                [&] {
-                    return running.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-                },
-                120000));
-            const OstrelResult r = running.get();
-            ASSERT_EQ(r.status, 0) << r.Describe();
-            const journal::Journal cli = UpToTheRead(AfterTheRead(sim.Journal()));
-            EXPECT_EQ(journal::FirstDifference(window, cli), std::nullopt);
-            // Both processors hold the same settings afterwards.
-            EXPECT_EQ(sim.Device([](devsim::DeviceSim& d) { return d.image; }),
-                      rig.Device([](devsim::DeviceSim& d) { return d.image; }));
+            if (HasFatalFailure()) return;
             ++tried;
         }
     }
@@ -458,6 +514,50 @@ std::string RowName(const ::testing::TestParamInfo<std::size_t>& info) {
         else if (c == '#')
             c = 'N';
     return name;
+}
+
+// On a linked member's page the window shows its master's controls and
+// edits the master; `ostrel set` of the member's name sends the same. The
+// editor's listeners hear each edit from the window, for both channels.
+TEST(SetJournalMember, AMembersPageEditIsTheWindowsOnBothSides) {
+    struct Heard : ostrel::settings::LSettingListener {
+        std::vector<std::string> lines;
+        void OnSettingChanged(const ostrel::settings::Change& c) override {
+            lines.push_back(c.setting->name + "=" + c.after + " " + std::string(c.source));
+        }
+    } heard;
+    ProgramRig rig;
+    const int master = unit::kInputs + 4, member = master + 1;  // out.5, out.6
+    rig.Device([&](devsim::DeviceSim& d) {
+        Prepare(d, "hp.freq");
+        d.image[unit::RecordOffset(master) + unit::kOutLinkMask] = 0b110000;
+        d.image[unit::RecordOffset(member) + unit::kOutLinkMask] = 0;
+    });
+    ASSERT_TRUE(rig.ConnectWithTheLinkButton());
+    rig.w->editor->AddListener(heard);
+    WindowThenOstrel(rig, "out.6.peq.2.bypass=on", [&] {
+        ShowChannelPage(rig, member);
+        auto* peq = Control<TMyPEQType10>(rig, "peqPeq", master);
+        ASSERT_NE(peq, nullptr);
+        apptest::UserClick(peq->BypassButton(1));
+    });
+    WindowThenOstrel(rig, "out.6.eq.bypass=on", [&] {
+        ShowChannelPage(rig, member);
+        apptest::UserClick(Control(rig, "vrbEqBypass", master));
+    });
+    WindowThenOstrel(rig, "out.6.hp.freq=200Hz", [&] {
+        ShowChannelPage(rig, member);
+        TypeInto(Control(rig, "cvdLowCutFreq", master), "200Hz");
+    });
+    rig.w->editor->RemoveListener(heard);
+    const std::vector<std::string> want = {
+        "out.5.peq.2.bypass=on window", "out.6.peq.2.bypass=on window",
+        "out.5.eq.bypass=on window",    "out.6.eq.bypass=on window",
+        "out.5.hp.freq=198.4Hz window", "out.6.hp.freq=198.4Hz window"};
+    std::vector<std::string> fromWindow;
+    for (const std::string& line : heard.lines)
+        if (line.ends_with(" window")) fromWindow.push_back(line);
+    EXPECT_EQ(fromWindow, want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SetJournal,
