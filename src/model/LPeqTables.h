@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 
+#include "LDeviceFacts.h"
+
 namespace ostrel {
 
 // Q of each Q index 0..100, twelve steps per octave down from 128 with two or
@@ -26,11 +28,8 @@ inline constexpr std::array<double, 101> PeqQTable = {
     128,                                                         // 100
 };
 inline constexpr int kPeqQIndexMax = 100;
-// The frequency grid of the bands, the crossover and the side chain: index
-// 0..300 in 1/30 octave (19.7 Hz .. 20.16 kHz).
-inline constexpr int kFreqIndexMax = 300;
-// A band's gain code: dB x 10 + 120, 0..240 (-12 dB .. +12 dB).
-inline constexpr int kPeqGainCodeMax = 240;
+// The frequency grid (kFreqIndexMax) and a band's gain code
+// (kPeqGainCodeMax) are in LDeviceFacts.h.
 
 // Q of an index from the device or a file: out-of-range indexes are clamped
 // before they index the table.

@@ -311,7 +311,7 @@ std::optional<std::vector<ProcessorSpec>> ReadDaemonConfig(const std::string& pa
     if (status != FileReadStatus::Ok) {
         error = "cannot read " + path + ": " +
                 (status == FileReadStatus::WrongSize ? std::string("it is longer than 1 MiB")
-                                                     : cli::FileReadReason(e));
+                                                     : FileReadReason(e));
         return std::nullopt;
     }
     return ParseDaemonConfig(std::string(bytes.begin(), bytes.end()), path, error);
