@@ -92,8 +92,7 @@ class MainDialogHost : public LDialogHost {
         return fmMain != nullptr ? fmMain->unitControl->GetSourceMask() : 0;
     }
     void SetSourceMask(int channel, int selection) override {
-        if (fmMain != nullptr)
-            fmMain->unitControl->SetSourceMask(channel, static_cast<std::uint8_t>(selection));
+        if (fmMain != nullptr) fmMain->EditSetting("source", channel, selection);
     }
     QLabel* MainLabel(const QString& name) const override {
         return fmMain != nullptr ? fmMain->Find<QLabel>(name) : nullptr;

@@ -396,6 +396,12 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
     return inv;
 }
 
+std::vector<std::string> CommandNames() {
+    std::vector<std::string> names;
+    for (const CommandInfo& c : kCommands) names.emplace_back(c.name);
+    return names;
+}
+
 std::string GeneralHelp() {
     std::string text =
         "Usage: ostrel [LINK] [--id N] [--json] COMMAND [ARGS]\n"

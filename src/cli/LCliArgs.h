@@ -63,6 +63,9 @@ inline constexpr const char* kLive = "live";
 Invocation ParseArguments(std::span<const std::string> args, std::string& error);
 
 // `ostrel --help`, and `ostrel COMMAND --help`.
+// The commands' names as typed ("info", "peq import"), in the help's order.
+std::vector<std::string> CommandNames();
+
 std::string GeneralHelp();
 std::string CommandHelp(const std::string& command);
 std::string VersionText();

@@ -41,10 +41,6 @@ bool WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes,
 
 }  // namespace
 
-std::string FileReadReason(int error) {
-    return error != 0 ? std::strerror(error) : "it is not a regular file";
-}
-
 std::optional<std::string> CommandFiles::TakeInput(const std::string& path, PcFileKind kind) {
     path_ = path;
     const std::size_t size = kind == PcFileKind::Preset ? kPresetFileSize : kUnitFileSize;

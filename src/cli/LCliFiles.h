@@ -15,10 +15,6 @@
 
 namespace ostrel::cli {
 
-// Why a file could not be read, from ReadRegularFile's reason: the system's
-// words for an errno, "it is not a regular file" for 0.
-std::string FileReadReason(int error);
-
 class CommandFiles : public LFileDialogs {
   public:
     static constexpr const char* kStdio = "-";

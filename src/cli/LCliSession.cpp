@@ -546,7 +546,14 @@ bool Session::ImportBands() {
         device_.Fail(FailureKind::Refused, why);
         return false;
     }
-    if (!SendEdit([&](LUnitControl& m) { ApplyPeqImport(m, *import_, inv_.resetRest, why); }))
+    // The bands set whole, as the window's band editor sets them: through the
+    // one owner of edits, which tells its listeners what moved.
+    settings::LSettingEditor editor(model);
+    if (!SendEdit([&](LUnitControl&) {
+            editor.Write("ostrel", [&](LUnitControl& m) {
+                ApplyPeqImport(m, *import_, inv_.resetRest, why);
+            });
+        }))
         return false;
     gainAfter_ = model.GetGain(inv_.channel) + kGainMinPosition;
     return true;

@@ -147,6 +147,7 @@ void PrintSettings(Output& out, const LUnitControl& model,
                    const std::vector<const Setting*>& picked) {
     Json::Object doc;
     for (const Setting* s : picked) {
+        if (s->row->writeOnly) continue;
         const std::string value = s->row->show(model, s->target);
         out.Line(s->name + "=" + value);
         doc.emplace_back(s->name, value);
@@ -216,8 +217,9 @@ int PrintDiff(Output& out, const LUnitControl& a, const LUnitControl& b,
               const std::vector<const Setting*>& compared) {
     Json::List differences;
     for (const Setting* s : compared) {
+        // Equal values compare equal whatever unit each side shows them in.
+        if (s->row->current(a, s->target) == s->row->current(b, s->target)) continue;
         const std::string va = s->row->show(a, s->target), vb = s->row->show(b, s->target);
-        if (va == vb) continue;
         out.Line(s->name + ": " + va + " -> " + vb);
         differences.push_back(Json(Json::Object{{"name", s->name}, {"a", va}, {"b", vb}}));
     }

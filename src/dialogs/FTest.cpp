@@ -9,15 +9,12 @@
 
 #include "LCmd.h"
 #include "LDialogHost.h"
+#include "LPageItems.h"
 #include "LVclControls.h"
 
 TfmTest* fmTest = nullptr;
 
-const std::array<const char*, 31> TfmTest::kSineFrequencies = {
-    "20Hz",  "25Hz",   "31.5Hz",  "40Hz",   "50Hz",    "63Hz",   "80Hz",    "100Hz",
-    "125Hz", "160Hz",  "200Hz",   "250Hz",  "315Hz",   "400Hz",  "500Hz",   "630Hz",
-    "800Hz", "1KHz",   "1.25KHz", "1.6KHz", "2KHz",    "2.5KHz", "3.15KHz", "4KHz",
-    "5KHz",  "6.3KHz", "8KHz",    "10KHz",  "12.5KHz", "16KHz",  "20KHz"};
+const std::array<const char*, 31> TfmTest::kSineFrequencies = ostrel::kTestSineFrequencies;
 
 namespace {
 

@@ -26,6 +26,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
     f.setPixelSize(11);
     setFont(f);
     links.sequences = sequences.get();
+    sequences->events = &settleOnRead;
     ConnectSequenceTimers();
     BuildShell();
     for (int ch = 0; ch < 12; ++ch) BuildChannelPage(ch);

@@ -38,6 +38,7 @@
 #include "LSequenceHost.h"
 #include "LSequenceUi.h"
 #include "LSequences.h"
+#include "LSettingEditor.h"
 #include "LTrafficLog.h"
 #include "LUnitControl.h"
 #include "QtMessageTarget.h"
@@ -501,6 +502,22 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
 
     // The parameter model, with its default image from the start.
     std::unique_ptr<LUnitControl> unitControl = std::make_unique<LUnitControl>(*this);
+    // The one owner of setting edits on the model: the controls' handlers
+    // edit through it (LSettingEditor.h), and whoever listens hears them.
+    std::unique_ptr<ostrel::settings::LSettingEditor> editor =
+        std::make_unique<ostrel::settings::LSettingEditor>(*unitControl);
+    // A change of the whole image (the read after a connect, a recall or a
+    // change; a preset file sent) is told to the editor's listeners once in.
+    class SettleOnRead : public ostrel::LSequenceEvents {
+      public:
+        explicit SettleOnRead(ostrel::settings::LSettingEditor& e) : editor(e) {}
+        void OnReadComplete() override { editor.Settle("processor"); }
+        void OnPresetFileSent() override { editor.Settle("file"); }
+
+      private:
+        ostrel::settings::LSettingEditor& editor;
+    };
+    SettleOnRead settleOnRead{*editor};
     // The device sequences on this window's links, model and windows.
     std::unique_ptr<ostrel::LSequences> sequences =
         std::make_unique<ostrel::LSequences>(*this, *unitControl);
@@ -713,6 +730,14 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     void ResetChannelPeq(int channel);
     // Stores the EQ-bypass word of the channel's side; sends nothing.
     void SetEqBypassWord(int channel, std::uint16_t word);
+    // A control's edit of one setting of the table (its key, "peq.#.gain",
+    // the channel and index its control carries, the step it holds), made
+    // through the editor (FMainModel.cpp).
+    void EditSetting(std::string_view key, int channel, int step, int index = -1);
+    void EditSetting(std::string_view key, int channel, const ostrel::settings::Value& value,
+                     int index = -1);
+    // The band editor's row stored: through the editor (FMainPeq.cpp).
+    void StoreBand(int channel, int band, const PEQ_PARAM& peq, bool bypassed);
     // Asks whether to reset the channel's EQ; the reset dialog unless a test
     // puts another answer here.
     std::function<bool(int channel)> confirmPeqReset;

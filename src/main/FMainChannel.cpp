@@ -69,7 +69,7 @@ void GainSliderChanged(TfmMain& w, QObject* sender, bool mirror) {
     const QString text = Q(GainText(p));
     box->setText(text);
     mirrorBox->setText(text);
-    w.unitControl->SetGain(ch, static_cast<std::uint16_t>(GainCodeOfPosition(p)));
+    w.EditSetting("gain", ch, p);
     w.MirrorGainToLinked(ch, p);
 }
 
@@ -99,7 +99,7 @@ void PhaseClicked(TfmMain& w, QObject* sender, bool mirror) {
     twin->SetDown(inverted);
     button->SetCaption(PhaseCaption(w, inverted));
     twin->SetCaption(button->Caption());
-    w.unitControl->SetPolarity(ch, inverted ? 1 : 0);
+    w.EditSetting("polarity", ch, inverted ? 1 : 0);
     w.MirrorPhaseToLinked(ch, inverted);
 }
 
@@ -118,7 +118,7 @@ void MuteClicked(TfmMain& w, QObject* sender, bool mirror) {
     if (twin == nullptr) return;
     const bool muted = button->Down();
     twin->SetDown(muted);
-    w.unitControl->SetMute(ch, muted ? 1 : 0);
+    w.EditSetting("mute", ch, muted ? 1 : 0);
     w.MirrorMuteToLinked(ch, muted);
 }
 
@@ -327,7 +327,7 @@ void TfmMain::isDelayInAChange(QObject* sender) {
     box->setText(text);
     time->setText(text);
     PlaceDelayTime(time, marker);
-    unitControl->SetDelay(ch, static_cast<std::uint16_t>(p));
+    EditSetting("delay", ch, p);
     MirrorDelayToLinked(ch, p, left);
 }
 
@@ -364,7 +364,7 @@ void TfmMain::rzbUnit0Click(QObject* sender) {
         box->setText(text);
         time->setText(text);
     }
-    if (!loading) unitControl->SetDelayUnit(static_cast<std::uint8_t>(unit));
+    if (!loading) EditSetting("delay.unit", -1, unit);
 }
 
 void TfmMain::MirrorDelayToLinked(int channel, int position, int markerLeft) {

@@ -156,7 +156,7 @@ void TfmMain::fftDrawInAMouseMove(QObject* sender, int x, int y) {
         band.q = static_cast<std::uint8_t>(std::clamp(QToIndex(q), 0, kPeqQIndexMax));
         band.type = static_cast<std::uint8_t>(type);
         peq->SetNowIndex(b);
-        unitControl->SetPeqBand(c, b, band, bypassed);
+        editor->Write("window", [&](LUnitControl& m) { m.SetPeqBand(c, b, band, bypassed); });
         return;
     }
 
@@ -177,10 +177,10 @@ void TfmMain::fftDrawInAMouseMove(QObject* sender, int x, int y) {
     FIR_PARAM fir = unitControl->GetFirParam(c);
     if (highPass) {
         fir.hpFreq = static_cast<std::uint16_t>(slider->Position());
-        unitControl->SetHighPass(c, fir);
+        editor->Write("window", [&](LUnitControl& m) { m.SetHighPass(c, fir); });
     } else {
         fir.lpFreq = static_cast<std::uint16_t>(slider->Position());
-        unitControl->SetLowPass(c, fir);
+        editor->Write("window", [&](LUnitControl& m) { m.SetLowPass(c, fir); });
     }
     const int selected = peq->GetNowIndex();
     if (selected == -1) return;

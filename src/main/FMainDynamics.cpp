@@ -46,6 +46,7 @@ class TfmMainDynamics : public QObject, public LDynamicsPage, public LDynamicsCu
           values{main.compChannel, main.gateChannel, main.limitChannel, main.compDispChannel,
                  main.limitDispChannel},
           handlers(*main.unitControl, *this, values) {
+        handlers.editor = main.editor.get();
         setObjectName("dynamicsPages");
         for (QTimer* t : {&compTimer, &limitTimer}) {
             t->setSingleShot(true);

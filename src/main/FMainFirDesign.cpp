@@ -243,7 +243,7 @@ void TfmMain::rzcModeOutChange(QObject* sender) {
     // shows it: an edit left unapplied before the switch is dropped.
     ShowFirDesign(c, next);
     UpdateOutputFirControls(c);
-    unitControl->SetFirParam(c, next);
+    editor->Write("window", [&](LUnitControl& m) { m.SetFirParam(c, next); });
     SendCmd(CM_MCS_CMD(GetDeviceId(), mcs::FilterMode, static_cast<std::uint8_t>(c),
                        static_cast<std::uint8_t>(m)),
             true);
@@ -396,7 +396,9 @@ void TfmMain::bnFirOKOutClick(QObject* sender) {
     if (Designed(firDesign.type)) {
         const QString name = QString("Out%1File").arg(c - 3);
         nameLabel->setText(name);
-        unitControl->SetFirName(c, ostrel::NameField(name.toStdString()));
+        editor->Write("window", [&](LUnitControl& m) {
+            m.SetFirName(c, ostrel::NameField(name.toStdString()));
+        });
         if (ReserveFirTaps((newCost - oldCost) * g)) {
             // The design goes back to the record, cuts included, so that the
             // next OK sends nothing the controls do not show.
@@ -417,7 +419,8 @@ void TfmMain::bnFirOKOutClick(QObject* sender) {
     if (rec.firType != kTypeBypass && firDesign.type == kTypeBypass)
         outputFirCoeffs[c - 4] = UnitImpulse<kOutputFirMaxTaps>();
     ok->setEnabled(false);
-    unitControl->SetFirSettings(c, WithSettings(rec, firDesign));
+    editor->Write("window",
+                  [&](LUnitControl& m) { m.SetFirSettings(c, WithSettings(rec, firDesign)); });
     if (ostrel::Plot* plot = plots[c].get()) {
         ostrel::PlotSection& s = plot->sections[ostrel::kOutputFirSection];
         const int length =
@@ -475,6 +478,6 @@ void TfmMain::rzbFirBypassOutClick(QObject* sender) {
     }
     rec.firType = static_cast<std::uint8_t>(type);
     SetCurvePending(c);
-    unitControl->SetFirSettings(c, rec);
+    editor->Write("window", [&](LUnitControl& m) { m.SetFirSettings(c, rec); });
     UpdateOutputFirControls(c);
 }

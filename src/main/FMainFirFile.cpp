@@ -111,8 +111,11 @@ void TfmMain::sbOpenFirFileInAClick(QObject* sender) {
     nameLabel->setText(name);
     tapsLabel->setText(QString::number(count));
     inputFirTaps[c] = count;
-    unitControl->SetInputFirTaps(c, static_cast<std::uint16_t>(count));
-    unitControl->SetFirName(c, ostrel::NameField(name.toStdString()));
+    editor->Write("window", [&](LUnitControl& m) {
+        m.SetInputFirTaps(c, static_cast<std::uint16_t>(count));
+    });
+    editor->Write("window",
+                  [&](LUnitControl& m) { m.SetFirName(c, ostrel::NameField(name.toStdString())); });
     const unsigned group = unitControl->GetLinkGroupMask(c);
     for (int j = 0; j < 4; ++j) {
         if (!(group & (1u << j))) continue;
@@ -129,7 +132,7 @@ void TfmMain::sbOpenFirFileInAClick(QObject* sender) {
     SendFirCoefficients(c, count);
     bypass->SetDown(false);  // a loaded file is the active filter
     SetCurvePending(c);
-    unitControl->SetInputFirBypass(c, 0);
+    editor->Write("window", [&](LUnitControl& m) { m.SetInputFirBypass(c, 0); });
 }
 
 void TfmMain::sbOpenFileOut1Click(QObject* sender) {
@@ -153,7 +156,7 @@ void TfmMain::sbOpenFileOut1Click(QObject* sender) {
     std::copy(values.begin(), values.end(), outputFirCoeffs[o].begin());
     rec.firType = FIR_PARAM::kTypeFile;
     rec.taps = static_cast<std::uint16_t>(count);
-    unitControl->SetFirParam(c, rec);
+    editor->Write("window", [&](LUnitControl& m) { m.SetFirParam(c, rec); });
     outputFirTaps[o] = count;
     bypass->SetDown(false);
     UpdateOutputFirControls(c);
@@ -166,7 +169,9 @@ void TfmMain::sbOpenFileOut1Click(QObject* sender) {
         tapsLabel->setText(QString::number(count));
         nameLabel->setText(name);
         // The edited output's name, once for every member of its group.
-        unitControl->SetFirName(c, ostrel::NameField(name.toStdString()));
+        editor->Write("window", [&](LUnitControl& m) {
+            m.SetFirName(c, ostrel::NameField(name.toStdString()));
+        });
         if (ostrel::Plot* plot = plots[j + 4].get()) {
             ostrel::PlotSection& s = plot->sections[ostrel::kOutputFirSection];
             if (rec.mode == 0) {
@@ -208,5 +213,5 @@ void TfmMain::rzbFirBypassInAClick(QObject* sender) {
         if (plot->plotControl) plot->plotControl->UpdateCurvePage();
     }
     SetCurvePending(c);
-    unitControl->SetInputFirBypass(c, pressed ? 1 : 0);
+    EditSetting("fir.bypass", c, pressed ? 1 : 0);
 }

@@ -27,7 +27,8 @@ QString ToggleMark(int channel) {
 }  // namespace
 
 void TfmMain::SetLinkMask(int channel, int mask) {
-    unitControl->SetLinkMask(channel, static_cast<LinkMask>(mask));
+    editor->Write("window",
+                  [&](LUnitControl& m) { m.SetLinkMask(channel, static_cast<LinkMask>(mask)); });
 }
 
 int TfmMain::GetChannelFirTaps(int channel) const {
@@ -71,6 +72,8 @@ void TfmMain::ShowChannelInOverlays(int channel, bool visible) {
 
 namespace {
 
+void CopyInModel(TfmMain& w, LUnitControl& model, int source, const std::vector<int>& group);
+
 // Copies source's settings onto the channels of `group` (destination's side):
 // offline into the model and the FIR arrays, online by the device, which
 // copies onto the destination it is told (0x2A).
@@ -90,8 +93,14 @@ void CopyOnto(TfmMain& w, int source, int destination, const std::vector<int>& g
                   true, kFrameFull);
         return;
     }
+    w.editor->Write("window", [&](LUnitControl& model) { CopyInModel(w, model, source, group); });
+    if (refresh) w.UpdateAllFromModel(*w.unitControl);
+}
+
+// Offline: the model copies, and the FIR arrays with it.
+void CopyInModel(TfmMain& w, LUnitControl& model, int source, const std::vector<int>& group) {
     for (int c : group) {
-        w.unitControl->CopyChannel(source, c);
+        model.CopyChannel(source, c);
         if (c == source) continue;
         if (source < 4) {
             const int taps =
@@ -105,7 +114,6 @@ void CopyOnto(TfmMain& w, int source, int destination, const std::vector<int>& g
             std::copy_n(w.outputFirCoeffs[s].begin(), taps, w.outputFirCoeffs[d].begin());
         }
     }
-    if (refresh) w.UpdateAllFromModel(*w.unitControl);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ void TfmMain::PaintMatrixLines() {
 void TfmMain::rzbAMatrixOutClick(QObject* sender, int output) {
     auto* b = qobject_cast<TRzBmpButton*>(sender);
     if (!b) return;
-    unitControl->SetMatrix(output, ostrel::GetTag(b), b->Down());
+    EditSetting("mix.#", output, b->Down() ? 1 : 0, ostrel::GetTag(b));
     RepaintMatrix();
 }
 
@@ -121,8 +121,8 @@ void TfmMain::udMixGainChangingEx(QObject* sender, int output, int position) {
     if (!b || !box) return;
     box->setText(QString::fromStdString(MixGainText(position)));
     if (loading) return;
-    unitControl->SetMixGain(output, ostrel::GetTag(b),
-                            static_cast<std::uint16_t>(position - ud->Min()));
+    // The up-down's range is the mix gain's slider positions (-280..0).
+    EditSetting("mix.#.gain", output, position, ostrel::GetTag(b));
     RepaintMatrix();
 }
 
@@ -188,5 +188,6 @@ void TfmMain::SetChannelName(int channel, const char* name) {
     const QString text = QString::fromStdString(ostrel::DecodeName(std::span(bytes).first(n)));
     label->setText(text);
     button->setToolTip(text);
-    unitControl->SetChannelName(channel, bytes);
+    EditSetting("name", channel,
+                ostrel::settings::Value{0, std::string(bytes.begin(), bytes.end())});
 }

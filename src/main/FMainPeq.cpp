@@ -148,11 +148,23 @@ void StoreCut(TfmMain& w, int c, bool highPass, FIR_PARAM& fir, int index, int s
         fir.lpSlope = static_cast<std::uint8_t>(slope);
     }
     if (w.loading) return;
-    if (highPass) {
-        w.unitControl->SetHighPass(c, fir);
-    } else {
-        w.unitControl->SetLowPass(c, fir);
+    // One of the two moved: its setting's edit. Neither (a slope picked
+    // again) or both: the filter sent whole, as it stands.
+    const FIR_PARAM now = w.unitControl->GetFirParam(c);
+    const bool freq = index != (highPass ? now.hpFreq : now.lpFreq);
+    const bool steep = slope != (highPass ? now.hpSlope : now.lpSlope);
+    if (freq != steep) {
+        w.EditSetting(highPass ? (freq ? "hp.freq" : "hp.slope") : (freq ? "lp.freq" : "lp.slope"),
+                      c, freq ? index : slope);
+        return;
     }
+    w.editor->Write("window", [&](LUnitControl& m) {
+        if (highPass) {
+            m.SetHighPass(c, fir);
+        } else {
+            m.SetLowPass(c, fir);
+        }
+    });
 }
 
 // A cut-off slider moved: box text, model, device; the curve at the tick.
@@ -400,12 +412,36 @@ void TfmMain::peqPeqInAChange(QObject* sender) {
     SetBandSection(*this, c, b, g, f, q, t, bypassed);
     ShowBand(*this, c, b, g, q, t);
     PEQ_PARAM band;
-    band.freq = static_cast<std::uint16_t>(std::clamp(FreqToIndex(f), 0, 300));
-    band.gain = static_cast<std::uint16_t>(std::clamp(GainToCode(g), 0, 240));
+    band.freq = static_cast<std::uint16_t>(std::clamp(FreqToIndex(f), 0, kFreqIndexMax));
+    band.gain = static_cast<std::uint16_t>(std::clamp(GainToCode(g), 0, kPeqGainCodeMax));
     band.q = static_cast<std::uint8_t>(std::clamp(QToIndex(q), 0, kPeqQIndexMax));
     band.type = static_cast<std::uint8_t>(t);
-    unitControl->SetPeqBand(c, b, band, bypassed);
+    StoreBand(c, b, band, bypassed);
     ShowEqBandValues(c, true, q, g, f);
+}
+
+// One field of the band moved (the Q a new type brings counts with the
+// type): that setting's edit. None (the handler run again, nested) or
+// several (a band set whole, an import): the band sent as it stands.
+void TfmMain::StoreBand(int c, int b, const PEQ_PARAM& band, bool bypassed) {
+    const PEQ_PARAM now = unitControl->GetPeqBand(c, b);
+    const bool nowBypassed = unitControl->GetPeqBandBypass(c, b);
+    const int ruledQ = PeqQIndexAfterEdit(c, b, band.type, now.type, now.q);
+    const std::pair<const char*, int> moved[] = {
+        {band.type != now.type && band.q == ruledQ ? "peq.#.type" : nullptr, band.type},
+        {band.freq != now.freq ? "peq.#.freq" : nullptr, band.freq},
+        {band.gain != now.gain ? "peq.#.gain" : nullptr, band.gain},
+        {band.type == now.type && band.q != now.q ? "peq.#.q" : nullptr, band.q},
+        {bypassed != nowBypassed ? "peq.#.bypass" : nullptr, bypassed ? 1 : 0}};
+    int count = 0;
+    for (const auto& m : moved) count += m.first != nullptr;
+    const bool typeOff = band.type != now.type && band.q != ruledQ;
+    if (count == 1 && !typeOff) {
+        for (const auto& [key, step] : moved)
+            if (key) EditSetting(key, c, step, b);
+        return;
+    }
+    editor->Write("window", [&](LUnitControl& m) { m.SetPeqBand(c, b, band, bypassed); });
 }
 
 // ---- Band sliders, their deferred step, nudge keys ----
@@ -544,7 +580,7 @@ void TfmMain::vrbEqBypassInAClick(QObject* sender) {
     const int i = c < 4 ? c : c - 4;
     const bool bypass = !((unitControl->GetEqBypassMask(c) >> i) & 1u);
     DrawEqBypassText(*plot, bypass);
-    SetEqBypass(*unitControl, c, bypass);
+    EditSetting("eq.bypass", c, bypass ? 1 : 0);
     plot->update();
 }
 
@@ -570,7 +606,7 @@ void TfmMain::ResetChannelPeq(int c) {
     peq->SetNowIndex(0);
     for (int b = BandCount(c) - 1; b >= 0; --b) {
         const PEQ_PARAM d = LUnitControl::GetDefaultPeqBand(c, b);
-        unitControl->SetPeqBand(c, b, d, false);
+        editor->Write("window", [&](LUnitControl& m) { m.SetPeqBand(c, b, d, false); });
         // Sent once more, urgent, so that no later band replaces it in the queue.
         SendCmd(CM_MCS_PEQ(GetDeviceId(), static_cast<std::uint8_t>(c),
                            static_cast<std::uint8_t>(b), d, false),

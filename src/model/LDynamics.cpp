@@ -4,6 +4,7 @@
 
 #include "LConvert.h"
 #include "LDynamicsEntry.h"
+#include "LSettingEditor.h"
 #include "LUnitControl.h"
 
 namespace ostrel {
@@ -203,7 +204,24 @@ bool LDynamicsHandlers::Loading() const {
     return model.main.IsLoading();
 }
 
+namespace {
+
+// The settings of the fields: "comp.threshold" .. "comp.sc.type".
+std::string DynSettingKey(DynProc proc, int kind) {
+    static const char* const kFields[] = {"threshold", "attack",  "release", "ratio",
+                                          "knee",      "sc.freq", "sc.type"};
+    const char* name = proc == DynProc::comp ? "comp." : proc == DynProc::gate ? "gate." : "limit.";
+    return kind >= 0 && kind < 7 ? std::string(name) + kFields[kind] : std::string();
+}
+
+}  // namespace
+
 void LDynamicsHandlers::SetField(DynProc proc, int channel, int kind, int value) {
+    if (editor != nullptr) {
+        if (const auto* s = settings::Find(DynSettingKey(proc, kind), {channel, -1}))
+            editor->EditControl(*s, {value, {}}, "window");
+        return;
+    }
     switch (proc) {
         case DynProc::comp:
             SetCompField(model, channel, kind, value);

@@ -15,6 +15,10 @@ class LUnitControl;
 
 namespace ostrel {
 
+namespace settings {
+class LSettingEditor;
+}
+
 // ---- Value texts of the boxes, as the handlers and mirrors write them ----
 std::string ThresholdText(int position);          // "%+1.1fdB" of p * 0.5: "+0.0dB", "-0.5dB"
 std::string TimeText(int position, bool padded);  // "%3dms" / "%dms" of p + 1
@@ -113,6 +117,9 @@ class LDynamicsHandlers {
     void GateSliderChanged(int channel, int kind, int position);   // kinds 0..3
     void LimitSliderChanged(int channel, int kind, int position);  // kinds 0, 1, 2
     void LimitUpDownChanging(int channel, int kind, int value);    // kinds 3, 4
+
+    // The owner of edits the handlers store through; none: the model's setters.
+    settings::LSettingEditor* editor = nullptr;
 
   private:
     bool Loading() const;

@@ -12,6 +12,19 @@ inline constexpr std::array<const char*, 20> kSlopeItems = {
     "BW -24", "BL -24", "LR -24", "BW -30", "BL -30", "BW -36", "BL -36",
     "LR -36", "BW -42", "BL -42", "BW -48", "BL -48", "LR -48"};
 
+// The test tone window: its signals (the word the image keeps) and the
+// frequencies of the sine list (the sine index).
+inline constexpr std::array<const char*, 4> kTestSignals = {"Analog Input", "Pink Noise",
+                                                            "White Noise", "Sine Wave"};
+inline constexpr int kTestSignalSine = 3;
+inline constexpr std::array<const char*, 31> kTestSineFrequencies = {
+    "20Hz",  "25Hz",   "31.5Hz",  "40Hz",   "50Hz",    "63Hz",   "80Hz",    "100Hz",
+    "125Hz", "160Hz",  "200Hz",   "250Hz",  "315Hz",   "400Hz",  "500Hz",   "630Hz",
+    "800Hz", "1KHz",   "1.25KHz", "1.6KHz", "2KHz",    "2.5KHz", "3.15KHz", "4KHz",
+    "5KHz",  "6.3KHz", "8KHz",    "10KHz",  "12.5KHz", "16KHz",  "20KHz"};
+// The level slider: -80..0, half a dB a step; the image keeps its negative.
+inline constexpr int kTestLevelSteps = 80;
+
 // Output processing modes (FIR_PARAM mode).
 inline constexpr std::array<const char*, 3> kModeItems = {"       IIR", "       FIR",
                                                           "  IIR + FIR"};

@@ -26,6 +26,11 @@ inline constexpr std::array<double, 101> PeqQTable = {
     128,                                                         // 100
 };
 inline constexpr int kPeqQIndexMax = 100;
+// The frequency grid of the bands, the crossover and the side chain: index
+// 0..300 in 1/30 octave (19.7 Hz .. 20.16 kHz).
+inline constexpr int kFreqIndexMax = 300;
+// A band's gain code: dB x 10 + 120, 0..240 (-12 dB .. +12 dB).
+inline constexpr int kPeqGainCodeMax = 240;
 
 // Q of an index from the device or a file: out-of-range indexes are clamped
 // before they index the table.

@@ -191,6 +191,10 @@ std::string FileNameWithExtension(std::string_view chosen, std::string_view ext)
     return name + "." + lower;
 }
 
+std::string FileReadReason(int error) {
+    return error != 0 ? std::strerror(error) : "it is not a regular file";
+}
+
 FileReadStatus ReadRegularFile(const std::string& path, std::size_t minSize, std::size_t maxSize,
                                BSTM& out, int* error) {
     auto cannotOpen = [error](int fd, int why) {

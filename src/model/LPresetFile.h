@@ -126,6 +126,10 @@ enum class FileReadStatus { Ok, CannotOpen, WrongSize };
 FileReadStatus ReadRegularFile(const std::string& path, std::size_t minSize, std::size_t maxSize,
                                BSTM& out, int* error = nullptr);
 
+// Why a file could not be read, from ReadRegularFile's reason: the system's
+// words for an errno, "it is not a regular file" for 0.
+std::string FileReadReason(int error);
+
 // A regular file that must be exactly `size` bytes long.
 inline FileReadStatus ReadFileOfSize(const std::string& path, std::size_t size, BSTM& out) {
     return ReadRegularFile(path, size, size, out);

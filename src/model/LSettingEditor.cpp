@@ -11,19 +11,6 @@
 
 namespace ostrel::settings {
 
-namespace {
-
-// The rows whose controls stand on a channel page alone: on a member's page
-// they are the master's. Gain, polarity and mute have twins of their own on
-// the overview page, the dynamics, delay and matrix pages of their own.
-bool OnChannelPageAlone(const Row& row) {
-    const std::string_view key = row.key;
-    return key.starts_with("peq.") || key == "eq.bypass" || key.starts_with("hp.") ||
-           key.starts_with("lp.") || key.starts_with("fir.");
-}
-
-}  // namespace
-
 // A model that sends nothing, to try edits on and to read a snapshot from.
 struct LSettingEditor::Scratch {
     LQuietServices quiet;
@@ -31,7 +18,7 @@ struct LSettingEditor::Scratch {
 };
 
 LSettingEditor::LSettingEditor(LUnitControl& model)
-    : model_(model), scratch_(std::make_unique<Scratch>()) {}
+    : model_(model), known_{model.image}, scratch_(std::make_unique<Scratch>()) {}
 LSettingEditor::~LSettingEditor() = default;
 
 void LSettingEditor::AddListener(LSettingListener& listener) {
@@ -48,7 +35,7 @@ void LSettingEditor::SetPanelLock(bool inForce, std::span<const std::uint8_t, 3>
 }
 
 const Setting& LSettingEditor::Edited(const Setting& setting, const LUnitControl& model) {
-    if (!OnChannelPageAlone(*setting.row)) return setting;
+    if (!setting.row->onMastersPage) return setting;
     const int page = PageChannelOf(model, setting.target.channel);
     if (page == setting.target.channel) return setting;
     const Setting* master = Find(setting.row->key, Target{page, setting.target.index});
@@ -127,6 +114,15 @@ Verdict LSettingEditor::Edit(const Setting& setting, const Value& value, std::st
     return verdict;
 }
 
+Verdict LSettingEditor::EditControl(const Setting& setting, const Value& value,
+                                    std::string_view source) {
+    const Setting& s = Edited(setting, model_);
+    if (s.row->current(model_, s.target) != value) return Edit(setting, value, source);
+    s.row->apply(model_, s.target, value);
+    known_.image = model_.image;
+    return {};
+}
+
 void LSettingEditor::ApplyOne(const Setting& setting, const Value& value) {
     const Setting& s = Edited(setting, model_);
     // An unchanged value sends nothing, as the window's boxes turn it away.
@@ -134,11 +130,24 @@ void LSettingEditor::ApplyOne(const Setting& setting, const Value& value) {
     s.row->apply(model_, s.target, value);
 }
 
+void LSettingEditor::Write(std::string_view source,
+                           const std::function<void(LUnitControl&)>& write) {
+    const Snapshot before = Take();
+    write(model_);
+    Announce(before, source);
+}
+
 Snapshot LSettingEditor::Take() const {
     return Snapshot{model_.image};
 }
 
+void LSettingEditor::Settle(std::string_view source) {
+    const Snapshot before = known_;
+    Announce(before, source);
+}
+
 void LSettingEditor::Announce(const Snapshot& before, std::string_view source) {
+    known_.image = model_.image;
     if (listeners_.empty() || before.image == model_.image) return;
     LUnitControl& old = scratch_->model;
     old.image = before.image;

@@ -16,6 +16,7 @@
 //     auto verdicts = editor.Check(a);                // per name, nothing sent
 //     editor.Apply(a, "ostrel");                      // all or nothing
 //     editor.Edit(*Find("out.1.mute"), Value{1}, "window");
+//     editor.Write("window", [&](LUnitControl& m) { m.SetPeqBand(...); });
 //
 // A change of the whole image (a recall, a read, a preset file sent) keeps
 // its sequence's bytes; its owner takes a Snapshot before and calls
@@ -24,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -110,10 +112,24 @@ class LSettingEditor {
 
     // One edit from a control, whose value is already a step of the setting.
     Verdict Edit(const Setting& setting, const Value& value, std::string_view source);
+    // The same for a control that stores a value the model may hold already
+    // (a list's item picked again, a twin mirrored): such a value is applied
+    // again, so the control sends it again as it always has, and nothing is
+    // announced.
+    Verdict EditControl(const Setting& setting, const Value& value, std::string_view source);
+
+    // An edit of several fields at once that no single row makes (a band
+    // set whole from the band editor's row, a channel copy, an import): the
+    // caller writes the model and sends, then the listeners hear what moved.
+    void Write(std::string_view source, const std::function<void(LUnitControl&)>& write);
 
     Snapshot Take() const;
     // Tells the listeners every setting that differs from the snapshot.
     void Announce(const Snapshot& before, std::string_view source);
+    // Tells the listeners every setting that differs from what the editor
+    // saw last (after its own edits, or its last Settle): for the end of a
+    // read, a recall or a file sent, whoever began it.
+    void Settle(std::string_view source);
 
     LUnitControl& Model() { return model_; }
 
@@ -132,6 +148,7 @@ class LSettingEditor {
     bool panelLock_ = false;
     std::array<std::uint8_t, 3> panelFlags_{};
     std::vector<LSettingListener*> listeners_;
+    Snapshot known_;  // the settings as the editor saw them last
     std::unique_ptr<Scratch> scratch_;
 };
 

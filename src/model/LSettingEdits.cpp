@@ -5,6 +5,7 @@
 #include <string>
 
 #include "LCmd.h"
+#include "LFirPackets.h"
 #include "LNameCodec.h"
 #include "LPageItems.h"
 
@@ -198,6 +199,55 @@ bool EditLinkMaster(LUnitControl& model, int channel, int master) {
         }
     }
     return changed;
+}
+
+namespace {
+
+void SendTestTone(LUnitControl& model, bool urgent) {
+    model.main.SendCmd(CM_MCS_WORK_MODE(model.main.GetDeviceId(),
+                                        static_cast<std::uint8_t>(model.GetTestSignalWord()),
+                                        model.GetTestSineIndex(), model.GetTestLevel()),
+                       urgent);
+}
+
+}  // namespace
+
+void EditTestSignal(LUnitControl& model, int signal) {
+    model.SetWord(unit::kTestSignalWord, static_cast<std::uint16_t>(signal));
+    SendTestTone(model, true);
+}
+
+void EditTestSineIndex(LUnitControl& model, int sineIndex) {
+    model.image[unit::kTestSineIndex] = static_cast<std::uint8_t>(sineIndex);
+    if (model.GetTestSignalWord() != kTestSignalSine) EditTestSignal(model, kTestSignalSine);
+    SendTestTone(model, true);
+}
+
+void EditTestLevel(LUnitControl& model, int levelByte) {
+    model.image[unit::kTestLevel] = static_cast<std::uint8_t>(levelByte);
+    SendTestTone(model, false);
+}
+
+void LoadOutputFirFile(LUnitControl& model, int output, std::span<const float> values,
+                       const unit::Name& name) {
+    if (!unit::IsOutput(output) || values.empty() || values.size() > kOutputFirMaxTaps) return;
+    const int count = static_cast<int>(values.size());
+    FIR_PARAM rec = model.GetFirParam(output);
+    rec.firType = FIR_PARAM::kTypeFile;
+    rec.taps = static_cast<std::uint16_t>(count);
+    model.SetFirParam(output, rec);
+    OutputFirArrays& coeffs = model.main.OutputFirCoeffs();
+    const int o = output - unit::kInputs;
+    std::copy(values.begin(), values.end(), coeffs[std::size_t(o)].begin());
+    const unsigned group = model.GetLinkGroupMask(output) | (1u << o);
+    for (int j = 0; j < unit::kOutputs; ++j) {
+        if (!(group & (1u << j))) continue;
+        model.main.OutputFirTaps()[std::size_t(j)] = count;
+        if (j != o)
+            std::copy_n(coeffs[std::size_t(o)].begin(), count, coeffs[std::size_t(j)].begin());
+        model.SetFirName(output, name);
+    }
+    SendFirCoefficients(model.main, output, count);
 }
 
 }  // namespace ostrel

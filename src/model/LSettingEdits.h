@@ -4,6 +4,7 @@
 // set`: each writes the model and sends what the window sends for the edit.
 // No Qt here.
 
+#include "LPeqTables.h"
 #include "LUnitControl.h"
 
 namespace ostrel {
@@ -46,8 +47,8 @@ void EditFirMode(LUnitControl& model, int output, int mode);
 // as BYPASS, the list has no item for it), window, cuts within the sliders'
 // ranges and the taps item. Only the FIR settings (type .. taps) count.
 FIR_PARAM FirDesignOf(const FIR_PARAM& record);
-inline constexpr int kFirLowCutMin = 88, kFirLowCutMax = 299;    // 150.4 Hz .. 19.70 kHz
-inline constexpr int kFirHighCutMin = 89, kFirHighCutMax = 300;  // 153.9 Hz .. 20.16 kHz
+inline constexpr int kFirLowCutMin = 88, kFirLowCutMax = 299;              // 150.4 Hz .. 19.70 kHz
+inline constexpr int kFirHighCutMin = 89, kFirHighCutMax = kFreqIndexMax;  // 153.9 Hz .. 20.16 kHz
 // A cut slider moved to `index`: the other cut follows as the designer's type
 // wants it (HIGH PASS pushes the high cut along, BAND PASS stops the moved one
 // a step short, LOW PASS pulls the low cut down).
@@ -75,5 +76,23 @@ void EditFirFileBypass(LUnitControl& model, int output, bool bypass);
 bool EditLinkMaster(LUnitControl& model, int channel, int master);
 // The master a channel's row of the grid shows: the lowest channel of its group.
 int LinkMasterOf(const LUnitControl& model, int channel);
+
+// The test tone window: a signal button (0 analog input, 1 pink noise, 2
+// white noise, 3 sine), a frequency of the sine list (which checks the sine
+// button first: a change of the signal sends on its own), the level slider
+// (the stored byte is the slider's negative, 0..80 in half dB, sent not
+// urgent so that a newer level replaces one still waiting). Each sends 0x39
+// with the signal, sine index and level the model then holds.
+void EditTestSignal(LUnitControl& model, int signal);
+void EditTestSineIndex(LUnitControl& model, int sineIndex);
+void EditTestLevel(LUnitControl& model, int levelByte);
+
+// An output's coefficient file loaded, as its File button loads one (the
+// file read and checked, the tap budget asked, by the caller): the record
+// becomes a file filter of `values.size()` taps for the link group, the
+// coefficients go to every member's array, the FIR name is sent once for
+// every member, then the coefficients of the edited output.
+void LoadOutputFirFile(LUnitControl& model, int output, std::span<const float> values,
+                       const unit::Name& name);
 
 }  // namespace ostrel

@@ -1,11 +1,17 @@
 #include "LSettingFir.h"
 
 #include <array>
+#include <cstring>
+#include <filesystem>
 
 #include "LBandEntry.h"
 #include "LChannelName.h"
 #include "LConvert.h"
+#include "LFirFile.h"
+#include "LLanguage.h"
+#include "LNameCodec.h"
 #include "LPageItems.h"
+#include "LPresetFile.h"
 #include "LSettingEdits.h"
 #include "LSettingValues.h"
 
@@ -60,6 +66,62 @@ void ApplyLink(LUnitControl& m, Target t, const Value& v) {
     EditLinkMaster(m, t.channel, v.step);
 }
 
+std::vector<std::string> FirTypeWords() {
+    return {kFirTypes.begin(), kFirTypes.end()};
+}
+
+// ---- An output's coefficient file ----
+std::string ShowFirFile(const LUnitControl&, Target) {
+    return {};
+}
+Parsed ParseFirFile(std::string_view text, const LUnitControl&, Target, std::string& why) {
+    const std::string path(text);
+    BSTM bytes;
+    int error = 0;
+    const FileReadStatus status = ReadRegularFile(path, 0, kFirFileMaxBytes, bytes, &error);
+    if (status == FileReadStatus::CannotOpen)
+        return Refuse(why, "cannot read " + path + ": " + FileReadReason(error));
+    const FirFileContents contents =
+        status == FileReadStatus::Ok
+            ? ReadFirCoefficientFile(
+                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                  false)
+            : FirFileContents{{}, FirFileError::coefficient};
+    if (contents.error != FirFileError::none)
+        return Refuse(why, EnglishText(FirFileMessage(contents.error)));
+    // As the File button names the filter: the file's name without its
+    // folder and last extension, cut to the 8 bytes of a name.
+    std::string stem = std::filesystem::path(path).stem().string();
+    const unit::Name name = NameField(stem);
+    Value v{static_cast<int>(contents.values.size()), std::string(name.begin(), name.end())};
+    v.bytes.append(reinterpret_cast<const char*>(contents.values.data()),
+                   contents.values.size() * sizeof(float));
+    return v;
+}
+Value CurrentFirFile(const LUnitControl&, Target) {
+    return {-1, {}};  // a file loaded is an edit, whatever the filter held
+}
+void ApplyFirFile(LUnitControl& m, Target t, const Value& v) {
+    unit::Name name{};
+    if (v.step <= 0 || v.step > int(kOutputFirMaxTaps) ||
+        v.bytes.size() != name.size() + std::size_t(v.step) * sizeof(float))
+        return;
+    std::copy_n(v.bytes.begin(), name.size(), name.begin());
+    std::vector<float> values(std::size_t(v.step));
+    std::memcpy(values.data(), v.bytes.data() + name.size(), values.size() * sizeof(float));
+    LoadOutputFirFile(m, t.channel, values, name);
+}
+// The File button stands in the file column: in mode IIR + FIR, or in
+// mode FIR beside a designer that runs no design.
+std::optional<std::string> BlockedFirFile(const LUnitControl& m, Target t, const Value&) {
+    const FIR_PARAM f = m.GetFirParam(t.channel);
+    if (f.mode == FIR_PARAM::kModeIir)
+        return "the FIR filter is out of the signal path in mode IIR";
+    if (f.mode == FIR_PARAM::kModeFir && Designed(f.firType))
+        return "a designed filter runs: set fir.type=BYPASS first";
+    return std::nullopt;
+}
+
 // ---- FIR of an output ----
 template <FirField F>
 std::string ShowFir(const LUnitControl& m, Target t) {
@@ -85,7 +147,7 @@ std::string ShowFir(const LUnitControl& m, Target t) {
 }
 
 template <FirField F>
-Parsed ParseFir(std::string_view text, const LUnitControl&, Target, std::string& why) {
+Parsed ParseFir(std::string_view text, const LUnitControl& m, Target t, std::string& why) {
     switch (F) {
         case FirField::mode:
             return Pick(text, kModeItems, why);
@@ -98,15 +160,23 @@ Parsed ParseFir(std::string_view text, const LUnitControl&, Target, std::string&
             const auto hz = ReadNumber(text, Units::Hz, why);
             if (!hz) return std::nullopt;
             const bool low = F == FirField::lowCut;
-            const int index = FreqToIndex(*hz);
             const int lo = low ? kFirLowCutMin : kFirHighCutMin;
             const int hi = low ? kFirLowCutMax : kFirHighCutMax;
-            if (*hz < 0 || index < lo || index > hi) return Refuse(why, "out of range");
-            return Value{index, {}};
+            if (!WithinShown(*hz, Units::Hz, CutText(lo), CutText(hi)))
+                return Refuse(why, "out of range");
+            return Value{FreqToIndex(*hz), {}};
         }
         case FirField::taps: {
+            // A designed filter takes a length of the designer's list; a file
+            // filter (or BYPASS, which keeps the last filter's count) runs as
+            // many of its coefficients as its count says.
             const auto taps = ReadNumber(text, Units::None, why);
             if (!taps) return std::nullopt;
+            if (!Designed(m.GetFirParam(t.channel).firType)) {
+                if (*taps != double(int(*taps)) || *taps < 0 || *taps > kOutputFirMaxTaps)
+                    return Refuse(why, "not a count of 0 to 1024 taps");
+                return Value{int(*taps), {}};
+            }
             for (int item = 0; item < kFirTapsItems; ++item)
                 if (*taps == FirTapsOfItem(item)) return Value{item, {}};
             return Refuse(why, "not one of the lengths 256, 288 .. 1024");
@@ -130,7 +200,8 @@ Value CurrentFir(const LUnitControl& m, Target t) {
         case FirField::highCut:
             return {f.highCut, {}};
         case FirField::taps:
-            return {FirTapsItemOf(f.firType, f.taps), {}};
+            // A designed filter's item of the list, a file filter's count.
+            return {Designed(f.firType) ? FirTapsItemOf(f.firType, f.taps) : f.taps, {}};
     }
     return {};
 }
@@ -155,6 +226,12 @@ void ApplyFir(LUnitControl& m, Target t, const Value& v) {
         EditFirFileBypass(m, t.channel, true);
         if (v.step == FIR_PARAM::kTypeBypass) return;
     }
+    // A file filter's count: the settings as the designer's OK sends them.
+    if (F == FirField::taps && !Designed(rec.firType)) {
+        FIR_PARAM count = rec;
+        count.taps = static_cast<std::uint16_t>(v.step);
+        return m.SetFirSettings(t.channel, count);
+    }
     // The designer shows the record; one of its controls moves, then OK.
     FIR_PARAM design = FirDesignOf(m.GetFirParam(t.channel));
     if (F == FirField::type) design.firType = static_cast<std::uint8_t>(v.step);
@@ -165,8 +242,8 @@ void ApplyFir(LUnitControl& m, Target t, const Value& v) {
     ApplyFirDesign(m, t.channel, design);
 }
 
-std::optional<std::string> FirBlocked(FirField field, const LUnitControl& m, Target t,
-                                      const Value& v) {
+template <FirField field>
+std::optional<std::string> BlockedFir(const LUnitControl& m, Target t, const Value& v) {
     const FIR_PARAM f = m.GetFirParam(t.channel);
     const bool fir = f.mode == FIR_PARAM::kModeFir, iir = f.mode == FIR_PARAM::kModeIir;
     const bool file = f.firType == FIR_PARAM::kTypeFile;
@@ -182,11 +259,12 @@ std::optional<std::string> FirBlocked(FirField field, const LUnitControl& m, Tar
             if (v.step == FIR_PARAM::kTypeFile || (file && v.step == FIR_PARAM::kTypeBypass))
                 return std::nullopt;
             return "the FIR designer works in mode FIR";
-        case FirField::window:
         case FirField::taps:
+            // A file filter's count has no control: taken in any mode.
+            if (!Designed(f.firType)) return std::nullopt;
+            [[fallthrough]];
+        case FirField::window:
             if (!fir) return "the FIR designer works in mode FIR";
-            if (field == FirField::taps && !Designed(f.firType))
-                return "the length of a designed filter (LOW PASS, HIGH PASS or BAND PASS)";
             if (file) return "a file filter runs: set fir.type=BYPASS first";
             return std::nullopt;
         case FirField::lowCut:
@@ -209,7 +287,8 @@ std::optional<std::string> FirBlocked(FirField field, const LUnitControl& m, Tar
     template std::string ShowFir<F>(const LUnitControl&, Target);                             \
     template Parsed ParseFir<F>(std::string_view, const LUnitControl&, Target, std::string&); \
     template Value CurrentFir<F>(const LUnitControl&, Target);                                \
-    template void ApplyFir<F>(LUnitControl&, Target, const Value&);
+    template void ApplyFir<F>(LUnitControl&, Target, const Value&);                           \
+    template std::optional<std::string> BlockedFir<F>(const LUnitControl&, Target, const Value&);
 FIR_FIELD(FirField::mode)
 FIR_FIELD(FirField::type)
 FIR_FIELD(FirField::window)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "LSettingTable.h"
 
@@ -31,10 +32,21 @@ Value CurrentFir(const LUnitControl& m, Target t);
 template <FirField F>
 void ApplyFir(LUnitControl& m, Target t, const Value& v);
 
+// The words of fir.type.
+std::vector<std::string> FirTypeWords();
+
+// An output's coefficient file by its path: read and checked as the File
+// button reads it; the value holds the FIR name (8 bytes) and the values.
+std::string ShowFirFile(const LUnitControl& m, Target t);
+Parsed ParseFirFile(std::string_view text, const LUnitControl& m, Target t, std::string& why);
+Value CurrentFirFile(const LUnitControl& m, Target t);
+void ApplyFirFile(LUnitControl& m, Target t, const Value& v);
+std::optional<std::string> BlockedFirFile(const LUnitControl& m, Target t, const Value& v);
+
 // Why the window's control cannot make the edit of an FIR field now (the
 // designer works in mode FIR alone, a file filter only in its column...);
 // nothing when it can.
-std::optional<std::string> FirBlocked(FirField field, const LUnitControl& m, Target t,
-                                      const Value& v);
+template <FirField F>
+std::optional<std::string> BlockedFir(const LUnitControl& m, Target t, const Value& v);
 
 }  // namespace ostrel::settings::rows

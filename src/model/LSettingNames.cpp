@@ -97,7 +97,8 @@ const std::vector<Setting>& All() {
 
 bool InPresetFile(const Setting& setting) {
     const std::string_view key = setting.row->key;
-    return key != "delay.unit" && key != "eq.bypass" && !key.starts_with("interface.");
+    return key != "delay.unit" && key != "eq.bypass" && !key.starts_with("interface.") &&
+           !key.starts_with("test.") && !setting.row->writeOnly;
 }
 
 bool PanelLockHolds(const Setting& setting, std::span<const std::uint8_t, 3> flags) {

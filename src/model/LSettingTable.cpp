@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 
 #include "LBandEntry.h"
 #include "LChannelEntry.h"
@@ -14,6 +16,7 @@
 #include "LMixGainEntry.h"
 #include "LNameCodec.h"
 #include "LPageItems.h"
+#include "LPeqTables.h"
 #include "LSettingEdits.h"
 #include "LSettingFir.h"
 #include "LSettingValues.h"
@@ -80,8 +83,25 @@ Parsed ParseWord(std::string_view text, const std::array<const char*, N>& words,
     return Refuse(why, "not one of " + list);
 }
 
-int Side(int channel) {
-    return unit::IsInput(channel) ? channel : channel - unit::kInputs;
+// The words of a list, as the completion offers them.
+template <const auto& Words>
+std::vector<std::string> WordsOf() {
+    std::vector<std::string> words;
+    for (const char* w : Words) words.push_back(Trim(w));
+    return words;
+}
+std::vector<std::string> PeqTypeWords() {
+    const auto names = PeqTypeNames();
+    return {names.begin(), names.end()};
+}
+std::vector<std::string> SlopeWords() {
+    const auto names = SlopeNames();
+    return {names.begin(), names.end()};
+}
+std::vector<std::string> DanteWords() {
+    std::vector<std::string> words = WordsOf<kDante12>();
+    for (const std::string& w : WordsOf<kDante34>()) words.push_back(w);
+    return words;
 }
 
 // ---- Channel strip ----
@@ -94,7 +114,8 @@ std::string ShowGain(const LUnitControl& m, Target t) {
 Parsed ParseGain(std::string_view text, const LUnitControl&, Target, std::string& why) {
     const auto db = ReadNumber(text, Units::Db, why);
     if (!db) return std::nullopt;
-    if (*db < -60 || *db > 12) return Refuse(why, "out of range");
+    if (!WithinShown(*db, Units::Db, GainText(kGainMinPosition), GainText(kGainMaxPosition)))
+        return Refuse(why, "out of range");
     if (auto p = DecideGainEntry(text, kNoPosition)) return Step(*p);
     return Refuse(why, "not a gain");
 }
@@ -176,10 +197,10 @@ void ApplyDelayUnit(LUnitControl& m, Target, const Value& v) {
 }
 
 std::string ShowEqBypass(const LUnitControl& m, Target t) {
-    return Word(kOnOff, (m.GetEqBypassMask(t.channel) >> Side(t.channel)) & 1);
+    return Word(kOnOff, (m.GetEqBypassMask(t.channel) >> unit::SideBit(t.channel)) & 1);
 }
 Value CurrentEqBypass(const LUnitControl& m, Target t) {
-    return {(m.GetEqBypassMask(t.channel) >> Side(t.channel)) & 1, {}};
+    return {(m.GetEqBypassMask(t.channel) >> unit::SideBit(t.channel)) & 1, {}};
 }
 void ApplyEqBypass(LUnitControl& m, Target t, const Value& v) {
     SetEqBypass(m, t.channel, v.step != 0);
@@ -192,9 +213,10 @@ PEQ_PARAM Band(const LUnitControl& m, Target t) {
 Parsed ParseFrequency(std::string_view text, std::string& why) {
     const auto hz = ReadNumber(text, Units::Hz, why);
     if (!hz) return std::nullopt;
-    const int index = FreqToIndex(*hz);
-    if (index < 0 || index > 300) return Refuse(why, "out of range");
-    return Step(index);
+    if (!WithinShown(*hz, Units::Hz, BandEntryText(BandEntry::peqFreq, 0),
+                     BandEntryText(BandEntry::peqFreq, kFreqIndexMax)))
+        return Refuse(why, "out of range");
+    return Step(FreqToIndex(*hz));
 }
 std::string ShowPeqFreq(const LUnitControl& m, Target t) {
     return BandEntryText(BandEntry::peqFreq, Band(m, t).freq);
@@ -217,7 +239,9 @@ std::string ShowPeqGain(const LUnitControl& m, Target t) {
 Parsed ParsePeqGain(std::string_view text, const LUnitControl&, Target, std::string& why) {
     const auto db = ReadNumber(text, Units::Db, why);
     if (!db) return std::nullopt;
-    if (*db < -12 || *db > 12) return Refuse(why, "out of range");
+    if (!WithinShown(*db, Units::Db, BandEntryText(BandEntry::peqGain, 0),
+                     BandEntryText(BandEntry::peqGain, kPeqGainCodeMax)))
+        return Refuse(why, "out of range");
     if (auto p = DecideBandEntry(BandEntry::peqGain, text, kNoPosition)) return Step(*p);
     return Refuse(why, "not a gain");
 }
@@ -234,8 +258,9 @@ std::string ShowPeqQ(const LUnitControl& m, Target t) {
 Parsed ParsePeqQ(std::string_view text, const LUnitControl&, Target, std::string& why) {
     const auto q = ReadNumber(text, Units::None, why);
     if (!q) return std::nullopt;
-    const int index = QToIndex(*q);
-    if (index < 0 || index > 100) return Refuse(why, "out of range");
+    if (!WithinShown(*q, Units::None, BandEntryText(BandEntry::peqQ, 0),
+                     BandEntryText(BandEntry::peqQ, kPeqQIndexMax)))
+        return Refuse(why, "out of range");
     if (auto p = DecideBandEntry(BandEntry::peqQ, text, kNoPosition)) return Step(*p);
     return Refuse(why, "not a Q");
 }
@@ -409,7 +434,8 @@ std::string ShowMixGain(const LUnitControl& m, Target t) {
 Parsed ParseMixGain(std::string_view text, const LUnitControl&, Target, std::string& why) {
     const auto db = ReadNumber(text, Units::Db, why);
     if (!db) return std::nullopt;
-    if (*db < -60 || *db > 0) return Refuse(why, "out of range");
+    if (!WithinShown(*db, Units::Db, MixGainText(kGainMinPosition), MixGainText(0)))
+        return Refuse(why, "out of range");
     if (auto p = DecideMixGainEntry(text, kNoPosition)) return Step(*p);
     return Refuse(why, "not a gain");
 }
@@ -516,130 +542,588 @@ void ApplyInputFirBypass(LUnitControl& m, Target t, const Value& v) {
     m.SetInputFirBypass(t.channel, static_cast<std::uint16_t>(v.step));
 }
 
+// ---- The test tone window ----
+std::string ShowTestSignal(const LUnitControl& m, Target) {
+    return Word(kTestSignals, m.GetTestSignalWord());
+}
+Parsed ParseTestSignal(std::string_view text, const LUnitControl&, Target, std::string& why) {
+    return ParseWord(text, kTestSignals, why);
+}
+Value CurrentTestSignal(const LUnitControl& m, Target) {
+    return {m.GetTestSignalWord(), {}};
+}
+void ApplyTestSignal(LUnitControl& m, Target, const Value& v) {
+    EditTestSignal(m, v.step);
+}
+std::string ShowTestFreq(const LUnitControl& m, Target) {
+    return Word(kTestSineFrequencies, m.GetTestSineIndex());
+}
+Parsed ParseTestFreq(std::string_view text, const LUnitControl&, Target, std::string& why) {
+    return ParseWord(text, kTestSineFrequencies, why);
+}
+Value CurrentTestFreq(const LUnitControl& m, Target) {
+    return {m.GetTestSineIndex(), {}};
+}
+void ApplyTestFreq(LUnitControl& m, Target, const Value& v) {
+    EditTestSineIndex(m, v.step);
+}
+std::string TestLevelText(int levelByte) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1fdB", -levelByte * 0.5);
+    return text;
+}
+std::string ShowTestLevel(const LUnitControl& m, Target) {
+    return TestLevelText(m.GetTestLevel());
+}
+Parsed ParseTestLevel(std::string_view text, const LUnitControl&, Target, std::string& why) {
+    const auto db = ReadNumber(text, Units::Db, why);
+    if (!db) return std::nullopt;
+    if (!WithinShown(*db, Units::Db, TestLevelText(kTestLevelSteps), TestLevelText(0)))
+        return Refuse(why, "out of range");
+    return Step(int(std::lround(-*db * 2)));
+}
+Value CurrentTestLevel(const LUnitControl& m, Target) {
+    return {m.GetTestLevel(), {}};
+}
+void ApplyTestLevel(LUnitControl& m, Target, const Value& v) {
+    EditTestLevel(m, v.step);
+}
+
+// ---- An output's FIR name ----
+std::string ShowFirName(const LUnitControl& m, Target t) {
+    const unit::Name name = m.GetFirName(t.channel);
+    return DecodeName(std::span<const std::uint8_t>(name));
+}
+Value CurrentFirName(const LUnitControl& m, Target t) {
+    const unit::Name name = m.GetFirName(t.channel);
+    return {0, std::string(name.begin(), name.end())};
+}
+void ApplyFirName(LUnitControl& m, Target t, const Value& v) {
+    unit::Name bytes{};
+    std::copy_n(v.bytes.begin(), std::min(v.bytes.size(), bytes.size()), bytes.begin());
+    m.SetFirName(t.channel, bytes);
+}
+
 using namespace lockbits;
 using rows::FirField;
 
-#define DYN(P, K) ShowDyn<P, K>, ParseDyn<P, K>, CurrentDyn<P, K>, ApplyDyn<P, K>
-#define FIR(F) rows::ShowFir<F>, rows::ParseFir<F>, rows::CurrentFir<F>, rows::ApplyFir<F>
+#define DYN(P, K)                                                                \
+    .show = ShowDyn<P, K>, .parse = ParseDyn<P, K>, .current = CurrentDyn<P, K>, \
+    .apply = ApplyDyn<P, K>
+#define FIR(F)                                                                            \
+    .show = rows::ShowFir<F>, .parse = rows::ParseFir<F>, .current = rows::CurrentFir<F>, \
+    .apply = rows::ApplyFir<F>, .blocked = rows::BlockedFir<F>
 
 constexpr Row kRows[] = {
-    {"delay.unit", Scope::Unit, Index::None, "delay display unit (1354)", "ms, m or ft",
-     "SetDelayUnit", InDelay, OutDelay, ShowDelayUnit, ParseDelayUnit, CurrentDelayUnit,
-     ApplyDelayUnit},
-    {"interface.in.#", Scope::Unit, Index::InputPair, "input pair interface types (1356, 1357)",
-     "Analog, AES/EBU or Dante", "0x5E (In/Out Select)", kMenuLock, 0,
-     ShowInterface<Index::InputPair>, ParseInterface<Index::InputPair>,
-     CurrentInterface<Index::InputPair>, ApplyInterface<Index::InputPair>},
-    {"interface.out.#", Scope::Unit, Index::OutputPair, "output pair interface bits (1358)",
-     "Analog or AES/EBU", "0x5E (In/Out Select)", kMenuLock, 0, ShowInterface<Index::OutputPair>,
-     ParseInterface<Index::OutputPair>, CurrentInterface<Index::OutputPair>,
-     ApplyInterface<Index::OutputPair>},
-    {"interface.dante.#", Scope::Unit, Index::DantePair, "Dante output sources (1359)",
-     "Output1/2 or Output5/6 (dante.12), Output3/4 or Output7/8 (dante.34)", "0x5E (In/Out Select)",
-     kMenuLock, 0, ShowInterface<Index::DantePair>, ParseInterface<Index::DantePair>,
-     CurrentInterface<Index::DantePair>, ApplyInterface<Index::DantePair>},
-    {"name", Scope::Channels, Index::None, "channel name (record 0..7)",
-     "text of up to 8 bytes in the code page of names", "SetChannelName", kMenuLock, 0, ShowName,
-     ParseName, CurrentName, ApplyName},
-    {"source", Scope::Channels, Index::None, "source-sum mask (1228)",
-     "own, or sum (the pair's sum)", "SetSourceMask", kMenuLock, 0, ShowSource, ParseSource,
-     CurrentSource, ApplySource},
-    {"link", Scope::Channels, Index::None, "LinkMask",
-     "the master of its link group: a channel of its side, not above it, that is its own master",
-     "Link Selection (Set)", kMenuLock, 0, rows::ShowLink, rows::ParseLink, rows::CurrentLink,
-     rows::ApplyLink},
-    {"gain", Scope::Channels, Index::None, "gain code", "-60 dB to +12 dB", "SetGain", InGain,
-     OutGain, ShowGain, ParseGain, CurrentGain, ApplyGain},
-    {"polarity", Scope::Channels, Index::None, "polarity", "Normal or Inverse", "SetPolarity",
-     InGain, OutGain, ShowPolarity, ParsePolarity, CurrentPolarity, ApplyPolarity},
-    {"mute", Scope::Channels, Index::None, "mute words (1224, 1226)", "on or off", "SetMute", 0, 0,
-     ShowMute, ParseOnOff, CurrentMute, ApplyMute},
-    {"delay", Scope::Channels, Index::None, "delay (samples at 96 kHz)",
-     "0 to 680 ms (or m, ft): in the delay unit unless the value names one", "SetDelay", InDelay,
-     OutDelay, ShowDelay, ParseDelay, CurrentDelay, ApplyDelay},
-    {"eq.bypass", Scope::Channels, Index::None, "EQ-bypass words (1360, 1362)", "on or off",
-     "SetEqBypass", InPeq, OutPeq, ShowEqBypass, ParseOnOff, CurrentEqBypass, ApplyEqBypass},
-    {"peq.#.type", Scope::Channels, Index::Band, "PEQ band type",
-     "Peak, Low Shelf, High Shelf, LP -6dB, LP -12dB, HP -6dB, HP -12dB, Allpass1, Allpass2, "
-     "Bandpass or Bandstop",
-     "SetPeqBand", InPeq, OutPeq, ShowPeqType, ParsePeqType, CurrentPeqType, ApplyPeqType},
-    {"peq.#.freq", Scope::Channels, Index::Band, "PEQ band frequency index",
-     "19.7 Hz to 20.2 kHz (Hz or kHz)", "SetPeqBand", InPeq, OutPeq, ShowPeqFreq, ParsePeqFreq,
-     CurrentPeqFreq, ApplyPeqFreq},
-    {"peq.#.gain", Scope::Channels, Index::Band, "PEQ band gain code", "-12 dB to +12 dB",
-     "SetPeqBand", InPeq, OutPeq, ShowPeqGain, ParsePeqGain, CurrentPeqGain, ApplyPeqGain},
-    {"peq.#.q", Scope::Channels, Index::Band, "PEQ band Q index", "Q 0.4 to 128", "SetPeqBand",
-     InPeq, OutPeq, ShowPeqQ, ParsePeqQ, CurrentPeqQ, ApplyPeqQ},
-    {"peq.#.bypass", Scope::Channels, Index::Band, "band-bypass masks (1230, 1238)", "on or off",
-     "SetPeqBand", InPeq, OutPeq, ShowPeqBypass, ParseOnOff, CurrentPeqBypass, ApplyPeqBypass},
-    {"gate.threshold", Scope::Inputs, Index::None, "GATE_PARAM threshold", "-90 dB to 0 dB",
-     "SetGateParam", InGate, 0, DYN(DynProc::gate, dynThreshold)},
-    {"gate.attack", Scope::Inputs, Index::None, "GATE_PARAM attack", "1 ms to 999 ms",
-     "SetGateParam", InGate, 0, DYN(DynProc::gate, dynAttack)},
-    {"gate.release", Scope::Inputs, Index::None, "GATE_PARAM release", "10 ms to 3000 ms",
-     "SetGateParam", InGate, 0, DYN(DynProc::gate, dynRelease)},
-    {"gate.ratio", Scope::Inputs, Index::None, "GATE_PARAM ratio", "1:1.0 to 1:20, or Max",
-     "SetGateParam", InGate, 0, DYN(DynProc::gate, dynRatio)},
-    {"comp.threshold", Scope::Inputs, Index::None, "COMP_PARAM threshold", "-90 dB to +20 dB",
-     "SetCompParam", InComp, 0, DYN(DynProc::comp, dynThreshold)},
-    {"comp.attack", Scope::Inputs, Index::None, "COMP_PARAM attack", "1 ms to 999 ms",
-     "SetCompParam", InComp, 0, DYN(DynProc::comp, dynAttack)},
-    {"comp.release", Scope::Inputs, Index::None, "COMP_PARAM release", "10 ms to 3000 ms",
-     "SetCompParam", InComp, 0, DYN(DynProc::comp, dynRelease)},
-    {"comp.ratio", Scope::Inputs, Index::None, "COMP_PARAM ratio", "1:1.0 to 1:20, or Limit",
-     "SetCompParam", InComp, 0, DYN(DynProc::comp, dynRatio)},
-    {"comp.knee", Scope::Inputs, Index::None, "COMP_PARAM knee", "0 dB to 12 dB", "SetCompParam",
-     InComp, 0, DYN(DynProc::comp, dynKnee)},
-    {"comp.sc.type", Scope::Inputs, Index::None, "COMP_PARAM side-chain type",
-     "Bypass, LC-6, LC-12, HC-6, HC-12, 1.0, 2.0, 3.0, 5.0 or 10.0", "SetCompParam", InComp, 0,
+    {.key = "delay.unit",
+     .scope = Scope::Unit,
+     .field = "delay display unit (1354)",
+     .takes = "ms, m or ft",
+     .setter = "SetDelayUnit",
+     .lockInput = InDelay,
+     .lockOutput = OutDelay,
+     .show = ShowDelayUnit,
+     .parse = ParseDelayUnit,
+     .current = CurrentDelayUnit,
+     .apply = ApplyDelayUnit,
+     .words = WordsOf<kDelayUnits>},
+    {.key = "interface.in.#",
+     .scope = Scope::Unit,
+     .index = Index::InputPair,
+     .field = "input pair interface types (1356, 1357)",
+     .takes = "Analog, AES/EBU or Dante",
+     .setter = "0x5E (In/Out Select)",
+     .lockInput = kMenuLock,
+     .show = ShowInterface<Index::InputPair>,
+     .parse = ParseInterface<Index::InputPair>,
+     .current = CurrentInterface<Index::InputPair>,
+     .apply = ApplyInterface<Index::InputPair>,
+     .words = WordsOf<kInputInterfaces>},
+    {.key = "interface.out.#",
+     .scope = Scope::Unit,
+     .index = Index::OutputPair,
+     .field = "output pair interface bits (1358)",
+     .takes = "Analog or AES/EBU",
+     .setter = "0x5E (In/Out Select)",
+     .lockInput = kMenuLock,
+     .show = ShowInterface<Index::OutputPair>,
+     .parse = ParseInterface<Index::OutputPair>,
+     .current = CurrentInterface<Index::OutputPair>,
+     .apply = ApplyInterface<Index::OutputPair>,
+     .words = WordsOf<kOutputInterfaces>},
+    {.key = "interface.dante.#",
+     .scope = Scope::Unit,
+     .index = Index::DantePair,
+     .field = "Dante output sources (1359)",
+     .takes = "Output1/2 or Output5/6 (dante.12), Output3/4 or Output7/8 (dante.34)",
+     .setter = "0x5E (In/Out Select)",
+     .lockInput = kMenuLock,
+     .show = ShowInterface<Index::DantePair>,
+     .parse = ParseInterface<Index::DantePair>,
+     .current = CurrentInterface<Index::DantePair>,
+     .apply = ApplyInterface<Index::DantePair>,
+     .words = DanteWords},
+    {.key = "test.signal",
+     .scope = Scope::Unit,
+     .field = "test signal word (1350)",
+     .takes = "Analog Input, Pink Noise, White Noise or Sine Wave",
+     .setter = "0x39 (Test Tone)",
+     .lockInput = kMenuLock,
+     .show = ShowTestSignal,
+     .parse = ParseTestSignal,
+     .current = CurrentTestSignal,
+     .apply = ApplyTestSignal,
+     .words = WordsOf<kTestSignals>},
+    {.key = "test.freq",
+     .scope = Scope::Unit,
+     .field = "test sine index (1352)",
+     .takes = "20Hz, 25Hz, 31.5Hz .. 16KHz or 20KHz (the third-octave list)",
+     .setter = "0x39 (Test Tone)",
+     .lockInput = kMenuLock,
+     .show = ShowTestFreq,
+     .parse = ParseTestFreq,
+     .current = CurrentTestFreq,
+     .apply = ApplyTestFreq,
+     .words = WordsOf<kTestSineFrequencies>},
+    {.key = "test.level",
+     .scope = Scope::Unit,
+     .field = "test level (1353)",
+     .takes = "-40 dB to 0 dB in half dB",
+     .setter = "0x39 (Test Tone)",
+     .lockInput = kMenuLock,
+     .show = ShowTestLevel,
+     .parse = ParseTestLevel,
+     .current = CurrentTestLevel,
+     .apply = ApplyTestLevel},
+    {.key = "name",
+     .scope = Scope::Channels,
+     .field = "channel name (record 0..7)",
+     .takes = "text of up to 8 bytes in the code page of names",
+     .setter = "SetChannelName",
+     .lockInput = kMenuLock,
+     .show = ShowName,
+     .parse = ParseName,
+     .current = CurrentName,
+     .apply = ApplyName},
+    {.key = "source",
+     .scope = Scope::Channels,
+     .field = "source-sum mask (1228)",
+     .takes = "own, or sum (the pair's sum)",
+     .setter = "SetSourceMask",
+     .lockInput = kMenuLock,
+     .show = ShowSource,
+     .parse = ParseSource,
+     .current = CurrentSource,
+     .apply = ApplySource,
+     .words = WordsOf<kSources>},
+    {.key = "link",
+     .scope = Scope::Channels,
+     .field = "LinkMask",
+     .takes = "the master of its link group: a channel of its side, not above it, that is its own "
+              "master",
+     .setter = "Link Selection (Set)",
+     .lockInput = kMenuLock,
+     .show = rows::ShowLink,
+     .parse = rows::ParseLink,
+     .current = rows::CurrentLink,
+     .apply = rows::ApplyLink},
+    {.key = "gain",
+     .scope = Scope::Channels,
+     .field = "gain code",
+     .takes = "-60 dB to +12 dB",
+     .setter = "SetGain",
+     .lockInput = InGain,
+     .lockOutput = OutGain,
+     .show = ShowGain,
+     .parse = ParseGain,
+     .current = CurrentGain,
+     .apply = ApplyGain},
+    {.key = "polarity",
+     .scope = Scope::Channels,
+     .field = "polarity",
+     .takes = "Normal or Inverse",
+     .setter = "SetPolarity",
+     .lockInput = InGain,
+     .lockOutput = OutGain,
+     .show = ShowPolarity,
+     .parse = ParsePolarity,
+     .current = CurrentPolarity,
+     .apply = ApplyPolarity,
+     .words = WordsOf<kPolarity>},
+    {.key = "mute",
+     .scope = Scope::Channels,
+     .field = "mute words (1224, 1226)",
+     .takes = "on or off",
+     .setter = "SetMute",
+     .show = ShowMute,
+     .parse = ParseOnOff,
+     .current = CurrentMute,
+     .apply = ApplyMute,
+     .words = WordsOf<kOnOff>},
+    {.key = "delay",
+     .scope = Scope::Channels,
+     .field = "delay (samples at 96 kHz)",
+     .takes = "0 to 680 ms (or m, ft): in the delay unit unless the value names one",
+     .setter = "SetDelay",
+     .lockInput = InDelay,
+     .lockOutput = OutDelay,
+     .show = ShowDelay,
+     .parse = ParseDelay,
+     .current = CurrentDelay,
+     .apply = ApplyDelay},
+    {.key = "eq.bypass",
+     .scope = Scope::Channels,
+     .field = "EQ-bypass words (1360, 1362)",
+     .takes = "on or off",
+     .setter = "SetEqBypass",
+     .lockInput = InPeq,
+     .lockOutput = OutPeq,
+     .show = ShowEqBypass,
+     .parse = ParseOnOff,
+     .current = CurrentEqBypass,
+     .apply = ApplyEqBypass,
+     .onMastersPage = true,
+     .words = WordsOf<kOnOff>},
+    {.key = "peq.#.type",
+     .scope = Scope::Channels,
+     .index = Index::Band,
+     .field = "PEQ band type",
+     .takes = "Peak, Low Shelf, High Shelf, LP -6dB, LP -12dB, HP -6dB, HP -12dB, Allpass1, "
+              "Allpass2, Bandpass or Bandstop",
+     .setter = "SetPeqBand",
+     .lockInput = InPeq,
+     .lockOutput = OutPeq,
+     .show = ShowPeqType,
+     .parse = ParsePeqType,
+     .current = CurrentPeqType,
+     .apply = ApplyPeqType,
+     .onMastersPage = true,
+     .words = PeqTypeWords},
+    {.key = "peq.#.freq",
+     .scope = Scope::Channels,
+     .index = Index::Band,
+     .field = "PEQ band frequency index",
+     .takes = "19.7 Hz to 20.2 kHz (Hz or kHz)",
+     .setter = "SetPeqBand",
+     .lockInput = InPeq,
+     .lockOutput = OutPeq,
+     .show = ShowPeqFreq,
+     .parse = ParsePeqFreq,
+     .current = CurrentPeqFreq,
+     .apply = ApplyPeqFreq,
+     .onMastersPage = true},
+    {.key = "peq.#.gain",
+     .scope = Scope::Channels,
+     .index = Index::Band,
+     .field = "PEQ band gain code",
+     .takes = "-12 dB to +12 dB",
+     .setter = "SetPeqBand",
+     .lockInput = InPeq,
+     .lockOutput = OutPeq,
+     .show = ShowPeqGain,
+     .parse = ParsePeqGain,
+     .current = CurrentPeqGain,
+     .apply = ApplyPeqGain,
+     .onMastersPage = true},
+    {.key = "peq.#.q",
+     .scope = Scope::Channels,
+     .index = Index::Band,
+     .field = "PEQ band Q index",
+     .takes = "Q 0.4 to 128",
+     .setter = "SetPeqBand",
+     .lockInput = InPeq,
+     .lockOutput = OutPeq,
+     .show = ShowPeqQ,
+     .parse = ParsePeqQ,
+     .current = CurrentPeqQ,
+     .apply = ApplyPeqQ,
+     .onMastersPage = true},
+    {.key = "peq.#.bypass",
+     .scope = Scope::Channels,
+     .index = Index::Band,
+     .field = "band-bypass masks (1230, 1238)",
+     .takes = "on or off",
+     .setter = "SetPeqBand",
+     .lockInput = InPeq,
+     .lockOutput = OutPeq,
+     .show = ShowPeqBypass,
+     .parse = ParseOnOff,
+     .current = CurrentPeqBypass,
+     .apply = ApplyPeqBypass,
+     .onMastersPage = true,
+     .words = WordsOf<kOnOff>},
+    {.key = "gate.threshold",
+     .scope = Scope::Inputs,
+     .field = "GATE_PARAM threshold",
+     .takes = "-90 dB to 0 dB",
+     .setter = "SetGateParam",
+     .lockInput = InGate,
+     DYN(DynProc::gate, dynThreshold)},
+    {.key = "gate.attack",
+     .scope = Scope::Inputs,
+     .field = "GATE_PARAM attack",
+     .takes = "1 ms to 999 ms",
+     .setter = "SetGateParam",
+     .lockInput = InGate,
+     DYN(DynProc::gate, dynAttack)},
+    {.key = "gate.release",
+     .scope = Scope::Inputs,
+     .field = "GATE_PARAM release",
+     .takes = "10 ms to 3000 ms",
+     .setter = "SetGateParam",
+     .lockInput = InGate,
+     DYN(DynProc::gate, dynRelease)},
+    {.key = "gate.ratio",
+     .scope = Scope::Inputs,
+     .field = "GATE_PARAM ratio",
+     .takes = "1:1.0 to 1:20, or Max",
+     .setter = "SetGateParam",
+     .lockInput = InGate,
+     DYN(DynProc::gate, dynRatio)},
+    {.key = "comp.threshold",
+     .scope = Scope::Inputs,
+     .field = "COMP_PARAM threshold",
+     .takes = "-90 dB to +20 dB",
+     .setter = "SetCompParam",
+     .lockInput = InComp,
+     DYN(DynProc::comp, dynThreshold)},
+    {.key = "comp.attack",
+     .scope = Scope::Inputs,
+     .field = "COMP_PARAM attack",
+     .takes = "1 ms to 999 ms",
+     .setter = "SetCompParam",
+     .lockInput = InComp,
+     DYN(DynProc::comp, dynAttack)},
+    {.key = "comp.release",
+     .scope = Scope::Inputs,
+     .field = "COMP_PARAM release",
+     .takes = "10 ms to 3000 ms",
+     .setter = "SetCompParam",
+     .lockInput = InComp,
+     DYN(DynProc::comp, dynRelease)},
+    {.key = "comp.ratio",
+     .scope = Scope::Inputs,
+     .field = "COMP_PARAM ratio",
+     .takes = "1:1.0 to 1:20, or Limit",
+     .setter = "SetCompParam",
+     .lockInput = InComp,
+     DYN(DynProc::comp, dynRatio)},
+    {.key = "comp.knee",
+     .scope = Scope::Inputs,
+     .field = "COMP_PARAM knee",
+     .takes = "0 dB to 12 dB",
+     .setter = "SetCompParam",
+     .lockInput = InComp,
+     DYN(DynProc::comp, dynKnee)},
+    {.key = "comp.sc.type",
+     .scope = Scope::Inputs,
+     .field = "COMP_PARAM side-chain type",
+     .takes = "Bypass, LC-6, LC-12, HC-6, HC-12, 1.0, 2.0, 3.0, 5.0 or 10.0",
+     .setter = "SetCompParam",
+     .lockInput = InComp,
      DYN(DynProc::comp, dynScType)},
-    {"comp.sc.freq", Scope::Inputs, Index::None, "COMP_PARAM side-chain frequency",
-     "19.7 Hz to 20.2 kHz (Hz or kHz)", "SetCompParam", InComp, 0, DYN(DynProc::comp, dynScFreq)},
-    {"fir.bypass", Scope::Inputs, Index::None, "input FIR bypass word", "on or off",
-     "SetInputFirBypass", InPeq, 0, ShowInputFirBypass, ParseOnOff, CurrentInputFirBypass,
-     ApplyInputFirBypass},
-    {"hp.freq", Scope::Outputs, Index::None, "FIR_PARAM high-pass frequency index",
-     "19.7 Hz to 20.2 kHz (Hz or kHz)", "SetHighPass", 0, OutPeq, ShowCutFreq<true>, ParseCutFreq,
-     CurrentCutFreq<true>, ApplyCutFreq<true>},
-    {"hp.slope", Scope::Outputs, Index::None, "FIR_PARAM high-pass slope code",
-     "off, or BW -6, BL -6, BW -12, ... LR -48", "SetHighPass", 0, OutPeq, ShowCutSlope<true>,
-     ParseCutSlope, CurrentCutSlope<true>, ApplyCutSlope<true>},
-    {"lp.freq", Scope::Outputs, Index::None, "FIR_PARAM low-pass frequency index",
-     "19.7 Hz to 20.2 kHz (Hz or kHz)", "SetLowPass", 0, OutPeq, ShowCutFreq<false>, ParseCutFreq,
-     CurrentCutFreq<false>, ApplyCutFreq<false>},
-    {"lp.slope", Scope::Outputs, Index::None, "FIR_PARAM low-pass slope code",
-     "off, or BW -6, BL -6, BW -12, ... LR -48", "SetLowPass", 0, OutPeq, ShowCutSlope<false>,
-     ParseCutSlope, CurrentCutSlope<false>, ApplyCutSlope<false>},
-    {"limit.threshold", Scope::Outputs, Index::None, "LIMIT_PARAM threshold", "-90 dB to +20 dB",
-     "SetLimitParam", 0, OutLimit, DYN(DynProc::limit, dynThreshold)},
-    {"limit.attack", Scope::Outputs, Index::None, "LIMIT_PARAM attack", "1 ms to 999 ms",
-     "SetLimitParam", 0, OutLimit, DYN(DynProc::limit, dynAttack)},
-    {"limit.release", Scope::Outputs, Index::None, "LIMIT_PARAM release", "10 ms to 3000 ms",
-     "SetLimitParam", 0, OutLimit, DYN(DynProc::limit, dynRelease)},
-    {"limit.ratio", Scope::Outputs, Index::None, "LIMIT_PARAM ratio", "1:1.0 to 1:20, or Limit",
-     "SetLimitParam", 0, OutLimit, DYN(DynProc::limit, dynRatio)},
-    {"limit.knee", Scope::Outputs, Index::None, "LIMIT_PARAM knee", "0 dB to 12 dB",
-     "SetLimitParam", 0, OutLimit, DYN(DynProc::limit, dynKnee)},
-    {"mix.#", Scope::Outputs, Index::Input, "MixMask", "on or off", "SetMatrix", Matrix, 0,
-     ShowRoute, ParseOnOff, CurrentRoute, ApplyRoute},
-    {"mix.#.gain", Scope::Outputs, Index::Input, "MixGain", "-60 dB to 0 dB", "SetMixGain", Matrix,
-     0, ShowMixGain, ParseMixGain, CurrentMixGain, ApplyMixGain},
-    {"fir.mode", Scope::Outputs, Index::None, "FIR_PARAM mode", "IIR, FIR or IIR + FIR",
-     "0x4C (the mode drop-down)", 0, OutPeq, FIR(FirField::mode)},
-    {"fir.type", Scope::Outputs, Index::None, "FIR_PARAM FIR type",
-     "BYPASS, LOW PASS, HIGH PASS, BAND PASS (the designer, in mode FIR) or FILE (the file "
-     "column's bypass button raised, a file loaded in the window)",
-     "SetFirSettings (OK, or the FIR bypass button)", 0, OutPeq, FIR(FirField::type)},
-    {"fir.window", Scope::Outputs, Index::None, "FIR_PARAM window",
-     "RECT, BARTLETT, HANNING, HAMMING, BLACKMAN, SINE, SINC, NUTTALL, KAISER, BLACK-NU or HARRIS",
-     "SetFirSettings (OK)", 0, OutPeq, FIR(FirField::window)},
-    {"fir.lowcut", Scope::Outputs, Index::None, "FIR_PARAM low-cut index",
-     "150.4 Hz to 19.70 kHz (Hz or kHz)", "SetFirSettings (OK)", 0, OutPeq, FIR(FirField::lowCut)},
-    {"fir.highcut", Scope::Outputs, Index::None, "FIR_PARAM high-cut index",
-     "153.9 Hz to 20.16 kHz (Hz or kHz)", "SetFirSettings (OK)", 0, OutPeq, FIR(FirField::highCut)},
-    {"fir.taps", Scope::Outputs, Index::None, "FIR_PARAM taps",
-     "256 to 1024 in steps of 32 (a designed filter's length)", "SetFirSettings (OK)", 0, OutPeq,
-     FIR(FirField::taps)},
+    {.key = "comp.sc.freq",
+     .scope = Scope::Inputs,
+     .field = "COMP_PARAM side-chain frequency",
+     .takes = "19.7 Hz to 20.2 kHz (Hz or kHz)",
+     .setter = "SetCompParam",
+     .lockInput = InComp,
+     DYN(DynProc::comp, dynScFreq)},
+    {.key = "fir.bypass",
+     .scope = Scope::Inputs,
+     .field = "input FIR bypass word",
+     .takes = "on or off",
+     .setter = "SetInputFirBypass",
+     .lockInput = InPeq,
+     .show = ShowInputFirBypass,
+     .parse = ParseOnOff,
+     .current = CurrentInputFirBypass,
+     .apply = ApplyInputFirBypass,
+     .onMastersPage = true,
+     .words = WordsOf<kOnOff>},
+    {.key = "hp.freq",
+     .scope = Scope::Outputs,
+     .field = "FIR_PARAM high-pass frequency index",
+     .takes = "19.7 Hz to 20.2 kHz (Hz or kHz)",
+     .setter = "SetHighPass",
+     .lockOutput = OutPeq,
+     .show = ShowCutFreq<true>,
+     .parse = ParseCutFreq,
+     .current = CurrentCutFreq<true>,
+     .apply = ApplyCutFreq<true>,
+     .onMastersPage = true},
+    {.key = "hp.slope",
+     .scope = Scope::Outputs,
+     .field = "FIR_PARAM high-pass slope code",
+     .takes = "off, BW -6, BL -6, BW -12, BL -12, LR -12, BW -18, BL -18, BW -24, BL -24, LR -24, "
+              "BW -30, BL -30, BW -36, BL -36, LR -36, BW -42, BL -42, BW -48, BL -48 or LR -48",
+     .setter = "SetHighPass",
+     .lockOutput = OutPeq,
+     .show = ShowCutSlope<true>,
+     .parse = ParseCutSlope,
+     .current = CurrentCutSlope<true>,
+     .apply = ApplyCutSlope<true>,
+     .onMastersPage = true,
+     .words = SlopeWords},
+    {.key = "lp.freq",
+     .scope = Scope::Outputs,
+     .field = "FIR_PARAM low-pass frequency index",
+     .takes = "19.7 Hz to 20.2 kHz (Hz or kHz)",
+     .setter = "SetLowPass",
+     .lockOutput = OutPeq,
+     .show = ShowCutFreq<false>,
+     .parse = ParseCutFreq,
+     .current = CurrentCutFreq<false>,
+     .apply = ApplyCutFreq<false>,
+     .onMastersPage = true},
+    {.key = "lp.slope",
+     .scope = Scope::Outputs,
+     .field = "FIR_PARAM low-pass slope code",
+     .takes = "off, BW -6, BL -6, BW -12, BL -12, LR -12, BW -18, BL -18, BW -24, BL -24, LR -24, "
+              "BW -30, BL -30, BW -36, BL -36, LR -36, BW -42, BL -42, BW -48, BL -48 or LR -48",
+     .setter = "SetLowPass",
+     .lockOutput = OutPeq,
+     .show = ShowCutSlope<false>,
+     .parse = ParseCutSlope,
+     .current = CurrentCutSlope<false>,
+     .apply = ApplyCutSlope<false>,
+     .onMastersPage = true,
+     .words = SlopeWords},
+    {.key = "limit.threshold",
+     .scope = Scope::Outputs,
+     .field = "LIMIT_PARAM threshold",
+     .takes = "-90 dB to +20 dB",
+     .setter = "SetLimitParam",
+     .lockOutput = OutLimit,
+     DYN(DynProc::limit, dynThreshold)},
+    {.key = "limit.attack",
+     .scope = Scope::Outputs,
+     .field = "LIMIT_PARAM attack",
+     .takes = "1 ms to 999 ms",
+     .setter = "SetLimitParam",
+     .lockOutput = OutLimit,
+     DYN(DynProc::limit, dynAttack)},
+    {.key = "limit.release",
+     .scope = Scope::Outputs,
+     .field = "LIMIT_PARAM release",
+     .takes = "10 ms to 3000 ms",
+     .setter = "SetLimitParam",
+     .lockOutput = OutLimit,
+     DYN(DynProc::limit, dynRelease)},
+    {.key = "limit.ratio",
+     .scope = Scope::Outputs,
+     .field = "LIMIT_PARAM ratio",
+     .takes = "1:1.0 to 1:20, or Limit",
+     .setter = "SetLimitParam",
+     .lockOutput = OutLimit,
+     DYN(DynProc::limit, dynRatio)},
+    {.key = "limit.knee",
+     .scope = Scope::Outputs,
+     .field = "LIMIT_PARAM knee",
+     .takes = "0 dB to 12 dB",
+     .setter = "SetLimitParam",
+     .lockOutput = OutLimit,
+     DYN(DynProc::limit, dynKnee)},
+    {.key = "mix.#",
+     .scope = Scope::Outputs,
+     .index = Index::Input,
+     .field = "MixMask",
+     .takes = "on or off",
+     .setter = "SetMatrix",
+     .lockInput = Matrix,
+     .show = ShowRoute,
+     .parse = ParseOnOff,
+     .current = CurrentRoute,
+     .apply = ApplyRoute,
+     .words = WordsOf<kOnOff>},
+    {.key = "mix.#.gain",
+     .scope = Scope::Outputs,
+     .index = Index::Input,
+     .field = "MixGain",
+     .takes = "-60 dB to 0 dB",
+     .setter = "SetMixGain",
+     .lockInput = Matrix,
+     .show = ShowMixGain,
+     .parse = ParseMixGain,
+     .current = CurrentMixGain,
+     .apply = ApplyMixGain},
+    {.key = "fir.mode",
+     .scope = Scope::Outputs,
+     .field = "FIR_PARAM mode",
+     .takes = "IIR, FIR or IIR + FIR",
+     .setter = "0x4C (the mode drop-down)",
+     .lockOutput = OutPeq,
+     FIR(FirField::mode),
+     .onMastersPage = true,
+     .words = WordsOf<kModeItems>},
+    {.key = "fir.type",
+     .scope = Scope::Outputs,
+     .field = "FIR_PARAM FIR type",
+     .takes = "BYPASS, LOW PASS, HIGH PASS, BAND PASS (the designer, in mode FIR) or FILE (the "
+              "file column's bypass button raised, a file loaded in the window)",
+     .setter = "SetFirSettings (OK, or the FIR bypass button)",
+     .lockOutput = OutPeq,
+     FIR(FirField::type),
+     .onMastersPage = true,
+     .words = rows::FirTypeWords},
+    {.key = "fir.window",
+     .scope = Scope::Outputs,
+     .field = "FIR_PARAM window",
+     .takes = "RECT, BARTLETT, HANNING, HAMMING, BLACKMAN, SINE, SINC, NUTTALL, KAISER, BLACK-NU "
+              "or HARRIS",
+     .setter = "SetFirSettings (OK)",
+     .lockOutput = OutPeq,
+     FIR(FirField::window),
+     .onMastersPage = true,
+     .words = WordsOf<kFirWindowItems>},
+    {.key = "fir.lowcut",
+     .scope = Scope::Outputs,
+     .field = "FIR_PARAM low-cut index",
+     .takes = "150.4 Hz to 19.70 kHz (Hz or kHz)",
+     .setter = "SetFirSettings (OK)",
+     .lockOutput = OutPeq,
+     FIR(FirField::lowCut),
+     .onMastersPage = true},
+    {.key = "fir.highcut",
+     .scope = Scope::Outputs,
+     .field = "FIR_PARAM high-cut index",
+     .takes = "153.9 Hz to 20.16 kHz (Hz or kHz)",
+     .setter = "SetFirSettings (OK)",
+     .lockOutput = OutPeq,
+     FIR(FirField::highCut),
+     .onMastersPage = true},
+    {.key = "fir.taps",
+     .scope = Scope::Outputs,
+     .field = "FIR_PARAM taps",
+     .takes = "256 to 1024 in steps of 32 (a designed filter's length), or 0 to 1024 (a file "
+              "filter's count)",
+     .setter = "SetFirSettings (OK)",
+     .lockOutput = OutPeq,
+     FIR(FirField::taps),
+     .onMastersPage = true},
+    {.key = "fir.name",
+     .scope = Scope::Outputs,
+     .field = "FIR name (1254 + 8 x channel)",
+     .takes = "text of up to 8 bytes in the code page of names",
+     .setter = "SetFirName",
+     .lockOutput = OutPeq,
+     .show = ShowFirName,
+     .parse = ParseName,
+     .current = CurrentFirName,
+     .apply = ApplyFirName},
+    {.key = "fir.file",
+     .scope = Scope::Outputs,
+     .field = "FIR coefficients and FIR_PARAM taps",
+     .takes = "the path of a coefficient file (CSV or text, up to 1024 values)",
+     .setter = "File (the output's coefficient file)",
+     .lockOutput = OutPeq,
+     .show = rows::ShowFirFile,
+     .parse = rows::ParseFirFile,
+     .current = rows::CurrentFirFile,
+     .apply = rows::ApplyFirFile,
+     .blocked = rows::BlockedFirFile,
+     .onMastersPage = true,
+     .writeOnly = true},
 };
 
 #undef DYN
@@ -653,14 +1137,8 @@ std::span<const Row> Rows() {
 
 std::optional<std::string> Blocked(const Setting& setting, const LUnitControl& model,
                                    const Value& value) {
-    static const std::pair<std::string_view, FirField> kFir[] = {
-        {"fir.mode", FirField::mode},       {"fir.type", FirField::type},
-        {"fir.window", FirField::window},   {"fir.lowcut", FirField::lowCut},
-        {"fir.highcut", FirField::highCut}, {"fir.taps", FirField::taps}};
-    if (!unit::IsOutput(setting.target.channel)) return std::nullopt;
-    for (const auto& [key, field] : kFir)
-        if (key == setting.row->key) return rows::FirBlocked(field, model, setting.target, value);
-    return std::nullopt;
+    if (setting.row->blocked == nullptr) return std::nullopt;
+    return setting.row->blocked(model, setting.target, value);
 }
 
 }  // namespace ostrel::settings

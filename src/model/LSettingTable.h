@@ -39,10 +39,12 @@ struct Value {
     bool operator==(const Value&) const = default;
 };
 
+// A row of the table, written with named fields (`.key = "gain", ...`);
+// what a row leaves out is none (no index, no lock bit, no rule).
 struct Row {
     const char* key;  // after the channel: "gain", "peq.#.freq"; '#' the index
     Scope scope;
-    Index index;
+    Index index = Index::None;
     const char* field;   // the image field it lives in
     const char* takes;   // what a value may be, for the refusals and the manual
     const char* setter;  // what the window calls (or the control that sends)
@@ -51,8 +53,8 @@ struct Row {
     // setting of the whole processor is held when both bits are set (the
     // delay unit: the delay page's button needs both delay bits); kMenuLock
     // marks one of the menus the panel lock disables outright.
-    std::uint8_t lockInput;
-    std::uint8_t lockOutput;
+    std::uint8_t lockInput = 0;
+    std::uint8_t lockOutput = 0;
     // The value as the window shows it.
     std::string (*show)(const LUnitControl&, Target);
     // The value a text names, judged against the model as it stands; nullopt
@@ -62,6 +64,17 @@ struct Row {
     Value (*current)(const LUnitControl&, Target);
     // Writes the model and sends what the window sends for the edit.
     void (*apply)(LUnitControl&, Target, const Value&);
+    // Why the window's control cannot make the edit of the value in the state
+    // the model holds; none when it always can.
+    std::optional<std::string> (*blocked)(const LUnitControl&, Target, const Value&) = nullptr;
+    // Its control stands on the channel page alone, which for a linked
+    // member shows the master's controls: the window edits the master.
+    bool onMastersPage = false;
+    // The words a value is one of (for the completion); none for a number or a text.
+    std::vector<std::string> (*words)() = nullptr;
+    // An action, not a value kept (a file loaded): `get`, `show`, `diff`
+    // and the announcements pass it by.
+    bool writeOnly = false;
 };
 
 std::span<const Row> Rows();
@@ -77,7 +90,8 @@ struct Setting {
 // channel in.A .. out.8 with its rows in table order.
 const std::vector<Setting>& All();
 // A preset file holds the image up to the test signal: the settings that live
-// beyond it (delay unit, interfaces, EQ bypass) are the live processor's alone.
+// beyond it (test tone, delay unit, interfaces, EQ bypass) are the live
+// processor's alone; nor does it name a coefficient file.
 bool InPresetFile(const Setting& setting);
 
 // Why the window's controls cannot make the edit of `value` in the state the

@@ -96,6 +96,13 @@ std::optional<double> ReadNumber(std::string_view text, Units units, std::string
     return value;
 }
 
+bool WithinShown(double value, Units units, std::string_view lowText, std::string_view highText) {
+    std::string ignored;
+    const auto low = ReadNumber(Trim(lowText), units, ignored);
+    const auto high = ReadNumber(Trim(highText), units, ignored);
+    return low && high && value >= *low && value <= *high;
+}
+
 std::optional<int> FindWord(std::string_view text, std::span<const char* const> words) {
     auto squeeze = [](std::string_view s) {
         std::string out;

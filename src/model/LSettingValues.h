@@ -20,6 +20,12 @@ enum class Units { None, Db, Hz, Ms, Metre, Feet };
 // the reason when the text is no such number.
 std::optional<double> ReadNumber(std::string_view text, Units units, std::string& why);
 
+// Whether a typed number lies within the range the window's box shows,
+// its ends read from their texts ("19.7Hz" .. "20.16KHz"): so a value shown
+// is taken back, and one beyond an end is refused whatever step it would
+// round to.
+bool WithinShown(double value, Units units, std::string_view lowText, std::string_view highText);
+
 // The position of the word in the list, compared without case and blanks
 // ("lowshelf" finds "Low Shelf"); nullopt when it is none of them.
 std::optional<int> FindWord(std::string_view text, std::span<const char* const> words);

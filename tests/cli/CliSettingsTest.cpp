@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "CliRig.h"
+#include "LCliCompletion.h"
 #include "LFirBudget.h"
 #include "LMainServices.h"
 #include "LPresetFile.h"
@@ -25,7 +29,9 @@ using ostrel::settings::Setting;
 // names (each processor's own, with its coefficients and the inputs' tap
 // counts), the test signal's and the interface dialog's own bytes.
 bool NoSetting(std::size_t at) {
-    if (at < unit::kInputRecords || (at >= unit::kFirNames && at < unit::kDelayUnit) ||
+    // The inputs' FIR names come with their coefficient files alone.
+    if (at < unit::kInputRecords ||
+        (at >= unit::kFirNames && at < unit::kFirNames + unit::kInputs * unit::kNameSize) ||
         at == unit::kIoSelectMode)
         return true;
     for (int c = 0; c < unit::kInputs; ++c) {
@@ -49,9 +55,16 @@ void ShortInputFilters(unit::Image& image) {
 // written here.
 // The link groups at the end, whose members take their master's settings.
 ostrel::LQuietServices quietMain;
+const LUnitControl& quietModel() {
+    static const LUnitControl model(quietMain);
+    return model;
+}
 LUnitControl MovedModel() {
-    const std::map<std::string_view, std::string> texts = {
-        {"name", "Moved"}, {"fir.mode", "FIR"}, {"fir.type", "BAND PASS"}, {"fir.taps", "256"}};
+    const std::map<std::string_view, std::string> texts = {{"name", "Moved"},
+                                                           {"fir.mode", "FIR"},
+                                                           {"fir.type", "BAND PASS"},
+                                                           {"fir.taps", "256"},
+                                                           {"fir.name", "MovedF"}};
     LUnitControl m(quietMain);
     ShortInputFilters(m.image);
     const LUnitControl fresh(quietMain);
@@ -67,7 +80,7 @@ LUnitControl MovedModel() {
             }
             continue;
         }
-        if (std::string_view(row.key) == "link") continue;
+        if (std::string_view(row.key) == "link" || row.writeOnly) continue;
         for (int delta : {3, -3, 1, -1}) {
             const ostrel::settings::Value v{row.current(m, s.target).step + delta, {}};
             if (ostrel::settings::Blocked(s, m, v)) continue;
@@ -131,7 +144,19 @@ TEST(CliSettings, EveryBadInputIsRefusedAndNothingSent) {
         {{"set", "out.1.gain"}, {}, "is no NAME=VALUE"},
         {{"set", "--file", "-"}, "# a comment\n\nout.1.gain=-6\nout.2.mute on\n", "line 4"},
         {{"set", "--file", "-"}, "\n# nothing\n", "holds no NAME=VALUE"},
-        {{"set", "out.1.fir.taps=300"}, {}, "not one of the lengths"},
+        {{"set", "out.1.fir.taps=1025"}, {}, "not a count of 0 to 1024 taps"},
+        {{"set", "out.1.fir.mode=FIR", "out.1.fir.type=LOW PASS", "out.1.fir.taps=300"},
+         {},
+         "not one of the lengths"},
+        {{"set", "out.1.gain=-1dB", "out.1.gain=-2dB"}, {}, "given twice"},
+        {{"set", "out.1.peq.1.freq=20.3k"}, {}, "out of range"},
+        {{"set", "out.1.peq.1.freq=19.4Hz"}, {}, "out of range"},
+        {{"set", "out.1.peq.1.q=0.39"}, {}, "out of range"},
+        {{"set", "out.1.peq.1.q=135"}, {}, "out of range"},
+        {{"set", "out.1.fir.lowcut=150Hz"}, {}, "out of range"},
+        {{"set", "test.level=-40.5dB"}, {}, "out of range"},
+        {{"set", "out.1.fir.file=/nonexistent/x.csv"}, {}, "cannot read /nonexistent/x.csv"},
+        {{"set", "out.1.fir.file=/dev/zero"}, {}, "it is not a regular file"},
         {{"set", "out.2.link=out.3"}, {}, "the lowest channel of its group"},
         {{"set", "in.B.link=out.1"}, {}, "not a channel of its side"},
         {{"set", "out.3.link=out.2", "out.4.link=out.3"}, {}, "out.3 is in the group of out.2"},
@@ -219,8 +244,9 @@ TEST(CliSettings, ShowThenSetFileGivesTheSecondProcessorTheFirstsSettings) {
     const LUnitControl fresh(quietMain);
     // Every setting has moved but the masters that lead the side, which no
     // channel's link group can move; and the budget holds the filters.
+    std::size_t shownCount = 0;
     for (const Setting& s : ostrel::settings::All())
-        if (s.name != "in.A.link" && s.name != "out.1.link") {
+        if (!s.row->writeOnly && ++shownCount && s.name != "in.A.link" && s.name != "out.1.link") {
             EXPECT_NE(s.row->show(moved, s.target), s.row->show(fresh, s.target)) << s.name;
         }
     EXPECT_LE(ostrel::CountFirTapsInUse(moved), ostrel::kFirTapBudget);
@@ -235,7 +261,7 @@ TEST(CliSettings, ShowThenSetFileGivesTheSecondProcessorTheFirstsSettings) {
     });
     const OstrelResult shown = Ostrel({first.Link(), "show"});
     ASSERT_EQ(shown.status, 0) << shown.Describe();
-    ASSERT_EQ(Lines(shown.out).size(), ostrel::settings::All().size());
+    ASSERT_EQ(Lines(shown.out).size(), shownCount);
     const OstrelResult set = Ostrel({second.Link(), "set", "--file", "-"}, shown.out);
     ASSERT_EQ(set.status, 0) << set.Describe();
     const unit::Image want = first.Device([](devsim::DeviceSim& d) { return d.image; });
@@ -247,6 +273,65 @@ TEST(CliSettings, ShowThenSetFileGivesTheSecondProcessorTheFirstsSettings) {
     const OstrelResult again = Ostrel({second.Link(), "show"});
     ASSERT_EQ(again.status, 0) << again.Describe();
     EXPECT_EQ(again.out, shown.out);
+}
+
+// The edits the window and ostrel once made apart, each through the one
+// owner now: a file filter's count taken back as show prints it, equal
+// delays equal in any unit, only what moved printed, and a linked member's
+// page edits sent for its master as the window's page sends them.
+TEST(CliSettings, WhatShowPrintsSetTakesBackAndOnlyWhatMovedIsPrinted) {
+    TempDir dir;
+    Sim first(Medium::Net, [](devsim::DeviceSim& d) {
+        journey::SetUpDevice(d);
+        ShortInputFilters(d.image);
+        const std::size_t fir = unit::RecordOffset(unit::kInputs) + unit::kOutFirParam;
+        unit::WriteU16(d.image, fir, FIR_PARAM::kModeFir);
+        d.image[fir + 8] = FIR_PARAM::kTypeFile;
+        unit::WriteU16(d.image, fir + 14, 15);
+        d.image[unit::kDelayUnit] = 1;  // m
+        unit::WriteU16(d.image, unit::RecordOffset(0) + unit::kInDelay, 673);
+    });
+    Sim second(Medium::Net, [](devsim::DeviceSim& d) {
+        journey::SetUpDevice(d);
+        ShortInputFilters(d.image);
+    });
+    const OstrelResult shown = Ostrel({first.Link(), "show"});
+    ASSERT_EQ(shown.status, 0) << shown.Describe();
+    EXPECT_NE(shown.out.find("out.1.fir.taps=15\n"), std::string::npos);
+    const OstrelResult set = Ostrel({second.Link(), "set", "--file", "-"}, shown.out);
+    ASSERT_EQ(set.status, 0) << set.Describe();
+    EXPECT_EQ(Ostrel({second.Link(), "show"}).out, shown.out);
+
+    // A file keeps no delay unit: its delays compare by value with the
+    // processor's shown in metres.
+    ASSERT_EQ(Ostrel({first.Link(), "read", dir.Path("a.prs")}).status, 0);
+    const OstrelResult diff = Ostrel({first.Link(), "diff", dir.Path("a.prs"), "live"});
+    EXPECT_EQ(diff.status, 0) << diff.Describe();
+    EXPECT_EQ(diff.out, "");
+
+    // out.6 joins out.5: of the grid only its own row moved (and what it
+    // copied of its master), not the rows below it.
+    OstrelResult r = Ostrel({second.Link(), "set", "out.6.link=out.5"});
+    ASSERT_EQ(r.status, 0) << r.Describe();
+    const auto lines = Lines(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "out.6.link=out.5");
+    for (const std::string& line : lines) EXPECT_EQ(line.find("out.7"), std::string::npos);
+    const std::size_t seen = second.Journal().size();
+    r = Ostrel({second.Link(), "set", "out.6.peq.2.bypass=on", "out.6.eq.bypass=on",
+                "out.6.hp.freq=200Hz"});
+    ASSERT_EQ(r.status, 0) << r.Describe();
+    const OstrelResult master =
+        Ostrel({second.Link(), "get", "out.5.peq.2.bypass", "out.5.eq.bypass", "out.5.hp.freq"});
+    EXPECT_EQ(Lines(master.out),
+              (std::vector<std::string>{"out.5.peq.2.bypass=on", "out.5.eq.bypass=on",
+                                        "out.5.hp.freq=198.4Hz"}));
+    std::vector<std::array<int, 2>> edits;
+    const journal::Journal all = second.Journal();
+    for (std::size_t k = seen; k < all.size(); ++k)
+        if (all[k][5] == 0x33 || all[k][5] == 0x3C || all[k][5] == 0x32)
+            edits.push_back({all[k][5], all[k][6]});
+    EXPECT_EQ(edits, (std::vector<std::array<int, 2>>{{0x33, 8}, {0x3C, 8}, {0x32, 8}}));
 }
 
 TEST(CliSettings, DiffTellsOneSettingOfEachFamily) {
@@ -280,6 +365,80 @@ TEST(CliSettings, DiffTellsOneSettingOfEachFamily) {
     EXPECT_EQ(json.status, 1);
     EXPECT_NE(json.out.find("\"differences\":[{\"name\":\"in.B.name\""), std::string::npos)
         << json.out;
+}
+
+// The completion script and the manual's list are made from the table:
+// OSTREL_RECORD_GENERATED=1 writes them anew.
+TEST(CliSettings, TheCompletionAndTheManualAreMadeFromTheTable) {
+    const bool record = std::getenv("OSTREL_RECORD_GENERATED") != nullptr;
+    const std::string completionPath =
+        std::string(OSTREL_SOURCE_DIR) + "/packaging/completion/ostrel";
+    const std::string script = ostrel::cli::CompletionScript();
+    if (record) {
+        ASSERT_TRUE(WriteBytes(completionPath, BSTM(script.begin(), script.end())));
+    }
+    const BSTM completion = ReadBytes(completionPath);
+    EXPECT_EQ(std::string(completion.begin(), completion.end()), script)
+        << "OSTREL_RECORD_GENERATED=1 makes it anew";
+
+    const std::string manPath = std::string(OSTREL_SOURCE_DIR) + "/packaging/man/ostrel.1";
+    const BSTM man = ReadBytes(manPath);
+    std::string text(man.begin(), man.end());
+    const std::string marker = ".\\\" The list below is made from the settings table";
+    const auto begin = text.find('\n', text.find(marker));
+    const auto end = text.find("\n.SH", begin);
+    ASSERT_NE(text.find(marker), std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string list = ostrel::cli::ManualSettingsList();
+    if (record) {
+        text.replace(begin + 1, end - begin, list);
+        ASSERT_TRUE(WriteBytes(manPath, BSTM(text.begin(), text.end())));
+    }
+    EXPECT_EQ(text.substr(begin + 1, end - begin), list)
+        << "OSTREL_RECORD_GENERATED=1 makes it anew";
+    // Every word of a value that the completion offers is one set takes (of
+    // some index of the row: the Dante pairs have lists of their own).
+    for (const auto& row : ostrel::settings::Rows()) {
+        if (row.words == nullptr) continue;
+        for (std::string word : row.words()) {
+            std::erase(word, ' ');
+            bool taken = false;
+            for (const Setting& s : ostrel::settings::All()) {
+                std::string why;
+                taken = taken || (s.row == &row && row.parse(word, quietModel(), s.target, why));
+            }
+            EXPECT_TRUE(taken) << row.key << "=" << word;
+        }
+    }
+}
+
+// What bash offers with the script: the commands, and the words of a value.
+TEST(CliSettings, BashCompletesCommandsAndTheWordsOfAValue) {
+    const std::string library = "/usr/share/bash-completion/bash_completion";
+    if (!std::filesystem::exists(library)) GTEST_SKIP() << "no bash-completion here";
+    auto complete = [&](const std::string& line) {
+        TempDir dir;
+        const std::string script = "source " + library + "\nsource " + OSTREL_SOURCE_DIR +
+                                   "/packaging/completion/ostrel\nCOMP_LINE='" + line +
+                                   "'\nCOMP_POINT=${#COMP_LINE}\nread -ra COMP_WORDS <<< "
+                                   "\"$COMP_LINE\"\nCOMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+                                   "_ostrel\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n";
+        const std::string path = dir.Path("complete.sh");
+        EXPECT_TRUE(WriteBytes(path, BSTM(script.begin(), script.end())));
+        std::string out;
+        if (FILE* p = ::popen(("bash " + path).c_str(), "r")) {
+            char buffer[4096];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+                out.append(buffer, n);
+            ::pclose(p);
+        }
+        return Lines(out);
+    };
+    EXPECT_EQ(complete("ostrel pe"), (std::vector<std::string>{"peq"}));
+    EXPECT_EQ(complete("ostrel set out.2.hp.slope=BL-4"),
+              (std::vector<std::string>{"out.2.hp.slope=BL-42", "out.2.hp.slope=BL-48"}));
+    EXPECT_EQ(complete("ostrel set in.A.peq.3.type=Low"),
+              (std::vector<std::string>{"in.A.peq.3.type=LowShelf"}));
 }
 
 // The manual lists every row of the table, and `ostrel names` every setting.

@@ -121,6 +121,24 @@ TEST(SettingEditor, AWholeImageChangeIsAnnouncedAsTheSettingsThatDiffer) {
     EXPECT_EQ(rig.heard.lines[1].rfind("out.1.mix.B.gain: ", 0), 0u) << rig.heard.lines[1];
 }
 
+// A control that stores the value the model holds sends it again, unheard;
+// a read that changed the model is heard once, when it settles.
+TEST(SettingEditor, AControlsRepeatIsSentAgainAndAReadIsHeardOnceSettled) {
+    Rig rig;
+    const Setting& gain = *Find("out.2.gain");
+    ASSERT_TRUE(rig.editor.EditControl(gain, Value{-60, {}}, "window").Ok());
+    ASSERT_TRUE(rig.editor.EditControl(gain, Value{-60, {}}, "window").Ok());
+    EXPECT_EQ(Requests(rig.main), (std::vector<std::array<int, 2>>{{0x34, 5}, {0x34, 5}}));
+    EXPECT_EQ(rig.heard.lines, (std::vector<std::string>{"out.2.gain: +0.0dB -> -6.0dB (window)"}));
+    rig.heard.lines.clear();
+    rig.main.loading = true;  // as a read fills the model
+    rig.model.SetMute(0, 1);
+    rig.main.loading = false;
+    rig.editor.Settle("processor");
+    rig.editor.Settle("processor");
+    EXPECT_EQ(rig.heard.lines, (std::vector<std::string>{"in.A.mute: off -> on (processor)"}));
+}
+
 // On a member's channel page the window shows its master's controls, so the
 // PEQ, EQ bypass and crossover edits of a member go as the master's; gain,
 // polarity and mute have the member's own twins on the overview page.

@@ -64,14 +64,13 @@ TEST(SettingTable, EveryShownValueReadsBackAsItself) {
         for (const Setting& s : All()) {
             // Bytes the code page of names lacks show as '?': a name read back
             // is the text shown, not those bytes. A scrambled image's groups
-            // need not be consistent, and the taps of a file filter are a count
-            // that set does not take (only a designed filter's length).
+            // need not be consistent. A file loaded is no value to show.
             const std::string_view key = s.row->key;
-            if (pass == 1 && (key == "name" || key == "link")) continue;
+            if (s.row->writeOnly) continue;
+            if (pass == 1 && (key == "name" || key == "fir.name" || key == "link")) continue;
             // So is a cut beyond the designer's sliders (the image's limits are wider).
             if (key.starts_with("fir.") && unit::IsOutput(s.target.channel)) {
                 const FIR_PARAM f = m.GetFirParam(s.target.channel);
-                if (key == "fir.taps" && (f.firType == 0 || f.firType >= 4)) continue;
                 if (key == "fir.lowcut" && (f.lowCut < 88 || f.lowCut > 299)) continue;
                 if (key == "fir.highcut" && f.highCut < 89) continue;
             }

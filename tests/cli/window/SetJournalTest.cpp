@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <functional>
 #include <future>
@@ -22,6 +23,7 @@
 #include "FInOutSelect.h"
 #include "FLinkSel.h"
 #include "FSourceSelect.h"
+#include "FTest.h"
 #include "LChannelName.h"
 #include "LDynamics.h"
 #include "LPeqChildren.h"
@@ -31,6 +33,7 @@
 #include "MyPEQType10.h"
 #include "ProgramRig.h"
 #include "SignalWidgets.h"
+#include "TempDir.h"
 
 namespace clitest {
 namespace set_journal_test {
@@ -196,6 +199,33 @@ Drive Link() {
     });
 }
 
+// The test tone window: a signal button, a frequency of the list, the level slider.
+Drive TestTone(const std::string& key) {
+    return Dialog("TestTone", [key](QDialog*, const Edit& e) {
+        if (key == "test.signal") {
+            QRadioButton* buttons[] = {fmTest->rbAnalogIn, fmTest->rbPinkNoise,
+                                       fmTest->rbWhiteNoise, fmTest->rbSineWave};
+            signaltest::Click(buttons[e.value.step]);
+        } else if (key == "test.freq") {
+            signaltest::Pick(fmTest->cbSineFreq, e.value.step);
+        } else {
+            fmTest->isToneGain->setFocus();
+            fmTest->isToneGain->SetPosition(-e.value.step);
+        }
+        signaltest::Click(fmTest->bnExit);
+    });
+}
+// An output's coefficient file: its File button, the file chosen.
+Drive FirFile() {
+    return [](ProgramRig& rig, const Edit& e) {
+        ShowChannelPage(rig, e.Channel());
+        rig.w->chooseFirFile = [path = e.text]() -> std::optional<std::string> { return path; };
+        apptest::UserClick(rig.Widget(e.Channel() == unit::kInputs
+                                          ? QString("sbOpenFileOut1")
+                                          : QString("sbOpenFirFileOut%1").arg(e.Channel() - 3)));
+    };
+}
+
 // The FIR designer of an output: the lists and boxes, then OK; the file
 // column's bypass button between BYPASS and a file filter.
 Drive Fir(const std::string& key) {
@@ -288,6 +318,9 @@ const std::map<std::string_view, Drive>& Drives() {
         for (const char* key :
              {"fir.mode", "fir.type", "fir.window", "fir.lowcut", "fir.highcut", "fir.taps"})
             d.emplace(key, Fir(key));
+        for (const char* key : {"test.signal", "test.freq", "test.level"})
+            d.emplace(key, TestTone(key));
+        d.emplace("fir.file", FirFile());
         return d;
     }();
     return drives;
@@ -320,6 +353,17 @@ std::vector<std::string> Texts(const Setting& s, const LUnitControl& live) {
     if (key == "link")
         return {ostrel::ChannelName(unit::IsInput(s.target.channel) ? 0 : unit::kInputs)};
     if (key == "fir.type") return {"BYPASS", "FILE", "LOW PASS", "FILE", "BYPASS"};
+    if (key == "fir.file") {
+        static const TempDir dir;
+        static const std::string path = [] {
+            std::string text;
+            for (int k = 0; k < 15; ++k) text += k == 0 ? "0.5\n" : "0.03125\n";
+            const std::string p = dir.Path("Tilt.csv");
+            EXPECT_TRUE(WriteBytes(p, BSTM(text.begin(), text.end())));
+            return p;
+        }();
+        return {path};
+    }
     if (key.starts_with("interface.")) {
         std::string why;
         for (const char* word :
@@ -372,7 +416,8 @@ void Prepare(devsim::DeviceSim& d, std::string_view key) {
         d.image[fir + 7] = 9;  // low-pass slope
         if (!key.starts_with("fir.") || key == "fir.mode") continue;
         unit::WriteU16(d.image, fir, FIR_PARAM::kModeFir);
-        d.image[fir + 8] = FIR_PARAM::kTypeBandPass;
+        // A file is loaded beside a designer that runs no design.
+        d.image[fir + 8] = key == "fir.file" ? FIR_PARAM::kTypeBypass : FIR_PARAM::kTypeBandPass;
         d.image[fir + 9] = 2;
         unit::WriteU16(d.image, fir + 10, 120);
         unit::WriteU16(d.image, fir + 12, 250);
@@ -385,6 +430,9 @@ class SetJournal : public ::testing::TestWithParam<std::size_t> {};
 TEST_P(SetJournal, OstrelSendsTheWindowsFramesForTheSameEdit) {
     const std::size_t rowIndex = GetParam();
     const Row& row = ostrel::settings::Rows()[rowIndex];
+    // The window names an output's FIR filter only with a design or a file
+    // (fir.type, fir.file): no control of its own sets the name alone.
+    if (std::string_view(row.key) == "fir.name") GTEST_SKIP() << "no control sets it alone";
     const auto drive = Drives().find(row.key);
     ASSERT_NE(drive, Drives().end()) << row.key << " has no way through the window here";
     ProgramRig rig;
