@@ -49,7 +49,11 @@ LMainUndo::LMainUndo(TfmMain& w) : QObject(&w), w_(w), editor_(*w.unitControl) {
     look_.setSingleShot(true);
     look_.setInterval(0);
     connect(&look_, &QTimer::timeout, this, [this] { Look(); });
+    previous_ = w.sequences->events;
     w.sequences->events = this;
+    // The window's own owner of edits: what its handlers announce belongs to
+    // the gesture under way.
+    if (w.editor) w.editor->AddListener(*this);
     qApp->installEventFilter(this);
 
     undoItem_ = w.MenuItem("Undo");
@@ -109,7 +113,8 @@ LMainUndo::LMainUndo(TfmMain& w) : QObject(&w), w_(w), editor_(*w.unitControl) {
 
 LMainUndo::~LMainUndo() {
     qApp->removeEventFilter(this);
-    if (w_.sequences->events == this) w_.sequences->events = nullptr;
+    if (w_.sequences->events == this) w_.sequences->events = previous_;
+    if (w_.editor) w_.editor->RemoveListener(*this);
 }
 
 void LMainUndo::NoteEdit() {
@@ -195,7 +200,28 @@ void LMainUndo::StartAfresh() {
     ShowCaptions();
 }
 
+void LMainUndo::OnIdentity(std::string_view text) {
+    if (previous_) previous_->OnIdentity(text);
+}
+
+void LMainUndo::OnUnitStatus(std::uint8_t lockMask, std::uint8_t lockState) {
+    if (previous_) previous_->OnUnitStatus(lockMask, lockState);
+}
+
+void LMainUndo::OnPresetNamesRead() {
+    if (previous_) previous_->OnPresetNamesRead();
+}
+
+void LMainUndo::OnStoreComplete() {
+    if (previous_) previous_->OnStoreComplete();
+}
+
+void LMainUndo::OnUploadComplete(bool written) {
+    if (previous_) previous_->OnUploadComplete(written);
+}
+
 void LMainUndo::OnReadComplete() {
+    if (previous_) previous_->OnReadComplete();
     if (!w_.sequences->readFollowsChange) return StartAfresh();
     // The device's settings after a copy or a link change: the gesture's step,
     // or what an undo of a link change sent.
@@ -209,14 +235,17 @@ void LMainUndo::OnReadComplete() {
 }
 
 void LMainUndo::OnPresetFileSent() {
+    if (previous_) previous_->OnPresetFileSent();
     NoteEdit();
 }
 
 void LMainUndo::OnDownloadComplete() {
+    if (previous_) previous_->OnDownloadComplete();
     StartAfresh();
 }
 
 void LMainUndo::OnOffline() {
+    if (previous_) previous_->OnOffline();
     StartAfresh();
 }
 
@@ -232,14 +261,16 @@ bool LMainUndo::Run(const edits::Changes& changes, edits::Side side, const char*
         w_.ShowInfo(refusedKey, *why);
         return false;
     }
-    editor_.SetLive(w_.IsConnected());
-    editor_.SetPanelLock(!lock.empty(), flags);
+    // Through the window's owner of edits when it has one: its listeners
+    // hear what an undo changes.
+    // The checks were made above, against the lock in force.
+    settings::LSettingEditor& editor = w_.editor ? *w_.editor : editor_;
     applying_ = true;
     for (const edits::Change& c : changes) {
         const settings::Value& value = side == edits::Side::Before ? c.before : c.after;
         // A member's setting that its master's edit moved along is there already.
         if (c.setting->row->current(model, c.setting->target) == value) continue;
-        const settings::Verdict verdict = editor_.Edit(*c.setting, value, "undo");
+        const settings::Verdict verdict = editor.Edit(*c.setting, value, "undo");
         if (!verdict.Ok()) w_.ShowInfo(refusedKey, c.setting->name + ": " + verdict.why);
     }
     applying_ = false;

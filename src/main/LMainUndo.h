@@ -51,9 +51,14 @@ class LMainUndo : public QObject, public LSequenceEvents, private settings::LSet
     void PressB();
     void PressKeep();
 
-    // LSequenceEvents
+    // LSequenceEvents, passed on to whoever followed the sequences before.
+    void OnIdentity(std::string_view text) override;
+    void OnUnitStatus(std::uint8_t lockMask, std::uint8_t lockState) override;
+    void OnPresetNamesRead() override;
     void OnReadComplete() override;
+    void OnStoreComplete() override;
     void OnPresetFileSent() override;
+    void OnUploadComplete(bool written) override;
     void OnDownloadComplete() override;
     void OnOffline() override;
 
@@ -75,8 +80,9 @@ class LMainUndo : public QObject, public LSequenceEvents, private settings::LSet
 
     TfmMain& w_;
     LQuietServices quiet_;
-    LUnitControl baseline_{quiet_};  // the settings after the last step
-    settings::LSettingEditor editor_;
+    LUnitControl baseline_{quiet_};    // the settings after the last step
+    settings::LSettingEditor editor_;  // tells this history alone what a gesture changed
+    LSequenceEvents* previous_ = nullptr;
     std::vector<const settings::Setting*> announced_;  // since the gesture began
     edits::History histories_[2];
     int side_ = 0;        // the history of the side shown
