@@ -245,6 +245,25 @@ TEST_P(CliOddAnswer, SameFilesAndProcessorOrAFailureAndNoMoreThanTheRetries) {
     EXPECT_EQ(failed, "");
 }
 
+// A frame that fits a chunk asked for, with other bytes, before the real
+// answer: the two answers of one chunk differ, and `read` ends with the
+// bad-reply failure, never with status 0 and bytes the processor did not mean.
+TEST(CliConflictingAnswers, TwoDifferentAnswersOfOneChunkEndTheReadAsABadReply) {
+    OddAnswer odd;
+    odd.request = mcs::NextChunk;
+    odd.occurrence = 5;  // chunk 4 of the connect's read
+    odd.twist = Twist::ExtraBefore;
+    odd.extraCode = mcs::DumpChunk;
+    odd.extraPayload = BSTM(51, 0x5A);
+    odd.extraPayload[0] = 4;
+    const Outcome o = RunAgainst(kCommands[1], odd);
+    SCOPED_TRACE(o.result.Describe());
+    EXPECT_EQ(o.oddAnswers, 1);
+    EXPECT_EQ(o.result.status, 3);
+    EXPECT_TRUE(OneLineWith(o.result.err, "do not fit"));
+    EXPECT_TRUE(o.files.empty());
+}
+
 // ---- Lost answers and refusals ----
 
 const Command kLostCommands[] = {
