@@ -135,7 +135,7 @@ class LCliDevice : public LSequenceHost, private LSequenceEvents {
     // ---- LMainServices ----
     bool IsLoading() const override { return loading_; }
     std::uint8_t GetDeviceId() const override { return links_.DeviceId(); }
-    void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode = 1) override;
+    void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode = kFrameFull) override;
     int SetCurvePending(int channel) override { return 1 << channel; }
     InputFirArrays& InputFirCoeffs() override { return inputFir_; }
     OutputFirArrays& OutputFirCoeffs() override { return outputFir_; }

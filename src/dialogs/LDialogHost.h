@@ -25,7 +25,7 @@ class LDialogHost {
     // 1..254, written into every request.
     virtual std::uint8_t GetDeviceId() const = 0;
     // Frames the packet and hands it to the open link; silent without a link.
-    virtual void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode = 1) = 0;
+    virtual void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode = kFrameFull) = 0;
     virtual bool IsConnected() const = 0;
     // The end command of a connection (the exit, the lock set-ups).
     virtual void SendEndCommand() = 0;

@@ -3,6 +3,27 @@
 #include "LCmd.h"
 #include "LReplies.h"
 
+namespace {
+
+// Requests whose answer is the processor's memory: asked twice, answered the
+// same. (A level or status answer changes with time.)
+bool AnswersFromMemory(std::uint8_t request) {
+    switch (request) {
+        case mcs::NextChunk:
+        case mcs::ReadPresetChunk:
+        case mcs::ReadFirBlock:
+        case mcs::ReadPresetName:
+        case mcs::ReadPresetFlags:
+        case mcs::ReadEeprom:
+        case mcs::Identify:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 void LAnswerPairing::Written(const BSTM& request) {
     request_.assign(request.begin(), request.end());
     awaiting_ = !request_.empty();
@@ -29,16 +50,25 @@ LAnswerPairing::Verdict LAnswerPairing::Take(const BSTM& frame, int maxRetries) 
         --owed_;
         return Verdict::Stray;
     }
-    if (!awaiting_) return Verdict::Stray;
     // A frame of length zero holds no code: what stands where the code would
     // be is its end, and no request is answered by that.
     const bool holdsCode = frame.size() > kFrameCodeAt && frame[kFrameLenAt] > 0;
-    if (!holdsCode) return Miss(maxRetries);
     const LCmd reply(frame, kFrameFull);
+    if (holdsCode && frame != lastAnswer_ && answered_.size() > kFrameCodeAt &&
+        AnswersFromMemory(answered_[kFrameCodeAt]) &&
+        mcs::ReplyFits(LCmd(answered_, kFrameFull), reply)) {
+        // Two answers of one request that differ: which is the processor's?
+        Abandoned();
+        answered_.clear();
+        return Verdict::Conflict;
+    }
+    if (!awaiting_) return Verdict::Stray;
+    if (!holdsCode) return Miss(maxRetries);
     const LCmd asked(request_, kFrameFull);
     if (mcs::IsRefusal(reply) || mcs::ReplyFits(asked, reply)) {
         awaiting_ = false;
         lastAnswer_ = frame;
+        answered_ = request_;
         // The device answers in order: an answer still owed to the request
         // before came before this one, or was lost.
         owed_ = 0;

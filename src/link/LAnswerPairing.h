@@ -13,7 +13,11 @@
 // - a failed try: a damaged answer of the request in flight (its reply code,
 //   a size its reply never has), or a start the framer threw away as too
 //   long while the request waits: the request is written again at once, and
-//   past the retries given up.
+//   past the retries given up;
+// - a conflict: a frame that fits the request answered last, one whose answer
+//   is the processor's memory (a chunk, a FIR block, a name, the flags, the
+//   identity), but differs from the answer taken: that answer cannot be
+//   trusted, and the request in flight is given up as a bad reply.
 //
 // A request written again on silence may be answered once per copy. The
 // answers of copies written before the answer came cannot be told from an
@@ -40,6 +44,7 @@ class LAnswerPairing {
         Misfit,     // not the answer of the request in flight: dropped
         FailedTry,  // a damaged answer of the request in flight: write it again now
         GiveUp,     // the request drew more misfits or failed tries than the retries
+        Conflict,   // a second, different answer of the request answered last
     };
 
     // A new request goes out: its first copy, just before its bytes are
@@ -62,8 +67,9 @@ class LAnswerPairing {
     int CopiesWritten() const { return copies_; }
     // Answers owed to copies written after the request was answered.
     int AnswersOwed() const { return owed_; }
-    // The answer taken last; empty before the first.
+    // The answer taken last and the request it answered; empty before the first.
     const BSTM& LastAnswer() const { return lastAnswer_; }
+    const BSTM& LastAnswered() const { return answered_; }
 
   private:
     Verdict Miss(int maxRetries);
@@ -75,5 +81,6 @@ class LAnswerPairing {
     int misfits_ = 0;        // frames that did not fit request_
     int failedTries_ = 0;    // damaged answers of request_
     BSTM lastAnswer_;
+    BSTM answered_;  // the request lastAnswer_ answered
     int owed_ = 0;
 };

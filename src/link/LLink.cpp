@@ -393,6 +393,7 @@ void LLink::DropFrame(const BSTM& frame, LAnswerPairing::Verdict verdict) {
             ResendAfterFailedTry();
             break;
         case LAnswerPairing::Verdict::GiveUp:
+        case LAnswerPairing::Verdict::Conflict:
             retryCount_ = 0;
             AbandonRequest(kLinkErrorBadReply);
             break;

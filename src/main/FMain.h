@@ -210,7 +210,7 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     // ---- Central send and link state (FMainLink.cpp) ----
     // Frames the packet and gives it to the first link that exists, in the
     // order serial, USB, network; silent without a link. Keeps no packet.
-    void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode = 1) override;
+    void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode = kFrameFull) override;
     std::uint8_t GetDeviceId() const override { return links.DeviceId(); }
     // Stored only; nothing reads it.
     void SetTransferLevel(int level) { transferLevel = level; }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-class LCmd;
+#include "LCmd.h"
 
 inline constexpr std::size_t kInputFirMaxTaps = 2048;   // per input
 inline constexpr std::size_t kOutputFirMaxTaps = 1024;  // per output
@@ -69,7 +69,7 @@ class LMainServices {
     virtual std::uint8_t GetDeviceId() const = 0;
     // Frames the packet and hands it to the open link; silent without a link.
     // An urgent frame never replaces a queued frame of the same code.
-    virtual void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode = 1) = 0;
+    virtual void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode = kFrameFull) = 0;
     // Marks the channel's curves for redrawing on the pages of its side; returns 1 << channel.
     virtual int SetCurvePending(int channel) = 0;
 

@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "LCmd.h"
 #include "LLinkOwner.h"
 #include "LSequenceHost.h"
 #include "MessageTarget.h"
 
-class LCmd;
 class LCommPort;
 class LCommProc;
 class LLink;
@@ -117,7 +117,7 @@ class LLinkKeeper : public LSequenceLink, public LLinkOwner {
 
     // Frames the packet and gives it to the active link, which copies it into
     // its queue; silent without a link, and once the link is ending.
-    void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode = 1);
+    void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode = kFrameFull);
     // The link the send path uses, or null.
     LLink* ActiveLink() const;
     // The link is one of those held now.

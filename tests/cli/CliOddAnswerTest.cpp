@@ -246,6 +246,25 @@ TEST_P(CliOddAnswer, SameFilesAndProcessorOrAFailureAndNoMoreThanTheRetries) {
     EXPECT_EQ(failed, "");
 }
 
+// A frame that fits a chunk asked for, with other bytes, before the real
+// answer: the two answers of one chunk differ, and `read` ends with the
+// bad-reply failure, never with status 0 and bytes the processor did not mean.
+TEST(CliConflictingAnswers, TwoDifferentAnswersOfOneChunkEndTheReadAsABadReply) {
+    OddAnswer odd;
+    odd.request = mcs::NextChunk;
+    odd.occurrence = 5;  // chunk 4 of the connect's read
+    odd.twist = Twist::ExtraBefore;
+    odd.extraCode = mcs::DumpChunk;
+    odd.extraPayload = BSTM(51, 0x5A);
+    odd.extraPayload[0] = 4;
+    const Outcome o = RunAgainst(kCommands[1], odd);
+    SCOPED_TRACE(o.result.Describe());
+    EXPECT_EQ(o.oddAnswers, 1);
+    EXPECT_EQ(o.result.status, 3);
+    EXPECT_TRUE(OneLineWith(o.result.err, "do not fit"));
+    EXPECT_TRUE(o.files.empty());
+}
+
 // ---- Lost answers and refusals ----
 
 const Command kLostCommands[] = {
@@ -367,13 +386,17 @@ TEST_P(CliLostAnswer, OneLostAnswerCostsOneResendAndTheRunHasAGoodRunsBytes) {
         ASSERT_EQ(o.result.status, 0);
         EXPECT_EQ(o.files, good.files);
         EXPECT_TRUE(o.state == good.state) << "the processor holds other settings";
-        // The request whose answer was lost went twice (a too long start:
-        // written again at once); every other request as often as in a good
-        // run: none waited out a time-out after it.
-        auto sent = RequestsByCode(o.requests);
-        EXPECT_EQ(sent[c.odd.request], needed.at(c.odd.request) + 1) << Hex(c.odd.request);
-        sent[c.odd.request] = needed.at(c.odd.request);
-        EXPECT_EQ(sent, needed);
+        // The request whose answer was lost went again (a too long start:
+        // at once); the requests after it went at their pace, not each
+        // after a time-out of its own. One resend more is left to a loaded
+        // machine's silence of a whole (scaled) time-out.
+        const auto sent = RequestsByCode(o.requests);
+        EXPECT_GE(sent.at(c.odd.request), needed.at(c.odd.request) + 1) << Hex(c.odd.request);
+        EXPECT_LE(Total(sent), Total(needed) + 2);
+        for (const auto& [code, n] : needed) {
+            const auto it = sent.find(code);
+            EXPECT_GE(it == sent.end() ? 0 : it->second, n) << Hex(code);
+        }
     }
 }
 

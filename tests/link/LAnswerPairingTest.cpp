@@ -1,6 +1,6 @@
 // The pairing of answers to requests, alone: orders of events (written,
-// resent, answered, lost, late, duplicated, stray, damaged, refused, given
-// up) and what each frame is for the link.
+// resent, answered, lost, late, duplicated, stray, damaged, refused,
+// conflicting, given up) and what each frame is for the link.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,6 +57,8 @@ const char* Name(Verdict v) {
             return "failed try";
         case Verdict::GiveUp:
             return "give up";
+        case Verdict::Conflict:
+            return "conflict";
     }
     return "";
 }
@@ -83,6 +85,7 @@ BSTM ChunkReply(std::uint8_t n, std::uint8_t fill = 0x11) {
 const BSTM kDownload = Request(mcs::Download, BSTM(52, 0));
 const BSTM kDownloadAck = Reply(mcs::Download, {0});
 const BSTM kLevels = Reply(mcs::ReadLevels, BSTM(42, 0));
+const BSTM kLevelsRequest = Request(mcs::ReadLevels);
 const BSTM kLengthZero{0x10, 0x02, 0x01, 0x00, 0x00, 0x10, 0x03, 0x12};
 
 TEST(AnswerPairing, EachOrderOfEventsGivesEachFrameItsPlace) {
@@ -168,6 +171,24 @@ TEST(AnswerPairing, EachOrderOfEventsGivesEachFrameItsPlace) {
          false},
         {"a copy of a request given up owes nothing",
          {Write(kGain), Abandon(), Write(kGainB), Take(kAck, Verdict::Answer)},
+         false},
+        // Two different answers of a request answered from the processor's
+        // memory: neither can be trusted.
+        {"a different copy of the chunk answered last",
+         {Write(kChunk4), Take(ChunkReply(4), Verdict::Answer),
+          Take(ChunkReply(4, 0x22), Verdict::Conflict)},
+         false},
+        {"a different copy of the chunk answered last, the next one asked for",
+         {Write(kChunk4), Take(ChunkReply(4), Verdict::Answer), Write(kChunk5),
+          Take(ChunkReply(4, 0x22), Verdict::Conflict), Take(ChunkReply(5), Verdict::Stray)},
+         false},
+        {"the same copy of the chunk answered last",
+         {Write(kChunk4), Take(ChunkReply(4), Verdict::Answer),
+          Take(ChunkReply(4), Verdict::Stray)},
+         false},
+        {"levels change: a second level answer is a stray",
+         {Write(kLevelsRequest), Take(kLevels, Verdict::Answer),
+          Take(Reply(mcs::ReadLevels, BSTM(42, 5)), Verdict::Stray)},
          false},
         {"each request starts its own count of misfits",
          {Write(kGain), Take(kLevels, Verdict::Misfit), Take(kLevels, Verdict::Misfit),
