@@ -568,9 +568,7 @@ void ApplyTestFreq(LUnitControl& m, Target, const Value& v) {
     EditTestSineIndex(m, v.step);
 }
 std::string TestLevelText(int levelByte) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%.1fdB", -levelByte * 0.5);
-    return text;
+    return FormatC("%.1fdB", -levelByte * 0.5);
 }
 std::string ShowTestLevel(const LUnitControl& m, Target) {
     return TestLevelText(m.GetTestLevel());
