@@ -35,10 +35,11 @@ void CreatePeqResetDialog() {
 
 void CreatePeqImportDialog() {
     SetMainAsDialogHost();
-    fmPeqImport = new TfmPeqImport;
+    // The report is made when the first import shows it, not at start.
     if (fmMain != nullptr)
         fmMain->showPeqImport = [](const PeqImport& import, const std::string& text,
                                    const PeqImportOptions& options) {
+            if (fmPeqImport == nullptr) fmPeqImport = new TfmPeqImport;
             fmPeqImport->SetImport(import, text, options);
             fmPeqImport->exec();
         };

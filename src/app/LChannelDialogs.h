@@ -10,7 +10,8 @@ void DestroyCopyDialog();
 // Creates fmPeqRst and makes it the main window's reset confirmation.
 void CreatePeqResetDialog();
 void DestroyPeqResetDialog();
-// Creates fmPeqImport and makes it the main window's import report.
+// Makes fmPeqImport the main window's import report, created when an
+// import first shows it.
 void CreatePeqImportDialog();
 void DestroyPeqImportDialog();
 

@@ -35,7 +35,9 @@ class DevicePresetDialogs : public LPresetDialogs {
         fmChannelName->exec();
     }
     void ShowChannelNameList() override {
-        if (fmChNameList) fmChNameList->exec();
+        // Made when first shown: it fills its boxes as it shows.
+        if (fmChNameList == nullptr) fmChNameList = new TfmChNameList;
+        fmChNameList->exec();
     }
 };
 DevicePresetDialogs presetDialogs;
@@ -47,7 +49,6 @@ void CreatePresetDialogs() {
     fmRecallPreset = new TfmRecallPreset;
     fmChannelName = new TfmChannelName;
     fmStorePreset = new TfmStorePreset;
-    fmChNameList = new TfmChNameList;
     fmStoreName = new TfmStoreName;
     // The name dialog closes the list it was opened from itself (and stands
     // over it by the rule of LNameDialogOverList); a name stored shows in

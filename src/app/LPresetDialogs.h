@@ -1,8 +1,9 @@
 #pragma once
 // Creation of the device preset dialogs (store list, recall list, name
-// dialog) and the channel name dialogs at program start, and their removal
-// at the end. The main window gets its preset lists and the preset dialogs
-// through them; the factory confirmation stays fmFactory.
+// dialog) and the channel name dialog at program start (the list of all
+// channel names when first shown), and their removal at the end. The main
+// window gets its preset lists and the preset dialogs through them; the
+// factory confirmation stays fmFactory.
 
 namespace ostrel {
 

@@ -50,11 +50,19 @@ class SignalDialogs : public LSignalDialogs {
 SignalDialogs signalDialogs;
 
 void Rs232CodeClick() {
-    // One copy per language: the English one only for English.
-    LRs232CodeForm* form = fmMain != nullptr && fmMain->languageName == LanguageEnglish
-                               ? static_cast<LRs232CodeForm*>(fmRs232CmdEnglish)
-                               : static_cast<LRs232CodeForm*>(fmRs232Cmd);
-    if (form != nullptr) form->exec();
+    // One copy per language: the English one only for English. Each is made
+    // when its menu item first asks for it (some 250 lists and boxes that
+    // few users open: made at start they cost the start-up 5 % of its CPU),
+    // and kept, with its state, from then on.
+    LRs232CodeForm* form = nullptr;
+    if (fmMain != nullptr && fmMain->languageName == LanguageEnglish) {
+        if (fmRs232CmdEnglish == nullptr) fmRs232CmdEnglish = new TfmRs232CmdEnglish;
+        form = fmRs232CmdEnglish;
+    } else {
+        if (fmRs232Cmd == nullptr) fmRs232Cmd = new TfmRs232Cmd;
+        form = fmRs232Cmd;
+    }
+    form->exec();
 }
 
 template <class Window>
@@ -69,8 +77,6 @@ void CreateSignalDialogs() {
     SetMainAsDialogHost();
     if (fmInOutSelect == nullptr) fmInOutSelect = new TfmInOutSelect;
     if (fmTest == nullptr) fmTest = new TfmTest;
-    if (fmRs232Cmd == nullptr) fmRs232Cmd = new TfmRs232Cmd;
-    if (fmRs232CmdEnglish == nullptr) fmRs232CmdEnglish = new TfmRs232CmdEnglish;
     if (fmSourceSelect == nullptr) fmSourceSelect = new TfmSourceSelect;
     if (fmMain == nullptr) return;
     fmMain->signalDialogs = &signalDialogs;

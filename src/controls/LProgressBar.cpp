@@ -9,6 +9,15 @@
 using namespace ostrel;
 
 LProgressBar::LProgressBar(QWidget* parent)
+    : LProgressBar(parent, std::array<int, 3>{1, 1, 3}, QSize(kMeterWidth, kMeterHeight)) {}
+
+LProgressBar::LProgressBar(QWidget* parent, const LMeterZones& zones, QSize size)
+    : LProgressBar(parent, std::array<int, 3>{zones.firstNum, zones.secondNum, zones.thirdNum},
+                   size) {
+    Configure(zones);  // the counts are in place: the rest of the configuration
+}
+
+LProgressBar::LProgressBar(QWidget* parent, const std::array<int, 3>& counts, QSize size)
     : QFrame(parent),
       unlit_{ToQColor(kMeterFirstColor), ToQColor(kMeterSecondColor), ToQColor(kMeterThirdColor)},
       lit_{ToQColor(kMeterLFirstColor), ToQColor(kMeterLSecondColor), ToQColor(kMeterLThirdColor)} {
@@ -18,11 +27,25 @@ LProgressBar::LProgressBar(QWidget* parent)
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
     setAutoFillBackground(true);
-    resize(kMeterWidth, kMeterHeight);
-    for (int zone = 0; zone < 3; ++zone) {
-        for (int i = 0; i < nums_[zone]; ++i) {
+    resize(size);
+    // The segments a new meter has (1, 1 and 3) and then those a change of
+    // its zones adds, as a meter made with the defaults and set to `counts`
+    // zone by zone has them: neighbours overlap, so the order of the
+    // children is what the meter shows. Made so at once, a configured meter
+    // costs no segments made only to go (some 150 in the main window).
+    std::array<std::vector<LShape*>, 3> zone;
+    for (int z = 0; z < 3; ++z)
+        for (int i = 0; i < std::min(nums_[z], std::max(counts[z], 0)); ++i)
+            zone[z].push_back(new LShape(this));
+    for (int z = 0; z < 3; ++z) {
+        for (int i = nums_[z]; i < counts[z]; ++i) {
             auto* segment = new LShape(this);
-            segment->SetBrushColor(unlit_[zone]);
+            segment->show();
+            zone[z].push_back(segment);
+        }
+        nums_[z] = static_cast<int>(zone[z].size());
+        for (LShape* segment : zone[z]) {
+            segment->SetBrushColor(unlit_[z]);
             segments_.push_back(segment);
         }
     }

@@ -45,6 +45,9 @@ class LProgressBar : public QFrame {
     Q_OBJECT
   public:
     explicit LProgressBar(QWidget* parent = nullptr);
+    // A meter of one of the configurations above and of that size, as
+    // Configure and a resize leave one.
+    LProgressBar(QWidget* parent, const LMeterZones& zones, QSize size);
 
     // Zone counts and maximum of one of the configurations above.
     void Configure(const LMeterZones& zones);
@@ -84,6 +87,7 @@ class LProgressBar : public QFrame {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    LProgressBar(QWidget* parent, const std::array<int, 3>& counts, QSize size);
     void SetZoneCount(int zone, int count);
     void SetUnlitColour(int zone, const QColor& colour);
     void SetLitColour(int zone, const QColor& colour);

@@ -48,7 +48,9 @@ void FillList(QComboBox* list, const std::vector<QString>& texts, int select) {
     for (int i = 0; same && i < list->count(); ++i) same = list->itemText(i) == texts[i];
     if (!same) {
         list->clear();
-        for (const auto& text : texts) list->addItem(text);
+        // All at once: the list's model then reports one insertion, not one
+        // a text (104 lists of 11 at start).
+        list->addItems(QStringList(texts.begin(), texts.end()));
     }
     list->setCurrentIndex(select);
 }

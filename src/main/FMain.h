@@ -185,6 +185,7 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     // stand over the editor's columns (the title is one text of the language
     // table, its columns set apart by blanks, for the editor's width).
     void SpreadEqTitle(int channel);
+    static void SpreadEqTitle(QLabel& title, const QWidget& editor);
     void BuildGainPage();
     void BuildDelayPage();
     void BuildDynamicsPages();

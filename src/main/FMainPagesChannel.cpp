@@ -89,13 +89,14 @@ void TfmMain::BuildChannelPage(int ch) {
     // (9 rows of 26); the band's group stands beside it.
     const int bands = input ? 8 : 9;
     const int editorWidth = input ? 582 : 452;
-    b::Label(lower, "lbEq", ch, {114, 2, editorWidth - 2, 16},
-             input ? "  PEQ       Frequency                   Q                    Gain           "
-                     "        Type                  Bypass"
-                   : " PEQ       Frequency              Q                    Gain                 "
-                     "Type                Bypass");
-    b::PeqEditor(lower, "peqPeq", ch, {112, 20, editorWidth, 270}, bands);
-    SpreadEqTitle(ch);
+    auto* title = b::Label(
+        lower, "lbEq", ch, {114, 2, editorWidth - 2, 16},
+        input ? "  PEQ       Frequency                   Q                    Gain           "
+                "        Type                  Bypass"
+              : " PEQ       Frequency              Q                    Gain                 "
+                "Type                Bypass");
+    // Its editor at hand: no search of the window for either.
+    SpreadEqTitle(*title, *b::PeqEditor(lower, "peqPeq", ch, {112, 20, editorWidth, 270}, bands));
     const int bandLeft = 112 + editorWidth + 4;
     auto* band = b::Group(lower, "rzgEqParam", ch, {bandLeft, 4, 188, 274});
     b::Label(band, "lbEqParam", ch, {6, 2, 120, 16}, "PEQ Parameter");
@@ -185,15 +186,18 @@ void TfmMain::BuildChannelPage(int ch) {
 void TfmMain::SpreadEqTitle(int ch) {
     auto* title = Control<QLabel>("lbEq", ch);
     auto* editor = Control<QWidget>("peqPeq", ch);
-    if (!title || !editor) return;
-    QFont f = title->font();
+    if (title && editor) SpreadEqTitle(*title, *editor);
+}
+
+void TfmMain::SpreadEqTitle(QLabel& title, const QWidget& editor) {
+    QFont f = title.font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0);
-    const QString text = title->text();
+    const QString text = title.text();
     const int natural = QFontMetrics(f).horizontalAdvance(text);
     // The last name ("Bypass") ends at the right end of the bypass column.
-    const int column = (editor->width() - 68) / 5;
-    const int end = editor->x() + 64 + 5 * column - title->x();
+    const int column = (editor.width() - 68) / 5;
+    const int end = editor.x() + 64 + 5 * column - title.x();
     if (text.size() > 1 && natural < end)
         f.setLetterSpacing(QFont::AbsoluteSpacing, double(end - natural) / double(text.size()));
-    title->setFont(f);
+    title.setFont(f);
 }

@@ -151,9 +151,7 @@ TRzBmpButton* Button(QWidget* parent, const QString& base, int channel, QRect r,
 
 LProgressBar* Meter(QWidget* parent, const QString& base, int channel, QRect r,
                     const LMeterZones& zones) {
-    auto* m = Place(new LProgressBar(parent), base, channel, r);
-    m->Configure(zones);
-    return m;
+    return Place(new LProgressBar(parent, zones, r.size()), base, channel, r);
 }
 
 TMyPEQType10* PeqEditor(QWidget* parent, const QString& base, int channel, QRect r, int rows) {

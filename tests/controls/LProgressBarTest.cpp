@@ -152,6 +152,44 @@ TEST(LProgressBar, ZoneCountsRenumberAndRelay) {
     EXPECT_EQ(LitCount(grown), 4);
 }
 
+TEST(LProgressBar, AMeterMadeConfiguredIsTheDefaultOneConfigured) {
+    // Neighbouring segments overlap: the order of the children, their names,
+    // places and fills must be those of a default meter resized and set.
+    struct Case {
+        LMeterZones zones;
+        QSize size;
+    };
+    const Case cases[] = {{kChannelLevelMeter, {14, 132}},
+                          {kGateLevelMeter, {14, 180}},
+                          {kLimitIndicator, {14, 22}},
+                          {{3, 0, 2, 5}, {20, 60}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zones.firstNum * 100 + c.zones.secondNum * 10 + c.zones.thirdNum);
+        LProgressBar before;
+        before.resize(c.size);
+        before.Configure(c.zones);
+        LProgressBar made(nullptr, c.zones, c.size);
+        ASSERT_EQ(made.SegmentCount(), before.SegmentCount());
+        EXPECT_EQ(made.GetFirstNum(), before.GetFirstNum());
+        EXPECT_EQ(made.GetSecondNum(), before.GetSecondNum());
+        EXPECT_EQ(made.GetThirdNum(), before.GetThirdNum());
+        EXPECT_EQ(made.GetMax(), before.GetMax());
+        EXPECT_EQ(made.size(), before.size());
+        EXPECT_EQ(Fills(made), Fills(before));
+        const auto madeChildren = made.findChildren<LShape*>(Qt::FindDirectChildrenOnly);
+        const auto beforeChildren = before.findChildren<LShape*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(madeChildren.size(), beforeChildren.size());
+        for (qsizetype i = 0; i < madeChildren.size(); ++i) {
+            EXPECT_EQ(madeChildren[i]->objectName(), beforeChildren[i]->objectName()) << i;
+            EXPECT_EQ(madeChildren[i]->geometry(), beforeChildren[i]->geometry()) << i;
+            EXPECT_EQ(madeChildren[i]->isHidden(), beforeChildren[i]->isHidden()) << i;
+        }
+        made.SetPosition(c.zones.max);
+        before.SetPosition(c.zones.max);
+        EXPECT_EQ(Fills(made), Fills(before));
+    }
+}
+
 TEST(LProgressBar, ResizeRelaysAndKeepsTheLitState) {
     QWidget window;
     auto* meter = new LProgressBar(&window);

@@ -228,12 +228,35 @@ TEST_F(Reference, TheChineseCopyForOtherLanguages) {
 
 TEST_F(Reference, TheInputMaskBoxesWriteValuesTwoAndThree) {
     // No type shows them; their handler is kept with the form.
-    auto* form = fmRs232CmdEnglish;
-    form->ckb2In[0]->click();
-    form->ckb2In[7]->click();
-    EXPECT_EQ(form->Code().toStdString(), "7B7D01410000817D7B");
-    form->ckb2In[0]->click();
-    EXPECT_EQ(form->Code().toStdString(), "7B7D01410000807D7B");
+    WithModal(w, "Rs232Code", [&](QDialog* d) {
+        auto* form = fmRs232CmdEnglish;
+        form->ckb2In[0]->click();
+        form->ckb2In[7]->click();
+        EXPECT_EQ(form->Code().toStdString(), "7B7D01410000817D7B");
+        form->ckb2In[0]->click();
+        EXPECT_EQ(form->Code().toStdString(), "7B7D01410000807D7B");
+        d->close();
+    });
+}
+
+TEST_F(Reference, EachCopyIsMadeWhenFirstShownAndKept) {
+    // Neither copy exists before its menu item asks for it; once made, it
+    // stays, state and all.
+    ASSERT_EQ(fmRs232CmdEnglish, nullptr);
+    ASSERT_EQ(fmRs232Cmd, nullptr);
+    LRs232CodeForm* first = nullptr;
+    WithModal(w, "Rs232Code", [&](QDialog* d) {
+        first = fmRs232CmdEnglish;
+        EXPECT_EQ(d, first);
+        PickAll(fmRs232CmdEnglish, {{"cbId", "16"}});
+        d->close();
+    });
+    EXPECT_EQ(fmRs232Cmd, nullptr);
+    WithModal(w, "Rs232Code", [&](QDialog* d) {
+        EXPECT_EQ(d, first);
+        EXPECT_EQ(fmRs232CmdEnglish->Code().toStdString(), "7B7D10410000007D7B");
+        d->close();
+    });
 }
 
 }  // namespace rs232_code_test

@@ -361,6 +361,11 @@ TEST_F(SignalDialogs, RenderWindows) {
         EXPECT_TRUE(window->grab().save(QDir(dir).filePath(name)));
         window->hide();
     };
+    // The code references are made when their menu item first shows them.
+    WithModal(w, "Rs232Code", [](QDialog* d) { d->close(); });
+    MenuBarItem(w, "ChineseSimplified")->trigger();
+    WithModal(w, "Rs232Code", [](QDialog* d) { d->close(); });
+    MenuBarItem(w, "English")->trigger();
     shoot(fmSourceSelect, "source-select.png");
     shoot(fmInOutSelect, "in-out-select.png");
     shoot(fmTest, "test-tone.png");

@@ -595,6 +595,10 @@ TEST_F(PresetDialogs, MatrixLabelClickOpensTheSingleNameDialog) {
 
 // Renders the five dialogs in both languages (OSTREL_RENDER_DIR keeps the sheet).
 TEST_F(PresetDialogs, RenderBothLanguages) {
+    // The list of all channel names is made when its menu item first shows it.
+    EXPECT_EQ(fmChNameList, nullptr);
+    RunModal([&] { main.MenuItem("ChNameList")->trigger(); },
+             [&] { fmChNameList->btnCancel->click(); });
     fmStorePreset->SetPresetName(0, "Main          ");
     fmStoreName->SetName("Main");
     fmStoreName->lTitle->setText("U01 : ");
