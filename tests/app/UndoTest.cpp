@@ -183,6 +183,22 @@ class Undo : public testing::Test {
 
     QAction* Item(const char* name) { return rig.MenuItem(name); }
 
+    // The processor refuses the request of this frame, at its occurrence
+    // among `frames` (the requests the next walk sends).
+    void RefuseNext(const std::vector<BSTM>& frames, std::size_t k) {
+        ASSERT_LT(k, frames.size());
+        const std::uint8_t code = frames[k][5];
+        int occurrence = 0;
+        for (std::size_t i = 0; i <= k; ++i) occurrence += frames[i][5] == code;
+        rig.Device([&](devsim::DeviceSim& d) {
+            devsim::OddAnswer odd;
+            odd.request = code;
+            odd.occurrence = occurrence;
+            odd.twist = devsim::Twist::Refused;
+            d.AnswerOddlyFromNow(odd);
+        });
+    }
+
     // Undo by the menu item: the state before the last step comes back.
     void ExpectUndoneTo(const State& before, const State& after) {
         rig.ClearRequests();
@@ -316,6 +332,108 @@ TEST_F(Undo, AnUndoThePanelLockHoldsIsToldAndLeavesTheHistory) {
     ASSERT_TRUE(Idle());
     EXPECT_EQ(W().unitControl->GetGain(6), 280);
     EXPECT_EQ(Item("Redo")->text(), "Redo Out 3 gain");
+}
+
+// Every message the information box shows, answered with OK.
+class Told {
+  public:
+    Told()
+        : modal_([this](QWidget* top) {
+              if (top->objectName() != "fmInformation") return false;
+              texts.push_back(top->findChild<QLabel*>("lbMessage")->text());
+              UserClick(top->findChild<QPushButton*>("btnOK"));
+              return false;
+          }) {}
+    std::vector<QString> texts;
+
+  private:
+    WhenModal modal_;
+};
+
+TEST_F(Undo, AnUndoOrRedoTheProcessorRefusesIsToldOnceAndLeavesTheHistory) {
+    const State before = Now();
+    CopyInputAToB();  // In B's gain and delay
+    const State copied = Now();
+    const std::vector<BSTM> back = FramesBetween(copied.model, before.model);
+    ASSERT_EQ(back.size(), 2u);
+    ASSERT_NE(back[0][5], back[1][5]);
+    Told told;
+
+    // The processor takes the gain and refuses the delay.
+    RefuseNext(back, 1);
+    Keys(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(RunUntil([&] { return !told.texts.empty(); }, 10000));
+    const State refused = Now();
+    ASSERT_EQ(told.texts.size(), 1u);
+    EXPECT_TRUE(told.texts[0].startsWith("Cannot Undo !!")) << told.texts[0].toStdString();
+    EXPECT_TRUE(told.texts[0].contains(mcs::RequestName(back[1][5])))
+        << told.texts[0].toStdString();
+    // The step is still to undo; the window shows what the processor holds:
+    // the gain undone, the delay as the copy left it.
+    EXPECT_EQ(Item("Undo")->text(), "Undo In B");
+    EXPECT_FALSE(Item("Redo")->isEnabled());
+    EXPECT_EQ(W().undo->History().Done(), W().undo->History().Size());
+    EXPECT_TRUE(refused.model == refused.device);
+    const std::size_t gainB = LUnitControl::FieldOffset(1, unit::kInGain, unit::kOutGain);
+    const std::size_t delayB = LUnitControl::FieldOffset(1, unit::kInDelay, unit::kOutDelay);
+    EXPECT_EQ(unit::ReadU16(refused.device, gainB), unit::ReadU16(before.device, gainB));
+    EXPECT_EQ(unit::ReadU16(refused.device, delayB), unit::ReadU16(copied.device, delayB));
+    EXPECT_EQ(refused.controls[2], before.controls[2]);  // In B's gain
+    EXPECT_EQ(refused.controls[5], copied.controls[5]);  // In B's delay
+
+    // Undone again, the step sends only what the processor still lacks.
+    rig.ClearRequests();
+    rig.Trigger("Undo");
+    ExpectState(before, "after the second undo");
+    EXPECT_EQ(Journal(), std::vector<BSTM>{back[1]});
+    EXPECT_EQ(Item("Redo")->text(), "Redo In B");
+
+    // A redo refused at its first request: the step stays undone.
+    const std::vector<BSTM> forth = FramesBetween(before.model, copied.model);
+    RefuseNext(forth, 0);
+    rig.Trigger("Redo");
+    ASSERT_TRUE(RunUntil([&] { return told.texts.size() > 1; }, 10000));
+    const State redoRefused = Now();
+    ASSERT_EQ(told.texts.size(), 2u);
+    EXPECT_TRUE(told.texts[1].startsWith("Cannot Redo !!")) << told.texts[1].toStdString();
+    EXPECT_EQ(Item("Redo")->text(), "Redo In B");
+    EXPECT_FALSE(Item("Undo")->isEnabled());
+    EXPECT_TRUE(redoRefused.model == redoRefused.device);
+    rig.Trigger("Redo");
+    ExpectState(copied, "after the second redo");
+    RunFor(50);
+    EXPECT_EQ(told.texts.size(), 2u);
+}
+
+TEST_F(Undo, ASwitchTheProcessorRefusesStaysOnTheSideShown) {
+    const State a = Now();
+    UserClick(W().Find<QWidget>("sbCompareA"));
+    UserClick(W().Find<QWidget>("rzbMenuGain"));
+    for (int ch = 4; ch < 7; ++ch) TypeInto(C("cvdGainBackup", ch), QString::number(-2 - ch));
+    const State b = Now();
+    const std::vector<BSTM> toA = FramesBetween(b.model, a.model);
+    ASSERT_EQ(toA.size(), 3u);
+    Told told;
+    RefuseNext(toA, 1);
+    UserClick(W().Find<QWidget>("sbCompareA"));
+    ASSERT_TRUE(RunUntil([&] { return !told.texts.empty(); }, 10000));
+    const State refused = Now();
+    ASSERT_EQ(told.texts.size(), 1u);
+    EXPECT_TRUE(told.texts[0].startsWith("Cannot Switch between A and B !!"))
+        << told.texts[0].toStdString();
+    EXPECT_TRUE(W().Find<QToolButton>("sbCompareB")->isChecked());
+    EXPECT_FALSE(W().Find<QToolButton>("sbCompareA")->isChecked());
+    EXPECT_EQ(W().undo->ShownSide(), ostrel::edits::Comparison::Shown::B);
+    EXPECT_TRUE(refused.model == refused.device);
+    // The first and the last output as A has them, the one refused as B.
+    EXPECT_EQ(W().unitControl->GetGain(4),
+              unit::ReadU16(a.model, LUnitControl::FieldOffset(4, unit::kInGain, unit::kOutGain)));
+    EXPECT_EQ(W().unitControl->GetGain(5),
+              unit::ReadU16(b.model, LUnitControl::FieldOffset(5, unit::kInGain, unit::kOutGain)));
+    // The switch goes through when asked again.
+    UserClick(W().Find<QWidget>("sbCompareA"));
+    ExpectState(a, "A shown");
+    EXPECT_TRUE(W().Find<QToolButton>("sbCompareA")->isChecked());
 }
 
 TEST_F(Undo, APresetFileSentToTheProcessorIsOneStep) {
