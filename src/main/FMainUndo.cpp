@@ -290,7 +290,7 @@ bool LMainUndo::Run(const edits::Changes& changes, edits::Side side, const char*
     // The checks were made above, against the lock in force.
     settings::LSettingEditor& editor = w_.editor ? *w_.editor : editor_;
     applying_ = true;
-    for (const edits::Change& c : changes) {
+    for (const edits::Change& c : edits::Ordered(changes, side, model)) {
         const settings::Value& value = side == edits::Side::Before ? c.before : c.after;
         // A member's setting that its master's edit moved along is there already.
         if (c.setting->row->current(model, c.setting->target) == value) continue;

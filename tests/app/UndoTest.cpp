@@ -10,13 +10,16 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "FLinkSel.h"
+#include "FTest.h"
 #include "JourneyDevice.h"
 #include "LEditHistory.h"
 #include "LMainUndo.h"
@@ -28,6 +31,7 @@
 #include "MyPEQType10.h"
 #include "ProgramActions.h"
 #include "RequestJournal.h"
+#include "SignalWidgets.h"
 
 namespace undo_test {
 
@@ -434,6 +438,102 @@ TEST_F(Undo, ASwitchTheProcessorRefusesStaysOnTheSideShown) {
     UserClick(W().Find<QWidget>("sbCompareA"));
     ExpectState(a, "A shown");
     EXPECT_TRUE(W().Find<QToolButton>("sbCompareA")->isChecked());
+}
+
+// What the window's owner of edits announces.
+class Heard : public ostrel::settings::LSettingListener {
+  public:
+    explicit Heard(ostrel::settings::LSettingEditor& editor) : editor_(editor) {
+        editor_.AddListener(*this);
+    }
+    ~Heard() override { editor_.RemoveListener(*this); }
+    void OnSettingChanged(const ostrel::settings::Change& c) override {
+        changes.push_back({c.setting->name, c.before, c.after, std::string(c.source)});
+    }
+    struct Heardof {
+        std::string name, before, after, source;
+    };
+    std::vector<Heardof> changes;
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const Heardof& c : changes) names.push_back(c.name);
+        return names;
+    }
+
+  private:
+    ostrel::settings::LSettingEditor& editor_;
+};
+
+TEST_F(Undo, TheTestToneWindowsEditsAreAnnouncedAndUndone) {
+    const State start = Now();
+    Heard heard(*W().editor);
+    std::vector<State> states;
+    signaltest::WithModal(W(), "TestTone", [&](QDialog*) {
+        signaltest::Click(fmTest->rbPinkNoise);
+        states.push_back(Now());
+        signaltest::Pick(fmTest->cbSineFreq, 17);  // 1KHz: the sine with it
+        states.push_back(Now());
+        fmTest->isToneGain->setFocus();
+        QTest::keyClick(fmTest->isToneGain, Qt::Key_Left);  // half a dB down
+        states.push_back(Now());
+        signaltest::Click(fmTest->bnExit);
+    });
+    ASSERT_EQ(states.size(), 3u);
+    const std::vector<std::string> names = {"test.signal", "test.signal", "test.freq",
+                                            "test.level"};
+    ASSERT_EQ(heard.Names(), names);
+    EXPECT_EQ(heard.changes[0].after, "Pink Noise");
+    EXPECT_EQ(heard.changes[1].before, "Pink Noise");
+    EXPECT_EQ(heard.changes[1].after, "Sine Wave");
+    EXPECT_EQ(heard.changes[2].after, "1KHz");
+    EXPECT_EQ(heard.changes[3].after, "-20.5dB");
+    for (const auto& c : heard.changes) EXPECT_EQ(c.source, "window") << c.name;
+    // The processor took each; each pick is a step of its own.
+    EXPECT_TRUE(states[2].device == states[2].model);
+    EXPECT_EQ(W().undo->History().Size(), 3u);
+    for (int k = 2; k >= 0; --k) {
+        SCOPED_TRACE("undo " + std::to_string(3 - k));
+        rig.ClearRequests();
+        rig.Trigger("Undo");
+        const State& before = k == 0 ? start : states[std::size_t(k - 1)];
+        ExpectState(before, "after the undo");
+        ExpectSent(FramesBetween(states[std::size_t(k)].model, before.model));
+    }
+    EXPECT_EQ(fmTest->rbAnalogIn->isChecked(), true);
+}
+
+// A drag announces each value it sends, a copy what it moved onto its
+// destination: from the window, in order, each from the value before it.
+TEST_F(Undo, ADragAndACopyAreAnnouncedValueByValue) {
+    const State start = Now();
+    Heard heard(*W().editor);
+    DragBand(12);
+    const State dragged = Now();
+    ASSERT_FALSE(heard.changes.empty());
+    EXPECT_LE(heard.changes.size(), 2u * 12u) << "an announcement per pixel";
+    std::map<std::string, std::string> last;
+    for (const auto& c : heard.changes) {
+        EXPECT_TRUE(c.name == "out.3.peq.2.freq" || c.name == "out.3.peq.2.gain") << c.name;
+        EXPECT_EQ(c.source, "window");
+        EXPECT_NE(c.before, c.after) << c.name;
+        if (last.count(c.name)) {
+            EXPECT_EQ(c.before, last[c.name]) << c.name;
+        }
+        last[c.name] = c.after;
+    }
+    EXPECT_EQ(last.size(), 2u);
+    heard.changes.clear();
+    CopyInputAToB();
+    const State copied = Now();
+    const std::vector<std::string> moved = {"in.B.gain", "in.B.delay"};
+    EXPECT_EQ(heard.Names(), moved);
+    for (const auto& c : heard.changes) EXPECT_NE(c.before, c.after) << c.name;
+    EXPECT_EQ(W().undo->History().Size(), 2u);
+    rig.Trigger("Undo");
+    ExpectState(dragged, "after the copy's undo");
+    rig.Trigger("Undo");
+    ExpectState(start, "after the drag's undo");
+    (void)copied;
 }
 
 TEST_F(Undo, APresetFileSentToTheProcessorIsOneStep) {
