@@ -94,6 +94,9 @@ class MainDialogHost : public LDialogHost {
     void SetSourceMask(int channel, int selection) override {
         if (fmMain != nullptr) fmMain->EditSetting("source", channel, selection);
     }
+    void EditUnitSetting(std::string_view key, int index, int step) override {
+        if (fmMain != nullptr) fmMain->EditSetting(key, -1, step, index);
+    }
     QLabel* MainLabel(const QString& name) const override {
         return fmMain != nullptr ? fmMain->Find<QLabel>(name) : nullptr;
     }

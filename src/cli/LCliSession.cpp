@@ -21,6 +21,7 @@
 #include "LPassword.h"
 #include "LPresetFile.h"
 #include "LSettingEdits.h"
+#include "LText.h"
 
 namespace ostrel::cli {
 
@@ -33,11 +34,6 @@ constexpr auto kTcpConnect = 4000ms;     // the window's connecting time-out ove
 constexpr auto kUsbNetAttempt = 6000ms;  // the connect window's budget of an attempt
 constexpr auto kSerialAttempt = 10000ms;
 constexpr std::uint8_t kPanelAlways = 0xFF;  // held whenever the panel lock is in force
-
-std::string Trimmed(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return s;
-}
 
 // The information box of the device, for the file writers.
 class DeviceInformation : public LInformation {
@@ -143,7 +139,7 @@ class Session {
         return text;
     }
     std::string PresetName(int n) const {
-        return Trimmed(DecodeName(device_.presetNames[std::size_t(n)]));
+        return TrimNamePadding(DecodeName(device_.presetNames[std::size_t(n)]));
     }
 
     const Steps& steps_;
@@ -579,7 +575,7 @@ void Session::ReportRecall() {
 }
 
 void Session::ReportStore() {
-    const std::string name = Trimmed(DecodeName(storeName_));
+    const std::string name = TrimNamePadding(DecodeName(storeName_));
     out_.Doc().Set("preset", inv_.preset);
     out_.Doc().Set("name", name);
     out_.Line("Stored " + PresetLabel(inv_.preset) + " \"" + name + "\"");

@@ -6,13 +6,14 @@
 #include <cstdio>
 
 #include "LConvert.h"
+#include "LDeviceFacts.h"
 
 namespace ostrel {
 
 namespace {
 
-constexpr double kGridRatio = 1.023373891996775;  // the double nearest to 2^(1/30)
-constexpr int kIndexOf1kHz = 170;
+constexpr double kGridRatio = kFreqGridRatio;
+constexpr int kIndexOf1kHz = kFreqIndexOf1kHz;
 constexpr double kQMax = 128.0;
 constexpr double kQMin = 0.4;
 

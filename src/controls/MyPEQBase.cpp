@@ -11,6 +11,7 @@
 #include "LColor.h"
 #include "LColours.h"
 #include "LConvert.h"
+#include "LDeviceFacts.h"
 #include "LDynamicsEntry.h"
 #include "LPeqChildren.h"
 #include "LPeqEntry.h"
@@ -331,6 +332,10 @@ double TMyPEQBase::GetFreqValue(int row) const {
     return ValidRow(row) ? PeqPositionToFreq(rows_[row].freqPos) : 0.0;
 }
 
+int TMyPEQBase::GetFreqIndex(int row) const {
+    return ValidRow(row) ? rows_[row].freqPos + ostrel::kFreqIndexOf1kHz : 0;
+}
+
 double TMyPEQBase::GetQValue(int row) const {
     return ValidRow(row) ? PeqQAt(rows_[row].qIndex) : 0.0;
 }
@@ -564,7 +569,8 @@ void TMyPEQBase::RejectText(PeqValueEdit* box) {
             box->setText(QText(row.qIndex));
             break;
         case PeqValueEdit::kFreq:
-            box->setText(QString::fromStdString(PeqFreqText(IndexToFreq(row.freqPos + 170))));
+            box->setText(QString::fromStdString(
+                PeqFreqText(IndexToFreq(row.freqPos + ostrel::kFreqIndexOf1kHz))));
             break;
         case PeqValueEdit::kGain:
             box->setText(GainTextOfPosition(row.gainPos));
@@ -614,9 +620,9 @@ void TMyPEQBase::TakeTypedValue(PeqValueEdit* box, bool onExit) {
             if (changed) StoreQ(row, *changed);
             break;
         case PeqValueEdit::kFreq:
-            changed = ChangedPosition(TypedFreqIndex(text), r.freqPos + 170);
+            changed = ChangedPosition(TypedFreqIndex(text), r.freqPos + ostrel::kFreqIndexOf1kHz);
             if (changed) {
-                StoreFreq(row, *changed - 170);
+                StoreFreq(row, *changed - ostrel::kFreqIndexOf1kHz);
                 box->setText(QString::fromStdString(PeqFreqText(IndexToFreq(*changed))));
             }
             break;

@@ -62,6 +62,8 @@ class TMyPEQBase : public QGroupBox {
 
     // Band values (rows 0..49; a row outside that is ignored, getters give 0).
     double GetFreqValue(int row) const;
+    // The row's frequency as the device's index (0..300, 170 = 1 kHz).
+    int GetFreqIndex(int row) const;
     double GetQValue(int row) const;
     double GetGainValue(int row) const;
     int GetTypeValue(int row) const;

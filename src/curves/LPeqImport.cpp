@@ -10,6 +10,7 @@
 #include "LLanguage.h"
 #include "LPeqTables.h"
 #include "LSettingEdits.h"
+#include "LText.h"
 #include "LUnitControl.h"
 
 namespace ostrel {
@@ -61,12 +62,6 @@ std::string Upper(std::string_view s) {
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && Upper(s.substr(0, prefix.size())) == Upper(prefix);
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
 }
 
 std::vector<std::string> Tokens(std::string_view s) {

@@ -9,15 +9,12 @@
 #include "LPeqImport.h"
 #include "LPeqTables.h"
 #include "LPlotSection.h"
+#include "LSettingValues.h"
 #include "LUnitControl.h"
 
 namespace ostrel {
 namespace {
 
-constexpr std::array<const char*, 11> kTypeNames = {
-    "Peak",     "Low Shelf", "High Shelf", "LP -6dB",  "LP -12dB", "HP -6dB",
-    "HP -12dB", "Allpass1",  "Allpass2",   "Bandpass", "Bandstop",
-};
 // The text's name of each band type, as the export writes it and the import
 // reads it back. A first-order all-pass has no name in the measurement
 // programs; "AP1" is ours.
@@ -25,7 +22,7 @@ constexpr std::array<const char*, 11> kFileTypes = {"PK",  "LSC", "HSC", "LP1", 
                                                     "HPQ", "AP1", "AP",  "BP",  "NO"};
 
 int KnownType(int type) {
-    return type >= 0 && type < static_cast<int>(kTypeNames.size()) ? type : 0;
+    return type >= 0 && type < static_cast<int>(settings::PeqTypeNames().size()) ? type : 0;
 }
 
 std::string FreqText(double hz) {
@@ -33,8 +30,8 @@ std::string FreqText(double hz) {
 }
 
 std::string DeviceValues(const PEQ_PARAM& b, bool bypass) {
-    return FormatC("%-10s ", kTypeNames[KnownType(b.type)]) + PeqBandValuesText(b) +
-           (bypass ? "  bypassed" : "");
+    return FormatC("%-10s ", settings::PeqTypeNames()[std::size_t(KnownType(b.type))]) +
+           PeqBandValuesText(b) + (bypass ? "  bypassed" : "");
 }
 
 }  // namespace
@@ -52,7 +49,7 @@ std::string PeqBandValuesText(const PEQ_PARAM& b) {
 }
 
 std::string PeqTypeName(int type) {
-    return kTypeNames[KnownType(type)];
+    return settings::PeqTypeNames()[std::size_t(KnownType(type))];
 }
 
 std::string FormatImportReport(const PeqImport& import, const std::vector<PeqBandTarget>& targets,

@@ -105,11 +105,10 @@ void TfmInOutSelect::cbInABSelChange(QObject* sender) {
     const int selection = list->currentIndex();
     // Sent even while the main window is loading: the interface is not a
     // model value.
-    if (ostrel::LDialogHost* host = ostrel::dialogHost)
-        host->SendCmd(
-            CM_MCS_CMD(host->GetDeviceId(), mcs::InterfaceType, static_cast<std::uint8_t>(group),
-                       static_cast<std::uint8_t>(pair), static_cast<std::uint8_t>(selection)),
-            true);
+    static constexpr const char* kKeys[] = {"interface.in.#", "interface.out.#",
+                                            "interface.dante.#"};
+    if (ostrel::LDialogHost* host = ostrel::dialogHost; host && group >= 0 && group < 3)
+        host->EditUnitSetting(kKeys[group], pair, selection);
     UpdateMainInterfaceLabel(group, pair, selection);
 }
 

@@ -90,13 +90,10 @@ void TfmTest::FormShow() {
     rbSineWave->setText(LangText("SID_SINE_IN"));
 }
 
-void TfmTest::Send(int signal, int frequency, bool urgent) {
+void TfmTest::Edit(const char* key, int step) {
     ostrel::LDialogHost* host = ostrel::dialogHost;
-    if (host == nullptr || host->IsLoading()) return;
-    host->SendCmd(CM_MCS_WORK_MODE(host->GetDeviceId(), static_cast<std::uint8_t>(signal),
-                                   static_cast<std::uint8_t>(frequency),
-                                   static_cast<std::uint8_t>(LevelByte(isToneGain->Position()))),
-                  urgent);
+    if (host == nullptr || host->IsLoading() || echo_) return;
+    host->EditUnitSetting(key, -1, step);
 }
 
 void TfmTest::CheckSignalButton(int w) {
@@ -113,19 +110,22 @@ void TfmTest::CheckSignalButton(int w) {
 
 void TfmTest::rbAnalogInClick(QObject* sender) {
     signalWord = ostrel::GetTag(sender);
-    Send(signalWord, cbSineFreq->currentIndex(), true);
+    Edit("test.signal", signalWord);
 }
 
 void TfmTest::cbSineFreqSelect() {
-    // A frequency means the sine: its button is checked first, and checking
-    // it anew sends the sine on its own (through its handler).
+    // A frequency means the sine: the edit of the frequency switches the
+    // signal to it first (sent on its own), so the button only shows it.
+    echo_ = true;
     rbSineWave->setChecked(true);
-    Send(3, cbSineFreq->currentIndex(), true);
+    echo_ = false;
+    signalWord = 3;
+    Edit("test.freq", cbSineFreq->currentIndex());
 }
 
 void TfmTest::isToneGainChange() {
     lbToneGain->setText(LevelText(isToneGain->Position()));
-    // Not urgent: while the link is busy a newer level replaces the one
-    // still waiting, so a fast drag does not pile up frames.
-    Send(signalWord, cbSineFreq->currentIndex(), false);
+    // Sent not urgent: while the link is busy a newer level replaces the
+    // one still waiting, so a fast drag does not pile up frames.
+    Edit("test.level", LevelByte(isToneGain->Position()));
 }

@@ -54,7 +54,9 @@ class TfmTest : public LDialogFrame {
     void FormShow() override;
 
   private:
-    void Send(int signal, int frequency, bool urgent);
+    // An edit of the test tone's setting through the main window.
+    void Edit(const char* key, int step);
+    bool echo_ = false;  // the sine button checked for a frequency picked
     QButtonGroup* signals_;
     int signalWord = 0;  // 0 analog input, 1 pink noise, 2 white noise, 3 sine
 };

@@ -73,6 +73,11 @@ class LDialogHost {
     // sends 0x5D unless loading.
     virtual std::uint16_t GetSourceMask() const = 0;
     virtual void SetSourceMask(int channel, int selection) = 0;
+    // A setting of the whole unit (the test tone's, an interface pair's)
+    // edited through the main window's owner of edits: checked, written,
+    // sent and announced as the main window's own controls are. `index` is
+    // the pair of an interface, -1 otherwise.
+    virtual void EditUnitSetting(std::string_view key, int index, int step) = 0;
     // A label of the main window by name (the interface labels of the matrix
     // page); null when there is none.
     virtual QLabel* MainLabel(const QString& name) const = 0;

@@ -285,6 +285,9 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     // The information box, or a plain message box without one; never blocks
     // inside a frame delivery.
     void ShowInfo(std::string_view sidKey, std::string_view detail = {}) override;
+    // As ShowInfo, but a refusal of what an undo, a redo or an A/B switch
+    // sent is told once by the undo, with its own words (FMainUndo.cpp).
+    void ReportFailure(const ostrel::SequenceFailure& failure) override;
 
     // ---- Connect and the link button (FMainConnect.cpp) ----
     void ConnectCom() { sequences->Connect(ostrel::LinkKind::Serial); }
@@ -616,6 +619,9 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     // 0x12 in state 6, whose acknowledgement re-reads the device. Offline:
     // the whole refresh at once.
     void AfterLinkChange();
+    // Connected: the same re-read of the device's settings, without a link
+    // change (what the device holds after a request it refused).
+    void ReadAgain();
     // The Link menu item: the link selection window, modal.
     void LinkClick();
     // The link selection window (src/app creates it at program start); the

@@ -136,10 +136,15 @@ void TfmMain::AfterLinkChange() {
         UpdateAllFromModel(*unitControl);
         return;
     }
+    ReadAgain();
+    if (auto* link = Find<QWidget>("rzbMenuLink")) link->setFocus();
+}
+
+void TfmMain::ReadAgain() {
+    if (!IsConnected()) return;
     if (face) face->StopLevelPoll();
     sequences->ExpectChangeAck();
     SendCmd(CM_MCS_CMD(GetDeviceId(), mcs::KeepAlive), true, kFrameFull);
-    if (auto* link = Find<QWidget>("rzbMenuLink")) link->setFocus();
 }
 
 void TfmMain::LinkClick() {

@@ -412,7 +412,7 @@ void TfmMain::peqPeqInAChange(QObject* sender) {
     SetBandSection(*this, c, b, g, f, q, t, bypassed);
     ShowBand(*this, c, b, g, q, t);
     PEQ_PARAM band;
-    band.freq = static_cast<std::uint16_t>(std::clamp(FreqToIndex(f), 0, kFreqIndexMax));
+    band.freq = static_cast<std::uint16_t>(std::clamp(peq->GetFreqIndex(b), 0, kFreqIndexMax));
     band.gain = static_cast<std::uint16_t>(std::clamp(GainToCode(g), 0, kPeqGainCodeMax));
     band.q = static_cast<std::uint8_t>(std::clamp(QToIndex(q), 0, kPeqQIndexMax));
     band.type = static_cast<std::uint8_t>(t);

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <functional>
 
 #include "FMain.h"
@@ -25,6 +26,11 @@ void TfmMain::NoteEdit() {
 
 void TfmMain::UndoCaptions() {
     if (undo) undo->ShowCaptions();
+}
+
+void TfmMain::ReportFailure(const ostrel::SequenceFailure& failure) {
+    if (failure.kind == ostrel::FailureKind::Refused && undo && undo->TellsRefusal()) return;
+    ShowInfo(failure.sidKey, failure.detail);
 }
 
 namespace ostrel {
@@ -49,6 +55,9 @@ LMainUndo::LMainUndo(TfmMain& w) : QObject(&w), w_(w), editor_(*w.unitControl) {
     look_.setSingleShot(true);
     look_.setInterval(0);
     connect(&look_, &QTimer::timeout, this, [this] { Look(); });
+    // A walk's requests are answered once the link is idle again.
+    heldWatch_.setInterval(5);
+    connect(&heldWatch_, &QTimer::timeout, this, [this] { WatchHeld(); });
     previous_ = w.sequences->events;
     w.sequences->events = this;
     // The window's own owner of edits: what its handlers announce belongs to
@@ -185,11 +194,15 @@ void LMainUndo::Take() {
     const std::string command = command_.toStdString();
     command_.clear();
     if (changes.empty()) return;
+    ++pushes_;
     histories_[side_].Push({std::move(changes), command});
     ShowCaptions();
 }
 
 void LMainUndo::StartAfresh() {
+    ++pushes_;
+    walkHeld_ = refused_ = false;
+    heldWatch_.stop();
     for (edits::History& h : histories_) h.Clear();
     comparison_.End();
     side_ = 0;
@@ -239,6 +252,17 @@ void LMainUndo::OnPresetFileSent() {
     NoteEdit();
 }
 
+void LMainUndo::OnRefused(std::uint8_t request) {
+    if (previous_) previous_->OnRefused(request);
+    if (!walkHeld_ || refused_) return;
+    refused_ = true;
+    const char* name = mcs::RequestName(request);
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", request);
+    refusedWhat_ = "The processor refused ";
+    refusedWhat_ += name ? std::string(name) + " (" + code + ")" : std::string(code);
+}
+
 void LMainUndo::OnDownloadComplete() {
     if (previous_) previous_->OnDownloadComplete();
     StartAfresh();
@@ -266,7 +290,7 @@ bool LMainUndo::Run(const edits::Changes& changes, edits::Side side, const char*
     // The checks were made above, against the lock in force.
     settings::LSettingEditor& editor = w_.editor ? *w_.editor : editor_;
     applying_ = true;
-    for (const edits::Change& c : changes) {
+    for (const edits::Change& c : edits::Ordered(changes, side, model)) {
         const settings::Value& value = side == edits::Side::Before ? c.before : c.after;
         // A member's setting that its master's edit moved along is there already.
         if (c.setting->row->current(model, c.setting->target) == value) continue;
@@ -293,15 +317,72 @@ void LMainUndo::Redo() {
     Walk(false);
 }
 
+LMainUndo::Mark LMainUndo::MarkNow() const {
+    Mark m;
+    m.done[0] = histories_[0].Done();
+    m.done[1] = histories_[1].Done();
+    m.side = side_;
+    m.shown = comparison_.ShownSide();
+    m.pushes = pushes_;
+    return m;
+}
+
+// After a walk has sent its requests: it is held until the link has answered
+// them all (a walk made meanwhile joins it, and a refusal takes both back).
+void LMainUndo::Hold(const Mark& before, const char* refusedKey) {
+    if (!w_.IsConnected()) return;
+    if (!walkHeld_) {
+        walkHeld_ = true;
+        refused_ = false;
+        mark_ = before;
+        heldKey_ = refusedKey;
+    }
+    heldWatch_.start();
+}
+
+void LMainUndo::WatchHeld() {
+    if (!walkHeld_ || !w_.IsConnected()) {
+        walkHeld_ = refused_ = false;
+        return heldWatch_.stop();
+    }
+    if (!w_.links.LinkSettled()) return;
+    heldWatch_.stop();
+    walkHeld_ = false;
+    if (!refused_) return;
+    refused_ = false;
+    // The history as it stood before the walk, unless a step was taken since.
+    if (mark_.pushes == pushes_) {
+        for (int i = 0; i < 2; ++i) {
+            edits::History& h = histories_[i];
+            while (h.Done() > mark_.done[i] && h.CanUndo()) h.Undone();
+            while (h.Done() < mark_.done[i] && h.CanRedo()) h.Redone();
+        }
+        side_ = mark_.side;
+        if (comparison_.Active() && mark_.shown != Shown::None) comparison_.Show(mark_.shown);
+    }
+    ShowCaptions();
+    w_.ShowInfo(heldKey_, refusedWhat_);
+    // What the processor holds now: what it took of the walk, not what it
+    // refused. The read that tells it is no step.
+    const LSequences& s = *w_.sequences;
+    absorbRead_ = true;
+    if (!s.readingParameters && !s.readFollowsChange &&
+        s.sequenceState != SequenceState::ChangeSent)
+        w_.ReadAgain();
+}
+
 // One step back (its values before) or forth (its values after).
 void LMainUndo::Walk(bool back) {
     Look();
     edits::History& h = histories_[side_];
     const edits::Step* step = back ? h.NextUndo() : h.NextRedo();
     if (!Settled() || step == nullptr) return;
-    if (Run(step->changes, back ? edits::Side::Before : edits::Side::After,
-            back ? "SID_INFO_UNDO_REFUSED" : "SID_INFO_REDO_REFUSED"))
+    const Mark before = MarkNow();
+    const char* key = back ? "SID_INFO_UNDO_REFUSED" : "SID_INFO_REDO_REFUSED";
+    if (Run(step->changes, back ? edits::Side::Before : edits::Side::After, key)) {
         back ? h.Undone() : h.Redone();
+        Hold(before, key);
+    }
     ShowCaptions();
 }
 
@@ -334,9 +415,11 @@ void LMainUndo::SwitchTo(Shown side) {
     LUnitControl& model = *w_.unitControl;
     const edits::Changes changes = comparison_.Toward(side, model);
     comparison_.Keep(model);
+    const Mark before = MarkNow();
     if (Run(changes, edits::Side::After, "SID_INFO_AB_REFUSED")) {
         comparison_.Show(side);
         side_ = side == Shown::A ? historyOfA_ : 1 - historyOfA_;
+        Hold(before, "SID_INFO_AB_REFUSED");
     }
     ShowCaptions();
 }

@@ -14,6 +14,13 @@
 // the owner is asked to announce what differs from the settings the last
 // step left. Undo, redo and a switch of A/B edit through the owner, as
 // "undo", setting by setting, with the exact values the step holds.
+//
+// The processor may refuse what an undo, a redo or a switch sends (its answer
+// 0x02). Until the link has answered all of it, such a walk is held: a
+// refusal then puts the history (its cursors, the side shown) back as it was
+// before the walk, tells it once, and reads the device's settings again, so
+// that the model and the controls show what the processor holds; that read
+// is no step.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -61,6 +68,10 @@ class LMainUndo : public QObject, public LSequenceEvents, private settings::LSet
     void OnUploadComplete(bool written) override;
     void OnDownloadComplete() override;
     void OnOffline() override;
+    void OnRefused(std::uint8_t request) override;
+
+    // A refusal of what a walk sent, which the walk tells itself.
+    bool TellsRefusal() const { return walkHeld_ && refused_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,6 +88,16 @@ class LMainUndo : public QObject, public LSequenceEvents, private settings::LSet
     bool Run(const edits::Changes& changes, edits::Side side, const char* refusedKey);
     void SwitchTo(edits::Comparison::Shown side);
     QString Caption(const edits::Step* step) const;
+    // Where the history stood before a walk.
+    struct Mark {
+        std::size_t done[2] = {0, 0};
+        int side = 0;
+        edits::Comparison::Shown shown = edits::Comparison::Shown::None;
+        std::uint64_t pushes = 0;
+    };
+    Mark MarkNow() const;
+    void Hold(const Mark& before, const char* refusedKey);
+    void WatchHeld();
 
     TfmMain& w_;
     LQuietServices quiet_;
@@ -88,10 +109,17 @@ class LMainUndo : public QObject, public LSequenceEvents, private settings::LSet
     int side_ = 0;        // the history of the side shown
     int historyOfA_ = 1;  // the history of side A while comparing
     edits::Comparison comparison_;
-    bool held_ = false;        // a mouse button is down
-    bool applying_ = false;    // an undo, redo or switch is sending
-    bool absorbRead_ = false;  // the re-read after an undo's link change is no step
-    QString command_;          // the menu command of the gesture under way
+    bool held_ = false;         // a mouse button is down
+    bool applying_ = false;     // an undo, redo or switch is sending
+    bool absorbRead_ = false;   // the re-read after an undo's link change is no step
+    QString command_;           // the menu command of the gesture under way
+    std::uint64_t pushes_ = 0;  // steps pushed (and fresh starts): a walk's mark is stale after one
+    bool walkHeld_ = false;     // a walk's requests are not all answered yet
+    bool refused_ = false;      // the processor refused one of them
+    Mark mark_;                 // the history before the first walk held
+    const char* heldKey_ = "";  // the walk's message for a refusal
+    std::string refusedWhat_;   // the request refused, for the message
+    QTimer heldWatch_;
     QTimer look_;
     QPointer<QAction> undoItem_, redoItem_;
     QPointer<QToolButton> buttonA_, buttonB_, buttonKeep_;

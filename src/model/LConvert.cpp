@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "LDeviceFacts.h"
+
 namespace ostrel {
 
 namespace {
-constexpr double kThirdOctaveStep = 1.023373891996775;  // 2^(1/30)
-constexpr int kIndexOf1kHz = 170;
+constexpr double kThirdOctaveStep = kFreqGridRatio;
+constexpr int kIndexOf1kHz = kFreqIndexOf1kHz;
 
 // The same index for 0 Hz and for what has no logarithm (a negative or NaN
 // frequency).

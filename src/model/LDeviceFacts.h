@@ -11,6 +11,8 @@ namespace ostrel {
 // A frequency is an index on the device's 1/30-octave grid, 170 = 1 kHz:
 // 0..300, 19.7 Hz .. 20.16 kHz (FreqToIndex, IndexToFreq in LConvert.h).
 inline constexpr int kFreqIndexMax = 300;
+inline constexpr int kFreqIndexOf1kHz = 170;
+inline constexpr double kFreqGridRatio = 1.023373891996775;  // the double nearest to 2^(1/30)
 
 // A PEQ band's gain code: dB * 10 + 120, 0..240 (-12..+12 dB in 0.1 dB).
 inline constexpr int kPeqGainCodeZero = 120;

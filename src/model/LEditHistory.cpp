@@ -133,7 +133,34 @@ std::optional<std::string> Refusal(const Changes& changes, Side side, const LUni
     return std::nullopt;
 }
 
-int Apply(const Changes& changes, Side side, LUnitControl& model) {
+namespace {
+
+// Applies in the order given on a copy of the model: whether every setting
+// ends on its value.
+bool EndsRight(const Changes& changes, Side side, const LUnitControl& model) {
+    Scratch scratch(model);
+    LUnitControl& m = scratch.model;
+    for (const Change& c : changes) {
+        const Setting& s = *c.setting;
+        if (s.row->current(m, s.target) != ValueOf(c, side))
+            s.row->apply(m, s.target, ValueOf(c, side));
+    }
+    return std::all_of(changes.begin(), changes.end(), [&](const Change& c) {
+        return c.setting->row->current(m, c.setting->target) == ValueOf(c, side);
+    });
+}
+
+}  // namespace
+
+Changes Ordered(const Changes& changes, Side side, const LUnitControl& model) {
+    if (EndsRight(changes, side, model)) return changes;
+    Changes reversed(changes.rbegin(), changes.rend());
+    if (EndsRight(reversed, side, model)) return reversed;
+    return changes;
+}
+
+int Apply(const Changes& given, Side side, LUnitControl& model) {
+    const Changes changes = Ordered(given, side, model);
     int applied = 0;
     for (const Change& c : changes) {
         const settings::Value& value = ValueOf(c, side);

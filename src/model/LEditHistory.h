@@ -47,7 +47,13 @@ enum class Side { Before, After };
 std::optional<std::string> Refusal(const Changes& changes, Side side, const LUnitControl& model,
                                    std::span<const std::uint8_t> panelLockFlags);
 
-// Applies the side's values in order through the table's setters, skipping
+// The order in which to apply the changes so that each ends on the side's
+// value: the table's, unless one setter moves another setting of the list
+// along (a test tone frequency picks the sine), then the reverse when that
+// ends right.
+Changes Ordered(const Changes& changes, Side side, const LUnitControl& model);
+
+// Applies the side's values in Ordered order through the table's setters, skipping
 // a setting that already holds its value (a member of a link group that its
 // master's edit moved along). Returns the settings applied.
 int Apply(const Changes& changes, Side side, LUnitControl& model);

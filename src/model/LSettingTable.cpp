@@ -25,6 +25,26 @@
 namespace ostrel::settings {
 
 namespace {
+constexpr std::array<const char*, 11> kPeqTypeKeys = {
+    "SID_EQ_TYPE0", "SID_EQ_TYPE1", "SID_EQ_TYPE2", "SID_EQ_TYPE3", "SID_EQ_TYPE4", "SID_EQ_TYPE5",
+    "SID_EQ_TYPE6", "SID_EQ_TYPE7", "SID_EQ_TYPE8", "SID_EQ_TYPE9", "SID_EQ_TYPE10"};
+
+}  // namespace
+
+// The English texts of the band types, as the window's editor shows them
+// (the table's views are no terminated strings: kept as strings of their own).
+std::array<const char*, 11> PeqTypeNames() {
+    static const std::array<std::string, 11> texts = [] {
+        std::array<std::string, 11> t;
+        for (std::size_t k = 0; k < t.size(); ++k) t[k] = EnglishText(kPeqTypeKeys[k]);
+        return t;
+    }();
+    std::array<const char*, 11> names{};
+    for (std::size_t k = 0; k < names.size(); ++k) names[k] = texts[k].c_str();
+    return names;
+}
+
+namespace {
 
 // The box's unchanged test must never turn a value away here: `set` tells an
 // unchanged value itself, so the entry rules meet a position no slider has.
@@ -49,22 +69,6 @@ constexpr std::array<const char*, 3> kInputInterfaces = {"Analog", "AES/EBU", "D
 constexpr std::array<const char*, 2> kOutputInterfaces = {"Analog", "AES/EBU"};
 constexpr std::array<const char*, 2> kDante12 = {"Output1/2", "Output5/6"};
 constexpr std::array<const char*, 2> kDante34 = {"Output3/4", "Output7/8"};
-constexpr std::array<const char*, 11> kPeqTypeKeys = {
-    "SID_EQ_TYPE0", "SID_EQ_TYPE1", "SID_EQ_TYPE2", "SID_EQ_TYPE3", "SID_EQ_TYPE4", "SID_EQ_TYPE5",
-    "SID_EQ_TYPE6", "SID_EQ_TYPE7", "SID_EQ_TYPE8", "SID_EQ_TYPE9", "SID_EQ_TYPE10"};
-
-// The English texts of the band types, as the window's editor shows them
-// (the table's views are no terminated strings: kept as strings of their own).
-std::array<const char*, 11> PeqTypeNames() {
-    static const std::array<std::string, 11> texts = [] {
-        std::array<std::string, 11> t;
-        for (std::size_t k = 0; k < t.size(); ++k) t[k] = EnglishText(kPeqTypeKeys[k]);
-        return t;
-    }();
-    std::array<const char*, 11> names{};
-    for (std::size_t k = 0; k < names.size(); ++k) names[k] = texts[k].c_str();
-    return names;
-}
 std::array<const char*, 21> SlopeNames() {
     std::array<const char*, 21> names{"off"};
     std::copy(kSlopeItems.begin(), kSlopeItems.end(), names.begin() + 1);

@@ -117,10 +117,4 @@ std::optional<int> FindWord(std::string_view text, std::span<const char* const> 
     return std::nullopt;
 }
 
-std::string Trim(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return std::string(text);
-}
-
 }  // namespace ostrel::settings

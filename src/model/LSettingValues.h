@@ -6,10 +6,13 @@
 // take a value beyond a limit as the limit: a script gets a refusal instead.
 // No Qt here.
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "LText.h"
 
 namespace ostrel::settings {
 
@@ -30,7 +33,8 @@ bool WithinShown(double value, Units units, std::string_view lowText, std::strin
 // ("lowshelf" finds "Low Shelf"); nullopt when it is none of them.
 std::optional<int> FindWord(std::string_view text, std::span<const char* const> words);
 
-// The text without its leading and trailing blanks (the window's list texts).
-std::string Trim(std::string_view text);
+// The English names of the band types 0..10 ("Peak" .. "Bandstop"), as the
+// window's band editor shows them.
+std::array<const char*, 11> PeqTypeNames();
 
 }  // namespace ostrel::settings

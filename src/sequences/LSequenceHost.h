@@ -172,6 +172,9 @@ class LSequenceEvents {
     virtual void OnDownloadComplete() {}
     // The connection ended (a requested end, a broken link or a refusal).
     virtual void OnOffline() {}
+    // The processor refused a request (its answer 0x02), before the refusal
+    // is told: every refusal, also those of a run told once.
+    virtual void OnRefused(std::uint8_t /*request*/) {}
 };
 
 }  // namespace ostrel

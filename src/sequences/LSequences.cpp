@@ -259,6 +259,7 @@ void LSequences::OnAcknowledge(std::uint8_t request) {
 }
 
 void LSequences::OnRefusal(std::uint8_t request) {
+    if (events) events->OnRefused(request);
     LProgressWindow* progress = host_.Progress();
     LMainFace* face = host_.Face();
     const bool attempt = connecting && !connected;

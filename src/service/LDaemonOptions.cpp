@@ -14,6 +14,7 @@
 #include "LCliArgs.h"
 #include "LCliFiles.h"
 #include "LPresetFile.h"
+#include "LText.h"
 
 namespace ostrel::service {
 
@@ -46,13 +47,6 @@ bool HostPort(const std::string& what, const std::string& text, std::string& hos
         return false;
     }
     return true;
-}
-
-std::string Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return std::string(text);
 }
 
 bool GoodName(const std::string& name) {

@@ -12,6 +12,7 @@
 #include "LNameCodec.h"
 #include "LPassword.h"
 #include "LSettingTable.h"
+#include "LText.h"
 #include "LUnitControl.h"
 
 namespace ostrel::service {
@@ -29,11 +30,6 @@ constexpr auto kLastBackOff = 8000ms;  // ... up to this
 constexpr auto kLevelAnswer = 2000ms;  // a level reply later than this is no answer
 constexpr auto kLevelFresh = 50ms;     // a reply this young answers GET levels itself
 constexpr int kMaxLevelRate = 20;
-
-std::string Trimmed(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return s;
-}
 
 }  // namespace
 
@@ -362,7 +358,7 @@ void LProcessorCore::GoOffline() {
 
 std::string LProcessorCore::PresetName(int number) const {
     if (number < 0 || number > 30) return "";
-    return Trimmed(DecodeName(device_.presetNames[std::size_t(number)]));
+    return TrimNamePadding(DecodeName(device_.presetNames[std::size_t(number)]));
 }
 
 Json LProcessorCore::PresetJson() const {

@@ -10,13 +10,16 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "FLinkSel.h"
+#include "FTest.h"
 #include "JourneyDevice.h"
 #include "LEditHistory.h"
 #include "LMainUndo.h"
@@ -28,6 +31,7 @@
 #include "MyPEQType10.h"
 #include "ProgramActions.h"
 #include "RequestJournal.h"
+#include "SignalWidgets.h"
 
 namespace undo_test {
 
@@ -183,6 +187,22 @@ class Undo : public testing::Test {
 
     QAction* Item(const char* name) { return rig.MenuItem(name); }
 
+    // The processor refuses the request of this frame, at its occurrence
+    // among `frames` (the requests the next walk sends).
+    void RefuseNext(const std::vector<BSTM>& frames, std::size_t k) {
+        ASSERT_LT(k, frames.size());
+        const std::uint8_t code = frames[k][5];
+        int occurrence = 0;
+        for (std::size_t i = 0; i <= k; ++i) occurrence += frames[i][5] == code;
+        rig.Device([&](devsim::DeviceSim& d) {
+            devsim::OddAnswer odd;
+            odd.request = code;
+            odd.occurrence = occurrence;
+            odd.twist = devsim::Twist::Refused;
+            d.AnswerOddlyFromNow(odd);
+        });
+    }
+
     // Undo by the menu item: the state before the last step comes back.
     void ExpectUndoneTo(const State& before, const State& after) {
         rig.ClearRequests();
@@ -316,6 +336,204 @@ TEST_F(Undo, AnUndoThePanelLockHoldsIsToldAndLeavesTheHistory) {
     ASSERT_TRUE(Idle());
     EXPECT_EQ(W().unitControl->GetGain(6), 280);
     EXPECT_EQ(Item("Redo")->text(), "Redo Out 3 gain");
+}
+
+// Every message the information box shows, answered with OK.
+class Told {
+  public:
+    Told()
+        : modal_([this](QWidget* top) {
+              if (top->objectName() != "fmInformation") return false;
+              texts.push_back(top->findChild<QLabel*>("lbMessage")->text());
+              UserClick(top->findChild<QPushButton*>("btnOK"));
+              return false;
+          }) {}
+    std::vector<QString> texts;
+
+  private:
+    WhenModal modal_;
+};
+
+TEST_F(Undo, AnUndoOrRedoTheProcessorRefusesIsToldOnceAndLeavesTheHistory) {
+    const State before = Now();
+    CopyInputAToB();  // In B's gain and delay
+    const State copied = Now();
+    const std::vector<BSTM> back = FramesBetween(copied.model, before.model);
+    ASSERT_EQ(back.size(), 2u);
+    ASSERT_NE(back[0][5], back[1][5]);
+    Told told;
+
+    // The processor takes the gain and refuses the delay.
+    RefuseNext(back, 1);
+    Keys(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(RunUntil([&] { return !told.texts.empty(); }, 10000));
+    const State refused = Now();
+    ASSERT_EQ(told.texts.size(), 1u);
+    EXPECT_TRUE(told.texts[0].startsWith("Cannot Undo !!")) << told.texts[0].toStdString();
+    EXPECT_TRUE(told.texts[0].contains(mcs::RequestName(back[1][5])))
+        << told.texts[0].toStdString();
+    // The step is still to undo; the window shows what the processor holds:
+    // the gain undone, the delay as the copy left it.
+    EXPECT_EQ(Item("Undo")->text(), "Undo In B");
+    EXPECT_FALSE(Item("Redo")->isEnabled());
+    EXPECT_EQ(W().undo->History().Done(), W().undo->History().Size());
+    EXPECT_TRUE(refused.model == refused.device);
+    const std::size_t gainB = LUnitControl::FieldOffset(1, unit::kInGain, unit::kOutGain);
+    const std::size_t delayB = LUnitControl::FieldOffset(1, unit::kInDelay, unit::kOutDelay);
+    EXPECT_EQ(unit::ReadU16(refused.device, gainB), unit::ReadU16(before.device, gainB));
+    EXPECT_EQ(unit::ReadU16(refused.device, delayB), unit::ReadU16(copied.device, delayB));
+    EXPECT_EQ(refused.controls[2], before.controls[2]);  // In B's gain
+    EXPECT_EQ(refused.controls[5], copied.controls[5]);  // In B's delay
+
+    // Undone again, the step sends only what the processor still lacks.
+    rig.ClearRequests();
+    rig.Trigger("Undo");
+    ExpectState(before, "after the second undo");
+    EXPECT_EQ(Journal(), std::vector<BSTM>{back[1]});
+    EXPECT_EQ(Item("Redo")->text(), "Redo In B");
+
+    // A redo refused at its first request: the step stays undone.
+    const std::vector<BSTM> forth = FramesBetween(before.model, copied.model);
+    RefuseNext(forth, 0);
+    rig.Trigger("Redo");
+    ASSERT_TRUE(RunUntil([&] { return told.texts.size() > 1; }, 10000));
+    const State redoRefused = Now();
+    ASSERT_EQ(told.texts.size(), 2u);
+    EXPECT_TRUE(told.texts[1].startsWith("Cannot Redo !!")) << told.texts[1].toStdString();
+    EXPECT_EQ(Item("Redo")->text(), "Redo In B");
+    EXPECT_FALSE(Item("Undo")->isEnabled());
+    EXPECT_TRUE(redoRefused.model == redoRefused.device);
+    rig.Trigger("Redo");
+    ExpectState(copied, "after the second redo");
+    RunFor(50);
+    EXPECT_EQ(told.texts.size(), 2u);
+}
+
+TEST_F(Undo, ASwitchTheProcessorRefusesStaysOnTheSideShown) {
+    const State a = Now();
+    UserClick(W().Find<QWidget>("sbCompareA"));
+    UserClick(W().Find<QWidget>("rzbMenuGain"));
+    for (int ch = 4; ch < 7; ++ch) TypeInto(C("cvdGainBackup", ch), QString::number(-2 - ch));
+    const State b = Now();
+    const std::vector<BSTM> toA = FramesBetween(b.model, a.model);
+    ASSERT_EQ(toA.size(), 3u);
+    Told told;
+    RefuseNext(toA, 1);
+    UserClick(W().Find<QWidget>("sbCompareA"));
+    ASSERT_TRUE(RunUntil([&] { return !told.texts.empty(); }, 10000));
+    const State refused = Now();
+    ASSERT_EQ(told.texts.size(), 1u);
+    EXPECT_TRUE(told.texts[0].startsWith("Cannot Switch between A and B !!"))
+        << told.texts[0].toStdString();
+    EXPECT_TRUE(W().Find<QToolButton>("sbCompareB")->isChecked());
+    EXPECT_FALSE(W().Find<QToolButton>("sbCompareA")->isChecked());
+    EXPECT_EQ(W().undo->ShownSide(), ostrel::edits::Comparison::Shown::B);
+    EXPECT_TRUE(refused.model == refused.device);
+    // The first and the last output as A has them, the one refused as B.
+    EXPECT_EQ(W().unitControl->GetGain(4),
+              unit::ReadU16(a.model, LUnitControl::FieldOffset(4, unit::kInGain, unit::kOutGain)));
+    EXPECT_EQ(W().unitControl->GetGain(5),
+              unit::ReadU16(b.model, LUnitControl::FieldOffset(5, unit::kInGain, unit::kOutGain)));
+    // The switch goes through when asked again.
+    UserClick(W().Find<QWidget>("sbCompareA"));
+    ExpectState(a, "A shown");
+    EXPECT_TRUE(W().Find<QToolButton>("sbCompareA")->isChecked());
+}
+
+// What the window's owner of edits announces.
+class Heard : public ostrel::settings::LSettingListener {
+  public:
+    explicit Heard(ostrel::settings::LSettingEditor& editor) : editor_(editor) {
+        editor_.AddListener(*this);
+    }
+    ~Heard() override { editor_.RemoveListener(*this); }
+    void OnSettingChanged(const ostrel::settings::Change& c) override {
+        changes.push_back({c.setting->name, c.before, c.after, std::string(c.source)});
+    }
+    struct Heardof {
+        std::string name, before, after, source;
+    };
+    std::vector<Heardof> changes;
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const Heardof& c : changes) names.push_back(c.name);
+        return names;
+    }
+
+  private:
+    ostrel::settings::LSettingEditor& editor_;
+};
+
+TEST_F(Undo, TheTestToneWindowsEditsAreAnnouncedAndUndone) {
+    const State start = Now();
+    Heard heard(*W().editor);
+    std::vector<State> states;
+    signaltest::WithModal(W(), "TestTone", [&](QDialog*) {
+        signaltest::Click(fmTest->rbPinkNoise);
+        states.push_back(Now());
+        signaltest::Pick(fmTest->cbSineFreq, 17);  // 1KHz: the sine with it
+        states.push_back(Now());
+        fmTest->isToneGain->setFocus();
+        QTest::keyClick(fmTest->isToneGain, Qt::Key_Left);  // half a dB down
+        states.push_back(Now());
+        signaltest::Click(fmTest->bnExit);
+    });
+    ASSERT_EQ(states.size(), 3u);
+    const std::vector<std::string> names = {"test.signal", "test.signal", "test.freq",
+                                            "test.level"};
+    ASSERT_EQ(heard.Names(), names);
+    EXPECT_EQ(heard.changes[0].after, "Pink Noise");
+    EXPECT_EQ(heard.changes[1].before, "Pink Noise");
+    EXPECT_EQ(heard.changes[1].after, "Sine Wave");
+    EXPECT_EQ(heard.changes[2].after, "1KHz");
+    EXPECT_EQ(heard.changes[3].after, "-20.5dB");
+    for (const auto& c : heard.changes) EXPECT_EQ(c.source, "window") << c.name;
+    // The processor took each; each pick is a step of its own.
+    EXPECT_TRUE(states[2].device == states[2].model);
+    EXPECT_EQ(W().undo->History().Size(), 3u);
+    for (int k = 2; k >= 0; --k) {
+        SCOPED_TRACE("undo " + std::to_string(3 - k));
+        rig.ClearRequests();
+        rig.Trigger("Undo");
+        const State& before = k == 0 ? start : states[std::size_t(k - 1)];
+        ExpectState(before, "after the undo");
+        ExpectSent(FramesBetween(states[std::size_t(k)].model, before.model));
+    }
+    EXPECT_EQ(fmTest->rbAnalogIn->isChecked(), true);
+}
+
+// A drag announces each value it sends, a copy what it moved onto its
+// destination: from the window, in order, each from the value before it.
+TEST_F(Undo, ADragAndACopyAreAnnouncedValueByValue) {
+    const State start = Now();
+    Heard heard(*W().editor);
+    DragBand(12);
+    const State dragged = Now();
+    ASSERT_FALSE(heard.changes.empty());
+    EXPECT_LE(heard.changes.size(), 2u * 12u) << "an announcement per pixel";
+    std::map<std::string, std::string> last;
+    for (const auto& c : heard.changes) {
+        EXPECT_TRUE(c.name == "out.3.peq.2.freq" || c.name == "out.3.peq.2.gain") << c.name;
+        EXPECT_EQ(c.source, "window");
+        EXPECT_NE(c.before, c.after) << c.name;
+        if (last.count(c.name)) {
+            EXPECT_EQ(c.before, last[c.name]) << c.name;
+        }
+        last[c.name] = c.after;
+    }
+    EXPECT_EQ(last.size(), 2u);
+    heard.changes.clear();
+    CopyInputAToB();
+    const State copied = Now();
+    const std::vector<std::string> moved = {"in.B.gain", "in.B.delay"};
+    EXPECT_EQ(heard.Names(), moved);
+    for (const auto& c : heard.changes) EXPECT_NE(c.before, c.after) << c.name;
+    EXPECT_EQ(W().undo->History().Size(), 2u);
+    rig.Trigger("Undo");
+    ExpectState(dragged, "after the copy's undo");
+    rig.Trigger("Undo");
+    ExpectState(start, "after the drag's undo");
+    (void)copied;
 }
 
 TEST_F(Undo, APresetFileSentToTheProcessorIsOneStep) {

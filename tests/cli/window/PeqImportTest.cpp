@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "CliRig.h"
 #include "FInformation.h"
@@ -190,6 +191,54 @@ TEST(PeqImportWindow, TheMenuItemAndOstrelSendTheSameRequests) {
         EXPECT_EQ(window.rig.w->plots[std::size_t(c.channel)]->sections[0].code,
                   band.bypass ? 10 : ostrel::PeqTypeCode(band.device.type));
     }
+}
+
+// The import is announced setting by setting, each once, and is one step
+// that the Edit menu's Undo takes back whole.
+TEST(PeqImportWindow, AnImportIsAnnouncedAndUndoneAsOneStep) {
+    struct Heard : ostrel::settings::LSettingListener {
+        std::vector<ostrel::settings::Change> changes;
+        std::vector<std::string> befores, afters;
+        void OnSettingChanged(const ostrel::settings::Change& c) override {
+            changes.push_back({c.setting, {}, {}, {}});
+            befores.push_back(c.before);
+            afters.push_back(c.after);
+        }
+    } heard;
+    Window window;
+    window.ShowPage(6);
+    ASSERT_TRUE(RunUntil([&] { return window.Settled(); }));
+    const unit::Image before = window.Image();
+    window.rig.w->editor->AddListener(heard);
+    window.rig.w->choosePeqFile = [] {
+        return std::optional<std::string>(PeqFixture("basic.txt"));
+    };
+    ReportSeen seen;
+    WhenModal answer = AnswerReport(seen, false);
+    window.rig.Trigger("PeqImport");
+    ASSERT_TRUE(RunUntil([&] { return answer.Done(); }));
+    ASSERT_TRUE(RunUntil([&] { return window.Settled(); }));
+    window.rig.w->editor->RemoveListener(heard);
+    const unit::Image imported = window.Image();
+    ASSERT_NE(imported, before);
+    ASSERT_FALSE(heard.changes.empty());
+    std::set<const ostrel::settings::Setting*> seenSettings;
+    for (std::size_t k = 0; k < heard.changes.size(); ++k) {
+        const std::string& name = heard.changes[k].setting->name;
+        EXPECT_EQ(name.rfind("out.3.", 0), 0u) << name;
+        EXPECT_NE(heard.befores[k], heard.afters[k]) << name;
+        EXPECT_TRUE(seenSettings.insert(heard.changes[k].setting).second) << name << " twice";
+    }
+    // The import is a step once its gesture has ended.
+    ASSERT_TRUE(RunUntil([&] {
+        return !window.rig.w->sequences->readingParameters &&
+               window.rig.MenuItem("Undo")->isEnabled();
+    }));
+    window.rig.Trigger("Undo");
+    EXPECT_TRUE(RunUntil([&] { return window.Settled() && window.Image() == before; }));
+    EXPECT_EQ(window.Image(), before);
+    window.rig.Trigger("Redo");
+    EXPECT_TRUE(RunUntil([&] { return window.Settled() && window.Image() == imported; }));
 }
 
 TEST(PeqImportWindow, AFileDroppedOnThePlotDoesTheSame) {
