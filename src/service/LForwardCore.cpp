@@ -21,9 +21,9 @@ using namespace std::chrono_literals;
 // Forwarded requests that change nothing on the processor: the reads, the
 // identity, the keep-alive.
 constexpr std::uint8_t kReadOnly[] = {
-    mcs::KeepAlive,       mcs::Identify,       mcs::ReadEeprom,     mcs::ReadPresetFlags,
-    mcs::NextChunk,       mcs::ReadPresetChunk, mcs::ReadPresetName, mcs::ReadUnitStatus,
-    mcs::ReadLevels,      mcs::ReadFirBlock,
+    mcs::KeepAlive,  mcs::Identify,        mcs::ReadEeprom,     mcs::ReadPresetFlags,
+    mcs::NextChunk,  mcs::ReadPresetChunk, mcs::ReadPresetName, mcs::ReadUnitStatus,
+    mcs::ReadLevels, mcs::ReadFirBlock,
 };
 
 // The read-back after forwarded changes waits until the clients have paused
@@ -87,7 +87,18 @@ void LProcessorCore::Forward(const BSTM& frame,
             device_.Sequences().currentPreset = request.data[0];
             AnnounceRecall();
         } else if (code == mcs::StorePreset && request.data[0] >= 1 && request.data[0] <= 30) {
+            // Stored under the name the live image holds (0x26 came first).
             device_.Sequences().currentPreset = request.data[0];
+            // As the recall list shows it: a zero byte as a space.
+            std::string name(unit::kPresetNameSize, ' ');
+            for (std::size_t i = 0; i < name.size(); ++i)
+                if (const auto b = device_.Model().image[unit::kPresetName + i]; b != 0)
+                    name[i] = static_cast<char>(b);
+            device_.presetNames[request.data[0]] = name;
+        } else if (code == mcs::PresetName) {
+            auto& image = device_.Model().image;
+            for (std::size_t i = 0; i < unit::kPresetNameSize; ++i)
+                image[unit::kPresetName + i] = i < request.data.size() ? request.data[i] : 0;
         }
     }
     forwardChanged_ = true;
@@ -99,8 +110,7 @@ void LProcessorCore::ReadBackForwarded() {
     forwardChanged_ = false;
     const int reads = device_.readsComplete;
     device_.Sequences().StartParameterRead();
-    if (device_.Await([this, reads] { return device_.readsComplete > reads; }))
-        Publish("forward");
+    if (device_.Await([this, reads] { return device_.readsComplete > reads; })) Publish("forward");
 }
 
 void LProcessorCore::ForwardClientLeft(const std::string& peer, bool busy) {

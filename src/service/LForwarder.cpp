@@ -71,9 +71,10 @@ std::optional<std::vector<PeerRule>> ParsePeerRules(const std::string& text, std
             rule.prefix = value;
         }
         if (ec || entry.empty()) {
-            error = "--forward-allow takes addresses and networks (ADDR or ADDR/BITS) "
-                    "separated by commas, not '" +
-                    entry + "'";
+            error =
+                "--forward-allow takes addresses and networks (ADDR or ADDR/BITS) "
+                "separated by commas, not '" +
+                entry + "'";
             return std::nullopt;
         }
         if (rule.address.is_v4()) rule.prefix += 96;  // compared in the IPv6-mapped form
@@ -131,11 +132,9 @@ class LForwarder::Client : public LEventSink, public std::enable_shared_from_thi
 
   private:
     void Read() {
-        socket_.async_read_some(
-            asio::buffer(buffer_),
-            [self = shared_from_this()](boost::system::error_code ec, std::size_t n) {
-                self->OnRead(ec, n);
-            });
+        socket_.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](
+                                                           boost::system::error_code ec,
+                                                           std::size_t n) { self->OnRead(ec, n); });
     }
 
     void OnRead(boost::system::error_code ec, std::size_t n) {
@@ -151,13 +150,13 @@ class LForwarder::Client : public LEventSink, public std::enable_shared_from_thi
             });
         if (framer_.Dropped() > 0 || framer_.TooLong() > 0) {
             SayOfForward("forward: closed the connection of " + peer_ +
-                ": it sent bytes that are no request frames");
+                         ": it sent bytes that are no request frames");
             Close();
             return;
         }
         if (waiting_.size() > kMaxWaiting) {
             SayOfForward("forward: closed the connection of " + peer_ + ": more than " +
-                std::to_string(kMaxWaiting) + " requests waiting");
+                         std::to_string(kMaxWaiting) + " requests waiting");
             Close();
             return;
         }
@@ -176,9 +175,8 @@ class LForwarder::Client : public LEventSink, public std::enable_shared_from_thi
             inFlight_ = true;
             auto ack = std::make_shared<BSTM>(Acknowledgement(frame[kFrameRequestIdAt]));
             asio::async_write(socket_, asio::buffer(*ack),
-                              [self = shared_from_this(), ack](boost::system::error_code, std::size_t) {
-                                  self->Close();
-                              });
+                              [self = shared_from_this(), ack](boost::system::error_code,
+                                                               std::size_t) { self->Close(); });
             return;
         }
         inFlight_ = true;
@@ -199,16 +197,16 @@ class LForwarder::Client : public LEventSink, public std::enable_shared_from_thi
             return;
         }
         auto bytes = std::make_shared<BSTM>(*answer);
-        asio::async_write(socket_, asio::buffer(*bytes),
-                          [self = shared_from_this(), bytes](boost::system::error_code ec,
-                                                             std::size_t) {
-                              if (ec) {
-                                  self->Close();
-                                  return;
-                              }
-                              self->inFlight_ = false;
-                              self->Next();
-                          });
+        asio::async_write(
+            socket_, asio::buffer(*bytes),
+            [self = shared_from_this(), bytes](boost::system::error_code ec, std::size_t) {
+                if (ec) {
+                    self->Close();
+                    return;
+                }
+                self->inFlight_ = false;
+                self->Next();
+            });
     }
 
     void Close() {
@@ -219,9 +217,8 @@ class LForwarder::Client : public LEventSink, public std::enable_shared_from_thi
         socket_.close(ignored);
         processor_->Unsubscribe(this);
         const bool busy = inFlight_ || !waiting_.empty();
-        processor_->Job([peer = peer_, busy](LProcessorCore& core) {
-            core.ForwardClientLeft(peer, busy);
-        });
+        processor_->Job(
+            [peer = peer_, busy](LProcessorCore& core) { core.ForwardClientLeft(peer, busy); });
     }
 
     tcp::socket socket_;
@@ -269,7 +266,7 @@ std::optional<std::string> LForwarder::Listen() {
     if (!ec) udp_.bind(probeAt, ec);
     if (ec) {
         SayOfForward("forward: no discovery answers: cannot bind UDP " + options_.host + ":" +
-            std::to_string(probePort) + ": " + ec.message());
+                     std::to_string(probePort) + ": " + ec.message());
         udp_.close(ec);
     } else {
         discoveryPort_ = probePort;
@@ -290,35 +287,35 @@ void LForwarder::Stop() {
 }
 
 void LForwarder::Accept() {
-    acceptor_.async_accept(
-        asio::make_strand(ioc_), [this](boost::system::error_code ec, tcp::socket socket) {
-            if (!ec) {
-                boost::system::error_code e2;
-                const auto remote = socket.remote_endpoint(e2);
-                const std::string peer = e2 ? std::string("?")
-                                            : remote.address().to_string() + ":" +
-                                                  std::to_string(remote.port());
-                auto processor = processor_ ? processor_() : nullptr;
-                if (e2 || !PeerAllowed(options_.allow, remote.address())) {
-                    SayOfForward("forward: refused " + peer + ": not an address --forward-allow admits");
-                    socket.close(e2);
-                } else if (clients_->load() >= kMaxClients) {
-                    SayOfForward("forward: refused " + peer + ": " + std::to_string(kMaxClients) +
-                        " clients are connected already");
-                    socket.close(e2);
-                } else if (!processor || !processor->Snapshot().value("online", false)) {
-                    // As a processor that is not there: the connection ends.
-                    socket.close(e2);
-                } else {
-                    socket.set_option(tcp::no_delay(true), e2);
-                    ++*clients_;
-                    std::make_shared<Client>(std::move(socket), std::move(processor), clients_,
-                                             peer)
-                        ->Start();
-                }
+    acceptor_.async_accept(asio::make_strand(ioc_), [this](boost::system::error_code ec,
+                                                           tcp::socket socket) {
+        if (!ec) {
+            boost::system::error_code e2;
+            const auto remote = socket.remote_endpoint(e2);
+            const std::string peer =
+                e2 ? std::string("?")
+                   : remote.address().to_string() + ":" + std::to_string(remote.port());
+            auto processor = processor_ ? processor_() : nullptr;
+            if (e2 || !PeerAllowed(options_.allow, remote.address())) {
+                SayOfForward("forward: refused " + peer +
+                             ": not an address --forward-allow admits");
+                socket.close(e2);
+            } else if (clients_->load() >= kMaxClients) {
+                SayOfForward("forward: refused " + peer + ": " + std::to_string(kMaxClients) +
+                             " clients are connected already");
+                socket.close(e2);
+            } else if (!processor || !processor->Snapshot().value("online", false)) {
+                // As a processor that is not there: the connection ends.
+                socket.close(e2);
+            } else {
+                socket.set_option(tcp::no_delay(true), e2);
+                ++*clients_;
+                std::make_shared<Client>(std::move(socket), std::move(processor), clients_, peer)
+                    ->Start();
             }
-            if (acceptor_.is_open()) Accept();
-        });
+        }
+        if (acceptor_.is_open()) Accept();
+    });
 }
 
 void LForwarder::ReceiveProbe() {
