@@ -211,7 +211,7 @@ std::optional<DaemonOptions> ParseDaemonArguments(std::span<const std::string> a
         } else if (a == "--forward") {
             auto v = value();
             if (!v) return std::nullopt;
-            o.forward = true;
+            o.forward = o.forwardGiven = true;
             if (!HostPort("--forward", *v, o.forwardHost, o.forwardPort, error))
                 return std::nullopt;
         } else if (a == "--no-forward") {

@@ -29,6 +29,7 @@ struct DaemonOptions {
     // peers admitted (comma-separated addresses and ADDR/BITS networks;
     // empty: loopback alone).
     bool forward = true;
+    bool forwardGiven = false;  // --forward: a port that cannot be had is an error
     std::string forwardHost = "127.0.0.1";
     std::uint16_t forwardPort = 9761;
     std::string forwardAllow;

@@ -10,6 +10,7 @@
 
 #include "LCmd.h"
 #include "LFramer.h"
+#include "LListen.h"
 #include "LNetDiscovery.h"
 
 namespace ostrel::service {
@@ -245,18 +246,11 @@ LForwarder::LForwarder(asio::io_context& ioc, ForwardOptions options,
 LForwarder::~LForwarder() = default;
 
 std::optional<std::string> LForwarder::Listen() {
+    if (auto problem =
+            OpenListener(acceptor_, options_.host, options_.port, "--forward", "forward"))
+        return problem;
     boost::system::error_code ec;
-    const auto address =
-        asio::ip::make_address(options_.host == "localhost" ? "127.0.0.1" : options_.host, ec);
-    if (ec) return "--forward: '" + options_.host + "' is no IP address";
-    const tcp::endpoint endpoint(address, options_.port);
-    acceptor_.open(endpoint.protocol(), ec);
-    if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
-    if (!ec) acceptor_.bind(endpoint, ec);
-    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
-    if (ec)
-        return "cannot forward on " + options_.host + ":" + std::to_string(options_.port) + ": " +
-               ec.message();
+    const auto address = acceptor_.local_endpoint().address();
     port_ = acceptor_.local_endpoint().port();
     Accept();
 

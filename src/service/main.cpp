@@ -158,14 +158,20 @@ int main(int argc, char** argv) {
     if (forward.on) {
         if (auto problem = forwarder.Listen()) {
             Say(*problem);
-            StopProcessors(*http.Processors());
-            return 1;
+            if (options->forwardGiven) {
+                StopProcessors(*http.Processors());
+                return 1;
+            }
+            // The default port taken (another program on 9761): the API
+            // serves on without it.
+            Say("no forwarded port; give --forward ADDR:PORT for one");
+        } else {
+            Say("forwarding " + specs->front().name + " on " + forward.host + ":" +
+                std::to_string(forwarder.Port()) +
+                (forwarder.DiscoveryPort() != 0
+                     ? " (discovery on UDP " + std::to_string(forwarder.DiscoveryPort()) + ")"
+                     : std::string()));
         }
-        Say("forwarding " + specs->front().name + " on " + forward.host + ":" +
-            std::to_string(forwarder.Port()) +
-            (forwarder.DiscoveryPort() != 0
-                 ? " (discovery on UDP " + std::to_string(forwarder.DiscoveryPort()) + ")"
-                 : std::string()));
     }
     Say("listening on " + server.host + ":" + std::to_string(http.Port()));
 
