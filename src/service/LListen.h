@@ -24,7 +24,8 @@ inline std::optional<std::string> OpenListener(boost::asio::ip::tcp::acceptor& a
     if (!ec) acceptor.set_option(boost::asio::socket_base::reuse_address(true), ec);
     if (!ec) acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(boost::asio::socket_base::max_listen_connections, ec);
-    if (ec) return "cannot " + doing + " on " + host + ":" + std::to_string(port) + ": " + ec.message();
+    if (ec)
+        return "cannot " + doing + " on " + host + ":" + std::to_string(port) + ": " + ec.message();
     return std::nullopt;
 }
 

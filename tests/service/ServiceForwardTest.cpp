@@ -64,8 +64,8 @@ std::string ReadToEnd(int fd) {
 }
 
 // What the daemon sends of its own beside a forwarded client's requests.
-constexpr int kDaemons[] = {mcs::NextChunk, mcs::Delay, mcs::ReadUnitStatus,
-                            mcs::ReadPresetFlags, mcs::ReadPresetName};
+constexpr int kDaemons[] = {mcs::NextChunk, mcs::Delay, mcs::ReadUnitStatus, mcs::ReadPresetFlags,
+                            mcs::ReadPresetName};
 
 class ServiceForward : public testing::Test {
   protected:
@@ -143,13 +143,11 @@ TEST_F(ServiceForward, OstrelThroughThePortSendsWhatItSendsDirectly) {
         return m.value("type", "") == "preset" && m["preset"].value("number", -1) == 5;
     }));
     // The restore's restart: the daemon lost the processor and read it again.
-    const auto gone = ws.Next([](const Json& m) {
-        return m.value("type", "") == "online" && !m.value("online", true);
-    });
+    const auto gone = ws.Next(
+        [](const Json& m) { return m.value("type", "") == "online" && !m.value("online", true); });
     ASSERT_TRUE(gone);
-    EXPECT_TRUE(ws.Next([](const Json& m) {
-        return m.value("type", "") == "online" && m.value("online", false);
-    }));
+    EXPECT_TRUE(ws.Next(
+        [](const Json& m) { return m.value("type", "") == "online" && m.value("online", false); }));
     ASSERT_TRUE(AwaitOnline(daemon.Port(), "0", true));
     // The daemon holds the preset the processor holds.
     EXPECT_EQ(Get(daemon.Port(), "/api/v1/devices/0").Doc()["preset"]["number"],
@@ -211,8 +209,8 @@ TEST_F(ServiceForward, AClientThatSendsGarbageIsClosedAndTheProcessorStays) {
     }
     EXPECT_TRUE(daemon.Says("no request frames")) << daemon.Err();
     // The processor's link and the API are as they were.
-    const HttpReply r = Http(daemon.Port(), "PATCH", "/api/v1/devices/0/settings",
-                             R"({"out.2.mute": "on"})");
+    const HttpReply r =
+        Http(daemon.Port(), "PATCH", "/api/v1/devices/0/settings", R"({"out.2.mute": "on"})");
     EXPECT_EQ(r.status, 200) << r.body;
     // And a client that goes in the middle of its requests is told of.
     WsClient ws(daemon.Port(), "/api/v1/devices/0/events");
