@@ -37,7 +37,7 @@ constexpr auto kForwardLimit = 120s;
 
 void LProcessorCore::Forward(const BSTM& frame,
                              const std::function<void(std::optional<BSTM>)>& answer) {
-    if (!online_ || !device_.Running()) {
+    if (!online_ || !device_.Running() || device_.Keeper().ActiveLink() == nullptr) {
         answer(std::nullopt);
         return;
     }

@@ -5,8 +5,11 @@
 // directly, and the daemon's event stream shows the window's edits.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <cstring>
 
 #include "DaemonRig.h"
@@ -19,6 +22,7 @@
 
 namespace forwarded_window_test {
 
+using apptest::FileThroughMenu;
 using apptest::PresetThroughLists;
 using apptest::ProgramRig;
 using apptest::RunUntil;
@@ -37,9 +41,8 @@ bool DeviceHoldsTheModel(ProgramRig& rig) {
     });
 }
 
-// A sound engineer's session: the address typed, connect, edits on the
-// input page, store U05 with a name, recall it. Returns after the recall.
-void Session(ProgramRig& rig) {
+// The address typed into the network setup, then the link button.
+void TypeTheAddressAndConnect(ProgramRig& rig) {
     WhenModal setup([&](QWidget* top) {
         if (top != fmNetworkSetup) return false;
         const char* octets[] = {"127", "0", "0", "1"};
@@ -51,7 +54,13 @@ void Session(ProgramRig& rig) {
     ASSERT_TRUE(RunUntil([&] { return setup.Done(); }, 3000));
     ASSERT_TRUE(rig.ConnectWithTheLinkButton());
     EXPECT_EQ(rig.Widget<QLabel>("lbShowIp")->text(), "IP : 127.0.0.1");
+}
 
+// A sound engineer's session: connect, edits on the input page, store U05
+// with a name, recall it. Returns after the recall.
+void Session(ProgramRig& rig) {
+    TypeTheAddressAndConnect(rig);
+    if (testing::Test::HasFatalFailure()) return;
     UserClick(rig.Widget("rzbMenuInA"));
     TypeInto(rig.Widget("cvdGainInA"), "-3");
     UserClick(rig.Widget("rzbMuteInA"));
@@ -70,6 +79,49 @@ std::uint16_t SimPort() {
     return TfmMain::DefaultNetSettings().deviceTcpPort;
 }
 
+// The unit file: uploaded from the processor, then downloaded back, which
+// ends by restarting the processor (the link closes).
+void UnitFileRound(ProgramRig& rig, const QString& unt) {
+    // Preset 3 stored (a stored preset starts with FF FF), with a short FIR.
+    rig.Device([](devsim::DeviceSim& d) {
+        auto& three = d.presets[2];
+        three.present = true;
+        three.image = d.image;
+        three.image[0] = 0xFF;
+        three.image[1] = 0xFF;
+        apptest::SetInputTaps(three.image, 0, 3);
+        apptest::PutCoefficients(d.fir[3], 0, {0.125f, -0.25f, 0.5f});
+    });
+    TypeTheAddressAndConnect(rig);
+    if (testing::Test::HasFatalFailure()) return;
+    FileThroughMenu(rig, "Upload", unt);
+    ASSERT_TRUE(RunUntil([&] { return QFileInfo(unt).size() > 0; }));
+    ASSERT_TRUE(RunUntil([&] { return rig.w->tmInLevelDet.isActive(); }));
+    FileThroughMenu(rig, "Download", unt);
+    ASSERT_TRUE(RunUntil([&] { return rig.w->netLink() == nullptr; }, 30000));
+    ASSERT_TRUE(rig.Taken()) << "the restart is still on its way";
+    EXPECT_TRUE(rig.Device([](devsim::DeviceSim& d) { return d.resetRequested; }));
+}
+
+// The daemon on the rig's simulator, online, with the window aimed at its
+// forwarded port.
+struct DaemonBeforeTheWindow {
+    explicit DaemonBeforeTheWindow(ProgramRig& rig)
+        : daemon({"--net=127.0.0.1:" + std::to_string(SimPort())}) {
+        EXPECT_TRUE(daemon.Started()) << daemon.Err();
+        EXPECT_NE(daemon.ForwardPort(), 0) << daemon.Err();
+        EXPECT_TRUE(servicetest::AwaitOnline(daemon.Port(), "0", true)) << daemon.Err();
+        rig.w->netSettings.deviceTcpPort = daemon.ForwardPort();
+    }
+    servicetest::Daemon daemon;
+};
+
+// Around the window's requests only the daemon's reads (its read-back after
+// a store, a recall or a transfer; its connect's after a restart).
+constexpr int kDaemons[] = {
+    mcs::NextChunk, mcs::ReadUnitStatus, mcs::ReadPresetFlags, mcs::ReadPresetName,  mcs::Identify,
+    mcs::Connect,   mcs::ReadEeprom,     mcs::ReadFirBlock,    mcs::ReadPresetChunk, mcs::ReadDump};
+
 }  // namespace
 
 TEST(ForwardedWindow, DoesItsJobThroughTheDaemonWithTheSameRequests) {
@@ -84,24 +136,16 @@ TEST(ForwardedWindow, DoesItsJobThroughTheDaemonWithTheSameRequests) {
     }
 
     ProgramRig rig(ProgramRig::Medium::Tcp, /*discovery=*/false, {127, 0, 0, 2});
-    servicetest::Daemon daemon({"--net=127.0.0.1:" + std::to_string(SimPort())});
-    ASSERT_TRUE(daemon.Started()) << daemon.Err();
-    ASSERT_NE(daemon.ForwardPort(), 0) << daemon.Err();
-    ASSERT_TRUE(servicetest::AwaitOnline(daemon.Port(), "0", true)) << daemon.Err();
-    servicetest::WsClient ws(daemon.Port(), "/api/v1/devices/0/events");
+    DaemonBeforeTheWindow d(rig);
+    if (HasFailure()) return;
+    servicetest::WsClient ws(d.daemon.Port(), "/api/v1/devices/0/events");
     ASSERT_TRUE(ws.Open());
     const std::size_t atStart = rig.Requests().size();
-    // The window takes the daemon's forwarded port for the processor's.
-    rig.w->netSettings.deviceTcpPort = daemon.ForwardPort();
     Session(rig);
     if (HasFatalFailure()) return;
     const auto all = rig.Requests();
     const auto sent =
         journal::Normalise(std::vector<BSTM>(all.begin() + std::ptrdiff_t(atStart), all.end()));
-    // Around the window's requests only the daemon's reads (its read-back
-    // after the store and the recall).
-    constexpr int kDaemons[] = {mcs::NextChunk, mcs::ReadUnitStatus, mcs::ReadPresetFlags,
-                                mcs::ReadPresetName};
     EXPECT_EQ(journal::InOrderAmid(direct, sent, kDaemons), std::nullopt);
 
     // The window's edits reached the daemon's image and its event stream.
@@ -117,6 +161,39 @@ TEST(ForwardedWindow, DoesItsJobThroughTheDaemonWithTheSameRequests) {
         return m.value("type", "") == "preset" && m["preset"].value("number", -1) == 5 &&
                m["preset"].value("name", "") == "Journey";
     }));
+}
+
+TEST(ForwardedWindow, UploadsAndDownloadsTheUnitThroughTheDaemon) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    journal::Journal direct;
+    {
+        ProgramRig rig(ProgramRig::Medium::Tcp, /*discovery=*/false, {127, 0, 0, 2});
+        UnitFileRound(rig, dir.filePath("direct.unt"));
+        if (HasFatalFailure()) return;
+        direct = journal::Normalise(rig.Requests());
+    }
+    ProgramRig rig(ProgramRig::Medium::Tcp, /*discovery=*/false, {127, 0, 0, 2});
+    DaemonBeforeTheWindow d(rig);
+    if (HasFailure()) return;
+    servicetest::WsClient ws(d.daemon.Port(), "/api/v1/devices/0/events");
+    ASSERT_TRUE(ws.Open());
+    const std::size_t atStart = rig.Requests().size();
+    UnitFileRound(rig, dir.filePath("forwarded.unt"));
+    if (HasFatalFailure()) return;
+    // The same file from the processor through the daemon as directly.
+    QFile a(dir.filePath("direct.unt")), b(dir.filePath("forwarded.unt"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(a.readAll() == b.readAll());
+    const auto all = rig.Requests();
+    const auto sent =
+        journal::Normalise(std::vector<BSTM>(all.begin() + std::ptrdiff_t(atStart), all.end()));
+    EXPECT_EQ(journal::InOrderAmid(direct, sent, kDaemons), std::nullopt);
+    // The restart: the daemon lost the processor and read it again.
+    EXPECT_TRUE(ws.Next(
+        [](const Json& m) { return m.value("type", "") == "online" && !m.value("online", true); }));
+    EXPECT_TRUE(ws.Next(
+        [](const Json& m) { return m.value("type", "") == "online" && m.value("online", false); }));
 }
 
 }  // namespace forwarded_window_test
