@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <cstring>
+#include <functional>
 
 #include "DaemonRig.h"
 #include "FNetworkSetup.h"
@@ -116,6 +117,19 @@ struct DaemonBeforeTheWindow {
     servicetest::Daemon daemon;
 };
 
+// The journey on a window connected to the simulator itself: its journal.
+journal::Journal Direct(const std::function<void(ProgramRig&)>& journey) {
+    ProgramRig rig(ProgramRig::Medium::Tcp, /*discovery=*/false, {127, 0, 0, 2});
+    journey(rig);
+    return journal::Normalise(rig.Requests());
+}
+
+// The window's requests the simulator took since `from`.
+journal::Journal SentSince(ProgramRig& rig, std::size_t from) {
+    const auto all = rig.Requests();
+    return journal::Normalise(std::vector<BSTM>(all.begin() + std::ptrdiff_t(from), all.end()));
+}
+
 // Around the window's requests only the daemon's reads (its read-back after
 // a store, a recall or a transfer; its connect's after a restart).
 constexpr int kDaemons[] = {
@@ -127,13 +141,8 @@ constexpr int kDaemons[] = {
 TEST(ForwardedWindow, DoesItsJobThroughTheDaemonWithTheSameRequests) {
     // Over TCP the editor starts where no device listens, and nothing
     // answers discovery: the user types the address.
-    journal::Journal direct;
-    {
-        ProgramRig rig(ProgramRig::Medium::Tcp, /*discovery=*/false, {127, 0, 0, 2});
-        Session(rig);
-        if (HasFatalFailure()) return;
-        direct = journal::Normalise(rig.Requests());
-    }
+    const journal::Journal direct = Direct(Session);
+    if (HasFatalFailure()) return;
 
     ProgramRig rig(ProgramRig::Medium::Tcp, /*discovery=*/false, {127, 0, 0, 2});
     DaemonBeforeTheWindow d(rig);
@@ -143,10 +152,7 @@ TEST(ForwardedWindow, DoesItsJobThroughTheDaemonWithTheSameRequests) {
     const std::size_t atStart = rig.Requests().size();
     Session(rig);
     if (HasFatalFailure()) return;
-    const auto all = rig.Requests();
-    const auto sent =
-        journal::Normalise(std::vector<BSTM>(all.begin() + std::ptrdiff_t(atStart), all.end()));
-    EXPECT_EQ(journal::InOrderAmid(direct, sent, kDaemons), std::nullopt);
+    EXPECT_EQ(journal::InOrderAmid(direct, SentSince(rig, atStart), kDaemons), std::nullopt);
 
     // The window's edits reached the daemon's image and its event stream.
     const auto gain = ws.Next([](const Json& m) {
@@ -166,13 +172,9 @@ TEST(ForwardedWindow, DoesItsJobThroughTheDaemonWithTheSameRequests) {
 TEST(ForwardedWindow, UploadsAndDownloadsTheUnitThroughTheDaemon) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    journal::Journal direct;
-    {
-        ProgramRig rig(ProgramRig::Medium::Tcp, /*discovery=*/false, {127, 0, 0, 2});
-        UnitFileRound(rig, dir.filePath("direct.unt"));
-        if (HasFatalFailure()) return;
-        direct = journal::Normalise(rig.Requests());
-    }
+    const journal::Journal direct =
+        Direct([&](ProgramRig& rig) { UnitFileRound(rig, dir.filePath("direct.unt")); });
+    if (HasFatalFailure()) return;
     ProgramRig rig(ProgramRig::Medium::Tcp, /*discovery=*/false, {127, 0, 0, 2});
     DaemonBeforeTheWindow d(rig);
     if (HasFailure()) return;
@@ -185,10 +187,7 @@ TEST(ForwardedWindow, UploadsAndDownloadsTheUnitThroughTheDaemon) {
     QFile a(dir.filePath("direct.unt")), b(dir.filePath("forwarded.unt"));
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_TRUE(a.readAll() == b.readAll());
-    const auto all = rig.Requests();
-    const auto sent =
-        journal::Normalise(std::vector<BSTM>(all.begin() + std::ptrdiff_t(atStart), all.end()));
-    EXPECT_EQ(journal::InOrderAmid(direct, sent, kDaemons), std::nullopt);
+    EXPECT_EQ(journal::InOrderAmid(direct, SentSince(rig, atStart), kDaemons), std::nullopt);
     // The restart: the daemon lost the processor and read it again.
     EXPECT_TRUE(ws.Next(
         [](const Json& m) { return m.value("type", "") == "online" && !m.value("online", true); }));
