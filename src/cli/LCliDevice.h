@@ -63,6 +63,9 @@ class LCliDevice : public LSequenceHost, private LSequenceEvents {
     LCliDevice& operator=(const LCliDevice&) = delete;
 
     LSequences& Sequences() { return sequences_; }
+    // The owner of the link, for a program that also sends on behalf of
+    // others (the service's forwarded clients: LLinkKeeper::answerTaker).
+    LLinkKeeper& Keeper() { return links_; }
     LUnitControl& Model() { return model_; }
     PasswordSource password;
     ProgressSink progress;

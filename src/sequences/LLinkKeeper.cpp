@@ -266,6 +266,10 @@ void LLinkKeeper::OnLinkFrame(LLinkId link, const LLinkAnswer& answer) {
         if (!LinkHasPending()) endOver_ = true;
         return;
     }
+    if (answerTaker && answerTaker(answer)) {
+        if (answer.reply.deviceId == deviceId_) answered_ = true;
+        return;
+    }
     if (sequences == nullptr) return;
     const LLinkId outer = delivering_;
     delivering_ = link;

@@ -101,6 +101,11 @@ class LLinkKeeper : public LSequenceLink, public LLinkOwner {
 
     // Where the links' frames and errors go.
     LSequences* sequences = nullptr;
+    // A program that sends requests on behalf of someone else (the service's
+    // forwarded clients) takes their answers here before the sequences see
+    // them: true when the answer was its own. Unset: every answer is the
+    // sequences'.
+    std::function<bool(const LLinkAnswer&)> answerTaker;
     // The media new links open on; a program's tests give their own (a
     // recording writer, a fake port). Only while no link is open.
     void SetMedia(LLinkMedia& media);

@@ -202,6 +202,18 @@ std::optional<DaemonOptions> ParseDaemonArguments(std::span<const std::string> a
             auto v = value();
             if (!v) return std::nullopt;
             o.tokenFile = *v;
+        } else if (a == "--forward") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            o.forward = o.forwardGiven = true;
+            if (!HostPort("--forward", *v, o.forwardHost, o.forwardPort, error))
+                return std::nullopt;
+        } else if (a == "--no-forward") {
+            o.forward = false;
+        } else if (a == "--forward-allow") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            o.forwardAllow += (o.forwardAllow.empty() ? "" : ",") + *v;
         } else if (a == "--web") {
             auto v = value();
             if (!v) return std::nullopt;
@@ -370,6 +382,11 @@ std::string DaemonHelp() {
            "                        that is not loopback needs --token-file\n"
            "  --token-file FILE     the bearer token every call must carry (mode 600)\n"
            "  --web DIR             the web remote's files (default /usr/share/ostrel/web)\n"
+           "  --forward ADDR:PORT   where the first processor's own protocol is forwarded, for\n"
+           "                        the editor and ostrel --net (default 127.0.0.1:9761)\n"
+           "  --no-forward          no forwarded port\n"
+           "  --forward-allow LIST  the peers the forwarded port takes: addresses and\n"
+           "                        ADDR/BITS networks, comma-separated (default: loopback)\n"
            "  --help, --version\n";
 }
 

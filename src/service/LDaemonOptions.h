@@ -25,6 +25,14 @@ struct DaemonOptions {
     std::string listenHost = "127.0.0.1";
     std::uint16_t listenPort = 9762;
     std::optional<std::string> tokenFile;
+    // The processor's own protocol, forwarded (LForwarder.h): where, and the
+    // peers admitted (comma-separated addresses and ADDR/BITS networks;
+    // empty: loopback alone).
+    bool forward = true;
+    bool forwardGiven = false;  // --forward: a port that cannot be had is an error
+    std::string forwardHost = "127.0.0.1";
+    std::uint16_t forwardPort = 9761;
+    std::string forwardAllow;
     std::string webDir = "/usr/share/ostrel/web";
     std::string configFile = "/etc/ostrel/ostreld.conf";
     bool configGiven = false;  // --config: the file must be there

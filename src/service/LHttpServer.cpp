@@ -13,6 +13,8 @@
 #include <deque>
 #include <filesystem>
 
+#include "LListen.h"
+
 namespace ostrel::service {
 
 namespace asio = boost::asio;
@@ -397,18 +399,8 @@ LHttpServer::LHttpServer(asio::io_context& ioc, ServerOptions options)
 LHttpServer::~LHttpServer() = default;
 
 std::optional<std::string> LHttpServer::Listen() {
-    beast::error_code ec;
-    const auto address =
-        asio::ip::make_address(options_.host == "localhost" ? "127.0.0.1" : options_.host, ec);
-    if (ec) return "--listen: '" + options_.host + "' is no IP address";
-    const tcp::endpoint endpoint(address, options_.port);
-    acceptor_.open(endpoint.protocol(), ec);
-    if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
-    if (!ec) acceptor_.bind(endpoint, ec);
-    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
-    if (ec)
-        return "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " +
-               ec.message();
+    if (auto problem = OpenListener(acceptor_, options_.host, options_.port, "--listen", "listen"))
+        return problem;
     port_ = acceptor_.local_endpoint().port();
     Accept();
     return std::nullopt;

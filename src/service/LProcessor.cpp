@@ -233,6 +233,8 @@ LProcessorCore::LProcessorCore(LProcessor& owner, cli::LCliLoop& loop, cli::LCli
             device_.SendCmd(CM_MCS_CMD(device_.GetDeviceId(), mcs::ReadLevels), false, 1);
     });
     levelTimeout_ = loop_.AddTimer([this] { FailLevelWaiters(); });
+    forwardReadTimer_ = loop_.AddTimer(
+        [this] { owner_.Job([](LProcessorCore& core) { core.ReadBackForwarded(); }); });
 }
 
 LProcessorCore::~LProcessorCore() {

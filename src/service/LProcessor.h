@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "HidBackend.h"
+#include "LBstm.h"
 #include "LDaemonOptions.h"
 
 namespace ostrel::cli {
@@ -131,6 +132,18 @@ class LProcessorCore {
     // The level poll at the rate the fastest subscriber asked for.
     void ApplyLevelRate();
 
+    // A request of a client of the forwarded port (a whole frame), sent in
+    // turn with the daemon's own; `answer` gets the frame the processor
+    // answered with, or nothing (offline, no answer). An edit it
+    // acknowledged reaches the image and the events at once (source
+    // "forward"); any other change (a recall, a store, a transfer) is read
+    // back once the forwarded requests pause (LForwardCore.cpp).
+    void Forward(const BSTM& frame, const std::function<void(std::optional<BSTM>)>& answer);
+    // A client of the forwarded port went away (`busy`: with requests of it
+    // unanswered): when it may have left the processor half-written, the
+    // others are told and the processor is read back.
+    void ForwardClientLeft(const std::string& peer, bool busy);
+
   private:
     class Face;
     bool Connect();
@@ -140,6 +153,7 @@ class LProcessorCore {
     void OnLevels(const Json& levels);
     void FailLevelWaiters();
     void UpdateSnapshot();
+    void ReadBackForwarded();
 
     LProcessor& owner_;
     cli::LCliLoop& loop_;
@@ -155,6 +169,8 @@ class LProcessorCore {
     std::chrono::steady_clock::time_point lastLevels_{};
     std::optional<Json> latestLevels_;
     std::string password_;
+    bool forwardChanged_ = false;  // a forwarded request changed more than an edit
+    int forwardReadTimer_ = 0;
 
   public:
     std::string lastProblem;  // why the last connect failed

@@ -12,6 +12,7 @@
 
 #include "HidBackend.h"
 #include "LDaemonOptions.h"
+#include "LForwarder.h"
 #include "LHttpServer.h"
 #include "LNameCodec.h"
 #include "LPackageVersion.h"
@@ -104,6 +105,24 @@ int main(int argc, char** argv) {
             return kUsage;
         }
     }
+    ForwardOptions forward;
+    forward.on = options->forward;
+    forward.host = options->forwardHost;
+    forward.port = options->forwardPort;
+    if (!options->forwardAllow.empty()) {
+        auto rules = ParsePeerRules(options->forwardAllow, error);
+        if (!rules) {
+            Say(error);
+            return kUsage;
+        }
+        forward.allow = std::move(*rules);
+    }
+    if (forward.on && !IsLoopback(forward.host) && forward.allow.empty()) {
+        // The processor's protocol has no token: who may use it is said by address.
+        Say("--forward " + forward.host +
+            " is not loopback: give --forward-allow with the addresses it may serve");
+        return kUsage;
+    }
     if (!IsLoopback(server.host) && !server.token) {
         Say("--listen " + server.host +
             " is not loopback: give --token-file, so that only who has the token is served");
@@ -131,6 +150,29 @@ int main(int argc, char** argv) {
         return 1;
     }
     http.SetProcessors(StartProcessors(*specs, hid.get()));
+    // The first processor served is the one a forwarded client reaches.
+    LForwarder forwarder(ioc, forward, [&http]() -> std::shared_ptr<LProcessor> {
+        const auto list = http.Processors();
+        return list && !list->empty() ? list->front() : nullptr;
+    });
+    if (forward.on) {
+        if (auto problem = forwarder.Listen()) {
+            Say(*problem);
+            if (options->forwardGiven) {
+                StopProcessors(*http.Processors());
+                return 1;
+            }
+            // The default port taken (another program on 9761): the API
+            // serves on without it.
+            Say("no forwarded port; give --forward ADDR:PORT for one");
+        } else {
+            Say("forwarding " + specs->front().name + " on " + forward.host + ":" +
+                std::to_string(forwarder.Port()) +
+                (forwarder.DiscoveryPort() != 0
+                     ? " (discovery on UDP " + std::to_string(forwarder.DiscoveryPort()) + ")"
+                     : std::string()));
+        }
+    }
     Say("listening on " + server.host + ":" + std::to_string(http.Port()));
 
     asio::signal_set signals(ioc, SIGINT, SIGTERM, SIGHUP);
@@ -138,6 +180,7 @@ int main(int argc, char** argv) {
         [&](const boost::system::error_code& ec, int signal) {
             if (ec) return;
             if (signal != SIGHUP) {
+                forwarder.Stop();
                 http.Stop();
                 ioc.stop();
                 return;

@@ -47,6 +47,15 @@ Daemon::Daemon(std::vector<std::string> args) {
         args.push_back("--listen");
         args.push_back("127.0.0.1:0");
     }
+    // Tests run side by side in one network namespace: no fixed port.
+    if (std::none_of(args.begin(), args.end(),
+                     [](const std::string& a) {
+                         return a.rfind("--forward", 0) == 0 && a.rfind("--forward-allow", 0) != 0;
+                     }) &&
+        std::find(args.begin(), args.end(), "--no-forward") == args.end()) {
+        args.push_back("--forward");
+        args.push_back("127.0.0.1:0");
+    }
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
     std::vector<std::string> all{OstreldPath()};
@@ -91,6 +100,14 @@ Daemon::Daemon(std::vector<std::string> args) {
     const auto end = err_.find('\n', at);
     if (colon == std::string::npos || end == std::string::npos) return;
     port_ = static_cast<std::uint16_t>(std::stoi(err_.substr(colon + 1, end - colon - 1)));
+    // "ostreld: forwarding NAME on 127.0.0.1:PORT", before the listening line.
+    const std::string forward = "forwarding ";
+    if (const auto f = err_.find(forward); f != std::string::npos && f < at) {
+        const auto on = err_.find(" on ", f);
+        const auto c = err_.find(':', on);
+        if (on != std::string::npos && c != std::string::npos)
+            forwardPort_ = static_cast<std::uint16_t>(std::atoi(err_.c_str() + c + 1));
+    }
 }
 
 Daemon::~Daemon() {
@@ -102,6 +119,13 @@ Daemon::~Daemon() {
 std::string Daemon::Err() const {
     std::lock_guard lock(mutex_);
     return err_;
+}
+
+bool Daemon::Says(const std::string& text, std::chrono::milliseconds limit) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] {
+        return err_.find(text) != std::string::npos || errClosed_;
+    }) && err_.find(text) != std::string::npos;
 }
 
 int Daemon::Wait(std::chrono::milliseconds limit) {

@@ -29,7 +29,8 @@ using Json = nlohmann::ordered_json;
 // The real ostreld, running until destroyed (SIGTERM then, and a wait).
 class Daemon {
   public:
-    // `args` as given; --listen 127.0.0.1:0 is added unless one is there.
+    // `args` as given; --listen 127.0.0.1:0 is added unless one is there, and
+    // --forward 127.0.0.1:0 unless --forward or --no-forward is.
     explicit Daemon(std::vector<std::string> args);
     ~Daemon();
     Daemon(const Daemon&) = delete;
@@ -38,7 +39,12 @@ class Daemon {
     // Whether it said where it listens within the time.
     bool Started() const { return port_ != 0; }
     std::uint16_t Port() const { return port_; }
+    // The forwarded port, from its "forwarding ... on" line (0: none).
+    std::uint16_t ForwardPort() const { return forwardPort_; }
     std::string Err() const;
+    // Whether its standard error says `text` within the limit.
+    bool Says(const std::string& text,
+              std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
     // Sends the signal and goes on.
     void Signal(int signal) const;
     // Sends the signal and waits for the end (killed after `limit`); the exit status.
@@ -49,10 +55,10 @@ class Daemon {
   private:
     pid_t pid_ = -1;
     int errFd_ = -1;
-    std::uint16_t port_ = 0;
+    std::uint16_t port_ = 0, forwardPort_ = 0;
     std::thread reader_;
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    mutable std::condition_variable changed_;
     std::string err_;
     bool errClosed_ = false;
     int status_ = -1;

@@ -193,6 +193,25 @@ std::optional<std::string> FirstDifference(const Journal& expected, const Journa
     return s.str();
 }
 
+std::optional<std::string> InOrderAmid(const Journal& expected, const Journal& actual,
+                                       std::span<const int> others) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < actual.size() && k < expected.size(); ++i) {
+        if (actual[i] == expected[k]) {
+            ++k;
+            continue;
+        }
+        const int code = actual[i].size() > kFrameCodeAt ? actual[i][kFrameCodeAt] : -1;
+        if (std::find(others.begin(), others.end(), code) == others.end())
+            return "request " + std::to_string(i) + " (code " + std::to_string(code) +
+                   ") is none of the expected, which waits at its request " + std::to_string(k);
+    }
+    if (k < expected.size())
+        return "expected request " + std::to_string(k) + " of " + std::to_string(expected.size()) +
+               " never came";
+    return std::nullopt;
+}
+
 std::optional<std::string> FirstByteDifference(std::span<const std::uint8_t> expected,
                                                std::span<const std::uint8_t> actual) {
     const auto [e, a] =

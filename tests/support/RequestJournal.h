@@ -57,6 +57,13 @@ std::optional<Journal> ParseFixture(std::string_view text, std::string* error = 
 // Where two journals part: nullopt when they are equal, else the first
 // differing index, both frames there in hex and both lengths.
 std::optional<std::string> FirstDifference(const Journal& expected, const Journal& actual);
+// Whether `actual` holds every request of `expected` in its order, with
+// nothing between them but requests of the codes `others` (another program's
+// on the same processor: its reads, its own edits); what follows the last of
+// them is not looked at. The first request missing or the first stray one,
+// told in words, else nothing.
+std::optional<std::string> InOrderAmid(const Journal& expected, const Journal& actual,
+                                       std::span<const int> others);
 // The same for two byte strings (a file against its fixture).
 std::optional<std::string> FirstByteDifference(std::span<const std::uint8_t> expected,
                                                std::span<const std::uint8_t> actual);

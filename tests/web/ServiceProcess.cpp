@@ -50,6 +50,9 @@ ServiceProcess::ServiceProcess(std::vector<std::string> args) {
     cmd.insert(cmd.end(), args.begin(), args.end());
     cmd.push_back("--listen");
     cmd.push_back("127.0.0.1:" + std::to_string(port_));
+    forwardPort_ = FreePort();
+    cmd.push_back("--forward");
+    cmd.push_back("127.0.0.1:" + std::to_string(forwardPort_));
     std::vector<char*> argv;
     for (std::string& a : cmd) argv.push_back(a.data());
     argv.push_back(nullptr);

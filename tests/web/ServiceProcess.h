@@ -18,13 +18,17 @@ std::string OstreldPath();
 
 class ServiceProcess {
   public:
-    // `args` as given, then --listen 127.0.0.1:PORT; standard error kept in a file.
+    // `args` as given, then --listen 127.0.0.1:PORT and --forward
+    // 127.0.0.1:PORT2 (tests run side by side: no fixed port); standard
+    // error kept in a file.
     explicit ServiceProcess(std::vector<std::string> args);
     ~ServiceProcess();
     ServiceProcess(const ServiceProcess&) = delete;
     ServiceProcess& operator=(const ServiceProcess&) = delete;
 
     unsigned short Port() const { return port_; }
+    // Where the processor's own protocol is forwarded.
+    unsigned short ForwardPort() const { return forwardPort_; }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
     // Whether processor `dev` is online within the limit (a token if one is needed).
     bool AwaitOnline(const std::string& dev, const std::string& token = "",
@@ -34,7 +38,7 @@ class ServiceProcess {
 
   private:
     pid_t pid_ = -1;
-    unsigned short port_ = 0;
+    unsigned short port_ = 0, forwardPort_ = 0;
     std::string errFile_;
 };
 

@@ -281,6 +281,17 @@ TEST_F(WebDaemon, AnEditMadeThroughTheApiShowsOnThePage) {
     EXPECT_EQ(browser.Execute("return document.querySelectorAll('main script').length;"), 0);
 }
 
+TEST_F(WebDaemon, AnEditMadeWithOstrelThroughTheForwardedPortShowsOnThePage) {
+    clitest::OstrelRun set;
+    set.args = {"--net=127.0.0.1:" + std::to_string(daemon.ForwardPort()), "set",
+                "out.5.gain=-7.5dB"};
+    const auto result = clitest::RunOstrelBinary(set);
+    ASSERT_EQ(result.status, 0) << result.Describe() << daemon.Err();
+    EXPECT_TRUE(
+        browser.WaitFor("const s = document.querySelector(\".strip[data-channel='out.5']\");"
+                        "return s.querySelector('.gain-value').value === '-7.5';"));
+}
+
 // With a token: asked once, kept, and every call and the event stream carry it.
 TEST(WebDaemonToken, IsAskedOnceAndKept) {
     Sim sim(Medium::Net, JourneyWithMarkup);
