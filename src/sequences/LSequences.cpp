@@ -270,10 +270,12 @@ void LSequences::OnRefusal(std::uint8_t request) {
         if (sequenceState == SequenceState::DownloadStarted ||
             sequenceState == SequenceState::UnitHeaderWritten)
             downloadPreset = 0;
-        presetStep = sequenceState == SequenceState::RecallSent ||
-                     sequenceState == SequenceState::StoreNameSent ||
-                     sequenceState == SequenceState::StoreSent ||
-                     sequenceState == SequenceState::FactoryDefaultSent;
+        const bool recallOrStore = sequenceState == SequenceState::RecallSent ||
+                                   sequenceState == SequenceState::StoreNameSent ||
+                                   sequenceState == SequenceState::StoreSent;
+        // The window shows what the processor still holds.
+        if (recallOrStore) GivePresetShownBack(sequenceState == SequenceState::StoreSent);
+        presetStep = recallOrStore || sequenceState == SequenceState::FactoryDefaultSent;
         sequenceState = SequenceState::Idle;
     }
     host_.StopTimer(SeqTimer::PresetLoadCount);

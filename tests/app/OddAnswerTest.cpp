@@ -118,6 +118,9 @@ struct Outcome {
     // polled, and the preset step done again (RunJourney's `again`) ended
     // with nothing more told.
     bool enabledAfter = false, doneAgain = false;
+    // After a failure: what the window showed and the processor does not
+    // hold (of the presets stored, the preset in use, its number and name).
+    std::string notHeld;
     std::size_t failedLength = 0;  // requests before the step done again
     int oddAnswers = 0;
 };
@@ -244,6 +247,24 @@ Outcome RunJourney(Journey journey, const OddAnswer& odd, bool realTimeOuts = fa
             RunUntil([&] { return settled() && QApplication::activeModalWidget() == nullptr; },
                      5000) &&
             rig.w->isEnabled();
+        out.notHeld = rig.Device([&](DeviceSim& d) {
+            const LUnitControl& m = *rig.w->unitControl;
+            std::string differs;
+            for (std::size_t i = 0; i < m.presetFlags.size(); ++i)
+                if ((m.presetFlags[i] != 0) != d.presets[i].present)
+                    differs += "the flag of U" + std::to_string(i + 1) + "; ";
+            const auto name = m.GetPresetName();
+            if (!std::equal(name.begin(), name.end(), d.image.begin() + unit::kPresetName))
+                differs += "the preset's name; ";
+            if (rig.w->sequences->currentPreset != d.currentPreset)
+                differs +=
+                    "the preset in use " + std::to_string(rig.w->sequences->currentPreset) + "; ";
+            const QString number =
+                QString::asprintf(d.currentPreset < 1 ? "F%02d" : "U%02d", d.currentPreset);
+            const QString shown = rig.Widget<QLabel>("lbPstNum")->text();
+            if (shown != number) differs += "the number shown " + shown.toStdString() + "; ";
+            return differs;
+        });
         const std::size_t told = out.told.size();
         const std::size_t before = out.failedLength = rig.Requests().size();
         PresetStep(rig, journey);
@@ -483,6 +504,7 @@ TEST_P(WindowRefusal, ARefusalEndsTheJourneyToldOnceWithTheRequestNamed) {
             // The window is the user's again: the step done once more
             // leaves the window and the processor as a good run does.
             EXPECT_TRUE(o.enabledAfter);
+            EXPECT_EQ(o.notHeld, "");
             EXPECT_TRUE(o.doneAgain);
             EXPECT_TRUE(o.model == good.model) << "the window holds other settings";
             EXPECT_TRUE(o.device == good.device) << "the processor holds other settings";

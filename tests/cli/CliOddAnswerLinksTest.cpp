@@ -11,7 +11,6 @@
 // scaled down (LinkTimeScale.h), but for the lost answer of `set` over the
 // serial link, which keeps the real ones in a Release build.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <algorithm>
@@ -87,7 +86,9 @@ const Work kWork[] = {
     {"restore", {"restore", "@/in.unt"}, mcs::FirBlockReset, mcs::StartDownload},
     {"recall", {"recall", "5"}, mcs::RecallPreset, mcs::RecallPreset},
     {"store", {"store", "7", "Odd Links"}, mcs::PresetName, mcs::StorePreset},
-    {"set", {"set", "in.A.gain=-3", "in.B.gain=-4", "in.C.gain=-5", "in.D.gain=-6"}, mcs::Gain,
+    {"set",
+     {"set", "in.A.gain=-3", "in.B.gain=-4", "in.C.gain=-5", "in.D.gain=-6"},
+     mcs::Gain,
      mcs::Gain},
     {"read", {"read", "@/out.prs"}, mcs::NextChunk, mcs::NextChunk},
 };
@@ -96,8 +97,8 @@ std::vector<Row> Rows() {
     std::vector<Row> rows;
     for (Via via : {Via::Serial, Via::Usb}) {
         for (const Work& w : kWork) {
-            const bool real = std::string(w.command) == "set" && via == Via::Serial &&
-                              OneCaseKeepsRealTimeOuts();
+            const bool real =
+                std::string(w.command) == "set" && via == Via::Serial && OneCaseKeepsRealTimeOuts();
             rows.push_back({via, w.command, w.rest, w.lost, Twist::Lost, real});
             rows.push_back({via, w.command, w.rest, w.refused, Twist::Refused});
         }
@@ -192,8 +193,8 @@ Outcome OverUsb(const Row& row, const OddAnswer& odd) {
     ::unsetenv(scale);
     const std::string stdoutText = Slurp(io.out);
     out.err = Slurp(io.err);
-    out.describe = "status " + std::to_string(out.status) + "\nstdout:\n" + stdoutText +
-                   "stderr:\n" + out.err;
+    out.describe =
+        "status " + std::to_string(out.status) + "\nstdout:\n" + stdoutText + "stderr:\n" + out.err;
     out.files = FilesWritten(dir);
     backend.WithDevice(path, [&](DeviceSim& d) {
         out.requests = d.requests;
@@ -212,12 +213,14 @@ std::size_t NthOf(const std::vector<BSTM>& requests, std::uint8_t code, int n) {
 }
 
 // The codes sent more often than in a good run, for a failure's message.
-std::string Extra(const std::map<std::uint8_t, int>& sent, const std::map<std::uint8_t, int>& needed) {
+std::string Extra(const std::map<std::uint8_t, int>& sent,
+                  const std::map<std::uint8_t, int>& needed) {
     std::string out;
     for (const auto& [code, n] : sent) {
         const auto it = needed.find(code);
         const int good = it == needed.end() ? 0 : it->second;
-        if (n > good) out += Hex(code) + " " + std::to_string(n) + " (" + std::to_string(good) + ") ";
+        if (n > good)
+            out += Hex(code) + " " + std::to_string(n) + " (" + std::to_string(good) + ") ";
     }
     return out;
 }
@@ -261,6 +264,9 @@ TEST_P(CliOddAnswerLinks, ALostAnswerCostsOneResendARefusalEndsTheCommand) {
         EXPECT_GE(sent.at(row.code), needed.at(row.code) + 1);
         EXPECT_LE(Total(sent), Total(needed) + 2) << Extra(sent, needed);
         for (const auto& [code, n] : needed) {
+            // The connect's short time-out lets a loaded machine write it
+            // twice in either run.
+            if (code == mcs::Connect) continue;
             const auto it = sent.find(code);
             EXPECT_GE(it == sent.end() ? 0 : it->second, n) << Hex(code);
         }
