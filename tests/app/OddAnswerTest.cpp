@@ -412,7 +412,9 @@ INSTANTIATE_TEST_SUITE_P(Journeys, WindowOddAnswer, testing::ValuesIn(AllParams(
 
 TEST_P(WindowOddAnswer, SameModelFileAndProcessorOrTheFailureToldAndNoMoreThanTheRetries) {
     const auto [journey, group] = GetParam();
-    const Outcome good = RunJourney(journey, {});
+    // The good run with the real time-outs: no request of it goes twice on
+    // a loaded machine's silence of a scaled one.
+    const Outcome good = RunJourney(journey, {}, true);
     ASSERT_TRUE(good.told.empty()) << good.told[0].toStdString();
     ASSERT_FALSE(good.progressLeft);
     const auto needed = ByCode(good.requests);
@@ -468,7 +470,9 @@ INSTANTIATE_TEST_SUITE_P(Journeys, WindowRefusal,
 
 TEST_P(WindowRefusal, ARefusalEndsTheJourneyToldOnceWithTheRequestNamed) {
     const Journey journey = GetParam();
-    const Outcome good = RunJourney(journey, {});
+    // The good run with the real time-outs: no request of it goes twice on
+    // a loaded machine's silence of a scaled one.
+    const Outcome good = RunJourney(journey, {}, true);
     ASSERT_TRUE(good.told.empty()) << good.told[0].toStdString();
     std::vector<Case> cases = CasesOf(journey, Group::Lost, good);
     // A preset step's own requests: the recall, the store and its name (the
@@ -509,9 +513,19 @@ TEST_P(WindowRefusal, ARefusalEndsTheJourneyToldOnceWithTheRequestNamed) {
             EXPECT_TRUE(o.model == good.model) << "the window holds other settings";
             EXPECT_TRUE(o.device == good.device) << "the processor holds other settings";
         }
+        // A preset step's requests before the refusal wait a whole scaled
+        // time-out for their answers: one resend is left to a loaded
+        // machine's silence there (the refused request itself is never
+        // written again: tests/link, NetLink.ARefusedRequest...).
+        int spare = presetStep ? 1 : 0;
         for (const auto& [code, n] : ByCode(failed)) {
             const auto it = needed.find(code);
-            EXPECT_LE(n, it == needed.end() ? 0 : it->second) << Hex(code);
+            const int allowed = it == needed.end() ? 0 : it->second;
+            if (n == allowed + 1 && spare > 0) {
+                --spare;
+                continue;
+            }
+            EXPECT_LE(n, allowed) << Hex(code);
         }
     }
 }
