@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "LCmd.h"
 #include "LTrafficLog.h"
 
 namespace ostrel {
@@ -45,8 +46,13 @@ HidInputFrame TakeHidInputReport(std::uint8_t reportId, const std::uint8_t* data
     HidInputFrame out;
     std::size_t take = size;
     if (size > 4) {
+        // A length no frame has: only the start goes on, so that the link's
+        // framer throws it away as too long - a damaged answer, which the
+        // link writes its request again for at once - and not the padding.
         const auto length = static_cast<std::int8_t>(data[4]);
-        take = length < 0 ? 0 : std::min<std::size_t>(size, static_cast<std::size_t>(length) + 8);
+        take = length < 0
+                   ? kFrameLenAt + 1
+                   : std::min<std::size_t>(size, static_cast<std::size_t>(length) + kFrameOverhead);
     }
     out.frame.assign(data, data + take);
     out.line = HidLine("USB R ", reportId, out.frame.data(), out.frame.size());

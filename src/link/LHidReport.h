@@ -41,7 +41,10 @@ struct HidInputFrame {
     std::string line;
 };
 // A length byte (data byte 4) of 0x80 or more cannot belong to a frame of
-// this protocol: such a report yields no frame bytes. Data shorter than five
+// this protocol: such a report yields its start alone (10 02 id x
+// LEN), which the link's framer throws away as a start too long
+// for a frame - while a request waits, a failed try of it, written again at
+// once, as on the other links - and not its padding. Data shorter than five
 // bytes have no length byte: they are passed on as they are, and the link's
 // framer decides.
 HidInputFrame TakeHidInputReport(std::uint8_t reportId, const std::uint8_t* data, std::size_t size);

@@ -472,6 +472,13 @@ bool LLink::DeliverFrame(const BSTM& frame) {
     {
         std::lock_guard q(qmutex_);
         sent = sendTime_;
+        // A refused request is answered for good: silence does not write it
+        // again, as it does an answered one (the processor might take the
+        // copy), nor counts against it; the link is as before its first write.
+        if (mcs::IsRefusal(reply)) {
+            txBuffer_.clear();
+            txPending_ = false;
+        }
     }
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();

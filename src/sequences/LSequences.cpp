@@ -265,11 +265,18 @@ void LSequences::OnRefusal(std::uint8_t request) {
     const bool attempt = connecting && !connected;
     // The step that waited for this request's acknowledgement: nothing
     // follows it now.
+    bool presetStep = false;  // a recall, a store or the factory settings
     if (sequenceState != SequenceState::Idle && sequenceState != SequenceState::UnlockPending &&
         AcknowledgesStep(sequenceState, request)) {
         if (sequenceState == SequenceState::DownloadStarted ||
             sequenceState == SequenceState::UnitHeaderWritten)
             downloadPreset = 0;
+        const bool recallOrStore = sequenceState == SequenceState::RecallSent ||
+                                   sequenceState == SequenceState::StoreNameSent ||
+                                   sequenceState == SequenceState::StoreSent;
+        // The window shows what the processor still holds.
+        if (recallOrStore) GivePresetShownBack(sequenceState == SequenceState::StoreSent);
+        presetStep = recallOrStore || sequenceState == SequenceState::FactoryDefaultSent;
         sequenceState = SequenceState::Idle;
     }
     host_.StopTimer(SeqTimer::PresetLoadCount);
@@ -289,6 +296,12 @@ void LSequences::OnRefusal(std::uint8_t request) {
     if (progress) progress->Close();
     if (face) face->SetWindowEnabled(true);
     if (transfer) host_.EnableWindow(false);
+    if (presetStep && online && !transfer) {
+        // The processor kept its preset: the meters its step stopped go on,
+        // and the recall's long wait for a preset to load is over.
+        Link().SetLinkTimeout(5000);
+        if (face) face->StartLevelPoll();
+    }
     if (!refusalTold_) {
         refusalTold_ = true;
         const char* name = mcs::RequestName(request);

@@ -20,6 +20,7 @@
 #include "LFileCommands.h"
 #include "LSequenceHost.h"
 #include "LSequenceState.h"
+#include "LUnitRecords.h"
 
 class LUnitControl;
 
@@ -194,6 +195,18 @@ class LSequences {
     int presetFileAcks_ = 0;               // acknowledgements while a preset file goes out
     bool quietEnd_ = false;     // the connection's end is told already: a failing link adds nothing
     bool refusalTold_ = false;  // a refusal is told; the next answer that is none makes room again
+    // What a recall or a store shows before the processor has answered it
+    // (the preset in use, a stored preset's flag and name), given back when
+    // the processor refuses it: it still holds what it held.
+    struct PresetShown {
+        int currentPreset = 0;
+        int flagIndex = -1;  // the store's preset, or none
+        std::uint8_t flag = 0;
+        unit::PresetName name{};
+    };
+    PresetShown presetBefore_;
+    void KeepPresetShown(int flagIndex);
+    void GivePresetShownBack(bool nameTaken);
     std::array<std::uint8_t, 50> chunkBuffer_{};
 };
 

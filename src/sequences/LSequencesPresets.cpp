@@ -15,6 +15,7 @@ void LSequences::StorePreset(int index, std::string_view name) {
     if (!connected) return;
     if (index < 0 || index >= unit::kPresets) return;
     sequenceState = SequenceState::StoreNameSent;
+    KeepPresetShown(index);
     LMainFace* face = host_.Face();
     if (face) {
         face->StopLevelPoll();
@@ -45,6 +46,7 @@ void LSequences::RecallPreset(int number) {
     // a state left set would run on the next connection's first one.
     if (number < 0 || number > unit::kPresets || !connected) return;
     sequenceState = SequenceState::RecallSent;
+    KeepPresetShown(-1);
     if (LMainFace* face = host_.Face()) {
         face->ResetDspLoadAlarm();
         face->StopLevelPoll();
@@ -62,6 +64,27 @@ void LSequences::RecallPreset(int number) {
     }
     host_.StartTimer(SeqTimer::PresetLoadCount);
     if (progress) progress->ShowModal();
+}
+
+void LSequences::KeepPresetShown(int flagIndex) {
+    presetBefore_.currentPreset = currentPreset;
+    presetBefore_.flagIndex = flagIndex;
+    if (flagIndex >= 0) presetBefore_.flag = model_.presetFlags[std::size_t(flagIndex)];
+    presetBefore_.name = model_.GetPresetName();
+}
+
+void LSequences::GivePresetShownBack(bool nameTaken) {
+    currentPreset = presetBefore_.currentPreset;
+    if (presetBefore_.flagIndex >= 0)
+        model_.presetFlags[std::size_t(presetBefore_.flagIndex)] = presetBefore_.flag;
+    // A store whose name was acknowledged has named the live settings.
+    if (!nameTaken) model_.SetPresetName(presetBefore_.name);
+    if (LMainFace* face = host_.Face()) {
+        char number[8];
+        std::snprintf(number, sizeof number, currentPreset < 1 ? "F%02d" : "U%02d", currentPreset);
+        const unit::PresetName name = model_.GetPresetName();
+        face->SetPresetLabels(number, std::string(name.begin(), name.end()));
+    }
 }
 
 void LSequences::StartFactoryDefault() {

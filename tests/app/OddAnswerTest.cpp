@@ -7,8 +7,10 @@
 // with its failure told (the information box, the connect window's "Link
 // Broken") and nothing half written; no progress window is left, and no
 // more requests go than a good run's and the retries. An answer lost on the
-// way costs one resend of its request and nothing else; a refusal (0x02)
-// of any request of an upload or a download ends it, told once. The link's
+// way (of an upload, a download, a preset file sent) costs one resend of its
+// request and nothing else; a refusal (0x02) of any request of an upload or
+// a download, or of a preset store or recall, ends it, told once, and the
+// window goes on: the same store or recall done again succeeds. The link's
 // time-outs are scaled down (LinkTimeScale.h), but for the first late
 // answer of the recall in a Release build.
 #include <gtest/gtest.h>
@@ -39,7 +41,7 @@ using devsim::Twist;
 
 namespace {
 
-enum class Journey { Connect, Upload, Download, OpenFile, Recall };
+enum class Journey { Connect, Upload, Download, OpenFile, Recall, Store };
 const char* Name(Journey j) {
     switch (j) {
         case Journey::Connect:
@@ -52,6 +54,8 @@ const char* Name(Journey j) {
             return "OpenFile";
         case Journey::Recall:
             return "Recall";
+        case Journey::Store:
+            return "Store";
     }
     return "";
 }
@@ -110,10 +114,31 @@ struct Outcome {
     std::vector<BSTM> requests;
     std::size_t connectLength = 0;  // requests of the connect's read
     bool progressLeft = false, modalLeft = false, online = false;
+    // After a failure: the window was enabled and online with its meters
+    // polled, and the preset step done again (RunJourney's `again`) ended
+    // with nothing more told.
+    bool enabledAfter = false, doneAgain = false;
+    // After a failure: what the window showed and the processor does not
+    // hold (of the presets stored, the preset in use, its number and name).
+    std::string notHeld;
+    std::size_t failedLength = 0;  // requests before the step done again
     int oddAnswers = 0;
 };
 
-Outcome RunJourney(Journey journey, const OddAnswer& odd, bool realTimeOuts = false) {
+// The preset steps through the real lists: the recall of U05 (the recall
+// list starts with F00), the store of U08 under a new name.
+void PresetStep(ProgramRig& rig, Journey journey) {
+    if (journey == Journey::Recall)
+        // A late answer to the recall comes after its 50 s time-out.
+        PresetThroughLists(rig, "bRecall", "fmRecallPreset", 5, QString(), 80000);
+    else
+        PresetThroughLists(rig, "bStore", "fmStorePreset", 7, "Odd Answers");
+}
+
+// `again`: once a preset step's failure has been told, the user does the
+// step again (the processor answers it plainly now).
+Outcome RunJourney(Journey journey, const OddAnswer& odd, bool realTimeOuts = false,
+                   bool again = false) {
     Outcome out;
     maintest::FakeFileDialogs files;  // outlives the window
     ProgramRig rig;
@@ -156,18 +181,19 @@ Outcome RunJourney(Journey journey, const OddAnswer& odd, bool realTimeOuts = fa
                rig.w->sequences->progressMode == ostrel::ProgressMode::None;
     };
     auto over = [&] { return !out.told.empty(); };
+    auto receivedSince = [&](std::size_t from, const LCmd& request) {
+        const BSTM frame = LCmd::BuildFrame(request, kFrameFull);
+        const auto all = rig.Requests();
+        for (std::size_t i = from; i < all.size(); ++i)
+            if (all[i] == frame) return true;
+        return false;
+    };
     rig.PressTheLinkButtonToScan();
     RunUntil([&] { return settled() || over(); }, 30000);
     out.connectLength = rig.Requests().size();
     if (!over()) {
         const std::size_t before = rig.Requests().size();
-        auto receivedAfter = [&](const LCmd& request) {
-            const BSTM frame = LCmd::BuildFrame(request, kFrameFull);
-            const auto all = rig.Requests();
-            for (std::size_t i = before; i < all.size(); ++i)
-                if (all[i] == frame) return true;
-            return false;
-        };
+        auto receivedAfter = [&](const LCmd& request) { return receivedSince(before, request); };
         if (journey != Journey::Connect)
             rig.Device([&](DeviceSim& d) { d.AnswerOddlyFromNow(odd); });
         switch (journey) {
@@ -194,8 +220,7 @@ Outcome RunJourney(Journey journey, const OddAnswer& odd, bool realTimeOuts = fa
                 RunUntil([&] { return settled() || over(); }, 30000);
                 break;
             case Journey::Recall:
-                // A late answer to the recall comes after its 50 s time-out.
-                PresetThroughLists(rig, "bRecall", "fmRecallPreset", 5, QString(), 80000);
+                PresetStep(rig, journey);
                 RunUntil(
                     [&] {
                         return (receivedAfter(CM_MCS_CMD(1, mcs::NextChunk, 27)) && settled()) ||
@@ -203,9 +228,54 @@ Outcome RunJourney(Journey journey, const OddAnswer& odd, bool realTimeOuts = fa
                     },
                     30000);
                 break;
+            case Journey::Store:
+                PresetStep(rig, journey);
+                RunUntil(
+                    [&] {
+                        return (receivedAfter(CM_MCS_CMD(1, mcs::StorePreset, 8)) && settled()) ||
+                               over();
+                    },
+                    30000);
+                break;
         }
     }
     RunFor(50);  // a failure a moment late is still told
+    if (again && over()) {
+        // Nothing hangs: the window is the user's again, its meters polled
+        // (settled), and the step works.
+        out.enabledAfter =
+            RunUntil([&] { return settled() && QApplication::activeModalWidget() == nullptr; },
+                     5000) &&
+            rig.w->isEnabled();
+        out.notHeld = rig.Device([&](DeviceSim& d) {
+            const LUnitControl& m = *rig.w->unitControl;
+            std::string differs;
+            for (std::size_t i = 0; i < m.presetFlags.size(); ++i)
+                if ((m.presetFlags[i] != 0) != d.presets[i].present)
+                    differs += "the flag of U" + std::to_string(i + 1) + "; ";
+            const auto name = m.GetPresetName();
+            if (!std::equal(name.begin(), name.end(), d.image.begin() + unit::kPresetName))
+                differs += "the preset's name; ";
+            if (rig.w->sequences->currentPreset != d.currentPreset)
+                differs +=
+                    "the preset in use " + std::to_string(rig.w->sequences->currentPreset) + "; ";
+            const QString number =
+                QString::asprintf(d.currentPreset < 1 ? "F%02d" : "U%02d", d.currentPreset);
+            const QString shown = rig.Widget<QLabel>("lbPstNum")->text();
+            if (shown != number) differs += "the number shown " + shown.toStdString() + "; ";
+            return differs;
+        });
+        const std::size_t told = out.told.size();
+        const std::size_t before = out.failedLength = rig.Requests().size();
+        PresetStep(rig, journey);
+        // The step's last request: the recall's re-read ends with the last
+        // chunk, the store with its own request.
+        const LCmd last = journey == Journey::Recall ? CM_MCS_CMD(1, mcs::NextChunk, 27)
+                                                     : CM_MCS_CMD(1, mcs::StorePreset, 8);
+        out.doneAgain = RunUntil([&] { return receivedSince(before, last) && settled(); }, 30000) &&
+                        out.told.size() == told;
+        RunFor(50);
+    }
     out.online = rig.w->IsOnline();
     if (out.online) {
         UserClick(rig.Widget("rzbMenuLink"));  // the end command; the link closes
@@ -329,7 +399,8 @@ std::vector<Param> AllParams() {
          {Journey::Connect, Journey::Upload, Journey::Download, Journey::OpenFile, Journey::Recall})
         for (Group g : {Group::Twice, Group::Late, Group::Before, Group::After})
             all.push_back({j, g});
-    for (Journey j : {Journey::Upload, Journey::Download}) all.push_back({j, Group::Lost});
+    for (Journey j : {Journey::Upload, Journey::Download, Journey::OpenFile})
+        all.push_back({j, Group::Lost});
     return all;
 }
 
@@ -341,7 +412,9 @@ INSTANTIATE_TEST_SUITE_P(Journeys, WindowOddAnswer, testing::ValuesIn(AllParams(
 
 TEST_P(WindowOddAnswer, SameModelFileAndProcessorOrTheFailureToldAndNoMoreThanTheRetries) {
     const auto [journey, group] = GetParam();
-    const Outcome good = RunJourney(journey, {});
+    // The good run with the real time-outs: no request of it goes twice on
+    // a loaded machine's silence of a scaled one.
+    const Outcome good = RunJourney(journey, {}, true);
     ASSERT_TRUE(good.told.empty()) << good.told[0].toStdString();
     ASSERT_FALSE(good.progressLeft);
     const auto needed = ByCode(good.requests);
@@ -389,21 +462,32 @@ TEST_P(WindowOddAnswer, SameModelFileAndProcessorOrTheFailureToldAndNoMoreThanTh
 class WindowRefusal : public testing::TestWithParam<Journey> {};
 
 INSTANTIATE_TEST_SUITE_P(Journeys, WindowRefusal,
-                         testing::Values(Journey::Upload, Journey::Download),
+                         testing::Values(Journey::Upload, Journey::Download, Journey::Recall,
+                                         Journey::Store),
                          [](const testing::TestParamInfo<Journey>& info) {
                              return std::string(Name(info.param));
                          });
 
 TEST_P(WindowRefusal, ARefusalEndsTheJourneyToldOnceWithTheRequestNamed) {
     const Journey journey = GetParam();
-    const Outcome good = RunJourney(journey, {});
+    // The good run with the real time-outs: no request of it goes twice on
+    // a loaded machine's silence of a scaled one.
+    const Outcome good = RunJourney(journey, {}, true);
     ASSERT_TRUE(good.told.empty()) << good.told[0].toStdString();
     std::vector<Case> cases = CasesOf(journey, Group::Lost, good);
+    // A preset step's own requests: the recall, the store and its name (the
+    // recall's re-read is a read like the connect's).
+    const bool presetStep = journey == Journey::Recall || journey == Journey::Store;
+    if (presetStep)
+        std::erase_if(cases, [](const Case& c) {
+            return c.odd.request != mcs::RecallPreset && c.odd.request != mcs::StorePreset &&
+                   c.odd.request != mcs::PresetName;
+        });
     ASSERT_FALSE(cases.empty());
     for (Case& c : cases) {
         c.odd.twist = Twist::Refused;
         SCOPED_TRACE(Hex(c.odd.request) + " #" + std::to_string(c.odd.occurrence) + " refused");
-        const Outcome o = RunJourney(journey, c.odd);
+        const Outcome o = RunJourney(journey, c.odd, false, presetStep);
         EXPECT_GT(o.oddAnswers, 0);
         EXPECT_FALSE(o.progressLeft);
         EXPECT_FALSE(o.modalLeft);
@@ -412,13 +496,36 @@ TEST_P(WindowRefusal, ARefusalEndsTheJourneyToldOnceWithTheRequestNamed) {
         EXPECT_TRUE(o.told[0].contains(mcs::RequestName(c.odd.request))) << o.told[0].toStdString();
         // Nothing half written, and nothing past the good run's requests
         // but the link button's end command (a download ends with the
-        // processor's restart instead).
+        // processor's restart instead); for a preset step, up to the
+        // moment it was done again.
         EXPECT_TRUE(o.file.empty());
         auto needed = ByCode(good.requests);
         needed[mcs::EndConnection] = 1;
-        for (const auto& [code, n] : ByCode(o.requests)) {
+        const std::vector<BSTM> failed(
+            o.requests.begin(),
+            o.requests.begin() + std::ptrdiff_t(presetStep ? o.failedLength : o.requests.size()));
+        if (presetStep) {
+            // The window is the user's again: the step done once more
+            // leaves the window and the processor as a good run does.
+            EXPECT_TRUE(o.enabledAfter);
+            EXPECT_EQ(o.notHeld, "");
+            EXPECT_TRUE(o.doneAgain);
+            EXPECT_TRUE(o.model == good.model) << "the window holds other settings";
+            EXPECT_TRUE(o.device == good.device) << "the processor holds other settings";
+        }
+        // A preset step's requests before the refusal wait a whole scaled
+        // time-out for their answers: one resend is left to a loaded
+        // machine's silence there (the refused request itself is never
+        // written again: tests/link, NetLink.ARefusedRequest...).
+        int spare = presetStep ? 1 : 0;
+        for (const auto& [code, n] : ByCode(failed)) {
             const auto it = needed.find(code);
-            EXPECT_LE(n, it == needed.end() ? 0 : it->second) << Hex(code);
+            const int allowed = it == needed.end() ? 0 : it->second;
+            if (n == allowed + 1 && spare > 0) {
+                --spare;
+                continue;
+            }
+            EXPECT_LE(n, allowed) << Hex(code);
         }
     }
 }

@@ -44,10 +44,10 @@ TEST(HidReport, AnInputReportYieldsTheFrameAtItsStart) {
     BSTM cut = head;
     cut.resize(7);  // shorter than its length byte says
     BSTM huge = padded;
-    huge[4] = 0x80;  // no frame of the protocol is that long
+    huge[4] = 0x80;  // no frame of the protocol is that long: its start alone, for the framer
     const Case cases[] = {
         {padded, 11}, {cut, 7},
-        {huge, 0},    {BSTM{0x10, 0x02, 0x01}, 3},  // no length byte: passed on as it is
+        {huge, 5},    {BSTM{0x10, 0x02, 0x01}, 3},  // no length byte: passed on as it is
         {BSTM{}, 0},
     };
     for (const auto& c : cases) {

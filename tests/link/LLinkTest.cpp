@@ -392,6 +392,28 @@ TEST_F(NetLink, TheLateAnswerToAnIdleResendIsNoReplyToTheNextRequest) {
     EXPECT_TRUE(owner.errors.empty());
 }
 
+TEST_F(NetLink, ARefusedRequestIsNotWrittenAgainOnSilence) {
+    // An answered request is written again when the link stays silent (the
+    // test above); a refused one is not: the processor said no, and the copy
+    // might be taken.
+    link.SetTimeout(30);
+    link.SetMaxRetries(1000);  // a loaded machine's silences before the refusal
+    ASSERT_TRUE(link.Open());
+    link.SendFrameEx(Request(mcs::RecallPreset, {5}), true);
+    ASSERT_TRUE(writer.WaitForCount(1, 3s));
+    Inject(Reply(mcs::Nak));  // the refusal
+    ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == 1; }));
+    WaitIdle();
+    const std::size_t written = writer.Count();
+    gui.ProcessFor(200ms);  // a few silences
+    EXPECT_EQ(writer.Count(), written);
+    EXPECT_TRUE(owner.errors.empty());
+    // The next request goes as ever.
+    link.SendFrameEx(Request(0x12), false);
+    ASSERT_TRUE(writer.WaitForCount(written + 1, 3s));
+    EXPECT_EQ(writer.Writes().back(), Request(0x12));
+}
+
 TEST_F(NetLink, ElapsedTimeIsTheTimeSinceTheRequestWasHandedOver) {
     ASSERT_TRUE(link.Open());
     link.SendFrameEx(Request(0x40), false);

@@ -99,6 +99,28 @@ TEST(UsbHidLink, ASilentDeviceIsGivenUpAfterFourMoreTimeouts) {
     EXPECT_GE(after, 8 * 30ms);         // (3 + 5) silent time-outs
 }
 
+// An input report whose length byte no frame has (a start longer than any
+// frame, padded to the report) answers the request in flight wrongly: the
+// request goes again at once, as on the other links, and not after its
+// time-out.
+TEST(UsbHidLink, AnAnswerTooLongForAFrameIsResentAtOnce) {
+    HidHost h;
+    devsim::OddAnswer odd;
+    odd.request = mcs::ReadUnitStatus;
+    odd.occurrence = 1;
+    odd.twist = devsim::Twist::TooLong;
+    h.backend.WithDevice(h.path, [&](devsim::DeviceSim& d) { d.oddAnswer = odd; });
+    h.link.SetKeepAliveOff(true);
+    h.link.SetTimeout(60000);  // the test's limit ends long before
+    h.link.SetMaxRetries(3);
+    ASSERT_TRUE(h.link.Open());
+    h.link.SendFrameEx(FrameOf(mcs::ReadUnitStatus), true);
+    ASSERT_TRUE(h.gui.ProcessUntil([&] { return h.owner.frames.size() == 1; }, 20s));
+    EXPECT_EQ(h.owner.frames[0].bytes[kFrameCodeAt], mcs::ReadUnitStatus);
+    EXPECT_TRUE(h.owner.errors.empty());
+    EXPECT_EQ(h.Reports().size(), 2u);  // the request and one resend
+}
+
 TEST(UsbHidLink, PullingTheDeviceOutEndsInNoReply) {
     HidHost h;
     h.link.SetKeepAliveOff(true);

@@ -1,0 +1,293 @@
+// One lost answer and one refusal over the serial link (a pseudo-terminal,
+// the real `ostrel` binary) and over USB (the fake HID backend, `ostrel` in
+// process: it reaches USB through hidapi), for a representative set of
+// commands: what the network's sweeps (CliOddAnswerTest.cpp) hold holds on
+// every link. A lost answer - or a frame of length zero or a start too long
+// for the framer in its place - costs its request one resend and the run
+// ends with a good run's files and processor, every later request at its
+// pace; a refusal (0x02) ends the command with status 1 and the refused
+// request named, asked no more than in a good run. Each row runs a good run
+// and the odd one over its link, the odd one with the link's time-outs
+// scaled down (LinkTimeScale.h), but for the lost answer of `set` over the
+// serial link, which keeps the real ones in a Release build.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+#include "CliRig.h"
+#include "FakeHid.h"
+#include "LCliRun.h"
+#include "LCmd.h"
+#include "LLinkKeeper.h"
+
+namespace clitest {
+namespace cli_odd_answer_links_test {
+namespace {
+
+using devsim::DeviceSim;
+using devsim::OddAnswer;
+using devsim::Twist;
+using namespace std::chrono_literals;
+
+enum class Via { Serial, Usb };
+
+struct Row {
+    Via via;
+    const char* command;
+    std::vector<std::string> rest;  // after the link; "@/" is the scratch folder
+    std::uint8_t code;              // the request answered oddly: the middle one of its code
+    Twist twist;
+    bool realTimeOuts = false;
+};
+
+const char* ViaName(Via via) {
+    return via == Via::Serial ? "Serial" : "Usb";
+}
+
+const char* TwistName(Twist twist) {
+    switch (twist) {
+        case Twist::Lost:
+            return "Lost";
+        case Twist::Refused:
+            return "Refused";
+        case Twist::LengthZero:
+            return "LengthZero";
+        case Twist::TooLong:
+            return "TooLong";
+        default:
+            return "Other";
+    }
+}
+
+void PrintTo(const Row& r, std::ostream* os) {
+    *os << ViaName(r.via) << " " << r.command << " " << TwistName(r.twist);
+}
+
+std::string Hex(std::uint8_t code) {
+    std::ostringstream s;
+    s << "0x" << std::hex << int(code);
+    return s.str();
+}
+
+// The commands and the request of each that is answered oddly: a code of
+// the command's own work, none of which its connect sends (`read`'s work is
+// the connect's read).
+struct Work {
+    const char* command;
+    std::vector<std::string> rest;
+    std::uint8_t lost, refused;
+};
+const Work kWork[] = {
+    {"write", {"write", "@/in.prs"}, mcs::Peq, mcs::Peq},
+    {"restore", {"restore", "@/in.unt"}, mcs::FirBlockReset, mcs::StartDownload},
+    {"recall", {"recall", "5"}, mcs::RecallPreset, mcs::RecallPreset},
+    {"store", {"store", "7", "Odd Links"}, mcs::PresetName, mcs::StorePreset},
+    {"set",
+     {"set", "in.A.gain=-3", "in.B.gain=-4", "in.C.gain=-5", "in.D.gain=-6"},
+     mcs::Gain,
+     mcs::Gain},
+    {"read", {"read", "@/out.prs"}, mcs::NextChunk, mcs::NextChunk},
+};
+
+std::vector<Row> Rows() {
+    std::vector<Row> rows;
+    for (Via via : {Via::Serial, Via::Usb}) {
+        for (const Work& w : kWork) {
+            const bool real =
+                std::string(w.command) == "set" && via == Via::Serial && OneCaseKeepsRealTimeOuts();
+            rows.push_back({via, w.command, w.rest, w.lost, Twist::Lost, real});
+            rows.push_back({via, w.command, w.rest, w.refused, Twist::Refused});
+        }
+        // The other ways of losing an answer: a frame the link cannot take
+        // in its place, where each link's medium and framer meet it.
+        rows.push_back({via, "write", kWork[0].rest, mcs::Peq, Twist::LengthZero});
+        rows.push_back({via, "write", kWork[0].rest, mcs::Peq, Twist::TooLong});
+    }
+    return rows;
+}
+
+std::string RowName(const testing::TestParamInfo<Row>& info) {
+    return std::string(ViaName(info.param.via)) + "_" + info.param.command + "_" +
+           TwistName(info.param.twist);
+}
+
+struct Outcome {
+    int status = -1;
+    std::string err, describe;
+    std::vector<BSTM> requests;
+    std::map<std::string, BSTM> files;
+    BSTM state;
+    int oddAnswers = 0;
+};
+
+void ArmDevice(DeviceSim& d, const OddAnswer& odd) {
+    journey::SetUpDevice(d);
+    d.oddAnswer = odd;
+}
+
+Outcome OverSerial(const Row& row, const OddAnswer& odd) {
+    Sim sim(Medium::Pty, [&](DeviceSim& d) { ArmDevice(d, odd); });
+    RunSlot slot;  // after the device, which it watches
+    slot.ReleasePastTheConnect(sim);
+    TempDir dir;
+    PutJourneyFiles(dir);
+    OstrelRun run;
+    run.args = Args(sim, InFolder(dir, row.rest));
+    if (!row.realTimeOuts) ScaleTimeOuts(run);
+    run.limit = 150s;  // past four time-outs of a transfer's 50 s
+    const OstrelResult r = RunOstrelBinary(run);
+    Outcome out;
+    out.status = r.status;
+    out.err = r.err;
+    out.describe = r.Describe();
+    out.requests = sim.Requests();
+    out.files = FilesWritten(dir);
+    sim.Device([&](DeviceSim& d) {
+        out.state = journey::StateOf(d);
+        out.oddAnswers = d.oddAnswers;
+    });
+    return out;
+}
+
+std::string Slurp(std::FILE* f) {
+    std::rewind(f);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
+Outcome OverUsb(const Row& row, const OddAnswer& odd) {
+    DeviceSim device;
+    ArmDevice(device, odd);
+    devsim::FakeHidBackend backend;
+    const std::string path = backend.Plug(device);
+    TempDir dir;
+    PutJourneyFiles(dir);
+    std::vector<std::string> args = InFolder(dir, row.rest);
+    args.insert(args.begin(), "--usb");
+    const std::map<std::string, std::string> env{{"LC_ALL", "C.UTF-8"}};
+    // The link keeper reads the scale from the process's environment; the
+    // tests of a program run one after another.
+    const char* scale = ostrel::LLinkKeeper::kTimeScaleVariable;
+    if (row.realTimeOuts)
+        ::unsetenv(scale);
+    else
+        ::setenv(scale, std::to_string(testsupport::kSweepTimeScale).c_str(), 1);
+    ostrel::cli::CliIo io;
+    io.out = std::tmpfile();
+    io.err = std::tmpfile();
+    io.env = [env](const char* name) -> std::optional<std::string> {
+        auto it = env.find(name);
+        if (it == env.end()) return std::nullopt;
+        return it->second;
+    };
+    io.hidBackend = &backend;
+    Outcome out;
+    out.status = ostrel::cli::RunOstrel(args, io);
+    ::unsetenv(scale);
+    const std::string stdoutText = Slurp(io.out);
+    out.err = Slurp(io.err);
+    out.describe =
+        "status " + std::to_string(out.status) + "\nstdout:\n" + stdoutText + "stderr:\n" + out.err;
+    out.files = FilesWritten(dir);
+    backend.WithDevice(path, [&](DeviceSim& d) {
+        out.requests = d.requests;
+        out.state = journey::StateOf(d);
+        out.oddAnswers = d.oddAnswers;
+    });
+    return out;
+}
+
+// Where the n-th request of the code (from 1) is; past the end: none.
+std::size_t NthOf(const std::vector<BSTM>& requests, std::uint8_t code, int n) {
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        if (requests[i].size() > kFrameCodeAt && requests[i][kFrameCodeAt] == code && --n == 0)
+            return i;
+    return requests.size();
+}
+
+// The codes sent more often than in a good run, for a failure's message.
+std::string Extra(const std::map<std::uint8_t, int>& sent,
+                  const std::map<std::uint8_t, int>& needed) {
+    std::string out;
+    for (const auto& [code, n] : sent) {
+        const auto it = needed.find(code);
+        const int good = it == needed.end() ? 0 : it->second;
+        if (n > good)
+            out += Hex(code) + " " + std::to_string(n) + " (" + std::to_string(good) + ") ";
+    }
+    return out;
+}
+
+Outcome RunRow(const Row& row, const OddAnswer& odd) {
+    return row.via == Via::Serial ? OverSerial(row, odd) : OverUsb(row, odd);
+}
+
+class CliOddAnswerLinks : public testing::TestWithParam<Row> {};
+
+INSTANTIATE_TEST_SUITE_P(Rows, CliOddAnswerLinks, testing::ValuesIn(Rows()), RowName);
+
+TEST_P(CliOddAnswerLinks, ALostAnswerCostsOneResendARefusalEndsTheCommand) {
+    const Row& row = GetParam();
+    // The good run with the real time-outs: no request of it goes twice on
+    // a loaded machine's silence of a scaled one.
+    Row goodRow = row;
+    goodRow.realTimeOuts = true;
+    const Outcome good = RunRow(goodRow, {});
+    ASSERT_EQ(good.status, 0) << good.describe;
+    const auto needed = RequestsByCode(good.requests);
+    ASSERT_GT(needed.count(row.code), 0u) << Hex(row.code);
+
+    OddAnswer odd;
+    odd.request = row.code;
+    odd.occurrence = (needed.at(row.code) + 1) / 2;  // the middle one
+    odd.twist = row.twist;
+    const Outcome o = RunRow(row, odd);
+    SCOPED_TRACE(Hex(row.code) + " #" + std::to_string(odd.occurrence) +
+                 (row.realTimeOuts ? " (real time-outs)" : "") + ": " + o.describe);
+    EXPECT_EQ(o.oddAnswers, 1);
+    const auto sent = RequestsByCode(o.requests);
+
+    if (row.twist != Twist::Refused) {
+        ASSERT_EQ(o.status, 0);
+        EXPECT_EQ(o.files, good.files);
+        EXPECT_TRUE(o.state == good.state) << "the processor holds other settings";
+        // The request went again; every later one at its pace, not each
+        // after a time-out of its own (one resend more is left to a loaded
+        // machine's silence of a whole scaled time-out).
+        EXPECT_GE(sent.at(row.code), needed.at(row.code) + 1);
+        EXPECT_LE(Total(sent), Total(needed) + 2) << Extra(sent, needed);
+        for (const auto& [code, n] : needed) {
+            // The connect's short time-out lets a loaded machine write it
+            // twice in either run.
+            if (code == mcs::Connect) continue;
+            const auto it = sent.find(code);
+            EXPECT_GE(it == sent.end() ? 0 : it->second, n) << Hex(code);
+        }
+        return;
+    }
+    EXPECT_EQ(o.status, 1);
+    const char* name = mcs::RequestName(row.code);
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(OneLineWith(o.err, std::string("refused ") + name));
+    EXPECT_TRUE(o.files.empty());  // nothing half written
+    // The refused request went no more often than in a good run: a refusal
+    // is an answer, never a reason to ask again; and nothing went past a
+    // good run's requests (but one resend, left to a loaded machine's
+    // silence of a whole scaled time-out).
+    const std::size_t at = NthOf(o.requests, row.code, odd.occurrence);
+    ASSERT_LT(at, o.requests.size());
+    EXPECT_LE(std::count(o.requests.begin(), o.requests.end(), o.requests[at]),
+              std::count(good.requests.begin(), good.requests.end(), o.requests[at]));
+    EXPECT_LE(Total(sent), Total(needed) + 1) << Extra(sent, needed);
+}
+
+}  // namespace
+}  // namespace cli_odd_answer_links_test
+}  // namespace clitest
