@@ -187,15 +187,6 @@ std::optional<std::string> PresetNameBytes(const std::string& name, std::string&
     return bytes;
 }
 
-std::optional<std::string> PanelLockRefusal(const std::vector<Assignment>& assignments,
-                                            LCliDevice& device) {
-    if (!(device.Sequences().lockMask & lockbits::PanelInForce)) return std::nullopt;
-    for (const Assignment& a : assignments)
-        if (settings::PanelLockHolds(*a.setting, device.panelLockFlags))
-            return "the processor's panel lock does not allow setting " + a.setting->name;
-    return std::nullopt;
-}
-
 bool SendAssignments(const std::vector<Assignment>& assignments, LCliDevice& device,
                      settings::LSettingEditor& editor, std::string_view source) {
     // The edits in order; a new link group is applied as the link window's
