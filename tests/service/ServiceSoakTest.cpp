@@ -53,8 +53,8 @@ TEST(ServiceSoak, AHundredClientsEveryPatchAnsweredTheLastAnswersHeld) {
         editors.emplace_back([&, k] {
             for (int n = 0; n < kPatchesEach; ++n) {
                 const std::string value = std::to_string((k + n) % 7 - 3) + "dB";
-                answers[std::size_t(k)].push_back(Http(daemon.Port(), "PATCH", target,
-                                                       Json{{SettingOf(k), value}}.dump()));
+                answers[std::size_t(k)].push_back(
+                    Http(daemon.Port(), "PATCH", target, Json{{SettingOf(k), value}}.dump()));
             }
         });
     for (std::thread& t : editors) t.join();
