@@ -6,15 +6,19 @@
 // (50 watching events and levels, 50 sending PATCHes) beside its memory idle
 // (goal: under 2x).
 //
-// Usage: bench_service --ostrel PATH
+// Usage: bench_service --ostrel PATH [--gets-only] [--daemon-core N]
+// --gets-only measures the GETs alone; --daemon-core pins every thread of the
+// daemon to core N (the goal of the GETs is for one core).
 // Prints "goal|<what>|<measured>|<goal>|<ratio>".
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -73,14 +77,72 @@ pid_t DaemonPid() {
     return -1;
 }
 
+// Every thread of the process on one core.
+bool PinToCore(pid_t pid, int core) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(core, &set);
+    bool all = true;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& entry : std::filesystem::directory_iterator(tasks))
+        all = ::sched_setaffinity(static_cast<pid_t>(std::stol(entry.path().filename())),
+                                  sizeof set, &set) == 0 &&
+              all;
+    return all;
+}
+
+// The CPU time the process has used, user and system, in seconds.
+double CpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string field;
+    // Fields 14 and 15 (utime, stime), after the name in parentheses.
+    std::getline(stat, field, ')');
+    long long utime = 0, stime = 0;
+    for (int k = 3; k <= 15 && stat >> field; ++k) {
+        if (k == 14) utime = std::stoll(field);
+        if (k == 15) stime = std::stoll(field);
+    }
+    return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// GETs of one setting on a connection each, for two seconds; beside the
+// rate (which a loaded machine lowers), the daemon's CPU time a GET, whose
+// inverse is what one core of its own would serve.
+bool MeasureGets(std::uint16_t port, const std::string& target, pid_t pid) {
+    int count = 0;
+    const double cpuBefore = CpuSeconds(pid);
+    const auto start = Clock::now();
+    while (Clock::now() - start < 2s) {
+        if (Get(port, target + "?name=out.3.gain").status != 200) {
+            std::fprintf(stderr, "bench_service: GET failed\n");
+            return false;
+        }
+        ++count;
+    }
+    const double perSecond = count / std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpuPerGet = (CpuSeconds(pid) - cpuBefore) / count;
+    std::printf(
+        "goal|GETs of one setting a second (a connection each; ostreld's CPU %.0f us a GET)|%.0f "
+        "/s|>= 2000 /s|%.0f\n",
+        cpuPerGet * 1e6, perSecond, perSecond);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string ostrel;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--ostrel") ostrel = argv[i + 1];
-    if (ostrel.empty()) {
-        std::fprintf(stderr, "usage: bench_service --ostrel PATH\n");
+    bool getsOnly = false;
+    int core = -1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--ostrel" && i + 1 < argc) ostrel = argv[++i];
+        if (a == "--gets-only") getsOnly = true;
+        if (a == "--daemon-core" && i + 1 < argc) core = std::atoi(argv[++i]);
+    }
+    if (ostrel.empty() && !getsOnly) {
+        std::fprintf(stderr,
+                     "usage: bench_service --ostrel PATH [--gets-only] [--daemon-core N]\n");
         return 2;
     }
     devsim::DeviceSim device;
@@ -98,6 +160,12 @@ int main(int argc, char** argv) {
     }
     const std::uint16_t port = daemon.Port();
     const std::string target = "/api/v1/devices/0/settings";
+    const pid_t pid = DaemonPid();
+    if (core >= 0 && !PinToCore(pid, core)) {
+        std::fprintf(stderr, "bench_service: cannot pin ostreld to core %d\n", core);
+        return 1;
+    }
+    if (getsOnly) return MeasureGets(port, target, pid) ? 0 : 1;
 
     // A PATCH beside ostrel set of the same value, alternating.
     std::vector<double> patch, set, toEvent;
@@ -141,26 +209,9 @@ int main(int argc, char** argv) {
         "ms|%.3g\n",
         kRuns, e, e);
 
-    // GETs of one setting on one connection, for two seconds.
-    {
-        int count = 0;
-        const auto start = Clock::now();
-        while (Clock::now() - start < 2s) {
-            if (Get(port, target + "?name=out.3.gain").status != 200) {
-                std::fprintf(stderr, "bench_service: GET failed\n");
-                return 1;
-            }
-            ++count;
-        }
-        const double perSecond =
-            count / std::chrono::duration<double>(Clock::now() - start).count();
-        std::printf(
-            "goal|GETs of one setting a second (a connection each)|%.0f /s|>= 2000 /s|%.0f\n",
-            perSecond, perSecond);
-    }
+    if (!MeasureGets(port, target, pid)) return 1;
 
     // Memory: idle, then with 100 clients for ten seconds.
-    const pid_t pid = DaemonPid();
     const long idle = ResidentKb(pid);
     long busy = idle;
     {

@@ -59,83 +59,56 @@ int WriteOutput(std::FILE* out, std::FILE* err, std::string_view bytes) {
     return kRefused;
 }
 
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
+namespace {
+
+// Each byte that is no UTF-8 as U+FFFD, so that the library's writer, which
+// would throw on it, writes the text.
+std::string WholeUtf8(const std::string& text) {
+    std::string out;
     for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
         const std::size_t n = NextUtf8(text, i).length;
         if (n == 0) {
-            out += "\\ufffd";
+            AppendUtf8(out, 0xFFFD);
             ++i;
-            continue;
-        }
-        if (n > 1) {
+        } else {
             out.append(text, i, n);
             i += n;
-            continue;
         }
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char hex[8];
-                    std::snprintf(hex, sizeof hex, "\\u%04x", c);
-                    out += hex;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-        ++i;
     }
-    return out + "\"";
+    return out;
 }
 
-Json& Json::Set(std::string key, Json v) {
-    if (!std::holds_alternative<Object>(value)) value = Object{};
-    std::get<Object>(value).emplace_back(std::move(key), std::move(v));
-    return *this;
+bool AllUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = NextUtf8(text, i).length;
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
 }
 
-std::string Json::Dump() const {
-    struct Visitor {
-        std::string operator()(std::nullptr_t) const { return "null"; }
-        std::string operator()(bool b) const { return b ? "true" : "false"; }
-        std::string operator()(long long n) const { return std::to_string(n); }
-        std::string operator()(const std::string& s) const { return JsonString(s); }
-        std::string operator()(const List& l) const {
-            std::string out = "[";
-            for (std::size_t i = 0; i < l.size(); ++i) {
-                if (i) out += ',';
-                out += l[i].Dump();
-            }
-            return out + "]";
+void MakeUtf8(Json& value) {
+    if (value.is_string()) {
+        auto& text = value.get_ref<std::string&>();
+        if (!AllUtf8(text)) text = WholeUtf8(text);
+    } else if (value.is_array()) {
+        for (Json& item : value) MakeUtf8(item);
+    } else if (value.is_object()) {
+        Json whole = Json::object();
+        for (auto& [key, item] : value.items()) {
+            MakeUtf8(item);
+            whole[AllUtf8(key) ? key : WholeUtf8(key)] = std::move(item);
         }
-        std::string operator()(const Object& o) const {
-            std::string out = "{";
-            for (std::size_t i = 0; i < o.size(); ++i) {
-                if (i) out += ',';
-                out += JsonString(o[i].first);
-                out += ':';
-                out += o[i].second.Dump();
-            }
-            return out + "}";
-        }
-    };
-    return std::visit(Visitor{}, value);
+        value = std::move(whole);
+    }
+}
+
+}  // namespace
+
+std::string DumpJson(const Json& doc) {
+    Json whole = doc;
+    MakeUtf8(whole);
+    return whole.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::string Escaped(std::string_view text) {
@@ -189,7 +162,7 @@ std::string FirstStrayByte(std::string_view text) {
 
 Output::Output(std::FILE* out, std::FILE* err, bool json, const std::string& command)
     : out_(out), err_(err), json_(json) {
-    doc_.Set("command", command);
+    doc_["command"] = command;
 }
 
 void Output::Line(std::initializer_list<std::string_view> fields) {
@@ -207,21 +180,21 @@ void Output::Say(const std::string& text) const {
 
 int Output::Fail(int status, const std::string& why) {
     Say(why);
-    doc_.Set("ok", false);
-    doc_.Set("status", status);
-    doc_.Set("error", why);
+    doc_["ok"] = false;
+    doc_["status"] = status;
+    doc_["error"] = why;
     return Finish(status);
 }
 
 int Output::Done(int status) {
-    doc_.Set("ok", true);
-    doc_.Set("status", status);
+    doc_["ok"] = true;
+    doc_["status"] = status;
     const int written = Finish(kDone);
     return written != kDone ? written : status;
 }
 
 int Output::Finish(int status) {
-    const std::string text = json_ ? doc_.Dump() + "\n" : status == kDone ? lines_ : "";
+    const std::string text = json_ ? DumpJson(doc_) + "\n" : status == kDone ? lines_ : "";
     if (text.empty()) return status;
     // A failure told already keeps its status and its one line.
     if (status != kDone) {

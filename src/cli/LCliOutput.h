@@ -7,10 +7,10 @@
 #include <chrono>
 #include <cstdio>
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "LSequenceFailure.h"
@@ -35,29 +35,13 @@ int ExitStatus(FailureKind kind);
 // other failure is told in one line on err.
 int WriteOutput(std::FILE* out, std::FILE* err, std::string_view bytes);
 
-// A JSON value: null, a bool, a number, a text, a list or an object (whose
-// members keep their order).
-struct Json {
-    using List = std::vector<Json>;
-    using Object = std::vector<std::pair<std::string, Json>>;
-    std::variant<std::nullptr_t, bool, long long, std::string, List, Object> value;
+// The JSON document of a run: nlohmann-json's, its object members in the
+// order they were set.
+using Json = nlohmann::ordered_json;
 
-    Json() : value(nullptr) {}
-    Json(bool b) : value(b) {}
-    Json(int n) : value(static_cast<long long>(n)) {}
-    Json(long long n) : value(n) {}
-    Json(const char* s) : value(std::string(s)) {}
-    Json(std::string s) : value(std::move(s)) {}
-    Json(List l) : value(std::move(l)) {}
-    Json(Object o) : value(std::move(o)) {}
-
-    // Adds a member to an object.
-    Json& Set(std::string key, Json v);
-    std::string Dump() const;
-};
-
-// A text as a JSON string, quotes included; bytes that are no UTF-8 become U+FFFD.
-std::string JsonString(const std::string& text);
+// The document as one line, compact; a byte that is no UTF-8 becomes U+FFFD
+// (each byte, as the terminal's escaping counts them).
+std::string DumpJson(const Json& doc);
 
 // A text for a terminal, so that a name cannot move the cursor, clear the
 // screen, retitle the window or reorder what it shows: its control

@@ -27,15 +27,15 @@ std::string Db(double db) {
 }
 
 Json BandDocument(const PEQ_PARAM& b, bool bypass) {
-    return Json(Json::Object{{"type", PeqTypeName(b.type)},
-                             {"typeIndex", int(b.type)},
-                             {"freqIndex", int(b.freq)},
-                             {"freqHz", Db(IndexToFreq(b.freq))},
-                             {"gainCode", int(b.gain)},
-                             {"gainDb", Db(CodeToGain(b.gain))},
-                             {"qIndex", int(b.q)},
-                             {"q", Db(PeqQAt(b.q))},
-                             {"bypass", bypass}});
+    return Json::object({{"type", PeqTypeName(b.type)},
+                         {"typeIndex", int(b.type)},
+                         {"freqIndex", int(b.freq)},
+                         {"freqHz", Db(IndexToFreq(b.freq))},
+                         {"gainCode", int(b.gain)},
+                         {"gainDb", Db(CodeToGain(b.gain))},
+                         {"qIndex", int(b.q)},
+                         {"q", Db(PeqQAt(b.q))},
+                         {"bypass", bypass}});
 }
 
 // The size of a regular file too large for a filter text, as the reason.
@@ -120,32 +120,32 @@ void TellPeqImport(Output& out, const Invocation& inv, const PeqImport& import,
                                                : std::string("Nothing sent (--dry-run)\n");
     out.File(report);
     Json& doc = out.Doc();
-    doc.Set("channel", ChannelName(import.channel));
-    Json::List bands;
+    doc["channel"] = ChannelName(import.channel);
+    Json bands = Json::array();
     for (const PeqBandTarget& t : targets) {
-        Json band(Json::Object{{"band", t.band + 1}});
+        Json band = Json::object({{"band", t.band + 1}});
         for (const ImportedBand& b : import.bands)
             if (b.band == t.band) {
-                band.Set("file", FileFilterText(b.file));
-                band.Set("differenceDb", Db(b.differenceDb));
+                band["file"] = FileFilterText(b.file);
+                band["differenceDb"] = Db(b.differenceDb);
             }
-        band.Set("device", BandDocument(t.value, t.bypass));
+        band["device"] = BandDocument(t.value, t.bypass);
         for (const PeqBandTarget& now : current)
-            if (now.band == t.band) band.Set("current", BandDocument(now.value, now.bypass));
+            if (now.band == t.band) band["current"] = BandDocument(now.value, now.bypass);
         bands.push_back(band);
     }
-    doc.Set("bands", bands);
-    if (import.preampDb) doc.Set("preampDb", Db(*import.preampDb));
-    if (gainBefore) doc.Set("gainBefore", GainText(*gainBefore));
-    if (gainAfter) doc.Set("gainAfter", GainText(*gainAfter));
-    doc.Set("largestDifferenceDb", Db(import.largestDifferenceDb));
-    doc.Set("largestDifferenceAtHz", Db(import.largestDifferenceAtHz));
-    doc.Set("processorValues", import.processorValues);
-    if (!import.section.empty()) doc.Set("section", import.section);
-    Json::List notes;
+    doc["bands"] = bands;
+    if (import.preampDb) doc["preampDb"] = Db(*import.preampDb);
+    if (gainBefore) doc["gainBefore"] = GainText(*gainBefore);
+    if (gainAfter) doc["gainAfter"] = GainText(*gainAfter);
+    doc["largestDifferenceDb"] = Db(import.largestDifferenceDb);
+    doc["largestDifferenceAtHz"] = Db(import.largestDifferenceAtHz);
+    doc["processorValues"] = import.processorValues;
+    if (!import.section.empty()) doc["section"] = import.section;
+    Json notes = Json::array();
     for (const std::string& note : import.NoteTexts()) notes.push_back(Json(note));
-    doc.Set("notes", notes);
-    doc.Set("sent", outcome == PeqOutcome::Sent);
+    doc["notes"] = notes;
+    doc["sent"] = outcome == PeqOutcome::Sent;
 }
 
 int RunPeqImportOffline(const Invocation& inv, CliIo& io) {
@@ -182,7 +182,7 @@ int RunPeqImportOffline(const Invocation& inv, CliIo& io) {
         return out.Fail(kRefused, "cannot write " + path + ": " + writeError);
     TellPeqImport(out, inv, *import, before, model.GetGain(import->channel) + kGainMinPosition,
                   PeqOutcome::Written);
-    out.Doc().Set("into", path);
+    out.Doc()["into"] = path;
     return out.Done();
 }
 

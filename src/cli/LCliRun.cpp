@@ -75,13 +75,13 @@ int Discover(const Invocation& inv, CliIo& io) {
     if (LCliLoop::Interrupted())
         return out.Fail(ExitStatus(FailureKind::Interrupted), "interrupted");
     if (!error.empty()) return out.Fail(ExitStatus(FailureKind::NoProcessor), error);
-    Json::List list;
+    Json list = Json::array();
     for (const DiscoveredProcessor& p : found) {
         out.Line({p.address, std::to_string(p.port), p.identity});
-        list.push_back(Json(
-            Json::Object{{"address", p.address}, {"port", int(p.port)}, {"identity", p.identity}}));
+        list.push_back(Json::object(
+            {{"address", p.address}, {"port", int(p.port)}, {"identity", p.identity}}));
     }
-    out.Doc().Set("processors", list);
+    out.Doc()["processors"] = list;
     if (found.empty())
         return out.Fail(ExitStatus(FailureKind::NoProcessor),
                         "no processor answered the discovery probes");
@@ -107,9 +107,9 @@ int RunOstrel(std::span<const std::string> args, CliIo& io) {
         if (!inv.json) return WriteOutput(io.out, io.err, text);
         Output out(io.out, io.err, true, inv.command);
         if (inv.help)
-            out.Doc().Set("help", text);
+            out.Doc()["help"] = text;
         else
-            out.Doc().Set("version", PackageVersion);
+            out.Doc()["version"] = PackageVersion;
         return out.Done();
     }
     ChooseCodePage(io);

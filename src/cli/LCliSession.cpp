@@ -474,8 +474,8 @@ void Session::ReportPeqImport() {
 void Session::ReportPeqExport() {
     const std::string name = ChannelName(inv_.channel);
     const std::string text = ExportPeqText(device_.Model(), inv_.channel, name);
-    out_.Doc().Set("channel", name);
-    out_.Doc().Set("text", text);
+    out_.Doc()["channel"] = name;
+    out_.Doc()["text"] = text;
     out_.File(text);
 }
 
@@ -513,8 +513,8 @@ int Session::Finish() {
         return out_.Fail(ExitStatus(FailureKind::Interrupted),
                          "interrupted while the connection ended; the command itself was done");
     SayWarnings();
-    out_.Doc().Set("link", device_.LinkName());
-    out_.Doc().Set("deviceId", int(device_.GetDeviceId()));
+    out_.Doc()["link"] = device_.LinkName();
+    out_.Doc()["deviceId"] = int(device_.GetDeviceId());
     (this->*steps_.report)();
     // diff has written its result and has its status.
     if (steps_.command == Command::Diff) return diffStatus_;
@@ -526,16 +526,15 @@ void Session::ReportInfo() {
     const LUnitControl& model = device_.Model();
     Json& doc = out_.Doc();
     const int current = seq.currentPreset;
-    doc.Set("identity", seq.identity);
-    doc.Set("currentPreset", Json(Json::Object{{"number", current},
-                                               {"label", PresetLabel(current)},
-                                               {"name", PresetName(std::clamp(current, 0, 30))}}));
+    doc["identity"] = seq.identity;
+    doc["currentPreset"] = Json::object({{"number", current},
+                                         {"label", PresetLabel(current)},
+                                         {"name", PresetName(std::clamp(current, 0, 30))}});
     const bool machineSet = seq.lockState & lockbits::MachineSet,
                panelSet = seq.lockState & lockbits::PanelSet;
-    doc.Set("lock",
-            Json(Json::Object{{"machineLockSet", machineSet},
-                              {"panelLockSet", panelSet},
-                              {"panelLockInForce", bool(seq.lockMask & lockbits::PanelInForce)}}));
+    doc["lock"] = Json::object({{"machineLockSet", machineSet},
+                                {"panelLockSet", panelSet},
+                                {"panelLockInForce", bool(seq.lockMask & lockbits::PanelInForce)}});
     out_.Line("Processor:      " + seq.identity);
     out_.Line("Link:           " + device_.LinkName() + ", device ID " +
               std::to_string(device_.GetDeviceId()));
@@ -545,20 +544,20 @@ void Session::ReportInfo() {
     lock += panelSet ? ", panel lock set" : ", no panel lock";
     if (seq.lockMask & lockbits::PanelInForce) lock += " (in force for this connection)";
     out_.Line("Lock:           " + lock);
-    Json::List presets;
+    Json presets = Json::array();
     for (int n = 0; n <= 30; ++n) {
         const bool stored = n == 0 || model.IsPresetPresent(n - 1);
-        presets.push_back(Json(Json::Object{{"number", n},
-                                            {"label", PresetLabel(n)},
-                                            {"name", PresetName(n)},
-                                            {"stored", stored}}));
+        presets.push_back(Json::object({{"number", n},
+                                        {"label", PresetLabel(n)},
+                                        {"name", PresetName(n)},
+                                        {"stored", stored}}));
         out_.Line(PresetLabel(n) + "  " + (stored ? "stored  " : "empty   ") + PresetName(n));
     }
-    doc.Set("presets", presets);
+    doc["presets"] = presets;
 }
 
 void Session::ReportFile() {
-    out_.Doc().Set("file", files_.Path());
+    out_.Doc()["file"] = files_.Path();
     // A file saved on stdout is all the output there is.
     if (const auto& bytes = files_.ForStdout()) {
         out_.File(std::string(bytes->begin(), bytes->end()));
@@ -570,14 +569,14 @@ void Session::ReportFile() {
 }
 
 void Session::ReportRecall() {
-    out_.Doc().Set("preset", inv_.preset);
+    out_.Doc()["preset"] = inv_.preset;
     out_.Line("Recalled " + PresetLabel(inv_.preset));
 }
 
 void Session::ReportStore() {
     const std::string name = TrimNamePadding(DecodeName(storeName_));
-    out_.Doc().Set("preset", inv_.preset);
-    out_.Doc().Set("name", name);
+    out_.Doc()["preset"] = inv_.preset;
+    out_.Doc()["name"] = name;
     out_.Line("Stored " + PresetLabel(inv_.preset) + " \"" + name + "\"");
 }
 

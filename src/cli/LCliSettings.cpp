@@ -187,15 +187,6 @@ std::optional<std::string> PresetNameBytes(const std::string& name, std::string&
     return bytes;
 }
 
-std::optional<std::string> PanelLockRefusal(const std::vector<Assignment>& assignments,
-                                            LCliDevice& device) {
-    if (!(device.Sequences().lockMask & lockbits::PanelInForce)) return std::nullopt;
-    for (const Assignment& a : assignments)
-        if (settings::PanelLockHolds(*a.setting, device.panelLockFlags))
-            return "the processor's panel lock does not allow setting " + a.setting->name;
-    return std::nullopt;
-}
-
 bool SendAssignments(const std::vector<Assignment>& assignments, LCliDevice& device,
                      settings::LSettingEditor& editor, std::string_view source) {
     // The edits in order; a new link group is applied as the link window's
@@ -241,14 +232,14 @@ std::vector<const Setting*> MovedSince(const settings::Snapshot& before, LUnitCo
 
 void PrintSettings(Output& out, const LUnitControl& model,
                    const std::vector<const Setting*>& picked) {
-    Json::Object doc;
+    Json doc = Json::object();
     for (const Setting* s : picked) {
         if (s->row->writeOnly) continue;
         const std::string value = s->row->show(model, s->target);
         out.Line(s->name + "=" + value);
-        doc.emplace_back(s->name, value);
+        doc[s->name] = value;
     }
-    out.Doc().Set("settings", Json(std::move(doc)));
+    out.Doc()["settings"] = std::move(doc);
 }
 
 struct FileSettings::Parts {
@@ -311,16 +302,16 @@ std::vector<const Setting*> ComparedSettings(bool aLive, bool bLive) {
 
 int PrintDiff(Output& out, const LUnitControl& a, const LUnitControl& b,
               const std::vector<const Setting*>& compared) {
-    Json::List differences;
+    Json differences = Json::array();
     for (const Setting* s : compared) {
         // Equal values compare equal whatever unit each side shows them in.
         if (s->row->current(a, s->target) == s->row->current(b, s->target)) continue;
         const std::string va = s->row->show(a, s->target), vb = s->row->show(b, s->target);
         out.Line(s->name + ": " + va + " -> " + vb);
-        differences.push_back(Json(Json::Object{{"name", s->name}, {"a", va}, {"b", vb}}));
+        differences.push_back(Json::object({{"name", s->name}, {"a", va}, {"b", vb}}));
     }
     const bool differ = !differences.empty();
-    out.Doc().Set("differences", Json(std::move(differences)));
+    out.Doc()["differences"] = std::move(differences);
     return out.Done(differ ? kRefused : kDone);
 }
 
@@ -346,12 +337,12 @@ int RunOfflineSettings(const Invocation& inv, CliIo& io) {
         else
             picked = settings::Match(inv.args[0], why);
         if (picked.empty()) return out.Fail(kUsage, Quoted(inv.args[0]) + ": " + why);
-        Json::List names;
+        Json names = Json::array();
         for (const Setting* s : picked) {
             out.Line({s->name, s->row->takes});
-            names.push_back(Json(Json::Object{{"name", s->name}, {"takes", s->row->takes}}));
+            names.push_back(Json::object({{"name", s->name}, {"takes", s->row->takes}}));
         }
-        out.Doc().Set("names", Json(std::move(names)));
+        out.Doc()["names"] = std::move(names);
         return out.Done();
     }
     FileSettings sides[2];
@@ -362,7 +353,7 @@ int RunOfflineSettings(const Invocation& inv, CliIo& io) {
         std::vector<const Setting*> held;
         for (const Setting& s : settings::All())
             if (settings::InPresetFile(s)) held.push_back(&s);
-        out.Doc().Set("file", inv.args[0]);
+        out.Doc()["file"] = inv.args[0];
         PrintSettings(out, sides[0].Model(), held);
         return out.Done();
     }

@@ -58,11 +58,6 @@ std::vector<const settings::Setting*> PrintedAfterSet(
 // page cannot hold.
 std::optional<std::string> PresetNameBytes(const std::string& name, std::string& why);
 
-// The panel lock in force holds one of them (as the window disables its
-// controls): the refusal; nothing when it holds none.
-std::optional<std::string> PanelLockRefusal(const std::vector<Assignment>& assignments,
-                                            LCliDevice& device);
-
 // Sends checked assignments to the live processor through the one editor
 // of edits, as the window sends the same edits, and reads the parameter
 // image back once every request is answered: a new link group as the link

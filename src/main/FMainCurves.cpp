@@ -9,9 +9,9 @@
 #include <algorithm>
 
 #include "FMain.h"
+#include "LChannelCurve.h"
 #include "LColours.h"
 #include "LControlBuilder.h"
-#include "LCrossover.h"
 #include "LCurveTables.h"
 #include "LDeferredStyleSheet.h"
 #include "LDynamicsCurves.h"
@@ -29,11 +29,6 @@ namespace {
 constexpr int kNoBand = 15;  // the editor's hidden row: no band selected
 constexpr TColor kYellow = 0x00FFFF;
 constexpr TColor kSilver = 0xC0C0C0;
-
-// A section that is not in the path: flat, its block far right at 0 dB.
-void FlatSection(PlotSection& s) {
-    s.SetPrototypeFilter(0, 32000, 0.05, 10, 0, 0);
-}
 
 // "A".."D" for inputs, "1".."8" for outputs: the channel in button names.
 QString Who(int c) {
@@ -156,15 +151,10 @@ void TfmMain::CalcPeqCurve(QObject* sender) {
     // Bands never reach the FIR and crossover sections, whatever the editor holds.
     const int bands = std::min(peq->GetChannelNumber(), kOutputFirSection);
     for (int b = 0; b < bands; ++b) {
-        PlotSection& s = plot->sections[b];
-        const double hz = peq->GetFreqValue(b);
-        const double q = peq->GetQValue(b);
         const double gain = peq->GetGainValue(b);
-        if (peq->GetBypassValue(b)) {
-            s.SetFilter(0, hz, q, 10);  // flat; the block stays at the band's gain
-        } else {
-            s.SetFilter(gain, hz, q, PeqTypeCode(peq->GetTypeValue(b)));
-        }
+        // Bypassed, flat; the block stays at the band's gain.
+        ostrel::SetBandSection(plot->sections[b], gain, peq->GetFreqValue(b), peq->GetQValue(b),
+                               peq->GetTypeValue(b), peq->GetBypassValue(b));
         plot->DrawSectionBlock(b, gain, blockBand);
     }
     plot->DrawTotal(c);
@@ -176,36 +166,21 @@ void TfmMain::UpdateFirCurve(QObject* sender) {
     Plot* plot = c >= 0 && c < 12 ? plots[c].get() : nullptr;
     if (!plot) return;
     if (c < 4) {
-        // The tap count comes from the device or a file: never read past the buffer.
-        const int taps = std::clamp(inputFirTaps[c], 0, static_cast<int>(inputFirCoeffs[c].size()));
-        const bool bypassed = unitControl->GetInputFirBypass(c);
-        plot->sections[kInputFirSection].SetFirCoefficients(
-            bypassed ? bypassImpulse.data() : inputFirCoeffs[c].data(), taps);
+        SetInputFirSection(plot->sections[kInputFirSection], inputFirCoeffs[c], inputFirTaps[c],
+                           unitControl->GetInputFirBypass(c));
     } else {
         if (!Control<TRzComboBox>("rzcMode", c)) return;
         // The crossovers are drawn again by the low-cut and high-cut routines,
         // which every caller runs after this one.
-        FlatSection(plot->sections[kHighPassSection]);
+        FlattenSection(plot->sections[kHighPassSection]);
         plot->DrawSectionBlock(kHighPassSection, 0, blockLowPass);
-        FlatSection(plot->sections[kLowPassSection]);
+        FlattenSection(plot->sections[kLowPassSection]);
         plot->DrawSectionBlock(kLowPassSection, 0, blockHighPass);
 
         // The pending design stays as the designer shows it: a redraw (the
         // phase button, say) must not make OK send what is not shown.
-        const FIR_PARAM r = unitControl->GetFirParam(c);
-
-        PlotSection& s = plot->sections[kOutputFirSection];
-        if (r.mode != 0 && r.firType >= 1 && r.firType <= 3) {
-            s.SetFirDesign(r.firType, r.window, IndexToFreq(r.lowCut), IndexToFreq(r.highCut),
-                           FirTapsOfItem(r.taps));
-        } else if (r.mode != 0 && r.firType == 4) {
-            const int o = c - 4;
-            const int taps =
-                std::clamp(outputFirTaps[o], 0, static_cast<int>(outputFirCoeffs[o].size()));
-            s.SetFirCoefficients(outputFirCoeffs[o].data(), taps);
-        } else {
-            FlatSection(s);  // IIR only, or the FIR bypassed
-        }
+        SetOutputFirSection(plot->sections[kOutputFirSection], unitControl->GetFirParam(c),
+                            outputFirCoeffs[c - 4], outputFirTaps[c - 4]);
     }
     plot->DrawTotal(c);
     Repaint(plot);
@@ -215,15 +190,7 @@ void TfmMain::UpdateLowCutCurve(QObject* sender) {
     const int c = GetTag(sender);
     if (c < 4 || c >= 12 || !plots[c]) return;
     Plot& plot = *plots[c];
-    const FIR_PARAM r = unitControl->GetFirParam(c);
-    if (r.mode == 1) {
-        // FIR only: no crossover in the path. The blocks land crosswise, as
-        // the device's editor has always drawn them.
-        FlatSection(plot.sections[kLowPassSection]);
-        plot.DrawSectionBlock(kLowPassSection, 0, blockHighPass);
-    } else {
-        CalcCrossoverCurve(plot, true, r.hpSlope, IndexToFreq(r.hpFreq), kHighPassSection);
-    }
+    SetCrossoverSection(plot, unitControl->GetFirParam(c), true);
     plot.DrawTotal(c);
     Repaint(&plot);
 }
@@ -232,13 +199,7 @@ void TfmMain::UpdateHighCutCurve(QObject* sender) {
     const int c = GetTag(sender);
     if (c < 4 || c >= 12 || !plots[c]) return;
     Plot& plot = *plots[c];
-    const FIR_PARAM r = unitControl->GetFirParam(c);
-    if (r.mode == 1) {
-        FlatSection(plot.sections[kHighPassSection]);
-        plot.DrawSectionBlock(kHighPassSection, 0, blockLowPass);
-    } else {
-        CalcCrossoverCurve(plot, false, r.lpSlope, IndexToFreq(r.lpFreq), kHighPassSection);
-    }
+    SetCrossoverSection(plot, unitControl->GetFirParam(c), false);
     plot.DrawTotal(c);
     Repaint(&plot);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "FMain.h"
+#include "LChannelCurve.h"
 #include "LControlBuilder.h"
 #include "LCurveTables.h"
 #include "LMyFFTDrawHpLp6dB.h"
@@ -209,11 +210,7 @@ void TfmMain::tmMouseEqCurveTimer() {
     ShowEqBandValues(c, true, p.q, p.gain, p.freq);
     FocusEqParamEdit(c);
     if (Plot* plot = plots[c].get()) {
-        if (p.bypass) {
-            plot->sections[b].SetFilter(0, p.freq, p.q, 10);
-        } else {
-            plot->sections[b].SetFilter(p.gain, p.freq, p.q, PeqTypeCode(p.type));
-        }
+        ostrel::SetBandSection(plot->sections[b], p.gain, p.freq, p.q, p.type, p.bypass);
         plot->DrawSectionBlock(b, p.gain, blockBand);
         plot->ShowSectionParam(p.type, b, p.gain, p.q, true);
         plot->DrawTotal(c);

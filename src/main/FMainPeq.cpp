@@ -10,6 +10,7 @@
 
 #include "FMain.h"
 #include "LBandEntry.h"
+#include "LChannelCurve.h"
 #include "LCrossover.h"
 #include "LCurveTables.h"
 #include "LMainLayout.h"
@@ -81,11 +82,8 @@ void SetBandSection(TfmMain& w, int c, int b, double gain, double hz, double q, 
                     bool bypassed) {
     Plot* plot = w.plots[c].get();
     if (!plot) return;
-    if (bypassed) {
-        plot->sections[b].SetFilter(0, hz, q, 10);  // flat, the marker stays where it was
-    } else {
-        plot->sections[b].SetFilter(gain, hz, q, PeqTypeCode(type));
-    }
+    // Bypassed, flat; the marker stays where it was.
+    ostrel::SetBandSection(plot->sections[b], gain, hz, q, type, bypassed);
 }
 
 void EqSliderChange(TfmMain& w, QObject* sender, int kind) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "LChannelCurve.h"
 #include "LChannelEntry.h"
@@ -88,15 +89,15 @@ Json SettingsOf(const LUnitControl& model, const std::vector<const settings::Set
 }
 
 // Checks every assignment against the live image as the earlier ones leave
-// it, through the one editor of edits; every refusal with its name, and
-// whether a lock in force holds one of them (409).
+// it, through the one editor of edits; every refusal with its name, and the
+// first one a lock in force holds (the 409's detail), in the order given.
 Json CheckEach(std::vector<Assignment>& assignments, settings::LSettingEditor& editor,
-               bool& locked) {
+               std::optional<std::string>& locked) {
     Json names = Json::object();
     const std::vector<settings::Verdict> verdicts = editor.Check(assignments);
     for (std::size_t k = 0; k < verdicts.size() && k < assignments.size(); ++k) {
         if (verdicts[k].Ok()) continue;
-        if (verdicts[k].refusal == settings::Refusal::Locked) locked = true;
+        if (verdicts[k].refusal == settings::Refusal::Locked && !locked) locked = verdicts[k].why;
         names[assignments[k].setting->name] = Reason(verdicts[k].why);
     }
     return names;
@@ -115,16 +116,15 @@ void SendSettings(const std::shared_ptr<LProcessor>& p, std::vector<Assignment> 
                                                 "a setting or value is refused; nothing was sent",
                                                 Json{{"names", refused}}));
             cli::LCliDevice& d = core.Device();
-            if (auto held = cli::PanelLockRefusal(assignments, d))
-                return answer(ErrorResult(409, "locked", *held));
             settings::LSettingEditor editor(d.Model());
             editor.SetPanelLock((d.Sequences().lockMask & lockbits::PanelInForce) != 0,
                                 d.panelLockFlags);
-            bool locked = false;
+            // A lock in force answers for the whole edit, whatever else
+            // is refused beside it.
+            std::optional<std::string> locked;
             Json names = CheckEach(assignments, editor, locked);
+            if (locked) return answer(ErrorResult(409, "locked", *locked));
             for (auto& [k, v] : refused.items()) names[k] = v;
-            if (locked && refused.empty())
-                return answer(ErrorResult(409, "locked", names.begin().value().get<std::string>()));
             if (!names.empty())
                 return answer(ErrorResult(422, "bad value",
                                           "a setting or value is refused; nothing was sent",

@@ -226,7 +226,8 @@ constexpr const char* kDocument = R"json({
         "summary": "The event stream, a WebSocket (subprotocols ostrel.v1 and bearer.TOKEN). Server to client, one JSON object a text message: hello {device}, setting {setting, value, before, source: api|forward|device|daemon}, online {online, lastSeen}, preset {preset}, forward {event: left, peer, detail} (a client of the forwarded port went away in the middle of its requests), levels {levels} once asked. Client to server: {\"levels\": RATE}, 0..20 a second, 0 stops.",
         "responses": {
           "101": {"description": "switching protocols"},
-          "401": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"}
+          "400": {"$ref": "#/components/responses/Error"}, "401": {"$ref": "#/components/responses/Error"},
+          "404": {"$ref": "#/components/responses/Error"}
         }
       }
     }

@@ -27,7 +27,11 @@ using namespace ostrel::service;
 namespace asio = boost::asio;
 
 constexpr int kUsage = 2;
-constexpr int kApiThreads = 2;
+// The API's threads. The processors' own threads do the work; the API only
+// parses, hands over and writes, and a second thread of it costs more in
+// hand-overs between the two (futex and epoll calls, a GET's CPU time a
+// quarter higher) than it serves.
+constexpr int kApiThreads = 1;
 
 void Say(const std::string& text) {
     std::cerr << "ostreld: " << text << std::endl;

@@ -62,6 +62,8 @@ TEST_P(CliInfo, ControlCharactersFromTheProcessorShowEscaped) {
         d.identity = "Ostrel V010 DSP \x1b]0;owned\x07";
         const char name[] = "Hall\x1b[2J\x01\x7f\n   ";
         std::copy(name, name + 14, d.presets[4].image.begin() + unit::kPresetName);
+        const char bell[] = "Bell\x08\x0c\x1f\"\\      ";
+        std::copy(bell, bell + 14, d.presets[5].image.begin() + unit::kPresetName);
     });
     OstrelRun run;
     run.args = Args(sim, {"info"});
@@ -79,6 +81,12 @@ TEST_P(CliInfo, ControlCharactersFromTheProcessorShowEscaped) {
     ASSERT_TRUE(doc) << r.Describe();
     EXPECT_TRUE(doc->IsString("identity", "Ostrel V010 DSP \x1b]0;owned\x07"));
     EXPECT_TRUE(Has(r.out, "\\u001b]0;owned\\u0007")) << r.out;
+    const JsonValue* presets = doc->Get("presets");
+    ASSERT_TRUE(presets != nullptr && presets->items.size() == 31) << r.out;
+    EXPECT_TRUE(presets->items[5].IsString("name", "Hall\x1b[2J\x01\x7f\n")) << r.out;
+    EXPECT_TRUE(presets->items[6].IsString("name", "Bell\x08\x0c\x1f\"\\")) << r.out;
+    // The JSON library's escapes: backspace and form feed by their letters.
+    EXPECT_TRUE(Has(r.out, R"("Bell\b\f\u001f\"\\")")) << r.out;
 }
 
 TEST(CliStore, TheNameKeeps14BytesOfItsCodePageCutAtACharacter) {

@@ -160,8 +160,10 @@ int Daemon::Stop(int signal, std::chrono::milliseconds limit) {
 
 // ---- HTTP ----
 
-HttpReply Http(std::uint16_t port, const std::string& method, const std::string& target,
-               const std::string& body, const Headers& headers) {
+namespace {
+
+HttpReply Exchange(std::uint16_t port, const std::string& method, const std::string& target,
+                   const std::string& body, const Headers& headers) {
     HttpReply reply;
     try {
         asio::io_context ioc;
@@ -187,6 +189,24 @@ HttpReply Http(std::uint16_t port, const std::string& method, const std::string&
     } catch (const std::exception&) {
         reply.status = 0;
     }
+    return reply;
+}
+
+AnswerCheck& Check() {
+    static AnswerCheck check;
+    return check;
+}
+
+}  // namespace
+
+void SetAnswerCheck(AnswerCheck check) {
+    Check() = std::move(check);
+}
+
+HttpReply Http(std::uint16_t port, const std::string& method, const std::string& target,
+               const std::string& body, const Headers& headers) {
+    HttpReply reply = Exchange(port, method, target, body, headers);
+    if (reply.status != 0 && Check()) Check()(port, method, target, headers, reply);
     return reply;
 }
 

@@ -77,6 +77,13 @@ struct HttpReply {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// What runs on every answer of Http() (the tests hold each against the
+// API's document: ApiSchema.h); none unless set, as in the benchmarks.
+using AnswerCheck =
+    std::function<void(std::uint16_t port, const std::string& method, const std::string& target,
+                       const Headers& headers, const HttpReply& reply)>;
+void SetAnswerCheck(AnswerCheck check);
+
 // One request on a connection of its own.
 HttpReply Http(std::uint16_t port, const std::string& method, const std::string& target,
                const std::string& body = {}, const Headers& headers = {});

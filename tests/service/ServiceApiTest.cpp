@@ -4,6 +4,7 @@
 // sends what `ostrel set` of the same assignments sends.
 #include <gtest/gtest.h>
 
+#include "ApiSchema.h"
 #include "CliRig.h"
 #include "DaemonRig.h"
 #include "LCmd.h"
@@ -279,6 +280,42 @@ TEST_F(ServiceApi, OpenApiDescribesEveryRoute) {
     for (const Json& key : doc["components"]["schemas"]["Device"]["required"])
         EXPECT_TRUE(device.contains(key.get<std::string>())) << key;
     EXPECT_EQ(Call("GET", "/auth").Doc(), Json::parse(R"({"auth": false})"));
+}
+
+TEST_F(ServiceApi, TheDocumentsCheckRefusesWhatItDoesNotDescribe) {
+    // Every answer of the tests is held against the served document
+    // (ApiSchema.h); here, that the check finds what breaks it.
+    const std::string text = Call("GET", "/openapi.json").body;
+    const HttpReply device = Call("GET", "/devices/0");
+    const std::string json = "application/json; charset=utf-8";
+    Json lockless = device.Doc();
+    lockless.erase("lock");
+    Json badPreset = device.Doc();
+    badPreset["preset"] = Json{{"number", "three"}, {"name", "Speech"}};
+    struct Case {
+        std::string method, target;
+        int status;
+        std::string type, body;
+        bool breaks;
+    } cases[] = {
+        {"GET", "/api/v1/devices/0", 200, json, device.body, false},
+        {"GET", "/api/v1/devices/0", 200, json, lockless.dump(), true},
+        {"GET", "/api/v1/devices/0", 200, json, badPreset.dump(), true},
+        {"GET", "/api/v1/devices/0", 200, json, "{", true},
+        {"GET", "/api/v1/devices/0", 418, json, R"({"error":"x","detail":"y"})", true},
+        {"GET", "/api/v1/devices/0/levels", 200, json, R"({"levels":[{"channel":"in.A"}]})", true},
+        {"DELETE", "/api/v1/devices/0", 405, json, R"({"error":"x","detail":"y"})", false},
+        {"DELETE", "/api/v1/devices/0", 405, json, R"({"error":"x"})", true},
+        {"GET", "/api/v1/nowhere", 200, json, "{}", true},
+        {"GET", "/api/v1/devices/0/show", 200, "text/plain; charset=utf-8", "in.A.gain=0.0dB\n",
+         false},
+        {"GET", "/api/v1/devices/0/show", 200, json, "{}", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            AnswerBreaksDocument(text, c.method, c.target, c.status, c.type, c.body).has_value(),
+            c.breaks)
+            << c.method << " " << c.target << " " << c.status << " " << c.body;
 }
 
 }  // namespace ServiceApiTest

@@ -87,6 +87,13 @@ TEST(ServiceSafety, APanelLockInForceRefusesWithNothingSent) {
     const HttpReply gain =
         Http(daemon.Port(), "PATCH", "/api/v1/devices/0/settings", R"({"out.1.gain": "-3dB"})");
     EXPECT_EQ(gain.status, 409) << gain.body;
+    // The lock answers for the whole edit, whatever else is refused beside
+    // it, and names what it holds.
+    const HttpReply mixed = Http(daemon.Port(), "PATCH", "/api/v1/devices/0/settings",
+                                 R"({"in.A.gain": "loud", "out.1.gain": "-3dB"})");
+    EXPECT_EQ(mixed.status, 409) << mixed.body;
+    EXPECT_NE(mixed.Doc()["detail"].get<std::string>().find("out.1.gain"), std::string::npos)
+        << mixed.body;
     EXPECT_EQ(sim.Journal(), before);
     EXPECT_EQ(daemon.Err().find("Uv3w"), std::string::npos);
     // What the lock leaves free goes.
