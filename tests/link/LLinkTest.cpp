@@ -401,14 +401,14 @@ TEST_F(NetLink, AScaledTimeOutCountsTheDevicesSilenceNotTheOwnersBusyTurn) {
     // asked again and given up as ever.
     link.SetTimeScale(0.5);
     link.SetTimeout(40);  // 20 ms, below the floor: as asked
-    writer.responder = [](const BSTM& req) { return Reply(req[5]); };
+    writer.responder = [](const BSTM& req) { return Reply(req[5], BSTM(10, 0)); };  // a status
     writer.sink = [this](const BSTM& b) {
         gui.Post([this, b] { link.OnData(b.data(), static_cast<std::uint32_t>(b.size())); });
     };
     std::size_t writtenAtTheAnswer = 0;
     owner.onFrame = [&](const BSTM&) { writtenAtTheAnswer = writer.Count(); };
     ASSERT_TRUE(link.Open());
-    const BSTM a = Request(0x34, {1});
+    const BSTM a = Request(0x2C);
     link.SendFrameEx(a, true);
     ASSERT_TRUE(writer.WaitForCount(1, 3s));
     std::this_thread::sleep_for(200ms);  // the owner's busy turn: time-outs end meanwhile
@@ -417,7 +417,7 @@ TEST_F(NetLink, AScaledTimeOutCountsTheDevicesSilenceNotTheOwnersBusyTurn) {
     EXPECT_TRUE(owner.errors.empty());
 
     writer.responder = nullptr;  // silent from now on
-    const BSTM b = Request(0x34, {2});
+    const BSTM b = Request(0x2C, {}, 2);
     link.SendFrameEx(b, true);
     ASSERT_TRUE(PumpUntil([&] { return !owner.errors.empty(); }));
     EXPECT_EQ(owner.errors[0].code, kLinkErrorNoReply);
