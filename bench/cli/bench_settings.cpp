@@ -16,8 +16,7 @@
 #include <vector>
 
 #include "BenchChild.h"
-#include "DeviceSim.h"
-#include "NetDevice.h"
+#include "BenchSim.h"
 
 namespace {
 
@@ -36,28 +35,15 @@ double TimeRun(const std::vector<std::string>& cmd) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string ostrel;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--ostrel") ostrel = argv[i + 1];
-    if (ostrel.empty()) {
-        std::fprintf(stderr, "usage: bench_settings --ostrel PATH\n");
-        return 2;
-    }
-    devsim::DeviceSim device;
-    devsim::NetDevice net(device);
-    if (!net.Start()) {
-        std::fprintf(stderr, "bench_settings: the simulator does not listen\n");
-        return 1;
-    }
-    const std::string link = "--net=127.0.0.1:" + std::to_string(net.TcpPort());
+    const auto options = bench::TakeOptions(argc, argv, "bench_settings", {{"--ostrel", "PATH"}});
+    if (!options) return 2;
+    const std::string& ostrel = (*options)[0];
+    bench::SimulatedUnit unit;
+    if (!unit.Start("bench_settings")) return 1;
+    const std::string link = unit.NetOption();
     const auto dir =
         std::filesystem::temp_directory_path() / ("bench_settings." + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -79,7 +65,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_settings: a run failed\n");
             return 1;
         }
-    const double i = Median(info), s = Median(set), f = Median(show);
+    const double i = bench::Median(info), s = bench::Median(set), f = bench::Median(show);
     std::printf(
         "goal|ostrel set of one value, beside ostrel info (%d runs each)|set %.1f ms; info "
         "%.1f ms|<= 1.5x info|%.3g\n",

@@ -26,9 +26,8 @@
 #include <vector>
 
 #include "BenchChild.h"
+#include "BenchSim.h"
 #include "DaemonRig.h"
-#include "DeviceSim.h"
-#include "NetDevice.h"
 
 namespace {
 
@@ -40,11 +39,6 @@ constexpr int kRuns = 15;
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
 }
 
 // The daemon's resident memory in KiB (VmRSS), by its port's owner: the
@@ -145,15 +139,12 @@ int main(int argc, char** argv) {
                      "usage: bench_service --ostrel PATH [--gets-only] [--daemon-core N]\n");
         return 2;
     }
-    devsim::DeviceSim device;
-    devsim::NetDevice net(device);
-    if (!net.Start()) return 1;
-    const std::string link = "--net=127.0.0.1:" + std::to_string(net.TcpPort());
+    bench::SimulatedUnit unit;
+    if (!unit.Start("bench_service")) return 1;
     // ostrel on a simulated unit of its own: the daemon holds the other's connection.
-    devsim::DeviceSim alone;
-    devsim::NetDevice aloneNet(alone);
-    if (!aloneNet.Start()) return 1;
-    Daemon daemon({link});
+    bench::SimulatedUnit alone;
+    if (!alone.Start("bench_service")) return 1;
+    Daemon daemon({unit.NetOption()});
     if (!daemon.Started() || !AwaitOnline(daemon.Port(), "0", true)) {
         std::fprintf(stderr, "bench_service: ostreld did not start\n%s", daemon.Err().c_str());
         return 1;
@@ -188,8 +179,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         toEvent.push_back(std::max(0.0, Ms(Clock::now() - answered)));
-        auto child = bench::Spawn({ostrel, "--net=127.0.0.1:" + std::to_string(aloneNet.TcpPort()),
-                                   "set", std::string("out.1.gain=") + value});
+        auto child =
+            bench::Spawn({ostrel, alone.NetOption(), "set", std::string("out.1.gain=") + value});
         const auto t0 = Clock::now();
         if (!child) return 1;
         const auto ended = bench::WaitEnded(*child, 30s);
@@ -199,7 +190,7 @@ int main(int argc, char** argv) {
         }
         set.push_back(Ms(Clock::now() - t0));
     }
-    const double p = Median(patch), s = Median(set), e = Median(toEvent);
+    const double p = bench::Median(patch), s = bench::Median(set), e = bench::Median(toEvent);
     std::printf(
         "goal|a PATCH of one setting, beside ostrel set of it (%d runs each)|PATCH %.2f ms; "
         "set %.1f ms|<= 0.2x set|%.3g\n",

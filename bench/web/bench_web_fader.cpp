@@ -10,10 +10,7 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -21,8 +18,8 @@
 #include <vector>
 
 #include "BenchChild.h"
-#include "DeviceSim.h"
-#include "NetDevice.h"
+#include "BenchSim.h"
+#include "HttpExchange.h"
 #include "WebDriver.h"
 #include "WebPageRig.h"
 
@@ -34,20 +31,7 @@ using webtest::Json;
 constexpr int kDrags = 12;
 
 std::string Get(unsigned short port, const std::string& target) {
-    namespace beast = boost::beast;
-    namespace http = beast::http;
-    boost::asio::io_context io;
-    beast::tcp_stream stream(io);
-    beast::error_code ec;
-    stream.connect({boost::asio::ip::make_address("127.0.0.1"), port}, ec);
-    if (ec) return {};
-    http::request<http::empty_body> request{http::verb::get, target, 11};
-    request.set(http::field::host, "127.0.0.1");
-    http::write(stream, request, ec);
-    beast::flat_buffer buffer;
-    http::response<http::string_body> response;
-    http::read(stream, buffer, response, ec);
-    return ec ? std::string() : response.body();
+    return testhttp::Exchange(port, {"GET", target, {}, {}}).body;
 }
 
 unsigned short FreePort() {
@@ -56,31 +40,18 @@ unsigned short FreePort() {
     return a.local_endpoint().port();
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string ostreld, web;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string a = argv[i];
-        if (a == "--ostreld") ostreld = argv[i + 1];
-        if (a == "--web") web = argv[i + 1];
-    }
-    if (ostreld.empty() || web.empty()) {
-        std::fprintf(stderr, "usage: bench_web_fader --ostreld PATH --web DIR\n");
-        return 2;
-    }
-    devsim::DeviceSim device;
-    devsim::NetDevice net(device);
-    if (!net.Start()) return 1;
+    const auto options = bench::TakeOptions(argc, argv, "bench_web_fader",
+                                            {{"--ostreld", "PATH"}, {"--web", "DIR"}});
+    if (!options) return 2;
+    const std::string &ostreld = (*options)[0], &web = (*options)[1];
+    bench::SimulatedUnit unit;
+    if (!unit.Start("bench_web_fader")) return 1;
     const unsigned short port = FreePort();
-    auto daemon =
-        bench::Spawn({ostreld, "--net", "127.0.0.1:" + std::to_string(net.TcpPort()), "--name",
-                      "hall", "--listen", "127.0.0.1:" + std::to_string(port), "--web", web});
+    auto daemon = bench::Spawn({ostreld, "--net", unit.Address(), "--name", "hall", "--listen",
+                                "127.0.0.1:" + std::to_string(port), "--web", web});
     if (!daemon) return 1;
     const auto until = std::chrono::steady_clock::now() + 60s;
     while (Get(port, "/api/v1/devices/hall").find("\"online\":true") == std::string::npos) {
@@ -136,7 +107,7 @@ int main(int argc, char** argv) {
     }
     ::kill(daemon->pid, SIGTERM);
     bench::WaitEnded(*daemon, 10s);
-    const double ms = Median(times);
+    const double ms = bench::Median(times);
     std::printf(
         "goal|web remote: a fader's last move to the processor's acknowledgement (median of %zu "
         "drags)|%.1f ms|<= 50 ms|%.3g\n",

@@ -13,9 +13,8 @@
 namespace ostrel {
 namespace {
 
-constexpr int kLastFreqIndex = 300;
-constexpr int kGainCodeZero = 120;
-constexpr int kGainTenthsMax = 120;
+// A band's gain in tenths of a dB either side of 0 dB.
+constexpr int kGainTenthsMax = kPeqGainCodeMax - kPeqGainCodeZero;
 constexpr double kRatedLowHz = 20.0;
 constexpr double kRatedHighHz = 20000.0;
 const double kFreqStep = std::pow(2.0, 1.0 / 30);
@@ -156,7 +155,7 @@ bool FitBand(const FileFilter& f, bool processorValues, ImportedBand& b, PeqReas
         why = {"FC_LOW", {ValueText(f.freqHz)}};
         return false;
     }
-    if (fileX > kLastFreqIndex + 0.5 && x > kLastFreqIndex + 0.5) {
+    if (fileX > kFreqIndexMax + 0.5 && x > kFreqIndexMax + 0.5) {
         why = {"FC_HIGH", {ValueText(f.freqHz)}};
         return false;
     }
@@ -185,7 +184,7 @@ bool FitBand(const FileFilter& f, bool processorValues, ImportedBand& b, PeqReas
     const bool gainShapes = f.bandType <= 2;
     const bool qShapes = f.bandType != 3 && f.bandType != 5 && f.bandType != 7;
     auto freqAt = [](double v) {
-        return std::clamp(static_cast<int>(std::lround(v)), 0, kLastFreqIndex);
+        return std::clamp(static_cast<int>(std::lround(v)), 0, kFreqIndexMax);
     };
     const int gainNear = static_cast<int>(std::lround(tenths));
     std::vector<int> freqs{freqAt(x), freqAt(std::floor(x)), freqAt(std::ceil(x))};
@@ -201,12 +200,13 @@ bool FitBand(const FileFilter& f, bool processorValues, ImportedBand& b, PeqReas
         PEQ_PARAM p;
         p.freq = static_cast<std::uint16_t>(freq);
         p.q = static_cast<std::uint8_t>(q);
-        p.gain = static_cast<std::uint16_t>(kGainCodeZero + std::clamp(gain, -120, 120));
+        p.gain = static_cast<std::uint16_t>(kPeqGainCodeZero +
+                                            std::clamp(gain, -kGainTenthsMax, kGainTenthsMax));
         p.type = static_cast<std::uint8_t>(f.bandType);
         return p;
     };
     std::vector<PEQ_PARAM> candidates{band(freqs[0], qs[0], gainNear),
-                                      band(std::clamp(FreqToIndex(f.freqHz), 0, kLastFreqIndex),
+                                      band(std::clamp(FreqToIndex(f.freqHz), 0, kFreqIndexMax),
                                            std::min(PeqNearestQIndex(f.q), qTop), gainNear)};
     for (int fi : freqs)
         for (int qi : qs)

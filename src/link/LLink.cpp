@@ -171,6 +171,8 @@ void LLink::SetTimeout(std::uint32_t ms) {
     timeoutMs_ = Scaled(ms);
 }
 
+// The scale is for the waits for answers: once a request has its answer,
+// the silence is the owner's turn and takes the time-out as asked (ThreadProc).
 void LLink::SetTimeScale(double scale) {
     timeScale_ = scale > 0.0 && scale < 1.0 ? scale : 1.0;
     timeoutMs_ = Scaled(askedTimeoutMs_);
@@ -212,6 +214,17 @@ bool LLink::SilenceCounts() const {
     return txOut_.empty() && !txBuffer_.empty();
 }
 
+bool LLink::OwnerWasBehind() {
+    // A real time-out is long beside any turn of the owner's thread.
+    if (timeScale_ >= 1.0) return false;
+    // Bytes that reach the link through the owner's thread (a socket's) and
+    // requests it hands over wait in its queue while it is busy: what it had
+    // yet to do when the time-out ended is done before this call runs there.
+    if (SendToGui([] {}) == platform::SendResult::Cancelled) return true;  // the link closes
+    std::lock_guard q(qmutex_);
+    return !rxPending_.empty() || !txOut_.empty();
+}
+
 std::uint8_t LLink::PendingByte(std::size_t i) const {
     std::lock_guard q(qmutex_);
     return i < txBuffer_.size() ? txBuffer_[i] : 0;
@@ -227,7 +240,12 @@ void LLink::ThreadProc(std::shared_ptr<Session> session) {
         if (stopping_) break;
         // The reply time-out measures silence: it runs from the last received
         // hand-over, transmission or time-out, read afresh for every wait.
-        const auto silenceDue = lastActivity + std::chrono::milliseconds(timeoutMs_.load());
+        // Once the request has its answer the silence is the owner's turn (a
+        // sequence's pause, its next step): the time-out as asked, whatever
+        // the scale, which is for the waits for answers.
+        const std::uint32_t silenceMs =
+            pairing_.Awaiting() ? timeoutMs_.load() : askedTimeoutMs_.load();
+        const auto silenceDue = lastActivity + std::chrono::milliseconds(silenceMs);
         auto due = silenceDue;
         Clock::time_point keepAliveDue = Clock::time_point::max();
         if (keepAliveEnabled_) {
@@ -265,7 +283,7 @@ void LLink::ThreadProc(std::shared_ptr<Session> session) {
             if (t >= silenceDue) {
                 // A reply whose held start turns out to be no frame is found
                 // now, before the silence counts as no reply.
-                if (!FlushFramer() && SilenceCounts()) OnSilence();
+                if (!FlushFramer() && SilenceCounts() && !OwnerWasBehind()) OnSilence();
                 lastActivity = Clock::now();
             }
         } else {

@@ -93,7 +93,8 @@ class LLink {
     // keep-alive's), becomes this share of what is asked, but never shorter
     // than kScaledTimeoutFloorMs (a time-out asked shorter stays as asked).
     // 1 (the default): the time-outs as asked. LLinkKeeper sets it on each
-    // link it opens (LLinkKeeper::SetTimeScale).
+    // link it opens (LLinkKeeper::SetTimeScale). A scaled time-out that ends
+    // while the owner's thread is behind does not count (OwnerWasBehind).
     void SetTimeScale(double scale);
     // The floor is past the pauses the sequences make on their own (an
     // upload's two 300 ms steps, the unlock prompt's second): a time-out
@@ -180,6 +181,14 @@ class LLink {
     void ThreadProc(std::shared_ptr<Session> session);
     // Whether a time-out of silence is one for the request written last.
     bool SilenceCounts() const;
+    // Scaled time-outs only: whether bytes or a request reached the link
+    // once the owner's thread had caught up with its queue (a call there
+    // and back). The device's bytes reach a network link through that
+    // thread, and a scaled time-out is shorter than the turns a busy window
+    // takes on a loaded machine (seconds, in a sanitizer build beside other
+    // tests): such a silence is the window's, not the device's, and the
+    // time-out starts again instead of writing the request once more.
+    bool OwnerWasBehind();
     void ProcessRx();
     bool FlushFramer();  // on silence; true when a held frame came out
     void DropTooLong();  // the starts the framer threw away since the last look

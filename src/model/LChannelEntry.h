@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "LDeviceFacts.h"
 #include "LDynamicsEntry.h"
 
 namespace ostrel {
@@ -15,13 +16,7 @@ namespace ostrel {
 inline constexpr SuffixGroup kSuffixMetre{{"m", "M"}, 2, 1, false};
 inline constexpr SuffixGroup kSuffixFeet{{"ft", "Ft", "fT", "FT"}, 4, 2, false};
 
-// ---- Channel gain: slider -280..120, 0.1 dB steps down to -20 dB, 0.5 dB below ----
-inline constexpr int kGainMinPosition = -280;
-inline constexpr int kGainMaxPosition = 120;
-// Device code of a slider position (0 = -60 dB, 280 = 0 dB, 400 = +12 dB).
-inline constexpr int GainCodeOfPosition(int position) {
-    return position - kGainMinPosition;
-}
+// ---- Channel gain: slider kGainMinPosition..kGainMaxPosition (LDeviceFacts.h) ----
 // "+12.0dB", "-20.5dB": the text of every gain box and of the refresh.
 std::string GainText(int position);
 // The slider position a typed gain names; nullopt when the text is refused

@@ -1,10 +1,9 @@
 #pragma once
 // Facts of the device's value grids, written once: the model's limits, the
 // value boxes, the band editors, the settings table, the filter import and
-// the window read them here. Plain constants, no Qt. (The channels and their
-// sides are unit::kInputs, unit::IsInput ... in LUnitRecords.h.)
-
-#include "LChannelEntry.h"
+// the window read them here. Plain constants, no Qt, no includes: the
+// tables of every folder may take them. (The channels and their sides are
+// unit::kInputs, unit::IsInput ... in LUnitRecords.h.)
 
 namespace ostrel {
 
@@ -18,8 +17,15 @@ inline constexpr double kFreqGridRatio = 1.023373891996775;  // the double neare
 inline constexpr int kPeqGainCodeZero = 120;
 inline constexpr int kPeqGainCodeMax = 240;
 
-// A channel's gain code (input and output gain): the slider position + 280,
-// 0..400 (-60..+12 dB); not the PEQ band's gain code.
+// A channel's gain (input and output gain): a slider position -280..120,
+// 0.1 dB steps down to -20 dB, 0.5 dB below. Its device code is the position
+// + 280, 0..400 (0 = -60 dB, 280 = 0 dB, 400 = +12 dB); not the PEQ band's
+// gain code.
+inline constexpr int kGainMinPosition = -280;
+inline constexpr int kGainMaxPosition = 120;
+inline constexpr int GainCodeOfPosition(int position) {
+    return position - kGainMinPosition;
+}
 inline constexpr int kChannelGainCodeMax = GainCodeOfPosition(kGainMaxPosition);
 
 }  // namespace ostrel

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 
+#include "LDeviceFacts.h"
+
 namespace ostrel {
 
 // ---- Ratio ----
@@ -63,8 +65,8 @@ inline constexpr DynRange kGateThresholdRange{-180, 0};   // -90..0 dB
 inline constexpr DynRange kAttackRange{0, 998};           // 1..999 ms
 inline constexpr DynRange kReleaseRange{9, 2999};         // 10..3000 ms
 inline constexpr DynRange kRatioRange{0, 15};
-inline constexpr DynRange kKneeRange{0, 12};     // whole dB
-inline constexpr DynRange kScFreqRange{0, 300};  // 1/30-octave grid, 170 = 1 kHz
+inline constexpr DynRange kKneeRange{0, 12};               // whole dB
+inline constexpr DynRange kScFreqRange{0, kFreqIndexMax};  // the frequency grid
 inline constexpr DynRange kScTypeRange{0, 9};
 
 // Range of the partner control of a field; {0, 0} for a kind the processor lacks.

@@ -4,7 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "LDeviceFacts.h"
+
 using namespace unit;
+using ostrel::kFreqIndexMax;
+using ostrel::kPeqGainCodeZero;
+// A channel gain of 0 dB (the mixer's and the channels' gains start there).
+constexpr int kGainCodeZeroDb = ostrel::GainCodeOfPosition(0);
 
 // ---- Records ----
 
@@ -101,11 +107,12 @@ Image MakeDefaultImage() {
         PutText(img, r + kInName, kNameSize, inNames[c]);
         WriteAt(img, r + kInGate, GATE_PARAM{0, 99, 15, 0});
         for (int b = 0; b < kInputBands; ++b)
-            WriteAt(img, r + kInPeq + PEQ_PARAM::kSize * b, PEQ_PARAM{120, inFreqs[b], 35, 0});
+            WriteAt(img, r + kInPeq + PEQ_PARAM::kSize * b,
+                    PEQ_PARAM{kPeqGainCodeZero, inFreqs[b], 35, 0});
         WriteAt(img, r + kInComp, COMP_PARAM{0, 49, 499, 0, 220, 170, 35, 0});
         WriteU16(img, r + kInFirTaps, 512);
         WriteU16(img, r + kInFirBypass, 1);
-        WriteU16(img, r + kInGain, 280);
+        WriteU16(img, r + kInGain, kGainCodeZeroDb);
         WriteU16(img, r + kInLinkMask, static_cast<std::uint16_t>(1u << c));
         PutText(img, kFirNames + kNameSize * c, kNameSize, inFirNames[c]);
     }
@@ -116,12 +123,14 @@ Image MakeDefaultImage() {
         std::snprintf(name, sizeof name, "Out%d", o + 1);
         PutText(img, r + kOutName, kNameSize, name);
         WriteU16(img, r + kOutMixMask, static_cast<std::uint16_t>(1u << (o % kInputs)));
-        for (int i = 0; i < kInputs; ++i) WriteU16(img, r + kOutMixGain + 2 * i, 280);
-        WriteAt(img, r + kOutFirParam, FIR_PARAM{2, 0, 300, 0, 0, 0, 6, 110, 300, 512});
+        for (int i = 0; i < kInputs; ++i) WriteU16(img, r + kOutMixGain + 2 * i, kGainCodeZeroDb);
+        WriteAt(img, r + kOutFirParam,
+                FIR_PARAM{2, 0, kFreqIndexMax, 0, 0, 0, 6, 110, kFreqIndexMax, 512});
         for (int b = 0; b < kOutputBands; ++b)
-            WriteAt(img, r + kOutPeq + PEQ_PARAM::kSize * b, PEQ_PARAM{120, outFreqs[b], 35, 0});
+            WriteAt(img, r + kOutPeq + PEQ_PARAM::kSize * b,
+                    PEQ_PARAM{kPeqGainCodeZero, outFreqs[b], 35, 0});
         WriteAt(img, r + kOutLimit, LIMIT_PARAM{15, 49, 499, 0, 220});
-        WriteU16(img, r + kOutGain, 280);
+        WriteU16(img, r + kOutGain, kGainCodeZeroDb);
         WriteU16(img, r + kOutLinkMask, static_cast<std::uint16_t>(1u << o));
         std::snprintf(name, sizeof name, "Out%dFile", o + 1);
         PutText(img, kFirNames + kNameSize * c, kNameSize, name);

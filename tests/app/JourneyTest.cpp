@@ -128,9 +128,10 @@ namespace {
 
 bool DeviceShowsTheModel(ProgramRig& rig) {
     return RunUntil([&] {
-        return !rig.w->netLink()->IsBusy() && rig.Device([&](devsim::DeviceSim& d) {
-            return d.image == rig.w->unitControl->image;
-        });
+        // A link gone (a journey that failed) settles nothing.
+        return rig.w->netLink() && !rig.w->netLink()->IsBusy() &&
+               rig.Device(
+                   [&](devsim::DeviceSim& d) { return d.image == rig.w->unitControl->image; });
     });
 }
 

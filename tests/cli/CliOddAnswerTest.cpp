@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -193,6 +194,28 @@ std::vector<Outcome> RunAll(const Command& command, std::vector<Case>& cases) {
     return outcomes;
 }
 
+// Runs the cases side by side (RunAll) and checks each outcome under a trace
+// that names its case: the processor did answer oddly, and `check` holds.
+// Where the command has a case with the link's real time-outs, it is the
+// first case of the twist `realTwist`.
+void RunAndCheck(const Command& command, std::vector<Case>& cases, Twist realTwist,
+                 const std::function<void(const Case&, const Outcome&)>& check) {
+    if (command.realCase && OneCaseKeepsRealTimeOuts()) {
+        const auto real = std::find_if(cases.begin(), cases.end(),
+                                       [&](const Case& c) { return c.odd.twist == realTwist; });
+        if (real != cases.end()) real->realTimeOuts = true;
+    }
+    const std::vector<Outcome> outcomes = RunAll(command, cases);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const Outcome& o = outcomes[i];
+        SCOPED_TRACE(c.what + (c.realTimeOuts ? " (real time-outs)" : "") + ": " +
+                     o.result.Describe());
+        EXPECT_GT(o.oddAnswers, 0);  // the processor did answer oddly
+        check(c, o);
+    }
+}
+
 class CliOddAnswer : public testing::TestWithParam<Command> {};
 
 INSTANTIATE_TEST_SUITE_P(Commands, CliOddAnswer, testing::ValuesIn(kCommands), CommandName);
@@ -209,21 +232,8 @@ TEST_P(CliOddAnswer, SameFilesAndProcessorOrAFailureAndNoMoreThanTheRetries) {
 
     std::vector<Case> cases = CasesOf(command, good.requests, readLength);
     ASSERT_FALSE(cases.empty());
-    if (command.realCase && OneCaseKeepsRealTimeOuts()) {
-        for (Case& c : cases) {
-            if (c.odd.twist != Twist::Late) continue;
-            c.realTimeOuts = true;
-            break;
-        }
-    }
-    const std::vector<Outcome> outcomes = RunAll(command, cases);
-
     std::string failed;
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const Case& c = cases[i];
-        const Outcome& o = outcomes[i];
-        SCOPED_TRACE(c.what + ": " + o.result.Describe());
-        EXPECT_GT(o.oddAnswers, 0);  // the processor did answer oddly
+    RunAndCheck(command, cases, Twist::Late, [&](const Case& c, const Outcome& o) {
         constexpr int kRetries = 3;
         const auto sent = RequestsByCode(o.requests);
         EXPECT_LE(Total(sent), Total(needed) + kRetries + 1);
@@ -234,13 +244,13 @@ TEST_P(CliOddAnswer, SameFilesAndProcessorOrAFailureAndNoMoreThanTheRetries) {
         if (o.result.status == 0) {
             EXPECT_EQ(o.files, good.files);
             EXPECT_TRUE(o.state == good.state) << "the processor holds other settings";
-            continue;
+            return;
         }
         if (!c.mayFail) failed += c.what + ": " + o.result.Describe() + "\n";
         EXPECT_TRUE(o.result.status == 1 || o.result.status == 3);
         EXPECT_TRUE(OneLineWith(o.result.err, "ostrel:"));
         EXPECT_TRUE(o.files.empty());  // nothing half written is left
-    }
+    });
     // A second answer, a late one, or a stray frame beside an answer costs
     // a processor that answers every request nothing.
     EXPECT_EQ(failed, "");
@@ -373,16 +383,7 @@ TEST_P(CliLostAnswer, OneLostAnswerCostsOneResendAndTheRunHasAGoodRunsBytes) {
                                              : " (a start too long in its place)";
         cases.push_back(c);
     }
-    // One case with the link's real time-outs, where it costs the least.
-    if (command.realCase && OneCaseKeepsRealTimeOuts()) cases.front().realTimeOuts = true;
-
-    const std::vector<Outcome> outcomes = RunAll(command, cases);
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const Case& c = cases[i];
-        const Outcome& o = outcomes[i];
-        SCOPED_TRACE(c.what + (c.realTimeOuts ? " (real time-outs)" : "") + ": " +
-                     o.result.Describe());
-        EXPECT_GT(o.oddAnswers, 0);
+    RunAndCheck(command, cases, Twist::Lost, [&](const Case& c, const Outcome& o) {
         ASSERT_EQ(o.result.status, 0);
         EXPECT_EQ(o.files, good.files);
         EXPECT_TRUE(o.state == good.state) << "the processor holds other settings";
@@ -397,7 +398,7 @@ TEST_P(CliLostAnswer, OneLostAnswerCostsOneResendAndTheRunHasAGoodRunsBytes) {
             const auto it = sent.find(code);
             EXPECT_GE(it == sent.end() ? 0 : it->second, n) << Hex(code);
         }
-    }
+    });
 }
 
 // Where the n-th request of the code (from 1) is; past the end: none.
@@ -428,15 +429,7 @@ TEST_P(CliRefusal, ARefusalEndsTheCommandWithStatusOneAndTheRequestNamed) {
         cases.push_back({odd, Hex(code) + " #" + std::to_string(odd.occurrence) + " refused"});
     }
     // The real time-outs: a refusal waits for none of them.
-    if (command.realCase && OneCaseKeepsRealTimeOuts()) cases.front().realTimeOuts = true;
-
-    const std::vector<Outcome> outcomes = RunAll(command, cases);
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const Case& c = cases[i];
-        const Outcome& o = outcomes[i];
-        SCOPED_TRACE(c.what + (c.realTimeOuts ? " (real time-outs)" : "") + ": " +
-                     o.result.Describe());
-        EXPECT_GT(o.oddAnswers, 0);
+    RunAndCheck(command, cases, Twist::Refused, [&](const Case& c, const Outcome& o) {
         EXPECT_EQ(o.result.status, 1);
         const char* name = mcs::RequestName(c.odd.request);
         ASSERT_NE(name, nullptr);
@@ -452,7 +445,7 @@ TEST_P(CliRefusal, ARefusalEndsTheCommandWithStatusOneAndTheRequestNamed) {
                 << "asked again after a refusal";
         }
         EXPECT_LE(Total(RequestsByCode(o.requests)), Total(RequestsByCode(good.requests)));
-    }
+    });
 }
 
 }  // namespace

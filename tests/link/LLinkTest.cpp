@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <thread>
@@ -412,6 +413,38 @@ TEST_F(NetLink, ARefusedRequestIsNotWrittenAgainOnSilence) {
     link.SendFrameEx(Request(0x12), false);
     ASSERT_TRUE(writer.WaitForCount(written + 1, 3s));
     EXPECT_EQ(writer.Writes().back(), Request(0x12));
+}
+
+TEST_F(NetLink, AScaledTimeOutCountsTheDevicesSilenceNotTheOwnersBusyTurn) {
+    // The device's bytes reach the link through the owner's thread, as a
+    // socket's do. A scaled time-out that ends while that thread is busy,
+    // the answer waiting in its queue, writes nothing again: when the answer
+    // is taken the request has gone once. A device that is silent indeed is
+    // asked again and given up as ever.
+    link.SetTimeScale(0.5);
+    link.SetTimeout(40);  // 20 ms, below the floor: as asked
+    writer.responder = [](const BSTM& req) { return Reply(req[5], BSTM(10, 0)); };  // a status
+    writer.sink = [this](const BSTM& b) {
+        gui.Post([this, b] { link.OnData(b.data(), static_cast<std::uint32_t>(b.size())); });
+    };
+    std::size_t writtenAtTheAnswer = 0;
+    owner.onFrame = [&](const BSTM&) { writtenAtTheAnswer = writer.Count(); };
+    ASSERT_TRUE(link.Open());
+    const BSTM a = Request(0x2C);
+    link.SendFrameEx(a, true);
+    ASSERT_TRUE(writer.WaitForCount(1, 3s));
+    std::this_thread::sleep_for(200ms);  // the owner's busy turn: time-outs end meanwhile
+    ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == 1; }));
+    EXPECT_EQ(writtenAtTheAnswer, 1u);
+    EXPECT_TRUE(owner.errors.empty());
+
+    writer.responder = nullptr;  // silent from now on
+    const BSTM b = Request(0x2C, {}, 2);
+    link.SendFrameEx(b, true);
+    ASSERT_TRUE(PumpUntil([&] { return !owner.errors.empty(); }));
+    EXPECT_EQ(owner.errors[0].code, kLinkErrorNoReply);
+    const auto writes = writer.Writes();
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), b), 3);  // and two retries
 }
 
 TEST_F(NetLink, ElapsedTimeIsTheTimeSinceTheRequestWasHandedOver) {

@@ -13,8 +13,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <cctype>
 #include <cstring>
+
+#include "HttpExchange.h"
 
 namespace servicetest {
 
@@ -28,15 +29,6 @@ using Clock = std::chrono::steady_clock;
 const char* OstreldPath() {
     return OSTRELD_BINARY;
 }
-
-namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-}  // namespace
 
 // ---- Daemon ----
 
@@ -164,31 +156,11 @@ namespace {
 
 HttpReply Exchange(std::uint16_t port, const std::string& method, const std::string& target,
                    const std::string& body, const Headers& headers) {
+    testhttp::Answer answer = testhttp::Exchange(port, {method, target, body, headers});
     HttpReply reply;
-    try {
-        asio::io_context ioc;
-        beast::tcp_stream stream(ioc);
-        stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-        http::request<http::string_body> req(http::string_to_verb(method), target, 11);
-        req.set(http::field::host, "127.0.0.1");
-        for (const auto& [k, v] : headers) req.set(k, v);
-        if (!body.empty() || method == "PATCH" || method == "PUT" || method == "POST") {
-            req.body() = body;
-            req.prepare_payload();
-        }
-        http::write(stream, req);
-        beast::flat_buffer buffer;
-        http::response_parser<http::string_body> parser;
-        parser.body_limit(64 << 20);
-        http::read(stream, buffer, parser);
-        auto res = parser.release();
-        reply.status = static_cast<int>(res.result_int());
-        reply.body = res.body();
-        for (const auto& field : res)
-            reply.headers[Lower(std::string(field.name_string()))] = std::string(field.value());
-    } catch (const std::exception&) {
-        reply.status = 0;
-    }
+    reply.status = answer.status;
+    reply.body = std::move(answer.body);
+    reply.headers = std::move(answer.headers);
     return reply;
 }
 

@@ -3,8 +3,12 @@
 // answer: scaled down (LLinkKeeper::SetTimeScale; `ostrel` takes it from the
 // environment variable LLinkKeeper::kTimeScaleVariable), so that a case
 // waits a fiftieth of a time-out - at least LLink::kScaledTimeoutFloorMs -
-// and not the 50 s of a file. One case of each kind keeps the real
-// time-outs, in a Release build without sanitizers, where it costs least.
+// and not the 50 s of a file. A scaled time-out counts only the device's
+// silence while a request waits: not a turn of a busy window that had the
+// answer waiting in its queue (LLink::OwnerWasBehind), nor the window's own
+// pause after an answer, which keeps the time-out as asked; so a loaded
+// machine costs no resend. One case of each kind keeps the real time-outs,
+// in a Release build without sanitizers, where it costs least.
 
 namespace testsupport {
 

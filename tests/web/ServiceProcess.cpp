@@ -5,22 +5,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "HttpExchange.h"
+
 namespace webtest {
 
 namespace {
 
-namespace beast = boost::beast;
-namespace http = beast::http;
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
@@ -111,26 +108,11 @@ bool ServiceProcess::AwaitOnline(const std::string& dev, const std::string& toke
 
 HttpAnswer HttpCall(unsigned short port, const std::string& method, const std::string& target,
                     const std::string& body, const std::string& token) {
-    asio::io_context io;
-    beast::tcp_stream stream(io);
-    beast::error_code ec;
-    stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
-    if (ec) return {};
-    http::request<http::string_body> request{http::string_to_verb(method), target, 11};
-    request.set(http::field::host, "127.0.0.1");
-    if (!token.empty()) request.set(http::field::authorization, "Bearer " + token);
-    if (!body.empty()) {
-        request.set(http::field::content_type, "application/json");
-        request.body() = body;
-    }
-    request.prepare_payload();
-    http::write(stream, request, ec);
-    if (ec) return {};
-    beast::flat_buffer buffer;
-    http::response<http::string_body> response;
-    http::read(stream, buffer, response, ec);
-    if (ec) return {};
-    return {static_cast<int>(response.result_int()), response.body()};
+    testhttp::Request request{method, target, body, {}};
+    if (!token.empty()) request.headers.push_back({"Authorization", "Bearer " + token});
+    if (!body.empty()) request.headers.push_back({"Content-Type", "application/json"});
+    testhttp::Answer answer = testhttp::Exchange(port, request);
+    return {answer.status, std::move(answer.body)};
 }
 
 }  // namespace webtest

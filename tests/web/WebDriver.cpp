@@ -5,28 +5,22 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
 #include <boost/beast/core/detail/base64.hpp>
-#include <boost/beast/http.hpp>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include "HttpExchange.h"
 
 namespace webtest {
 
 namespace {
 
 namespace beast = boost::beast;
-namespace http = beast::http;
-namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
 
 constexpr const char* kElementKey = "element-6066-11e4-a52e-4f735466cecf";
 
@@ -174,30 +168,15 @@ Browser::~Browser() {
 }
 
 Json Browser::Http(const std::string& method, const std::string& target, const Json& body) {
-    asio::io_context io;
-    beast::tcp_stream stream(io);
-    stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_));
-    // A browser that stops answering fails the command within two minutes
-    // rather than holding the test until ctest kills it (and leaves the
-    // browser behind).
-    const timeval limit{120, 0};
-    ::setsockopt(stream.socket().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    ::setsockopt(stream.socket().native_handle(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    http::request<http::string_body> request{http::string_to_verb(method), target, 11};
-    request.set(http::field::host, "127.0.0.1");
-    request.set(http::field::content_type, "application/json; charset=utf-8");
-    if (!body.is_null()) request.body() = body.dump();
-    request.prepare_payload();
-    http::write(stream, request);
-    beast::flat_buffer buffer;
-    http::response_parser<http::string_body> parser;
-    parser.body_limit(256 * 1024 * 1024);  // a whole-page screenshot
-    http::read(stream, buffer, parser);
-    beast::error_code ec;
-    stream.socket().shutdown(tcp::socket::shutdown_both, ec);
-    const std::string& text = parser.get().body();
+    testhttp::Request request{method,
+                              target,
+                              body.is_null() ? std::string() : body.dump(),
+                              {{"Content-Type", "application/json; charset=utf-8"}}};
+    const testhttp::Answer reply = testhttp::Exchange(port_, request);
+    if (reply.status == 0) throw WebDriverError(method + " " + target + ": no answer");
+    const std::string& text = reply.body;
     Json answer = text.empty() ? Json::object() : Json::parse(text);
-    if (parser.get().result() != http::status::ok) {
+    if (reply.status != 200) {
         const Json value = answer.value("value", Json::object());
         throw WebDriverError(method + " " + target + ": " + value.value("error", "?") + ": " +
                              value.value("message", text).substr(0, 600));
