@@ -296,33 +296,44 @@ TEST(CliRefusals, AHostThatDoesNotAnswerIsToldAtTheLinksTimeOut) {
 
 TEST(CliRefusals, ASecondOstrelOnTheSameSerialPortIsRefused) {
     // The first one holds the port while the device holds its answer to the
-    // second name request, until the second ostrel has come and gone.
-    std::atomic<int> names{0};
+    // recall, until the second ostrel has come and gone. A recall waits 50 s
+    // for its answer before it asks again, so however slow the second is to
+    // start on a loaded machine, the first is still waiting, port in hand.
+    // The device takes requests only once the first has the port open and
+    // locked: the recall reaching it is the fact the second needs.
+    std::atomic<bool> held{false};
     std::atomic<bool> secondDone{false};
     Sim sim(Medium::Pty, [&](DeviceSim& d) {
         journey::SetUpDevice(d);
         d.beforeRequest = [&](DeviceSim&, const BSTM& frame) {
-            if (frame.size() <= 5 || frame[5] != mcs::ReadPresetName || ++names != 2) return;
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!secondDone && std::chrono::steady_clock::now() < limit)
+            if (frame.size() <= kFrameCodeAt || frame[kFrameCodeAt] != mcs::RecallPreset || held)
+                return;
+            held = true;
+            // Bounded only so that a broken test cannot hang the suite.
+            const auto hangGuard = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+            while (!secondDone && std::chrono::steady_clock::now() < hangGuard)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
     });
-    TempDir dir;
     OstrelResult first;
+    std::atomic<bool> firstEnded{false};
     std::thread holder([&] {
         OstrelRun run;
-        run.args = Args(sim, {"read", dir.Path("first.prs")});
+        run.args = Args(sim, {"recall", "5"});
+        run.limit = std::chrono::minutes(4);
         first = RunOstrelBinary(run);
+        firstEnded = true;
     });
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (names < 2 && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    OstrelRun second;
-    second.args = Args(sim, {"info"});
-    const OstrelResult r = RunOstrelBinary(second);
+    while (!held && !firstEnded) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    OstrelResult r;
+    if (held) {
+        OstrelRun second;
+        second.args = Args(sim, {"info"});
+        r = RunOstrelBinary(second);
+    }
     secondDone = true;
     holder.join();
+    ASSERT_TRUE(held) << "the first never sent its recall: " << first.Describe();
     EXPECT_EQ(r.status, 3) << r.Describe();
     EXPECT_TRUE(OneLineWith(r.err, "in use")) << r.Describe();
     EXPECT_EQ(first.status, 0) << first.Describe();
