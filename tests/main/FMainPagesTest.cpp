@@ -7,7 +7,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "FMain.h"
@@ -17,6 +16,7 @@
 #include "LPlot.h"
 #include "LProgressBar.h"
 #include "LVclControls.h"
+#include "LevelReplyBytes.h"
 #include "MainTestLinks.h"
 #include "MyPEQType10.h"
 
@@ -551,20 +551,7 @@ TEST(MainWindowRender, PagesToPng) {
 }
 
 namespace {
-std::vector<std::uint8_t> LevelReply(float level, std::uint16_t flags, std::uint32_t freeUnits) {
-    std::vector<std::uint8_t> p(42, 0);
-    std::uint32_t bits;
-    std::memcpy(&bits, &level, sizeof bits);
-    for (int c = 0; c < 12; ++c) {
-        p[3 * c] = static_cast<std::uint8_t>(bits >> 16);
-        p[3 * c + 1] = static_cast<std::uint8_t>(bits >> 24);
-        p[3 * c + 2] = static_cast<std::uint8_t>(bits >> 8);
-    }
-    p[36] = static_cast<std::uint8_t>(flags);
-    p[37] = static_cast<std::uint8_t>(flags >> 8);
-    for (int k = 0; k < 4; ++k) p[38 + k] = static_cast<std::uint8_t>(freeUnits >> (8 * k));
-    return p;
-}
+using testsupport::LevelReplyBytes;
 int Meter(TfmMain& w, const char* name) {
     return w.Find<LProgressBar>(name)->GetPosition();
 }
@@ -582,7 +569,7 @@ TEST(MainWindowFace, LevelsLampsAndTheLoadAlarm) {
     w.compChannel = 1;
     w.limitChannel = 5;
 
-    w.face->ShowLevels(LevelReply(1.0f, 0xFFFF, 100));
+    w.face->ShowLevels(LevelReplyBytes(1.0f, 0xFFFF, 100));
     EXPECT_EQ(Meter(w, "pbLevelInA"), 8);
     EXPECT_EQ(Meter(w, "pbLevelBackupInD"), 8);
     EXPECT_EQ(Meter(w, "pbLevelOut1"), 7);  // outputs light one segment less at 0 dB
@@ -601,26 +588,26 @@ TEST(MainWindowFace, LevelsLampsAndTheLoadAlarm) {
     EXPECT_EQ(w.dspFreeUnits, 100);
 
     // Overload from the first reply at 99 %, back after the third below it.
-    w.face->ShowLevels(LevelReply(1.0f, 0, 48));
+    w.face->ShowLevels(LevelReplyBytes(1.0f, 0, 48));
     EXPECT_EQ(MipsColour(w), 0x0000FFu);
     EXPECT_TRUE(w.tmMipsFlash.isActive());
     for (int k = 0; k < 2; ++k) {
-        w.face->ShowLevels(LevelReply(1.0f, 0, 49));
+        w.face->ShowLevels(LevelReplyBytes(1.0f, 0, 49));
         EXPECT_TRUE(w.tmMipsFlash.isActive()) << k;
     }
     EXPECT_EQ(w.Find<QLabel>("lbDspMips")->text(), "DSP:99.0%");
-    w.face->ShowLevels(LevelReply(1.0f, 0, 49));
+    w.face->ShowLevels(LevelReplyBytes(1.0f, 0, 49));
     EXPECT_FALSE(w.tmMipsFlash.isActive());
     EXPECT_EQ(MipsColour(w), 0xFFFFFFu);
 
     // A free count beyond the DSP's capacity is no negative load.
-    w.face->ShowLevels(LevelReply(1.0f, 0, 0xFDBC0000u));
+    w.face->ShowLevels(LevelReplyBytes(1.0f, 0, 0xFDBC0000u));
     EXPECT_EQ(w.Find<QLabel>("lbDspMips")->text(), "DSP:0.0%");
     EXPECT_EQ(w.dspFreeUnits, 4809);
-    w.face->ShowLevels(LevelReply(1.0f, 0, 49));
+    w.face->ShowLevels(LevelReplyBytes(1.0f, 0, 49));
 
     // A short reply changes nothing; the reset clears every meter.
-    auto shortReply = LevelReply(0.0001f, 0, 0);
+    auto shortReply = LevelReplyBytes(0.0001f, 0, 0);
     shortReply.pop_back();
     w.face->ShowLevels(shortReply);
     EXPECT_EQ(Meter(w, "pbLevelInA"), 8);

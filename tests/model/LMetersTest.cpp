@@ -1,38 +1,19 @@
 // The level reply and the meter arithmetic, without a window.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "LMeters.h"
+#include "LevelReplyBytes.h"
 
 namespace l_meters_test {
 
 using namespace ostrel::meters;
 
-namespace {
-
-// A 42-byte reply with channel c's level as the float's upper three bytes.
-std::vector<std::uint8_t> Reply(const std::vector<float>& levels, std::uint16_t flags,
-                                std::uint32_t freeUnits) {
-    std::vector<std::uint8_t> p(kLevelReplySize, 0);
-    for (std::size_t c = 0; c < levels.size(); ++c) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &levels[c], sizeof bits);
-        p[3 * c] = static_cast<std::uint8_t>(bits >> 16);
-        p[3 * c + 1] = static_cast<std::uint8_t>(bits >> 24);
-        p[3 * c + 2] = static_cast<std::uint8_t>(bits >> 8);
-    }
-    p[36] = static_cast<std::uint8_t>(flags);
-    p[37] = static_cast<std::uint8_t>(flags >> 8);
-    for (int k = 0; k < 4; ++k) p[38 + k] = static_cast<std::uint8_t>(freeUnits >> (8 * k));
-    return p;
-}
-
-}  // namespace
+using testsupport::LevelReplyBytes;
 
 TEST(Meters, DecodesTheReplyAndRefusesAShortOne) {
-    auto p = Reply({1.0f, 0.5f, 0, 0, 2.0f}, 0x0811, 48);
+    auto p = LevelReplyBytes({1.0f, 0.5f, 0, 0, 2.0f}, 0x0811, 48);
     const auto r = DecodeLevelReply(p);
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->level[0], 1.0f);
