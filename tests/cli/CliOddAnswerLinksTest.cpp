@@ -14,13 +14,12 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <sstream>
 
+#include "CliInProcess.h"
 #include "CliRig.h"
 #include "FakeHid.h"
-#include "LCliRun.h"
 #include "LCmd.h"
 #include "LLinkKeeper.h"
 
@@ -110,68 +109,23 @@ std::vector<Row> Rows() {
     return rows;
 }
 
+using Outcome = RunOutcome;
+
 std::string RowName(const testing::TestParamInfo<Row>& info) {
     return std::string(ViaName(info.param.via)) + "_" + info.param.command + "_" +
            TwistName(info.param.twist);
 }
 
-struct Outcome {
-    int status = -1;
-    std::string err, describe;
-    std::vector<BSTM> requests;
-    std::map<std::string, BSTM> files;
-    BSTM state;
-    int oddAnswers = 0;
-};
-
-void ArmDevice(DeviceSim& d, const OddAnswer& odd) {
-    journey::SetUpDevice(d);
-    d.oddAnswer = odd;
-}
-
-Outcome OverSerial(const Row& row, const OddAnswer& odd) {
-    Sim sim(Medium::Pty, [&](DeviceSim& d) { ArmDevice(d, odd); });
-    RunSlot slot;  // after the device, which it watches
-    slot.ReleasePastTheConnect(sim);
-    TempDir dir;
-    PutJourneyFiles(dir);
-    OstrelRun run;
-    run.args = Args(sim, InFolder(dir, row.rest));
-    if (!row.realTimeOuts) ScaleTimeOuts(run);
-    run.limit = 150s;  // past four time-outs of a transfer's 50 s
-    const OstrelResult r = RunOstrelBinary(run);
-    Outcome out;
-    out.status = r.status;
-    out.err = r.err;
-    out.describe = r.Describe();
-    out.requests = sim.Requests();
-    out.files = FilesWritten(dir);
-    sim.Device([&](DeviceSim& d) {
-        out.state = journey::StateOf(d);
-        out.oddAnswers = d.oddAnswers;
-    });
-    return out;
-}
-
-std::string Slurp(std::FILE* f) {
-    std::rewind(f);
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-    std::fclose(f);
-    return text;
-}
-
 Outcome OverUsb(const Row& row, const OddAnswer& odd) {
     DeviceSim device;
-    ArmDevice(device, odd);
+    journey::SetUpDevice(device);
+    device.oddAnswer = odd;
     devsim::FakeHidBackend backend;
     const std::string path = backend.Plug(device);
     TempDir dir;
     PutJourneyFiles(dir);
     std::vector<std::string> args = InFolder(dir, row.rest);
     args.insert(args.begin(), "--usb");
-    const std::map<std::string, std::string> env{{"LC_ALL", "C.UTF-8"}};
     // The link keeper reads the scale from the process's environment; the
     // tests of a program run one after another.
     const char* scale = ostrel::LLinkKeeper::kTimeScaleVariable;
@@ -179,22 +133,9 @@ Outcome OverUsb(const Row& row, const OddAnswer& odd) {
         ::unsetenv(scale);
     else
         ::setenv(scale, std::to_string(testsupport::kSweepTimeScale).c_str(), 1);
-    ostrel::cli::CliIo io;
-    io.out = std::tmpfile();
-    io.err = std::tmpfile();
-    io.env = [env](const char* name) -> std::optional<std::string> {
-        auto it = env.find(name);
-        if (it == env.end()) return std::nullopt;
-        return it->second;
-    };
-    io.hidBackend = &backend;
     Outcome out;
-    out.status = ostrel::cli::RunOstrel(args, io);
+    out.result = RunOstrelInProcess(args, &backend);
     ::unsetenv(scale);
-    const std::string stdoutText = Slurp(io.out);
-    out.err = Slurp(io.err);
-    out.describe =
-        "status " + std::to_string(out.status) + "\nstdout:\n" + stdoutText + "stderr:\n" + out.err;
     out.files = FilesWritten(dir);
     backend.WithDevice(path, [&](DeviceSim& d) {
         out.requests = d.requests;
@@ -226,7 +167,9 @@ std::string Extra(const std::map<std::uint8_t, int>& sent,
 }
 
 Outcome RunRow(const Row& row, const OddAnswer& odd) {
-    return row.via == Via::Serial ? OverSerial(row, odd) : OverUsb(row, odd);
+    if (row.via == Via::Serial)
+        return RunAgainstOddDevice(Medium::Pty, row.rest, odd, row.realTimeOuts);
+    return OverUsb(row, odd);
 }
 
 class CliOddAnswerLinks : public testing::TestWithParam<Row> {};
@@ -240,7 +183,7 @@ TEST_P(CliOddAnswerLinks, ALostAnswerCostsOneResendARefusalEndsTheCommand) {
     Row goodRow = row;
     goodRow.realTimeOuts = true;
     const Outcome good = RunRow(goodRow, {});
-    ASSERT_EQ(good.status, 0) << good.describe;
+    ASSERT_EQ(good.result.status, 0) << good.result.Describe();
     const auto needed = RequestsByCode(good.requests);
     ASSERT_GT(needed.count(row.code), 0u) << Hex(row.code);
 
@@ -250,12 +193,12 @@ TEST_P(CliOddAnswerLinks, ALostAnswerCostsOneResendARefusalEndsTheCommand) {
     odd.twist = row.twist;
     const Outcome o = RunRow(row, odd);
     SCOPED_TRACE(Hex(row.code) + " #" + std::to_string(odd.occurrence) +
-                 (row.realTimeOuts ? " (real time-outs)" : "") + ": " + o.describe);
+                 (row.realTimeOuts ? " (real time-outs)" : "") + ": " + o.result.Describe());
     EXPECT_EQ(o.oddAnswers, 1);
     const auto sent = RequestsByCode(o.requests);
 
     if (row.twist != Twist::Refused) {
-        ASSERT_EQ(o.status, 0);
+        ASSERT_EQ(o.result.status, 0);
         EXPECT_EQ(o.files, good.files);
         EXPECT_TRUE(o.state == good.state) << "the processor holds other settings";
         // The request went again; every later one at its pace, not each
@@ -272,10 +215,10 @@ TEST_P(CliOddAnswerLinks, ALostAnswerCostsOneResendARefusalEndsTheCommand) {
         }
         return;
     }
-    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.result.status, 1);
     const char* name = mcs::RequestName(row.code);
     ASSERT_NE(name, nullptr);
-    EXPECT_TRUE(OneLineWith(o.err, std::string("refused ") + name));
+    EXPECT_TRUE(OneLineWith(o.result.err, std::string("refused ") + name));
     EXPECT_TRUE(o.files.empty());  // nothing half written
     // The refused request went no more often than in a good run: a refusal
     // is an answer, never a reason to ask again; and nothing went past a

@@ -98,36 +98,10 @@ struct Case {
     bool realTimeOuts = false;
 };
 
-struct Outcome {
-    OstrelResult result;
-    std::vector<BSTM> requests;
-    std::map<std::string, BSTM> files;
-    BSTM state;
-    int oddAnswers = 0;
-};
+using Outcome = RunOutcome;
 
 Outcome RunAgainst(const Command& command, const OddAnswer& odd, bool realTimeOuts = false) {
-    Sim sim(Medium::Net, [&](DeviceSim& d) {
-        journey::SetUpDevice(d);
-        d.oddAnswer = odd;
-    });
-    RunSlot slot;  // after the device, which it watches
-    slot.ReleasePastTheConnect(sim);
-    TempDir dir;
-    PutJourneyFiles(dir);
-    OstrelRun run;
-    run.args = Args(sim, InFolder(dir, command.rest));
-    if (!realTimeOuts) ScaleTimeOuts(run);
-    run.limit = 150s;  // past four time-outs of a transfer's 50 s
-    Outcome out;
-    out.result = RunOstrelBinary(run);
-    out.requests = sim.Requests();
-    out.files = FilesWritten(dir);
-    sim.Device([&](DeviceSim& d) {
-        out.state = journey::StateOf(d);
-        out.oddAnswers = d.oddAnswers;
-    });
-    return out;
+    return RunAgainstOddDevice(Medium::Net, command.rest, odd, realTimeOuts);
 }
 
 std::string Hex(std::uint8_t code) {

@@ -223,6 +223,31 @@ void ScaleTimeOuts(OstrelRun& run) {
                          std::to_string(testsupport::kSweepTimeScale));
 }
 
+RunOutcome RunAgainstOddDevice(Medium medium, const std::vector<std::string>& rest,
+                               const devsim::OddAnswer& odd, bool realTimeOuts) {
+    Sim sim(medium, [&](devsim::DeviceSim& d) {
+        journey::SetUpDevice(d);
+        d.oddAnswer = odd;
+    });
+    RunSlot slot;  // after the device, which it watches
+    slot.ReleasePastTheConnect(sim);
+    TempDir dir;
+    PutJourneyFiles(dir);
+    OstrelRun run;
+    run.args = Args(sim, InFolder(dir, rest));
+    if (!realTimeOuts) ScaleTimeOuts(run);
+    run.limit = std::chrono::seconds(150);
+    RunOutcome out;
+    out.result = RunOstrelBinary(run);
+    out.requests = sim.Requests();
+    out.files = FilesWritten(dir);
+    sim.Device([&](devsim::DeviceSim& d) {
+        out.state = journey::StateOf(d);
+        out.oddAnswers = d.oddAnswers;
+    });
+    return out;
+}
+
 std::map<std::uint8_t, int> RequestsByCode(const std::vector<BSTM>& requests) {
     std::map<std::uint8_t, int> n;
     for (const BSTM& f : requests)

@@ -130,6 +130,26 @@ class RunSlot {
 void ScaleTimeOuts(OstrelRun& run);
 using testsupport::OneCaseKeepsRealTimeOuts;
 
+// What a run of `ostrel` against a processor of the journeys left: its
+// result, the requests the processor took, the files it wrote beside the
+// journeys' files, the processor's settings after it, and how often the
+// processor answered oddly.
+struct RunOutcome {
+    OstrelResult result;
+    std::vector<BSTM> requests;
+    std::map<std::string, BSTM> files;
+    BSTM state;
+    int oddAnswers = 0;
+};
+
+// Runs the command line `rest` (after the link; "@/" is a scratch folder
+// that holds the journeys' files) against a fresh processor of the journeys
+// behind `medium` that answers `odd` (none: a good run). The run holds a run
+// slot through its connect, takes the link's time-outs scaled down unless
+// `realTimeOuts`, and may last past four time-outs of a transfer's 50 s.
+RunOutcome RunAgainstOddDevice(Medium medium, const std::vector<std::string>& rest,
+                               const devsim::OddAnswer& odd, bool realTimeOuts);
+
 // Requests by code, without the keep-alives, which come with time, not with
 // the steps.
 std::map<std::uint8_t, int> RequestsByCode(const std::vector<BSTM>& requests);

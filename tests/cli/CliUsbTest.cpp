@@ -4,12 +4,11 @@
 // device.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 
+#include "CliInProcess.h"
 #include "CliRig.h"
 #include "FakeHid.h"
-#include "LCliRun.h"
 #include "LCmd.h"
 #include "LPresetFile.h"
 
@@ -18,39 +17,6 @@ namespace cli_usb_test {
 namespace {
 
 using devsim::DeviceSim;
-
-struct InProcessResult {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string Slurp(std::FILE* f) {
-    std::rewind(f);
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-    std::fclose(f);
-    return text;
-}
-
-InProcessResult RunInProcess(const std::vector<std::string>& args, platform::HidBackend* hid,
-                             std::map<std::string, std::string> env = {}) {
-    ostrel::cli::CliIo io;
-    io.out = std::tmpfile();
-    io.err = std::tmpfile();
-    env.emplace("LC_ALL", "C.UTF-8");
-    io.env = [env](const char* name) -> std::optional<std::string> {
-        auto it = env.find(name);
-        if (it == env.end()) return std::nullopt;
-        return it->second;
-    };
-    io.hidBackend = hid;
-    InProcessResult r;
-    r.status = ostrel::cli::RunOstrel(args, io);
-    r.out = Slurp(io.out);
-    r.err = Slurp(io.err);
-    return r;
-}
 
 class CliUsb : public testing::Test {
   protected:
@@ -71,7 +37,7 @@ class CliUsb : public testing::Test {
 
 TEST_F(CliUsb, ReadIsTheWindowsConnect) {
     const std::string prs = dir.Path("usb.prs");
-    const auto r = RunInProcess({"--usb", "read", prs}, &backend);
+    const auto r = RunOstrelInProcess({"--usb", "read", prs}, &backend);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(MatchesWindowFile("connect-saved.prs", ReadBytes(prs)));
@@ -79,21 +45,21 @@ TEST_F(CliUsb, ReadIsTheWindowsConnect) {
 }
 
 TEST_F(CliUsb, StoreAtTheDevicesPath) {
-    const auto r = RunInProcess({"--usb", path, "store", "8", "Main1"}, &backend);
+    const auto r = RunOstrelInProcess({"--usb", path, "store", "8", "Main1"}, &backend);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Stored U08 \"Main1\"\n");
     EXPECT_TRUE(MatchesWindowJournal("store", Journal()));
 }
 
 TEST_F(CliUsb, Recall) {
-    const auto r = RunInProcess({"--usb=" + path, "recall", "5"}, &backend);
+    const auto r = RunOstrelInProcess({"--usb=" + path, "recall", "5"}, &backend);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(MatchesWindowJournal("recall", Journal()));
 }
 
 TEST_F(CliUsb, BackupIsTheWindowsUpload) {
     const std::string unt = dir.Path("usb.unt");
-    const auto r = RunInProcess({"--usb", "backup", unt}, &backend);
+    const auto r = RunOstrelInProcess({"--usb", "backup", unt}, &backend);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(MatchesWindowDigest("upload-written.unt.sha256", ReadBytes(unt)));
     EXPECT_TRUE(MatchesWindowJournal("upload", Journal()));
@@ -104,7 +70,7 @@ TEST_F(CliUsb, ALockedDeviceTakesThePasswordFromTheEnvironment) {
         d.lockState = d.lockMask = 0x01;
         d.adminPassword = {'1', '2', '3', '4'};
     });
-    const auto r = RunInProcess({"--usb", "info"}, &backend, {{"OSTREL_PASSWORD", "1234"}});
+    const auto r = RunOstrelInProcess({"--usb", "info"}, &backend, {{"OSTREL_PASSWORD", "1234"}});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Link:           USB, device ID 1\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Lock:           machine lock set"), std::string::npos) << r.out;
@@ -125,7 +91,7 @@ TEST_F(CliUsb, NoDeviceIsStatus3) {
         DeviceSim d;
         devsim::FakeHidBackend other;
         if (c.plugged) other.Plug(d);
-        const auto r = RunInProcess(c.args, &other);
+        const auto r = RunOstrelInProcess(c.args, &other);
         EXPECT_EQ(r.status, 3) << r.err;
         EXPECT_TRUE(OneLineWith(r.err, c.word));
         EXPECT_TRUE(d.requests.empty());
