@@ -33,6 +33,7 @@ using Clock = LCliLoop::Clock;
 constexpr auto kTcpConnect = 4000ms;     // the window's connecting time-out over the network
 constexpr auto kUsbNetAttempt = 6000ms;  // the connect window's budget of an attempt
 constexpr auto kSerialAttempt = 10000ms;
+constexpr int kScaledAttemptStretch = 8;     // tests only (LLinkKeeper::TimeScale)
 constexpr std::uint8_t kPanelAlways = 0xFF;  // held whenever the panel lock is in force
 
 // The information box of the device, for the file writers.
@@ -370,8 +371,15 @@ bool Session::Connect() {
     device_.Sequences().readBeyondNames = steps_.read == ReadScope::Everything;
     device_.Sequences().parametersOnly = steps_.read == ReadScope::Parameters;
     device_.StartConnect();
-    // The connect window gives an attempt its budget to find the device.
-    const auto budget = inv_.link->kind == LinkKind::Serial ? kSerialAttempt : kUsbNetAttempt;
+    // The connect window gives an attempt its budget to find the device. With
+    // a test's time-outs scaled down, the link's time-outs end a silent
+    // attempt first (at most four of the connect's), and they count only the
+    // device's silence (LLink::OwnerWasBehind); the budget counts the wall
+    // clock, and on a loaded machine the turns of this program and of the
+    // device pass for a silence. There the attempt ends on the link's verdict,
+    // the budget stretched to a guard against a peer that keeps it talking.
+    auto budget = inv_.link->kind == LinkKind::Serial ? kSerialAttempt : kUsbNetAttempt;
+    if (device_.Keeper().TimeScale() < 1.0) budget *= kScaledAttemptStretch;
     loop_.RunUntil([this] { return device_.found || !device_.Running(); }, Clock::now() + budget);
     if (LCliLoop::Interrupted()) return false;
     if (!device_.found) {
