@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -303,11 +304,16 @@ TEST(CliRefusals, ASecondOstrelOnTheSameSerialPortIsRefused) {
     // locked: the recall reaching it is the fact the second needs.
     std::atomic<bool> held{false};
     std::atomic<bool> secondDone{false};
+    std::atomic<int> connectsBefore{0};  // the first's, resends on a loaded machine included
     Sim sim(Medium::Pty, [&](DeviceSim& d) {
         journey::SetUpDevice(d);
-        d.beforeRequest = [&](DeviceSim&, const BSTM& frame) {
+        d.beforeRequest = [&](DeviceSim& device, const BSTM& frame) {
             if (frame.size() <= kFrameCodeAt || frame[kFrameCodeAt] != mcs::RecallPreset || held)
                 return;
+            connectsBefore = static_cast<int>(
+                std::count_if(device.requests.begin(), device.requests.end(), [](const BSTM& f) {
+                    return f.size() > kFrameCodeAt && f[kFrameCodeAt] == mcs::Connect;
+                }));
             held = true;
             // Bounded only so that a broken test cannot hang the suite.
             const auto hangGuard = std::chrono::steady_clock::now() + std::chrono::minutes(3);
@@ -337,7 +343,9 @@ TEST(CliRefusals, ASecondOstrelOnTheSameSerialPortIsRefused) {
     EXPECT_EQ(r.status, 3) << r.Describe();
     EXPECT_TRUE(OneLineWith(r.err, "in use")) << r.Describe();
     EXPECT_EQ(first.status, 0) << first.Describe();
-    EXPECT_EQ(sim.Count(mcs::Connect), 1);  // the second sent nothing
+    // The second sent nothing: the first sends no connect after its recall.
+    EXPECT_GT(connectsBefore, 0);
+    EXPECT_EQ(sim.Count(mcs::Connect), connectsBefore);
 }
 
 }  // namespace
