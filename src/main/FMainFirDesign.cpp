@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "FMain.h"
 #include "LControlBuilder.h"
@@ -16,6 +17,7 @@
 #include "LNameCodec.h"
 #include "LPageItems.h"
 #include "LPlot.h"
+#include "LSettingEditor.h"
 #include "LSettingEdits.h"
 #include "LVclControls.h"
 #include "MyPEQType10.h"
@@ -46,15 +48,6 @@ QString CutText(int index, bool leadingBlank) {
     const double f = ostrel::IndexToFreq(index);
     if (f >= 1000.0) return QString::asprintf("%4.2fKHz", f * 0.001);
     return QString::asprintf(leadingBlank ? " %4.1fHz" : "%4.1fHz", f);
-}
-
-FIR_PARAM WithSettings(FIR_PARAM rec, const TfmMain::FirDesign& d) {
-    rec.firType = d.type;
-    rec.window = d.window;
-    rec.lowCut = d.lowCut;
-    rec.highCut = d.highCut;
-    rec.taps = d.taps;
-    return rec;
 }
 
 }  // namespace
@@ -386,42 +379,65 @@ void TfmMain::bnFirOKOutClick(QObject* sender) {
     const int g = unitControl->GetLinkCount(c);
     const int oldCost = ostrel::OutputFirCost(rec.mode, rec.firType, rec.taps);
     const int newCost = ostrel::OutputFirCost(rec.mode, firDesign.type, firDesign.taps);
-    auto enableCuts = [this, c](int t) {
+    // The design goes back to the record, cuts included, so that the next
+    // OK sends nothing the controls do not show.
+    auto backToRecord = [&] {
+        ShowFirDesign(c, rec);
+        TakeFirDesign(c);
+        const int t = type->ItemIndex();
         const bool low = t == kTypeHighPass || t == kTypeBandPass;
         const bool high = t == kTypeLowPass || t == kTypeBandPass;
         for (const char* n : {"isFirLowCut", "cvdFirLowCut"})
             if (auto* w = Control<QWidget>(n, c)) w->setEnabled(low);
         for (const char* n : {"isFirHighCut", "cvdFirHighCut"})
             if (auto* w = Control<QWidget>(n, c)) w->setEnabled(high);
+        ok->setEnabled(false);
     };
-    if (Designed(firDesign.type)) {
-        const QString name = QString("Out%1File").arg(c - 3);
-        nameLabel->setText(name);
-        editor->Write("window", [&](LUnitControl& m) {
-            m.SetFirName(c, ostrel::NameField(name.toStdString()));
-        });
+    const bool designed = Designed(firDesign.type);
+    const bool bypass = firDesign.type == kTypeBypass;
+    int booked = 0;
+    if (designed) {
         if (ReserveFirTaps((newCost - oldCost) * g)) {
-            // The design goes back to the record, cuts included, so that the
-            // next OK sends nothing the controls do not show.
-            ShowFirDesign(c, rec);
-            TakeFirDesign(c);
-            enableCuts(type->ItemIndex());
-            ok->setEnabled(false);
-            return;
+            // The name a designed filter takes goes before the budget is
+            // asked, and stays when it refuses.
+            const QString name = QString("Out%1File").arg(c - 3);
+            const unit::Name field = ostrel::NameField(name.toStdString());
+            nameLabel->setText(name);
+            EditSetting("fir.name", c, ostrel::settings::Value{0, {field.begin(), field.end()}});
+            return backToRecord();
         }
-    } else if (firDesign.type == kTypeBypass) {
+        booked = (newCost - oldCost) * g;
+    } else if (bypass) {
         ReserveFirTaps(-oldCost * g);  // a give-back is never refused
+        booked = -oldCost * g;
+    }
+    // What the designer shows, in the one frame OK sends; a designed
+    // filter's length is the list's item, BYPASS keeps the old count.
+    std::vector<ostrel::settings::Part> parts;
+    auto part = [&](const char* key, int step) {
+        if (const auto* s = ostrel::settings::Find(key, {c, -1})) parts.push_back({s, {step, {}}});
+    };
+    part("fir.type", firDesign.type);
+    part("fir.window", firDesign.window);
+    part("fir.lowcut", firDesign.lowCut);
+    part("fir.highcut", firDesign.highCut);
+    if (designed) part("fir.taps", firDesign.taps);
+    const ostrel::settings::Verdict verdict = editor->EditTogether(parts, "window");
+    if (!verdict.Ok()) {
+        firTapsInUse -= booked;
+        if (verdict.refusal == ostrel::settings::Refusal::OverBudget && information)
+            information->ShowInformation(ostrel::sid::InfoErrorFirTaps);
+        return backToRecord();
+    }
+    if (designed) nameLabel->setText(QString("Out%1File").arg(c - 3));
+    if (bypass) {
         const int count = (rec.firType == kTypeBypass || rec.firType == kTypeFile)
                               ? rec.taps
                               : FirTapsOfItem(rec.taps);
         firDesign.taps = static_cast<std::uint16_t>(count);
         tapsLabel->setText(QString::number(count));
     }
-    if (rec.firType != kTypeBypass && firDesign.type == kTypeBypass)
-        outputFirCoeffs[c - 4] = UnitImpulse<kOutputFirMaxTaps>();
     ok->setEnabled(false);
-    editor->Write("window",
-                  [&](LUnitControl& m) { m.SetFirSettings(c, WithSettings(rec, firDesign)); });
     if (ostrel::Plot* plot = plots[c].get()) {
         ostrel::PlotSection& s = plot->sections[ostrel::kOutputFirSection];
         const int length =
@@ -432,7 +448,6 @@ void TfmMain::bnFirOKOutClick(QObject* sender) {
         plot->DrawTotal(c);
         if (plot->plotControl) plot->plotControl->UpdateCurvePage();
     }
-    const bool bypass = firDesign.type == kTypeBypass;
     for (const char* n : {"lbFirBypass", "rzbFirBypass", "lbShowFirTaps", "lbNowFirTaps",
                           "lbShowFirName", "lbNowFirName"})
         if (auto* w = Control<QWidget>(n, c)) w->setEnabled(bypass);

@@ -14,6 +14,7 @@
 #include "LNameCodec.h"
 #include "LPlot.h"
 #include "LPresetFile.h"
+#include "LSettingEditor.h"
 #include "LVclControls.h"
 
 using ostrel::GetTag;
@@ -141,8 +142,9 @@ void TfmMain::sbOpenFileOut1Click(QObject* sender) {
     auto* nameLabel = Control<QLabel>("lbNowFirName", c);
     auto* tapsLabel = Control<QLabel>("lbNowFirTaps", c);
     auto* bypass = Control<TRzBmpButton>("rzbFirBypass", c);
-    if (!nameLabel || !tapsLabel || !bypass) return;
-    FIR_PARAM rec = unitControl->GetFirParam(c);
+    const auto* file = ostrel::settings::Find("fir.file", {c, -1});
+    if (!nameLabel || !tapsLabel || !bypass || !file) return;
+    const FIR_PARAM rec = unitControl->GetFirParam(c);
     const int g = unitControl->GetLinkCount(c);
     auto read = ChooseAndRead(*this, false);
     if (!read || read->second.error != ostrel::FirFileError::none) return;
@@ -152,26 +154,26 @@ void TfmMain::sbOpenFileOut1Click(QObject* sender) {
                      ostrel::OutputFirCost(rec.mode, rec.firType, rec.taps);
     if (ReserveFirTaps(cost * g)) return;
 
-    const int o = c - 4;
-    std::copy(values.begin(), values.end(), outputFirCoeffs[o].begin());
-    rec.firType = FIR_PARAM::kTypeFile;
-    rec.taps = static_cast<std::uint16_t>(count);
-    editor->Write("window", [&](LUnitControl& m) { m.SetFirParam(c, rec); });
-    outputFirTaps[o] = count;
+    // The file as `out.N.fir.file` takes it: the owner of edits checks it,
+    // loads it into the model and the coefficient arrays of the link group,
+    // and sends the FIR name and the coefficients.
+    const QString name = QFileInfo(read->first).completeBaseName();
+    const auto verdict = editor->Edit(
+        *file, ostrel::settings::FirFileValue(values, ostrel::NameField(name.toStdString())),
+        "window");
+    if (!verdict.Ok()) {
+        firTapsInUse -= cost * g;
+        if (verdict.refusal == ostrel::settings::Refusal::OverBudget && information)
+            information->ShowInformation(ostrel::sid::InfoErrorFirTaps);
+        return;
+    }
     bypass->SetDown(false);
     UpdateOutputFirControls(c);
-    const QString name = QFileInfo(read->first).completeBaseName();
+    tapsLabel->setText(QString::number(count));
+    nameLabel->setText(name);
     const unsigned group = unitControl->GetLinkGroupMask(c);
     for (int j = 0; j < 8; ++j) {
         if (!(group & (1u << j))) continue;
-        outputFirTaps[j] = count;
-        if (j != o) std::copy_n(outputFirCoeffs[o].begin(), count, outputFirCoeffs[j].begin());
-        tapsLabel->setText(QString::number(count));
-        nameLabel->setText(name);
-        // The edited output's name, once for every member of its group.
-        editor->Write("window", [&](LUnitControl& m) {
-            m.SetFirName(c, ostrel::NameField(name.toStdString()));
-        });
         if (ostrel::Plot* plot = plots[j + 4].get()) {
             ostrel::PlotSection& s = plot->sections[ostrel::kOutputFirSection];
             if (rec.mode == 0) {
@@ -184,7 +186,6 @@ void TfmMain::sbOpenFileOut1Click(QObject* sender) {
             if (plot->plotControl) plot->plotControl->UpdateCurvePage();
         }
     }
-    SendFirCoefficients(c, count);
 }
 
 void TfmMain::rzbFirBypassInAClick(QObject* sender) {

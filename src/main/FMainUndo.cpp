@@ -49,9 +49,7 @@ QString CommandName(const QAction* item) {
 
 }  // namespace
 
-LMainUndo::LMainUndo(TfmMain& w) : QObject(&w), w_(w), editor_(*w.unitControl) {
-    baseline_.image = w.unitControl->image;
-    editor_.AddListener(*this);
+LMainUndo::LMainUndo(TfmMain& w) : QObject(&w), w_(w) {
     look_.setSingleShot(true);
     look_.setInterval(0);
     connect(&look_, &QTimer::timeout, this, [this] { Look(); });
@@ -60,9 +58,9 @@ LMainUndo::LMainUndo(TfmMain& w) : QObject(&w), w_(w), editor_(*w.unitControl) {
     connect(&heldWatch_, &QTimer::timeout, this, [this] { WatchHeld(); });
     previous_ = w.sequences->events;
     w.sequences->events = this;
-    // The window's own owner of edits: what its handlers announce belongs to
-    // the gesture under way.
-    if (w.editor) w.editor->AddListener(*this);
+    // The window's own owner of edits: what its handlers announce, and what
+    // a read or a file sent brought, belongs to the gesture under way.
+    w.editor->AddListener(*this);
     qApp->installEventFilter(this);
 
     undoItem_ = w.MenuItem("Undo");
@@ -123,7 +121,7 @@ LMainUndo::LMainUndo(TfmMain& w) : QObject(&w), w_(w), editor_(*w.unitControl) {
 LMainUndo::~LMainUndo() {
     qApp->removeEventFilter(this);
     if (w_.sequences->events == this) w_.sequences->events = previous_;
-    if (w_.editor) w_.editor->RemoveListener(*this);
+    w_.editor->RemoveListener(*this);
 }
 
 void LMainUndo::NoteEdit() {
@@ -170,27 +168,24 @@ void LMainUndo::Look() {
 
 void LMainUndo::OnSettingChanged(const settings::Change& change) {
     if (applying_) return;  // an undo's, a redo's or a switch's own edits
-    if (std::find(announced_.begin(), announced_.end(), change.setting) == announced_.end())
-        announced_.push_back(change.setting);
+    if (!edits::Tracked(*change.setting)) return;
+    for (edits::Change& c : heard_) {
+        if (c.setting != change.setting) continue;
+        c.after = change.afterValue;
+        return;
+    }
+    heard_.push_back({change.setting, change.beforeValue, change.afterValue});
 }
 
 void LMainUndo::Take() {
-    editor_.Announce(settings::Snapshot{baseline_.image}, "window");
-    // The values as the model holds them, before and after the gesture, of
-    // the settings announced meanwhile, in the table's order.
+    // The settings that moved in the gesture, in the table's order (All()
+    // holds them in one array); one that came back to its value is none.
     edits::Changes changes;
-    const LUnitControl& model = *w_.unitControl;
-    for (const settings::Setting& s : settings::All()) {
-        if (announced_.empty()) break;
-        if (std::find(announced_.begin(), announced_.end(), &s) == announced_.end()) continue;
-        if (!edits::Tracked(s)) continue;
-        settings::Value before = s.row->current(baseline_, s.target);
-        settings::Value after = s.row->current(model, s.target);
-        if (before == after) continue;
-        changes.push_back({&s, std::move(before), std::move(after)});
-    }
-    announced_.clear();
-    baseline_.image = model.image;
+    for (edits::Change& c : heard_)
+        if (c.before != c.after) changes.push_back(std::move(c));
+    heard_.clear();
+    std::sort(changes.begin(), changes.end(),
+              [](const edits::Change& a, const edits::Change& b) { return a.setting < b.setting; });
     const std::string command = command_.toStdString();
     command_.clear();
     if (changes.empty()) return;
@@ -208,8 +203,7 @@ void LMainUndo::StartAfresh() {
     side_ = 0;
     absorbRead_ = false;
     command_.clear();
-    announced_.clear();
-    baseline_.image = w_.unitControl->image;
+    heard_.clear();
     ShowCaptions();
 }
 
@@ -240,8 +234,7 @@ void LMainUndo::OnReadComplete() {
     // or what an undo of a link change sent.
     if (absorbRead_) {
         absorbRead_ = false;
-        announced_.clear();
-        baseline_.image = w_.unitControl->image;
+        heard_.clear();
         return;
     }
     Take();
@@ -285,10 +278,9 @@ bool LMainUndo::Run(const edits::Changes& changes, edits::Side side, const char*
         w_.ShowInfo(refusedKey, *why);
         return false;
     }
-    // Through the window's owner of edits when it has one: its listeners
-    // hear what an undo changes.
-    // The checks were made above, against the lock in force.
-    settings::LSettingEditor& editor = w_.editor ? *w_.editor : editor_;
+    // Through the window's owner of edits: its listeners hear what an undo
+    // changes. The checks were made above, against the lock in force.
+    settings::LSettingEditor& editor = *w_.editor;
     applying_ = true;
     for (const edits::Change& c : edits::Ordered(changes, side, model)) {
         const settings::Value& value = side == edits::Side::Before ? c.before : c.after;
@@ -298,7 +290,6 @@ bool LMainUndo::Run(const edits::Changes& changes, edits::Side side, const char*
         if (!verdict.Ok()) w_.ShowInfo(refusedKey, c.setting->name + ": " + verdict.why);
     }
     applying_ = false;
-    baseline_.image = model.image;
     if (edits::ChangesLinks(changes)) {
         // The device re-reads after a link change; what it brings is no step.
         absorbRead_ = w_.IsConnected();

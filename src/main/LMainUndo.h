@@ -2,18 +2,17 @@
 // Undo, redo and A/B of the main window: the Edit menu's Undo and Redo, and
 // the A / B / Keep buttons at the right end of the menu bar.
 //
-// A step is what one gesture of the user changed: the settings the one owner
-// of edits (LSettingEditor) announces between the gesture's start and its end,
-// with their values before and after. The gesture's end comes once it is over - the
-// mouse button let go (a drag of a band or slider is one step however many
-// values it sent), a key handled (a typed value), a menu command done (a
-// copy, an import, a file), the re-read after a channel copy or a link
-// change in. A read of another state (a connect, a recall, a factory
-// default, a unit transfer) starts the history afresh and ends a comparison.
-// The window's controls still write the model themselves: at a gesture's end
-// the owner is asked to announce what differs from the settings the last
-// step left. Undo, redo and a switch of A/B edit through the owner, as
-// "undo", setting by setting, with the exact values the step holds.
+// A step is what one gesture of the user changed: the settings the window's
+// one owner of edits (LSettingEditor) announces between the gesture's start
+// and its end, each with its value before the first announcement and after
+// the last. The gesture's end comes once it is over - the mouse button let
+// go (a drag of a band or slider is one step however many values it sent),
+// a key handled (a typed value), a menu command done (a copy, an import, a
+// file), the re-read after a channel copy or a link change in (the owner
+// announces what the read brought). A read of another state (a connect, a
+// recall, a factory default, a unit transfer) starts the history afresh and
+// ends a comparison. Undo, redo and a switch of A/B edit through the owner,
+// as "undo", setting by setting, with the exact values the step holds.
 //
 // The processor may refuse what an undo, a redo or a switch sends (its answer
 // 0x02). Until the link has answered all of it, such a walk is held: a
@@ -28,7 +27,6 @@
 #include <memory>
 
 #include "LEditHistory.h"
-#include "LQuietServices.h"
 #include "LSequenceHost.h"
 #include "LSettingEditor.h"
 
@@ -100,11 +98,8 @@ class LMainUndo : public QObject, public LSequenceEvents, private settings::LSet
     void WatchHeld();
 
     TfmMain& w_;
-    LQuietServices quiet_;
-    LUnitControl baseline_{quiet_};    // the settings after the last step
-    settings::LSettingEditor editor_;  // tells this history alone what a gesture changed
     LSequenceEvents* previous_ = nullptr;
-    std::vector<const settings::Setting*> announced_;  // since the gesture began
+    edits::Changes heard_;  // announced since the gesture began, in the order first heard
     edits::History histories_[2];
     int side_ = 0;        // the history of the side shown
     int historyOfA_ = 1;  // the history of side A while comparing

@@ -257,7 +257,7 @@ void LDynamicsHandlers::CompSliderChanged(int channel, int kind, int position) {
     if (kind == dynRatio || kind == dynKnee || !KindOf(DynProc::comp, kind)) return;
     page.StartCompDisplay();
     channels.compDisp = channels.comp = channel;
-    SetCompField(model, channels.comp, kind, position);
+    SetField(DynProc::comp, channels.comp, kind, position);
     MirrorToLinked(DynProc::comp, channels.comp, kind, position);
 }
 
@@ -270,7 +270,7 @@ void LDynamicsHandlers::CompUpDownChanging(int channel, int kind, int value) {
     page.SetValueText(DynProc::comp, kind, channel, DynFieldText(DynProc::comp, kind, value));
     page.StartCompDisplay();
     channels.compDisp = channels.comp = channel;
-    SetCompField(model, channels.comp, kind, value);
+    SetField(DynProc::comp, channels.comp, kind, value);
     MirrorToLinked(DynProc::comp, channels.comp, kind, value);
 }
 
@@ -286,7 +286,7 @@ void LDynamicsHandlers::GateSliderChanged(int channel, int kind, int position) {
     page.SetValueText(DynProc::gate, kind, channel, DynFieldText(DynProc::gate, kind, position));
     page.DrawGateCurve(*threshold, *ratio);
     if (!timeField) page.SetGateTitle(channel);
-    SetGateField(model, channels.gate, kind, position);
+    SetField(DynProc::gate, channels.gate, kind, position);
     MirrorToLinked(DynProc::gate, channels.gate, kind, position);
 }
 
@@ -304,7 +304,7 @@ void LDynamicsHandlers::LimitSliderChanged(int channel, int kind, int position) 
     } else {
         return;
     }
-    SetLimitField(model, channels.limit, kind, position);
+    SetField(DynProc::limit, channels.limit, kind, position);
     MirrorToLinked(DynProc::limit, channels.limit, kind, position);
 }
 
@@ -318,7 +318,7 @@ void LDynamicsHandlers::LimitUpDownChanging(int channel, int kind, int value) {
     page.SetValueText(DynProc::limit, kind, channel, DynFieldText(DynProc::limit, kind, value));
     page.StartLimitDisplay();
     channels.limitDisp = channels.limit = channel;
-    SetLimitField(model, channels.limit, kind, value);
+    SetField(DynProc::limit, channels.limit, kind, value);
     MirrorToLinked(DynProc::limit, channels.limit, kind, value);
 }
 

@@ -123,6 +123,39 @@ Verdict LSettingEditor::EditControl(const Setting& setting, const Value& value,
     return {};
 }
 
+Verdict LSettingEditor::EditTogether(std::span<const Part> parts, std::string_view source) {
+    if (parts.empty()) return {};
+    const Setting& first = *parts.front().setting;
+    const Together* together = first.row->together;
+    // What the window's control edits: on a member's page, its master's.
+    std::vector<Part> edited;
+    edited.reserve(parts.size());
+    for (const Part& p : parts) {
+        const Setting& s = *p.setting;
+        if (!together || s.row->together != together || s.target.channel != first.target.channel)
+            return {Refusal::Value, s.name + " is not sent in one frame with " + first.name};
+        if (live_ && panelLock_ && PanelLockHolds(s, panelFlags_))
+            return {Refusal::Locked, "the processor's panel lock does not allow setting " + s.name};
+        edited.push_back({&Edited(s, model_), p.value});
+    }
+    const int channel = edited.front().setting->target.channel;
+    if (live_) {
+        if (together->blocked)
+            if (const auto why = together->blocked(model_, channel))
+                return {Refusal::Blocked, *why};
+        LUnitControl& scratch = scratch_->model;
+        scratch.image = model_.image;
+        const int before = CountFirTapsInUse(scratch);
+        together->apply(scratch, channel, edited);
+        if (FirBudgetRefuses(before, CountFirTapsInUse(scratch) - before))
+            return {Refusal::OverBudget, EnglishText("SID_INFO_ERROR_FIR_TAPS")};
+    }
+    const Snapshot before = Take();
+    together->apply(model_, channel, edited);
+    Announce(before, source);
+    return {};
+}
+
 void LSettingEditor::ApplyOne(const Setting& setting, const Value& value) {
     const Setting& s = Edited(setting, model_);
     // An unchanged value sends nothing, as the window's boxes turn it away.
@@ -154,8 +187,14 @@ void LSettingEditor::Announce(const Snapshot& before, std::string_view source) {
     // Values compare as the model holds them, so that a delay shown in
     // another unit after a change of the delay unit is no change of its own.
     for (const Setting& s : All()) {
-        if (s.row->current(old, s.target) == s.row->current(model_, s.target)) continue;
-        const Change change{&s, s.row->show(old, s.target), s.row->show(model_, s.target), source};
+        Value was = s.row->current(old, s.target), now = s.row->current(model_, s.target);
+        if (was == now) continue;
+        const Change change{&s,
+                            s.row->show(old, s.target),
+                            s.row->show(model_, s.target),
+                            source,
+                            std::move(was),
+                            std::move(now)};
         for (LSettingListener* listener : std::vector<LSettingListener*>(listeners_))
             listener->OnSettingChanged(change);
     }

@@ -16,6 +16,7 @@
 //     auto verdicts = editor.Check(a);                // per name, nothing sent
 //     editor.Apply(a, "ostrel");                      // all or nothing
 //     editor.Edit(*Find("out.1.mute"), Value{1}, "window");
+//     editor.EditTogether(parts, "window");          // the FIR designer's OK
 //     editor.Write("window", [&](LUnitControl& m) { m.SetPeqBand(...); });
 //
 // A change of the whole image (a recall, a read, a preset file sent) keeps
@@ -44,6 +45,9 @@ struct Change {
     std::string before;
     std::string after;
     std::string_view source;
+    // The same values as the model holds them: what an undo applies.
+    Value beforeValue;
+    Value afterValue;
 };
 
 class LSettingListener {
@@ -117,6 +121,14 @@ class LSettingEditor {
     // again, so the control sends it again as it always has, and nothing is
     // announced.
     Verdict EditControl(const Setting& setting, const Value& value, std::string_view source);
+
+    // Settings of one channel that one control sends in one frame (rows
+    // sharing a `together`: the FIR designer's OK), as that control sends
+    // them whether or not a value moved. Judged whole: the panel lock for
+    // each, whether the control is there in the state the processor is in,
+    // the FIR tap budget for the result; nothing is written or sent when
+    // refused. The listeners hear each setting that moved.
+    Verdict EditTogether(std::span<const Part> parts, std::string_view source);
 
     // An edit of several fields at once that no single row makes (a band
     // set whole from the band editor's row, a channel copy, an import): the

@@ -57,7 +57,7 @@ void MoveFirCut(FIR_PARAM& design, bool lowCut, int index);
 // The designer's OK with `design` (FIR_PARAM type .. taps, the taps an item
 // of the list): a designed filter first names itself "OutNFile"; BYPASS keeps
 // the old filter's length as a count and leaves a unit impulse behind; then
-// the settings go to the link group and 0x4D for the edited output. The tap
+// the settings go to the link group and 0x4B for the edited output. The tap
 // budget is the caller's.
 void ApplyFirDesign(LUnitControl& model, int output, const FIR_PARAM& design);
 

@@ -92,11 +92,7 @@ Parsed ParseFirFile(std::string_view text, const LUnitControl&, Target, std::str
     // As the File button names the filter: the file's name without its
     // folder and last extension, cut to the 8 bytes of a name.
     std::string stem = std::filesystem::path(path).stem().string();
-    const unit::Name name = NameField(stem);
-    Value v{static_cast<int>(contents.values.size()), std::string(name.begin(), name.end())};
-    v.bytes.append(reinterpret_cast<const char*>(contents.values.data()),
-                   contents.values.size() * sizeof(float));
-    return v;
+    return FirFileValue(contents.values, NameField(stem));
 }
 Value CurrentFirFile(const LUnitControl&, Target) {
     return {-1, {}};  // a file loaded is an edit, whatever the filter held
@@ -119,6 +115,29 @@ std::optional<std::string> BlockedFirFile(const LUnitControl& m, Target t, const
         return "the FIR filter is out of the signal path in mode IIR";
     if (f.mode == FIR_PARAM::kModeFir && Designed(f.firType))
         return "a designed filter runs: set fir.type=BYPASS first";
+    return std::nullopt;
+}
+
+// ---- The designer's OK ----
+void ApplyFirDesignParts(LUnitControl& m, int channel, std::span<const Part> parts) {
+    FIR_PARAM design = FirDesignOf(m.GetFirParam(channel));
+    for (const Part& p : parts) {
+        const std::string_view key = p.setting->row->key;
+        const auto step = static_cast<std::uint16_t>(p.value.step);
+        if (key == "fir.type") design.firType = static_cast<std::uint8_t>(step);
+        if (key == "fir.window") design.window = static_cast<std::uint8_t>(step);
+        if (key == "fir.lowcut") design.lowCut = step;
+        if (key == "fir.highcut") design.highCut = step;
+        if (key == "fir.taps") design.taps = step;
+    }
+    ApplyFirDesign(m, channel, design);
+}
+
+// The designer is there in mode FIR while no file filter runs.
+std::optional<std::string> BlockedFirDesign(const LUnitControl& m, int channel) {
+    const FIR_PARAM f = m.GetFirParam(channel);
+    if (f.mode != FIR_PARAM::kModeFir) return "the FIR designer works in mode FIR";
+    if (f.firType == FIR_PARAM::kTypeFile) return "a file filter runs: set fir.type=BYPASS first";
     return std::nullopt;
 }
 
@@ -298,3 +317,13 @@ FIR_FIELD(FirField::taps)
 #undef FIR_FIELD
 
 }  // namespace ostrel::settings::rows
+
+namespace ostrel::settings {
+
+Value FirFileValue(std::span<const float> values, const unit::Name& name) {
+    Value v{static_cast<int>(values.size()), std::string(name.begin(), name.end())};
+    v.bytes.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float));
+    return v;
+}
+
+}  // namespace ostrel::settings

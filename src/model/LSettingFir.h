@@ -6,6 +6,7 @@
 // in. Only LSettingTable.cpp includes this. No Qt here.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,12 @@ Parsed ParseFirFile(std::string_view text, const LUnitControl& m, Target t, std:
 Value CurrentFirFile(const LUnitControl& m, Target t);
 void ApplyFirFile(LUnitControl& m, Target t, const Value& v);
 std::optional<std::string> BlockedFirFile(const LUnitControl& m, Target t, const Value& v);
+
+// The designer's OK: the parts' type, window, cuts and taps (the list's
+// item, for a designed type) in one design, the fields not given as the
+// designer shows the record; and when the designer is not there to use.
+void ApplyFirDesignParts(LUnitControl& m, int channel, std::span<const Part> parts);
+std::optional<std::string> BlockedFirDesign(const LUnitControl& m, int channel);
 
 // Why the window's control cannot make the edit of an FIR field now (the
 // designer works in mode FIR alone, a file filter only in its column...);

@@ -616,6 +616,9 @@ using rows::FirField;
     .show = rows::ShowFir<F>, .parse = rows::ParseFir<F>, .current = rows::CurrentFir<F>, \
     .apply = rows::ApplyFir<F>, .blocked = rows::BlockedFir<F>
 
+constexpr Together kFirDesignOk{.apply = rows::ApplyFirDesignParts,
+                                .blocked = rows::BlockedFirDesign};
+
 constexpr Row kRows[] = {
     {.key = "delay.unit",
      .scope = Scope::Unit,
@@ -1067,7 +1070,8 @@ constexpr Row kRows[] = {
      .lockOutput = OutPeq,
      FIR(FirField::type),
      .onMastersPage = true,
-     .words = rows::FirTypeWords},
+     .words = rows::FirTypeWords,
+     .together = &kFirDesignOk},
     {.key = "fir.window",
      .scope = Scope::Outputs,
      .field = "FIR_PARAM window",
@@ -1077,7 +1081,8 @@ constexpr Row kRows[] = {
      .lockOutput = OutPeq,
      FIR(FirField::window),
      .onMastersPage = true,
-     .words = WordsOf<kFirWindowItems>},
+     .words = WordsOf<kFirWindowItems>,
+     .together = &kFirDesignOk},
     {.key = "fir.lowcut",
      .scope = Scope::Outputs,
      .field = "FIR_PARAM low-cut index",
@@ -1085,7 +1090,8 @@ constexpr Row kRows[] = {
      .setter = "SetFirSettings (OK)",
      .lockOutput = OutPeq,
      FIR(FirField::lowCut),
-     .onMastersPage = true},
+     .onMastersPage = true,
+     .together = &kFirDesignOk},
     {.key = "fir.highcut",
      .scope = Scope::Outputs,
      .field = "FIR_PARAM high-cut index",
@@ -1093,7 +1099,8 @@ constexpr Row kRows[] = {
      .setter = "SetFirSettings (OK)",
      .lockOutput = OutPeq,
      FIR(FirField::highCut),
-     .onMastersPage = true},
+     .onMastersPage = true,
+     .together = &kFirDesignOk},
     {.key = "fir.taps",
      .scope = Scope::Outputs,
      .field = "FIR_PARAM taps",
@@ -1102,7 +1109,8 @@ constexpr Row kRows[] = {
      .setter = "SetFirSettings (OK)",
      .lockOutput = OutPeq,
      FIR(FirField::taps),
-     .onMastersPage = true},
+     .onMastersPage = true,
+     .together = &kFirDesignOk},
     {.key = "fir.name",
      .scope = Scope::Outputs,
      .field = "FIR name (1254 + 8 x channel)",

@@ -31,6 +31,8 @@ struct Target {
     int index = -1;
 };
 
+struct Together;
+
 // A value ready to apply: the step (slider position, code, list item) or, for
 // a name, its 8 bytes in the code page of names.
 struct Value {
@@ -75,6 +77,9 @@ struct Row {
     // An action, not a value kept (a file loaded): `get`, `show`, `diff`
     // and the announcements pass it by.
     bool writeOnly = false;
+    // Its control sends it in one frame with other settings of the channel
+    // (the FIR designer's OK): how they go together. None when it goes alone.
+    const Together* together = nullptr;
 };
 
 std::span<const Row> Rows();
@@ -85,6 +90,29 @@ struct Setting {
     Target target;
     std::string name;
 };
+
+// A setting and its value in an edit of several settings at once.
+struct Part {
+    const Setting* setting = nullptr;
+    Value value;
+};
+
+// Settings of one channel that one control sends in one frame, where each
+// row alone sends a frame of its own: the FIR designer's OK carries type,
+// window, cuts and taps in one 0x4B.
+struct Together {
+    // Writes the model and sends the control's frames for the parts given
+    // (settings of the channel whose rows share this); a field not given goes
+    // as the control shows the model's.
+    void (*apply)(LUnitControl&, int channel, std::span<const Part>);
+    // Why the control cannot be used in the state the model holds; none when
+    // it can.
+    std::optional<std::string> (*blocked)(const LUnitControl&, int channel) = nullptr;
+};
+
+// The value of an output's `fir.file`: the coefficients and the FIR name the
+// File button gives the filter.
+Value FirFileValue(std::span<const float> values, const unit::Name& name);
 
 // Every setting in the order `show` prints them: the unit's first, then each
 // channel in.A .. out.8 with its rows in table order.

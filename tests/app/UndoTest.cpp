@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "LEditHistory.h"
 #include "LMainUndo.h"
 #include "LMyFFTDrawHpLp6dB.h"
+#include "LNameCodec.h"
+#include "LPageItems.h"
 #include "LQuietServices.h"
 #include "LUnitRecords.h"
 #include "LVclControls.h"
@@ -534,6 +537,103 @@ TEST_F(Undo, ADragAndACopyAreAnnouncedValueByValue) {
     rig.Trigger("Undo");
     ExpectState(start, "after the drag's undo");
     (void)copied;
+}
+
+// The File button loads as `out.N.fir.file`, and the FIR designer's OK sends
+// what it shows in one frame (after the name a designed filter takes): each
+// through the window's owner of edits, announced setting by setting and
+// undone as one step that puts every field back.
+TEST_F(Undo, TheFileButtonAndTheFirDesignersOkAreOneStepEach) {
+    apptest::Watchdog dog(60000);
+    UserClick(W().Find<QWidget>("rzbMenuOut3"));
+    signaltest::Pick(C<QComboBox>("rzcMode", 6), FIR_PARAM::kModeFir);
+    const State fir = Now();
+    ASSERT_EQ(W().unitControl->GetFirParam(6).firType, FIR_PARAM::kTypeBypass);
+    const std::size_t steps = W().undo->History().Size();
+    Heard heard(*W().editor);
+
+    // A coefficient file of 300 taps through the File button of the column.
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("ramp.csv");
+    std::string text;
+    for (int k = 0; k < 300; ++k) text += k == 0 ? "1.0\r\n" : "0.001\r\n";
+    ASSERT_TRUE(apptest::WriteFile(csv, BSTM(text.begin(), text.end())));
+    W().chooseFirFile = [path = csv.toStdString()] { return std::optional<std::string>(path); };
+    rig.ClearRequests();
+    UserClick(W().Find<QWidget>("sbOpenFirFileOut3"));
+    const State loaded = Now();
+    const FIR_PARAM file = W().unitControl->GetFirParam(6);
+    EXPECT_EQ(file.firType, FIR_PARAM::kTypeFile);
+    EXPECT_EQ(file.taps, 300);
+    EXPECT_EQ(W().outputFirCoeffs[2][0], 1.0f);
+    EXPECT_EQ(W().outputFirCoeffs[2][299], 0.001f);
+    // The name, then the coefficients, 12 to a frame.
+    const std::vector<BSTM> sent = Journal();
+    ASSERT_EQ(sent.size(), 1u + 25u);
+    EXPECT_EQ(sent[0][5], mcs::FirName);
+    for (std::size_t k = 1; k < sent.size(); ++k) EXPECT_EQ(sent[k][5], mcs::ExtFir) << k;
+    const std::vector<std::string> fileMoved = {"out.3.fir.type", "out.3.fir.taps",
+                                                "out.3.fir.name"};
+    ASSERT_EQ(heard.Names(), fileMoved);
+    EXPECT_EQ(heard.changes[0].after, "FILE");
+    EXPECT_EQ(heard.changes[1].after, "300");
+    EXPECT_EQ(heard.changes[2].after, "ramp");
+    for (const auto& c : heard.changes) EXPECT_EQ(c.source, "window") << c.name;
+    EXPECT_EQ(W().undo->History().Size(), steps + 1);
+
+    // The file column's bypass, then a design in its place.
+    UserClick(C("rzbFirBypass", 6));
+    const State bypassed = Now();
+    const FIR_PARAM rec = W().unitControl->GetFirParam(6);
+    ASSERT_EQ(rec.firType, FIR_PARAM::kTypeBypass);
+    heard.changes.clear();
+    rig.ClearRequests();
+    const int window = rec.window == 3 ? 4 : 3;
+    signaltest::Pick(C<QComboBox>("rzcFirType", 6), FIR_PARAM::kTypeLowPass);
+    signaltest::Pick(C<QComboBox>("rzcFirWin", 6), window);
+    signaltest::Pick(C<QComboBox>("rzcFirTaps", 6), ostrel::kFirTapsItems - 1);  // 1024
+    EXPECT_TRUE(Journal().empty()) << "the designer sends on OK alone";
+    UserClick(C("bnFirOK", 6));
+    const State designed = Now();
+
+    // The name, then every field in one 0x4B, as the processor took them.
+    FIR_PARAM want = rec;
+    want.firType = FIR_PARAM::kTypeLowPass;
+    want.window = static_cast<std::uint8_t>(window);
+    want.lowCut = static_cast<std::uint16_t>(C<TAdvTrackBar>("isFirLowCut", 6)->Position());
+    want.highCut = static_cast<std::uint16_t>(C<TAdvTrackBar>("isFirHighCut", 6)->Position());
+    want.taps = ostrel::kFirTapsItems - 1;
+    Recorder recorder;
+    LUnitControl expected(recorder);
+    expected.image = bypassed.model;
+    expected.SetFirName(6, ostrel::NameField("Out3File"));
+    expected.SetFirSettings(6, want);
+    EXPECT_EQ(Journal(), recorder.frames);
+    EXPECT_TRUE(designed.model == expected.image);
+    EXPECT_TRUE(designed.device == designed.model);
+    const std::vector<std::string> moved = {"out.3.fir.type", "out.3.fir.window", "out.3.fir.taps",
+                                            "out.3.fir.name"};
+    ASSERT_EQ(heard.Names(), moved);
+    for (const auto& c : heard.changes) {
+        EXPECT_EQ(c.source, "window") << c.name;
+        EXPECT_NE(c.before, c.after) << c.name;
+    }
+    EXPECT_EQ(heard.changes[0].after, "LOW PASS");
+    EXPECT_EQ(heard.changes[2].after, "1024");
+    EXPECT_EQ(heard.changes[3].before, "ramp");
+    EXPECT_EQ(heard.changes[3].after, "Out3File");
+    ASSERT_EQ(W().undo->History().Size(), steps + 3);
+    EXPECT_EQ(W().undo->History().NextUndo()->changes.size(), moved.size());
+
+    ExpectUndoneTo(bypassed, designed);
+    EXPECT_EQ(C<QComboBox>("rzcFirType", 6)->currentIndex(), FIR_PARAM::kTypeBypass);
+    rig.Trigger("Redo");
+    ExpectState(designed, "after the redo");
+    rig.Trigger("Undo");
+    ExpectState(bypassed, "after the second undo");
+    rig.Trigger("Undo");  // the bypass
+    ExpectUndoneTo(fir, loaded);
+    EXPECT_FALSE(W().undo->History().CanUndo() && W().undo->History().Done() > steps);
 }
 
 TEST_F(Undo, APresetFileSentToTheProcessorIsOneStep) {

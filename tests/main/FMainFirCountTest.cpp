@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTimer>
 #include <string>
@@ -17,6 +18,9 @@
 #include "LChannelDialogs.h"
 #include "LFirBudget.h"
 #include "LLinkSelDialog.h"
+#include "LMainUndo.h"
+#include "LNameCodec.h"
+#include "LSettingEditor.h"
 #include "LVclControls.h"
 #include "MainTestFakes.h"
 #include "MouseClick.h"
@@ -211,6 +215,47 @@ TEST(FirCount, ADesignParkedInIirCopiesAndLinksButDoesNotRunOverTheBudget) {
         EXPECT_EQ(t.w.firTapsInUse, 5120);
         ostrel::DestroyCopyDialog();
     }
+}
+
+// OK refused for the budget keeps the record and the count; the name a
+// designed filter takes has gone before the budget was asked, and is the
+// gesture's one change.
+TEST(FirCount, AnOkOverTheBudgetKeepsTheRecordAndChangesTheNameAlone) {
+    struct Announced : ostrel::settings::LSettingListener {
+        std::vector<std::string> names;
+        void OnSettingChanged(const ostrel::settings::Change& c) override {
+            names.push_back(c.setting->name);
+        }
+    };
+    Window t;
+    t.Quietly([&] {
+        auto& u = t.Model();
+        for (int input : {0, 1, 2}) u.SetInputFirBypass(input, 0);
+        u.SetInputFirTaps(0, 2048);
+        u.SetInputFirTaps(1, 1024);
+        u.SetInputFirTaps(2, 512);
+        u.SetFirName(4, ostrel::NameField("sub"));
+    });
+    t.w.UpdateAllFromModel(t.Model());
+    t.ShowPage(4);
+    Pick(t.Out<TRzComboBox>("rzcMode", 4), kFir);
+    ASSERT_TRUE(t.info.shown.empty());
+    const FIR_PARAM before = t.Model().GetFirParam(4);
+    const unit::Name name = t.Model().GetFirName(4);
+    const std::size_t steps = t.w.undo->History().Size();
+    Announced heard;
+    t.w.editor->AddListener(heard);
+    t.Design(4, "LOW PASS", "1024");  // 3584 + 1024 taps
+    t.w.editor->RemoveListener(heard);
+    EXPECT_EQ(t.info.shown, std::vector<std::string>{"SID_INFO_ERROR_FIR_TAPS"});
+    EXPECT_EQ(t.Model().GetFirParam(4), before);
+    EXPECT_NE(t.Model().GetFirName(4), name);
+    EXPECT_EQ(t.Model().GetFirName(4), ostrel::NameField("Out1File"));
+    EXPECT_EQ(heard.names, std::vector<std::string>{"out.1.fir.name"});
+    EXPECT_EQ(t.w.firTapsInUse, t.Recount());
+    EXPECT_EQ(t.Out<TRzComboBox>("rzcFirType", 4)->ItemIndex(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(t.w.undo->History().Size(), steps + 1);
 }
 
 }  // namespace f_main_fir_count_test

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FakeMain.h"
+#include "LNameCodec.h"
 #include "LSettingEditor.h"
 
 namespace l_setting_editor_test {
@@ -156,6 +157,101 @@ TEST(SettingEditor, AMembersPageEditIsTheMastersAsInTheWindow) {
     for (const char* name :
          {"out.5.peq.2.bypass", "out.6.peq.2.bypass", "out.5.eq.bypass", "out.6.eq.bypass"})
         EXPECT_EQ(Find(name)->row->show(rig.model, Find(name)->target), "on") << name;
+}
+
+// The FIR designer's OK: its fields in one frame, after the name a designed
+// filter takes, for the master when edited on a member's page; judged whole,
+// and when refused nothing is written, sent or heard.
+TEST(SettingEditor, SettingsSentTogetherGoInOneFrameOrNotAtAll) {
+    auto parts = [](int output, std::initializer_list<std::pair<const char*, int>> list) {
+        std::vector<Part> out;
+        for (const auto& [key, step] : list) {
+            const Setting* s = Find(key, Target{output, -1});
+            EXPECT_NE(s, nullptr) << key;
+            out.push_back({s, Value{step, {}}});
+        }
+        return out;
+    };
+    auto fir = [](Rig& rig, int output, int mode) {
+        rig.main.loading = true;
+        FIR_PARAM f = rig.model.GetFirParam(output);
+        f.mode = static_cast<std::uint16_t>(mode);
+        rig.model.SetFirParam(output, f);
+        rig.main.loading = false;
+    };
+    const auto design = {std::pair<const char*, int>{"fir.type", FIR_PARAM::kTypeLowPass},
+                         {"fir.window", 4},
+                         {"fir.highcut", 200},
+                         {"fir.taps", 24}};
+    {
+        Rig rig;
+        rig.LinkOut5And6();
+        fir(rig, 8, FIR_PARAM::kModeFir);
+        rig.main.loading = true;
+        rig.model.SetFirName(8, NameField("sub"));
+        rig.main.loading = false;
+        const Verdict v = rig.editor.EditTogether(parts(9, design), "window");
+        ASSERT_TRUE(v.Ok()) << v.why;
+        EXPECT_EQ(Requests(rig.main),
+                  (std::vector<std::array<int, 2>>{{mcs::FirName, 8}, {mcs::Fir, 8}}));
+        const FIR_PARAM f = rig.model.GetFirParam(9);
+        EXPECT_EQ(f.firType, FIR_PARAM::kTypeLowPass);
+        EXPECT_EQ(f.window, 4);
+        EXPECT_EQ(f.highCut, 200);
+        EXPECT_EQ(f.taps, 24);
+        EXPECT_EQ(rig.model.GetFirParam(8), f);
+        // Type, window, high cut and taps for the group; the name for the master.
+        ASSERT_EQ(rig.heard.lines.size(), 2u * 4u + 1u);
+        EXPECT_EQ(rig.heard.lines[0], "out.5.fir.type: BYPASS -> LOW PASS (window)");
+        // OK again with what the designer shows sends it again, unheard.
+        rig.main.sent.clear();
+        rig.heard.lines.clear();
+        ASSERT_TRUE(rig.editor.EditTogether(parts(9, design), "window").Ok());
+        EXPECT_EQ(Requests(rig.main),
+                  (std::vector<std::array<int, 2>>{{mcs::FirName, 8}, {mcs::Fir, 8}}));
+        EXPECT_TRUE(rig.heard.lines.empty());
+    }
+    struct Case {
+        const char* what;
+        int mode;
+        std::vector<Part> parts;
+        Refusal refusal;
+    };
+    const Case cases[] = {
+        {"mode IIR: no designer", FIR_PARAM::kModeIir, parts(4, design), Refusal::Blocked},
+        {"IIR + FIR: no designer", FIR_PARAM::kModeIirFir, parts(4, design), Refusal::Blocked},
+        {"two outputs",
+         FIR_PARAM::kModeFir,
+         {parts(4, {{"fir.type", 1}})[0], parts(5, {{"fir.window", 1}})[0]},
+         Refusal::Value},
+        {"a row sent alone", FIR_PARAM::kModeFir, parts(4, {{"fir.type", 1}, {"fir.mode", 0}}),
+         Refusal::Value},
+        {"the panel lock", FIR_PARAM::kModeFir, parts(4, design), Refusal::Locked},
+        {"the tap budget", FIR_PARAM::kModeFir, parts(4, design), Refusal::OverBudget},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        fir(rig, 4, c.mode);
+        if (c.refusal == Refusal::Locked)
+            rig.editor.SetPanelLock(true, std::array<std::uint8_t, 3>{0, lockbits::OutPeq, 0});
+        if (c.refusal == Refusal::OverBudget) {
+            rig.main.loading = true;
+            for (int input : {0, 1}) {
+                rig.model.SetInputFirBypass(input, 0);
+                rig.model.SetInputFirTaps(input, 2048);
+            }
+            rig.main.loading = false;
+        }
+        rig.main.sent.clear();
+        const unit::Image before = rig.model.image;
+        const Verdict v = rig.editor.EditTogether(c.parts, "window");
+        EXPECT_EQ(v.refusal, c.refusal) << v.why;
+        EXPECT_FALSE(v.why.empty());
+        EXPECT_TRUE(rig.main.sent.empty());
+        EXPECT_TRUE(rig.heard.lines.empty());
+        EXPECT_EQ(rig.model.image, before);
+    }
 }
 
 }  // namespace l_setting_editor_test

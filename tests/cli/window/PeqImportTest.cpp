@@ -200,7 +200,7 @@ TEST(PeqImportWindow, AnImportIsAnnouncedAndUndoneAsOneStep) {
         std::vector<ostrel::settings::Change> changes;
         std::vector<std::string> befores, afters;
         void OnSettingChanged(const ostrel::settings::Change& c) override {
-            changes.push_back({c.setting, {}, {}, {}});
+            changes.push_back({c.setting, {}, {}, {}, {}, {}});
             befores.push_back(c.before);
             afters.push_back(c.after);
         }
