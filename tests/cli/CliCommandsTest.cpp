@@ -20,6 +20,7 @@
 #include "CliRig.h"
 #include "LCmd.h"
 #include "MiniJson.h"
+#include "TestPaths.h"
 
 namespace clitest {
 namespace cli_commands_test {
@@ -177,7 +178,7 @@ std::string Help(const std::vector<std::string>& args) {
 }
 
 std::string SourceText(const std::string& path) {
-    const BSTM bytes = ReadBytes(std::string(OSTREL_SOURCE_DIR) + "/" + path);
+    const BSTM bytes = ReadBytes(ostrel::testpaths::SourceDir() + "/" + path);
     return std::string(bytes.begin(), bytes.end());
 }
 

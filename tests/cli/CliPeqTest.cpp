@@ -12,6 +12,7 @@
 #include "LPresetFile.h"
 #include "LUnitRecords.h"
 #include "MiniJson.h"
+#include "TestPaths.h"
 
 namespace clitest {
 namespace cli_peq_test {
@@ -20,7 +21,7 @@ namespace {
 using devsim::DeviceSim;
 
 std::string PeqFixture(const std::string& name) {
-    return std::string(OSTREL_SOURCE_DIR) + "/tests/fixtures/peq/" + name;
+    return ostrel::testpaths::SourceDir() + "/tests/fixtures/peq/" + name;
 }
 
 bool Has(const std::string& text, const std::string& part) {

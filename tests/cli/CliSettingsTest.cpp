@@ -18,6 +18,7 @@
 #include "LSettingEdits.h"
 #include "LSettingTable.h"
 #include "LUnitControl.h"
+#include "TestPaths.h"
 
 namespace clitest {
 namespace cli_settings_test {
@@ -372,7 +373,7 @@ TEST(CliSettings, DiffTellsOneSettingOfEachFamily) {
 TEST(CliSettings, TheCompletionAndTheManualAreMadeFromTheTable) {
     const bool record = std::getenv("OSTREL_RECORD_GENERATED") != nullptr;
     const std::string completionPath =
-        std::string(OSTREL_SOURCE_DIR) + "/packaging/completion/ostrel";
+        ostrel::testpaths::SourceDir() + "/packaging/completion/ostrel";
     const std::string script = ostrel::cli::CompletionScript();
     if (record) {
         ASSERT_TRUE(WriteBytes(completionPath, BSTM(script.begin(), script.end())));
@@ -381,7 +382,7 @@ TEST(CliSettings, TheCompletionAndTheManualAreMadeFromTheTable) {
     EXPECT_EQ(std::string(completion.begin(), completion.end()), script)
         << "OSTREL_RECORD_GENERATED=1 makes it anew";
 
-    const std::string manPath = std::string(OSTREL_SOURCE_DIR) + "/packaging/man/ostrel.1";
+    const std::string manPath = ostrel::testpaths::SourceDir() + "/packaging/man/ostrel.1";
     const BSTM man = ReadBytes(manPath);
     std::string text(man.begin(), man.end());
     const std::string marker = ".\\\" The list below is made from the settings table";
@@ -418,7 +419,8 @@ TEST(CliSettings, BashCompletesCommandsAndTheWordsOfAValue) {
     if (!std::filesystem::exists(library)) GTEST_SKIP() << "no bash-completion here";
     auto complete = [&](const std::string& line) {
         TempDir dir;
-        const std::string script = "source " + library + "\nsource " + OSTREL_SOURCE_DIR +
+        const std::string script = "source " + library + "\nsource " +
+                                   ostrel::testpaths::SourceDir() +
                                    "/packaging/completion/ostrel\nCOMP_LINE='" + line +
                                    "'\nCOMP_POINT=${#COMP_LINE}\nread -ra COMP_WORDS <<< "
                                    "\"$COMP_LINE\"\nCOMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
@@ -443,7 +445,7 @@ TEST(CliSettings, BashCompletesCommandsAndTheWordsOfAValue) {
 
 // The manual lists every row of the table, and `ostrel names` every setting.
 TEST(CliSettings, TheManualAndNamesFollowTheTable) {
-    const BSTM man = ReadBytes(std::string(OSTREL_SOURCE_DIR) + "/packaging/man/ostrel.1");
+    const BSTM man = ReadBytes(ostrel::testpaths::SourceDir() + "/packaging/man/ostrel.1");
     const std::string text(man.begin(), man.end());
     for (const auto& row : ostrel::settings::Rows())
         EXPECT_NE(text.find(".B " + ostrel::settings::KeyPattern(row) + "\n"), std::string::npos)

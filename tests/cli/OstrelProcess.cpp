@@ -18,6 +18,8 @@
 #include <mutex>
 #include <thread>
 
+#include "TestPaths.h"
+
 extern char** environ;
 
 namespace clitest {
@@ -118,7 +120,7 @@ void WriteAll(int fd, const std::string& text) {
 }  // namespace
 
 const char* OstrelPath() {
-    return OSTREL_BINARY;
+    return ostrel::testpaths::OstrelProgram().c_str();
 }
 
 std::string OstrelResult::Describe() const {

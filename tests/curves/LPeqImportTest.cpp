@@ -17,13 +17,15 @@
 #include "LPeqTables.h"
 #include "LQuietServices.h"
 #include "LUnitControl.h"
+#include "TestPaths.h"
 
 namespace ostrel {
 namespace l_peq_import_test {
 namespace {
 
 std::string Fixture(const std::string& name) {
-    std::ifstream in(std::string(OSTREL_FIXTURES_DIR) + "/peq/" + name, std::ios::binary);
+    std::ifstream in(ostrel::testpaths::SourceDir() + "/tests/fixtures" + "/peq/" + name,
+                     std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     EXPECT_FALSE(s.str().empty()) << name;

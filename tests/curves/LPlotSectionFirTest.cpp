@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "LPlotSection.h"
+#include "TestPaths.h"
 
 namespace ostrel {
 namespace l_plot_section_fir_test {
 namespace {
 
 std::string FixturePath(const char* name) {
-    return std::string(OSTREL_FIXTURES_DIR) + "/curves/" + name;
+    return ostrel::testpaths::SourceDir() + "/tests/fixtures" + "/curves/" + name;
 }
 
 struct FixturePoint {

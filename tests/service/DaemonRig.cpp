@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "HttpExchange.h"
+#include "TestPaths.h"
 
 namespace servicetest {
 
@@ -27,7 +28,7 @@ using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 const char* OstreldPath() {
-    return OSTRELD_BINARY;
+    return ostrel::testpaths::OstreldProgram().c_str();
 }
 
 // ---- Daemon ----

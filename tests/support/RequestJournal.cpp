@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "LCmd.h"
+#include "TestPaths.h"
 
 namespace journal {
 
@@ -252,7 +253,8 @@ std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
 }
 
 std::filesystem::path FixturePath(std::string_view name) {
-    return std::filesystem::path(OSTREL_JOURNAL_FIXTURES_DIR) / std::string(name);
+    return std::filesystem::path(ostrel::testpaths::SourceDir()) / "tests/fixtures/journals" /
+           std::string(name);
 }
 
 bool Recording() {

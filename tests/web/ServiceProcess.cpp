@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "HttpExchange.h"
+#include "TestPaths.h"
 
 namespace webtest {
 
@@ -31,11 +32,7 @@ unsigned short FreePort() {
 
 std::string OstreldPath() {
     if (const char* v = std::getenv("OSTREL_OSTRELD"); v && *v) return v;
-#ifdef OSTRELD_BINARY
-    return OSTRELD_BINARY;
-#else
-    return "";
-#endif
+    return ostrel::testpaths::OstreldProgram();
 }
 
 ServiceProcess::ServiceProcess(std::vector<std::string> args) {

@@ -6,14 +6,15 @@
 #include <nlohmann/json.hpp>
 
 #include "LLanguage.h"
+#include "TestPaths.h"
 
 namespace web_captions_test {
 
 namespace {
 
 TEST(WebCaptions, AreTheEditorsOwnInBothLanguages) {
-    std::ifstream file(std::string(OSTREL_WEB_DIR) + "/captions.json");
-    ASSERT_TRUE(file) << OSTREL_WEB_DIR;
+    std::ifstream file(ostrel::testpaths::SourceDir() + "/web" + "/captions.json");
+    ASSERT_TRUE(file) << ostrel::testpaths::SourceDir() + "/web";
     const nlohmann::json words = nlohmann::json::parse(file);
     ASSERT_GT(words["program"].size(), 10u);
     for (const auto& [key, texts] : words["program"].items()) {

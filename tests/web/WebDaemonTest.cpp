@@ -14,6 +14,7 @@
 #include "CliRig.h"
 #include "LUnitRecords.h"
 #include "ServiceProcess.h"
+#include "TestPaths.h"
 #include "WebDriver.h"
 #include "WebPageRig.h"
 
@@ -133,7 +134,8 @@ class WebDaemon : public testing::Test {
     }
 
     Sim sim{Medium::Net, JourneyWithMarkup};
-    webtest::ServiceProcess daemon{{sim.Link(), "--name", "hall", "--web", OSTREL_WEB_DIR}};
+    webtest::ServiceProcess daemon{
+        {sim.Link(), "--name", "hall", "--web", ostrel::testpaths::SourceDir() + "/web"}};
     Browser browser;
 };
 
@@ -301,8 +303,8 @@ TEST(WebDaemonToken, IsAskedOnceAndKept) {
     ASSERT_TRUE(clitest::WriteText(file, token + "\n"));
     ::chmod(file.c_str(), 0600);
     if (webtest::OstreldPath().empty()) GTEST_SKIP() << "no ostreld in this build";
-    webtest::ServiceProcess daemon(
-        {sim.Link(), "--name", "hall", "--web", OSTREL_WEB_DIR, "--token-file", file});
+    webtest::ServiceProcess daemon({sim.Link(), "--name", "hall", "--web",
+                                    ostrel::testpaths::SourceDir() + "/web", "--token-file", file});
     ASSERT_TRUE(daemon.AwaitOnline("hall", token)) << daemon.Err();
     Browser browser;
     ASSERT_EQ(browser.StartError(), "");

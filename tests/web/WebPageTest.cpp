@@ -9,6 +9,7 @@
 #include <set>
 
 #include "FakeService.h"
+#include "TestPaths.h"
 #include "WebDriver.h"
 #include "WebPageRig.h"
 
@@ -23,7 +24,8 @@ const std::string kDev = "/api/v1/devices/hall";
 struct Page {
     explicit Page(std::vector<FakeDevice> devices = {DefaultDevice("hall")}, std::string token = "",
                   BrowserOptions options = {})
-        : service(std::move(devices), OSTREL_WEB_DIR, std::move(token)), browser(options) {}
+        : service(std::move(devices), ostrel::testpaths::SourceDir() + "/web", std::move(token)),
+          browser(options) {}
     bool Open() {
         if (!browser.StartError().empty()) {
             ADD_FAILURE() << "the browser did not start: " << browser.StartError();
@@ -429,7 +431,8 @@ TEST(WebPage, ALockMakesTheControlsReadOnly) {
 // screenshot is written for a person to look at; what a program can tell
 // (nothing wider than the screen, the language's captions) is checked here.
 TEST(WebPage, LooksAtAPhoneAndADesktopInBothLanguagesLightAndDark) {
-    const std::filesystem::path dir = OSTREL_SCREENSHOT_DIR;
+    const std::filesystem::path dir =
+        std::filesystem::path(ostrel::testpaths::BuildDir()) / "tests/web/screenshots";
     std::filesystem::create_directories(dir);
     FakeDevice d = DefaultDevice("Main hall");
     d.settings["out.1.name"] = "Sub L";

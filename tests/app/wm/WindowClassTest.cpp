@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "TestPaths.h"
 #include "TestPump.h"
 #include "XSession.h"
 
@@ -28,7 +29,8 @@ const QString kTitle = QStringLiteral("Ostrel FIR DSP Processor Editor V1.0");
 
 // A key's value in the menu entry's [Desktop Entry] group; empty when absent.
 QString DesktopEntryValue(const QString& key) {
-    QFile file(QStringLiteral(OSTREL_DESKTOP_ENTRY));
+    QFile file(QString::fromStdString(ostrel::testpaths::SourceDir() +
+                                      "/packaging/ostrel-editor.desktop"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
     bool inEntry = false;
     while (!file.atEnd()) {
@@ -66,7 +68,9 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
 
 TEST(WindowClass, TheMainWindowsClassIsTheOneItsMenuEntryNames) {
     const QString entryClass = DesktopEntryValue(QStringLiteral("StartupWMClass"));
-    ASSERT_FALSE(entryClass.isEmpty()) << "no StartupWMClass in " << OSTREL_DESKTOP_ENTRY;
+    ASSERT_FALSE(entryClass.isEmpty())
+        << "no StartupWMClass in "
+        << ostrel::testpaths::SourceDir() + "/packaging/ostrel-editor.desktop";
 
     std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> c(
         xcb_connect(Session().Display().c_str(), nullptr), xcb_disconnect);
@@ -76,7 +80,7 @@ TEST(WindowClass, TheMainWindowsClassIsTheOneItsMenuEntryNames) {
     const xcb_atom_t normal = Atom(c.get(), "_NET_WM_WINDOW_TYPE_NORMAL");
 
     QProcess editor;
-    editor.setProgram(QStringLiteral(OSTREL_EDITOR_PROGRAM));
+    editor.setProgram(QString::fromStdString(ostrel::testpaths::EditorProgram()));
     editor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     editor.start();
     ASSERT_TRUE(editor.waitForStarted()) << editor.errorString().toStdString();

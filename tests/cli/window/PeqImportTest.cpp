@@ -33,6 +33,7 @@
 #include "LVclControls.h"
 #include "ProgramActions.h"
 #include "ProgramRig.h"
+#include "TestPaths.h"
 
 namespace clitest {
 namespace peq_window_test {
@@ -44,7 +45,7 @@ using apptest::UserClick;
 using apptest::WhenModal;
 
 std::string PeqFixture(const std::string& name) {
-    return std::string(OSTREL_SOURCE_DIR) + "/tests/fixtures/peq/" + name;
+    return ostrel::testpaths::SourceDir() + "/tests/fixtures/peq/" + name;
 }
 
 // The band and gain requests among what a processor received, in order.
