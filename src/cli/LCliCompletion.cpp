@@ -162,7 +162,7 @@ _ostrel() {
 std::string ManualSettingsList() {
     std::string text;
     for (const settings::Row& row : settings::Rows())
-        text += ".TP\n.B " + settings::KeyPattern(row) + "\n" + Roff(row.takes) + ".\n";
+        text += ".TP\n.B " + settings::KeyPattern(row) + "\n" + Roff(settings::Takes(row)) + ".\n";
     return text;
 }
 

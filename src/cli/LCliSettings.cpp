@@ -63,7 +63,7 @@ std::optional<Assignment> NamedAssignment(const std::string& name, std::string t
     }
     if (std::string_view(s->row->key) != "name") text = Blankless(text);
     if (text.empty()) {
-        why = where + ": " + name + " has no value; it takes " + s->row->takes;
+        why = where + ": " + name + " has no value; it takes " + settings::Takes(*s->row);
         return std::nullopt;
     }
     Assignment a;
@@ -339,8 +339,8 @@ int RunOfflineSettings(const Invocation& inv, CliIo& io) {
         if (picked.empty()) return out.Fail(kUsage, Quoted(inv.args[0]) + ": " + why);
         Json names = Json::array();
         for (const Setting* s : picked) {
-            out.Line({s->name, s->row->takes});
-            names.push_back(Json::object({{"name", s->name}, {"takes", s->row->takes}}));
+            out.Line({s->name, settings::Takes(*s->row)});
+            names.push_back(Json::object({{"name", s->name}, {"takes", settings::Takes(*s->row)}}));
         }
         out.Doc()["names"] = std::move(names);
         return out.Done();

@@ -16,14 +16,8 @@ TfmChannelName* fmChannelName = nullptr;
 
 TfmChannelName::TfmChannelName(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, parent) {
     setObjectName(QStringLiteral("fmChannelName"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 12, 12, 12);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    QGroupBox* group = MakeGroupBox("GroupBox1", this);
-    outer->addWidget(group);
-    auto* inner = new QVBoxLayout(group);
-    inner->setContentsMargins(16, 12, 16, 12);
-    inner->setSpacing(10);
+    QGroupBox* group = nullptr;
+    QVBoxLayout* inner = BuildGroupColumn(group, {16, 12, 16, 12}, 10);
     lbChannelName = new QLabel(group);
     lbChannelName->setObjectName(QStringLiteral("lbChannelName"));
     inner->addWidget(lbChannelName);
@@ -37,15 +31,9 @@ TfmChannelName::TfmChannelName(QWidget* parent) : LDialogFrame(TitleBar::NoButto
     edName->installEventFilter(this);
     row->addWidget(edName, 1);
     inner->addLayout(row);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(18);
     btnOK = MakeButton("btnOK", group);
     bnCancel = MakeButton("bnCancel", group);
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(bnCancel);
-    buttons->addStretch();
-    inner->addLayout(buttons);
+    AddCentredButtons(inner, {btnOK, bnCancel}, 18);
     connect(btnOK, &QPushButton::clicked, this, &TfmChannelName::btnOKClick);
     connect(bnCancel, &QPushButton::clicked, this, &TfmChannelName::bnCancelClick);
 }

@@ -10,31 +10,15 @@ TfmInformation* fmInformation = nullptr;
 
 TfmInformation::TfmInformation(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, parent) {
     setObjectName(QStringLiteral("fmInformation"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 12, 12, 12);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    QGroupBox* group = MakeGroupBox("GroupBox1", this);
-    outer->addWidget(group);
-    auto* inner = new QVBoxLayout(group);
-    inner->setContentsMargins(16, 14, 16, 12);
-    inner->setSpacing(14);
-    auto* message = new QHBoxLayout;
-    message->addWidget(MakeInfoSymbol(group));
+    QGroupBox* group = nullptr;
+    QVBoxLayout* inner = BuildGroupColumn(group, {16, 14, 16, 12}, 14);
     // One short line fits the 171-pixel box; a longer text wraps.
-    lbMessage = new QLabel(group);
-    lbMessage->setObjectName(QStringLiteral("lbMessage"));
+    lbMessage = AddMessageRow(inner, group, "lbMessage");
     lbMessage->setMinimumWidth(171);
     lbMessage->setMaximumWidth(320);
     lbMessage->setWordWrap(true);
-    lbMessage->setAlignment(Qt::AlignCenter);
-    message->addWidget(lbMessage, 1);
-    inner->addLayout(message);
     btnOK = MakeButton("btnOK", group);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addStretch();
-    inner->addLayout(buttons);
+    AddCentredButtons(inner, {btnOK});
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
 }
 

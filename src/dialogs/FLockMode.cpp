@@ -18,22 +18,10 @@ using namespace ostrel;
 
 TfmLockMode::TfmLockMode(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, parent) {
     setObjectName(QStringLiteral("fmLockMode"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 12, 12, 12);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    QGroupBox* group = MakeGroupBox("GroupBox1", this);
-    outer->addWidget(group);
-    auto* inner = new QVBoxLayout(group);
-    inner->setContentsMargins(16, 14, 16, 12);
-    inner->setSpacing(14);
-    auto* message = new QHBoxLayout;
-    message->addWidget(MakeInfoSymbol(group));
-    lbExit = new QLabel(group);
-    lbExit->setObjectName(QStringLiteral("lbExit"));
+    QGroupBox* group = nullptr;
+    QVBoxLayout* inner = BuildGroupColumn(group, {16, 14, 16, 12}, 14);
+    lbExit = AddMessageRow(inner, group, "lbExit");
     lbExit->setMinimumWidth(200);
-    lbExit->setAlignment(Qt::AlignCenter);
-    message->addWidget(lbExit, 1);
-    inner->addLayout(message);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     btnOneTime = MakeButton("btnOneTime", group);

@@ -18,14 +18,8 @@ const char* const kLevelColours[] = {"#2e9e3e", "#d9a400", "#d23a2a"};
 TfmProcess::TfmProcess(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, parent) {
     setObjectName(QStringLiteral("fmProcess"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 12, 12, 12);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    QGroupBox* group = MakeGroupBox("GroupBox1", this);
-    outer->addWidget(group);
-    auto* inner = new QVBoxLayout(group);
-    inner->setContentsMargins(14, 14, 14, 6);
-    inner->setSpacing(8);
+    QGroupBox* group = nullptr;
+    QVBoxLayout* inner = BuildGroupColumn(group, {14, 14, 14, 6}, 8);
     ProgressBar = new QProgressBar(group);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setTextVisible(false);

@@ -190,32 +190,52 @@ QLabel* LDialogFrame::MakeInfoSymbol(QWidget* parent) {
     return symbol;
 }
 
-QLabel* LDialogFrame::BuildMessageBody(const char* labelName, const QString& text,
-                                       const char* okName, const char* cancelName, QPushButton*& ok,
-                                       QPushButton*& cancel) {
+QVBoxLayout* LDialogFrame::BuildGroupColumn(QGroupBox*& group, QMargins margins, int spacing,
+                                            bool fixedSize) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 12, 12);
-    QGroupBox* group = MakeGroupBox("GroupBox1", this);
+    if (fixedSize) outer->setSizeConstraint(QLayout::SetFixedSize);
+    group = MakeGroupBox("GroupBox1", this);
     outer->addWidget(group);
-    auto* inner = new QVBoxLayout(group);
-    inner->setContentsMargins(16, 14, 16, 12);
-    inner->setSpacing(14);
+    auto* column = new QVBoxLayout(group);
+    column->setContentsMargins(margins);
+    column->setSpacing(spacing);
+    return column;
+}
+
+QLabel* LDialogFrame::AddMessageRow(QVBoxLayout* column, QWidget* group, const char* name,
+                                    const QString& text) {
     auto* message = new QHBoxLayout;
     message->addWidget(MakeInfoSymbol(group));
     auto* label = new QLabel(text, group);
-    label->setObjectName(QString::fromLatin1(labelName));
+    label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignCenter);
     message->addWidget(label, 1);
-    inner->addLayout(message);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(18);
+    column->addLayout(message);
+    return label;
+}
+
+QHBoxLayout* LDialogFrame::AddCentredButtons(QVBoxLayout* column,
+                                             std::initializer_list<QPushButton*> buttons,
+                                             int spacing) {
+    auto* row = new QHBoxLayout;
+    if (spacing >= 0) row->setSpacing(spacing);
+    row->addStretch();
+    for (QPushButton* b : buttons) row->addWidget(b);
+    row->addStretch();
+    column->addLayout(row);
+    return row;
+}
+
+QLabel* LDialogFrame::BuildMessageBody(const char* labelName, const QString& text,
+                                       const char* okName, const char* cancelName, QPushButton*& ok,
+                                       QPushButton*& cancel) {
+    QGroupBox* group = nullptr;
+    QVBoxLayout* column = BuildGroupColumn(group, {16, 14, 16, 12}, 14, false);
+    QLabel* label = AddMessageRow(column, group, labelName, text);
     ok = MakeButton(okName, group);
     cancel = MakeButton(cancelName, group);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addStretch();
-    inner->addLayout(buttons);
+    AddCentredButtons(column, {ok, cancel}, 18);
     return label;
 }
 

@@ -17,12 +17,16 @@
 // while it has the focus.
 
 #include <QDialog>
+#include <QMargins>
 #include <QString>
+#include <initializer_list>
 #include <string_view>
 
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 // The text of a language key through the dialogs' host; the English table
 // when there is no host.
@@ -68,6 +72,21 @@ class LDialogFrame : public QDialog {
     static QPushButton* MakeNarrowButton(const char* name, QWidget* parent);
     static QGroupBox* MakeGroupBox(const char* name, QWidget* parent);
     static QLabel* MakeInfoSymbol(QWidget* parent);
+    // The frame of a form: 12 pixels round the grey group box "GroupBox1",
+    // whose column (returned) keeps `margins` and `spacing`; the dialog keeps
+    // the size of its contents when `fixedSize`. The group comes back
+    // through `group`.
+    QVBoxLayout* BuildGroupColumn(QGroupBox*& group, QMargins margins, int spacing,
+                                  bool fixedSize = true);
+    // The information symbol beside a centred label named `name`, added to
+    // the column as one row. Returns the label.
+    static QLabel* AddMessageRow(QVBoxLayout* column, QWidget* group, const char* name,
+                                 const QString& text = QString());
+    // A row of buttons centred between two stretches, `spacing` apart (the
+    // style's spacing when negative), added to the column.
+    static QHBoxLayout* AddCentredButtons(QVBoxLayout* column,
+                                          std::initializer_list<QPushButton*> buttons,
+                                          int spacing = -1);
     // The body of the message dialogs: the grey group box "GroupBox1" with
     // the information symbol beside a centred message label (named
     // `labelName`, holding `text`), over a centred row of two buttons named

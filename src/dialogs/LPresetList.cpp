@@ -34,14 +34,8 @@ LPresetList::LPresetList(bool recall, const char* objectName)
         text_ += line;
     }
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 12, 12, 12);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    QGroupBox* group = MakeGroupBox("GroupBox1", this);
-    outer->addWidget(group);
-    auto* inner = new QVBoxLayout(group);
-    inner->setContentsMargins(14, 12, 14, 12);
-    inner->setSpacing(10);
+    QGroupBox* group = nullptr;
+    QVBoxLayout* inner = BuildGroupColumn(group, {14, 12, 14, 12}, 10);
     lPresetSelect = new QLabel(group);
     lPresetSelect->setObjectName(QStringLiteral("lPresetSelect"));
     QFont bold = lPresetSelect->font();

@@ -10,6 +10,7 @@
 #include "LChannelCurve.h"
 #include "LControlBuilder.h"
 #include "LCurveTables.h"
+#include "LDeviceFacts.h"
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LPeqTables.h"
 #include "LPlot.h"
@@ -152,8 +153,8 @@ void TfmMain::fftDrawInAMouseMove(QObject* sender, int x, int y) {
         pendingCurve.type = type;
         pendingCurve.band = b;
         PEQ_PARAM band;
-        band.freq = static_cast<std::uint16_t>(std::clamp(FreqToIndex(f2), 0, 300));
-        band.gain = static_cast<std::uint16_t>(std::clamp(GainToCode(gain), 0, 240));
+        band.freq = static_cast<std::uint16_t>(std::clamp(FreqToIndex(f2), 0, kFreqIndexMax));
+        band.gain = static_cast<std::uint16_t>(std::clamp(GainToCode(gain), 0, kPeqGainCodeMax));
         band.q = static_cast<std::uint8_t>(std::clamp(QToIndex(q), 0, kPeqQIndexMax));
         band.type = static_cast<std::uint8_t>(type);
         peq->SetNowIndex(b);

@@ -5,7 +5,9 @@
 
 #include "FMain.h"
 #include "LControlBuilder.h"
+#include "LDeviceFacts.h"
 #include "LPageItems.h"
+#include "LPeqTables.h"
 #include "LProgressBar.h"
 #include "MyPEQType10.h"
 
@@ -111,9 +113,10 @@ void TfmMain::BuildChannelPage(int ch) {
         int max, position, page;
         const char* text;
     };
-    const BandSlider sliders[] = {{"Freq", "EqFreq", 300, 0, 15, "19.7Hz"},
-                                  {"Q", "EqBw", 100, 0, 5, "0.40"},
-                                  {"Gain", "EqGain", 240, 120, 3, "0.0dB"}};
+    const BandSlider sliders[] = {
+        {"Freq", "EqFreq", kFreqIndexMax, 0, 15, "19.7Hz"},
+        {"Q", "EqBw", kPeqQIndexMax, 0, 5, "0.40"},
+        {"Gain", "EqGain", kPeqGainCodeMax, kPeqGainCodeZero, 3, "0.0dB"}};
     for (int k = 0; k < 3; ++k) {
         const int x = 6 + k * 60;
         b::Label(band, QString("lb") + sliders[k].base, ch, {x, 44, 56, 16}, sliders[k].label,
@@ -152,10 +155,11 @@ void TfmMain::BuildChannelPage(int ch) {
         b::DropDown(fir, "rzcFirWin", ch, {178, 4, 96, 22}, Items(kFirWindowItems), ch == 4 ? 7 : 8)
             ->SetIgnoreWheel(true);
         b::Label(fir, "lbFirLowCut", ch, {4, 30, 60, 18}, "HighPass");
-        b::Slider(fir, "isFirLowCut", ch, {64, 30, 130, 20}, 88, 299, 110);
+        b::Slider(fir, "isFirLowCut", ch, {64, 30, 130, 20}, kFirLowCutMin, kFirLowCutMax, 110);
         b::ValueBox(fir, "cvdFirLowCut", ch, {198, 28, 76, 22}, "250.0Hz");
         b::Label(fir, "lbFirHighCut", ch, {4, 54, 60, 18}, "LowPass");
-        b::Slider(fir, "isFirHighCut", ch, {64, 54, 130, 20}, 89, 300, 300);
+        b::Slider(fir, "isFirHighCut", ch, {64, 54, 130, 20}, kFirHighCutMin, kFirHighCutMax,
+                  kFirHighCutMax);
         b::ValueBox(fir, "cvdFirHighCut", ch, {198, 52, 76, 22}, "20.16KHz");
         b::Label(fir, "lbFirTaps", ch, {4, 80, 40, 20}, "Taps");
         QStringList taps;

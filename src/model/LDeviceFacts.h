@@ -13,6 +13,14 @@ inline constexpr int kFreqIndexMax = 300;
 inline constexpr int kFreqIndexOf1kHz = 170;
 inline constexpr double kFreqGridRatio = 1.023373891996775;  // the double nearest to 2^(1/30)
 
+// The FIR designer's cuts, indexes of that grid: the low cut (the high-pass
+// slider) 88..299, 150.4 Hz .. 19.70 kHz; the high cut (the low-pass slider)
+// 89..300, 153.9 Hz .. 20.16 kHz. So the low cut stays a step below the top.
+inline constexpr int kFirLowCutMin = 88;
+inline constexpr int kFirLowCutMax = kFreqIndexMax - 1;
+inline constexpr int kFirHighCutMin = kFirLowCutMin + 1;
+inline constexpr int kFirHighCutMax = kFreqIndexMax;
+
 // A PEQ band's gain code: dB * 10 + 120, 0..240 (-12..+12 dB in 0.1 dB).
 inline constexpr int kPeqGainCodeZero = 120;
 inline constexpr int kPeqGainCodeMax = 240;

@@ -48,7 +48,7 @@ Verdict LSettingEditor::Judge(Assignment& a, LUnitControl& scratch, bool checkVa
     if (checkValue) {
         std::string reason;
         const auto value = row.parse(a.text, scratch, named.target, reason);
-        if (!value) return {Refusal::Value, reason + "; it takes " + row.takes};
+        if (!value) return {Refusal::Value, reason + "; it takes " + Takes(row)};
         a.value = *value;
     }
     if (live_ && panelLock_ && PanelLockHolds(named, panelFlags_))

@@ -47,8 +47,6 @@ void EditFirMode(LUnitControl& model, int output, int mode);
 // as BYPASS, the list has no item for it), window, cuts within the sliders'
 // ranges and the taps item. Only the FIR settings (type .. taps) count.
 FIR_PARAM FirDesignOf(const FIR_PARAM& record);
-inline constexpr int kFirLowCutMin = 88, kFirLowCutMax = 299;              // 150.4 Hz .. 19.70 kHz
-inline constexpr int kFirHighCutMin = 89, kFirHighCutMax = kFreqIndexMax;  // 153.9 Hz .. 20.16 kHz
 // A cut slider moved to `index`: the other cut follows as the designer's type
 // wants it (HIGH PASS pushes the high cut along, BAND PASS stops the moved one
 // a step short, LOW PASS pulls the low cut down).

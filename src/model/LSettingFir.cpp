@@ -166,6 +166,15 @@ std::string ShowFir(const LUnitControl& m, Target t) {
 }
 
 template <FirField F>
+Range CutRange() {
+    const bool low = F == FirField::lowCut;
+    return ShownRange(Units::Hz, CutText(low ? kFirLowCutMin : kFirHighCutMin),
+                      CutText(low ? kFirLowCutMax : kFirHighCutMax));
+}
+template Range CutRange<FirField::lowCut>();
+template Range CutRange<FirField::highCut>();
+
+template <FirField F>
 Parsed ParseFir(std::string_view text, const LUnitControl& m, Target t, std::string& why) {
     switch (F) {
         case FirField::mode:
@@ -178,11 +187,7 @@ Parsed ParseFir(std::string_view text, const LUnitControl& m, Target t, std::str
         case FirField::highCut: {
             const auto hz = ReadNumber(text, Units::Hz, why);
             if (!hz) return std::nullopt;
-            const bool low = F == FirField::lowCut;
-            const int lo = low ? kFirLowCutMin : kFirHighCutMin;
-            const int hi = low ? kFirLowCutMax : kFirHighCutMax;
-            if (!WithinShown(*hz, Units::Hz, CutText(lo), CutText(hi)))
-                return Refuse(why, "out of range");
+            if (!Within(*hz, CutRange<F>())) return Refuse(why, "out of range");
             return Value{FreqToIndex(*hz), {}};
         }
         case FirField::taps: {

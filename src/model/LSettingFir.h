@@ -33,6 +33,10 @@ Value CurrentFir(const LUnitControl& m, Target t);
 template <FirField F>
 void ApplyFir(LUnitControl& m, Target t, const Value& v);
 
+// The range of the designer's low cut or high cut.
+template <FirField F>
+Range CutRange();
+
 // The words of fir.type.
 std::vector<std::string> FirTypeWords();
 

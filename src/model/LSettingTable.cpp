@@ -115,11 +115,13 @@ int GainPosition(const LUnitControl& m, Target t) {
 std::string ShowGain(const LUnitControl& m, Target t) {
     return GainText(GainPosition(m, t));
 }
+Range GainRange() {
+    return ShownRange(Units::Db, GainText(kGainMinPosition), GainText(kGainMaxPosition));
+}
 Parsed ParseGain(std::string_view text, const LUnitControl&, Target, std::string& why) {
     const auto db = ReadNumber(text, Units::Db, why);
     if (!db) return std::nullopt;
-    if (!WithinShown(*db, Units::Db, GainText(kGainMinPosition), GainText(kGainMaxPosition)))
-        return Refuse(why, "out of range");
+    if (!Within(*db, GainRange())) return Refuse(why, "out of range");
     if (auto p = DecideGainEntry(text, kNoPosition)) return Step(*p);
     return Refuse(why, "not a gain");
 }
@@ -214,12 +216,14 @@ void ApplyEqBypass(LUnitControl& m, Target t, const Value& v) {
 PEQ_PARAM Band(const LUnitControl& m, Target t) {
     return m.GetPeqBand(t.channel, t.index);
 }
+Range FreqRange() {
+    return ShownRange(Units::Hz, BandEntryText(BandEntry::peqFreq, 0),
+                      BandEntryText(BandEntry::peqFreq, kFreqIndexMax));
+}
 Parsed ParseFrequency(std::string_view text, std::string& why) {
     const auto hz = ReadNumber(text, Units::Hz, why);
     if (!hz) return std::nullopt;
-    if (!WithinShown(*hz, Units::Hz, BandEntryText(BandEntry::peqFreq, 0),
-                     BandEntryText(BandEntry::peqFreq, kFreqIndexMax)))
-        return Refuse(why, "out of range");
+    if (!Within(*hz, FreqRange())) return Refuse(why, "out of range");
     return Step(FreqToIndex(*hz));
 }
 std::string ShowPeqFreq(const LUnitControl& m, Target t) {
@@ -240,12 +244,14 @@ void ApplyPeqFreq(LUnitControl& m, Target t, const Value& v) {
 std::string ShowPeqGain(const LUnitControl& m, Target t) {
     return BandEntryText(BandEntry::peqGain, Band(m, t).gain);
 }
+Range PeqGainRange() {
+    return ShownRange(Units::Db, BandEntryText(BandEntry::peqGain, 0),
+                      BandEntryText(BandEntry::peqGain, kPeqGainCodeMax));
+}
 Parsed ParsePeqGain(std::string_view text, const LUnitControl&, Target, std::string& why) {
     const auto db = ReadNumber(text, Units::Db, why);
     if (!db) return std::nullopt;
-    if (!WithinShown(*db, Units::Db, BandEntryText(BandEntry::peqGain, 0),
-                     BandEntryText(BandEntry::peqGain, kPeqGainCodeMax)))
-        return Refuse(why, "out of range");
+    if (!Within(*db, PeqGainRange())) return Refuse(why, "out of range");
     if (auto p = DecideBandEntry(BandEntry::peqGain, text, kNoPosition)) return Step(*p);
     return Refuse(why, "not a gain");
 }
@@ -259,12 +265,14 @@ void ApplyPeqGain(LUnitControl& m, Target t, const Value& v) {
 std::string ShowPeqQ(const LUnitControl& m, Target t) {
     return BandEntryText(BandEntry::peqQ, Band(m, t).q);
 }
+Range PeqQRange() {
+    return ShownRange(Units::None, BandEntryText(BandEntry::peqQ, 0),
+                      BandEntryText(BandEntry::peqQ, kPeqQIndexMax), "Q");
+}
 Parsed ParsePeqQ(std::string_view text, const LUnitControl&, Target, std::string& why) {
     const auto q = ReadNumber(text, Units::None, why);
     if (!q) return std::nullopt;
-    if (!WithinShown(*q, Units::None, BandEntryText(BandEntry::peqQ, 0),
-                     BandEntryText(BandEntry::peqQ, kPeqQIndexMax)))
-        return Refuse(why, "out of range");
+    if (!Within(*q, PeqQRange())) return Refuse(why, "out of range");
     if (auto p = DecideBandEntry(BandEntry::peqQ, text, kNoPosition)) return Step(*p);
     return Refuse(why, "not a Q");
 }
@@ -370,23 +378,44 @@ template <DynProc P, int K>
 std::string ShowDyn(const LUnitControl& m, Target t) {
     return Trim(EntryText(EntryKind(P, K), DynPosition(m, P, t.channel, K)));
 }
+// A field's range in the unit its box shows: a threshold in half dB, a time
+// one more than its position; none for the ratio and the side-chain type,
+// which are rows of a list.
+template <DynProc P, int K>
+Range DynValueRange() {
+    const DynRange range = DynFieldRange(P, K);
+    switch (K) {
+        case dynThreshold:
+            return {Units::Db, range.min * 0.5, range.max * 0.5};
+        case dynAttack:
+        case dynRelease:
+            return {Units::Ms, range.min + 1.0, range.max + 1.0};
+        case dynKnee:
+            return {Units::Db, double(range.min), double(range.max)};
+        case dynScFreq:
+            return FreqRange();
+        default:
+            return {};
+    }
+}
+template <DynProc P, int K>
+constexpr Range (*DynRangeOf())() {
+    return K == dynRatio || K == dynScType ? nullptr : DynValueRange<P, K>;
+}
 template <DynProc P, int K>
 Parsed ParseDyn(std::string_view text, const LUnitControl&, Target, std::string& why) {
     const DynRange range = DynFieldRange(P, K);
     const DynEntry kind = EntryKind(P, K);
-    double low = range.min, high = range.max;
-    Units units = Units::None;
     switch (K) {
         case dynThreshold:
-            units = Units::Db, low = range.min * 0.5, high = range.max * 0.5;
-            break;
         case dynAttack:
         case dynRelease:
-            units = Units::Ms, low = range.min + 1, high = range.max + 1;
+        case dynKnee: {
+            const auto v = ReadNumber(text, DynValueRange<P, K>().units, why);
+            if (!v) return std::nullopt;
+            if (!Within(*v, DynValueRange<P, K>())) return Refuse(why, "out of range");
             break;
-        case dynKnee:
-            units = Units::Db;
-            break;
+        }
         case dynScFreq:
             if (!ParseFrequency(text, why)) return std::nullopt;
             break;
@@ -398,11 +427,6 @@ Parsed ParseDyn(std::string_view text, const LUnitControl&, Target, std::string&
         }
         default:
             break;  // the side-chain type: the window's rule alone
-    }
-    if (units != Units::None) {
-        const auto v = ReadNumber(text, units, why);
-        if (!v) return std::nullopt;
-        if (*v < low || *v > high) return Refuse(why, "out of range");
     }
     if (auto p = DecideEntry(kind, text, {kNoPosition, range.min, range.max}))
         return Step(std::clamp(*p, range.min, range.max));
@@ -435,11 +459,13 @@ int MixPosition(const LUnitControl& m, Target t) {
 std::string ShowMixGain(const LUnitControl& m, Target t) {
     return MixGainText(MixPosition(m, t));
 }
+Range MixGainRange() {
+    return ShownRange(Units::Db, MixGainText(kGainMinPosition), MixGainText(0));
+}
 Parsed ParseMixGain(std::string_view text, const LUnitControl&, Target, std::string& why) {
     const auto db = ReadNumber(text, Units::Db, why);
     if (!db) return std::nullopt;
-    if (!WithinShown(*db, Units::Db, MixGainText(kGainMinPosition), MixGainText(0)))
-        return Refuse(why, "out of range");
+    if (!Within(*db, MixGainRange())) return Refuse(why, "out of range");
     if (auto p = DecideMixGainEntry(text, kNoPosition)) return Step(*p);
     return Refuse(why, "not a gain");
 }
@@ -577,11 +603,13 @@ std::string TestLevelText(int levelByte) {
 std::string ShowTestLevel(const LUnitControl& m, Target) {
     return TestLevelText(m.GetTestLevel());
 }
+Range TestLevelRange() {
+    return ShownRange(Units::Db, TestLevelText(kTestLevelSteps), TestLevelText(0));
+}
 Parsed ParseTestLevel(std::string_view text, const LUnitControl&, Target, std::string& why) {
     const auto db = ReadNumber(text, Units::Db, why);
     if (!db) return std::nullopt;
-    if (!WithinShown(*db, Units::Db, TestLevelText(kTestLevelSteps), TestLevelText(0)))
-        return Refuse(why, "out of range");
+    if (!Within(*db, TestLevelRange())) return Refuse(why, "out of range");
     return Step(int(std::lround(-*db * 2)));
 }
 Value CurrentTestLevel(const LUnitControl& m, Target) {
@@ -611,7 +639,7 @@ using rows::FirField;
 
 #define DYN(P, K)                                                                \
     .show = ShowDyn<P, K>, .parse = ParseDyn<P, K>, .current = CurrentDyn<P, K>, \
-    .apply = ApplyDyn<P, K>
+    .apply = ApplyDyn<P, K>, .range = DynRangeOf<P, K>()
 #define FIR(F)                                                                            \
     .show = rows::ShowFir<F>, .parse = rows::ParseFir<F>, .current = rows::CurrentFir<F>, \
     .apply = rows::ApplyFir<F>, .blocked = rows::BlockedFir<F>
@@ -693,13 +721,14 @@ constexpr Row kRows[] = {
     {.key = "test.level",
      .scope = Scope::Unit,
      .field = "test level (1353)",
-     .takes = "-40 dB to 0 dB in half dB",
+     .takes = " in half dB",
      .setter = "0x39 (Test Tone)",
      .lockInput = kMenuLock,
      .show = ShowTestLevel,
      .parse = ParseTestLevel,
      .current = CurrentTestLevel,
-     .apply = ApplyTestLevel},
+     .apply = ApplyTestLevel,
+     .range = TestLevelRange},
     {.key = "name",
      .scope = Scope::Channels,
      .field = "channel name (record 0..7)",
@@ -735,14 +764,14 @@ constexpr Row kRows[] = {
     {.key = "gain",
      .scope = Scope::Channels,
      .field = "gain code",
-     .takes = "-60 dB to +12 dB",
      .setter = "SetGain",
      .lockInput = InGain,
      .lockOutput = OutGain,
      .show = ShowGain,
      .parse = ParseGain,
      .current = CurrentGain,
-     .apply = ApplyGain},
+     .apply = ApplyGain,
+     .range = GainRange},
     {.key = "polarity",
      .scope = Scope::Channels,
      .field = "polarity",
@@ -808,7 +837,6 @@ constexpr Row kRows[] = {
      .scope = Scope::Channels,
      .index = Index::Band,
      .field = "PEQ band frequency index",
-     .takes = "19.7 Hz to 20.2 kHz (Hz or kHz)",
      .setter = "SetPeqBand",
      .lockInput = InPeq,
      .lockOutput = OutPeq,
@@ -816,12 +844,12 @@ constexpr Row kRows[] = {
      .parse = ParsePeqFreq,
      .current = CurrentPeqFreq,
      .apply = ApplyPeqFreq,
-     .onMastersPage = true},
+     .onMastersPage = true,
+     .range = FreqRange},
     {.key = "peq.#.gain",
      .scope = Scope::Channels,
      .index = Index::Band,
      .field = "PEQ band gain code",
-     .takes = "-12 dB to +12 dB",
      .setter = "SetPeqBand",
      .lockInput = InPeq,
      .lockOutput = OutPeq,
@@ -829,12 +857,12 @@ constexpr Row kRows[] = {
      .parse = ParsePeqGain,
      .current = CurrentPeqGain,
      .apply = ApplyPeqGain,
-     .onMastersPage = true},
+     .onMastersPage = true,
+     .range = PeqGainRange},
     {.key = "peq.#.q",
      .scope = Scope::Channels,
      .index = Index::Band,
      .field = "PEQ band Q index",
-     .takes = "Q 0.4 to 128",
      .setter = "SetPeqBand",
      .lockInput = InPeq,
      .lockOutput = OutPeq,
@@ -842,7 +870,8 @@ constexpr Row kRows[] = {
      .parse = ParsePeqQ,
      .current = CurrentPeqQ,
      .apply = ApplyPeqQ,
-     .onMastersPage = true},
+     .onMastersPage = true,
+     .range = PeqQRange},
     {.key = "peq.#.bypass",
      .scope = Scope::Channels,
      .index = Index::Band,
@@ -860,21 +889,18 @@ constexpr Row kRows[] = {
     {.key = "gate.threshold",
      .scope = Scope::Inputs,
      .field = "GATE_PARAM threshold",
-     .takes = "-90 dB to 0 dB",
      .setter = "SetGateParam",
      .lockInput = InGate,
      DYN(DynProc::gate, dynThreshold)},
     {.key = "gate.attack",
      .scope = Scope::Inputs,
      .field = "GATE_PARAM attack",
-     .takes = "1 ms to 999 ms",
      .setter = "SetGateParam",
      .lockInput = InGate,
      DYN(DynProc::gate, dynAttack)},
     {.key = "gate.release",
      .scope = Scope::Inputs,
      .field = "GATE_PARAM release",
-     .takes = "10 ms to 3000 ms",
      .setter = "SetGateParam",
      .lockInput = InGate,
      DYN(DynProc::gate, dynRelease)},
@@ -888,21 +914,18 @@ constexpr Row kRows[] = {
     {.key = "comp.threshold",
      .scope = Scope::Inputs,
      .field = "COMP_PARAM threshold",
-     .takes = "-90 dB to +20 dB",
      .setter = "SetCompParam",
      .lockInput = InComp,
      DYN(DynProc::comp, dynThreshold)},
     {.key = "comp.attack",
      .scope = Scope::Inputs,
      .field = "COMP_PARAM attack",
-     .takes = "1 ms to 999 ms",
      .setter = "SetCompParam",
      .lockInput = InComp,
      DYN(DynProc::comp, dynAttack)},
     {.key = "comp.release",
      .scope = Scope::Inputs,
      .field = "COMP_PARAM release",
-     .takes = "10 ms to 3000 ms",
      .setter = "SetCompParam",
      .lockInput = InComp,
      DYN(DynProc::comp, dynRelease)},
@@ -916,7 +939,6 @@ constexpr Row kRows[] = {
     {.key = "comp.knee",
      .scope = Scope::Inputs,
      .field = "COMP_PARAM knee",
-     .takes = "0 dB to 12 dB",
      .setter = "SetCompParam",
      .lockInput = InComp,
      DYN(DynProc::comp, dynKnee)},
@@ -930,7 +952,6 @@ constexpr Row kRows[] = {
     {.key = "comp.sc.freq",
      .scope = Scope::Inputs,
      .field = "COMP_PARAM side-chain frequency",
-     .takes = "19.7 Hz to 20.2 kHz (Hz or kHz)",
      .setter = "SetCompParam",
      .lockInput = InComp,
      DYN(DynProc::comp, dynScFreq)},
@@ -949,14 +970,14 @@ constexpr Row kRows[] = {
     {.key = "hp.freq",
      .scope = Scope::Outputs,
      .field = "FIR_PARAM high-pass frequency index",
-     .takes = "19.7 Hz to 20.2 kHz (Hz or kHz)",
      .setter = "SetHighPass",
      .lockOutput = OutPeq,
      .show = ShowCutFreq<true>,
      .parse = ParseCutFreq,
      .current = CurrentCutFreq<true>,
      .apply = ApplyCutFreq<true>,
-     .onMastersPage = true},
+     .onMastersPage = true,
+     .range = FreqRange},
     {.key = "hp.slope",
      .scope = Scope::Outputs,
      .field = "FIR_PARAM high-pass slope code",
@@ -973,14 +994,14 @@ constexpr Row kRows[] = {
     {.key = "lp.freq",
      .scope = Scope::Outputs,
      .field = "FIR_PARAM low-pass frequency index",
-     .takes = "19.7 Hz to 20.2 kHz (Hz or kHz)",
      .setter = "SetLowPass",
      .lockOutput = OutPeq,
      .show = ShowCutFreq<false>,
      .parse = ParseCutFreq,
      .current = CurrentCutFreq<false>,
      .apply = ApplyCutFreq<false>,
-     .onMastersPage = true},
+     .onMastersPage = true,
+     .range = FreqRange},
     {.key = "lp.slope",
      .scope = Scope::Outputs,
      .field = "FIR_PARAM low-pass slope code",
@@ -997,21 +1018,18 @@ constexpr Row kRows[] = {
     {.key = "limit.threshold",
      .scope = Scope::Outputs,
      .field = "LIMIT_PARAM threshold",
-     .takes = "-90 dB to +20 dB",
      .setter = "SetLimitParam",
      .lockOutput = OutLimit,
      DYN(DynProc::limit, dynThreshold)},
     {.key = "limit.attack",
      .scope = Scope::Outputs,
      .field = "LIMIT_PARAM attack",
-     .takes = "1 ms to 999 ms",
      .setter = "SetLimitParam",
      .lockOutput = OutLimit,
      DYN(DynProc::limit, dynAttack)},
     {.key = "limit.release",
      .scope = Scope::Outputs,
      .field = "LIMIT_PARAM release",
-     .takes = "10 ms to 3000 ms",
      .setter = "SetLimitParam",
      .lockOutput = OutLimit,
      DYN(DynProc::limit, dynRelease)},
@@ -1025,7 +1043,6 @@ constexpr Row kRows[] = {
     {.key = "limit.knee",
      .scope = Scope::Outputs,
      .field = "LIMIT_PARAM knee",
-     .takes = "0 dB to 12 dB",
      .setter = "SetLimitParam",
      .lockOutput = OutLimit,
      DYN(DynProc::limit, dynKnee)},
@@ -1045,13 +1062,13 @@ constexpr Row kRows[] = {
      .scope = Scope::Outputs,
      .index = Index::Input,
      .field = "MixGain",
-     .takes = "-60 dB to 0 dB",
      .setter = "SetMixGain",
      .lockInput = Matrix,
      .show = ShowMixGain,
      .parse = ParseMixGain,
      .current = CurrentMixGain,
-     .apply = ApplyMixGain},
+     .apply = ApplyMixGain,
+     .range = MixGainRange},
     {.key = "fir.mode",
      .scope = Scope::Outputs,
      .field = "FIR_PARAM mode",
@@ -1086,21 +1103,21 @@ constexpr Row kRows[] = {
     {.key = "fir.lowcut",
      .scope = Scope::Outputs,
      .field = "FIR_PARAM low-cut index",
-     .takes = "150.4 Hz to 19.70 kHz (Hz or kHz)",
      .setter = "SetFirSettings (OK)",
      .lockOutput = OutPeq,
      FIR(FirField::lowCut),
      .onMastersPage = true,
-     .together = &kFirDesignOk},
+     .together = &kFirDesignOk,
+     .range = rows::CutRange<FirField::lowCut>},
     {.key = "fir.highcut",
      .scope = Scope::Outputs,
      .field = "FIR_PARAM high-cut index",
-     .takes = "153.9 Hz to 20.16 kHz (Hz or kHz)",
      .setter = "SetFirSettings (OK)",
      .lockOutput = OutPeq,
      FIR(FirField::highCut),
      .onMastersPage = true,
-     .together = &kFirDesignOk},
+     .together = &kFirDesignOk,
+     .range = rows::CutRange<FirField::highCut>},
     {.key = "fir.taps",
      .scope = Scope::Outputs,
      .field = "FIR_PARAM taps",
@@ -1143,6 +1160,10 @@ constexpr Row kRows[] = {
 
 std::span<const Row> Rows() {
     return kRows;
+}
+
+std::string Takes(const Row& row) {
+    return row.range == nullptr ? row.takes : RangeText(row.range()) + row.takes;
 }
 
 std::optional<std::string> Blocked(const Setting& setting, const LUnitControl& model,

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "LSettingValues.h"
 #include "LUnitControl.h"
 
 namespace ostrel::settings {
@@ -47,8 +48,10 @@ struct Row {
     const char* key;  // after the channel: "gain", "peq.#.freq"; '#' the index
     Scope scope;
     Index index = Index::None;
-    const char* field;   // the image field it lives in
-    const char* takes;   // what a value may be, for the refusals and the manual
+    const char* field;  // the image field it lives in
+    // What a value may be, for the refusals and the manual; for a number,
+    // what follows its range's text (Takes).
+    const char* takes = "";
     const char* setter;  // what the window calls (or the control that sends)
     // The panel lock's bit that holds it: of flag byte 0 for an input (and
     // for the matrix, lockOutput 0), of byte 1 for an output; 0 none. A
@@ -80,9 +83,14 @@ struct Row {
     // Its control sends it in one frame with other settings of the channel
     // (the FIR designer's OK): how they go together. None when it goes alone.
     const Together* together = nullptr;
+    // A number's range: what a typed value must lie in, and the text of it.
+    Range (*range)() = nullptr;
 };
 
 std::span<const Row> Rows();
+
+// What a row's value may be: its range's text, then the rest of `takes`.
+std::string Takes(const Row& row);
 
 // One setting: a row at a target, and its name.
 struct Setting {

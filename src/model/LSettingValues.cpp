@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "LConvert.h"
 #include "LDynamicsEntry.h"
 
 namespace ostrel::settings {
@@ -96,11 +97,36 @@ std::optional<double> ReadNumber(std::string_view text, Units units, std::string
     return value;
 }
 
-bool WithinShown(double value, Units units, std::string_view lowText, std::string_view highText) {
+Range ShownRange(Units units, std::string_view lowText, std::string_view highText,
+                 const char* label) {
     std::string ignored;
     const auto low = ReadNumber(Trim(lowText), units, ignored);
     const auto high = ReadNumber(Trim(highText), units, ignored);
-    return low && high && value >= *low && value <= *high;
+    // An end the box cannot show takes nothing in: an empty range.
+    if (!low || !high) return {units, 1, 0, label};
+    return {units, *low, *high, label};
+}
+
+bool Within(double value, const Range& range) {
+    return value >= range.low && value <= range.high;
+}
+
+std::string RangeText(const Range& range) {
+    auto end = [&](double value) {
+        const char* sign = value > 0 && range.low < 0 ? "+" : "";
+        switch (range.units) {
+            case Units::Hz:
+                return value >= 1000 ? FormatC("%.2f kHz", value / 1000) : FormatC("%g Hz", value);
+            case Units::None:
+                return FormatC("%s%g", sign, value);
+            default:
+                return FormatC("%s%g %s", sign, value, UnitWord(range.units));
+        }
+    };
+    std::string text = std::string(range.label) + (*range.label != '\0' ? " " : "");
+    text += end(range.low) + " to " + end(range.high);
+    if (range.units == Units::Hz) text += std::string(" (") + UnitWord(range.units) + ")";
+    return text;
 }
 
 std::optional<int> FindWord(std::string_view text, std::span<const char* const> words) {

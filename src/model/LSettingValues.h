@@ -23,11 +23,28 @@ enum class Units { None, Db, Hz, Ms, Metre, Feet };
 // the reason when the text is no such number.
 std::optional<double> ReadNumber(std::string_view text, Units units, std::string& why);
 
-// Whether a typed number lies within the range the window's box shows,
-// its ends read from their texts ("19.7Hz" .. "20.16KHz"): so a value shown
-// is taken back, and one beyond an end is refused whatever step it would
-// round to.
-bool WithinShown(double value, Units units, std::string_view lowText, std::string_view highText);
+// A number setting's range, written once: a typed value is checked against
+// it (`Within`) and the text of what the setting takes is written from it
+// (`RangeText`).
+struct Range {
+    Units units = Units::None;
+    double low = 0;
+    double high = 0;
+    const char* label = "";  // before the ends, for a number without a unit ("Q")
+};
+
+// The range whose ends are as the window's box shows them ("19.7Hz" ..
+// "20.16KHz"): so a value shown is taken back, and one beyond an end is
+// refused whatever step it would round to.
+Range ShownRange(Units units, std::string_view lowText, std::string_view highText,
+                 const char* label = "");
+
+bool Within(double value, const Range& range);
+
+// "-60 dB to +12 dB", "19.7 Hz to 20.16 kHz (Hz or kHz)", "Q 0.4 to 128": a
+// plus sign on a top above zero when the range starts below it, kHz with two
+// decimals as the boxes show them, other numbers as short as they go.
+std::string RangeText(const Range& range);
 
 // The position of the word in the list, compared without case and blanks
 // ("lowshelf" finds "Low Shelf"); nullopt when it is none of them.

@@ -7,6 +7,7 @@
 #include "LChannelEntry.h"
 #include "LCmd.h"
 #include "LConvert.h"
+#include "LDeviceFacts.h"
 #include "LSettingTable.h"
 
 namespace l_setting_table_test {
@@ -71,8 +72,9 @@ TEST(SettingTable, EveryShownValueReadsBackAsItself) {
             // So is a cut beyond the designer's sliders (the image's limits are wider).
             if (key.starts_with("fir.") && unit::IsOutput(s.target.channel)) {
                 const FIR_PARAM f = m.GetFirParam(s.target.channel);
-                if (key == "fir.lowcut" && (f.lowCut < 88 || f.lowCut > 299)) continue;
-                if (key == "fir.highcut" && f.highCut < 89) continue;
+                if (key == "fir.lowcut" && (f.lowCut < kFirLowCutMin || f.lowCut > kFirLowCutMax))
+                    continue;
+                if (key == "fir.highcut" && f.highCut < kFirHighCutMin) continue;
             }
             const std::string shown = s.row->show(m, s.target);
             std::string why;
@@ -125,6 +127,31 @@ TEST(SettingTable, RefusesWhatTheProcessorCannotTake) {
         EXPECT_FALSE(Parse(m, c.name, c.text, &why).has_value()) << c.name << "=" << c.text;
         EXPECT_FALSE(why.empty()) << c.name;
     }
+}
+
+// What a number's row says it takes is the range its values are checked
+// against: both ends as the text names them are taken, a hundredth beyond
+// either is refused, on every setting of the row.
+TEST(SettingTable, TheRangeARowNamesIsTheRangeItTakes) {
+    FakeMain main;
+    LUnitControl m(main);
+    int ranged = 0;
+    for (const Setting& s : All()) {
+        if (s.row->range == nullptr) continue;
+        ++ranged;
+        const Range range = s.row->range();
+        EXPECT_EQ(Takes(*s.row).rfind(RangeText(range), 0), 0u) << s.name;
+        const char* unit = range.units == Units::Hz ? "Hz" : range.units == Units::Ms ? "ms" : "";
+        auto typed = [&](double value) { return FormatC("%.3f%s", value, unit); };
+        std::string why;
+        for (double end : {range.low, range.high})
+            EXPECT_TRUE(s.row->parse(typed(end), m, s.target, why).has_value())
+                << s.name << "=" << typed(end) << " (" << Takes(*s.row) << "): " << why;
+        for (double beyond : {range.low - 0.01, range.high + 0.01})
+            EXPECT_FALSE(s.row->parse(typed(beyond), m, s.target, why).has_value())
+                << s.name << "=" << typed(beyond) << " (" << Takes(*s.row) << ")";
+    }
+    EXPECT_GT(ranged, 0);
 }
 
 // The panel lock holds a setting as the window disables its control: by the
