@@ -104,8 +104,7 @@ void KeepCodesPastTheSharedStart(std::map<std::uint8_t, T>& tried,
                                  const std::vector<BSTM>& other) {
     if (EverySweepRow()) return;
     std::size_t shared = 0;
-    while (shared < requests.size() && shared < other.size() &&
-           requests[shared] == other[shared])
+    while (shared < requests.size() && shared < other.size() && requests[shared] == other[shared])
         ++shared;
     std::set<std::uint8_t> past;
     for (std::size_t i = shared; i < requests.size(); ++i)
