@@ -26,11 +26,13 @@
 #include "FMain.h"
 #include "JourneyDevice.h"
 #include "LCmd.h"
+#include "LReplies.h"
 #include "LUnitControl.h"
 #include "LinkTimeScale.h"
 #include "MainTestFakes.h"
 #include "ProgramActions.h"
 #include "ProgramRig.h"
+#include "SweepRows.h"
 
 namespace odd_answer_test {
 
@@ -323,7 +325,10 @@ struct Case {
 // For each request code of the journey's own part (the whole run for the
 // connect), its first occurrence there, answered the group's ways. A
 // journey's occurrences count from its start, as RunJourney arms the device.
-std::vector<Case> CasesOf(Journey journey, Group group, const Outcome& good) {
+// Under a sanitizer, unless `everyCode`, one code of each path of an odd
+// answer (SweepRows.h).
+std::vector<Case> CasesOf(Journey journey, Group group, const Outcome& good,
+                          bool everyCode = false) {
     std::map<std::uint8_t, int> seen, first;
     for (std::size_t i = 0; i < good.requests.size(); ++i) {
         if (journey != Journey::Connect && i == good.connectLength) seen.clear();
@@ -342,6 +347,9 @@ std::vector<Case> CasesOf(Journey journey, Group group, const Outcome& good) {
             return kv.first != mcs::PresetName && kv.first != mcs::Peq && kv.first != mcs::ExtFir &&
                    kv.first != mcs::FirBlockReset;
         });
+    if (!everyCode)
+        testsupport::KeepOneCodeOfEachPath(first, good.requests,
+                                           journey == Journey::Connect ? 0 : good.connectLength);
     std::vector<Case> cases;
     for (const auto& [code, n] : first) {
         // A lost answer to the restart that ends a download is waited for
@@ -364,14 +372,19 @@ std::vector<Case> CasesOf(Journey journey, Group group, const Outcome& good) {
                 odd.twist = Twist::Lost;
                 cases.push_back({odd, at + " not answered"});
                 break;
-            case Group::Before:
+            case Group::Before: {
                 odd.twist = Twist::ExtraBefore;
+                bool otherKept = false;
                 for (const Extra& e : kBefore) {
+                    if (!testsupport::FrameBeforeTheAnswerIsWorthARow(code, e.code, otherKept))
+                        continue;
+                    otherKept = otherKept || mcs::AnswerCode(code) != e.code;
                     odd.extraCode = e.code;
                     odd.extraPayload = e.payload;
                     cases.push_back({odd, at + " answered after " + e.name});
                 }
                 break;
+            }
             case Group::After:
                 odd.twist = Twist::ExtraAfter;
                 odd.occurrence = 0;
@@ -474,7 +487,8 @@ TEST_P(WindowRefusal, ARefusalEndsTheJourneyToldOnceWithTheRequestNamed) {
     // a loaded machine's silence of a scaled one.
     const Outcome good = RunJourney(journey, {}, true);
     ASSERT_TRUE(good.told.empty()) << good.told[0].toStdString();
-    std::vector<Case> cases = CasesOf(journey, Group::Lost, good);
+    // A refusal ends the journey where it falls: every code, in every build.
+    std::vector<Case> cases = CasesOf(journey, Group::Lost, good, true);
     // A preset step's own requests: the recall, the store and its name (the
     // recall's re-read is a read like the connect's).
     const bool presetStep = journey == Journey::Recall || journey == Journey::Store;

@@ -35,6 +35,7 @@
 #include "CliRig.h"
 #include "LCmd.h"
 #include "LReplies.h"
+#include "SweepRows.h"
 
 namespace clitest {
 namespace cli_odd_answer_test {
@@ -112,9 +113,11 @@ std::string Hex(std::uint8_t code) {
 
 // The cases of a command: for each request code of the part it tries, the
 // occurrence to twist (the first, or the first after the connect's read),
-// and every way of answering it oddly.
+// and every way of answering it oddly. Under a sanitizer, one code of each
+// path of an odd answer, past the part the run shares with `other` (another
+// command's run that tries the same read; none: empty) (SweepRows.h).
 std::vector<Case> CasesOf(const Command& command, const std::vector<BSTM>& good,
-                          std::size_t readLength) {
+                          std::size_t readLength, const std::vector<BSTM>& other = {}) {
     std::map<std::uint8_t, int> seen;   // occurrences so far
     std::map<std::uint8_t, int> first;  // the occurrence tried
     for (std::size_t i = 0; i < good.size(); ++i) {
@@ -123,6 +126,8 @@ std::vector<Case> CasesOf(const Command& command, const std::vector<BSTM>& good,
         if (code == mcs::KeepAlive || first.count(code)) continue;
         if (command.wholeRun || i >= readLength) first[code] = n;
     }
+    if (!other.empty()) testsupport::KeepCodesPastTheSharedStart(first, good, other);
+    testsupport::KeepOneCodeOfEachPath(first, good);
     std::vector<Case> cases;
     for (const auto& [code, n] : first) {
         const std::string at = Hex(code) + " #" + std::to_string(n);
@@ -141,8 +146,12 @@ std::vector<Case> CasesOf(const Command& command, const std::vector<BSTM>& good,
         };
         add(Twist::Twice, n, nullptr, at + " answered twice");
         add(Twist::Late, n, nullptr, at + " answered late, after the resend");
+        bool otherKept = false;
         for (const Extra& e : kExtras) {
-            add(Twist::ExtraBefore, n, &e, at + " answered after " + e.name);
+            if (testsupport::FrameBeforeTheAnswerIsWorthARow(code, e.code, otherKept)) {
+                otherKept = otherKept || mcs::AnswerCode(code) != e.code;
+                add(Twist::ExtraBefore, n, &e, at + " answered after " + e.name);
+            }
             add(Twist::ExtraAfter, 0, &e, "every " + Hex(code) + " answered, then " + e.name);
         }
     }
@@ -204,7 +213,15 @@ TEST_P(CliOddAnswer, SameFilesAndProcessorOrAFailureAndNoMoreThanTheRetries) {
     const std::size_t readLength = read.requests.size() - 1;
     const auto needed = RequestsByCode(good.requests);
 
-    std::vector<Case> cases = CasesOf(command, good.requests, readLength);
+    // Under a sanitizer, what `read` tries at the requests `info` sends
+    // alike is left to `info`'s row.
+    std::vector<BSTM> infoRun;
+    if (!testsupport::EverySweepRow() && command.wholeRun &&
+        std::string(command.name) != kCommands[0].name)
+        infoRun = RunAgainst(kCommands[0], {}).requests;
+    std::vector<Case> cases = CasesOf(command, good.requests, readLength, infoRun);
+    if (cases.empty() && !infoRun.empty())
+        GTEST_SKIP() << "under a sanitizer: the same requests as info's, tried there";
     ASSERT_FALSE(cases.empty());
     std::string failed;
     RunAndCheck(command, cases, Twist::Late, [&](const Case& c, const Outcome& o) {
@@ -320,8 +337,18 @@ TEST_P(CliLostAnswer, OneLostAnswerCostsOneResendAndTheRunHasAGoodRunsBytes) {
     const Outcome good = RunAgainst(command, {}, false);
     ASSERT_EQ(good.result.status, 0) << good.result.Describe();
     const auto needed = RequestsByCode(good.requests);
-    const auto codes = CodesOfTheWork(command, good.requests, ReadLength(command));
+    auto codes = CodesOfTheWork(command, good.requests, ReadLength(command));
     ASSERT_FALSE(codes.empty());
+    {
+        // Under a sanitizer, one code of each path of a lost answer, by its
+        // first occurrence in the work (SweepRows.h).
+        std::map<std::uint8_t, int> firsts;
+        // (Nothing waits for the answer to the restart that ends a restore.)
+        for (const auto& [code, span] : codes)
+            if (code != mcs::McuReset) firsts[code] = span.first;
+        testsupport::KeepOneCodeOfEachPath(firsts, good.requests);
+        std::erase_if(codes, [&](const auto& kv) { return !firsts.count(kv.first); });
+    }
 
     // The last request before the end command is the end's: nothing waits
     // for its answer but the end, which writes nothing twice; nor for the

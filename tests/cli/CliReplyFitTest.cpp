@@ -15,9 +15,11 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "CliRig.h"
 #include "LCmd.h"
+#include "SweepRows.h"
 
 namespace clitest {
 namespace cli_reply_fit_test {
@@ -197,8 +199,23 @@ TEST_P(CliReplyFit, EndsWithinTheTimeOutsAndAsksWithinTheRetries) {
         Shape shape;
         bool holds;
     };
+    // Under a sanitizer (SweepRows.h), a code whose replies all come in the
+    // part of the run `info`'s run sends alike fails there as in `info`'s
+    // row; and every reply that is an acknowledgement is read alike, so one
+    // acknowledged request stands for the others.
+    std::map<std::uint8_t, int> codes = needed;
+    if (!testsupport::EverySweepRow()) {
+        if (std::string(command.name) != kCommands[0].name)
+            testsupport::KeepCodesPastTheSharedStart(
+                codes, normal.requests, RunAgainst(kCommands[0], 0, Shape::Empty).requests);
+        bool acknowledged = false;
+        std::erase_if(codes, [&](const auto& kv) {
+            if (testsupport::AnswerPath(kv.first) != mcs::Ack) return false;
+            return std::exchange(acknowledged, true);
+        });
+    }
     std::vector<Case> cases;
-    for (const auto& [code, n] : needed) {
+    for (const auto& [code, n] : codes) {
         const BSTM real = RealPayload(code);
         // A reshaped reply that is the real one, or one tried already, tells
         // nothing new.
@@ -210,6 +227,8 @@ TEST_P(CliReplyFit, EndsWithinTheTimeOutsAndAsksWithinTheRetries) {
             cases.push_back({code, shape, StillHolds(code, real, sent)});
         }
     }
+    if (cases.empty() && !testsupport::EverySweepRow())
+        GTEST_SKIP() << "under a sanitizer: every reply tried in info's row";
     ASSERT_FALSE(cases.empty());
 
     // Side by side, a few at a time: each case has its own device.
