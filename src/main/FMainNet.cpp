@@ -22,6 +22,9 @@
 
 namespace {
 
+// The timer that ends the wait for discovery answers (CreateNetwork).
+constexpr const char* kDiscoveryClose = "tmDiscoveryClose";
+
 QHostAddress ToHost(const netd::Ipv4& a) {
     return QHostAddress(static_cast<quint32>(a[0]) << 24 | static_cast<quint32>(a[1]) << 16 |
                         static_cast<quint32>(a[2]) << 8 | a[3]);
@@ -150,6 +153,18 @@ void TfmMain::CreateNetwork() {
     tmHostCheck->setObjectName("tmHostCheck");
     tmHostCheck->setInterval(500);
     connect(tmHostCheck, &QTimer::timeout, this, [this] { tmHostCheckTimer(); });
+    // The wait for discovery answers ends on this thread's turn, after the
+    // answers already in the socket are taken (one batch, as a flood gets;
+    // the socket's own signal may come after this timer's): a window thread
+    // that was busy when the wait ran out has not made the device late.
+    auto* discoveryClose = new QTimer(this);
+    discoveryClose->setObjectName(kDiscoveryClose);
+    discoveryClose->setSingleShot(true);
+    discoveryClose->setInterval(kDiscoveryAnswerWaitMs);
+    connect(discoveryClose, &QTimer::timeout, this, [this] {
+        if (IdUDPServer && IdUDPServer->hasPendingDatagrams()) IdUDPServerUDPRead();
+        discoveryOpenUntil = {};
+    });
 
     networkSetupHost = std::make_unique<MainNetworkSetupHost>(*this);
     networkSetup = new TfmNetworkSetup(*networkSetupHost, this);
@@ -322,8 +337,10 @@ void TfmMain::DiscoveryAnswer(const netd::Ipv4& source) {
 }
 
 void TfmMain::SendDiscovery() {
-    discoveryOpenUntil =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kDiscoveryAnswerWaitMs);
+    // Open until the closing timer has run (kDiscoveryClose above).
+    discoveryOpenUntil = std::chrono::steady_clock::time_point::max();
+    if (auto* close = findChild<QTimer*>(kDiscoveryClose, Qt::FindDirectChildrenOnly))
+        close->start();
     const BSTM request = netd::DiscoveryRequest();
     // Without a multicast route this fails; the probe below still goes out.
     IdUDPServer->writeDatagram(Bytes(request.data(), request.size()),

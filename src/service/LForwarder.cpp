@@ -141,7 +141,7 @@ class LForwarder::Client : public LEventSink, public std::enable_shared_from_thi
     void OnRead(boost::system::error_code ec, std::size_t n) {
         if (closed_) return;
         if (ec) {
-            Close();
+            PeerGone();
             return;
         }
         for (std::size_t i = 0; i < n; ++i)
@@ -165,12 +165,32 @@ class LForwarder::Client : public LEventSink, public std::enable_shared_from_thi
         Read();
     }
 
+    // The client has closed its end (or can no longer be written to). The
+    // requests it sent before that still go to the processor, as a
+    // processor's own port would take them: the restart that ends a unit
+    // download is written just before the editor closes its connection.
+    // Their answers go nowhere.
+    void PeerGone() {
+        if (peerGone_) return;
+        peerGone_ = true;
+        leftBusy_ = inFlight_ || !waiting_.empty();
+        if (!inFlight_ && waiting_.empty()) Close();
+    }
+
     // The next waiting request goes to the processor once the last is answered.
     void Next() {
-        if (closed_ || inFlight_ || waiting_.empty()) return;
+        if (closed_ || inFlight_) return;
+        if (waiting_.empty()) {
+            if (peerGone_) Close();
+            return;
+        }
         BSTM frame = std::move(waiting_.front());
         waiting_.pop_front();
         if (frame.size() > kFrameCodeAt && frame[kFrameCodeAt] == mcs::EndConnection) {
+            if (peerGone_) {
+                Close();  // no one to acknowledge it to
+                return;
+            }
             // The client ends its link, not the processor's: answered here,
             // and the connection closes once the answer is out.
             inFlight_ = true;
@@ -197,15 +217,18 @@ class LForwarder::Client : public LEventSink, public std::enable_shared_from_thi
             Close();  // the processor went offline or did not answer
             return;
         }
+        if (peerGone_) {
+            inFlight_ = false;
+            Next();
+            return;
+        }
         auto bytes = std::make_shared<BSTM>(*answer);
         asio::async_write(
             socket_, asio::buffer(*bytes),
             [self = shared_from_this(), bytes](boost::system::error_code ec, std::size_t) {
-                if (ec) {
-                    self->Close();
-                    return;
-                }
+                if (self->closed_) return;
                 self->inFlight_ = false;
+                if (ec) self->PeerGone();
                 self->Next();
             });
     }
@@ -217,7 +240,7 @@ class LForwarder::Client : public LEventSink, public std::enable_shared_from_thi
         socket_.shutdown(tcp::socket::shutdown_both, ignored);
         socket_.close(ignored);
         processor_->Unsubscribe(this);
-        const bool busy = inFlight_ || !waiting_.empty();
+        const bool busy = leftBusy_ || inFlight_ || !waiting_.empty();
         processor_->Job(
             [peer = peer_, busy](LProcessorCore& core) { core.ForwardClientLeft(peer, busy); });
     }
@@ -230,6 +253,8 @@ class LForwarder::Client : public LEventSink, public std::enable_shared_from_thi
     LFramer framer_{9, LFramer::Mode::Frames};
     std::deque<BSTM> waiting_;
     bool inFlight_ = false;
+    bool peerGone_ = false;  // reading has ended; what waits still goes out
+    bool leftBusy_ = false;  // requests were waiting or in flight as it went
     bool closed_ = false;
 };
 

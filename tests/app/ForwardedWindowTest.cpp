@@ -12,9 +12,9 @@
 #include <QTemporaryDir>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "DaemonRig.h"
-#include "FNetworkSetup.h"
 #include "LCmd.h"
 #include "LUnitRecords.h"
 #include "ProgramActions.h"
@@ -29,7 +29,6 @@ using apptest::ProgramRig;
 using apptest::RunUntil;
 using apptest::TypeInto;
 using apptest::UserClick;
-using apptest::WhenModal;
 using servicetest::Json;
 
 namespace {
@@ -44,15 +43,8 @@ bool DeviceHoldsTheModel(ProgramRig& rig) {
 
 // The address typed into the network setup, then the link button.
 void TypeTheAddressAndConnect(ProgramRig& rig) {
-    WhenModal setup([&](QWidget* top) {
-        if (top != fmNetworkSetup) return false;
-        const char* octets[] = {"127", "0", "0", "1"};
-        for (int i = 0; i < 4; ++i) TypeInto(fmNetworkSetup->edIp[std::size_t(i)], octets[i]);
-        UserClick(fmNetworkSetup->bnSet);
-        return true;
-    });
-    rig.Trigger("NetworkSetup");
-    ASSERT_TRUE(RunUntil([&] { return setup.Done(); }, 3000));
+    apptest::TypeTheDeviceAddress(rig, "127.0.0.1");
+    if (testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(rig.ConnectWithTheLinkButton());
     EXPECT_EQ(rig.Widget<QLabel>("lbShowIp")->text(), "IP : 127.0.0.1");
 }
@@ -99,23 +91,14 @@ void UnitFileRound(ProgramRig& rig, const QString& unt) {
     ASSERT_TRUE(RunUntil([&] { return QFileInfo(unt).size() > 0; }));
     ASSERT_TRUE(RunUntil([&] { return rig.w->tmInLevelDet.isActive(); }));
     FileThroughMenu(rig, "Download", unt);
-    ASSERT_TRUE(RunUntil([&] { return rig.w->netLink() == nullptr; }, 30000));
-    ASSERT_TRUE(rig.Taken()) << "the restart is still on its way";
-    EXPECT_TRUE(rig.Device([](devsim::DeviceSim& d) { return d.resetRequested; }));
+    ASSERT_TRUE(rig.RunWhileTheDeviceWorks([&] { return rig.w->netLink() == nullptr; }, 30000));
+    // The restart was the window's last request. Through the daemon it may
+    // still wait behind the daemon's own read-back of the download, which
+    // the simulator takes request by request meanwhile.
+    EXPECT_TRUE(rig.RunWhileTheDeviceWorks(
+        [&] { return rig.Device([](devsim::DeviceSim& d) { return d.resetRequested; }); }, 30000))
+        << "the restart did not reach the processor";
 }
-
-// The daemon on the rig's simulator, online, with the window aimed at its
-// forwarded port.
-struct DaemonBeforeTheWindow {
-    explicit DaemonBeforeTheWindow(ProgramRig& rig)
-        : daemon({"--net=127.0.0.1:" + std::to_string(SimPort())}) {
-        EXPECT_TRUE(daemon.Started()) << daemon.Err();
-        EXPECT_NE(daemon.ForwardPort(), 0) << daemon.Err();
-        EXPECT_TRUE(servicetest::AwaitOnline(daemon.Port(), "0", true)) << daemon.Err();
-        rig.w->netSettings.deviceTcpPort = daemon.ForwardPort();
-    }
-    servicetest::Daemon daemon;
-};
 
 // The journey on a window connected to the simulator itself: its journal.
 journal::Journal Direct(const std::function<void(ProgramRig&)>& journey) {
@@ -136,62 +119,78 @@ constexpr int kDaemons[] = {
     mcs::NextChunk, mcs::ReadUnitStatus, mcs::ReadPresetFlags, mcs::ReadPresetName,  mcs::Identify,
     mcs::Connect,   mcs::ReadEeprom,     mcs::ReadFirBlock,    mcs::ReadPresetChunk, mcs::ReadDump};
 
+// Each case runs its journey first on a window connected to the simulator
+// itself (Direct), then here: a window over TCP that starts where no device
+// listens, nothing answering discovery (the user types the address), and
+// the daemon on its simulator, online before the window is aimed at its
+// forwarded port, its event stream open.
+class ForwardedWindow : public testing::Test {
+  protected:
+    void StartTheDaemonAndTheWindow() {
+        rig.emplace(ProgramRig::Medium::Tcp, /*discovery=*/false, netd::Ipv4{127, 0, 0, 2});
+        daemon.emplace(std::vector<std::string>{"--net=127.0.0.1:" + std::to_string(SimPort())});
+        ASSERT_TRUE(daemon->Started()) << daemon->Err();
+        ASSERT_NE(daemon->ForwardPort(), 0) << daemon->Err();
+        ASSERT_TRUE(servicetest::AwaitOnline(daemon->Port(), "0", true)) << daemon->Err();
+        rig->w->netSettings.deviceTcpPort = daemon->ForwardPort();
+        ws.emplace(daemon->Port(), "/api/v1/devices/0/events");
+        ASSERT_TRUE(ws->Open());
+        atStart = rig->Requests().size();
+    }
+    // The window's requests the simulator took since the start.
+    journal::Journal Sent() { return SentSince(*rig, atStart); }
+
+    std::optional<ProgramRig> rig;
+    std::optional<servicetest::Daemon> daemon;
+    std::optional<servicetest::WsClient> ws;
+    std::size_t atStart = 0;
+};
+
 }  // namespace
 
-TEST(ForwardedWindow, DoesItsJobThroughTheDaemonWithTheSameRequests) {
-    // Over TCP the editor starts where no device listens, and nothing
-    // answers discovery: the user types the address.
+TEST_F(ForwardedWindow, DoesItsJobThroughTheDaemonWithTheSameRequests) {
     const journal::Journal direct = Direct(Session);
     if (HasFatalFailure()) return;
-
-    ProgramRig rig(ProgramRig::Medium::Tcp, /*discovery=*/false, {127, 0, 0, 2});
-    DaemonBeforeTheWindow d(rig);
-    if (HasFailure()) return;
-    servicetest::WsClient ws(d.daemon.Port(), "/api/v1/devices/0/events");
-    ASSERT_TRUE(ws.Open());
-    const std::size_t atStart = rig.Requests().size();
-    Session(rig);
+    StartTheDaemonAndTheWindow();
     if (HasFatalFailure()) return;
-    EXPECT_EQ(journal::InOrderAmid(direct, SentSince(rig, atStart), kDaemons), std::nullopt);
+    Session(*rig);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(journal::InOrderAmid(direct, Sent(), kDaemons), std::nullopt);
 
     // The window's edits reached the daemon's image and its event stream.
-    const auto gain = ws.Next([](const Json& m) {
+    const auto gain = ws->Next([](const Json& m) {
         return m.value("setting", "") == "in.A.gain" && m.value("source", "") == "forward";
     });
     ASSERT_TRUE(gain);
     EXPECT_EQ((*gain)["value"], "-3.0dB");
-    EXPECT_TRUE(ws.Next([](const Json& m) {
+    EXPECT_TRUE(ws->Next([](const Json& m) {
         return m.value("setting", "") == "in.A.mute" && m.value("value", "") == "on";
     }));
-    EXPECT_TRUE(ws.Next([](const Json& m) {
+    EXPECT_TRUE(ws->Next([](const Json& m) {
         return m.value("type", "") == "preset" && m["preset"].value("number", -1) == 5 &&
                m["preset"].value("name", "") == "Journey";
     }));
 }
 
-TEST(ForwardedWindow, UploadsAndDownloadsTheUnitThroughTheDaemon) {
+TEST_F(ForwardedWindow, UploadsAndDownloadsTheUnitThroughTheDaemon) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const journal::Journal direct =
         Direct([&](ProgramRig& rig) { UnitFileRound(rig, dir.filePath("direct.unt")); });
     if (HasFatalFailure()) return;
-    ProgramRig rig(ProgramRig::Medium::Tcp, /*discovery=*/false, {127, 0, 0, 2});
-    DaemonBeforeTheWindow d(rig);
-    if (HasFailure()) return;
-    servicetest::WsClient ws(d.daemon.Port(), "/api/v1/devices/0/events");
-    ASSERT_TRUE(ws.Open());
-    const std::size_t atStart = rig.Requests().size();
-    UnitFileRound(rig, dir.filePath("forwarded.unt"));
+    StartTheDaemonAndTheWindow();
+    if (HasFatalFailure()) return;
+    UnitFileRound(*rig, dir.filePath("forwarded.unt"));
     if (HasFatalFailure()) return;
     // The same file from the processor through the daemon as directly.
     QFile a(dir.filePath("direct.unt")), b(dir.filePath("forwarded.unt"));
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_TRUE(a.readAll() == b.readAll());
-    EXPECT_EQ(journal::InOrderAmid(direct, SentSince(rig, atStart), kDaemons), std::nullopt);
+    EXPECT_EQ(journal::InOrderAmid(direct, Sent(), kDaemons), std::nullopt);
     // The restart: the daemon lost the processor and read it again.
-    EXPECT_TRUE(ws.Next(
+    EXPECT_TRUE(ws->Next(
         [](const Json& m) { return m.value("type", "") == "online" && !m.value("online", true); }));
-    EXPECT_TRUE(ws.Next(
+    EXPECT_TRUE(ws->Next(
         [](const Json& m) { return m.value("type", "") == "online" && m.value("online", false); }));
 }
 

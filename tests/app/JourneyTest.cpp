@@ -22,7 +22,6 @@
 #include <cstring>
 #include <vector>
 
-#include "FNetworkSetup.h"
 #include "LUnitRecords.h"
 #include "NetLoopbackOnly.h"
 #include "ProgramActions.h"
@@ -68,15 +67,8 @@ TEST_P(Journey, FromStartToExitWithMouseAndKeys) {
     });
 
     // Setting ID/IP: the address of the device, typed box by box, then Set.
-    WhenModal setup([&](QWidget* top) {
-        if (top != fmNetworkSetup) return false;
-        const char* octets[] = {"127", "0", "0", "1"};
-        for (int i = 0; i < 4; ++i) TypeInto(fmNetworkSetup->edIp[std::size_t(i)], octets[i]);
-        UserClick(fmNetworkSetup->bnSet);
-        return true;
-    });
-    rig.Trigger("NetworkSetup");
-    ASSERT_TRUE(RunUntil([&] { return setup.Done(); }, 3000));
+    apptest::TypeTheDeviceAddress(rig, "127.0.0.1");
+    if (HasFatalFailure()) return;
     EXPECT_EQ(rig.w->clientAddress, "127.0.0.1");
 
     // The link button: scan, connect, read; the window shows the device.

@@ -190,10 +190,18 @@ Outcome RunJourney(Journey journey, const OddAnswer& odd, bool realTimeOuts = fa
             if (all[i] == frame) return true;
         return false;
     };
+    // Each wait is bounded by a silence of the device, not by the time a
+    // loaded machine takes for the whole step.
+    const auto runUntil = [&](const std::function<bool()>& pred, int idleMs) {
+        return rig.RunWhileTheDeviceWorks(pred, idleMs);
+    };
     rig.PressTheLinkButtonToScan();
-    RunUntil([&] { return settled() || over(); }, 30000);
+    runUntil([&] { return settled() || over(); }, 30000);
     out.connectLength = rig.Requests().size();
-    if (!over()) {
+    // A journey started before the read has ended would not be the journey
+    // the good run made (nor would its odd answer be given).
+    if (!over() && !settled()) ADD_FAILURE() << "the connect and read did not end";
+    if (!over() && settled()) {
         const std::size_t before = rig.Requests().size();
         auto receivedAfter = [&](const LCmd& request) { return receivedSince(before, request); };
         if (journey != Journey::Connect)
@@ -204,7 +212,7 @@ Outcome RunJourney(Journey journey, const OddAnswer& odd, bool realTimeOuts = fa
             case Journey::Upload:
                 files.path = unt.toStdString();
                 rig.Trigger("Upload");
-                RunUntil(
+                runUntil(
                     [&] {
                         return (receivedAfter(CM_MCS_CMD(1, mcs::ReadDump, 31)) && settled()) ||
                                over();
@@ -214,16 +222,16 @@ Outcome RunJourney(Journey journey, const OddAnswer& odd, bool realTimeOuts = fa
             case Journey::Download:
                 files.path = unt.toStdString();
                 rig.Trigger("Download");
-                RunUntil([&] { return rig.w->netLink() == nullptr || over(); }, 60000);
+                runUntil([&] { return rig.w->netLink() == nullptr || over(); }, 60000);
                 break;
             case Journey::OpenFile:
                 files.path = prs.toStdString();
                 rig.Trigger("Open");
-                RunUntil([&] { return settled() || over(); }, 30000);
+                runUntil([&] { return settled() || over(); }, 30000);
                 break;
             case Journey::Recall:
                 PresetStep(rig, journey);
-                RunUntil(
+                runUntil(
                     [&] {
                         return (receivedAfter(CM_MCS_CMD(1, mcs::NextChunk, 27)) && settled()) ||
                                over();
@@ -232,7 +240,7 @@ Outcome RunJourney(Journey journey, const OddAnswer& odd, bool realTimeOuts = fa
                 break;
             case Journey::Store:
                 PresetStep(rig, journey);
-                RunUntil(
+                runUntil(
                     [&] {
                         return (receivedAfter(CM_MCS_CMD(1, mcs::StorePreset, 8)) && settled()) ||
                                over();
@@ -274,7 +282,7 @@ Outcome RunJourney(Journey journey, const OddAnswer& odd, bool realTimeOuts = fa
         // chunk, the store with its own request.
         const LCmd last = journey == Journey::Recall ? CM_MCS_CMD(1, mcs::NextChunk, 27)
                                                      : CM_MCS_CMD(1, mcs::StorePreset, 8);
-        out.doneAgain = RunUntil([&] { return receivedSince(before, last) && settled(); }, 30000) &&
+        out.doneAgain = runUntil([&] { return receivedSince(before, last) && settled(); }, 30000) &&
                         out.told.size() == told;
         RunFor(50);
     }

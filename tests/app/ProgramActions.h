@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "DeviceSim.h"
+#include "FNetworkSetup.h"
 #include "JourneyDevice.h"
 #include "ProgramRig.h"
 
@@ -25,6 +26,21 @@ inline void TypeInto(QWidget* box, const QString& text) {
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(box, text);
     QTest::keyClick(box, Qt::Key_Return);
+}
+
+// The device's address typed into the network setup (the menu's Setting
+// ID/IP), box by box, then Set.
+inline void TypeTheDeviceAddress(ProgramRig& rig, const QString& address) {
+    const QStringList octets = address.split('.');
+    ASSERT_EQ(octets.size(), 4) << address.toStdString();
+    WhenModal setup([&](QWidget* top) {
+        if (top != fmNetworkSetup) return false;
+        for (std::size_t i = 0; i < 4; ++i) TypeInto(fmNetworkSetup->edIp[i], octets[qsizetype(i)]);
+        UserClick(fmNetworkSetup->bnSet);
+        return true;
+    });
+    rig.Trigger("NetworkSetup");
+    ASSERT_TRUE(RunUntil([&] { return setup.Done(); }, 3000));
 }
 
 // Every wait of a step is bounded: past its limit the open modal windows are

@@ -10,17 +10,21 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <set>
 #include <vector>
 
+#include "ExpectedModal.h"
 #include "FMain.h"
 #include "FNetWorkScan.h"
 #include "FakeHid.h"
@@ -71,12 +75,28 @@ inline void UserKey(Qt::Key key) {
     QTest::keyClick(focus, key);
 }
 
+// The program's own waits: modal windows that close by themselves once the
+// device has answered (the progress window; the connect window while it
+// scans, its buttons off). A test that waits on them bounds that wait
+// itself (Watchdog, PressTheLinkButtonToScan). The connect window that
+// offers its buttons ("Link Broken", "No Device found.") waits for the user.
+inline bool ClosesByItself(const QWidget* top) {
+    if (top->objectName() == "fmProcess") return true;
+    if (top->objectName() != "fmNetwork") return false;
+    const auto* exit = top->findChild<QWidget*>("btnExit");
+    return exit != nullptr && !exit->isEnabled();
+}
+
 // Answers modal windows from a timer while the code that opened one waits in
 // its loop: `answer` sees the modal window on top and returns true once it
-// has dealt with the last one it expects.
+// has dealt with the last one it expects. While it lives it expects the
+// modal windows `expects` admits (all, without one); a modal window no
+// answer expects fails the test (UnexpectedModals).
 class WhenModal {
   public:
-    explicit WhenModal(std::function<bool(QWidget*)> answer) : answer_(std::move(answer)) {
+    explicit WhenModal(std::function<bool(QWidget*)> answer,
+                       std::function<bool(const QWidget*)> expects = {})
+        : answer_(std::move(answer)), expects_(std::move(expects)) {
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             QWidget* top = QApplication::activeModalWidget();
@@ -87,7 +107,7 @@ class WhenModal {
             // fire while its own tick runs).
             answering_.insert(top);
             QTimer::singleShot(0, &timer_, [this, top, guard = QPointer<QWidget>(top)] {
-                if (!done_ && guard && guard->isVisible() && answer_(guard)) {
+                if (!done_ && guard && guard->isVisible() && Expects(guard) && answer_(guard)) {
                     done_ = true;
                     timer_.stop();
                 }
@@ -96,14 +116,69 @@ class WhenModal {
         });
         timer_.start();
     }
+    WhenModal(const WhenModal&) = delete;
+    WhenModal& operator=(const WhenModal&) = delete;
+
     bool Done() const { return done_; }
+    // Whether `top` is one of this answer's windows (answered, or closing
+    // by itself after the answer: a password box waits for the device).
+    bool Expects(const QWidget* top) const { return !expects_ || expects_(top); }
     std::vector<QString> seen;  // the modal windows on top, at each tick
 
   private:
     std::function<bool(QWidget*)> answer_;
+    std::function<bool(const QWidget*)> expects_;
     QTimer timer_;
     std::set<QWidget*> answering_;  // windows whose answer is running
     bool done_ = false;
+    testsupport::ExpectedModal expected_{[this](const QWidget* top) { return Expects(top); }};
+};
+
+// What a modal window says: its title and the texts of its labels.
+inline std::string ModalText(const QWidget* top) {
+    QString text = "'" + top->windowTitle() + "' (" + top->objectName() + ")";
+    for (const QLabel* label : top->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty()) text += ": " + label->text();
+    return text.toStdString();
+}
+
+// A modal window that no answer of the test expects would hold the test in
+// its loop until ctest's time-out ends it: it fails the test at once, with
+// what it says, and is closed (a dialog rejected) so that the code that
+// opened it goes on. The timer fires in any loop, the modal window's own
+// included; a window is taken as unexpected when two ticks in a row find it
+// so, which lets one whose answer has just closed it go.
+class UnexpectedModals {
+  public:
+    UnexpectedModals() {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* top = QApplication::activeModalWidget();
+            if (top == nullptr || !top->isVisible() || Expected(top)) {
+                suspect_ = nullptr;
+                return;
+            }
+            if (suspect_ != top) {
+                suspect_ = top;
+                return;
+            }
+            suspect_ = nullptr;
+            ADD_FAILURE() << "a modal window that the test does not answer opened: "
+                          << ModalText(top);
+            if (auto* d = qobject_cast<QDialog*>(top))
+                d->reject();
+            else
+                top->close();
+        });
+        timer_.start();
+    }
+
+  private:
+    static bool Expected(const QWidget* top) {
+        return ClosesByItself(top) || testsupport::ExpectedModal::Any(top);
+    }
+    QTimer timer_;
+    QPointer<QWidget> suspect_;
 };
 
 class ProgramRig : public maintest::SimNetSide {
@@ -113,7 +188,7 @@ class ProgramRig : public maintest::SimNetSide {
     // the address stays until the user types another.
     explicit ProgramRig(Medium medium = Medium::Memory, bool discovery = true,
                         netd::Ipv4 startAddress = {127, 0, 0, 1})
-        : SimNetSide(medium, discovery) {
+        : SimNetSide(medium, discovery), unexpected_(std::make_unique<UnexpectedModals>()) {
         EXPECT_TRUE(Started());
         TfmMain::DefaultNetSettings().deviceAddress = startAddress;
         w = ostrel::CreateProgramWindows();
@@ -128,6 +203,7 @@ class ProgramRig : public maintest::SimNetSide {
         QApplication::setActiveWindow(w);
     }
     ~ProgramRig() {
+        unexpected_.reset();  // what is left open is closed below
         Leave();
         if (fmMain != nullptr) {
             // Whatever the test left open goes with the program.
@@ -178,6 +254,35 @@ class ProgramRig : public maintest::SimNetSide {
         return w->findChild<T*>(name);
     }
 
+    // Waits for `pred` as long as the device goes on taking requests: the
+    // limit is a silence of `idleMs` in which it took none (the keep-alive
+    // and the level poll come with time and do not count), not the length
+    // of the whole wait, which a loaded machine stretches. `capMs` ends a
+    // wait whose requests never stop.
+    bool RunWhileTheDeviceWorks(const std::function<bool()>& pred, int idleMs, int capMs = 600000) {
+        std::size_t scanned = 0, taken = 0;
+        const auto progressed = [&] {
+            const std::size_t before = taken;
+            Device([&](devsim::DeviceSim& d) {
+                if (d.requests.size() < scanned) scanned = 0;  // the test cleared them
+                for (; scanned < d.requests.size(); ++scanned) {
+                    const BSTM& f = d.requests[scanned];
+                    if (f.size() > kFrameCodeAt && f[kFrameCodeAt] != mcs::KeepAlive &&
+                        f[kFrameCodeAt] != mcs::ReadLevels)
+                        ++taken;
+                }
+            });
+            return taken != before;
+        };
+        progressed();  // what came before the wait is no progress of it
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(capMs);
+        for (;;) {
+            const bool moved = RunUntil([&] { return pred() || progressed(); }, idleMs);
+            if (pred()) return true;
+            if (!moved || std::chrono::steady_clock::now() > end) return false;
+        }
+    }
+
     // The link button starts the scan; the connect window closes itself once
     // the device has answered, and the read ends with the level poll running.
     bool ConnectWithTheLinkButton() {
@@ -203,6 +308,10 @@ class ProgramRig : public maintest::SimNetSide {
         UserClick(Widget("rzbMenuLink"));  // returns when the connect window closes
     }
 
+  private:
+    std::unique_ptr<UnexpectedModals> unexpected_;
+
+  public:
     TfmMain* w = nullptr;
 };
 

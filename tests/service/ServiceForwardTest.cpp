@@ -212,10 +212,13 @@ TEST_F(ServiceForward, AClientThatSendsGarbageIsClosedAndTheProcessorStays) {
     const HttpReply r =
         Http(daemon.Port(), "PATCH", "/api/v1/devices/0/settings", R"({"out.2.mute": "on"})");
     EXPECT_EQ(r.status, 200) << r.body;
-    // And a client that goes in the middle of its requests is told of.
+    // And a client that goes in the middle of its requests is told of; what
+    // it sent before it closed still reaches the processor, as a processor's
+    // own port takes it (the editor closes right after a download's restart).
     WsClient ws(daemon.Port(), "/api/v1/devices/0/events");
     ASSERT_TRUE(ws.Open());
     ASSERT_TRUE(ws.Next([](const Json& m) { return m.value("type", "") == "hello"; }));
+    const std::size_t mark = sim.Journal().size();
     const int fd = ConnectFrom("127.0.0.1", daemon.ForwardPort());
     ASSERT_GE(fd, 0);
     BSTM burst;
@@ -228,6 +231,11 @@ TEST_F(ServiceForward, AClientThatSendsGarbageIsClosedAndTheProcessorStays) {
     const auto left = ws.Next([](const Json& m) { return m.value("type", "") == "forward"; });
     ASSERT_TRUE(left);
     EXPECT_EQ((*left)["event"], "left");
+    std::vector<int> stored;
+    for (const journal::Frame& f : Since(sim.Journal(), mark))
+        if (CodeOf(f) == mcs::StorePreset && f.size() > kFrameCodeAt + 1)
+            stored.push_back(f[kFrameCodeAt + 1]);
+    EXPECT_EQ(stored, (std::vector<int>{3, 4}));
     EXPECT_TRUE(AwaitOnline(daemon.Port(), "0", true));
 }
 

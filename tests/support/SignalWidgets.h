@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 #include <functional>
 
+#include "ExpectedModal.h"
 #include "TestPump.h"
 
 namespace signaltest {
@@ -44,6 +45,7 @@ inline void WithModal(QMainWindow& main, const QString& item,
     ASSERT_NE(action, nullptr) << item.toStdString();
     ASSERT_TRUE(action->isVisible() && action->isEnabled()) << item.toStdString();
     bool ran = false;
+    const testsupport::ExpectedModal expected([](const QWidget*) { return true; });
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ran = true;

@@ -91,24 +91,27 @@ struct ReportSeen {
     QString notes;
 };
 WhenModal AnswerReport(ReportSeen& seen, bool resetRest, bool ok = true) {
-    return WhenModal([&seen, resetRest, ok](QWidget* top) {
-        if (top != fmPeqImport) return false;
-        seen.rows = fmPeqImport->tbBands->rowCount();
-        // With OSTREL_RENDER_DIR the report is kept as a picture, in the window's language.
-        if (const char* dir = std::getenv("OSTREL_RENDER_DIR"))
-            fmPeqImport->grab().save(QString(dir) + "/peq-import-" +
-                                     QString::fromStdString(fmMain->languageName) + ".png");
-        seen.difference = fmPeqImport->lbDifference->text();
-        seen.valuesHeader = fmPeqImport->tbBands->horizontalHeaderItem(3)->text();
-        seen.notes = fmPeqImport->lbNotes->text();
-        // The box stretches over the row: a click on its square.
-        if (resetRest)
-            QTest::mouseClick(fmPeqImport->cbResetRest, Qt::LeftButton, Qt::NoModifier,
-                              QPoint(8, fmPeqImport->cbResetRest->height() / 2));
-        EXPECT_EQ(fmPeqImport->cbResetRest->isChecked(), resetRest);
-        UserClick(ok ? fmPeqImport->btnOK : fmPeqImport->btnCancel);
-        return true;
-    });
+    return WhenModal(
+        [&seen, resetRest, ok](QWidget* top) {
+            if (top != fmPeqImport) return false;
+            seen.rows = fmPeqImport->tbBands->rowCount();
+            // With OSTREL_RENDER_DIR the report is kept as a picture, in the window's language.
+            if (const char* dir = std::getenv("OSTREL_RENDER_DIR"))
+                fmPeqImport->grab().save(QString(dir) + "/peq-import-" +
+                                         QString::fromStdString(fmMain->languageName) + ".png");
+            seen.difference = fmPeqImport->lbDifference->text();
+            seen.valuesHeader = fmPeqImport->tbBands->horizontalHeaderItem(3)->text();
+            seen.notes = fmPeqImport->lbNotes->text();
+            // The box stretches over the row: a click on its square.
+            if (resetRest)
+                QTest::mouseClick(fmPeqImport->cbResetRest, Qt::LeftButton, Qt::NoModifier,
+                                  QPoint(8, fmPeqImport->cbResetRest->height() / 2));
+            EXPECT_EQ(fmPeqImport->cbResetRest->isChecked(), resetRest);
+            UserClick(ok ? fmPeqImport->btnOK : fmPeqImport->btnCancel);
+            return true;
+        },
+        // Any other window (an information box) fails the test at once.
+        [](const QWidget* top) { return top == fmPeqImport; });
 }
 
 // Imports `file` through the menu item, which must refuse it: what the
