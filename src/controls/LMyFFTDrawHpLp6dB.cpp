@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "LColor.h"
 #include "LMyFFTDrawPhase.h"
@@ -453,7 +454,16 @@ LMyFFTDrawHpLp6dB::LabelWidths LMyFFTDrawHpLp6dB::WidestLabels(const QFont& labe
     return w;
 }
 
+void LMyFFTDrawHpLp6dB::HoldLayout(bool hold) {
+    layoutHeld_ = hold;
+    if (!hold && std::exchange(layoutWanted_, false)) ResizePaintPage();
+}
+
 void LMyFFTDrawHpLp6dB::ResizePaintPage() {
+    if (layoutHeld_) {
+        layoutWanted_ = true;
+        return;
+    }
     LayoutIn in;
     in.width = width(), in.height = height();
     in.showXLabel = showXLabel_, in.showXTitle = showXTitle_, in.showYLabel = showYLabel_;

@@ -77,6 +77,10 @@ class LMyFFTDrawHpLp6dB : public QWidget, public LPlotView {
     double FFTScreenX(double v) const { return ScreenX(v); }
     double FFTScreenY(double v) const { return ScreenY(v); }
     void ResizePaintPage();
+    // While held, the property setters leave the pages' layout to the release,
+    // which lays them out once: each layout measures the label texts in the
+    // fonts of the moment, and a run of setters would measure every step.
+    void HoldLayout(bool hold);
     void UpdatePaintPage(TPaintPage& page);
     void UpdateCurvePage() override;
     void RedrawScreen();
@@ -370,6 +374,7 @@ class LMyFFTDrawHpLp6dB : public QWidget, public LPlotView {
     plotgeo::LayoutOut layout_;
     int lastWidth_ = 0, lastHeight_ = 0;
     bool layersWhenShown_ = false, shown_ = false;
+    bool layoutHeld_ = false, layoutWanted_ = false;
 
     bool autoRedraw_ = true;
     TColor axisColor_ = 0x008C00, gridColor_ = 0x004800, color_ = 0xF0F0F0;

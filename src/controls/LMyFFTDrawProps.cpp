@@ -596,6 +596,7 @@ void LMyFFTDrawHpLp6dB::DblClick1() {
 
 void ApplyMainWindowPlotSettings(LMyFFTDrawHpLp6dB& plot, int width, int height) {
     plot.SetAutoRedraw(false);
+    plot.HoldLayout(true);
     plot.resize(width, height);
     plot.SetColor(0x000000);
     plot.SetAxisColor(0x008C00);
@@ -623,7 +624,7 @@ void ApplyMainWindowPlotSettings(LMyFFTDrawHpLp6dB& plot, int width, int height)
     plot.SetMouseCoordFont({f, ToQColor(kClLime)});
     plot.SetFFTNuimber(plotgeo::n4096);
     plot.SetSampleRate(plotgeo::n96000);
-    plot.ResizePaintPage();
+    plot.HoldLayout(false);  // one layout, in the fonts and formats set above
     plot.SetAutoRedraw(true);
 }
 

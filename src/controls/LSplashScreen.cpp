@@ -43,10 +43,12 @@ LSplashScreen::LSplashScreen() : QSplashScreen(Picture()) {
 
 QFont LSplashScreen::NameFont() const {
     // 29 pixels bold, smaller where the face on hand runs into the version.
+    if (nameFont_) return *nameFont_;
     QFont f = Face(29, true);
-    while (f.pixelSize() > 12 &&
-           QFontMetrics(f).horizontalAdvance(NameText()) > kVersionLeft - 35 - 10)
+    const QString name = NameText();
+    while (f.pixelSize() > 12 && QFontMetrics(f).horizontalAdvance(name) > kVersionLeft - 35 - 10)
         f.setPixelSize(f.pixelSize() - 1);
+    nameFont_ = f;
     return f;
 }
 

@@ -3,8 +3,10 @@
 // name and version, "Loading Program...." and a progress bar over a dark
 // picture. It closes by itself once the main window is on the screen.
 
+#include <QFont>
 #include <QSplashScreen>
 #include <QString>
+#include <optional>
 
 class LSplashScreen : public QSplashScreen {
   public:
@@ -33,4 +35,7 @@ class LSplashScreen : public QSplashScreen {
 
   private:
     int progress_ = 0;
+    // The title's size is fitted once: every repaint of the progress would
+    // shape the title again at each size it tries.
+    mutable std::optional<QFont> nameFont_;
 };

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "LColor.h"
 #include "LColours.h"
@@ -78,7 +79,67 @@ TMyPEQBase::TMyPEQBase(const PeqVariant& variant, QWidget* parent, int rows)
         SetTextColour(titles_[j], QPalette::WindowText, labelColor_);
     }
     LayoutTitles(kConstructColumnWidth, kConstructRowHeight);
-    Built(ShownRows() - 1);
+    // The seven-type box keeps an edit colour read from its built rows.
+    if (variant_.sevenTypeForms) {
+        Built(ShownRows() - 1);
+    } else {
+        rowsDeferred_ = true;
+        deferredRowCount_ = ShownRows();
+    }
+}
+
+void TMyPEQBase::showEvent(QShowEvent* event) {
+    BuildDeferredRows();
+    QGroupBox::showEvent(event);
+}
+
+void TMyPEQBase::BuildDeferredRows() const {
+    if (!rowsDeferred_) return;
+    auto* self = const_cast<TMyPEQBase*>(this);
+    self->rowsDeferred_ = false;
+    // As construction built them: before any layout.
+    const bool laidOut = std::exchange(self->laidOut_, false);
+    Built(deferredRowCount_ - 1);
+    self->laidOut_ = laidOut;
+    // Built late, the controls came last in the window's focus chain: put
+    // them back where construction had them, after the last control before
+    // the box that takes the focus, so that Tab keeps its order.
+    QWidget* before = self->previousInFocusChain();
+    while (before != self && !(before->focusPolicy() & Qt::TabFocus))
+        before = before->previousInFocusChain();
+    if (before != self) {
+        for (int r = 0; r < deferredRowCount_; ++r) {
+            const Row& row = rows_[r];
+            for (QWidget* w : {static_cast<QWidget*>(row.freq), static_cast<QWidget*>(row.q),
+                               static_cast<QWidget*>(row.gain), static_cast<QWidget*>(row.type),
+                               static_cast<QWidget*>(row.bypass)}) {
+                if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+                QWidget::setTabOrder(before, w);
+                before = w;
+            }
+        }
+    }
+    const auto ops = std::exchange(self->deferred_, {});
+    for (const auto& op : ops) op();
+}
+
+void TMyPEQBase::OnRows(std::function<void()> op) {
+    if (!rowsDeferred_) {
+        op();
+        return;
+    }
+    deferred_.push_back([this, op = std::move(op), texts = typeTexts_, bypass = bypassText_] {
+        auto typeTexts = std::exchange(typeTexts_, texts);
+        auto bypassText = std::exchange(bypassText_, bypass);
+        op();
+        typeTexts_ = std::move(typeTexts);
+        bypassText_ = std::move(bypassText);
+    });
+}
+
+TMyPEQBase::Row& TMyPEQBase::RowToSet(int row) {
+    if (!Waits(row)) Built(row);
+    return rows_[row];
 }
 
 TMyPEQBase::~TMyPEQBase() {
@@ -169,6 +230,7 @@ TMyPEQBase::Row& TMyPEQBase::BuiltSpins(int row) const {
 }
 
 TMyPEQBase::Row& TMyPEQBase::Built(int row) const {
+    BuildDeferredRows();
     auto* self = const_cast<TMyPEQBase*>(this);
     while (builtRows_ <= row && builtRows_ < kPeqMaxRows) {
         const int r = builtRows_++;
@@ -205,8 +267,12 @@ void TMyPEQBase::LayoutTitles(int W, int H) {
 void TMyPEQBase::LayoutGeometry(int W, int H, bool fillTypes) {
     LayoutTitles(W, H);
     const int top = topBottomSpace_ + (titleVisable_ ? kPeqTitleHeight : 0);
-    for (int r = 0; r < ShownRows(); ++r) LayoutRow(r, W, H, top, updownVisable_, fillTypes);
-    for (int r = ShownRows(); r < builtRows_; ++r) ParkRow(r);
+    if (fillTypes)
+        for (int r = 0; r < ShownRows(); ++r) rows_[r].typeWhileDeferred = 0;
+    OnRows([this, W, H, top, fillTypes, spins = updownVisable_] {
+        for (int r = 0; r < ShownRows(); ++r) LayoutRow(r, W, H, top, spins, fillTypes);
+        for (int r = ShownRows(); r < builtRows_; ++r) ParkRow(r);
+    });
     laidOut_ = true;
 }
 
@@ -320,7 +386,7 @@ void TMyPEQBase::StoreFreq(int row, int position) {
 void TMyPEQBase::StoreQ(int row, int qIndex) {
     rows_[row].qIndex = std::clamp(qIndex, 0, kPeqQIndexMax);
     if (PeqUpDown* spin = rows_[row].spin[1]) spin->SetPosition(rows_[row].qIndex);
-    rows_[row].q->setText(QText(rows_[row].qIndex));
+    OnRows([this, row, text = QText(rows_[row].qIndex)] { rows_[row].q->setText(text); });
 }
 
 void TMyPEQBase::StoreGain(int row, int position) {
@@ -345,7 +411,9 @@ double TMyPEQBase::GetGainValue(int row) const {
 }
 
 int TMyPEQBase::GetTypeValue(int row) const {
-    return ValidRow(row) ? Built(row).type->currentIndex() : -1;
+    if (!ValidRow(row)) return -1;
+    if (Waits(row)) return rows_[row].typeWhileDeferred;
+    return Built(row).type->currentIndex();
 }
 
 bool TMyPEQBase::GetBypassValue(int row) const {
@@ -392,10 +460,12 @@ void TMyPEQBase::SetBypassValue(int row, bool bypass) {
 void TMyPEQBase::SetEqParamValue(int row, double hz, double qIndex, double db, int type,
                                  bool bypass) {
     if (!ValidRow(row)) return;
-    Row& r = Built(row);
+    Row& r = RowToSet(row);
     const int p = FreqPositionOf(hz);
     StoreFreq(row, p);
-    r.freq->setText(QString::fromStdString(PeqFreqText(PeqPositionToFreq(p))));
+    OnRows([this, row, text = QString::fromStdString(PeqFreqText(PeqPositionToFreq(p)))] {
+        rows_[row].freq->setText(text);
+    });
     int g;
     if (variant_.sevenTypeForms) {
         g = TruncToInt(db * variant_.gainStepsPerDb);
@@ -408,8 +478,12 @@ void TMyPEQBase::SetEqParamValue(int row, double hz, double qIndex, double db, i
         if (a % 10 > 5) ++g;
     }
     StoreGain(row, g);
-    r.gain->setText(GainTextOfDb(db));
-    r.type->setCurrentIndex(std::clamp(type, 0, static_cast<int>(typeTexts_.size()) - 1));
+    const int t = std::clamp(type, 0, static_cast<int>(typeTexts_.size()) - 1);
+    r.typeWhileDeferred = t;
+    OnRows([this, row, text = GainTextOfDb(db), t] {
+        rows_[row].gain->setText(text);
+        rows_[row].type->setCurrentIndex(t);
+    });
     r.bypassed = bypass;
     StoreQ(row, TruncToInt(qIndex));
     Change();
@@ -428,10 +502,12 @@ void TMyPEQBase::SetFace(int row, const QColor& colour) {
     Row& r = rows_[row];
     if (r.face == colour) return;
     r.face = colour;
-    SetTextColour(r.bypass, QPalette::Button, colour);
-    // The caption stays readable on either face (white on the light red of a
-    // bypassed band was not).
-    SetTextColour(r.bypass, QPalette::ButtonText, ReadableTextOn(colour));
+    OnRows([this, row, colour] {
+        SetTextColour(rows_[row].bypass, QPalette::Button, colour);
+        // The caption stays readable on either face (white on the light red
+        // of a bypassed band was not).
+        SetTextColour(rows_[row].bypass, QPalette::ButtonText, ReadableTextOn(colour));
+    });
 }
 
 // ---- selection ----
@@ -455,10 +531,12 @@ void TMyPEQBase::SetNowIndex(int row) {
 
 void TMyPEQBase::SetColor(int row, const QColor& colour) {
     if (row < 0 || row >= ShownRows()) return;
-    for (QWidget* box :
-         {static_cast<QWidget*>(rows_[row].gain), static_cast<QWidget*>(rows_[row].q),
-          static_cast<QWidget*>(rows_[row].freq)})
-        SetTextColour(box, QPalette::Text, colour);
+    OnRows([this, row, colour] {
+        for (QWidget* box :
+             {static_cast<QWidget*>(rows_[row].gain), static_cast<QWidget*>(rows_[row].q),
+              static_cast<QWidget*>(rows_[row].freq)})
+            SetTextColour(box, QPalette::Text, colour);
+    });
 }
 
 void TMyPEQBase::TakeRow(int row) {
@@ -482,10 +560,12 @@ void TMyPEQBase::SetBypassString(const QString& text) {
 }
 
 void TMyPEQBase::ChangeLanguage() {
-    for (int r = 0; r < ShownRows(); ++r) {
-        FillTypeList(r, rows_[r].type->currentIndex());
-        rows_[r].bypass->setText(bypassText_);
-    }
+    OnRows([this] {
+        for (int r = 0; r < ShownRows(); ++r) {
+            FillTypeList(r, rows_[r].type->currentIndex());
+            rows_[r].bypass->setText(bypassText_);
+        }
+    });
 }
 
 // ---- properties ----
@@ -509,6 +589,7 @@ void TMyPEQBase::SetTitleVisable(bool visible) {
 
 void TMyPEQBase::SetUpdownVisable(bool visible) {
     if (visible == updownVisable_) return;
+    BuildDeferredRows();
     for (int r = 0; r < ShownRows(); ++r) {
         if (visible) BuildSpins(r);
         if (rows_[r].spin[0] == nullptr) continue;  // never built: hidden already
@@ -532,13 +613,16 @@ void TMyPEQBase::SetLabelColor(const QColor& colour) {
 void TMyPEQBase::SetEditBackColor(const QColor& colour) {
     if (colour == editBackColor_) return;
     editBackColor_ = colour;
-    for (int r = 0; r < ShownRows(); ++r) {
-        for (QWidget* w : {static_cast<QWidget*>(rows_[r].gain), static_cast<QWidget*>(rows_[r].q),
-                           static_cast<QWidget*>(rows_[r].freq)})
-            SetTextColour(w, QPalette::Base, colour);
-        SetTextColour(rows_[r].type, QPalette::Base, colour);
-        SetTextColour(rows_[r].type, QPalette::Button, colour);
-    }
+    OnRows([this, colour] {
+        for (int r = 0; r < ShownRows(); ++r) {
+            for (QWidget* w :
+                 {static_cast<QWidget*>(rows_[r].gain), static_cast<QWidget*>(rows_[r].q),
+                  static_cast<QWidget*>(rows_[r].freq)})
+                SetTextColour(w, QPalette::Base, colour);
+            SetTextColour(rows_[r].type, QPalette::Base, colour);
+            SetTextColour(rows_[r].type, QPalette::Button, colour);
+        }
+    });
     RePaint();
 }
 

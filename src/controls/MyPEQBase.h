@@ -14,6 +14,8 @@
 // refills every type list and selects entry 0, so the owner sets the size and
 // the row count before it writes band values. Switching the title row or the
 // spin buttons moves the controls at the next RePaint without that reset.
+// The rows a box starts with are built when it is first shown (or a row's
+// control is asked for), in the state those calls would have left them in.
 
 #include <QColor>
 #include <QGroupBox>
@@ -140,6 +142,7 @@ class TMyPEQBase : public QGroupBox {
     void SetBypassString(const QString& text);
 
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     struct Row {
@@ -156,6 +159,7 @@ class TMyPEQBase : public QGroupBox {
         int gainPos = 0;
         bool bypassed = false;
         bool spinsParked = false;    // parked before its spin buttons were built
+        int typeWhileDeferred = 1;   // the list's selection, while it waits to be built
         std::optional<QColor> face;  // on the bypass button
     };
 
@@ -165,6 +169,17 @@ class TMyPEQBase : public QGroupBox {
     // The spin buttons and their frames likewise: only a box that shows them,
     // or asks for them, builds them.
     Row& BuiltSpins(int row) const;
+    // The rows a box starts with wait for its first showing (or for the first
+    // question about their controls): the main window holds twelve boxes, most
+    // of them on pages not shown yet. Until then a row keeps its values only,
+    // and what would have been done to its controls waits in `deferred_`, in
+    // order, with the language texts of its moment; it runs once they exist.
+    void BuildDeferredRows() const;
+    // Runs `op` on the row controls now, or once the waiting rows are built.
+    void OnRows(std::function<void()> op);
+    // A row that a set operation writes: built, unless it waits.
+    Row& RowToSet(int row);
+    bool Waits(int row) const { return rowsDeferred_ && row < deferredRowCount_; }
     void BuildSpins(int r);
     void FillTypeList(int r, int select);
     void LayoutGeometry(int columnWidth, int rowHeight, bool fillTypes);
@@ -198,6 +213,9 @@ class TMyPEQBase : public QGroupBox {
     // Rows past builtRows_ have their values but no controls yet.
     mutable std::array<Row, ostrel::kPeqMaxRows> rows_;
     mutable int builtRows_ = 0;
+    bool rowsDeferred_ = false;
+    int deferredRowCount_ = 0;
+    std::vector<std::function<void()>> deferred_;
     bool laidOut_ = false;  // a layout since construction parked the rows past the count
     std::array<QLabel*, 6> titles_{};
     std::vector<QString> typeTexts_;

@@ -7,11 +7,14 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QWheelEvent>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "LColor.h"
 #include "LPeqChildren.h"
@@ -311,6 +314,93 @@ TEST(TMyPEQType10, RowsPastTheStartCountMatchAFullBox) {
         for (int r : {0, 7, 8, 9, 30, 49}) expectSame(rowOf(full, r), rowOf(lazy, r), r);
         EXPECT_EQ(lazy->GetChannelNumber(), 10);
         EXPECT_DOUBLE_EQ(lazy->GetFreqValue(30), full->GetFreqValue(30));
+    }
+}
+
+// A box's starting rows wait for its first showing; what was done to them
+// meanwhile (the owner's start: layout, colours, language, values, selection)
+// must leave them as a box that built them at once, Tab order included.
+TEST(TMyPEQType10, RowsBuiltWhenFirstShownMatchRowsBuiltAtOnce) {
+    struct Side {
+        QWidget window;
+        QLineEdit* before = new QLineEdit(&window);
+        TMyPEQType10* box = new TMyPEQType10(&window, 9);
+        QLineEdit* after = new QLineEdit(&window);
+    };
+    const auto start = [](TMyPEQType10* b, bool layOutAgain) {
+        b->setGeometry(10, 30, 452, 270);
+        b->SetChannelNumber(9);
+        b->SetLabelColor(ToQColor(0xE0E0E0));
+        b->RePaint();
+        b->SetEditBackColor(ToQColor(0x121820));
+        b->SetBypassBackColor(ToQColor(0xC0C0C0));
+        b->SetEqTypeString("LP -6dB", 3);
+        b->SetBypassString("Bypass");
+        b->ChangeLanguage();
+        for (int r = 0; r < 9; ++r)
+            b->SetEqParamValue(r, 100.0 * (r + 1), r * 3, r - 4.25, r % 11, r % 3 == 0);
+        b->SetNowIndex(4);
+        b->SetNowIndex(2);
+        if (layOutAgain) {  // a new size after the values: every type on entry 0
+            b->resize(582, 270);
+            b->RePaint();
+        }
+    };
+    const auto tabOrder = [](Side& side) {
+        QStringList order;
+        QWidget* w = side.before;
+        do {
+            if (w->focusPolicy() & Qt::TabFocus)
+                order << (w->parentWidget() == side.box ? w->objectName()
+                          : w == side.before            ? "before"
+                                                        : "after");
+            w = w->nextInFocusChain();
+        } while (w != side.before);
+        return order;
+    };
+    for (const bool layOutAgain : {false, true}) {
+        Side atOnce, waiting;
+        atOnce.box->FreqEdit(0);  // asking for a control builds the rows now
+        start(atOnce.box, layOutAgain);
+        start(waiting.box, layOutAgain);
+        // Values and selections read back before the rows exist.
+        for (int r = 0; r < 9; ++r) {
+            EXPECT_EQ(waiting.box->GetTypeValue(r), atOnce.box->GetTypeValue(r)) << r;
+            EXPECT_DOUBLE_EQ(waiting.box->GetGainValue(r), atOnce.box->GetGainValue(r)) << r;
+            EXPECT_EQ(waiting.box->GetBypassValue(r), atOnce.box->GetBypassValue(r)) << r;
+        }
+        EXPECT_TRUE(waiting.box->findChildren<QLineEdit*>().isEmpty());
+        atOnce.window.show();
+        waiting.window.show();
+        QApplication::processEvents();
+        for (int r = 0; r < 9; ++r) {
+            TMyPEQType10* a = atOnce.box;
+            TMyPEQType10* b = waiting.box;
+            for (const auto& [x, y] :
+                 {std::pair<QWidget*, QWidget*>{a->FreqEdit(r), b->FreqEdit(r)},
+                  {a->QEdit(r), b->QEdit(r)},
+                  {a->GainEdit(r), b->GainEdit(r)},
+                  {a->TypeList(r), b->TypeList(r)},
+                  {a->BypassButton(r), b->BypassButton(r)},
+                  {a->RowLabel(r), b->RowLabel(r)}}) {
+                SCOPED_TRACE(x->objectName().toStdString() + " row " + std::to_string(r) +
+                             (layOutAgain ? " laid out again" : ""));
+                EXPECT_EQ(x->geometry(), y->geometry());
+                EXPECT_EQ(x->isVisible(), y->isVisible());
+                EXPECT_EQ(x->property("text"), y->property("text"));
+                for (auto role : {QPalette::Text, QPalette::Base, QPalette::Button,
+                                  QPalette::ButtonText, QPalette::WindowText})
+                    EXPECT_EQ(x->palette().color(role), y->palette().color(role)) << role;
+            }
+            QStringList itemsA, itemsB;
+            for (int i = 0; i < a->TypeList(r)->count(); ++i) itemsA << a->TypeList(r)->itemText(i);
+            for (int i = 0; i < b->TypeList(r)->count(); ++i) itemsB << b->TypeList(r)->itemText(i);
+            EXPECT_EQ(itemsA, itemsB) << r;
+            EXPECT_EQ(a->TypeList(r)->currentIndex(), b->TypeList(r)->currentIndex()) << r;
+        }
+        EXPECT_EQ(tabOrder(waiting), tabOrder(atOnce));
+        EXPECT_EQ(tabOrder(waiting).front(), "before");
+        EXPECT_EQ(tabOrder(waiting).back(), "after");
     }
 }
 
