@@ -226,6 +226,10 @@ TEST_P(Journey, UploadToAUnitFileDownloadItAndReconnect) {
         }
         d.resetRequested = false;
     });
+    // The processor restarts after the download: the link breaks, and the
+    // connect window stays up until the link button below.
+    const testsupport::ExpectedModal restart(
+        [](const QWidget* top) { return top->objectName() == "fmNetwork"; });
     FileThroughMenu(rig, "Download", unt);
     ASSERT_TRUE(RunUntil([&] { return rig.w->netLink() == nullptr; }, 30000));
     EXPECT_FALSE(rig.w->sequences->online);
