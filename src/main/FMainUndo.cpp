@@ -279,17 +279,18 @@ bool LMainUndo::Run(const edits::Changes& changes, edits::Side side, const char*
         return false;
     }
     // Through the window's owner of edits: its listeners hear what an undo
-    // changes. The checks were made above, against the lock in force.
-    settings::LSettingEditor& editor = *w_.editor;
+    // changes. The lock was judged above; the owner judges the whole step
+    // again before it sends anything, so a step goes whole or not at all.
+    std::vector<settings::LSettingEditor::Move> moves;
+    for (const edits::Move& move : edits::Plan(changes, side, model))
+        moves.push_back({edits::PartsOf(move, side), move.together});
     applying_ = true;
-    for (const edits::Change& c : edits::Ordered(changes, side, model)) {
-        const settings::Value& value = side == edits::Side::Before ? c.before : c.after;
-        // A member's setting that its master's edit moved along is there already.
-        if (c.setting->row->current(model, c.setting->target) == value) continue;
-        const settings::Verdict verdict = editor.Edit(*c.setting, value, "undo");
-        if (!verdict.Ok()) w_.ShowInfo(refusedKey, c.setting->name + ": " + verdict.why);
-    }
+    const settings::Verdict verdict = w_.editor->EditInTurn(moves, "undo");
     applying_ = false;
+    if (!verdict.Ok()) {
+        w_.ShowInfo(refusedKey, verdict.why);
+        return false;
+    }
     if (edits::ChangesLinks(changes)) {
         // The device re-reads after a link change; what it brings is no step.
         absorbRead_ = w_.IsConnected();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "LFirBudget.h"
 #include "LQuietServices.h"
@@ -114,60 +115,137 @@ Changes Differences(const LUnitControl& from, const LUnitControl& to) {
     return out;
 }
 
-std::optional<std::string> Refusal(const Changes& changes, Side side, const LUnitControl& model,
-                                   std::span<const std::uint8_t> panelLockFlags) {
-    Scratch scratch(model);
-    LUnitControl& m = scratch.model;
-    for (const Change& c : changes) {
-        const settings::Value& value = ValueOf(c, side);
-        const Setting& s = *c.setting;
-        if (s.row->current(m, s.target) == value) continue;
-        if (panelLockFlags.size() == 3 && settings::PanelLockHolds(s, panelLockFlags.first<3>()))
-            return s.name + ": the panel lock holds it";
-        if (auto blocked = settings::Blocked(s, m, value)) return s.name + ": " + *blocked;
-        const int before = CountFirTapsInUse(m);
-        s.row->apply(m, s.target, value);
-        if (FirBudgetRefuses(before, CountFirTapsInUse(m) - before))
-            return s.name + ": the FIR taps in use would pass the processor's budget";
-    }
-    return std::nullopt;
+namespace {
+
+// The settings of the move that do not hold the side's value yet.
+Move Pending(const Move& move, Side side, const LUnitControl& m) {
+    Move pending{{}, move.together};
+    for (const Change& c : move.changes)
+        if (c.setting->row->current(m, c.setting->target) != ValueOf(c, side))
+            pending.changes.push_back(c);
+    return pending;
 }
 
-namespace {
+void ApplyMove(const Move& move, Side side, LUnitControl& m) {
+    if (move.changes.empty()) return;
+    if (move.together) {
+        const Setting& first = *move.changes.front().setting;
+        const std::vector<settings::Part> parts = PartsOf(move, side);
+        first.row->together->apply(m, first.target.channel, parts);
+        return;
+    }
+    for (const Change& c : move.changes)
+        if (c.setting->row->current(m, c.setting->target) != ValueOf(c, side))
+            c.setting->row->apply(m, c.setting->target, ValueOf(c, side));
+}
 
 // Applies in the order given on a copy of the model: whether every setting
 // ends on its value.
-bool EndsRight(const Changes& changes, Side side, const LUnitControl& model) {
+bool EndsRight(const Moves& moves, Side side, const LUnitControl& model) {
     Scratch scratch(model);
     LUnitControl& m = scratch.model;
-    for (const Change& c : changes) {
-        const Setting& s = *c.setting;
-        if (s.row->current(m, s.target) != ValueOf(c, side))
-            s.row->apply(m, s.target, ValueOf(c, side));
-    }
-    return std::all_of(changes.begin(), changes.end(), [&](const Change& c) {
-        return c.setting->row->current(m, c.setting->target) == ValueOf(c, side);
-    });
+    for (const Move& move : moves) ApplyMove(Pending(move, side, m), side, m);
+    return std::all_of(moves.begin(), moves.end(),
+                       [&](const Move& move) { return Pending(move, side, m).changes.empty(); });
 }
 
 }  // namespace
 
-Changes Ordered(const Changes& changes, Side side, const LUnitControl& model) {
-    if (EndsRight(changes, side, model)) return changes;
-    Changes reversed(changes.rbegin(), changes.rend());
+std::vector<settings::Part> PartsOf(const Move& move, Side side) {
+    std::vector<settings::Part> parts;
+    for (const Change& c : move.changes) parts.push_back({c.setting, ValueOf(c, side)});
+    return parts;
+}
+
+Moves Plan(const Changes& changes, Side side, const LUnitControl& model) {
+    Moves moves;
+    // Where each channel's together-edit gathers, at its first setting.
+    std::vector<std::pair<std::pair<const settings::Together*, int>, std::size_t>> at;
+    for (const Change& c : changes) {
+        const settings::Together* together = c.setting->row->together;
+        if (together) {
+            const std::pair key{together, c.setting->target.channel};
+            const auto it =
+                std::find_if(at.begin(), at.end(), [&](const auto& a) { return a.first == key; });
+            if (it != at.end()) {
+                moves[it->second].changes.push_back(c);
+                continue;
+            }
+            at.push_back({key, moves.size()});
+        }
+        moves.push_back({{c}, false});
+    }
+    // One move holds a together-edit's settings either way; it goes in one
+    // frame when its control could have sent both sides' values, else
+    // setting by setting (a file filter's type is the file column's).
+    for (Move& move : moves) {
+        const settings::Together* together = move.changes.front().setting->row->together;
+        if (!together || move.changes.size() < 2) continue;
+        const auto sends = [&](Side s) {
+            return !together->sends || together->sends(PartsOf(move, s));
+        };
+        move.together = sends(Side::Before) && sends(Side::After);
+    }
+    if (EndsRight(moves, side, model)) return moves;
+    Moves reversed(moves.rbegin(), moves.rend());
     if (EndsRight(reversed, side, model)) return reversed;
-    return changes;
+    return moves;
+}
+
+std::optional<std::string> Refusal(const Changes& changes, Side side, const LUnitControl& model,
+                                   std::span<const std::uint8_t> panelLockFlags) {
+    Scratch scratch(model);
+    LUnitControl& m = scratch.model;
+    const auto locked = [&](const Setting& s) {
+        return panelLockFlags.size() == 3 && settings::PanelLockHolds(s, panelLockFlags.first<3>());
+    };
+    const auto overBudget = [&](const Setting& s, auto apply) -> std::optional<std::string> {
+        const int before = CountFirTapsInUse(m);
+        apply();
+        if (FirBudgetRefuses(before, CountFirTapsInUse(m) - before))
+            return s.name + ": the FIR taps in use would pass the processor's budget";
+        return std::nullopt;
+    };
+    for (const Move& planned : Plan(changes, side, model)) {
+        if (planned.together) {
+            const Move move = Pending(planned, side, m);
+            if (move.changes.empty()) continue;
+            for (const Change& c : move.changes)
+                if (locked(*c.setting)) return c.setting->name + ": the panel lock holds it";
+            const Setting& first = *move.changes.front().setting;
+            if (const auto blocked = first.row->together->blocked)
+                if (auto why = blocked(m, first.target.channel)) return first.name + ": " + *why;
+            if (auto why = overBudget(first, [&] { ApplyMove(move, side, m); })) return why;
+            continue;
+        }
+        for (const Change& c : planned.changes) {
+            const settings::Value& value = ValueOf(c, side);
+            const Setting& s = *c.setting;
+            if (s.row->current(m, s.target) == value) continue;
+            if (locked(s)) return s.name + ": the panel lock holds it";
+            if (auto blocked = settings::Blocked(s, m, value)) return s.name + ": " + *blocked;
+            if (auto why = overBudget(s, [&] { s.row->apply(m, s.target, value); })) return why;
+        }
+    }
+    return std::nullopt;
 }
 
 int Apply(const Changes& given, Side side, LUnitControl& model) {
-    const Changes changes = Ordered(given, side, model);
     int applied = 0;
-    for (const Change& c : changes) {
-        const settings::Value& value = ValueOf(c, side);
-        const Setting& s = *c.setting;
-        if (s.row->current(model, s.target) == value) continue;
-        s.row->apply(model, s.target, value);
-        ++applied;
+    for (const Move& planned : Plan(given, side, model)) {
+        const Move move = Pending(planned, side, model);
+        if (move.together) {
+            ApplyMove(move, side, model);
+            applied += int(move.changes.size());
+            continue;
+        }
+        for (const Change& c : move.changes) {
+            const settings::Value& value = ValueOf(c, side);
+            const Setting& s = *c.setting;
+            if (s.row->current(model, s.target) == value) continue;
+            s.row->apply(model, s.target, value);
+            ++applied;
+        }
     }
     return applied;
 }

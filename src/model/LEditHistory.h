@@ -40,20 +40,35 @@ Changes Differences(const LUnitControl& from, const LUnitControl& to);
 enum class Side { Before, After };
 
 // What keeps the changes from being applied to `model`, judged on a copy of
-// it with each change applied in turn: the panel lock in force (its three
+// it with each move of their Plan applied in turn: the panel lock in force (its three
 // flag bytes; empty span when none is in force), a setting the window's
 // controls cannot make in that state, the FIR tap budget. Nothing when they
 // can all be applied.
 std::optional<std::string> Refusal(const Changes& changes, Side side, const LUnitControl& model,
                                    std::span<const std::uint8_t> panelLockFlags);
 
-// The order in which to apply the changes so that each ends on the side's
-// value: the table's, unless one setter moves another setting of the list
-// along (a test tone frequency picks the sine), then the reverse when that
-// ends right.
-Changes Ordered(const Changes& changes, Side side, const LUnitControl& model);
+// One move of a walk: a change alone, or the changes of one channel's
+// settings that one control sends in one frame (the FIR designer's type,
+// window, cuts and taps), applied together as that control sends them.
+// Field by field, the designer's type would go back before its cut and the
+// cut be refused.
+struct Move {
+    Changes changes;
+    bool together = false;
+};
+using Moves = std::vector<Move>;
 
-// Applies the side's values in Ordered order through the table's setters, skipping
+// The moves that apply the side's values and the order in which each ends
+// on its value: the table's, unless one setter moves another setting of the
+// list along (a test tone frequency picks the sine), then the reverse when
+// that ends right. Settings of one together-edit go as one move when two or
+// more moved and its control could send both sides' values.
+Moves Plan(const Changes& changes, Side side, const LUnitControl& model);
+
+// The side's values of a move, as the parts of an edit.
+std::vector<settings::Part> PartsOf(const Move& move, Side side);
+
+// Applies the side's values in Plan order through the table's setters, skipping
 // a setting that already holds its value (a member of a link group that its
 // master's edit moved along). Returns the settings applied.
 int Apply(const Changes& changes, Side side, LUnitControl& model);

@@ -123,12 +123,12 @@ Verdict LSettingEditor::EditControl(const Setting& setting, const Value& value,
     return {};
 }
 
-Verdict LSettingEditor::EditTogether(std::span<const Part> parts, std::string_view source) {
-    if (parts.empty()) return {};
+Verdict LSettingEditor::JudgeTogether(std::span<const Part> parts, LUnitControl& m,
+                                      std::vector<Part>& edited) const {
     const Setting& first = *parts.front().setting;
     const Together* together = first.row->together;
     // What the window's control edits: on a member's page, its master's.
-    std::vector<Part> edited;
+    edited.clear();
     edited.reserve(parts.size());
     for (const Part& p : parts) {
         const Setting& s = *p.setting;
@@ -136,23 +136,76 @@ Verdict LSettingEditor::EditTogether(std::span<const Part> parts, std::string_vi
             return {Refusal::Value, s.name + " is not sent in one frame with " + first.name};
         if (live_ && panelLock_ && PanelLockHolds(s, panelFlags_))
             return {Refusal::Locked, "the processor's panel lock does not allow setting " + s.name};
-        edited.push_back({&Edited(s, model_), p.value});
+        edited.push_back({&Edited(s, m), p.value});
     }
     const int channel = edited.front().setting->target.channel;
-    if (live_) {
-        if (together->blocked)
-            if (const auto why = together->blocked(model_, channel))
-                return {Refusal::Blocked, *why};
+    if (live_ && together->blocked)
+        if (const auto why = together->blocked(m, channel)) return {Refusal::Blocked, *why};
+    const int before = CountFirTapsInUse(m);
+    together->apply(m, channel, edited);
+    if (live_ && FirBudgetRefuses(before, CountFirTapsInUse(m) - before))
+        return {Refusal::OverBudget, EnglishText("SID_INFO_ERROR_FIR_TAPS")};
+    return {};
+}
+
+Verdict LSettingEditor::EditTogether(std::span<const Part> parts, std::string_view source) {
+    if (parts.empty()) return {};
+    LUnitControl& scratch = scratch_->model;
+    scratch.image = model_.image;
+    std::vector<Part> edited;
+    if (Verdict verdict = JudgeTogether(parts, scratch, edited); !verdict.Ok()) return verdict;
+    const Snapshot before = Take();
+    edited.front().setting->row->together->apply(model_, edited.front().setting->target.channel,
+                                                 edited);
+    Announce(before, source);
+    return {};
+}
+
+Verdict LSettingEditor::EditInTurn(std::span<const Move> moves, std::string_view source) {
+    const auto pending = [](const Move& move, const LUnitControl& m) {
+        std::vector<Part> parts;
+        for (const Part& p : move.parts)
+            if (p.setting->row->current(m, p.setting->target) != p.value) parts.push_back(p);
+        return parts;
+    };
+    const auto named = [](const Setting& s, Verdict v) {
+        v.why = s.name + ": " + v.why;
+        return v;
+    };
+    // The whole walk on a copy first.
+    {
         LUnitControl& scratch = scratch_->model;
         scratch.image = model_.image;
-        const int before = CountFirTapsInUse(scratch);
-        together->apply(scratch, channel, edited);
-        if (FirBudgetRefuses(before, CountFirTapsInUse(scratch) - before))
-            return {Refusal::OverBudget, EnglishText("SID_INFO_ERROR_FIR_TAPS")};
+        std::vector<Part> edited;
+        for (const Move& move : moves) {
+            const std::vector<Part> parts = pending(move, scratch);
+            if (parts.empty()) continue;
+            if (move.together) {
+                if (Verdict v = JudgeTogether(parts, scratch, edited); !v.Ok())
+                    return named(*parts.front().setting, std::move(v));
+                continue;
+            }
+            for (const Part& p : parts) {
+                Assignment a{p.setting, {}, p.value, {}};
+                if (Verdict v = Judge(a, scratch, false); !v.Ok())
+                    return named(*p.setting, std::move(v));
+            }
+        }
     }
-    const Snapshot before = Take();
-    together->apply(model_, channel, edited);
-    Announce(before, source);
+    for (const Move& move : moves) {
+        const std::vector<Part> parts = pending(move, model_);
+        if (parts.empty()) continue;
+        if (move.together) {
+            if (Verdict v = EditTogether(parts, source); !v.Ok())
+                return named(*parts.front().setting, std::move(v));
+            continue;
+        }
+        for (const Part& p : parts) {
+            if (p.setting->row->current(model_, p.setting->target) == p.value) continue;
+            if (Verdict v = Edit(*p.setting, p.value, source); !v.Ok())
+                return named(*p.setting, std::move(v));
+        }
+    }
     return {};
 }
 

@@ -130,6 +130,18 @@ class LSettingEditor {
     // refused. The listeners hear each setting that moved.
     Verdict EditTogether(std::span<const Part> parts, std::string_view source);
 
+    // Edits in turn, each one setting (Edit) or the parts of one together-
+    // edit (EditTogether), as an undo applies a step: judged whole first, on
+    // a copy of the model with each applied in turn, so that either all go
+    // or nothing is written, sent or announced and the verdict names the
+    // setting refused. A setting that already holds its value is passed by
+    // (a linked member its master's edit moved along).
+    struct Move {
+        std::vector<Part> parts;
+        bool together = false;
+    };
+    Verdict EditInTurn(std::span<const Move> moves, std::string_view source);
+
     // An edit of several fields at once that no single row makes (a band
     // set whole from the band editor's row, a channel copy, an import): the
     // caller writes the model and sends, then the listeners hear what moved.
@@ -153,6 +165,10 @@ class LSettingEditor {
   private:
     struct Scratch;
     Verdict Judge(Assignment& a, LUnitControl& scratch, bool checkValue) const;
+    // Judges a together-edit against `m` and, when it may go, applies it
+    // there; `edited` gets what the window's control edits.
+    Verdict JudgeTogether(std::span<const Part> parts, LUnitControl& m,
+                          std::vector<Part>& edited) const;
     void ApplyOne(const Setting& setting, const Value& value);
 
     LUnitControl& model_;

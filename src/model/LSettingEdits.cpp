@@ -110,7 +110,8 @@ void MoveFirCut(FIR_PARAM& design, bool lowCut, int index) {
     design.highCut = static_cast<std::uint16_t>(high);
 }
 
-void ApplyFirDesign(LUnitControl& model, int output, const FIR_PARAM& design) {
+void ApplyFirDesign(LUnitControl& model, int output, const FIR_PARAM& design,
+                    std::optional<int> bypassCount) {
     if (!unit::IsOutput(output)) return;
     FIR_PARAM rec = model.GetFirParam(output);
     const int oldType = rec.firType;
@@ -126,7 +127,9 @@ void ApplyFirDesign(LUnitControl& model, int output, const FIR_PARAM& design) {
         const FIR_PARAM old = model.GetFirParam(output);
         const bool count =
             old.firType == FIR_PARAM::kTypeBypass || old.firType == FIR_PARAM::kTypeFile;
-        rec.taps = static_cast<std::uint16_t>(count ? old.taps : FirTapsOfItem(old.taps));
+        rec.taps = static_cast<std::uint16_t>(
+            bypassCount ? std::clamp(*bypassCount, 0, int(kOutputFirMaxTaps))
+                        : (count ? old.taps : FirTapsOfItem(old.taps)));
     }
     if (oldType != FIR_PARAM::kTypeBypass && design.firType == FIR_PARAM::kTypeBypass)
         model.main.OutputFirCoeffs()[std::size_t(output - unit::kInputs)] =

@@ -4,6 +4,8 @@
 // set`: each writes the model and sends what the window sends for the edit.
 // No Qt here.
 
+#include <optional>
+
 #include "LPeqTables.h"
 #include "LUnitControl.h"
 
@@ -54,10 +56,11 @@ void MoveFirCut(FIR_PARAM& design, bool lowCut, int index);
 
 // The designer's OK with `design` (FIR_PARAM type .. taps, the taps an item
 // of the list): a designed filter first names itself "OutNFile"; BYPASS keeps
-// the old filter's length as a count and leaves a unit impulse behind; then
-// the settings go to the link group and 0x4B for the edited output. The tap
-// budget is the caller's.
-void ApplyFirDesign(LUnitControl& model, int output, const FIR_PARAM& design);
+// the old filter's length as a count (or takes `bypassCount`, an undo's count
+// of taps) and leaves a unit impulse behind; then the settings go to the link
+// group and 0x4B for the edited output. The tap budget is the caller's.
+void ApplyFirDesign(LUnitControl& model, int output, const FIR_PARAM& design,
+                    std::optional<int> bypassCount = std::nullopt);
 
 // The bypass button of the output's FIR file column: pressed, type 0;
 // raised, the file filter (type 4). The tap budget is the caller's.

@@ -1,5 +1,6 @@
 #include "LSettingFir.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -121,6 +122,7 @@ std::optional<std::string> BlockedFirFile(const LUnitControl& m, Target t, const
 // ---- The designer's OK ----
 void ApplyFirDesignParts(LUnitControl& m, int channel, std::span<const Part> parts) {
     FIR_PARAM design = FirDesignOf(m.GetFirParam(channel));
+    std::optional<int> taps;
     for (const Part& p : parts) {
         const std::string_view key = p.setting->row->key;
         const auto step = static_cast<std::uint16_t>(p.value.step);
@@ -128,9 +130,20 @@ void ApplyFirDesignParts(LUnitControl& m, int channel, std::span<const Part> par
         if (key == "fir.window") design.window = static_cast<std::uint8_t>(step);
         if (key == "fir.lowcut") design.lowCut = step;
         if (key == "fir.highcut") design.highCut = step;
-        if (key == "fir.taps") design.taps = step;
+        if (key == "fir.taps") taps = p.value.step;
     }
-    ApplyFirDesign(m, channel, design);
+    // As the row holds it: a designed filter's taps are the list's item,
+    // BYPASS's a count (the designer's OK gives none and keeps the old one).
+    const bool bypass = design.firType == FIR_PARAM::kTypeBypass;
+    if (taps && !bypass) design.taps = static_cast<std::uint16_t>(*taps);
+    ApplyFirDesign(m, channel, design, bypass ? taps : std::nullopt);
+}
+
+bool FirDesignerSends(std::span<const Part> parts) {
+    return std::none_of(parts.begin(), parts.end(), [](const Part& p) {
+        return std::string_view(p.setting->row->key) == "fir.type" &&
+               p.value.step == FIR_PARAM::kTypeFile;
+    });
 }
 
 // The designer is there in mode FIR while no file filter runs.

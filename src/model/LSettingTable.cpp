@@ -645,7 +645,8 @@ using rows::FirField;
     .apply = rows::ApplyFir<F>, .blocked = rows::BlockedFir<F>
 
 constexpr Together kFirDesignOk{.apply = rows::ApplyFirDesignParts,
-                                .blocked = rows::BlockedFirDesign};
+                                .blocked = rows::BlockedFirDesign,
+                                .sends = rows::FirDesignerSends};
 
 constexpr Row kRows[] = {
     {.key = "delay.unit",

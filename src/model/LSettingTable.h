@@ -116,6 +116,8 @@ struct Together {
     // Why the control cannot be used in the state the model holds; none when
     // it can.
     std::optional<std::string> (*blocked)(const LUnitControl&, int channel) = nullptr;
+    // Whether the control can send the parts' values at all; all when none.
+    bool (*sends)(std::span<const Part>) = nullptr;
 };
 
 // The value of an output's `fir.file`: the coefficients and the FIR name the

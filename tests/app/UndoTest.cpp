@@ -592,6 +592,9 @@ TEST_F(Undo, TheFileButtonAndTheFirDesignersOkAreOneStepEach) {
     signaltest::Pick(C<QComboBox>("rzcFirType", 6), FIR_PARAM::kTypeLowPass);
     signaltest::Pick(C<QComboBox>("rzcFirWin", 6), window);
     signaltest::Pick(C<QComboBox>("rzcFirTaps", 6), ostrel::kFirTapsItems - 1);  // 1024
+    const int highCut = C<TAdvTrackBar>("isFirHighCut", 6)->Position();
+    TypeInto(C("cvdFirHighCut", 6), "5k");
+    ASSERT_NE(C<TAdvTrackBar>("isFirHighCut", 6)->Position(), highCut) << "the cut moved";
     EXPECT_TRUE(Journal().empty()) << "the designer sends on OK alone";
     UserClick(C("bnFirOK", 6));
     const State designed = Now();
@@ -611,7 +614,8 @@ TEST_F(Undo, TheFileButtonAndTheFirDesignersOkAreOneStepEach) {
     EXPECT_EQ(Journal(), recorder.frames);
     EXPECT_TRUE(designed.model == expected.image);
     EXPECT_TRUE(designed.device == designed.model);
-    const std::vector<std::string> moved = {"out.3.fir.type", "out.3.fir.window", "out.3.fir.taps",
+    const std::vector<std::string> moved = {"out.3.fir.type", "out.3.fir.window",
+                                            "out.3.fir.highcut", "out.3.fir.taps",
                                             "out.3.fir.name"};
     ASSERT_EQ(heard.Names(), moved);
     for (const auto& c : heard.changes) {
@@ -619,9 +623,9 @@ TEST_F(Undo, TheFileButtonAndTheFirDesignersOkAreOneStepEach) {
         EXPECT_NE(c.before, c.after) << c.name;
     }
     EXPECT_EQ(heard.changes[0].after, "LOW PASS");
-    EXPECT_EQ(heard.changes[2].after, "1024");
-    EXPECT_EQ(heard.changes[3].before, "ramp");
-    EXPECT_EQ(heard.changes[3].after, "Out3File");
+    EXPECT_EQ(heard.changes[3].after, "1024");
+    EXPECT_EQ(heard.changes[4].before, "ramp");
+    EXPECT_EQ(heard.changes[4].after, "Out3File");
     ASSERT_EQ(W().undo->History().Size(), steps + 3);
     EXPECT_EQ(W().undo->History().NextUndo()->changes.size(), moved.size());
 
@@ -634,6 +638,92 @@ TEST_F(Undo, TheFileButtonAndTheFirDesignersOkAreOneStepEach) {
     rig.Trigger("Undo");  // the bypass
     ExpectUndoneTo(fir, loaded);
     EXPECT_FALSE(W().undo->History().CanUndo() && W().undo->History().Done() > steps);
+}
+
+// Undo and redo of designer OKs that moved a cut: the designer's fields go
+// back and forth in the one frame an OK of those values sends (a designed
+// filter after its name), the taps as the list's length or as BYPASS's count,
+// announced as the undo's; two undos more lead back to the start.
+TEST_F(Undo, DesignsWithAMovedCutUndoAndRedoInTheFrameOfAnOk) {
+    apptest::Watchdog dog(60000);
+    UserClick(W().Find<QWidget>("rzbMenuOut3"));
+    signaltest::Pick(C<QComboBox>("rzcMode", 6), FIR_PARAM::kModeFir);
+    const State start = Now();
+    const FIR_PARAM rec0 = W().unitControl->GetFirParam(6);
+    const unit::Name name0 = W().unitControl->GetFirName(6);
+    ASSERT_EQ(rec0.firType, FIR_PARAM::kTypeBypass);
+
+    struct Design {
+        int type, tapsItem;
+        const char* cutBox;
+        const char* cut;
+        const char* slider;
+    };
+    const Design designs[] = {
+        {FIR_PARAM::kTypeLowPass, 3, "cvdFirHighCut", "2.5k", "isFirHighCut"},
+        {FIR_PARAM::kTypeBandPass, 20, "cvdFirLowCut", "150", "isFirLowCut"},
+    };
+    std::vector<State> states{start};
+    std::vector<FIR_PARAM> recs{rec0};
+    for (const Design& d : designs) {
+        signaltest::Pick(C<QComboBox>("rzcFirType", 6), d.type);
+        signaltest::Pick(C<QComboBox>("rzcFirTaps", 6), d.tapsItem);
+        const int cut = C<TAdvTrackBar>(d.slider, 6)->Position();
+        TypeInto(C(d.cutBox, 6), d.cut);
+        ASSERT_NE(C<TAdvTrackBar>(d.slider, 6)->Position(), cut) << d.cut;
+        UserClick(C("bnFirOK", 6));
+        states.push_back(Now());
+        recs.push_back(W().unitControl->GetFirParam(6));
+        EXPECT_EQ(recs.back().firType, d.type);
+        EXPECT_EQ(recs.back().taps, d.tapsItem);
+    }
+    EXPECT_NE(recs[1].highCut, rec0.highCut);
+    EXPECT_NE(recs[2].lowCut, recs[1].lowCut);
+
+    // What an OK with record `to` sends on a model holding `from`.
+    const auto okFrames = [&](const State& from, const FIR_PARAM& to, const unit::Name& name) {
+        Recorder recorder;
+        LUnitControl m(recorder);
+        m.image = from.model;
+        const bool designed = to.firType != FIR_PARAM::kTypeBypass;
+        if (designed) m.SetFirName(6, ostrel::NameField("Out3File"));
+        m.SetFirSettings(6, to);
+        if (!designed && m.GetFirName(6) != name) m.SetFirName(6, name);
+        return recorder.frames;
+    };
+    const unit::Name designedName = ostrel::NameField("Out3File");
+    Heard heard(*W().editor);
+    const auto walk = [&](bool back, std::size_t to, std::size_t from, const char* where) {
+        SCOPED_TRACE(where);
+        heard.changes.clear();
+        rig.ClearRequests();
+        if (back)
+            rig.Trigger("Undo");
+        else
+            Keys(Qt::Key_Y, Qt::ControlModifier);
+        ExpectState(states[to], where);
+        EXPECT_EQ(Journal(), okFrames(states[from], recs[to], to == 0 ? name0 : designedName));
+        EXPECT_TRUE(states[to].device == states[to].model);
+        ASSERT_FALSE(heard.changes.empty());
+        EXPECT_EQ(heard.changes[0].name, "out.3.fir.type");
+        for (const auto& c : heard.changes) {
+            EXPECT_EQ(c.source, "undo") << c.name;
+            EXPECT_NE(c.before, c.after) << c.name;
+        }
+    };
+    walk(true, 1, 2, "the band pass undone");
+    const std::vector<std::string> moved = {"out.3.fir.type", "out.3.fir.lowcut", "out.3.fir.taps"};
+    EXPECT_EQ(heard.Names(), moved);
+    EXPECT_EQ(heard.changes[0].before, "BAND PASS");
+    EXPECT_EQ(heard.changes[0].after, "LOW PASS");
+    EXPECT_EQ(heard.changes[2].after, std::to_string(ostrel::FirTapsOfItem(3)));
+    walk(false, 2, 1, "the band pass redone");
+    EXPECT_EQ(heard.changes[0].after, "BAND PASS");
+    walk(true, 1, 2, "the band pass undone again");
+    walk(true, 0, 1, "the low pass undone");
+    EXPECT_EQ(heard.changes[0].after, "BYPASS");
+    EXPECT_EQ(W().unitControl->GetFirParam(6).taps, rec0.taps) << "BYPASS's count back";
+    EXPECT_EQ(C<QComboBox>("rzcFirType", 6)->currentIndex(), FIR_PARAM::kTypeBypass);
 }
 
 TEST_F(Undo, APresetFileSentToTheProcessorIsOneStep) {

@@ -254,4 +254,45 @@ TEST(SettingEditor, SettingsSentTogetherGoInOneFrameOrNotAtAll) {
     }
 }
 
+// An undo's walk goes whole or not at all: a later setting refused keeps the
+// earlier ones from going too, and the verdict names it.
+TEST(SettingEditor, AWalkInTurnIsJudgedWholeBeforeAnythingGoes) {
+    auto move = [](const char* name, int step) {
+        const Setting* s = Find(name);
+        EXPECT_NE(s, nullptr) << name;
+        return LSettingEditor::Move{{Part{s, Value{step, {}}}}, false};
+    };
+    const Setting& gain = *Find("out.1.gain");
+    const int louder = gain.row->current(Rig().model, gain.target).step + 10;
+    {
+        Rig rig;  // mode IIR: the designer's window is not there
+        const unit::Image before = rig.model.image;
+        const std::vector<LSettingEditor::Move> walk = {move("out.1.gain", louder),
+                                                        move("out.1.fir.window", 4)};
+        const Verdict v = rig.editor.EditInTurn(walk, "undo");
+        EXPECT_EQ(v.refusal, Refusal::Blocked);
+        EXPECT_EQ(v.why.rfind("out.1.fir.window: ", 0), 0u) << v.why;
+        EXPECT_TRUE(rig.main.sent.empty());
+        EXPECT_TRUE(rig.heard.lines.empty());
+        EXPECT_EQ(rig.model.image, before);
+    }
+    {
+        Rig rig;  // the mode first, then the designer's fields in one frame
+        std::vector<LSettingEditor::Move> walk = {move("out.1.gain", louder),
+                                                  move("out.1.fir.mode", FIR_PARAM::kModeFir)};
+        walk.push_back({{Part{Find("out.1.fir.type"), Value{FIR_PARAM::kTypeLowPass, {}}},
+                         Part{Find("out.1.fir.highcut"), Value{200, {}}}},
+                        true});
+        const Verdict v = rig.editor.EditInTurn(walk, "undo");
+        ASSERT_TRUE(v.Ok()) << v.why;
+        const std::vector<std::array<int, 2>> sent = Requests(rig.main);
+        ASSERT_GE(sent.size(), 3u);
+        EXPECT_EQ(sent[sent.size() - 2], (std::array<int, 2>{mcs::FirName, 4}));
+        EXPECT_EQ(sent.back(), (std::array<int, 2>{mcs::Fir, 4}));
+        EXPECT_EQ(rig.model.GetFirParam(4).firType, FIR_PARAM::kTypeLowPass);
+        EXPECT_EQ(rig.model.GetFirParam(4).highCut, 200);
+        EXPECT_EQ(rig.heard.lines.front().find("out.1.gain"), 0u);
+    }
+}
+
 }  // namespace l_setting_editor_test
