@@ -161,24 +161,32 @@ void ApplyMute(LUnitControl& m, Target t, const Value& v) {
 std::string ShowDelay(const LUnitControl& m, Target t) {
     return DelayText(m.GetDelay(t.channel), m.GetDelayUnit());
 }
+// The delay boxes' range, 0 to 65280 samples at 96 kHz, with its ends as the
+// box shows them in each unit (so that `show` in metres is taken back); the
+// row names it in ms.
+Units DelayUnits(int unit) {
+    return unit == kDelayMeter ? Units::Metre : unit == kDelayFeet ? Units::Feet : Units::Ms;
+}
+Range DelayRangeIn(int unit) {
+    return ShownRange(DelayUnits(unit), DelayText(0, unit), DelayText(kDelayMaxSamples, unit));
+}
+Range DelayRange() {
+    return DelayRangeIn(kDelayMs);
+}
 // In the unit the window shows, or in any of the three when the text names it.
 Parsed ParseDelay(std::string_view text, const LUnitControl& m, Target, std::string& why) {
     int unit = m.GetDelayUnit() <= kDelayFeet ? int(m.GetDelayUnit()) : int(kDelayMs);
     std::optional<double> value;
     for (int u : {unit, int(kDelayMs), int(kDelayMeter), int(kDelayFeet)}) {
         std::string ignored;
-        const Units units = u == kDelayMs      ? Units::Ms
-                            : u == kDelayMeter ? Units::Metre
-                                               : Units::Feet;
-        value = ReadNumber(text, units, u == unit ? why : ignored);
+        value = ReadNumber(text, DelayUnits(u), u == unit ? why : ignored);
         if (value) {
             unit = u;
             break;
         }
     }
     if (!value) return std::nullopt;
-    if (*value < 0 || DelayToSamples(*value, unit) > kDelayMaxSamples)
-        return Refuse(why, "out of range");
+    if (!Within(*value, DelayRangeIn(unit))) return Refuse(why, "out of range");
     if (auto p = DecideDelayEntry(text, unit, {kNoPosition, 0, kDelayMaxSamples})) return Step(*p);
     return Refuse(why, "not a delay");
 }
@@ -798,14 +806,15 @@ constexpr Row kRows[] = {
     {.key = "delay",
      .scope = Scope::Channels,
      .field = "delay (samples at 96 kHz)",
-     .takes = "0 to 680 ms (or m, ft): in the delay unit unless the value names one",
+     .takes = " (or m, ft): in the delay unit unless the value names one",
      .setter = "SetDelay",
      .lockInput = InDelay,
      .lockOutput = OutDelay,
      .show = ShowDelay,
      .parse = ParseDelay,
      .current = CurrentDelay,
-     .apply = ApplyDelay},
+     .apply = ApplyDelay,
+     .range = DelayRange},
     {.key = "eq.bypass",
      .scope = Scope::Channels,
      .field = "EQ-bypass words (1360, 1362)",

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <set>
+#include <string>
 
 #include "FakeMain.h"
 #include "LChannelEntry.h"
@@ -152,6 +153,23 @@ TEST(SettingTable, TheRangeARowNamesIsTheRangeItTakes) {
                 << s.name << "=" << typed(beyond) << " (" << Takes(*s.row) << ")";
     }
     EXPECT_GT(ranged, 0);
+}
+
+// The delay's range holds in each of its units: the longest delay as the box
+// shows it is taken back, at the last step, and a hundredth more is refused.
+TEST(SettingTable, TheLongestDelayShownInEachUnitIsItsEnd) {
+    FakeMain main;
+    LUnitControl m(main);
+    for (int unit : {kDelayMs, kDelayMeter, kDelayFeet}) {
+        const std::string shown = DelayText(kDelayMaxSamples, unit);
+        const auto top = Parse(m, "in.A.delay", shown);
+        ASSERT_TRUE(top.has_value()) << shown;
+        EXPECT_EQ(top->step, kDelayMaxSamples) << shown;
+        const std::string number = shown.substr(0, shown.find_first_not_of("0123456789."));
+        const std::string beyond =
+            FormatC("%.3f", std::stod(number) + 0.01) + shown.substr(number.size());
+        EXPECT_FALSE(Parse(m, "in.A.delay", beyond).has_value()) << beyond;
+    }
 }
 
 // The panel lock holds a setting as the window disables its control: by the
