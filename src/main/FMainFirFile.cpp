@@ -98,7 +98,8 @@ void TfmMain::sbOpenFirFileInAClick(QObject* sender) {
     auto* nameLabel = Control<QLabel>("lbNowFirName", c);
     auto* tapsLabel = Control<QLabel>("lbNowFirTaps", c);
     auto* bypass = Control<TRzBmpButton>("rzbFirBypass", c);
-    if (!nameLabel || !tapsLabel || !bypass) return;
+    const auto* file = ostrel::settings::Find("fir.file", {c, -1});
+    if (!nameLabel || !tapsLabel || !bypass || !file) return;
     const int g = unitControl->GetLinkCount(c);
     auto read = ChooseAndRead(*this, true);
     if (!read || read->second.error != ostrel::FirFileError::none) return;
@@ -107,21 +108,24 @@ void TfmMain::sbOpenFirFileInAClick(QObject* sender) {
     const int old = unitControl->GetInputFirBypass(c) ? 0 : unitControl->GetInputFirTaps(c);
     if (ReserveFirTaps((count - old) * g)) return;
 
-    std::copy(values.begin(), values.end(), inputFirCoeffs[c].begin());
+    // The file as `in.X.fir.file` takes it: the owner of edits checks it,
+    // loads it into the coefficient arrays of the link group and sends the
+    // FIR name, the coefficients and the bypass word.
     const QString name = QFileInfo(read->first).completeBaseName();
+    const auto verdict = editor->Edit(
+        *file, ostrel::settings::FirFileValue(values, ostrel::NameField(name.toStdString())),
+        "window");
+    if (!verdict.Ok()) {
+        firTapsInUse -= (count - old) * g;
+        if (verdict.refusal == ostrel::settings::Refusal::OverBudget && information)
+            information->ShowInformation(ostrel::sid::InfoErrorFirTaps);
+        return;
+    }
     nameLabel->setText(name);
     tapsLabel->setText(QString::number(count));
-    inputFirTaps[c] = count;
-    editor->Write("window", [&](LUnitControl& m) {
-        m.SetInputFirTaps(c, static_cast<std::uint16_t>(count));
-    });
-    editor->Write("window",
-                  [&](LUnitControl& m) { m.SetFirName(c, ostrel::NameField(name.toStdString())); });
     const unsigned group = unitControl->GetLinkGroupMask(c);
     for (int j = 0; j < 4; ++j) {
         if (!(group & (1u << j))) continue;
-        inputFirTaps[j] = count;
-        if (j != c) std::copy_n(inputFirCoeffs[c].begin(), count, inputFirCoeffs[j].begin());
         if (ostrel::Plot* plot = plots[j].get()) {
             ostrel::PlotSection& s = plot->sections[ostrel::kInputFirSection];
             s.SetFirCoefficients(inputFirCoeffs[j].data(), count);
@@ -130,10 +134,8 @@ void TfmMain::sbOpenFirFileInAClick(QObject* sender) {
             if (plot->plotControl) plot->plotControl->UpdateCurvePage();
         }
     }
-    SendFirCoefficients(c, count);
     bypass->SetDown(false);  // a loaded file is the active filter
     SetCurvePending(c);
-    editor->Write("window", [&](LUnitControl& m) { m.SetInputFirBypass(c, 0); });
 }
 
 void TfmMain::sbOpenFileOut1Click(QObject* sender) {

@@ -242,4 +242,23 @@ void LoadOutputFirFile(LUnitControl& model, int output, std::span<const float> v
     SendFirCoefficients(model.main, output, count);
 }
 
+void LoadInputFirFile(LUnitControl& model, int input, std::span<const float> values,
+                      const unit::Name& name) {
+    if (!unit::IsInput(input) || values.empty() || values.size() > kInputFirMaxTaps) return;
+    const int count = static_cast<int>(values.size());
+    InputFirArrays& coeffs = model.main.InputFirCoeffs();
+    std::copy(values.begin(), values.end(), coeffs[std::size_t(input)].begin());
+    model.SetInputFirTaps(input, static_cast<std::uint16_t>(count));
+    model.SetFirName(input, name);
+    const unsigned group = model.GetLinkGroupMask(input) | (1u << input);
+    for (int j = 0; j < unit::kInputs; ++j) {
+        if (!(group & (1u << j))) continue;
+        model.main.InputFirTaps()[std::size_t(j)] = count;
+        if (j != input)
+            std::copy_n(coeffs[std::size_t(input)].begin(), count, coeffs[std::size_t(j)].begin());
+    }
+    SendFirCoefficients(model.main, input, count);
+    model.SetInputFirBypass(input, 0);
+}
+
 }  // namespace ostrel

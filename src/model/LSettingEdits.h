@@ -95,5 +95,10 @@ void EditTestLevel(LUnitControl& model, int levelByte);
 // every member, then the coefficients of the edited output.
 void LoadOutputFirFile(LUnitControl& model, int output, std::span<const float> values,
                        const unit::Name& name);
+// The same for an input, as its File button loads one: the coefficients go
+// to the input's array, the count to the link group's records, the FIR name
+// and the coefficients are sent, then the group's FIR runs (bypass word 0).
+void LoadInputFirFile(LUnitControl& model, int input, std::span<const float> values,
+                      const unit::Name& name);
 
 }  // namespace ostrel

@@ -75,7 +75,7 @@ std::vector<std::string> FirTypeWords() {
 std::string ShowFirFile(const LUnitControl&, Target) {
     return {};
 }
-Parsed ParseFirFile(std::string_view text, const LUnitControl&, Target, std::string& why) {
+Parsed ParseFirFile(std::string_view text, const LUnitControl&, Target t, std::string& why) {
     const std::string path(text);
     BSTM bytes;
     int error = 0;
@@ -86,7 +86,7 @@ Parsed ParseFirFile(std::string_view text, const LUnitControl&, Target, std::str
         status == FileReadStatus::Ok
             ? ReadFirCoefficientFile(
                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                  false)
+                  unit::IsInput(t.channel))
             : FirFileContents{{}, FirFileError::coefficient};
     if (contents.error != FirFileError::none)
         return Refuse(why, EnglishText(FirFileMessage(contents.error)));
@@ -100,17 +100,21 @@ Value CurrentFirFile(const LUnitControl&, Target) {
 }
 void ApplyFirFile(LUnitControl& m, Target t, const Value& v) {
     unit::Name name{};
-    if (v.step <= 0 || v.step > int(kOutputFirMaxTaps) ||
+    const bool input = unit::IsInput(t.channel);
+    if (v.step <= 0 || v.step > int(input ? kInputFirMaxTaps : kOutputFirMaxTaps) ||
         v.bytes.size() != name.size() + std::size_t(v.step) * sizeof(float))
         return;
     std::copy_n(v.bytes.begin(), name.size(), name.begin());
     std::vector<float> values(std::size_t(v.step));
     std::memcpy(values.data(), v.bytes.data() + name.size(), values.size() * sizeof(float));
+    if (input) return LoadInputFirFile(m, t.channel, values, name);
     LoadOutputFirFile(m, t.channel, values, name);
 }
-// The File button stands in the file column: in mode IIR + FIR, or in
-// mode FIR beside a designer that runs no design.
+// An input's File button is always there. An output's stands in the file
+// column: in mode IIR + FIR, or in mode FIR beside a designer that runs no
+// design.
 std::optional<std::string> BlockedFirFile(const LUnitControl& m, Target t, const Value&) {
+    if (unit::IsInput(t.channel)) return std::nullopt;
     const FIR_PARAM f = m.GetFirParam(t.channel);
     if (f.mode == FIR_PARAM::kModeIir)
         return "the FIR filter is out of the signal path in mode IIR";

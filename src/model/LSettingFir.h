@@ -40,7 +40,7 @@ Range CutRange();
 // The words of fir.type.
 std::vector<std::string> FirTypeWords();
 
-// An output's coefficient file by its path: read and checked as the File
+// A channel's coefficient file by its path: read and checked as its File
 // button reads it; the value holds the FIR name (8 bytes) and the values.
 std::string ShowFirFile(const LUnitControl& m, Target t);
 Parsed ParseFirFile(std::string_view text, const LUnitControl& m, Target t, std::string& why);

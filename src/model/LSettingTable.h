@@ -120,7 +120,7 @@ struct Together {
     bool (*sends)(std::span<const Part>) = nullptr;
 };
 
-// The value of an output's `fir.file`: the coefficients and the FIR name the
+// The value of a channel's `fir.file`: the coefficients and the FIR name the
 // File button gives the filter.
 Value FirFileValue(std::span<const float> values, const unit::Name& name);
 

@@ -505,7 +505,8 @@ TEST(FirFiles, InputFileInALinkGroupOfThree) {
     t.w.firTapsInUse = 4096;
     const std::string path = TempFile("group.csv", Values(300, "-0.5"));
     t.w.chooseFirFile = [&] { return std::optional<std::string>(path); };
-    t.w.Find<QToolButton>("sbOpenFirFileInB")->click();
+    // In B's place the window shows its master A's page: A's File button.
+    t.w.Find<QToolButton>("sbOpenFirFileInA")->click();
     // (300 - 512) x 3 = -636 taps: a give-back, accepted at a full budget.
     EXPECT_EQ(t.w.firTapsInUse, 4096 - 636);
     for (int j : {0, 1, 2}) {
@@ -515,7 +516,7 @@ TEST(FirFiles, InputFileInALinkGroupOfThree) {
     EXPECT_FLOAT_EQ(t.w.inputFirCoeffs[3][0], 1.0f);
     // Only the edited input goes to the processor.
     const auto all = Packets(t.medium);
-    for (const Packet& p : OfCode(all, 0x4E)) EXPECT_EQ(p.payload[0], 1);
+    for (const Packet& p : OfCode(all, 0x4E)) EXPECT_EQ(p.payload[0], 0);
     EXPECT_EQ(OfCode(all, 0x4E).size(), 25u);
     EXPECT_EQ(OfCode(all, 0x4F).size(), 1u);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "LConvert.h"
 #include "LDeviceFacts.h"
 #include "LSettingTable.h"
+#include "TempDir.h"
 
 namespace l_setting_table_test {
 
@@ -170,6 +172,27 @@ TEST(SettingTable, TheLongestDelayShownInEachUnitIsItsEnd) {
             FormatC("%.3f", std::stod(number) + 0.01) + shown.substr(number.size());
         EXPECT_FALSE(Parse(m, "in.A.delay", beyond).has_value()) << beyond;
     }
+}
+
+// A coefficient file is taken as its File button takes it: an input runs up
+// to 2048 values, an output 1024; the FIR name is the file's name.
+TEST(SettingTable, ACoefficientFileFitsTheChannelsLength) {
+    FakeMain main;
+    LUnitControl m(main);
+    testsupport::TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string path = dir.path + "/Long.Tilt.csv";
+    {
+        std::ofstream file(path);
+        for (int k = 0; k < 1500; ++k) file << (k == 0 ? "0.5\n" : "0.001\n");
+    }
+    const auto input = Parse(m, "in.C.fir.file", path);
+    ASSERT_TRUE(input.has_value());
+    EXPECT_EQ(input->step, 1500);
+    EXPECT_EQ(input->bytes.substr(0, 8), std::string("Long.Til"));
+    std::string why;
+    EXPECT_FALSE(Parse(m, "out.2.fir.file", path, &why).has_value());
+    EXPECT_FALSE(why.empty());
 }
 
 // The panel lock holds a setting as the window disables its control: by the

@@ -216,14 +216,16 @@ Drive TestTone(const std::string& key) {
         signaltest::Click(fmTest->bnExit);
     });
 }
-// An output's coefficient file: its File button, the file chosen.
+// A channel's coefficient file: its File button, the file chosen.
 Drive FirFile() {
     return [](ProgramRig& rig, const Edit& e) {
-        ShowChannelPage(rig, e.Channel());
+        const int c = e.Channel();
+        ShowChannelPage(rig, c);
         rig.w->chooseFirFile = [path = e.text]() -> std::optional<std::string> { return path; };
-        apptest::UserClick(rig.Widget(e.Channel() == unit::kInputs
+        apptest::UserClick(rig.Widget(unit::IsInput(c) ? QString("sbOpenFirFileIn") + QChar('A' + c)
+                                      : c == unit::kInputs
                                           ? QString("sbOpenFileOut1")
-                                          : QString("sbOpenFirFileOut%1").arg(e.Channel() - 3)));
+                                          : QString("sbOpenFirFileOut%1").arg(c - 3)));
     };
 }
 
