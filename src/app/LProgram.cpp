@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QIconEngine>
+#include <QPainter>
 #include <QTimer>
+#include <optional>
 #include <string>
 
 #include "FMain.h"
@@ -30,12 +33,48 @@ void TellSettingsProblem(const std::string& detail) {
 }
 
 // The icon of the menu entry (packaging/icons), for every window of the
-// program; the sizes the desktop asks for are scaled from the nearest.
+// program; the sizes the desktop asks for are scaled from the nearest. A file
+// added to a QIcon is decoded at once (some 2 % of the start-up's CPU), and
+// many window systems never ask for the picture: the files are read when
+// something first draws or measures the icon.
+class ProgramIconEngine : public QIconEngine {
+  public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        Files().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Files().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Files().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        return Files().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Files().availableSizes(mode, state);
+    }
+    bool isNull() override { return Files().isNull(); }
+    QString key() const override { return QStringLiteral("ostrel-program-icon"); }
+    QIconEngine* clone() const override { return new ProgramIconEngine(*this); }
+
+  private:
+    const QIcon& Files() {
+        if (!files_) {
+            files_.emplace();
+            for (int size : {48, 128, 256})
+                files_->addFile(QStringLiteral(":/icons/ostrel-editor-%1.png").arg(size),
+                                QSize(size, size));
+        }
+        return *files_;
+    }
+    std::optional<QIcon> files_;
+};
+
 QIcon ProgramIcon() {
-    QIcon icon;
-    for (int size : {48, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/ostrel-editor-%1.png").arg(size), QSize(size, size));
-    return icon;
+    return QIcon(new ProgramIconEngine);
 }
 
 }  // namespace
@@ -62,7 +101,8 @@ TfmMain* CreateProgramWindows() {
     CreatePeqResetDialog();
     CreatePeqImportDialog();
     CreateLockDialogs();
-    CreateLinkSelDialog(*fmMain);
+    // The link window is made when first needed (the Link item, a refresh).
+    fmMain->makeLinkGrid = [main = fmMain] { CreateLinkSelDialog(*main); };
     CreateCopyDialog();
     CreateSignalDialogs();
     return fmMain;

@@ -77,10 +77,15 @@ void CreateSignalDialogs() {
     SetMainAsDialogHost();
     if (fmInOutSelect == nullptr) fmInOutSelect = new TfmInOutSelect;
     if (fmTest == nullptr) fmTest = new TfmTest;
-    if (fmSourceSelect == nullptr) fmSourceSelect = new TfmSourceSelect;
     if (fmMain == nullptr) return;
     fmMain->signalDialogs = &signalDialogs;
-    fmMain->SetMenuHandler("SourceSelect", [] { fmSourceSelect->exec(); });
+    // The source selection takes all it shows (texts, the mask) as it
+    // shows and nothing writes into it while closed: it is made when its
+    // menu item first asks for it.
+    fmMain->SetMenuHandler("SourceSelect", [] {
+        if (fmSourceSelect == nullptr) fmSourceSelect = new TfmSourceSelect;
+        fmSourceSelect->exec();
+    });
     fmMain->SetMenuHandler("InOutSelect", [] { fmInOutSelect->exec(); });
     fmMain->SetMenuHandler("TestTone", [] { fmTest->exec(); });
     fmMain->SetMenuHandler("Rs232Code", [] { Rs232CodeClick(); });

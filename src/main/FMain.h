@@ -624,10 +624,14 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     void ReadAgain();
     // The Link menu item: the link selection window, modal.
     void LinkClick();
-    // The link selection window (src/app creates it at program start); the
-    // refresh presses its grid while it exists. linkSelWindow owns it.
+    // The link selection window; the refresh presses its grid while it
+    // exists. linkSelWindow owns it. src/app hands over makeLinkGrid, which
+    // makes the window (some 2 % of the start-up's CPU) when the Link item or
+    // a refresh first needs it; until then no refresh has had a grid to press.
     ostrel::LLinkGrid* linkGrid = nullptr;
     std::unique_ptr<QObject> linkSelWindow;
+    std::function<void()> makeLinkGrid;
+    ostrel::LLinkGrid* LinkGrid();
 
     // ---- Serial link and traffic windows (FMainCom.cpp) ----
     // The serial traffic lines ("COM W " at each hand-over, "COM R " at each

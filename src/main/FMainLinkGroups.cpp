@@ -147,6 +147,11 @@ void TfmMain::ReadAgain() {
     SendCmd(CM_MCS_CMD(GetDeviceId(), mcs::KeepAlive), true, kFrameFull);
 }
 
+ostrel::LLinkGrid* TfmMain::LinkGrid() {
+    if (linkGrid == nullptr && makeLinkGrid) makeLinkGrid();
+    return linkGrid;
+}
+
 void TfmMain::LinkClick() {
-    if (linkGrid != nullptr) linkGrid->ShowModal();
+    if (auto* grid = LinkGrid()) grid->ShowModal();
 }

@@ -45,6 +45,9 @@ QString RatioText(int p, const char* limitText) {
 }  // namespace
 
 void TfmMain::UpdateAllFromModel(LUnitControl& model) {
+    // The link window is made at the first refresh that may need its grid,
+    // as if it had been there since the start.
+    LinkGrid();
     ResetEqCurvesAll();
     loading = true;
 

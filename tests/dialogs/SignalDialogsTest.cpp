@@ -361,7 +361,9 @@ TEST_F(SignalDialogs, RenderWindows) {
         EXPECT_TRUE(window->grab().save(QDir(dir).filePath(name)));
         window->hide();
     };
-    // The code references are made when their menu item first shows them.
+    // The code references and the source selection are made when their
+    // menu item first shows them.
+    WithModal(w, "SourceSelect", [](QDialog* d) { d->close(); });
     WithModal(w, "Rs232Code", [](QDialog* d) { d->close(); });
     MenuBarItem(w, "ChineseSimplified")->trigger();
     WithModal(w, "Rs232Code", [](QDialog* d) { d->close(); });
