@@ -114,6 +114,7 @@ void LLink::HandOverLocked(const BSTM& frame) {
 
 void LLink::OnData(const std::uint8_t* bytes, std::uint32_t count) {
     if (count == 0) return;
+    bytesHeard_ += count;
     {
         std::lock_guard q(qmutex_);
         // Past the bound the oldest input goes: the framer finds its way back
