@@ -216,8 +216,6 @@ bool LLink::SilenceCounts() const {
 }
 
 bool LLink::OwnerWasBehind() {
-    // A real time-out is long beside any turn of the owner's thread.
-    if (timeScale_ >= 1.0) return false;
     // Bytes that reach the link through the owner's thread (a socket's) and
     // requests it hands over wait in its queue while it is busy: what it had
     // yet to do when the time-out ended is done before this call runs there.
