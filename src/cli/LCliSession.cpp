@@ -21,6 +21,7 @@
 #include "LPassword.h"
 #include "LPresetFile.h"
 #include "LSettingEdits.h"
+#include "LSilenceBudget.h"
 #include "LText.h"
 
 namespace ostrel::cli {
@@ -33,7 +34,6 @@ using Clock = LCliLoop::Clock;
 constexpr auto kTcpConnect = 4000ms;     // the window's connecting time-out over the network
 constexpr auto kUsbNetAttempt = 6000ms;  // the connect window's budget of an attempt
 constexpr auto kSerialAttempt = 10000ms;
-constexpr int kScaledAttemptStretch = 8;     // tests only (LLinkKeeper::TimeScale)
 constexpr std::uint8_t kPanelAlways = 0xFF;  // held whenever the panel lock is in force
 
 // The information box of the device, for the file writers.
@@ -371,16 +371,19 @@ bool Session::Connect() {
     device_.Sequences().readBeyondNames = steps_.read == ReadScope::Everything;
     device_.Sequences().parametersOnly = steps_.read == ReadScope::Parameters;
     device_.StartConnect();
-    // The connect window gives an attempt its budget to find the device. With
-    // a test's time-outs scaled down, the link's time-outs end a silent
-    // attempt first (at most four of the connect's), and they count only the
-    // device's silence (LLink::OwnerWasBehind); the budget counts the wall
-    // clock, and on a loaded machine the turns of this program and of the
-    // device pass for a silence. There the attempt ends on the link's verdict,
-    // the budget stretched to a guard against a peer that keeps it talking.
-    auto budget = inv_.link->kind == LinkKind::Serial ? kSerialAttempt : kUsbNetAttempt;
-    if (device_.Keeper().TimeScale() < 1.0) budget *= kScaledAttemptStretch;
-    loop_.RunUntil([this] { return device_.found || !device_.Running(); }, Clock::now() + budget);
+    // The connect window gives an attempt its budget to find the device,
+    // counted as the link counts its time-outs: the device's silence while
+    // this thread kept up, not this program's late turns on a loaded machine.
+    const auto attemptDone = [this] { return device_.found || !device_.Running(); };
+    LSilenceBudget budget;
+    budget.Start(inv_.link->kind == LinkKind::Serial ? kSerialAttempt : kUsbNetAttempt,
+                 device_.Keeper().BytesHeard(), Clock::now());
+    while (!loop_.RunUntil(attemptDone, budget.NextLook(Clock::now())) &&
+           !LCliLoop::Interrupted()) {
+        const auto now = Clock::now();
+        budget.Look(device_.Keeper().BytesHeard(), now);
+        if (budget.Spent(now)) break;
+    }
     if (LCliLoop::Interrupted()) return false;
     if (!device_.found) {
         device_.NoAnswer();

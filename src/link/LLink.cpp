@@ -114,6 +114,7 @@ void LLink::HandOverLocked(const BSTM& frame) {
 
 void LLink::OnData(const std::uint8_t* bytes, std::uint32_t count) {
     if (count == 0) return;
+    bytesHeard_ += count;
     {
         std::lock_guard q(qmutex_);
         // Past the bound the oldest input goes: the framer finds its way back
@@ -215,8 +216,6 @@ bool LLink::SilenceCounts() const {
 }
 
 bool LLink::OwnerWasBehind() {
-    // A real time-out is long beside any turn of the owner's thread.
-    if (timeScale_ >= 1.0) return false;
     // Bytes that reach the link through the owner's thread (a socket's) and
     // requests it hands over wait in its queue while it is busy: what it had
     // yet to do when the time-out ended is done before this call runs there.

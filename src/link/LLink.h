@@ -69,6 +69,9 @@ class LLink {
     // Frames dropped so far: answers to no request in flight, and frames that
     // did not fit the request in flight.
     std::size_t FramesDropped() const { return framesDropped_; }
+    // Bytes received from the medium so far, dropped ones included: a count
+    // that moves while the device talks (LSilenceBudget).
+    std::uint64_t BytesHeard() const { return bytesHeard_; }
     std::size_t RxPending() const;
     // One received byte, on the worker. Base: reported to the owner as is.
     virtual void OnByte(std::uint8_t byte);
@@ -93,8 +96,9 @@ class LLink {
     // keep-alive's), becomes this share of what is asked, but never shorter
     // than kScaledTimeoutFloorMs (a time-out asked shorter stays as asked).
     // 1 (the default): the time-outs as asked. LLinkKeeper sets it on each
-    // link it opens (LLinkKeeper::SetTimeScale). A scaled time-out that ends
-    // while the owner's thread is behind does not count (OwnerWasBehind).
+    // link it opens (LLinkKeeper::SetTimeScale). A time-out, scaled or not,
+    // that ends while the owner's thread is behind does not count
+    // (OwnerWasBehind).
     void SetTimeScale(double scale);
     // The floor is past the pauses the sequences make on their own (an
     // upload's two 300 ms steps, the unlock prompt's second): a time-out
@@ -181,13 +185,13 @@ class LLink {
     void ThreadProc(std::shared_ptr<Session> session);
     // Whether a time-out of silence is one for the request written last.
     bool SilenceCounts() const;
-    // Scaled time-outs only: whether bytes or a request reached the link
-    // once the owner's thread had caught up with its queue (a call there
-    // and back). The device's bytes reach a network link through that
-    // thread, and a scaled time-out is shorter than the turns a busy window
-    // takes on a loaded machine (seconds, in a sanitizer build beside other
-    // tests): such a silence is the window's, not the device's, and the
-    // time-out starts again instead of writing the request once more.
+    // Whether bytes or a request reached the link once the owner's thread
+    // had caught up with its queue (a call there and back). The device's
+    // bytes reach a network link through that thread, and a time-out of a
+    // second is shorter than the turns a busy window takes on a loaded
+    // machine (seconds, in a sanitizer build beside other work): such a
+    // silence is the window's, not the device's, and the time-out starts
+    // again instead of writing the request once more.
     bool OwnerWasBehind();
     void ProcessRx();
     bool FlushFramer();  // on silence; true when a held frame came out
@@ -241,6 +245,7 @@ class LLink {
     // A damaged answer: the request in flight goes out again at once.
     void ResendAfterFailedTry();
     std::atomic<std::size_t> framesDropped_{0};
+    std::atomic<std::uint64_t> bytesHeard_{0};
     std::atomic<int> dropReportsQueued_{0};  // drop reports posted and not yet handled
 
     BSTM txScratch_;  // worker: copy of the pending request being written

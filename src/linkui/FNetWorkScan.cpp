@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <chrono>
 #include <utility>
 
 #include "SerialPortList.h"
@@ -105,6 +106,11 @@ TfmNetwork::TfmNetwork(LNetworkScanHost& host, QWidget* parent)
         t.timer.setSingleShot(true);
         connect(&t.timer, &QTimer::timeout, this, t.tick);
     }
+    tmBudgetLook.setInterval(
+        static_cast<int>(std::chrono::milliseconds(ostrel::LSilenceBudget::kLook).count()));
+    connect(&tmBudgetLook, &QTimer::timeout, this, [this] {
+        if (BudgetSpent()) tmWatchDogTimer();
+    });
 }
 
 int TfmNetwork::Candidates() const {
@@ -188,9 +194,23 @@ void TfmNetwork::SetButtonsEnabled(bool enabled) {
 }
 
 void TfmNetwork::StopScanTimers() {
-    for (QTimer* t :
-         {&tmConnect, &tmWatchDog, &tmRunUsbConnect, &tmRunNetConnect, &tmRunComConnect})
+    for (QTimer* t : {&tmConnect, &tmWatchDog, &tmBudgetLook, &tmRunUsbConnect, &tmRunNetConnect,
+                      &tmRunComConnect})
         t->stop();
+}
+
+void TfmNetwork::StartBudget(int ms) {
+    budget_.Start(std::chrono::milliseconds(ms), host_.BytesHeard(),
+                  ostrel::LSilenceBudget::Clock::now());
+    tmWatchDog.setInterval(ms);
+    tmWatchDog.start();
+    tmBudgetLook.start();
+}
+
+bool TfmNetwork::BudgetSpent() {
+    const auto now = ostrel::LSilenceBudget::Clock::now();
+    budget_.Look(host_.BytesHeard(), now);
+    return budget_.Spent(now);
 }
 
 QString TfmNetwork::PortText(const QString& port) const {
@@ -240,16 +260,14 @@ void TfmNetwork::StartScan() {
         if (!usb) host_.ActivateClientSocket();
         ShowCounter();
         lblScan->setText(host_.LangString(usb ? "SID_SCAN_USB" : "SID_SCAN_NET"));
-        tmWatchDog.setInterval(usbNetBudgetMs);
-        tmWatchDog.start();
+        StartBudget(usbNetBudgetMs);
         (usb ? tmRunUsbConnect : tmRunNetConnect).start();
     } else if (cbCOM->count() > 0) {
         scanIndex = 1;
         ShowCounter();
         lblScan->setText(PortText(cbCOM->itemText(0)));
         host_.SetComPortName(cbCOM->itemText(0).toStdString());
-        tmWatchDog.setInterval(serialBudgetMs);
-        tmWatchDog.start();
+        StartBudget(serialBudgetMs);
         tmRunComConnect.start();
     } else {
         ShowNoDevice();
@@ -273,7 +291,11 @@ void TfmNetwork::tmRunComConnectTimer() {
 }
 
 void TfmNetwork::tmWatchDogTimer() {
+    // The wall clock has run the budget out; what of it was the device's
+    // silence decides. Not spent yet: the looks end the attempt once it is.
+    if (sender() == &tmWatchDog && !BudgetSpent()) return;
     tmWatchDog.stop();
+    tmBudgetLook.stop();
     tmConnect.start();
 }
 
@@ -283,6 +305,7 @@ void TfmNetwork::tmConnectTimer() {
         // The attempt's budget is over with it: a late tick after a later
         // link loss would otherwise scan on behind the "Link Broken" notice.
         tmWatchDog.stop();
+        tmBudgetLook.stop();
         close();
         return;
     }
@@ -290,6 +313,7 @@ void TfmNetwork::tmConnectTimer() {
     const int port = scanIndex + 1 - extraCandidates;  // from 1 in the sorted list
     if (scanIndex >= Candidates() || port < 1 || port > cbCOM->count()) {
         tmWatchDog.stop();
+        tmBudgetLook.stop();
         SetButtonsEnabled(true);
         ShowNoDevice();
         return;
@@ -299,8 +323,7 @@ void TfmNetwork::tmConnectTimer() {
     const QString name = cbCOM->itemText(port - 1);
     lblScan->setText(PortText(name));
     host_.SetComPortName(name.toStdString());
-    tmWatchDog.setInterval(serialBudgetMs);
-    tmWatchDog.start();
+    StartBudget(serialBudgetMs);
     tmRunComConnect.start();
 }
 

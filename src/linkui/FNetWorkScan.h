@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "LSilenceBudget.h"
+
 class QComboBox;
 class QLabel;
 class QProgressBar;
@@ -47,6 +49,9 @@ class LNetworkScanHost {
     virtual void OpenNetworkSetup() = 0;
     // Closes the progress window when it is shown.
     virtual void CloseProgress() = 0;
+    // The link's count of received bytes (LLink::BytesHeard): an attempt's
+    // budget counts only the device's silence.
+    virtual std::uint64_t BytesHeard() const { return 0; }
 };
 
 class TfmNetwork : public QDialog {
@@ -93,7 +98,9 @@ class TfmNetwork : public QDialog {
     int scanIndex = 0;        // candidate being tried, from 1
     int extraCandidates = 0;  // 1 when a USB or network candidate precedes the serial ports
 
-    // Time budgets of an attempt; tests shorten them.
+    // Time budgets of an attempt; tests shorten them. Each counts as the
+    // link counts its time-outs (LSilenceBudget): tmWatchDog ends the
+    // attempt once the budget is spent, tmBudgetLook looks between.
     int usbNetBudgetMs = kUsbNetBudgetMs;
     int serialBudgetMs = kSerialBudgetMs;
 
@@ -106,6 +113,7 @@ class TfmNetwork : public QDialog {
     QPushButton* btnId = nullptr;
     QTimer tmConnect;
     QTimer tmWatchDog;
+    QTimer tmBudgetLook;
     QTimer tmRunUsbConnect;
     QTimer tmRunNetConnect;
     QTimer tmRunComConnect;
@@ -128,9 +136,14 @@ class TfmNetwork : public QDialog {
     void ShowCounter();
     void ShowNoDevice();
     void StopScanTimers();
+    // Starts an attempt's budget of `ms` (tmWatchDog and its looks).
+    void StartBudget(int ms);
+    // One look at the budget; true when it is spent.
+    bool BudgetSpent();
     QString PortText(const QString& port) const;
 
     LNetworkScanHost& host_;
+    ostrel::LSilenceBudget budget_;
 };
 
 extern TfmNetwork* fmNetwork;

@@ -493,9 +493,11 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     QTimer* tmHostCheck = nullptr;
     // Discovery answers count only while a scan probes and for a short wait
     // after its last probe; any other datagram from the answer port is refused.
+    // Each probe opens the wait and starts tmDiscoveryClose, which closes it.
     static constexpr int kDiscoveryAnswerWaitMs = 1500;
-    std::chrono::steady_clock::time_point discoveryOpenUntil{};
-    bool DiscoveryOpen() const { return std::chrono::steady_clock::now() <= discoveryOpenUntil; }
+    QTimer* tmDiscoveryClose = nullptr;
+    bool discoveryOpen = false;
+    bool DiscoveryOpen() const { return discoveryOpen; }
     // Datagrams refused unread beyond their head (tests and the flood check).
     std::uint64_t udpRefused = 0;
     // The traffic lines go to trafficLog (the traffic window, see FMainCom.cpp).

@@ -22,9 +22,6 @@
 
 namespace {
 
-// The timer that ends the wait for discovery answers (CreateNetwork).
-constexpr const char* kDiscoveryClose = "tmDiscoveryClose";
-
 QHostAddress ToHost(const netd::Ipv4& a) {
     return QHostAddress(static_cast<quint32>(a[0]) << 24 | static_cast<quint32>(a[1]) << 16 |
                         static_cast<quint32>(a[2]) << 8 | a[3]);
@@ -157,13 +154,13 @@ void TfmMain::CreateNetwork() {
     // answers already in the socket are taken (one batch, as a flood gets;
     // the socket's own signal may come after this timer's): a window thread
     // that was busy when the wait ran out has not made the device late.
-    auto* discoveryClose = new QTimer(this);
-    discoveryClose->setObjectName(kDiscoveryClose);
-    discoveryClose->setSingleShot(true);
-    discoveryClose->setInterval(kDiscoveryAnswerWaitMs);
-    connect(discoveryClose, &QTimer::timeout, this, [this] {
+    tmDiscoveryClose = new QTimer(this);
+    tmDiscoveryClose->setObjectName("tmDiscoveryClose");
+    tmDiscoveryClose->setSingleShot(true);
+    tmDiscoveryClose->setInterval(kDiscoveryAnswerWaitMs);
+    connect(tmDiscoveryClose, &QTimer::timeout, this, [this] {
         if (IdUDPServer && IdUDPServer->hasPendingDatagrams()) IdUDPServerUDPRead();
-        discoveryOpenUntil = {};
+        discoveryOpen = false;
     });
 
     networkSetupHost = std::make_unique<MainNetworkSetupHost>(*this);
@@ -337,10 +334,9 @@ void TfmMain::DiscoveryAnswer(const netd::Ipv4& source) {
 }
 
 void TfmMain::SendDiscovery() {
-    // Open until the closing timer has run (kDiscoveryClose above).
-    discoveryOpenUntil = std::chrono::steady_clock::time_point::max();
-    if (auto* close = findChild<QTimer*>(kDiscoveryClose, Qt::FindDirectChildrenOnly))
-        close->start();
+    // Open until the closing timer has run (tmDiscoveryClose above).
+    discoveryOpen = true;
+    tmDiscoveryClose->start();
     const BSTM request = netd::DiscoveryRequest();
     // Without a multicast route this fails; the probe below still goes out.
     IdUDPServer->writeDatagram(Bytes(request.data(), request.size()),

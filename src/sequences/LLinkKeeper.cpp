@@ -232,6 +232,11 @@ void LLinkKeeper::SetKeepAliveOff(bool off) {
     if (LLink* link = ActiveLink()) link->SetKeepAliveOff(off);
 }
 
+std::uint64_t LLinkKeeper::BytesHeard() const {
+    const LLink* link = ActiveLink();
+    return link ? link->BytesHeard() : 0;
+}
+
 int LLinkKeeper::LinkTimeoutMs() const {
     const LLink* link = ActiveLink();
     return link ? static_cast<int>(link->GetTimeout()) : 0;

@@ -192,10 +192,6 @@ class ProgramRig : public maintest::SimNetSide {
         EXPECT_TRUE(Started());
         TfmMain::DefaultNetSettings().deviceAddress = startAddress;
         w = ostrel::CreateProgramWindows();
-        // The scan gives the network six seconds, enough for a processor;
-        // a loaded machine running sanitized tests side by side can take
-        // longer to connect, and these tests are not about that budget.
-        if (fmNetwork) fmNetwork->usbNetBudgetMs = 25000;
         w->UseHidBackend(std::make_unique<devsim::FakeHidBackend>());
         w->listSerialPorts = [] { return std::vector<std::string>{}; };
         Join(*w);

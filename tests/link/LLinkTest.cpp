@@ -165,8 +165,9 @@ TEST_F(NetLink, ReceivedBytesDoNotResetTheRetryCount) {
     ASSERT_TRUE(link.Open());
     const BSTM a = Request(0x2C);
     link.SendFrameEx(a, true);
-    ASSERT_TRUE(writer.WaitForCount(2, 3s));  // one resend: retry count 1
-    Inject(Reply(0x2C, BSTM(10, 0)));         // a late reply
+    // The owner's thread turns meanwhile: a time-out counts once it has caught up.
+    ASSERT_TRUE(PumpUntil([&] { return writer.Count() >= 2; }));  // one resend: retry count 1
+    Inject(Reply(0x2C, BSTM(10, 0)));                             // a late reply
     ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == 1; }));
     // The buffer still holds the request: the silence resends it once more
     // (retry 2) and then reports, 3 writes in all. A reset count would make 4.
@@ -374,7 +375,7 @@ TEST_F(NetLink, TheLateAnswerToAnIdleResendIsNoReplyToTheNextRequest) {
     ASSERT_TRUE(writer.WaitForCount(1, 3s));
     Inject(statusReply);
     ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == 1; }));
-    ASSERT_TRUE(writer.WaitForCount(2, 3s));  // written again on silence
+    ASSERT_TRUE(PumpUntil([&] { return writer.Count() >= 2; }));  // written again on silence
     link.SetTimeout(60'000);
     link.SetMaxRetries(0);
     const std::size_t written = writer.Count() + 1;

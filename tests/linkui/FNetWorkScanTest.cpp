@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <thread>
 
 #include "FNetWorkScan.h"
 #include "TestPump.h"
@@ -142,6 +143,24 @@ TEST(NetWorkScan, TheNetworkComesFirstWithItsOwnBudgetAndAReportedFailureMovesOn
     EXPECT_TRUE(s.NoDevice());
     // No budget is left running behind "No Device found.".
     EXPECT_FALSE(s.window.tmWatchDog.isActive());
+}
+
+// The attempt's budget counts the device's silence while the window kept up:
+// a turn of the window's thread busy past the whole budget spends one look's
+// worth of it; a silent device then ends the attempt once the budget is spent.
+TEST(NetWorkScan, ABusyTurnOfTheWindowDoesNotSpendTheBudget) {
+    Scan s;
+    s.host.usb = true;
+    s.window.usbNetBudgetMs = 1000;
+    s.window.btnOKClick();
+    std::this_thread::sleep_for(1500ms);  // the busy turn
+    QCoreApplication::processEvents();
+    ASSERT_EQ(s.host.attempts.size(), 1u);
+    EXPECT_FALSE(s.window.tmConnect.isActive()) << "the busy turn ended the attempt";
+    EXPECT_TRUE(s.ButtonsDisabled());
+    ASSERT_TRUE(PumpUntil([&] { return s.ButtonsEnabled(); }));
+    EXPECT_TRUE(s.NoDevice());
+    EXPECT_EQ(s.host.disconnects, 1);
 }
 
 TEST(NetWorkScan, NothingToTryEndsAfterOneStep) {
