@@ -34,8 +34,11 @@ using servicetest::Json;
 namespace {
 
 bool DeviceHoldsTheModel(ProgramRig& rig) {
+    // A link lost meanwhile (the modal watch names it) ends the wait as a
+    // failure, not as an access through the link that is gone.
     return RunUntil([&] {
-        return !rig.w->netLink()->IsBusy() && rig.Device([&](devsim::DeviceSim& d) {
+        const auto* link = rig.w->netLink();
+        return link && !link->IsBusy() && rig.Device([&](devsim::DeviceSim& d) {
             return d.image == rig.w->unitControl->image;
         });
     });

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 
 namespace testsupport {
 
@@ -16,8 +17,21 @@ bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limi
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.start(1);
+    // The limit counts the time this thread was given, not the wall's. With
+    // the tick, a turn of the loop comes at least every millisecond: a longer
+    // gap is a loaded machine holding the thread (or one long turn of a
+    // handler), and counts as kLongestTurnMs at most. The window's own
+    // timers run on this thread and are held with it, so a limit that
+    // counted the hold would end a wait the program had no time to finish
+    // (a scan of four 100 ms steps seen failing a 5 s limit under ASan).
+    // A wait that never ends still ends: every turn counts.
+    constexpr qint64 kLongestTurnMs = 50;
+    qint64 counted = 0, last = 0;
     while (!pred()) {
-        if (t.elapsed() > limit.count()) return false;
+        const qint64 now = t.elapsed();
+        counted += std::min(now - last, kLongestTurnMs);
+        last = now;
+        if (counted > limit.count()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;

@@ -11,6 +11,8 @@ namespace testsupport {
 using namespace std::chrono_literals;
 
 // Runs the event loop until pred holds or the limit passes; returns pred().
+// The limit counts the time the loop was given: a loaded machine holding the
+// test's thread (and the window's timers with it) does not use it up.
 bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = 5s);
 
 // Runs the event loop for the whole time (for "nothing more happens" checks).
