@@ -427,9 +427,15 @@ TEST_P(CliRefusal, ARefusalEndsTheCommandWithStatusOneAndTheRequestNamed) {
         odd.request = code;
         odd.occurrence = span.first;  // the first of the work
         odd.twist = Twist::Refused;
-        cases.push_back({odd, Hex(code) + " #" + std::to_string(odd.occurrence) + " refused"});
+        Case c{odd, Hex(code) + " #" + std::to_string(odd.occurrence) + " refused"};
+        // The real time-outs, in every case: a refusal waits for none of
+        // them, and a scaled one would let a loaded machine's hold of the
+        // simulator (it runs in this process) pass for a silence; the resent
+        // request's second answer would then be taken for the next one's,
+        // as the link pairs answers, and the refusal named on the next.
+        c.realTimeOuts = true;
+        cases.push_back(c);
     }
-    // The real time-outs: a refusal waits for none of them.
     RunAndCheck(command, cases, Twist::Refused, [&](const Case& c, const Outcome& o) {
         EXPECT_EQ(o.result.status, 1);
         const char* name = mcs::RequestName(c.odd.request);
