@@ -377,11 +377,11 @@ bool Session::Connect() {
     const auto attemptDone = [this] { return device_.found || !device_.Running(); };
     LSilenceBudget budget;
     budget.Start(inv_.link->kind == LinkKind::Serial ? kSerialAttempt : kUsbNetAttempt,
-                 device_.Keeper().BytesHeard(), Clock::now());
+                 device_.Keeper().AnswersHeard(), Clock::now());
     while (!loop_.RunUntil(attemptDone, budget.NextLook(Clock::now())) &&
            !LCliLoop::Interrupted()) {
         const auto now = Clock::now();
-        budget.Look(device_.Keeper().BytesHeard(), now);
+        budget.Look(device_.Keeper().AnswersHeard(), now);
         if (budget.Spent(now)) break;
     }
     if (LCliLoop::Interrupted()) return false;

@@ -114,7 +114,6 @@ void LLink::HandOverLocked(const BSTM& frame) {
 
 void LLink::OnData(const std::uint8_t* bytes, std::uint32_t count) {
     if (count == 0) return;
-    bytesHeard_ += count;
     {
         std::lock_guard q(qmutex_);
         // Past the bound the oldest input goes: the framer finds its way back
@@ -483,6 +482,7 @@ bool LLink::DeliverFrame(const BSTM& frame) {
         DropFrame(frame, verdict);
         return true;
     }
+    ++answersHeard_;
     const LCmd reply(frame, kFrameFull);
     const LCmd asked(pairing_.Request(), kFrameFull);
     Clock::time_point sent;

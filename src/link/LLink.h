@@ -69,9 +69,9 @@ class LLink {
     // Frames dropped so far: answers to no request in flight, and frames that
     // did not fit the request in flight.
     std::size_t FramesDropped() const { return framesDropped_; }
-    // Bytes received from the medium so far, dropped ones included: a count
-    // that moves while the device talks (LSilenceBudget).
-    std::uint64_t BytesHeard() const { return bytesHeard_; }
+    // Frames taken as the answer of a request so far: a count that moves
+    // while the device answers (LSilenceBudget).
+    std::uint64_t AnswersHeard() const { return answersHeard_; }
     std::size_t RxPending() const;
     // One received byte, on the worker. Base: reported to the owner as is.
     virtual void OnByte(std::uint8_t byte);
@@ -245,7 +245,7 @@ class LLink {
     // A damaged answer: the request in flight goes out again at once.
     void ResendAfterFailedTry();
     std::atomic<std::size_t> framesDropped_{0};
-    std::atomic<std::uint64_t> bytesHeard_{0};
+    std::atomic<std::uint64_t> answersHeard_{0};
     std::atomic<int> dropReportsQueued_{0};  // drop reports posted and not yet handled
 
     BSTM txScratch_;  // worker: copy of the pending request being written

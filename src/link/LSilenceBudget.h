@@ -7,9 +7,11 @@
 // device that answered in time. The owner looks at the budget every kLook; a
 // look later than kLook and a timer's ordinary lateness (kLookLate) finds the
 // thread was behind, and the slice counts only that much. A slice in which
-// the link heard bytes does not count.
-// A peer that keeps talking without ever completing the connect is ended by
-// the guard: kGuardFactor budgets of the wall clock.
+// the device answered a request does not count (the connect is moving, only
+// slowly); bytes that pair with no request do not stop the budget, so a
+// talkative stranger on the port is given up on in time.
+// A peer that keeps answering without ever completing the connect is ended
+// by the guard: kGuardFactor budgets of the wall clock.
 
 #include <algorithm>
 #include <chrono>
@@ -24,7 +26,7 @@ class LSilenceBudget {
     static constexpr std::chrono::milliseconds kLookLate{50};
     static constexpr int kGuardFactor = 8;
 
-    // `heard`: the link's count of received bytes (LLink::BytesHeard) now.
+    // `heard`: the link's count of answers (LLink::AnswersHeard) now.
     void Start(std::chrono::milliseconds budget, std::uint64_t heard, Clock::time_point now) {
         budget_ = budget;
         heard_ = heard;

@@ -200,7 +200,7 @@ void TfmNetwork::StopScanTimers() {
 }
 
 void TfmNetwork::StartBudget(int ms) {
-    budget_.Start(std::chrono::milliseconds(ms), host_.BytesHeard(),
+    budget_.Start(std::chrono::milliseconds(ms), host_.AnswersHeard(),
                   ostrel::LSilenceBudget::Clock::now());
     tmWatchDog.setInterval(ms);
     tmWatchDog.start();
@@ -209,7 +209,7 @@ void TfmNetwork::StartBudget(int ms) {
 
 bool TfmNetwork::BudgetSpent() {
     const auto now = ostrel::LSilenceBudget::Clock::now();
-    budget_.Look(host_.BytesHeard(), now);
+    budget_.Look(host_.AnswersHeard(), now);
     return budget_.Spent(now);
 }
 

@@ -49,9 +49,9 @@ class LNetworkScanHost {
     virtual void OpenNetworkSetup() = 0;
     // Closes the progress window when it is shown.
     virtual void CloseProgress() = 0;
-    // The link's count of received bytes (LLink::BytesHeard): an attempt's
+    // The link's count of answers (LLink::AnswersHeard): an attempt's
     // budget counts only the device's silence.
-    virtual std::uint64_t BytesHeard() const { return 0; }
+    virtual std::uint64_t AnswersHeard() const { return 0; }
 };
 
 class TfmNetwork : public QDialog {

@@ -54,7 +54,7 @@ class ConnectWindowSide : public QObject, public LNetworkScanHost, public ostrel
     void CloseProgress() override {
         if (main_.progress) main_.progress->Close();
     }
-    std::uint64_t BytesHeard() const override { return main_.links.BytesHeard(); }
+    std::uint64_t AnswersHeard() const override { return main_.links.AnswersHeard(); }
 
     // LConnectWindow
     void ContinueScan(std::uint8_t mode) override { window_->ContinueScan(mode); }

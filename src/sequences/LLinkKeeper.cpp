@@ -232,9 +232,9 @@ void LLinkKeeper::SetKeepAliveOff(bool off) {
     if (LLink* link = ActiveLink()) link->SetKeepAliveOff(off);
 }
 
-std::uint64_t LLinkKeeper::BytesHeard() const {
+std::uint64_t LLinkKeeper::AnswersHeard() const {
     const LLink* link = ActiveLink();
-    return link ? link->BytesHeard() : 0;
+    return link ? link->AnswersHeard() : 0;
 }
 
 int LLinkKeeper::LinkTimeoutMs() const {

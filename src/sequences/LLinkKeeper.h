@@ -125,8 +125,8 @@ class LLinkKeeper : public LSequenceLink, public LLinkOwner {
     void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode = kFrameFull);
     // The link the send path uses, or null.
     LLink* ActiveLink() const;
-    // The active link's count of received bytes (LLink::BytesHeard); 0 with none.
-    std::uint64_t BytesHeard() const;
+    // The active link's count of answers (LLink::AnswersHeard); 0 with none.
+    std::uint64_t AnswersHeard() const;
     // The link is one of those held now.
     bool Owns(LLinkId link) const;
     // Accepts 1..254 only (false, nothing changed, for anything else):

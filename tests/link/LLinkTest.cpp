@@ -300,11 +300,14 @@ TEST_F(NetLink, AFrameThatAnswersNothingInFlightIsDroppedAndAsksForNothing) {
     EXPECT_EQ(owner.frames.size(), 1u);
     EXPECT_TRUE(owner.errors.empty());  // three misfits: within the retries
     EXPECT_EQ(link.FramesDropped(), 1 + strays.size());
+    // A connect's budget counts only answers as the device's voice (LSilenceBudget).
+    EXPECT_EQ(link.AnswersHeard(), 1u);
     BSTM answer(15, ' ');
     answer[0] = 3;
     Inject(Reply(0x29, answer));
     ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == 2; }));
     EXPECT_EQ(owner.frames[1].bytes, Reply(0x29, answer));
+    EXPECT_EQ(link.AnswersHeard(), 2u);
 }
 
 TEST_F(NetLink, MoreMisfitsThanTheRetriesEndTheLinkWithoutWaitingForTheTimeOuts) {

@@ -45,10 +45,10 @@ TEST(SilenceBudget, CountsTheDevicesSilenceWhileTheOwnerKeptUp) {
         {"silent, looks a little late", 140ms, 0, 6020ms},
         // A thread 250 ms late at every look: each counts 150 ms.
         {"silent, the owner behind", 350ms, 0, 14000ms},
-        {"the device talks at every other look", 100ms, 2, 11900ms},
-        // A peer that never stops talking: the guard, eight budgets.
-        {"the device talks at every look", 100ms, 1, 48000ms},
-        {"talking, the owner behind", 700ms, 1, 48300ms},
+        {"the device answers at every other look", 100ms, 2, 11900ms},
+        // A peer that never stops answering: the guard, eight budgets.
+        {"the device answers at every look", 100ms, 1, 48000ms},
+        {"answering, the owner behind", 700ms, 1, 48300ms},
     };
     for (const BudgetCase& c : cases) {
         SCOPED_TRACE(c.what);
