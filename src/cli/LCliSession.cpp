@@ -453,7 +453,7 @@ bool Session::ImportBands() {
     if (inv_.dryRun) {
         // The bands as the processor holds them now, for the report; nothing is sent.
         current_.clear();
-        for (int b = 0; b < PeqBandCount(inv_.channel); ++b)
+        for (int b = 0; b < unit::BandCount(inv_.channel); ++b)
             current_.push_back(
                 {b, model.GetPeqBand(inv_.channel, b), model.GetPeqBandBypass(inv_.channel, b)});
         gainAfter_ = PreampGainPosition(*import_, *gainBefore_, reason);

@@ -24,7 +24,7 @@ int TapsWithin(std::span<const float> coefficients, int taps) {
 // The sections of channel c as the window's plot holds them after a full
 // refresh (its band, FIR, low-cut and high-cut routines, in that order).
 void FillSections(Plot& plot, const LUnitControl& model, LMainServices& services, int c) {
-    const int bands = std::min(PeqBandCount(c), kOutputFirSection);
+    const int bands = std::min(unit::BandCount(c), kOutputFirSection);
     for (int b = 0; b < bands; ++b) {
         const PEQ_PARAM p = model.GetPeqBand(c, b);
         SetBandSection(plot.sections[std::size_t(b)], CodeToGain(p.gain), IndexToFreq(p.freq),

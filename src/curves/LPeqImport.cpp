@@ -1,15 +1,19 @@
 #include "LPeqImport.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 
+#include "LChannelEntry.h"
+#include "LChannelName.h"
 #include "LCmd.h"
 #include "LConvert.h"
 #include "LLanguage.h"
 #include "LPeqTables.h"
 #include "LSettingEdits.h"
+#include "LSettingTable.h"
 #include "LText.h"
 #include "LUnitControl.h"
 
@@ -439,10 +443,6 @@ std::string PeqImportResult::Message() const {
     return line > 0 ? "line " + std::to_string(line) + ": " + error : error;
 }
 
-int PeqBandCount(int channel) {
-    return channel < 4 ? 8 : 9;
-}
-
 PeqImportResult ImportPeqText(std::string_view text, int channel, const PeqImportOptions& options) {
     PeqImportResult result;
     auto refuse = [&](int line, PeqReason why) {
@@ -514,9 +514,10 @@ PeqImportResult ImportPeqText(std::string_view text, int channel, const PeqImpor
         if (!reader.ReadFilter(lineNo, *body, filter, why)) return refuse(lineNo, why);
         if (!filter) continue;
         ++filters;
-        if (filters > PeqBandCount(channel))
-            return refuse(lineNo, {"TOO_MANY",
-                                   {ChannelWords(channel), std::to_string(PeqBandCount(channel))}});
+        if (filters > unit::BandCount(channel))
+            return refuse(
+                lineNo,
+                {"TOO_MANY", {ChannelWords(channel), std::to_string(unit::BandCount(channel))}});
         ImportedBand band;
         band.band = filters - 1;
         if (!FitBand(*filter, options.processorValues, band, why)) return refuse(lineNo, why);
@@ -533,7 +534,8 @@ std::vector<PeqBandTarget> PeqImportTargets(const PeqImport& import, bool resetR
     std::vector<PeqBandTarget> targets;
     for (const ImportedBand& b : import.bands) targets.push_back({b.band, b.device, b.bypass});
     if (resetRest)
-        for (int b = static_cast<int>(import.bands.size()); b < PeqBandCount(import.channel); ++b)
+        for (int b = static_cast<int>(import.bands.size()); b < unit::BandCount(import.channel);
+             ++b)
             targets.push_back({b, LUnitControl::GetDefaultPeqBand(import.channel, b), true});
     return targets;
 }
@@ -559,25 +561,19 @@ std::vector<PeqBandTarget> PeqEditorSends(const LUnitControl& model, int channel
     return sends;
 }
 
-double ChannelGainDb(int position) {
-    return position >= -200 ? position * 0.1 : -20.0 + (position + 200) * 0.5;
-}
-
-std::optional<int> ChannelGainPosition(double db) {
-    if (!(std::fabs(db) < 1000)) return std::nullopt;  // nothing to round, and no overflow
-    const long p = db >= -20 ? std::lround(db * 10) : -200 + std::lround((db + 20) * 2);
-    if (p < -280 || p > 120) return std::nullopt;
-    return static_cast<int>(p);
-}
-
 std::optional<PeqReason> PeqPanelLockHolds(const PeqImport& import, std::uint8_t lockMask,
                                            std::uint8_t inputFlags, std::uint8_t outputFlags) {
     if (!(lockMask & lockbits::PanelInForce)) return std::nullopt;
-    const bool input = import.channel < 4;
-    const std::uint8_t flags = input ? inputFlags : outputFlags;
-    if (flags & (input ? lockbits::InPeq : lockbits::OutPeq))
-        return PeqReason{"LOCK_EQ", {ChannelWords(import.channel)}};
-    if (import.preampDb && (flags & (input ? lockbits::InGain : lockbits::OutGain)))
+    // The import edits the channel's bands and, with a preamp, its gain: held
+    // as the lock holds those settings of the channel.
+    const std::array<std::uint8_t, 3> flags{inputFlags, outputFlags, 0};
+    auto holds = [&](std::string_view key) {
+        const settings::Setting* s =
+            settings::Find(ChannelName(import.channel) + "." + std::string(key));
+        return s && settings::PanelLockHolds(*s, flags);
+    };
+    if (holds("peq.1.freq")) return PeqReason{"LOCK_EQ", {ChannelWords(import.channel)}};
+    if (import.preampDb && holds("gain"))
         return PeqReason{"LOCK_GAIN", {ChannelWords(import.channel)}};
     return std::nullopt;
 }
@@ -585,8 +581,8 @@ std::optional<PeqReason> PeqPanelLockHolds(const PeqImport& import, std::uint8_t
 std::optional<int> PreampGainPosition(const PeqImport& import, int currentPosition,
                                       PeqReason& why) {
     if (!import.preampDb) return currentPosition;
-    const double db = ChannelGainDb(currentPosition) + *import.preampDb;
-    const auto position = ChannelGainPosition(db);
+    const double db = GainDb(currentPosition) + *import.preampDb;
+    const auto position = GainPosition(db);
     if (!position)
         why = {"PREAMP_RANGE", {FormatC("%+.1f", *import.preampDb), FormatC("%.1f", db)}};
     return position;

@@ -122,9 +122,6 @@ struct PeqImportResult {
     std::string Message() const;
 };
 
-// Bands of a channel: 8 for an input, 9 for an output.
-int PeqBandCount(int channel);
-
 // Reads, maps and snaps the text for `channel` (0..11), and rates the result.
 PeqImportResult ImportPeqText(std::string_view text, int channel,
                               const PeqImportOptions& options = {});
@@ -163,10 +160,6 @@ std::vector<PeqBandTarget> PeqEditorSends(const LUnitControl& model, int channel
                                           const std::vector<PeqBandTarget>& targets);
 
 // ---- The channel gain that "Preamp:" changes (slider positions -280..120) ----
-// dB of a gain slider position: 0.1 dB steps down to -20 dB, 0.5 dB below.
-double ChannelGainDb(int position);
-// The position nearest to `db`; nothing beyond -60..+12 dB (by more than half a step).
-std::optional<int> ChannelGainPosition(double db);
 // The channel gain position after the import's preamp, from `currentPosition`
 // (the same when the file has no preamp); nothing, and why, when it would
 // leave -60..+12 dB.

@@ -82,7 +82,7 @@ std::string ExportPeqText(const LUnitControl& model, int channel, std::string_vi
     // such text mean them: they play the bands as the processor does.
     std::string out =
         "Filter Settings file\n\nEqualiser: Ostrel\nNotes: " + std::string(channelName) + "\n";
-    for (int b = 0; b < PeqBandCount(channel); ++b) {
+    for (int b = 0; b < unit::BandCount(channel); ++b) {
         const PEQ_PARAM p = model.GetPeqBand(channel, b);
         const BandShape c =
             CookbookShapeOfProcessor(p.type, IndexToFreq(p.freq), CodeToGain(p.gain), PeqQAt(p.q));

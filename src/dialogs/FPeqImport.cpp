@@ -114,7 +114,7 @@ void TfmPeqImport::FormShow() {
     cbProcessorValues->setEnabled(!text_.empty());
     cbResetRest->setText(LangText("SID_EQ_IMPORT_RESET"));
     cbResetRest->setEnabled(static_cast<int>(import_.bands.size()) <
-                            ostrel::PeqBandCount(import_.channel));
+                            unit::BandCount(import_.channel));
     btnOK->setText(LangText("SID_EQ_IMPORT_OK"));
     btnCancel->setText(LangText("SID_EQ_IMPORT_CANCEL"));
     FitTitle();

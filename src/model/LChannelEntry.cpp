@@ -52,6 +52,17 @@ std::string GainText(int position) {
     return MixGainText(position);
 }
 
+double GainDb(int position) {
+    return position >= -200 ? position * 0.1 : -20.0 + (position + 200) * 0.5;
+}
+
+std::optional<int> GainPosition(double db) {
+    if (!(std::fabs(db) < 1000)) return std::nullopt;  // nothing to round, and no overflow
+    const long p = db >= -20 ? std::lround(db * 10) : -200 + std::lround((db + 20) * 2);
+    if (p < kGainMinPosition || p > kGainMaxPosition) return std::nullopt;
+    return static_cast<int>(p);
+}
+
 std::optional<int> DecideGainEntry(std::string_view typed, int currentPosition) {
     std::string text(typed);
     StripSuffixGroup(text, kSuffixDb);
@@ -61,12 +72,11 @@ std::optional<int> DecideGainEntry(std::string_view typed, int currentPosition) 
     if (std::count(text.begin(), text.end(), '-') > 1) return std::nullopt;
     const auto shaped = GainTextRule(std::move(text));
     if (!shaped) return std::nullopt;
-    const double db = std::clamp(ReadDecimal(*shaped), -60.0, 12.0);
-    // The text holds at most one decimal here, so rounding the tenths gives
-    // the exact decimal cut; truncating the double would turn 2.3 into 2.2.
-    int position = static_cast<int>(std::lround(db * 10.0));
-    if (position < -200) position = (position + 200) / 5 - 200;
-    return ChangedPosition(position, currentPosition);
+    // The text holds at most one decimal here, and below -20 dB a half: the
+    // nearest step is the exact decimal cut (truncating the double would turn
+    // 2.3 into 2.2).
+    return ChangedPosition(GainPosition(std::clamp(ReadDecimal(*shaped), -60.0, 12.0)),
+                           currentPosition);
 }
 
 std::string DelayText(int samples, int unit) {

@@ -19,6 +19,11 @@ inline constexpr SuffixGroup kSuffixFeet{{"ft", "Ft", "fT", "FT"}, 4, 2, false};
 // ---- Channel gain: slider kGainMinPosition..kGainMaxPosition (LDeviceFacts.h) ----
 // "+12.0dB", "-20.5dB": the text of every gain box and of the refresh.
 std::string GainText(int position);
+// The dB a position stands for: 0.1 dB steps down to -20 dB, 0.5 dB below.
+double GainDb(int position);
+// The position nearest to `db` on those steps; nothing beyond -60..+12 dB
+// (by more than half a step).
+std::optional<int> GainPosition(double db);
 // The slider position a typed gain names; nullopt when the text is refused
 // or names the position the slider already has (the box is then restored).
 // A value beyond -60 or +12 dB is taken as the limit.

@@ -10,10 +10,6 @@ void SetBit16(Image& img, std::size_t at, int bit, bool on) {
     WriteU16(img, at, w);
 }
 
-int SideIndex(int channel) {
-    return IsInput(channel) ? channel : channel - kInputs;
-}
-
 bool ApplyParameterPacket(Image& image, std::uint8_t code, std::span<const std::uint8_t> p) {
     const int ch = p.empty() ? -1 : p[0];
     auto field = [&](std::size_t inOff, std::size_t outOff) {
@@ -46,10 +42,7 @@ bool ApplyParameterPacket(Image& image, std::uint8_t code, std::span<const std::
             if (IsChannel(ch) && band >= 0 && band < BandCount(ch) && p.size() >= 9) {
                 copy(field(kInPeq, kOutPeq) + PEQ_PARAM::kSize * static_cast<std::size_t>(band), 2,
                      PEQ_PARAM::kSize);
-                const std::size_t mask =
-                    IsInput(ch) ? kInputBandBypass + 2u * static_cast<std::size_t>(ch)
-                                : kOutputBandBypass + 2u * static_cast<std::size_t>(SideIndex(ch));
-                SetBit16(image, mask, band, p[8] != 0);
+                SetBit16(image, BandBypassOffset(ch), band, p[8] != 0);
             }
             return true;
         }
@@ -65,11 +58,11 @@ bool ApplyParameterPacket(Image& image, std::uint8_t code, std::span<const std::
             return true;
         case mcs::Mute:
             if (IsChannel(ch) && p.size() >= 2)
-                SetBit16(image, IsInput(ch) ? kInputMute : kOutputMute, SideIndex(ch), p[1] != 0);
+                SetBit16(image, IsInput(ch) ? kInputMute : kOutputMute, SideBit(ch), p[1] != 0);
             return true;
         case mcs::EqBypass:
             if (IsChannel(ch) && p.size() >= 2)
-                SetBit16(image, IsInput(ch) ? kInputEqBypass : kOutputEqBypass, SideIndex(ch),
+                SetBit16(image, IsInput(ch) ? kInputEqBypass : kOutputEqBypass, SideBit(ch),
                          p[1] != 0);
             return true;
         case mcs::Matrix:  // low byte of the output's MixMask

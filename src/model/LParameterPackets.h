@@ -20,6 +20,5 @@ bool ApplyParameterPacket(Image& image, std::uint8_t code, std::span<const std::
 // Bit `bit` of the 16-bit word at `at`.
 void SetBit16(Image& image, std::size_t at, int bit, bool on);
 // Side-relative index of a channel (input c, output c - 4).
-int SideIndex(int channel);
 
 }  // namespace unit

@@ -192,9 +192,7 @@ PEQ_PARAM LUnitControl::GetDefaultPeqBand(int channel, int band) {
 
 bool LUnitControl::GetPeqBandBypass(int channel, int band) const {
     if (!IsChannel(channel) || band < 0 || band >= BandCount(channel)) return false;
-    const std::size_t at = IsInput(channel) ? kInputBandBypass + 2 * channel
-                                            : kOutputBandBypass + 2 * (channel - kInputs);
-    return (Word(at) >> band) & 1;
+    return (Word(BandBypassOffset(channel)) >> band) & 1;
 }
 
 GATE_PARAM LUnitControl::GetGateParam(int input) const {

@@ -92,9 +92,7 @@ bool LUnitControl::LoadPresetImage(std::span<const std::uint8_t> body, LInformat
     for (int c = 0; c < unit::kChannels; ++c) {
         const bool input = unit::IsInput(c);
         const std::size_t r = unit::RecordOffset(c);
-        const std::uint16_t bypass = input
-                                         ? Word(unit::kInputBandBypass + 2 * c)
-                                         : Word(unit::kOutputBandBypass + 2 * (c - unit::kInputs));
+        const std::uint16_t bypass = Word(unit::BandBypassOffset(c));
         for (int b = 0; b < unit::BandCount(c); ++b) {
             const std::size_t at =
                 r + (input ? unit::kInPeq : unit::kOutPeq) + PEQ_PARAM::kSize * b;

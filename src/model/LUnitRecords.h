@@ -111,6 +111,11 @@ inline int SideBit(int channel) {
 inline int BandCount(int channel) {
     return IsInput(channel) ? kInputBands : kOutputBands;
 }
+// Offset of a channel's band-bypass word: bit b set, band b bypassed.
+inline std::size_t BandBypassOffset(int channel) {
+    return (IsInput(channel) ? kInputBandBypass : kOutputBandBypass) +
+           2 * static_cast<std::size_t>(SideBit(channel));
+}
 // Offset of a channel's record in the image (the channel must be valid).
 inline std::size_t RecordOffset(int channel) {
     return IsInput(channel) ? kInputRecords + kInputRecordSize * channel

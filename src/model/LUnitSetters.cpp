@@ -9,10 +9,6 @@
 using namespace unit;
 
 namespace {
-std::size_t BandBypassOffset(int channel) {
-    return IsInput(channel) ? kInputBandBypass + 2 * channel
-                            : kOutputBandBypass + 2 * (channel - kInputs);
-}
 std::uint16_t WithBit(std::uint16_t word, int bit, bool on) {
     const auto m = static_cast<std::uint16_t>(1u << bit);
     return static_cast<std::uint16_t>(on ? (word | m) : (word & ~m));

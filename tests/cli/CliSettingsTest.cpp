@@ -18,6 +18,7 @@
 #include "LSettingEdits.h"
 #include "LSettingTable.h"
 #include "LUnitControl.h"
+#include "SweepRows.h"
 #include "TestPaths.h"
 
 namespace clitest {
@@ -240,6 +241,33 @@ TEST(CliSettings, AnEditTheWindowCannotMakeNowIsRefusedBeforeAnythingIsSent) {
     }
 }
 
+// What the first processor holds before `show`: every preset the simulator
+// keeps, recalled (0 is the factory's), and every setting moved off its
+// default, as a preset file sent with `write` and in the live image beyond
+// what a preset file holds (test tone, delay unit, interfaces).
+struct Source {
+    std::string what;
+    std::vector<std::string> command;  // run on the first processor; "@/moved.prs" the file
+    bool liveMoved = false;            // the moved image put in the live image
+    int preset = -1;                   // the preset recalled
+};
+
+std::vector<Source> Sources() {
+    std::vector<Source> rows{{"every setting moved, live", {}, true},
+                             {"every setting moved, a preset file", {"write", "@/moved.prs"}}};
+    devsim::DeviceSim d;
+    journey::SetUpDevice(d);
+    std::vector<int> presets{0};
+    for (int n = 1; n <= devsim::DeviceSim::kPresets; ++n)
+        if (d.presets[static_cast<std::size_t>(n - 1)].present) presets.push_back(n);
+    // Under a sanitizer one stored preset stands for the rest: each recalls
+    // and shows along the same path (SweepRows.h).
+    if (!testsupport::EverySweepRow()) presets.resize(std::min<std::size_t>(presets.size(), 2));
+    for (int n : presets)
+        rows.push_back({"preset " + std::to_string(n), {"recall", std::to_string(n)}, false, n});
+    return rows;
+}
+
 TEST(CliSettings, ShowThenSetFileGivesTheSecondProcessorTheFirstsSettings) {
     const LUnitControl moved = MovedModel();
     const LUnitControl fresh(quietMain);
@@ -251,29 +279,62 @@ TEST(CliSettings, ShowThenSetFileGivesTheSecondProcessorTheFirstsSettings) {
             EXPECT_NE(s.row->show(moved, s.target), s.row->show(fresh, s.target)) << s.name;
         }
     EXPECT_LE(ostrel::CountFirTapsInUse(moved), ostrel::kFirTapBudget);
+    TempDir dir;
+    devsim::DeviceSim::FirImage noCoefficients;
+    noCoefficients.fill(0xFF);
+    ASSERT_TRUE(
+        WriteBytes(dir.Path("moved.prs"), journey::PresetFileOf(moved.image, noCoefficients)));
 
-    Sim first(Medium::Net, [&](devsim::DeviceSim& d) {
-        journey::SetUpDevice(d);
-        std::copy(moved.image.begin() + 2, moved.image.end(), d.image.begin() + 2);
-    });
-    Sim second(Medium::Net, [](devsim::DeviceSim& d) {
-        journey::SetUpDevice(d);
-        ShortInputFilters(d.image);
-    });
-    const OstrelResult shown = Ostrel({first.Link(), "show"});
-    ASSERT_EQ(shown.status, 0) << shown.Describe();
-    ASSERT_EQ(Lines(shown.out).size(), shownCount);
-    const OstrelResult set = Ostrel({second.Link(), "set", "--file", "-"}, shown.out);
-    ASSERT_EQ(set.status, 0) << set.Describe();
-    const unit::Image want = first.Device([](devsim::DeviceSim& d) { return d.image; });
-    const unit::Image got = second.Device([](devsim::DeviceSim& d) { return d.image; });
-    for (std::size_t at = 0; at < unit::kImageSize; ++at)
-        if (!NoSetting(at)) {
-            EXPECT_EQ(int(got[at]), int(want[at])) << "image byte " << at;
+    for (const Source& source : Sources()) {
+        SCOPED_TRACE(source.what);
+        Sim first(Medium::Net, [&](devsim::DeviceSim& d) {
+            journey::SetUpDevice(d);
+            if (source.liveMoved)
+                std::copy(moved.image.begin() + 2, moved.image.end(), d.image.begin() + 2);
+        });
+        Sim second(Medium::Net, [](devsim::DeviceSim& d) {
+            journey::SetUpDevice(d);
+            ShortInputFilters(d.image);
+        });
+        if (!source.command.empty()) {
+            std::vector<std::string> args{first.Link()};
+            for (const std::string& a : InFolder(dir, source.command)) args.push_back(a);
+            const OstrelResult r = Ostrel(args);
+            ASSERT_EQ(r.status, 0) << r.Describe();
         }
-    const OstrelResult again = Ostrel({second.Link(), "show"});
-    ASSERT_EQ(again.status, 0) << again.Describe();
-    EXPECT_EQ(again.out, shown.out);
+        const unit::Image want = first.Device([](devsim::DeviceSim& d) { return d.image; });
+        const OstrelResult shown = Ostrel({first.Link(), "show"});
+        ASSERT_EQ(shown.status, 0) << shown.Describe();
+        ASSERT_EQ(Lines(shown.out).size(), shownCount);
+        if (source.preset >= 0) {
+            EXPECT_EQ(want, first.Device([&](devsim::DeviceSim& d) {
+                return source.preset == 0 ? LUnitControl::DefaultImage()
+                                          : d.presets[std::size_t(source.preset - 1)].image;
+            }));
+        } else {
+            // The moved settings arrive as moved: all, or those a preset file
+            // holds, its delays shown in the processor's own unit.
+            LUnitControl expect(quietMain);
+            expect.image = moved.image;
+            expect.image[unit::kDelayUnit] = want[unit::kDelayUnit];
+            for (const Setting& s : ostrel::settings::All())
+                if (!s.row->writeOnly && (source.liveMoved || ostrel::settings::InPresetFile(s))) {
+                    const std::string line =
+                        "\n" + s.name + "=" + s.row->show(expect, s.target) + "\n";
+                    EXPECT_NE(("\n" + shown.out).find(line), std::string::npos) << s.name;
+                }
+        }
+        const OstrelResult set = Ostrel({second.Link(), "set", "--file", "-"}, shown.out);
+        ASSERT_EQ(set.status, 0) << set.Describe();
+        const unit::Image got = second.Device([](devsim::DeviceSim& d) { return d.image; });
+        for (std::size_t at = 0; at < unit::kImageSize; ++at)
+            if (!NoSetting(at)) {
+                EXPECT_EQ(int(got[at]), int(want[at])) << "image byte " << at;
+            }
+        const OstrelResult again = Ostrel({second.Link(), "show"});
+        ASSERT_EQ(again.status, 0) << again.Describe();
+        EXPECT_EQ(again.out, shown.out);
+    }
 }
 
 // The edits the window and ostrel once made apart, each through the one

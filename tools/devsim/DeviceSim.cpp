@@ -441,10 +441,8 @@ void DeviceSim::CopyChannel(int s, int d) {
     using namespace unit;
     if (!IsChannel(s) || !IsChannel(d) || IsInput(s) != IsInput(d)) return;
     const bool in = IsInput(s);
-    const int si = SideIndex(s), di = SideIndex(d);
-    const std::size_t bypass = in ? kInputBandBypass : kOutputBandBypass;
-    WriteU16(image, bypass + 2u * static_cast<std::size_t>(di),
-             ReadU16(image, bypass + 2u * static_cast<std::size_t>(si)));
+    const int si = SideBit(s), di = SideBit(d);
+    WriteU16(image, BandBypassOffset(d), ReadU16(image, BandBypassOffset(s)));
     for (std::size_t word : {in ? kInputMute : kOutputMute, in ? kInputEqBypass : kOutputEqBypass})
         SetBit16(image, word, di, (ReadU16(image, word) >> si) & 1);
     const std::size_t from = in ? 8 : 18, to = in ? 88 : 104;
