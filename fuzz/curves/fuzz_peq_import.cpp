@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "LPeqImport.h"
+#include "LUnitRecords.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         const auto& bands = r.import->bands;
-        if (bands.empty() || int(bands.size()) > ostrel::PeqBandCount(channel)) std::abort();
+        if (bands.empty() || int(bands.size()) > unit::BandCount(channel)) std::abort();
         for (const ostrel::ImportedBand& b : bands)
             if (b.device.freq > 300 || b.device.gain > 240 || b.device.q > 100 ||
                 b.device.type > 10)
