@@ -420,7 +420,12 @@ TEST_F(Peq, DraggingABandMovesItAndSendsEveryPosition) {
     EXPECT_EQ(Sent().back(), PeqFrame(4, 2, 240, 0, 35, 0));
     Mouse(plot, QEvent::MouseMove, plot->width() - 1, 2);
     EXPECT_EQ(Sent().back(), PeqFrame(4, 2, 240, 300, 35, 0));
-    Pump(15ms);
+    // The band's boxes follow at the window's next turn, however late a
+    // loaded machine gives it.
+    PumpUntil([&] {
+        return C<TCurvyEdit>("cvdEqFreq", 4)->text() == "20.16KHz" &&
+               C<TCurvyEdit>("cvdEqGain", 4)->text() == "+12.0dB";
+    });
     EXPECT_EQ(C<TCurvyEdit>("cvdEqFreq", 4)->text(), "20.16KHz");
     EXPECT_EQ(C<TCurvyEdit>("cvdEqGain", 4)->text(), "+12.0dB");
     EXPECT_DOUBLE_EQ(peq->GetGainValue(2), 12.0);
