@@ -98,7 +98,9 @@ class MainDialogHost : public LDialogHost {
         if (fmMain != nullptr) fmMain->EditSetting(key, -1, step, index);
     }
     QLabel* MainLabel(const QString& name) const override {
-        return fmMain != nullptr ? fmMain->Find<QLabel>(name) : nullptr;
+        // The refresh that asks the interface window for its badges holds
+        // the main window's lookups: the badges' page is made for them.
+        return fmMain != nullptr ? fmMain->FindMakingPage<QLabel>(name) : nullptr;
     }
 };
 

@@ -35,51 +35,63 @@ LPresetList::LPresetList(bool recall, const char* objectName)
     }
 
     QGroupBox* group = nullptr;
-    QVBoxLayout* inner = BuildGroupColumn(group, {14, 12, 14, 12}, 10);
+    column_ = BuildGroupColumn(group, {14, 12, 14, 12}, 10);
     lPresetSelect = new QLabel(group);
     lPresetSelect->setObjectName(QStringLiteral("lPresetSelect"));
     QFont bold = lPresetSelect->font();
     bold.setBold(true);
     lPresetSelect->setFont(bold);
-    inner->addWidget(lPresetSelect);
-
-    vledPresetName = new QTableWidget(Rows(), 2, group);
-    vledPresetName->setObjectName(QStringLiteral("vledPresetName"));
-    vledPresetName->verticalHeader()->hide();
-    vledPresetName->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    vledPresetName->setSelectionMode(QAbstractItemView::SingleSelection);
-    vledPresetName->setSelectionBehavior(QAbstractItemView::SelectItems);
-    vledPresetName->setColumnWidth(0, 69);
-    vledPresetName->setColumnWidth(1, 125);
-    vledPresetName->horizontalHeader()->setStretchLastSection(true);
-    vledPresetName->verticalHeader()->setDefaultSectionSize(20);
-    vledPresetName->setFixedSize(69 + 125 + 20, 20 * 12 + 24);
-    QFont mono(QStringLiteral("Monospace"));
-    mono.setStyleHint(QFont::TypeWriter);
-    vledPresetName->setFont(mono);
-    for (int row = 0; row < Rows(); ++row) {
-        auto* key = new QTableWidgetItem;
-        key->setFlags(Qt::ItemIsEnabled);  // the key column is fixed: only names are chosen
-        vledPresetName->setItem(row, 0, key);
-        auto* value = new QTableWidgetItem;
-        value->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        vledPresetName->setItem(row, 1, value);
-        ShowRow(row);
-    }
-    inner->addWidget(vledPresetName);
+    column_->addWidget(lPresetSelect);
 
     auto* buttons = new QHBoxLayout;
     bnCancel = MakeButton("bnCancel", group);
     buttons->addStretch();
     buttons->addWidget(bnCancel);
-    inner->addLayout(buttons);
+    column_->addLayout(buttons);
+    connect(bnCancel, &QPushButton::clicked, this, &LPresetList::bnCancelClick);
+}
+
+QTableWidget* LPresetList::vledPresetName() {
+    if (grid_ != nullptr) return grid_;
+    QWidget* group = lPresetSelect->parentWidget();
+    grid_ = new QTableWidget(Rows(), 2, group);
+    grid_->setObjectName(QStringLiteral("vledPresetName"));
+    grid_->verticalHeader()->hide();
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid_->setColumnWidth(0, 69);
+    grid_->setColumnWidth(1, 125);
+    grid_->horizontalHeader()->setStretchLastSection(true);
+    grid_->verticalHeader()->setDefaultSectionSize(20);
+    grid_->setFixedSize(69 + 125 + 20, 20 * 12 + 24);
+    QFont mono(QStringLiteral("Monospace"));
+    mono.setStyleHint(QFont::TypeWriter);
+    grid_->setFont(mono);
+    for (int row = 0; row < Rows(); ++row) {
+        auto* key = new QTableWidgetItem;
+        key->setFlags(Qt::ItemIsEnabled);  // the key column is fixed: only names are chosen
+        grid_->setItem(row, 0, key);
+        auto* value = new QTableWidgetItem;
+        value->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        grid_->setItem(row, 1, value);
+        ShowRow(row);
+    }
+    // Between the caption and the buttons (which take no focus).
+    column_->insertWidget(1, grid_);
 
     // The column does not matter: a click on a key chooses its row too.
-    connect(vledPresetName, &QTableWidget::cellClicked, this,
+    connect(grid_, &QTableWidget::cellClicked, this,
             [this](int row, int) { vledPresetNameSelectCell(row + 1); });
-    connect(vledPresetName, &QTableWidget::cellActivated, this,
+    connect(grid_, &QTableWidget::cellActivated, this,
             [this](int row, int) { vledPresetNameSelectCell(row + 1); });
-    connect(bnCancel, &QPushButton::clicked, this, &LPresetList::bnCancelClick);
+    return grid_;
+}
+
+void LPresetList::setVisible(bool visible) {
+    // Built before the dialog shows its children, so it shows with them.
+    if (visible) vledPresetName();
+    LDialogFrame::setVisible(visible);
 }
 
 int LPresetList::Rows() const {
@@ -91,10 +103,11 @@ void LPresetList::FormShow() {
     setWindowTitle(LangText(key));
     lPresetSelect->setText(LangText(key));
     bnCancel->setText(LangText("SID_CANCEL"));
-    vledPresetName->setHorizontalHeaderLabels({LangText("SID_PST_NUM"), LangText("SID_PST_NAME")});
+    QTableWidget* grid = vledPresetName();
+    grid->setHorizontalHeaderLabels({LangText("SID_PST_NUM"), LangText("SID_PST_NAME")});
     // Every showing starts without a chosen row, so that any row can be chosen.
-    vledPresetName->clearSelection();
-    vledPresetName->setCurrentItem(nullptr);
+    grid->clearSelection();
+    grid->setCurrentItem(nullptr);
 }
 
 void LPresetList::SetPresetName(int row, const std::string& text) {
@@ -115,10 +128,11 @@ std::string LPresetList::PresetName(int row) const {
 }
 
 void LPresetList::ShowRow(int row) {
+    // Before the grid is built the text alone keeps the name.
+    if (grid_ == nullptr) return;
     const std::size_t at = std::size_t(row) * kLineSize;
-    if (QTableWidgetItem* key = vledPresetName->item(row, 0))
-        key->setText(NameText(text_.substr(at, 8)));
-    if (QTableWidgetItem* value = vledPresetName->item(row, 1))
+    if (QTableWidgetItem* key = grid_->item(row, 0)) key->setText(NameText(text_.substr(at, 8)));
+    if (QTableWidgetItem* value = grid_->item(row, 1))
         value->setText(NameText(text_.substr(at + 9, 16)));
 }
 

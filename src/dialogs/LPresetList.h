@@ -10,6 +10,7 @@
 
 class QLabel;
 class QTableWidget;
+class QVBoxLayout;
 
 class LPresetList : public LDialogFrame, public LPresetNameList {
     Q_OBJECT
@@ -34,9 +35,17 @@ class LPresetList : public LDialogFrame, public LPresetNameList {
     // Closes the list.
     void bnCancelClick();
 
+    // The grid of keys and names (vledPresetName). A list is made at start
+    // and mostly never opened: the grid is built when the list first shows
+    // or when it is first asked for here.
+    QTableWidget* vledPresetName();
+    // Whether the grid is built yet.
+    bool HasPresetGrid() const { return grid_ != nullptr; }
+
     QLabel* lPresetSelect;
-    QTableWidget* vledPresetName;
     QPushButton* bnCancel;
+
+    void setVisible(bool visible) override;
 
   protected:
     // recall: the list starts with the factory preset F00.
@@ -47,4 +56,6 @@ class LPresetList : public LDialogFrame, public LPresetNameList {
     void ShowRow(int row);
     bool recall_;
     std::string text_;
+    QVBoxLayout* column_;
+    QTableWidget* grid_ = nullptr;
 };

@@ -97,7 +97,6 @@ TfmNetwork::TfmNetwork(LNetworkScanHost& host, QWidget* parent)
         void (TfmNetwork::*tick)();
     };
     for (const Timer& t : {Timer{tmConnect, kStepMs, &TfmNetwork::tmConnectTimer},
-                           Timer{tmWatchDog, kUsbNetBudgetMs, &TfmNetwork::tmWatchDogTimer},
                            Timer{tmRunUsbConnect, kStepMs, &TfmNetwork::tmRunUsbConnectTimer},
                            Timer{tmRunNetConnect, kStepMs, &TfmNetwork::tmRunNetConnectTimer},
                            Timer{tmRunComConnect, kStepMs, &TfmNetwork::tmRunComConnectTimer},
@@ -108,9 +107,7 @@ TfmNetwork::TfmNetwork(LNetworkScanHost& host, QWidget* parent)
     }
     tmBudgetLook.setInterval(
         static_cast<int>(std::chrono::milliseconds(ostrel::LSilenceBudget::kLook).count()));
-    connect(&tmBudgetLook, &QTimer::timeout, this, [this] {
-        if (BudgetSpent()) tmWatchDogTimer();
-    });
+    connect(&tmBudgetLook, &QTimer::timeout, this, &TfmNetwork::tmBudgetLookTimer);
 }
 
 int TfmNetwork::Candidates() const {
@@ -194,16 +191,14 @@ void TfmNetwork::SetButtonsEnabled(bool enabled) {
 }
 
 void TfmNetwork::StopScanTimers() {
-    for (QTimer* t : {&tmConnect, &tmWatchDog, &tmBudgetLook, &tmRunUsbConnect, &tmRunNetConnect,
-                      &tmRunComConnect})
+    for (QTimer* t :
+         {&tmConnect, &tmBudgetLook, &tmRunUsbConnect, &tmRunNetConnect, &tmRunComConnect})
         t->stop();
 }
 
 void TfmNetwork::StartBudget(int ms) {
     budget_.Start(std::chrono::milliseconds(ms), host_.AnswersHeard(),
                   ostrel::LSilenceBudget::Clock::now());
-    tmWatchDog.setInterval(ms);
-    tmWatchDog.start();
     tmBudgetLook.start();
 }
 
@@ -290,11 +285,10 @@ void TfmNetwork::tmRunComConnectTimer() {
     host_.ConnectCom();
 }
 
-void TfmNetwork::tmWatchDogTimer() {
-    // The wall clock has run the budget out; what of it was the device's
-    // silence decides. Not spent yet: the looks end the attempt once it is.
-    if (sender() == &tmWatchDog && !BudgetSpent()) return;
-    tmWatchDog.stop();
+void TfmNetwork::tmBudgetLookTimer() {
+    // What of the time so far was the device's silence decides: the attempt
+    // ends at the first look that finds the budget spent.
+    if (!BudgetSpent()) return;
     tmBudgetLook.stop();
     tmConnect.start();
 }
@@ -304,7 +298,6 @@ void TfmNetwork::tmConnectTimer() {
     if (scanMode == 1) {
         // The attempt's budget is over with it: a late tick after a later
         // link loss would otherwise scan on behind the "Link Broken" notice.
-        tmWatchDog.stop();
         tmBudgetLook.stop();
         close();
         return;
@@ -312,7 +305,6 @@ void TfmNetwork::tmConnectTimer() {
     host_.Disconnect();
     const int port = scanIndex + 1 - extraCandidates;  // from 1 in the sorted list
     if (scanIndex >= Candidates() || port < 1 || port > cbCOM->count()) {
-        tmWatchDog.stop();
         tmBudgetLook.stop();
         SetButtonsEnabled(true);
         ShowNoDevice();

@@ -69,6 +69,8 @@ class TfmNetwork : public QDialog {
     // Shows "Link Broken" a step later and closes the progress window.
     void LinkBroken();
     bool IsDeviceFound() const { return scanMode != 0; }
+    // The budget of the attempt under way (or of the last one).
+    int AttemptBudgetMs() const { return static_cast<int>(budget_.Budget().count()); }
     // Shows the window modally unless it already shows; returns when it closes.
     void ShowModal();
 
@@ -78,7 +80,7 @@ class TfmNetwork : public QDialog {
     void btnExitClick();
     void btnIdClick();
     void tmConnectTimer();
-    void tmWatchDogTimer();
+    void tmBudgetLookTimer();
     void tmRunUsbConnectTimer();
     void tmRunNetConnectTimer();
     void tmRunComConnectTimer();
@@ -99,8 +101,8 @@ class TfmNetwork : public QDialog {
     int extraCandidates = 0;  // 1 when a USB or network candidate precedes the serial ports
 
     // Time budgets of an attempt; tests shorten them. Each counts as the
-    // link counts its time-outs (LSilenceBudget): tmWatchDog ends the
-    // attempt once the budget is spent, tmBudgetLook looks between.
+    // link counts its time-outs (LSilenceBudget): tmBudgetLook looks at the
+    // budget every LSilenceBudget::kLook and ends the attempt once it is spent.
     int usbNetBudgetMs = kUsbNetBudgetMs;
     int serialBudgetMs = kSerialBudgetMs;
 
@@ -112,7 +114,6 @@ class TfmNetwork : public QDialog {
     QPushButton* btnExit = nullptr;
     QPushButton* btnId = nullptr;
     QTimer tmConnect;
-    QTimer tmWatchDog;
     QTimer tmBudgetLook;
     QTimer tmRunUsbConnect;
     QTimer tmRunNetConnect;
@@ -136,7 +137,7 @@ class TfmNetwork : public QDialog {
     void ShowCounter();
     void ShowNoDevice();
     void StopScanTimers();
-    // Starts an attempt's budget of `ms` (tmWatchDog and its looks).
+    // Starts an attempt's budget of `ms` and its looks.
     void StartBudget(int ms);
     // One look at the budget; true when it is spent.
     bool BudgetSpent();

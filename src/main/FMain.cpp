@@ -25,21 +25,31 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
     QFont f("Tahoma");
     f.setPixelSize(11);
     setFont(f);
+    overlayShown.fill(true);
     links.sequences = sequences.get();
     sequences->events = &settleOnRead;
     ConnectSequenceTimers();
     BuildShell();
-    for (int ch = 0; ch < 12; ++ch) BuildChannelPage(ch);
+    // Input A's and output 1's pages draw the overview curves shown at
+    // start; the other channel pages are made when first needed.
+    for (int ch : {0, 4}) {
+        BuildChannelPage(ch);
+        channelPageMade[static_cast<std::size_t>(ch)] = true;
+    }
     BuildGainPage();
     BuildDelayPage();
-    BuildDynamicsPages();
-    BuildMatrixPage();
+    // The dynamics and matrix pages are made when first needed; their
+    // widgets then go here in the focus chain, the matrix page's after the
+    // dynamics pages'.
+    dynamicsTabAfter = previousInFocusChain();
+    matrixTabAfter = previousInFocusChain();
     BuildMenus();
     // Index every named control once; later lookups by name are hash hits.
     for (QObject* o : findChildren<QObject*>()) {
         const QString name = o->objectName();
         if (!name.isEmpty() && !controlIndex.contains(name)) controlIndex.insert(name, o);
     }
+    NoteChannelPageNames();
     CreateShellFace();
     FormCreate();
 }
@@ -54,6 +64,8 @@ TfmMain::~TfmMain() {
 }
 
 void TfmMain::FormCreate() {
+    // The pages not made yet get what this writes when they are made.
+    const PageHold hold(*this);
     const QString title =
         QString::fromUtf8(ostrel::ProductTitle) + ' ' + QString::fromUtf8(ostrel::ProductVersion);
     setWindowTitle(title);
@@ -75,14 +87,16 @@ void TfmMain::FormCreate() {
     extraHeight = 0;
 
     for (int i = 0; i < static_cast<int>(plots.size()); ++i) {
+        if (i < unit::kChannels && !ChannelPageMade(i)) continue;  // made with its page
+        if (i == kSideChainPlot && !dynamicsPagesMade) continue;   // the compressor page's
         plots[i] = std::make_unique<ostrel::Plot>(PlotControl(i));
         plots[i]->SetPhaseMode(false);
     }
     CreateCurveControls();
+    dynamicsPlotsTabAfter = previousInFocusChain();
     CreateDynamicsPages();
     CreatePeqEditing();
     CreatePeqImport();
-    CreateMatrixPage();
     CreateFirDesign();
     CreateFirFiles();
     CreateChannelEditing();

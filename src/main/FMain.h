@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <array>
@@ -138,8 +139,47 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     }
     // Looks a name up once and remembers it: the window holds some thousand
     // objects and the handlers look controls up by name all the time.
+    // A name of a page not made yet makes that page first.
     QObject* FindControl(const QString& name) const;
+    // As FindControl, making the name's page even while a pass holds the
+    // lookups: for another window that writes into a page when the pass
+    // asks it to (the interface window's badges on the matrix page).
+    template <class T>
+    T* FindMakingPage(const QString& name) {
+        if (const int page = UnmadePageOf(name); page >= 0) EnsurePage(page);
+        return Find<T>(name);
+    }
     static QString ChannelSuffixQ(int channel);
+    // The channel pages are made when first shown or first asked for a
+    // control (two of them at start: the overview curves of input A and
+    // output 1 are drawn from their pages). Making one wires it and shows
+    // the model, the language, the window size and the lock as they stand.
+    void EnsureChannelPage(int channel);
+    bool ChannelPageMade(int channel) const {
+        return unit::IsChannel(channel) && channelPageMade[static_cast<std::size_t>(channel)];
+    }
+    // The matrix page likewise, by the page switch or a lookup: nothing at
+    // start draws from it.
+    void EnsureMatrixPage();
+    bool MatrixPageMade() const { return matrixPageMade; }
+    // The gate, compressor and limiter pages as one, by the page switch of
+    // any of them, a lookup or anything that draws on them: their handlers
+    // keep their state in the pages' controls.
+    void EnsureDynamicsPages();
+    bool DynamicsPagesMade() const { return dynamicsPagesMade; }
+    // While one lives, lookups pass over the pages not made yet instead of
+    // making them: the passes over every channel (refresh, layout, language,
+    // meters, lock) write a page when it is made.
+    class PageHold {
+      public:
+        explicit PageHold(const TfmMain& w) : w_(w) { ++w_.pageHolds; }
+        ~PageHold() { --w_.pageHolds; }
+        PageHold(const PageHold&) = delete;
+        PageHold& operator=(const PageHold&) = delete;
+
+      private:
+        const TfmMain& w_;
+    };
     ostrel::LMyFFTDrawHpLp6dB* PlotControl(int index) const;
 
     int currentPage = 14;  // 0..3 InA..InD, 4..11 Out1..Out8, 12 Comp, 13 Delay, 14 Gain,
@@ -161,6 +201,7 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     // Curve objects 0..11 channels, 12 input overview, 13 output overview,
     // 14 side-chain EQ; each draws on its plot control.
     std::array<std::unique_ptr<ostrel::Plot>, 15> plots;
+    static constexpr int kSideChainPlot = 14;  // made with the compressor page
     // Level meters, DSP load, menu lock (FMainFace.cpp). The window's own
     // LMainFace is `face` unless a test put another there.
     void CreateShellFace();
@@ -191,12 +232,106 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     void BuildDynamicsPages();
     void BuildMatrixPage();
     void BuildMenus();
-    void ApplyLayout(int width, int height);
     // Binds the buttons of the window's fixed frame to their handlers.
     void ConnectFrameControls();
     QWidget* mainArea = nullptr;  // rzgMain
     std::map<QString, QMetaObject::Connection> menuHandlers;
     mutable QHash<QString, QPointer<QObject>> controlIndex;
+    // The channel page a name belongs to while that page is not made; -1 otherwise.
+    int UnmadePageOf(const QString& name) const;
+    // The channel page whose control the name is (made or not); -1 for none.
+    int ChannelPageOfName(const QString& name) const;
+    // Takes the names of the pages made at start as those of every page.
+    void NoteChannelPageNames();
+    // Wires a channel page made after the start and writes into it what the
+    // passes over every channel wrote into the pages made.
+    void CatchUpChannelPage(int channel);
+    std::array<bool, unit::kChannels> channelPageMade{};
+    bool pagesMadeLate = false;
+    bool matrixPageMade = false;
+    // The focus chain's last widget before the matrix page's when every page
+    // was made at start: a matrix page made later goes back there.
+    QPointer<QWidget> matrixTabAfter;
+    // The channel-name labels of the matrix page take clicks once the
+    // dialogs exist; a page made later takes them when it is made.
+    bool channelNameClicks = false;
+    // The page a name is a control of, made or not (a channel 0..11, the
+    // matrix page, or kPageComp for the three dynamics pages), and whether
+    // that page is made; -1 for none.
+    int PageOfName(const QString& name) const;
+    bool PageMade(int page) const;
+    void EnsurePage(int page);
+    // Every name the matrix page's builder gives (FMainPagesDynamics.cpp).
+    static bool IsMatrixPageName(const QString& name);
+    // As CatchUpChannelPage, for the matrix page.
+    void CatchUpMatrixPage();
+    // The model's routes, mix gains and channel names on the matrix page.
+    void ShowMatrixPage(const LUnitControl& model);
+    void ApplyMatrixLock();
+    bool dynamicsPagesMade = false;
+    // A refresh after the start has drawn the dynamics curves (and chosen
+    // their channels): a page made later draws them too.
+    bool dynamicsCurvesDrawn = false;
+    QPointer<QWidget> dynamicsTabAfter;
+    // Likewise for the transfer plots their handlers make.
+    QPointer<QWidget> dynamicsPlotsTabAfter;
+    // Every name the dynamics pages' builder and their handlers give
+    // (FMainPagesDynamics.cpp).
+    static bool IsDynamicsPageName(const QString& name);
+    // As CatchUpChannelPage, for the three dynamics pages.
+    void CatchUpDynamicsPages();
+    // The model's values of a channel on the dynamics pages, and the curves
+    // of input A and output 1 when `curves` (FMainRefresh.cpp).
+    void ShowDynamicsRows(const LUnitControl& model, int channel, bool curves);
+    // The page titles as the language pass writes them.
+    void SetDynamicsTitles();
+    // The last levels on the dynamics pages' meters (pageMeters).
+    void ShowDynamicsMeters();
+    // Whether a channel's clip lamp can light: a compressor or limiter ratio
+    // above 1:1, and for an output a limiter threshold below +20 dB.
+    bool LevelLampArmed(int channel) const;
+    // Moves a page's widgets made late to follow `previous` in the focus chain.
+    void PlaceInTabOrder(QWidget* previous, const QList<QWidget*>& page);
+    // The widgets under a page's boxes (named group boxes).
+    QList<QWidget*> BoxWidgets(std::span<const char* const> boxes) const;
+    // Runs a page's builder: the widgets it made under the boxes, each
+    // named one in the lookup index.
+    QList<QWidget*> BuildUnderBoxes(std::span<const char* const> boxes, void (TfmMain::*build)());
+    // The language's captions on the widgets under the boxes (the first of
+    // a name).
+    void CaptionBoxes(std::span<const char* const> boxes);
+    mutable int pageHolds = 0;
+    // The names of an input's and an output's page without their suffix.
+    std::array<QSet<QString>, 2> channelPageBases;
+    // What the passes over every channel leave for a page not made yet, kept
+    // here where no control of it holds it: the level meters as the last
+    // reply set them (segments, lamp), an overlay toggle hidden while its
+    // channel follows a master, the panel lock's flag bytes last applied.
+    std::array<std::pair<int, int>, unit::kChannels> pageMeters{};
+    std::array<bool, unit::kChannels> overlayShown{};  // each shown: filled at creation
+    std::optional<std::array<std::uint8_t, 2>> pageLockBits;
+    QObject* peqDrops = nullptr;  // a dropped filter file on a channel plot
+    // The per-channel part of each wiring step of the window's creation.
+    void CreateCurveControls(int channel);
+    void CreatePeqEditing(int channel);
+    void CreatePeqImport(int channel);
+    void CreateFirDesign(int channel);
+    void CreateFirFiles(int channel);
+    void CreateChannelEditing(int channel);
+    // The captions of the language table for the objects given by name.
+    void ApplyCaptions(const QHash<QString, QObject*>& byName);
+    // The page's controls from the model (the refresh writes the rest).
+    void ShowChannelPage(const LUnitControl& model, int channel);
+    // A channel's curves from its page and the model, as a refresh draws them.
+    void DrawChannelCurves(int channel);
+    void ResetEqCurves(int channel);
+    void SelectFirstEqBand(int channel);
+    void ApplyPageLock(int channel);
+    void ApplyLayout(int width, int height);
+    // The layout formulas for a page made after the passes over the window
+    // (a channel, or the matrix page).
+    void LayOutPage(int page);
+    int lastWidthRules = 0, lastHeightRules = 0;  // the sizes of those passes
 
   public:
     // ---- Undo, redo and A/B (FMainUndo.cpp, LMainUndo.h) ----
@@ -706,6 +841,7 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     // Wires the band editors, band buttons and sliders, the crossover
     // controls, the plots' mouse and the EQ buttons (window creation).
     void CreatePeqEditing();
+    void ConnectPlotMouse(ostrel::LMyFFTDrawHpLp6dB* plot);
     void FocusEqParamEdit(int channel);
     void rzbEq1InAClick(QObject* sender);
     void peqPeqInAEditMouseDown(QObject* sender);

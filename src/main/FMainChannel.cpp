@@ -186,6 +186,33 @@ class LChannelEvents : public QObject {
     QSet<QObject*> lines;
 };
 
+namespace {
+
+using ChannelHandler = void (TfmMain::*)(QObject*);
+
+void WireSlider(TfmMain& w, const char* base, int ch, ChannelHandler handler) {
+    if (auto* s = w.Control<TAdvTrackBar>(base, ch))
+        QObject::connect(s, &TAdvTrackBar::OnChange, &w,
+                         [&w, handler](QObject* o) { (w.*handler)(o); });
+}
+
+void WireBox(TfmMain& w, const char* base, int ch, ChannelHandler handler) {
+    auto* b = w.Control<TCurvyEdit>(base, ch);
+    if (b == nullptr) return;
+    QObject::connect(b, &TCurvyEdit::OnKeyDown, &w,
+                     [&w, handler](QObject* o, int key, Qt::KeyboardModifiers) {
+                         if (IsEnterKey(key)) (w.*handler)(o);
+                     });
+    QObject::connect(b, &TCurvyEdit::OnExit, &w, [&w, handler](QObject* o) { (w.*handler)(o); });
+}
+
+void WireButton(TfmMain& w, const QString& name, ChannelHandler handler) {
+    if (auto* b = w.Find<TRzBmpButton>(name))
+        QObject::connect(b, &QPushButton::clicked, &w, [&w, b, handler] { (w.*handler)(b); });
+}
+
+}  // namespace
+
 void TfmMain::CreateChannelEditing() {
     if (channelEvents != nullptr) return;
     auto* events = new LChannelEvents(*this);
@@ -194,40 +221,29 @@ void TfmMain::CreateChannelEditing() {
     tmSlider.setInterval(100);
     tmSlider.setSingleShot(true);  // stops itself at its first tick
 
-    auto slider = [this](const char* base, int ch, void (TfmMain::*handler)(QObject*)) {
-        if (auto* s = Control<TAdvTrackBar>(base, ch))
-            connect(s, &TAdvTrackBar::OnChange, this,
-                    [this, handler](QObject* o) { (this->*handler)(o); });
-    };
-    auto box = [this](const char* base, int ch, void (TfmMain::*handler)(QObject*)) {
-        auto* b = Control<TCurvyEdit>(base, ch);
-        if (b == nullptr) return;
-        connect(b, &TCurvyEdit::OnKeyDown, this,
-                [this, handler](QObject* o, int key, Qt::KeyboardModifiers) {
-                    if (IsEnterKey(key)) (this->*handler)(o);
-                });
-        connect(b, &TCurvyEdit::OnExit, this, [this, handler](QObject* o) { (this->*handler)(o); });
-    };
-    auto button = [this](const QString& name, void (TfmMain::*handler)(QObject*)) {
-        if (auto* b = Find<TRzBmpButton>(name))
-            connect(b, &QPushButton::clicked, this, [this, b, handler] { (this->*handler)(b); });
-    };
     for (int ch = 0; ch < 12; ++ch) {
         const QString s = ChannelSuffixQ(ch);
-        slider("isGain", ch, &TfmMain::isGainInAChange);
-        slider("isGainBackup", ch, &TfmMain::isGainBackupInAChange);
-        box("cvdGain", ch, &TfmMain::cvdGainInAExit);
-        box("cvdGainBackup", ch, &TfmMain::cvdGainBackupInAExit);
-        button("rzbPhase" + s, &TfmMain::rzbPhaseInAClick);
-        button("rzbPhaseBackup" + s, &TfmMain::rzbPhaseBackupInAClick);
-        button("rzbMute" + s, &TfmMain::rzbMuteInAClick);
-        button("rzbMuteBackup" + s, &TfmMain::rzbMuteBackupInAClick);
-        slider("isDelay", ch, &TfmMain::isDelayInAChange);
+        if (ChannelPageMade(ch)) CreateChannelEditing(ch);
+        WireSlider(*this, "isGainBackup", ch, &TfmMain::isGainBackupInAChange);
+        WireBox(*this, "cvdGainBackup", ch, &TfmMain::cvdGainBackupInAExit);
+        WireButton(*this, "rzbPhaseBackup" + s, &TfmMain::rzbPhaseBackupInAClick);
+        WireButton(*this, "rzbMuteBackup" + s, &TfmMain::rzbMuteBackupInAClick);
+        WireSlider(*this, "isDelay", ch, &TfmMain::isDelayInAChange);
         if (auto* d = Control<TAdvTrackBar>("isDelay", ch)) events->WatchSlider(d);
-        box("cvdDelay", ch, &TfmMain::cvdDelayInAExit);
+        WireBox(*this, "cvdDelay", ch, &TfmMain::cvdDelayInAExit);
         if (auto* line = Control<QLabel>("lbDelayLine", ch)) events->WatchLine(line);
     }
-    for (int u = 0; u < 3; ++u) button(QString("rzbUnit%1").arg(u), &TfmMain::rzbUnit0Click);
+    for (int u = 0; u < 3; ++u)
+        WireButton(*this, QString("rzbUnit%1").arg(u), &TfmMain::rzbUnit0Click);
+}
+
+void TfmMain::CreateChannelEditing(int ch) {
+    // The channel page's gain column.
+    const QString s = ChannelSuffixQ(ch);
+    WireSlider(*this, "isGain", ch, &TfmMain::isGainInAChange);
+    WireBox(*this, "cvdGain", ch, &TfmMain::cvdGainInAExit);
+    WireButton(*this, "rzbPhase" + s, &TfmMain::rzbPhaseInAClick);
+    WireButton(*this, "rzbMute" + s, &TfmMain::rzbMuteInAClick);
 }
 
 // ---- Gain ----

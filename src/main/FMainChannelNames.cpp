@@ -43,6 +43,10 @@ void TfmMain::ChNameListClick() {
 }
 
 void TfmMain::ConnectChannelNameLabels() {
+    // The labels are the matrix page's: a page not made yet takes the clicks
+    // when it is made.
+    channelNameClicks = true;
+    if (!matrixPageMade) return;
     auto* clicks = new LabelClicks(*this);
     for (int c = 0; c < 12; ++c)
         if (auto* l = Control<QLabel>("lbMatrixChName", c)) {

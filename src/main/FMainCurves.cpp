@@ -78,56 +78,8 @@ class SwitchPlacer : public QObject {
 // ---- Creation ----
 
 void TfmMain::CreateCurveControls() {
-    for (int c = 0; c < 12; ++c) {
-        const QString s = ChannelSuffixQ(c);
-        auto* box = Find<QGroupBox>("rzgFft" + s);
-        if (!box) continue;
-        // In the row above the plot, which starts 21 or 22 pixels down, from
-        // 5 pixels after the show-all button to the box's right border. The
-        // row is full: smaller captions and circles than the style's fit both
-        // with room between them, and the circles stand inside the border.
-        auto* panel = build::Panel(box, "rzgShowMode", c, {box->width() - 85, 0, 83, 21});
-        panel->setFrameShape(QFrame::NoFrame);
-        auto* mag = new QRadioButton("Mag", panel);
-        auto* phase = new QRadioButton("Phase", panel);
-        mag->setObjectName("rbShowGain" + s);
-        phase->setObjectName("rbShowPhase" + s);
-        QFont f = panel->font();
-        f.setPixelSize(10);
-        panel->setFont(f);
-        // A dark circle as the value boxes are, with a rim that shows on the
-        // page's ground and a light dot when chosen.
-        SetStyleSheetWhenShown(
-            panel,
-            QStringLiteral("QRadioButton { spacing: 3px; }"
-                           "QRadioButton::indicator { width: 8px; height: 8px; border-radius: 5px;"
-                           " border: 1px solid #a0a8b4; background: #121820; }"
-                           "QRadioButton::indicator:checked { background: qradialgradient(cx: 0.5,"
-                           " cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 #e8eef2,"
-                           " stop: 0.55 #e8eef2, stop: 0.7 #121820); }"));
-        mag->setGeometry(0, 5, 36, 16);
-        phase->setGeometry(39, 5, 44, 16);
-        SetTag(mag, c);
-        SetTag(phase, c);
-        mag->setChecked(true);
-        build::SetFontColour(mag, kYellow);
-        build::SetFontColour(phase, kSilver);
-        connect(mag, &QRadioButton::clicked, this, [this, mag] { rbShowGainInAClick(mag); });
-        connect(phase, &QRadioButton::clicked, this, [this, phase] { rbShowPhaseInAClick(phase); });
-        auto* placer = new SwitchPlacer(box, panel);
-        box->installEventFilter(placer);
-        placer->Place(box);
-
-        // The overlay buttons of this page, all off at start.
-        const int first = unit::SideFirst(c), last = unit::SideLast(c);
-        for (int other = first; other <= last; ++other) {
-            if (other == c) continue;
-            auto* b = Find<TRzBmpButton>(OverlayButtonName(other, c));
-            if (!b) continue;
-            b->SetDown(false);
-            connect(b, &QPushButton::clicked, this, [this, c, b] { vrbShowOverlayClick(c, b); });
-        }
-    }
+    for (int c = 0; c < unit::kChannels; ++c)
+        if (ChannelPageMade(c)) CreateCurveControls(c);
     // The overview buttons: only input A and output 1 are on at start.
     for (int c = 0; c < 12; ++c) {
         auto* b = Find<TRzBmpButton>(OverviewButtonName(c));
@@ -138,6 +90,57 @@ void TfmMain::CreateCurveControls() {
         } else {
             connect(b, &QPushButton::clicked, this, [this, b] { vrbShow1GainClick(b); });
         }
+    }
+}
+
+void TfmMain::CreateCurveControls(int c) {
+    const QString s = ChannelSuffixQ(c);
+    auto* box = Find<QGroupBox>("rzgFft" + s);
+    if (!box) return;
+    // In the row above the plot, which starts 21 or 22 pixels down, from
+    // 5 pixels after the show-all button to the box's right border. The
+    // row is full: smaller captions and circles than the style's fit both
+    // with room between them, and the circles stand inside the border.
+    auto* panel = build::Panel(box, "rzgShowMode", c, {box->width() - 85, 0, 83, 21});
+    panel->setFrameShape(QFrame::NoFrame);
+    auto* mag = new QRadioButton("Mag", panel);
+    auto* phase = new QRadioButton("Phase", panel);
+    mag->setObjectName("rbShowGain" + s);
+    phase->setObjectName("rbShowPhase" + s);
+    QFont f = panel->font();
+    f.setPixelSize(10);
+    panel->setFont(f);
+    // A dark circle as the value boxes are, with a rim that shows on the
+    // page's ground and a light dot when chosen.
+    SetStyleSheetWhenShown(
+        panel,
+        QStringLiteral("QRadioButton { spacing: 3px; }"
+                       "QRadioButton::indicator { width: 8px; height: 8px; border-radius: 5px;"
+                       " border: 1px solid #a0a8b4; background: #121820; }"
+                       "QRadioButton::indicator:checked { background: qradialgradient(cx: 0.5,"
+                       " cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 #e8eef2,"
+                       " stop: 0.55 #e8eef2, stop: 0.7 #121820); }"));
+    mag->setGeometry(0, 5, 36, 16);
+    phase->setGeometry(39, 5, 44, 16);
+    SetTag(mag, c);
+    SetTag(phase, c);
+    mag->setChecked(true);
+    build::SetFontColour(mag, kYellow);
+    build::SetFontColour(phase, kSilver);
+    connect(mag, &QRadioButton::clicked, this, [this, mag] { rbShowGainInAClick(mag); });
+    connect(phase, &QRadioButton::clicked, this, [this, phase] { rbShowPhaseInAClick(phase); });
+    auto* placer = new SwitchPlacer(box, panel);
+    box->installEventFilter(placer);
+    placer->Place(box);
+
+    // The overlay buttons of this page, all off at start.
+    const int first = unit::SideFirst(c), last = unit::SideLast(c);
+    for (int other = first; other <= last; ++other) {
+        if (other == c) continue;
+        auto* b = Find<TRzBmpButton>(OverlayButtonName(other, c));
+        if (!b) continue;
+        b->SetDown(false);
+        connect(b, &QPushButton::clicked, this, [this, c, b] { vrbShowOverlayClick(c, b); });
     }
 }
 
@@ -243,44 +246,51 @@ void TfmMain::ShowEqBandValues(int c, bool enabled, double q, double gainDb, dou
 }
 
 void TfmMain::ResetEqCurvesAll() {
-    for (int c = 0; c < 12; ++c) {
-        auto* peq = Control<TMyPEQType10>("peqPeq", c);
-        if (!peq) return;
-        int n = peq->GetNowIndex();
-        // No band (15) or a row the page has no button for: the first band's button.
-        if (n < 0 || n >= peq->GetChannelNumber()) n = 0;
-        auto* button = Control<TRzBmpButton>(QString("rzbEq%1").arg(n + 1), c);
-        if (!button) return;
-        button->SetDown(false);
-        ShowEqBandValues(c, false, 0.4, 0, 19.7);
-        peq->SetNowIndex(kNoBand);
-        peq->SetNowIndex(-1);
-        if (Plot* plot = plots[c].get()) {
-            plot->ShowSectionParam(1, 0, 0, 0.4, false);
-            plot->DrawTotal(c);
-            Repaint(plot);
-        }
+    // A page not made yet does this when it is made.
+    for (int c = 0; c < unit::kChannels; ++c)
+        if (ChannelPageMade(c)) ResetEqCurves(c);
+}
+
+void TfmMain::ResetEqCurves(int c) {
+    auto* peq = Control<TMyPEQType10>("peqPeq", c);
+    if (!peq) return;
+    int n = peq->GetNowIndex();
+    // No band (15) or a row the page has no button for: the first band's button.
+    if (n < 0 || n >= peq->GetChannelNumber()) n = 0;
+    auto* button = Control<TRzBmpButton>(QString("rzbEq%1").arg(n + 1), c);
+    if (!button) return;
+    button->SetDown(false);
+    ShowEqBandValues(c, false, 0.4, 0, 19.7);
+    peq->SetNowIndex(kNoBand);
+    peq->SetNowIndex(-1);
+    if (Plot* plot = plots[c].get()) {
+        plot->ShowSectionParam(1, 0, 0, 0.4, false);
+        plot->DrawTotal(c);
+        Repaint(plot);
     }
 }
 
 void TfmMain::SelectFirstEqBandAll() {
-    for (int c = 0; c < 12; ++c) {
-        auto* peq = Control<TMyPEQType10>("peqPeq", c);
-        auto* button = Control<TRzBmpButton>("rzbEq1", c);
-        if (!peq || !button) return;
-        button->SetDown(true);
-        const double hz = peq->GetFreqValue(0);
-        const double gain = peq->GetGainValue(0);
-        const double q = peq->GetQValue(0);
-        const int type = peq->GetTypeValue(0);
-        peq->SetNowIndex(0);
-        ShowEqBandValues(c, true, q, gain, hz);
-        if (Plot* plot = plots[c].get()) {
-            plot->DrawSectionBlock(0, gain, blockBand);
-            plot->ShowSectionParam(type, 0, gain, q, true);
-            plot->DrawTotal(c);
-            Repaint(plot);
-        }
+    for (int c = 0; c < unit::kChannels; ++c)
+        if (ChannelPageMade(c)) SelectFirstEqBand(c);
+}
+
+void TfmMain::SelectFirstEqBand(int c) {
+    auto* peq = Control<TMyPEQType10>("peqPeq", c);
+    auto* button = Control<TRzBmpButton>("rzbEq1", c);
+    if (!peq || !button) return;
+    button->SetDown(true);
+    const double hz = peq->GetFreqValue(0);
+    const double gain = peq->GetGainValue(0);
+    const double q = peq->GetQValue(0);
+    const int type = peq->GetTypeValue(0);
+    peq->SetNowIndex(0);
+    ShowEqBandValues(c, true, q, gain, hz);
+    if (Plot* plot = plots[c].get()) {
+        plot->DrawSectionBlock(0, gain, blockBand);
+        plot->ShowSectionParam(type, 0, gain, q, true);
+        plot->DrawTotal(c);
+        Repaint(plot);
     }
 }
 
@@ -342,6 +352,7 @@ void TfmMain::vrbShowAGainClick(QObject* sender) {
     const int c = GetTag(sender);
     auto* b = qobject_cast<TRzBmpButton*>(sender);
     if (!b || c < 0 || c >= 4) return;
+    EnsureChannelPage(c);  // the curve to show is its page's
     curvePending.ClearOverview(c);
     ToggleCopy(plots[12].get(), c, c, b->Down());
 }
@@ -350,6 +361,7 @@ void TfmMain::vrbShow1GainClick(QObject* sender) {
     const int c = GetTag(sender);
     auto* b = qobject_cast<TRzBmpButton*>(sender);
     if (!b || c < 4 || c >= 12) return;
+    EnsureChannelPage(c);  // the curve to show is its page's
     curvePending.ClearOverview(c);
     ToggleCopy(plots[13].get(), c, c, b->Down());
 }
@@ -358,6 +370,7 @@ void TfmMain::vrbShowOverlayClick(int page, QObject* sender) {
     const int c = GetTag(sender);
     auto* b = qobject_cast<TRzBmpButton*>(sender);
     if (!b || page < 0 || page >= 12 || c < 0 || c >= 12 || (c < 4) != (page < 4)) return;
+    EnsureChannelPage(c);  // the curve to show is its page's
     curvePending.ClearOverlay(page, c);
     ToggleCopy(plots[page].get(), OverlayId(c), c, b->Down());
 }

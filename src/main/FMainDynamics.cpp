@@ -253,7 +253,59 @@ class TfmMainDynamics : public QObject, public LDynamicsPage, public LDynamicsCu
 };
 
 void TfmMain::CreateDynamicsPages() {
-    if (dynamics == nullptr) dynamics = new TfmMainDynamics(*this);
+    // Pages not made yet are wired when they are made.
+    if (dynamics == nullptr && (!pagesMadeLate || dynamicsPagesMade))
+        dynamics = new TfmMainDynamics(*this);
+}
+
+namespace {
+
+// The three dynamics pages' boxes.
+constexpr const char* kDynamicsBoxes[] = {"rzgFftComp",   "rzgParamComp", "rzgFftGate",
+                                          "rzgParamGate", "rzgFftLimit",  "rzgParamLimit"};
+
+}  // namespace
+
+void TfmMain::EnsureDynamicsPages() {
+    if (!pagesMadeLate || dynamicsPagesMade) return;
+    dynamicsPagesMade = true;
+    // Nothing it runs makes another page.
+    const PageHold hold(*this);
+    const QList<QWidget*> mine = BuildUnderBoxes(kDynamicsBoxes, &TfmMain::BuildDynamicsPages);
+    // The builder's widgets take their place before the handlers' plots are
+    // made, as at start.
+    PlaceInTabOrder(dynamicsTabAfter, mine);
+    // A matrix page made later follows these pages.
+    if (!matrixPageMade && dynamicsTabAfter && matrixTabAfter == dynamicsTabAfter) {
+        QWidget* last = dynamicsTabAfter;
+        while (last->nextInFocusChain() != this && mine.contains(last->nextInFocusChain()))
+            last = last->nextInFocusChain();
+        matrixTabAfter = last;
+    }
+    CatchUpDynamicsPages();
+}
+
+void TfmMain::CatchUpDynamicsPages() {
+    // As the window's creation does, in its order: the side-chain plot and
+    // the wiring, the language, the meters, the model and the curves, the
+    // layout.
+    plots[kSideChainPlot] = std::make_unique<Plot>(PlotControl(kSideChainPlot));
+    plots[kSideChainPlot]->SetPhaseMode(false);
+    CreateDynamicsPages();
+    PlaceInTabOrder(dynamicsPlotsTabAfter,
+                    {dynamics->compPlot, dynamics->gatePlot, dynamics->limitPlot});
+    CaptionBoxes(kDynamicsBoxes);
+    SetDynamicsTitles();
+    ShowDynamicsMeters();
+    // The refresh's part, with the loading flag as the refresh has it.
+    const bool wasLoading = loading;
+    loading = true;
+    for (int c = 0; c < unit::kChannels; ++c)
+        ShowDynamicsRows(*unitControl, c, dynamicsCurvesDrawn);
+    loading = false;
+    UpdateCompEqCurve(nullptr);
+    loading = wasLoading;
+    LayOutPage(kPageComp);
 }
 
 void TfmMain::PlotCompCurve(int channel) {
@@ -269,6 +321,8 @@ void TfmMain::PlotLimitCurve(int channel) {
 }
 
 LXYPlot* TfmMain::DynamicsPlot(int page) const {
+    // A look at a plot is a need of its page.
+    if (pageHolds == 0) const_cast<TfmMain*>(this)->EnsureDynamicsPages();
     if (dynamics == nullptr) return nullptr;
     return page == 0 ? dynamics->compPlot : (page == 1 ? dynamics->gatePlot : dynamics->limitPlot);
 }

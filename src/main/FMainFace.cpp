@@ -7,6 +7,7 @@
 #include "FMain.h"
 #include "LCmd.h"
 #include "LControlBuilder.h"
+#include "LDynamicsTables.h"
 #include "LMeters.h"
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LNameCodec.h"
@@ -69,8 +70,10 @@ class ShellFace : public LMainFace {
     }
     void ResetEqCurvesAll() override { w_.ResetEqCurvesAll(); }
     void RepaintPlots() override {
-        for (int c = 0; c < 12; ++c)
-            if (auto* plot = w_.PlotControl(c)) plot->update();
+        // A page not made yet is drawn when it is made.
+        for (int c = 0; c < unit::kChannels; ++c)
+            if (w_.ChannelPageMade(c))
+                if (auto* plot = w_.PlotControl(c)) plot->update();
     }
 
   private:
@@ -117,6 +120,8 @@ void TfmMain::ShowLevels(std::span<const std::uint8_t> payload) {
         tmMipsFlash.stop();
     }
 
+    // A page not made yet takes its meters' last values when it is made.
+    const PageHold hold(*this);
     auto set = [this](const QString& name, int value) {
         if (auto* m = Find<LProgressBar>(name)) m->SetPosition(value);
     };
@@ -124,13 +129,13 @@ void TfmMain::ShowLevels(std::span<const std::uint8_t> payload) {
         const bool input = c < 4;
         const int s = meters::MeterSegments(reply->level[static_cast<std::size_t>(c)], input);
         const bool flag = reply->flags & (1u << c);
+        pageMeters[static_cast<std::size_t>(c)].first = s;
         if (input) {
             const QString x(QChar('A' + c));
             for (const char* n : {"pbLevelBackupIn", "pbLevelIn", "pbLevelGateIn", "pbLevelCompIn"})
                 set(n + x, s);
-            // The lamp needs a ratio above 1:1.0.
-            auto* ratio = Find<TUpDown>("udCompRatioIn" + x);
-            const int lamp = flag && ratio && ratio->Position() != 0 ? 1 : 0;
+            const int lamp = flag && LevelLampArmed(c) ? 1 : 0;
+            pageMeters[static_cast<std::size_t>(c)].second = lamp;
             for (const char* n : {"pbLimitCompIn", "pbLimitIn", "pbLimitBackupIn"})
                 set(n + x, lamp);
             if (c == compChannel) {
@@ -142,13 +147,8 @@ void TfmMain::ShowLevels(std::span<const std::uint8_t> payload) {
             const QString n = QString::number(c - 3);
             for (const char* b : {"pbLevelBackupOut", "pbLevelOut", "pbLevelLimitOut"})
                 set(b + n, s);
-            // The lamp also needs a limiter threshold below +20 dB.
-            auto* ratio = Find<TUpDown>("udLimitRatioOut" + n);
-            auto* threshold = Find<TAdvTrackBar>("isLimitThresholdOut" + n);
-            const int lamp = flag && ratio && threshold && ratio->Position() != 0 &&
-                                     threshold->Position() != threshold->Max()
-                                 ? 1
-                                 : 0;
+            const int lamp = flag && LevelLampArmed(c) ? 1 : 0;
+            pageMeters[static_cast<std::size_t>(c)].second = lamp;
             for (const char* b : {"pbLimitLimitOut", "pbLimitOut", "pbLimitBackupOut"})
                 set(b + n, lamp);
             if (c == limitChannel) {
@@ -169,4 +169,48 @@ void TfmMain::SetMenusLocked(bool locked) {
     for (const char* n : {"Open", "Save", "Upload", "Download", "Link", "Copy", "Lock",
                           "InOutSelect", "SourceSelect", "NetworkSetup", "TestTone", "ChNameList"})
         if (QAction* a = MenuItem(n)) a->setEnabled(!locked);
+}
+
+bool TfmMain::LevelLampArmed(int c) const {
+    const bool input = unit::IsInput(c);
+    if (dynamicsPagesMade) {
+        // The pages' controls: what their handlers last took.
+        auto* ratio = Control<TUpDown>(input ? "udCompRatio" : "udLimitRatio", c);
+        if (ratio == nullptr || ratio->Position() == 0) return false;
+        if (input) return true;
+        auto* threshold = Control<TAdvTrackBar>("isLimitThreshold", c);
+        return threshold != nullptr && threshold->Position() != threshold->Max();
+    }
+    // The model's values as those controls would take them: any ratio above
+    // the first step, a threshold below the slider's top (+20 dB).
+    if (input) return unitControl->GetCompParam(c).ratio != 0;
+    const LIMIT_PARAM l = unitControl->GetLimitParam(c);
+    constexpr int kTop = DynFieldRange(DynProc::limit, dynThreshold).max + kThresholdOffset;
+    return l.ratio != 0 && l.threshold < kTop;
+}
+
+void TfmMain::ShowDynamicsMeters() {
+    // As ShowLevels wrote them: each channel's panel, and the single panel
+    // of each page with its channel's.
+    auto set = [this](const QString& name, int value) {
+        if (auto* m = Find<LProgressBar>(name)) m->SetPosition(value);
+    };
+    for (int c = 0; c < unit::kChannels; ++c) {
+        const auto& [segments, lamp] = pageMeters[static_cast<std::size_t>(c)];
+        const QString sfx = ChannelSuffixQ(c);
+        if (unit::IsInput(c)) {
+            set("pbLevelGate" + sfx, segments);
+            set("pbLevelComp" + sfx, segments);
+            set("pbLimitComp" + sfx, lamp);
+        } else {
+            set("pbLevelLimit" + sfx, segments);
+            set("pbLimitLimit" + sfx, lamp);
+        }
+    }
+    auto at = [this](int c) { return pageMeters[static_cast<std::size_t>(c)]; };
+    set("pbLevelGateIn", at(gateChannel).first);
+    set("pbLevelCompIn", at(compChannel).first);
+    set("pbLimitCompIn", at(compChannel).second);
+    set("pbLevelLimitOut", at(limitChannel).first);
+    set("pbLimitLimitOut", at(limitChannel).second);
 }

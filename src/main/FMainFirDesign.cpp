@@ -57,36 +57,38 @@ void TfmMain::SetSectionFlat(ostrel::PlotSection& section) {
 }
 
 void TfmMain::CreateFirDesign() {
-    for (int c = 4; c < 12; ++c) {
-        if (auto* m = Control<TRzComboBox>("rzcMode", c))
-            connect(m, &QComboBox::activated, this, [this, m] { rzcModeOutChange(m); });
-        if (auto* t = Control<TRzComboBox>("rzcFirType", c))
-            connect(t, &QComboBox::activated, this, [this, t] { rzcFirTypeOutChange(t); });
-        if (auto* w = Control<TRzComboBox>("rzcFirWin", c))
-            connect(w, &QComboBox::activated, this, [this, w] { rzcFirWinOutChange(w); });
-        if (auto* t = Control<TRzComboBox>("rzcFirTaps", c))
-            connect(t, &QComboBox::activated, this, [this, t] { rzcFirTapsOutChange(t); });
-        if (auto* s = Control<TAdvTrackBar>("isFirLowCut", c))
-            connect(s, &TAdvTrackBar::OnChange, this,
-                    [this](QObject* o) { isFirLowCutOutChange(o); });
-        if (auto* s = Control<TAdvTrackBar>("isFirHighCut", c))
-            connect(s, &TAdvTrackBar::OnChange, this,
-                    [this](QObject* o) { isFirHighCutOutChange(o); });
-        for (bool low : {true, false}) {
-            if (auto* box = Control<TCurvyEdit>(low ? "cvdFirLowCut" : "cvdFirHighCut", c)) {
-                connect(box, &TCurvyEdit::OnKeyDown, this,
-                        [this, low](QObject* o, int key, Qt::KeyboardModifiers) {
-                            if (ostrel::IsEnterKey(key)) cvdFirCutOutEntry(o, low);
-                        });
-                connect(box, &TCurvyEdit::OnExit, this,
-                        [this, low](QObject* o) { cvdFirCutOutEntry(o, low); });
-            }
+    for (int c = unit::kInputs; c < unit::kChannels; ++c)
+        if (ChannelPageMade(c)) CreateFirDesign(c);
+}
+
+void TfmMain::CreateFirDesign(int c) {
+    if (c < 4) return;  // the designer is an output's
+    if (auto* m = Control<TRzComboBox>("rzcMode", c))
+        connect(m, &QComboBox::activated, this, [this, m] { rzcModeOutChange(m); });
+    if (auto* t = Control<TRzComboBox>("rzcFirType", c))
+        connect(t, &QComboBox::activated, this, [this, t] { rzcFirTypeOutChange(t); });
+    if (auto* w = Control<TRzComboBox>("rzcFirWin", c))
+        connect(w, &QComboBox::activated, this, [this, w] { rzcFirWinOutChange(w); });
+    if (auto* t = Control<TRzComboBox>("rzcFirTaps", c))
+        connect(t, &QComboBox::activated, this, [this, t] { rzcFirTapsOutChange(t); });
+    if (auto* s = Control<TAdvTrackBar>("isFirLowCut", c))
+        connect(s, &TAdvTrackBar::OnChange, this, [this](QObject* o) { isFirLowCutOutChange(o); });
+    if (auto* s = Control<TAdvTrackBar>("isFirHighCut", c))
+        connect(s, &TAdvTrackBar::OnChange, this, [this](QObject* o) { isFirHighCutOutChange(o); });
+    for (bool low : {true, false}) {
+        if (auto* box = Control<TCurvyEdit>(low ? "cvdFirLowCut" : "cvdFirHighCut", c)) {
+            connect(box, &TCurvyEdit::OnKeyDown, this,
+                    [this, low](QObject* o, int key, Qt::KeyboardModifiers) {
+                        if (ostrel::IsEnterKey(key)) cvdFirCutOutEntry(o, low);
+                    });
+            connect(box, &TCurvyEdit::OnExit, this,
+                    [this, low](QObject* o) { cvdFirCutOutEntry(o, low); });
         }
-        if (auto* ok = Control<QPushButton>("bnFirOK", c))
-            connect(ok, &QPushButton::clicked, this, [this, ok] { bnFirOKOutClick(ok); });
-        if (auto* b = Control<TRzBmpButton>("rzbFirBypass", c))
-            connect(b, &QPushButton::clicked, this, [this, b] { rzbFirBypassOutClick(b); });
     }
+    if (auto* ok = Control<QPushButton>("bnFirOK", c))
+        connect(ok, &QPushButton::clicked, this, [this, ok] { bnFirOKOutClick(ok); });
+    if (auto* b = Control<TRzBmpButton>("rzbFirBypass", c))
+        connect(b, &QPushButton::clicked, this, [this, b] { rzbFirBypassOutClick(b); });
 }
 
 void TfmMain::ShowFirDesign(int ch, const FIR_PARAM& rec) {

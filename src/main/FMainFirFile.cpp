@@ -30,22 +30,25 @@ QString FileButtonName(int channel) {
 }  // namespace
 
 void TfmMain::CreateFirFiles() {
-    for (int c = 0; c < 12; ++c) {
-        auto* group = Control<QWidget>("rzgFir", c);
-        if (!group) continue;
-        auto* b = new QToolButton(group);
-        b->setObjectName(FileButtonName(c));
-        b->setText("File");
-        ostrel::SetTag(b, c);
-        b->setGeometry(c < 4 ? QRect(58, 84, 64, 22) : QRect(162, 78, 56, 22));
-        if (c < 4)
-            connect(b, &QToolButton::clicked, this, [this, b] { sbOpenFirFileInAClick(b); });
-        else
-            connect(b, &QToolButton::clicked, this, [this, b] { sbOpenFileOut1Click(b); });
-        if (c < 4)
-            if (auto* by = Control<TRzBmpButton>("rzbFirBypass", c))
-                connect(by, &QPushButton::clicked, this, [this, by] { rzbFirBypassInAClick(by); });
-    }
+    for (int c = 0; c < unit::kChannels; ++c)
+        if (ChannelPageMade(c)) CreateFirFiles(c);
+}
+
+void TfmMain::CreateFirFiles(int c) {
+    auto* group = Control<QWidget>("rzgFir", c);
+    if (!group) return;
+    auto* b = new QToolButton(group);
+    b->setObjectName(FileButtonName(c));
+    b->setText("File");
+    ostrel::SetTag(b, c);
+    b->setGeometry(c < 4 ? QRect(58, 84, 64, 22) : QRect(162, 78, 56, 22));
+    if (c < 4)
+        connect(b, &QToolButton::clicked, this, [this, b] { sbOpenFirFileInAClick(b); });
+    else
+        connect(b, &QToolButton::clicked, this, [this, b] { sbOpenFileOut1Click(b); });
+    if (c < 4)
+        if (auto* by = Control<TRzBmpButton>("rzbFirBypass", c))
+            connect(by, &QPushButton::clicked, this, [this, by] { rzbFirBypassInAClick(by); });
 }
 
 bool TfmMain::CheckFirCoefficients(const float* values, int count) {

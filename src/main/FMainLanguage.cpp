@@ -266,6 +266,27 @@ void TfmMain::ChangeLanguage() {
         const QString name = object->objectName();
         if (!name.isEmpty() && !byName.contains(name)) byName.insert(name, object);
     }
+    ApplyCaptions(byName);
+    // A page not made yet takes the language when it is made.
+    const PageHold hold(*this);
+    for (int c = 0; c < unit::kChannels; ++c)
+        if (ChannelPageMade(c)) SpreadEqTitle(c);
+    if (dynamicsPagesMade) SetDynamicsTitles();
+    UndoCaptions();
+}
+
+void TfmMain::SetDynamicsTitles() {
+    // The curve drawing writes them again with the channel it draws.
+    if (auto* label = Find<QLabel>(QStringLiteral("lbGateName")))
+        label->setText(QStringLiteral("In A  ") + GetLangString("SID_GATE"));
+    if (auto* label = Find<QLabel>(QStringLiteral("lbCompName")))
+        label->setText(QStringLiteral("In A  ") + GetLangString("SID_COMP"));
+    if (auto* label = Find<QLabel>(QStringLiteral("lbLimitName")))
+        label->setText(QStringLiteral("Out %1  ").arg(limitChannel - 3) +
+                       GetLangString("SID_LIMIT"));
+}
+
+void TfmMain::ApplyCaptions(const QHash<QString, QObject*>& byName) {
     for (const Caption& caption : CaptionTable()) {
         QObject* object = byName.value(caption.name);
         if (object == nullptr) continue;  // not built (yet): the rest still gets its text
@@ -291,17 +312,6 @@ void TfmMain::ChangeLanguage() {
         }
         SetCaption(object, GetLangString(key));
     }
-    for (int c = 0; c < 12; ++c) SpreadEqTitle(c);
-    // The dynamics page titles; the curve drawing writes them again with the
-    // channel it draws.
-    if (auto* label = findChild<QLabel*>(QStringLiteral("lbGateName")))
-        label->setText(QStringLiteral("In A  ") + GetLangString("SID_GATE"));
-    if (auto* label = findChild<QLabel*>(QStringLiteral("lbCompName")))
-        label->setText(QStringLiteral("In A  ") + GetLangString("SID_COMP"));
-    if (auto* label = findChild<QLabel*>(QStringLiteral("lbLimitName")))
-        label->setText(QStringLiteral("Out %1  ").arg(limitChannel - 3) +
-                       GetLangString("SID_LIMIT"));
-    UndoCaptions();
 }
 
 namespace {

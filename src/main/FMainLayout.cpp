@@ -18,8 +18,57 @@ void TfmMain::FormResize() {
     ApplyLayout(width(), height());
 }
 
+namespace {
+
+void ApplyAssign(const layout::Assign& a, QWidget* c) {
+    if (!c) return;
+    if (a.prop == layout::Prop::FontPixels) {
+        QFont f = c->font();
+        if (f.pixelSize() != a.value) {
+            f.setPixelSize(a.value);
+            c->setFont(f);
+        }
+        return;
+    }
+    QRect g = c->geometry();
+    switch (a.prop) {
+        case layout::Prop::Left:
+            g.moveLeft(a.value);
+            break;
+        case layout::Prop::Top:
+            g.moveTop(a.value);
+            break;
+        case layout::Prop::Width:
+            g.setWidth(a.value);
+            break;
+        case layout::Prop::Height:
+            g.setHeight(a.value);
+            break;
+        case layout::Prop::FontPixels:
+            break;
+    }
+    c->setGeometry(g);
+}
+
+}  // namespace
+
+void TfmMain::LayOutPage(int page) {
+    // Each rule set last ran at its own size (a size below the design runs
+    // none and leaves the controls where they were): the page's controls
+    // from those same passes.
+    const layout::Pass pass = layout::LayoutPass(lastWidthRules, lastHeightRules);
+    for (const layout::Assign& a : pass.assigns) {
+        const QString name = QString::fromStdString(a.name);
+        if (PageOfName(name) == page) ApplyAssign(a, Find<QWidget>(name));
+    }
+}
+
 void TfmMain::ApplyLayout(int w, int h) {
     const layout::Pass pass = layout::LayoutPass(w, h);
+    if (pass.widthRules) lastWidthRules = w;
+    if (pass.heightRules) lastHeightRules = h;
+    // A page not made yet is laid out when it is made.
+    const PageHold hold(*this);
     if (auto* scroll = qobject_cast<QScrollArea*>(centralWidget())) {
         const auto policy = pass.scrollBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
         scroll->setHorizontalScrollBarPolicy(policy);
@@ -32,37 +81,9 @@ void TfmMain::ApplyLayout(int w, int h) {
         }
     }
     if (pass.heightRules) extraHeight = pass.extraHeight;
-    for (const layout::Assign& a : pass.assigns) {
+    for (const layout::Assign& a : pass.assigns)
         // The controls a part of the window has not placed yet are passed over.
-        auto* c = Find<QWidget>(QString::fromStdString(a.name));
-        if (!c) continue;
-        if (a.prop == layout::Prop::FontPixels) {
-            QFont f = c->font();
-            if (f.pixelSize() != a.value) {
-                f.setPixelSize(a.value);
-                c->setFont(f);
-            }
-            continue;
-        }
-        QRect g = c->geometry();
-        switch (a.prop) {
-            case layout::Prop::Left:
-                g.moveLeft(a.value);
-                break;
-            case layout::Prop::Top:
-                g.moveTop(a.value);
-                break;
-            case layout::Prop::Width:
-                g.setWidth(a.value);
-                break;
-            case layout::Prop::Height:
-                g.setHeight(a.value);
-                break;
-            case layout::Prop::FontPixels:
-                break;
-        }
-        c->setGeometry(g);
-    }
+        ApplyAssign(a, Find<QWidget>(QString::fromStdString(a.name)));
 
     // Delay markers follow their sliders and the line width.
     for (int ch = 0; ch < 12; ++ch) {

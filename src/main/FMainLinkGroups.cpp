@@ -50,6 +50,9 @@ void TfmMain::ShowChannelInOverlays(int channel, bool visible) {
     if (!IsChannel(channel)) return;
     const bool input = IsInput(channel);
     const QString mark = ToggleMark(channel);
+    // A page not made yet hides the toggle when it is made.
+    overlayShown[static_cast<std::size_t>(channel)] = visible;
+    const PageHold hold(*this);
     auto apply = [&](TRzBmpButton* toggle, auto clearPending, ostrel::Plot* plot, int curve) {
         if (toggle == nullptr) return;
         toggle->setVisible(visible);

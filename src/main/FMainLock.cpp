@@ -2,6 +2,7 @@
 // user password may not touch, from the flag bytes the processor reports.
 #include <QAbstractButton>
 #include <QWidget>
+#include <span>
 
 #include "FMain.h"
 #include "LCmd.h"
@@ -43,6 +44,9 @@ void TfmMain::ApplyLockRestrictions() {
         if (auto* w = Find<QWidget>(name)) w->setEnabled(!locked);
     };
     const std::uint8_t b0 = flag(0), b1 = flag(1), b2 = flag(2);
+    // A page not made yet takes these flags when it is made.
+    pageLockBits = std::array<std::uint8_t, 2>{b0, b1};
+    const PageHold hold(*this);
     lockIf("rzbMenuGate", b0 & lb::InGate);
     lockIf("rzbMenuComp", b0 & lb::InComp);
     // The delay page shows inputs and outputs: locked only when both are.
@@ -60,4 +64,32 @@ void TfmMain::ApplyLockRestrictions() {
     auto* matrix = Find<QWidget>(QStringLiteral("rzbMenuMatrix"));
     if (matrix != nullptr && !matrix->isEnabled() && currentPage == kMatrixPage)
         if (auto* gain = Find<QAbstractButton>(QStringLiteral("rzbMenuGain"))) gain->click();
+}
+
+void TfmMain::ApplyPageLock(int ch) {
+    // The flags of the last pass over the window, as it would have found
+    // the page; a page made before any pass keeps its controls enabled.
+    if (!pageLockBits) return;
+    const std::uint8_t bits = (*pageLockBits)[ch < 4 ? 0 : 1];
+    for (const Rule& r :
+         ch < 4 ? std::span<const Rule>(kInputRules) : std::span<const Rule>(kOutputRules)) {
+        const QString name = QLatin1String(r.base) + ChannelSuffixQ(ch);
+        if (ChannelPageOfName(name) != ch) continue;
+        if (auto* w = Find<QWidget>(name)) w->setEnabled(!(bits & r.bit));
+    }
+}
+
+void TfmMain::ApplyMatrixLock() {
+    // The block labels of both sides, as ApplyPageLock does for a channel.
+    if (!pageLockBits) return;
+    for (int c = 0; c < unit::kChannels; ++c) {
+        const bool input = unit::IsInput(c);
+        for (const Rule& r :
+             input ? std::span<const Rule>(kInputRules) : std::span<const Rule>(kOutputRules)) {
+            const QString name = QLatin1String(r.base) + ChannelSuffixQ(c);
+            if (!IsMatrixPageName(name)) continue;
+            if (auto* w = Find<QWidget>(name))
+                w->setEnabled(!((*pageLockBits)[input ? 0 : 1] & r.bit));
+        }
+    }
 }

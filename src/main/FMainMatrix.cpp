@@ -191,3 +191,36 @@ void TfmMain::SetChannelName(int channel, const char* name) {
     EditSetting("name", channel,
                 ostrel::settings::Value{0, std::string(bytes.begin(), bytes.end())});
 }
+
+namespace {
+
+// The matrix page's two boxes.
+constexpr const char* kMatrixBoxes[] = {"rzgFftMatrix", "rzgParamMatrix"};
+
+}  // namespace
+
+void TfmMain::EnsureMatrixPage() {
+    if (!pagesMadeLate || matrixPageMade) return;
+    matrixPageMade = true;
+    // Nothing it runs makes another page.
+    const PageHold hold(*this);
+    const QList<QWidget*> mine = BuildUnderBoxes(kMatrixBoxes, &TfmMain::BuildMatrixPage);
+    CatchUpMatrixPage();
+    PlaceInTabOrder(matrixTabAfter, mine);
+}
+
+void TfmMain::CatchUpMatrixPage() {
+    // As the window's creation does, in its order: the wiring, the clicks of
+    // the name labels, the language, the model, the layout and the lock.
+    CreateMatrixPage();
+    if (channelNameClicks) ConnectChannelNameLabels();
+    CaptionBoxes(kMatrixBoxes);
+    // The refresh's part, with the loading flag as the refresh has it (the
+    // mix gains' change handler then sends nothing).
+    const bool wasLoading = loading;
+    loading = true;
+    ShowMatrixPage(*unitControl);
+    loading = wasLoading;
+    LayOutPage(ostrel::kPageMatrix);
+    ApplyMatrixLock();
+}

@@ -183,6 +183,7 @@ void TfmMain::rzbMenuInAClick(QObject* sender) {
         const bool input = t < 4;
         // A member of a link group shows its master's page.
         const int shown = PageChannelOf(*unitControl, t);
+        EnsureChannelPage(shown);
         page = kPageNames[shown];
         if (Plot* plot = plots[shown].get()) {
             plot->RemoveCurve(kTotalSection);
@@ -199,6 +200,7 @@ void TfmMain::rzbMenuInAClick(QObject* sender) {
         gainCaption->setText(caption);
         mute->SetDown(unitControl->GetMute(t));
     }
+    if (t == kPageMatrix || IsDynamicsPage(t)) EnsurePage(t);
     auto* upper = Find<QWidget>("rzgFft" + page);
     auto* lower = Find<QWidget>("rzgParam" + page);
     if (!upper || !lower) return;
@@ -225,6 +227,13 @@ QObject* TfmMain::FindControl(const QString& name) const {
     auto it = controlIndex.constFind(name);
     if (it != controlIndex.cend() && it.value() && it.value()->objectName() == name)
         return it.value();
+    if (const int page = UnmadePageOf(name); page >= 0) {
+        if (pageHolds > 0) return nullptr;
+        // A lookup is a need: the page is made as a user would find it.
+        const_cast<TfmMain*>(this)->EnsurePage(page);
+        if (!PageMade(page)) return nullptr;
+        return FindControl(name);
+    }
     QObject* found = findChild<QObject*>(name);
     if (found) controlIndex.insert(name, found);
     return found;

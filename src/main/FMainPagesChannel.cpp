@@ -7,7 +7,9 @@
 #include "LControlBuilder.h"
 #include "LDeviceFacts.h"
 #include "LPageItems.h"
+#include "LPageTable.h"
 #include "LPeqTables.h"
+#include "LPlot.h"
 #include "LProgressBar.h"
 #include "MyPEQType10.h"
 
@@ -204,4 +206,214 @@ void TfmMain::SpreadEqTitle(QLabel& title, const QWidget& editor) {
     if (text.size() > 1 && natural < end)
         f.setLetterSpacing(QFont::AbsoluteSpacing, double(end - natural) / double(text.size()));
     title.setFont(f);
+}
+
+namespace {
+
+// The channel a name ends in ("InA".."InD", "Out1".."Out8") and the rest of
+// the name before it; -1 when it ends in none.
+int ChannelOfSuffix(const QString& name, QString* base) {
+    const int n = static_cast<int>(name.size());
+    if (n > 3 && name.at(n - 3) == 'I' && name.at(n - 2) == 'n') {
+        const QChar x = name.at(n - 1);
+        if (x >= 'A' && x <= 'D') {
+            *base = name.left(n - 3);
+            return x.unicode() - 'A';
+        }
+    }
+    if (n > 4 && name.mid(n - 4, 3) == QLatin1String("Out")) {
+        const int d = name.at(n - 1).digitValue();
+        if (d >= 1 && d <= 8) {
+            *base = name.left(n - 4);
+            return d + 3;
+        }
+    }
+    return -1;
+}
+
+// The page's controls: everything in its two boxes (the page builds into
+// them and nothing else does).
+QList<QWidget*> PageWidgets(const TfmMain& w, int ch) {
+    QList<QWidget*> all;
+    const QString s = TfmMain::ChannelSuffixQ(ch);
+    for (const QString& box : {"rzgFft" + s, "rzgParam" + s})
+        if (auto* b = w.findChild<QWidget*>(box)) all += b->findChildren<QWidget*>();
+    return all;
+}
+
+}  // namespace
+
+void TfmMain::NoteChannelPageNames() {
+    for (int ch : {0, 4}) {
+        auto& bases = channelPageBases[ch < 4 ? 0 : 1];
+        for (QWidget* w : PageWidgets(*this, ch)) {
+            QString base;
+            if (ChannelOfSuffix(w->objectName(), &base) == ch) bases.insert(base);
+        }
+        // Made by the wiring of the window's creation, into the page's boxes.
+        for (const char* made : {"rzgShowMode", "rbShowGain", "rbShowPhase", "cvdEqParam"})
+            bases.insert(made);
+        // The overlay toggles of the side's other channels, and the file button.
+        for (int k = 0; k < (ch < 4 ? 4 : 8); ++k)
+            bases.insert(ch < 4 ? QString("vrbShow") + QChar('A' + k)
+                                : "vrbShow" + QString::number(k + 1));
+        bases.insert("sbOpenFirFile");
+        if (ch == 4) bases.insert("sbOpenFile");
+    }
+    pagesMadeLate = true;
+}
+
+int TfmMain::ChannelPageOfName(const QString& name) const {
+    QString base;
+    const int ch = ChannelOfSuffix(name, &base);
+    if (ch < 0 || !channelPageBases[ch < 4 ? 0 : 1].contains(base)) return -1;
+    return ch;
+}
+
+int TfmMain::PageOfName(const QString& name) const {
+    if (IsMatrixPageName(name)) return kPageMatrix;
+    // The three dynamics pages are made as one: their handlers cross them.
+    if (IsDynamicsPageName(name)) return kPageComp;
+    return ChannelPageOfName(name);
+}
+
+bool TfmMain::PageMade(int page) const {
+    if (IsDynamicsPage(page)) return dynamicsPagesMade;
+    return page == kPageMatrix ? matrixPageMade : ChannelPageMade(page);
+}
+
+void TfmMain::EnsurePage(int page) {
+    if (page == kPageMatrix)
+        EnsureMatrixPage();
+    else if (IsDynamicsPage(page))
+        EnsureDynamicsPages();
+    else
+        EnsureChannelPage(page);
+}
+
+int TfmMain::UnmadePageOf(const QString& name) const {
+    if (!pagesMadeLate) return -1;
+    const int page = PageOfName(name);
+    return page >= 0 && !PageMade(page) ? page : -1;
+}
+
+void TfmMain::EnsureChannelPage(int ch) {
+    if (!pagesMadeLate || !unit::IsChannel(ch) || ChannelPageMade(ch)) return;
+    channelPageMade[static_cast<std::size_t>(ch)] = true;
+    // Nothing it runs makes another page.
+    const PageHold hold(*this);
+    BuildChannelPage(ch);
+    for (QWidget* w : PageWidgets(*this, ch))
+        if (!w->objectName().isEmpty()) controlIndex.insert(w->objectName(), w);
+    CatchUpChannelPage(ch);
+    // The page's widgets go where they stood when every page was made at
+    // start: after the frame around the pages (the pages not shown take no
+    // focus).
+    PlaceInTabOrder(Find<QWidget>("sbIpScan"), PageWidgets(*this, ch));
+}
+
+QList<QWidget*> TfmMain::BoxWidgets(std::span<const char* const> boxes) const {
+    QList<QWidget*> all;
+    for (const char* box : boxes)
+        if (auto* b = Find<QWidget>(box)) all += b->findChildren<QWidget*>();
+    return all;
+}
+
+QList<QWidget*> TfmMain::BuildUnderBoxes(std::span<const char* const> boxes,
+                                         void (TfmMain::*build)()) {
+    const QList<QWidget*> before = BoxWidgets(boxes);
+    (this->*build)();
+    QList<QWidget*> made;
+    for (QWidget* w : BoxWidgets(boxes)) {
+        if (before.contains(w)) continue;
+        made.push_back(w);
+        if (!w->objectName().isEmpty()) controlIndex.insert(w->objectName(), w);
+    }
+    return made;
+}
+
+void TfmMain::CaptionBoxes(std::span<const char* const> boxes) {
+    QHash<QString, QObject*> byName;
+    for (QWidget* w : BoxWidgets(boxes))
+        if (!w->objectName().isEmpty() && !byName.contains(w->objectName()))
+            byName.insert(w->objectName(), w);
+    ApplyCaptions(byName);
+}
+
+void TfmMain::PlaceInTabOrder(QWidget* previous, const QList<QWidget*>& mine) {
+    // A widget made now joins the end of the window's tab order: the page's
+    // own move, in their order there, to follow `previous`.
+    QList<QWidget*> page;
+    for (QWidget* w = nextInFocusChain(); w != this && previous; w = w->nextInFocusChain())
+        if (mine.contains(w)) page.push_back(w);
+    // Those that take no focus too: the band editor puts its rows, made when
+    // first shown, after the place it has in the chain. Qt moves only
+    // widgets that take the focus, so they take it while they move.
+    QList<QWidget*> noFocus;
+    for (QWidget* w : page)
+        if (w->focusPolicy() == Qt::NoFocus) {
+            noFocus.push_back(w);
+            w->setFocusPolicy(Qt::TabFocus);
+        }
+    for (QWidget* w : page) {
+        QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+    for (QWidget* w : noFocus) w->setFocusPolicy(Qt::NoFocus);
+}
+
+void TfmMain::CatchUpChannelPage(int ch) {
+    // As the window's creation does for the pages made then, in its order.
+    plots[static_cast<std::size_t>(ch)] = std::make_unique<Plot>(PlotControl(ch));
+    plots[static_cast<std::size_t>(ch)]->SetPhaseMode(false);
+    CreateCurveControls(ch);
+    CreatePeqEditing(ch);
+    CreatePeqImport(ch);
+    CreateFirDesign(ch);
+    CreateFirFiles(ch);
+    CreateChannelEditing(ch);
+    // The language, the level meters and the lock as they stand.
+    QHash<QString, QObject*> byName;
+    for (QWidget* w : PageWidgets(*this, ch))
+        if (!w->objectName().isEmpty() && !byName.contains(w->objectName()))
+            byName.insert(w->objectName(), w);
+    ApplyCaptions(byName);
+    SpreadEqTitle(ch);
+    const auto& [segments, lamp] = pageMeters[static_cast<std::size_t>(ch)];
+    if (auto* m = Control<LProgressBar>("pbLevel", ch)) m->SetPosition(segments);
+    if (auto* m = Control<LProgressBar>("pbLimit", ch)) m->SetPosition(lamp);
+    // The refresh's part of a page: the model's values, then its curves and
+    // the first band selected, with the loading flag as the refresh has it
+    // (a page may be made inside a handler that holds the flag).
+    const int first = ch < 4 ? 0 : 4, last = ch < 4 ? 3 : 11;
+    const bool wasLoading = loading;
+    loading = false;
+    ResetEqCurves(ch);
+    loading = true;
+    ShowChannelPage(*unitControl, ch);
+    loading = false;
+    DrawChannelCurves(ch);
+    SelectFirstEqBand(ch);
+    if (ch >= 4) UpdateOutputFirControls(ch);
+    loading = wasLoading;
+    // Its curve where the overview and the side's other pages would have
+    // taken their copies of it: the overview at each of its passes, a page
+    // when shown after the curve changed.
+    const auto& total = plots[static_cast<std::size_t>(ch)]->sections[kTotalSection].resp;
+    if (Plot* overview = plots[ch < 4 ? 12 : 13].get()) overview->sections[ch].resp = total;
+    for (int p = first; p <= last; ++p) {
+        Plot* page = plots[static_cast<std::size_t>(p)].get();
+        if (p == ch || !page || !curvePending.OverlayPending(p, ch)) continue;
+        curvePending.ClearOverlay(p, ch);
+        page->sections[kOverlayFirst + ch - first].resp = total;
+    }
+    // The toggles of channels that follow a master stay hidden.
+    for (int other = first; other <= last; ++other) {
+        if (other == ch || overlayShown[static_cast<std::size_t>(other)]) continue;
+        const QString mark = other < 4 ? QString(QChar('A' + other)) : QString::number(other - 3);
+        if (auto* toggle = Find<QWidget>("vrbShow" + mark + ChannelSuffixQ(ch))) toggle->hide();
+        curvePending.ClearOverlay(ch, other);
+    }
+    LayOutPage(ch);
+    ApplyPageLock(ch);
 }

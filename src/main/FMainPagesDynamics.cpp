@@ -2,11 +2,13 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "FMain.h"
 #include "LControlBuilder.h"
 #include "LDeferredStyleSheet.h"
+#include "LDynamicsTables.h"
 #include "LFitText.h"
 #include "LMainLayout.h"
 #include "LProgressBar.h"
@@ -16,36 +18,39 @@ namespace b = ostrel::build;
 
 namespace {
 
-// One parameter of a dynamics row: a label, a slider or up-down, a value box.
+// One parameter of a dynamics row: a label, a slider or up-down, a value box;
+// its range is the processor's (LDynamicsTables.h).
 struct DynParam {
     const char* name;  // base without the side: "CompThreshold" gives lbCompThresholdIn...
     const char* caption;
     bool upDown;
-    int min, max, position;
+    DynRange range;
+    int position;
     const char* text;
 };
 
 constexpr DynParam kComp[] = {
-    {"CompThreshold", "Threshold", false, -180, 40, 40, "+20.0dB"},
-    {"CompRatio", "Ratio", true, 0, 15, 0, "1:1.0"},
-    {"CompAttack", "Attack", false, 0, 998, 49, " 50ms"},
-    {"CompRelease", "Release", false, 9, 2999, 499, "500ms"},
-    {"CompKnee", "Knee", true, 0, 12, 0, "0dB"},
-    {"CompEqFreq", "Freq", false, 0, 300, 170, "1.00KHz"},
-    {"CompEqType", "Type", false, 0, 9, 0, "Bypass"},
+    {"CompThreshold", "Threshold", false, kCompThresholdRange, 40, "+20.0dB"},
+    {"CompRatio", "Ratio", true, kRatioRange, 0, "1:1.0"},
+    {"CompAttack", "Attack", false, kAttackRange, 49, " 50ms"},
+    {"CompRelease", "Release", false, kReleaseRange, 499, "500ms"},
+    {"CompKnee", "Knee", true, kKneeRange, 0, "0dB"},
+    {"CompEqFreq", "Freq", false, kScFreqRange, 170, "1.00KHz"},
+    {"CompEqType", "Type", false, kScTypeRange, 0, "Bypass"},
 };
 constexpr DynParam kGate[] = {
-    {"GateThreshold", "Threshold", false, -180, 0, -180, "-90.0dB"},
-    {"GateAttack", "Attack", false, 0, 998, 0, "1ms"},
-    {"GateRelease", "Release", false, 9, 2999, 99, "100ms"},
-    {"GateRatio", "Ratio", false, 0, 15, 15, "Max"},
+    {"GateThreshold", "Threshold", false, kGateThresholdRange, -180, "-90.0dB"},
+    {"GateAttack", "Attack", false, kAttackRange, 0, "1ms"},
+    {"GateRelease", "Release", false, kReleaseRange, 99, "100ms"},
+    {"GateRatio", "Ratio", false, kRatioRange, 15, "Max"},
 };
 constexpr DynParam kLimit[] = {
-    {"LimitThreshold", "Threshold", false, -180, 40, 40, "+20.0dB"},
-    {"LimitRatio", "Ratio", true, 0, 15, 15, "Limit"},
-    {"LimitAttack", "Attack", false, 0, 998, 49, " 50ms"},
-    {"LimitRelease", "Release", false, 9, 2999, 499, "500ms"},
-    {"LimitKnee", "Knee", true, 0, 12, 0, "0dB"},
+    {"LimitThreshold", "Threshold", false, DynFieldRange(DynProc::limit, dynThreshold), 40,
+     "+20.0dB"},
+    {"LimitRatio", "Ratio", true, kRatioRange, 15, "Limit"},
+    {"LimitAttack", "Attack", false, kAttackRange, 49, " 50ms"},
+    {"LimitRelease", "Release", false, kReleaseRange, 499, "500ms"},
+    {"LimitKnee", "Knee", true, kKneeRange, 0, "0dB"},
 };
 
 // One parameter of a channel's column: its caption on top; a vertical slider
@@ -59,12 +64,12 @@ void DynCell(QWidget* parent, const DynParam& p, int ch, QRect cell) {
     if (p.upDown) {
         const int by = y + 16 + (h - 16 - kBox) / 2;
         b::ValueBox(parent, "cvd" + base, ch, {x + 1, by, w - kArrows - 3, kBox}, p.text);
-        b::UpDown(parent, "ud" + base, ch, {x + w - kArrows - 1, by, kArrows, kBox}, p.min, p.max,
-                  p.position);
+        b::UpDown(parent, "ud" + base, ch, {x + w - kArrows - 1, by, kArrows, kBox}, p.range.min,
+                  p.range.max, p.position);
         return;
     }
-    b::Slider(parent, "is" + base, ch, {x + (w - 24) / 2, y + 18, 24, h - 18 - kBox - 4}, p.min,
-              p.max, p.position);
+    b::Slider(parent, "is" + base, ch, {x + (w - 24) / 2, y + 18, 24, h - 18 - kBox - 4},
+              p.range.min, p.range.max, p.position);
     b::ValueBox(parent, "cvd" + base, ch, {x + 1, y + h - kBox, w - 2, kBox}, p.text);
 }
 
@@ -196,6 +201,31 @@ void TfmMain::BuildDynamicsPages() {
         DynColumn(low, "Limit", kLimit, n + 3,
                   {6 + (n - 1) % 4 * 267, 6 + (n - 1) / 4 * 136, 263, 134}, 0,
                   QString("Out%1").arg(n));
+}
+
+bool TfmMain::IsDynamicsPageName(const QString& name) {
+    // The names BuildDynamicsPages gives, with the objects the pages'
+    // handlers add (their plots and curve timers); the six boxes are the
+    // window's frame and are no page's names.
+    static const QRegularExpression names(
+        "^(lb(Comp|Gate|Limit)Name|ip(Comp|Gate|Limit)(Plot)?|fftDrawCompEq|dynamicsPages|"
+        "tm(Comp|Limit)Disp|"
+        "(plLevel|lbHead|pbLevel|pbLimit|lbLimit|lb(Clip|12|5|0|N5|N15|N20|N30|N60))"
+        "(CompIn|GateIn|LimitOut)([A-D]|[1-8])?|"
+        "(plDyn|lb)(Comp|Gate|Limit)(In[A-D]|Out[1-8])|"
+        "(lb|cvd|ud|is)(Comp(Threshold|Ratio|Attack|Release|Knee|EqFreq|EqType)|"
+        "Gate(Threshold|Attack|Release|Ratio)|Limit(Threshold|Ratio|Attack|Release|Knee))"
+        "(In[A-D]|Out[1-8]))$");
+    return names.match(name).hasMatch();
+}
+
+bool TfmMain::IsMatrixPageName(const QString& name) {
+    // The names BuildMatrixPage gives, so that a lookup of one makes the
+    // page; its two boxes are the window's frame and are no page's names.
+    static const QRegularExpression names(
+        "^(pbMatrix|(sp|lb|pl)Matrix\\w+|rzgMatrixOut[1-8]|(plAes|lbSelDigital)(In[12]|Out[1-4])|"
+        "(rzb|cvd)[A-D]MatrixOut[1-8]|udMixGain[A-D]Out[1-8])$");
+    return names.match(name).hasMatch();
 }
 
 void TfmMain::BuildMatrixPage() {

@@ -246,99 +246,99 @@ void TfmMain::CreatePeqEditing() {
     connect(&tmHpLpCurve, &QTimer::timeout, &peqEvents, [this] { tmHpLpCurveTimer(); });
     connect(&tmMouseEqCurve, &QTimer::timeout, &peqEvents, [this] { tmMouseEqCurveTimer(); });
 
-    for (int c = 0; c < 12; ++c) {
-        if (auto* peq = Control<TMyPEQType10>("peqPeq", c)) {
-            peq->SetOnChange([this](QObject* s) { peqPeqInAChange(s); });
-            peq->SetOnEditMouseDown([this](QObject* s, Qt::MouseButton, Qt::KeyboardModifiers, int,
-                                           int) { peqPeqInAEditMouseDown(s); });
-            // The wheel never changes a band's type.
-            peq->SetOnPeqTypeMouseWheel([](QObject*, Qt::KeyboardModifiers, int, QPoint,
-                                           bool& handled) { handled = true; });
-        }
-        for (int b = 0; b < BandCount(c); ++b)
-            if (auto* btn = BandButton(*this, c, b))
-                connect(btn, &QPushButton::clicked, &peqEvents,
-                        [this, btn] { rzbEq1InAClick(btn); });
-        using Handler = void (TfmMain::*)(QObject*);
-        const std::pair<const char*, Handler> sliders[] = {
-            {"isEqFreq", &TfmMain::isEqFreqInAChange},
-            {"isEqBw", &TfmMain::isEqBwInAChange},
-            {"isEqGain", &TfmMain::isEqGainInAChange},
-            {"isLowCutFreq", &TfmMain::isLowCutFreqInAChange},
-            {"isHighCutFreq", &TfmMain::isHighCutFreqInAChange}};
-        for (const auto& [base, handler] : sliders)
-            if (auto* s = Control<TAdvTrackBar>(base, c))
-                connect(s, &TAdvTrackBar::OnChange, &peqEvents,
-                        [this, h = handler](QObject* sender) { (this->*h)(sender); });
-        // The nudge box: read-only and of no width, it only takes the focus.
-        // (Looked for in its group: a name not yet made costs a walk of the whole window.)
-        if (auto* group = Control<QGroupBox>("rzgEqParam", c);
-            group && !group->findChild<TCurvyEdit*>("cvdEqParam" + ChannelSuffixQ(c))) {
-            auto* nudge = new TCurvyEdit(group);
-            nudge->setObjectName("cvdEqParam" + ChannelSuffixQ(c));
-            SetTag(nudge, c);
-            nudge->setReadOnly(true);
-            nudge->setGeometry(0, 0, 0, 0);
-            connect(nudge, &TCurvyEdit::OnKeyDown, &peqEvents,
-                    [this](QObject* s, int key, Qt::KeyboardModifiers) {
-                        cvdEqParamInAKeyDown(s, key);
-                    });
-        }
-        const std::pair<const char*, Handler> boxes[] = {
-            {"cvdEqFreq", &TfmMain::cvdEqFreqInAExit},
-            {"cvdEqBw", &TfmMain::cvdEqBwInAExit},
-            {"cvdEqGain", &TfmMain::cvdEqGainInAExit},
-            {"cvdLowCutFreq", &TfmMain::cvdLowCutFreqInAExit},
-            {"cvdHighCutFreq", &TfmMain::cvdHighCutFreqInAExit}};
-        for (const auto& [base, handler] : boxes) {
-            auto* box = Control<TCurvyEdit>(base, c);
-            if (!box) continue;
-            connect(box, &TCurvyEdit::OnExit, &peqEvents,
-                    [this, h = handler](QObject* sender) { (this->*h)(sender); });
-            connect(box, &TCurvyEdit::OnKeyDown, &peqEvents,
-                    [this, h = handler](QObject* sender, int key, Qt::KeyboardModifiers) {
-                        if (IsEnterKey(key)) (this->*h)(sender);
-                    });
-        }
-        for (bool hp : {true, false}) {
-            const CutControls cut = FindCut(*this, c, hp);
-            if (!cut.Complete()) continue;
-            connect(cut.slope, &QComboBox::activated, &peqEvents, [this, s = cut.slope, hp](int) {
-                hp ? rzcLowCutSlopInAChange(s) : rzcHighCutSlopInAChange(s);
-            });
-            connect(cut.bypass, &QPushButton::clicked, &peqEvents, [this, b = cut.bypass, hp] {
-                hp ? rzbLowCutBypassInAClick(b) : rzbHighCutBypassInAClick(b);
-            });
-        }
-        const std::pair<const char*, Handler> buttons[] = {
-            {"vrbEqBypass", &TfmMain::vrbEqBypassInAClick},
-            {"vrbEqReset", &TfmMain::vrbEqResetInAClick},
-            {"vrbEqShowAll", &TfmMain::vrbEqShowAllInAClick}};
-        for (const auto& [base, handler] : buttons)
-            if (auto* b = Control<TRzBmpButton>(base, c))
-                connect(b, &QPushButton::clicked, &peqEvents,
-                        [this, b, h = handler] { (this->*h)(b); });
-    }
-    // Every channel plot and the two overview plots share the mouse handlers.
-    std::vector<LMyFFTDrawHpLp6dB*> plotsWithMouse;
     for (int c = 0; c < 12; ++c)
-        if (auto* p = Control<LMyFFTDrawHpLp6dB>("fftDraw", c)) plotsWithMouse.push_back(p);
+        if (ChannelPageMade(c)) CreatePeqEditing(c);
+    // The two overview plots share the channel plots' mouse handlers.
     for (const char* name : {"fftDrawGainIn", "fftDrawGainOut"})
-        if (auto* p = Find<LMyFFTDrawHpLp6dB>(name)) plotsWithMouse.push_back(p);
-    for (auto* p : plotsWithMouse) {
-        p->setMouseTracking(true);  // the pointer shape follows the markers without a button
-        connect(p, &LMyFFTDrawHpLp6dB::OnMouseDown, &peqEvents,
-                [this, p](Qt::MouseButton button, Qt::KeyboardModifiers, Qt::MouseButtons, int x,
-                          int y) { fftDrawInAMouseDown(p, button, x, y); });
-        connect(p, &LMyFFTDrawHpLp6dB::OnMouseMove, &peqEvents,
-                [this, p](Qt::KeyboardModifiers, Qt::MouseButtons, int x, int y) {
-                    fftDrawInAMouseMove(p, x, y);
-                });
-        connect(p, &LMyFFTDrawHpLp6dB::OnMouseUp, &peqEvents,
-                [this, p](Qt::MouseButton, Qt::KeyboardModifiers, Qt::MouseButtons, int, int) {
-                    fftDrawInAMouseUp(p);
+        if (auto* p = Find<LMyFFTDrawHpLp6dB>(name)) ConnectPlotMouse(p);
+}
+
+void TfmMain::CreatePeqEditing(int c) {
+    if (auto* peq = Control<TMyPEQType10>("peqPeq", c)) {
+        peq->SetOnChange([this](QObject* s) { peqPeqInAChange(s); });
+        peq->SetOnEditMouseDown([this](QObject* s, Qt::MouseButton, Qt::KeyboardModifiers, int,
+                                       int) { peqPeqInAEditMouseDown(s); });
+        // The wheel never changes a band's type.
+        peq->SetOnPeqTypeMouseWheel(
+            [](QObject*, Qt::KeyboardModifiers, int, QPoint, bool& handled) { handled = true; });
+    }
+    for (int b = 0; b < BandCount(c); ++b)
+        if (auto* btn = BandButton(*this, c, b))
+            connect(btn, &QPushButton::clicked, &peqEvents, [this, btn] { rzbEq1InAClick(btn); });
+    using Handler = void (TfmMain::*)(QObject*);
+    const std::pair<const char*, Handler> sliders[] = {
+        {"isEqFreq", &TfmMain::isEqFreqInAChange},
+        {"isEqBw", &TfmMain::isEqBwInAChange},
+        {"isEqGain", &TfmMain::isEqGainInAChange},
+        {"isLowCutFreq", &TfmMain::isLowCutFreqInAChange},
+        {"isHighCutFreq", &TfmMain::isHighCutFreqInAChange}};
+    for (const auto& [base, handler] : sliders)
+        if (auto* s = Control<TAdvTrackBar>(base, c))
+            connect(s, &TAdvTrackBar::OnChange, &peqEvents,
+                    [this, h = handler](QObject* sender) { (this->*h)(sender); });
+    // The nudge box: read-only and of no width, it only takes the focus.
+    // (Looked for in its group: a name not yet made costs a walk of the whole window.)
+    if (auto* group = Control<QGroupBox>("rzgEqParam", c);
+        group && !group->findChild<TCurvyEdit*>("cvdEqParam" + ChannelSuffixQ(c))) {
+        auto* nudge = new TCurvyEdit(group);
+        nudge->setObjectName("cvdEqParam" + ChannelSuffixQ(c));
+        SetTag(nudge, c);
+        nudge->setReadOnly(true);
+        nudge->setGeometry(0, 0, 0, 0);
+        connect(
+            nudge, &TCurvyEdit::OnKeyDown, &peqEvents,
+            [this](QObject* s, int key, Qt::KeyboardModifiers) { cvdEqParamInAKeyDown(s, key); });
+    }
+    const std::pair<const char*, Handler> boxes[] = {
+        {"cvdEqFreq", &TfmMain::cvdEqFreqInAExit},
+        {"cvdEqBw", &TfmMain::cvdEqBwInAExit},
+        {"cvdEqGain", &TfmMain::cvdEqGainInAExit},
+        {"cvdLowCutFreq", &TfmMain::cvdLowCutFreqInAExit},
+        {"cvdHighCutFreq", &TfmMain::cvdHighCutFreqInAExit}};
+    for (const auto& [base, handler] : boxes) {
+        auto* box = Control<TCurvyEdit>(base, c);
+        if (!box) continue;
+        connect(box, &TCurvyEdit::OnExit, &peqEvents,
+                [this, h = handler](QObject* sender) { (this->*h)(sender); });
+        connect(box, &TCurvyEdit::OnKeyDown, &peqEvents,
+                [this, h = handler](QObject* sender, int key, Qt::KeyboardModifiers) {
+                    if (IsEnterKey(key)) (this->*h)(sender);
                 });
     }
+    for (bool hp : {true, false}) {
+        const CutControls cut = FindCut(*this, c, hp);
+        if (!cut.Complete()) continue;
+        connect(cut.slope, &QComboBox::activated, &peqEvents, [this, s = cut.slope, hp](int) {
+            hp ? rzcLowCutSlopInAChange(s) : rzcHighCutSlopInAChange(s);
+        });
+        connect(cut.bypass, &QPushButton::clicked, &peqEvents, [this, b = cut.bypass, hp] {
+            hp ? rzbLowCutBypassInAClick(b) : rzbHighCutBypassInAClick(b);
+        });
+    }
+    const std::pair<const char*, Handler> buttons[] = {
+        {"vrbEqBypass", &TfmMain::vrbEqBypassInAClick},
+        {"vrbEqReset", &TfmMain::vrbEqResetInAClick},
+        {"vrbEqShowAll", &TfmMain::vrbEqShowAllInAClick}};
+    for (const auto& [base, handler] : buttons)
+        if (auto* b = Control<TRzBmpButton>(base, c))
+            connect(b, &QPushButton::clicked, &peqEvents,
+                    [this, b, h = handler] { (this->*h)(b); });
+    if (auto* p = Control<LMyFFTDrawHpLp6dB>("fftDraw", c)) ConnectPlotMouse(p);
+}
+
+void TfmMain::ConnectPlotMouse(LMyFFTDrawHpLp6dB* p) {
+    p->setMouseTracking(true);  // the pointer shape follows the markers without a button
+    connect(p, &LMyFFTDrawHpLp6dB::OnMouseDown, &peqEvents,
+            [this, p](Qt::MouseButton button, Qt::KeyboardModifiers, Qt::MouseButtons, int x,
+                      int y) { fftDrawInAMouseDown(p, button, x, y); });
+    connect(p, &LMyFFTDrawHpLp6dB::OnMouseMove, &peqEvents,
+            [this, p](Qt::KeyboardModifiers, Qt::MouseButtons, int x, int y) {
+                fftDrawInAMouseMove(p, x, y);
+            });
+    connect(p, &LMyFFTDrawHpLp6dB::OnMouseUp, &peqEvents,
+            [this, p](Qt::MouseButton, Qt::KeyboardModifiers, Qt::MouseButtons, int, int) {
+                fftDrawInAMouseUp(p);
+            });
 }
 
 // ---- Band selection and display ----

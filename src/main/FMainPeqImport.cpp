@@ -71,12 +71,15 @@ class PlotDrops : public QObject {
 }  // namespace
 
 void TfmMain::CreatePeqImport() {
-    auto* drops = new PlotDrops(*this);
-    for (int c = 0; c < 12; ++c) {
-        if (auto* plot = Control<LMyFFTDrawHpLp6dB>("fftDraw", c)) {
-            plot->setAcceptDrops(true);
-            plot->installEventFilter(drops);
-        }
+    peqDrops = new PlotDrops(*this);
+    for (int c = 0; c < unit::kChannels; ++c)
+        if (ChannelPageMade(c)) CreatePeqImport(c);
+}
+
+void TfmMain::CreatePeqImport(int c) {
+    if (auto* plot = Control<LMyFFTDrawHpLp6dB>("fftDraw", c); plot && peqDrops) {
+        plot->setAcceptDrops(true);
+        plot->installEventFilter(peqDrops);
     }
 }
 

@@ -9,6 +9,8 @@
 #include "LControlBuilder.h"
 #include "LCrossover.h"
 #include "LCurveTables.h"
+#include "LDynamics.h"
+#include "LDynamicsTables.h"
 #include "LFirBudget.h"
 #include "LMainLayout.h"
 #include "LMyFFTDrawHpLp6dB.h"
@@ -44,7 +46,123 @@ QString RatioText(int p, const char* limitText) {
 
 }  // namespace
 
+namespace {
+
+// A value row: the slider (or up-down) first, then the box from the position
+// read back, so a stored value beyond the range shows clamped.
+template <class Text>
+void ValueRow(const TfmMain& w, const char* slider, const char* box, int ch, int position,
+              Text text) {
+    int p = position;
+    if (auto* s = w.Control<TAdvTrackBar>(slider, ch)) {
+        s->SetPosition(position);
+        p = s->Position();
+    } else if (auto* u = w.Control<TUpDown>(slider, ch)) {
+        u->SetPosition(position);
+        p = u->Position();
+    }
+    if (auto* b = w.Control<TCurvyEdit>(box, ch)) b->setText(text(p));
+}
+
+// A threshold's text, as the dynamics handlers write it.
+QString ThresholdBoxText(int p) {
+    return QString::fromStdString(ThresholdText(p));
+}
+
+// The rows the compressor and the limiter share, in their order: threshold,
+// ratio, attack, release, knee (`proc`: "Comp" or "Limit").
+template <class Params>
+void KneeRows(const TfmMain& w, const char* proc, int ch, const Params& p) {
+    auto row = [&](const char* control, const char* field, int position, auto text) {
+        const QByteArray name = QByteArray(proc) + field;
+        ValueRow(w, control + name, "cvd" + name, ch, position, text);
+    };
+    row("is", "Threshold", p.threshold - kThresholdOffset, ThresholdBoxText);
+    row("ud", "Ratio", p.ratio, [](int v) { return RatioText(v, "Limit"); });
+    row("is", "Attack", p.attack, [](int v) { return QString::asprintf("%3dms", v + 1); });
+    row("is", "Release", p.release, [](int v) { return QString::asprintf("%3dms", v + 1); });
+    row("ud", "Knee", p.knee, [](int v) { return QString::asprintf("%ddB", v); });
+}
+
+// A gain slider (the page's or the gain page's mirror) and its box.
+void GainRow(const TfmMain& w, const char* slider, const char* box, int ch, int code) {
+    auto* s = w.Control<TAdvTrackBar>(slider, ch);
+    if (!s) return;
+    s->SetPosition(code + s->Min());
+    if (auto* b = w.Control<TCurvyEdit>(box, ch))
+        b->setText(QString::fromStdString(MixGainText(s->Position())));
+}
+
+void ButtonDown(const TfmMain& w, const char* base, int ch, bool down) {
+    if (auto* b = w.Control<TRzBmpButton>(base, ch)) b->SetDown(down);
+}
+
+}  // namespace
+
+void TfmMain::ShowChannelPage(const LUnitControl& model, int c) {
+    const bool input = c < 4;
+    if (!input) {
+        // FIR and crossover.
+        const FIR_PARAM fir = model.GetFirParam(c);
+        if (auto* m = Control<TRzComboBox>("rzcMode", c)) m->SetItemIndex(fir.mode);
+        // Every record, a BYPASS or file one too: the designer shows
+        // what its OK would send.
+        ShowFirDesign(c, fir);
+        if (fir.firType >= 1 && fir.firType <= 3) {
+            if (auto* ok = Control<QPushButton>("bnFirOK", c)) ok->setEnabled(false);
+        } else {
+            if (auto* l = Control<QLabel>("lbNowFirTaps", c))
+                l->setText(QString::number(outputFirTaps[c - 4]));
+            ButtonDown(*this, "rzbFirBypass", c, fir.firType == 0);
+        }
+        const struct {
+            const char* kind;
+            int index, slope;
+        } xovers[] = {{"LowCut", fir.hpFreq, fir.hpSlope}, {"HighCut", fir.lpFreq, fir.lpSlope}};
+        for (const auto& x : xovers) {
+            const QString k = x.kind;
+            ValueRow(*this, ("is" + k + "Freq").toLatin1(), ("cvd" + k + "Freq").toLatin1(), c,
+                     x.index, [](int p) { return FreqText(p, false); });
+            if (x.slope != 0) {
+                if (auto* s = Control<TRzComboBox>("rzc" + k + "Slop", c))
+                    s->SetItemIndex(x.slope - 1);
+            }
+            if (auto* b = Control<TRzBmpButton>("rzb" + k + "Bypass", c)) b->SetDown(x.slope == 0);
+        }
+    }
+
+    // PEQ bands into the editor (its change handler stands aside while loading).
+    if (auto* peq = Control<TMyPEQType10>("peqPeq", c)) {
+        peq->SetNowIndex(0);
+        for (int b = 0; b < (input ? 8 : 9); ++b) {
+            const PEQ_PARAM band = model.GetPeqBand(c, b);
+            peq->SetEqParamValue(b, IndexToFreq(band.freq), band.q, CodeToGain(band.gain),
+                                 band.type, model.GetPeqBandBypass(c, b));
+        }
+    }
+    if (input) {
+        if (auto* l = Control<QLabel>("lbNowFirTaps", c))
+            l->setText(QString::number(inputFirTaps[c]));
+        ButtonDown(*this, "rzbFirBypass", c, model.GetInputFirBypass(c));
+    }
+
+    GainRow(*this, "isGain", "cvdGain", c, model.GetGain(c));
+    const bool inverted = model.GetPolarity(c);
+    ButtonDown(*this, "rzbPhase", c, inverted);
+    if (auto* btn = Control<TRzBmpButton>("rzbPhase", c))
+        btn->SetCaption(GetLangString(inverted ? "SID_PHASE_ON" : "SID_PHASE_OFF"));
+    ButtonDown(*this, "rzbMute", c, model.GetMute(c));
+    if (auto* plot = Control<LMyFFTDrawHpLp6dB>("fftDraw", c)) {
+        const int bit = input ? c : c - 4;
+        const bool bypassed = model.GetEqBypassMask(c) & (1u << bit);
+        DrawEqBypassText(*plot, bypassed);
+    }
+    if (auto* l = Control<QLabel>("lbNowFirName", c)) l->setText(FieldText(model.GetFirName(c)));
+}
+
 void TfmMain::UpdateAllFromModel(LUnitControl& model) {
+    // The pages not made yet show the model when they are made.
+    const PageHold hold(*this);
     // The link window is made at the first refresh that may need its grid,
     // as if it had been there since the start.
     LinkGrid();
@@ -55,6 +173,8 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
         l->setText(QString::asprintf(sequences->currentPreset < 1 ? "F%02d" : "U%02d",
                                      sequences->currentPreset));
     ShowModelNames(model);
+    // A matrix page not made yet shows the model when it is made.
+    if (matrixPageMade) ShowMatrixPage(model);
 
     curvePending.inputOverviewMask = 0xFFF;
     curvePending.outputOverviewMask = 0xFFF;
@@ -62,32 +182,6 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
     // The taps in use, by the budget's own cost table (raw counts clamped).
     firTapsInUse = CountFirTapsInUse(model);
 
-    // A value row: the slider (or up-down) first, then the box from the
-    // position read back, so a stored value beyond the range shows clamped.
-    auto row = [this](const char* slider, const char* box, int ch, int position, auto text) {
-        int p = position;
-        if (auto* s = Control<TAdvTrackBar>(slider, ch)) {
-            s->SetPosition(position);
-            p = s->Position();
-        } else if (auto* u = Control<TUpDown>(slider, ch)) {
-            u->SetPosition(position);
-            p = u->Position();
-        }
-        if (auto* b = Control<TCurvyEdit>(box, ch)) b->setText(text(p));
-    };
-    auto gainRow = [this](int ch, int code) {
-        auto* main = Control<TAdvTrackBar>("isGain", ch);
-        auto* mirror = Control<TAdvTrackBar>("isGainBackup", ch);
-        if (!main || !mirror) return;
-        main->SetPosition(code + main->Min());
-        mirror->SetPosition(main->Position());
-        const QString text = QString::fromStdString(MixGainText(mirror->Position()));
-        for (const char* box : {"cvdGain", "cvdGainBackup"})
-            if (auto* b = Control<TCurvyEdit>(box, ch)) b->setText(text);
-    };
-    auto buttonDown = [this](const char* base, int ch, bool down) {
-        if (auto* b = Control<TRzBmpButton>(base, ch)) b->SetDown(down);
-    };
     const int unit = model.GetDelayUnit() <= 2 ? model.GetDelayUnit() : 0;
 
     for (int c = 0; c < 12; ++c) {
@@ -95,120 +189,25 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
 
         if (!input) {
             const int o = c - 4;
-            // Routing and mix gains.
-            const MixMask mix = model.GetMixMask(c);
-            for (int i = 0; i < 4; ++i) {
-                const QString x(QChar('A' + i));
-                if (auto* b = Find<TRzBmpButton>(QString("rzb%1MatrixOut%2").arg(x).arg(o + 1)))
-                    b->SetDown(mix & (1u << i));
-            }
-            for (int i = 0; i < 4; ++i) {
-                const QString x(QChar('A' + i));
-                auto* ud = Find<TUpDown>(QString("udMixGain%1Out%2").arg(x).arg(o + 1));
-                auto* box = Find<TCurvyEdit>(QString("cvd%1MatrixOut%2").arg(x).arg(o + 1));
-                if (!ud) continue;
-                ud->SetPosition(model.GetMixGain(c, i) + ud->Min());
-                if (box) box->setText(QString::fromStdString(MixGainText(ud->Position())));
-            }
-            // FIR and crossover.
+            // A count from a file or the device never exceeds the slot.
             const FIR_PARAM fir = model.GetFirParam(c);
-            if (auto* m = Control<TRzComboBox>("rzcMode", c)) m->SetItemIndex(fir.mode);
-            // Every record, a BYPASS or file one too: the designer shows
-            // what its OK would send.
-            ShowFirDesign(c, fir);
-            if (fir.firType >= 1 && fir.firType <= 3) {
-                if (auto* ok = Control<QPushButton>("bnFirOK", c)) ok->setEnabled(false);
-            } else {
-                // A count from a file or the device never exceeds the slot.
-                outputFirTaps[o] = ClampFirTaps(c, fir.taps);
-                if (auto* l = Control<QLabel>("lbNowFirTaps", c))
-                    l->setText(QString::number(outputFirTaps[o]));
-                buttonDown("rzbFirBypass", c, fir.firType == 0);
-            }
-            const struct {
-                const char* kind;
-                int index, slope;
-            } xovers[] = {{"LowCut", fir.hpFreq, fir.hpSlope},
-                          {"HighCut", fir.lpFreq, fir.lpSlope}};
-            for (const auto& x : xovers) {
-                const QString k = x.kind;
-                row(("is" + k + "Freq").toLatin1(), ("cvd" + k + "Freq").toLatin1(), c, x.index,
-                    [](int p) { return FreqText(p, false); });
-                if (x.slope != 0) {
-                    if (auto* s = Control<TRzComboBox>("rzc" + k + "Slop", c))
-                        s->SetItemIndex(x.slope - 1);
-                }
-                if (auto* b = Control<TRzBmpButton>("rzb" + k + "Bypass", c))
-                    b->SetDown(x.slope == 0);
-            }
-        }
-
-        // PEQ bands into the editor (its change handler stands aside while loading).
-        if (auto* peq = Control<TMyPEQType10>("peqPeq", c)) {
-            peq->SetNowIndex(0);
-            for (int b = 0; b < (input ? 8 : 9); ++b) {
-                const PEQ_PARAM band = model.GetPeqBand(c, b);
-                peq->SetEqParamValue(b, IndexToFreq(band.freq), band.q, CodeToGain(band.gain),
-                                     band.type, model.GetPeqBandBypass(c, b));
-            }
-        }
-
-        if (input) {
-            const GATE_PARAM g = model.GetGateParam(c);
-            row("isGateThreshold", "cvdGateThreshold", c - 0, g.threshold - 180,
-                [](int p) { return QString::asprintf("%+1.1fdB", p * 0.5); });
-            row("isGateAttack", "cvdGateAttack", c, g.attack,
-                [](int p) { return QString::asprintf("%dms", p + 1); });
-            row("isGateRelease", "cvdGateRelease", c, g.release,
-                [](int p) { return QString::asprintf("%dms", p + 1); });
-            row("isGateRatio", "cvdGateRatio", c, g.ratio,
-                [](int p) { return RatioText(p, "Max"); });
-            // The gate plot and its title show input A (not during start-up).
-            if (c == 0 && !initialising) PlotGateCurve(0);
-            const COMP_PARAM k = model.GetCompParam(c);
-            row("isCompThreshold", "cvdCompThreshold", c, k.threshold - 180,
-                [](int p) { return QString::asprintf("%+1.1fdB", p * 0.5); });
-            row("udCompRatio", "cvdCompRatio", c, k.ratio,
-                [](int p) { return RatioText(p, "Limit"); });
-            row("isCompAttack", "cvdCompAttack", c, k.attack,
-                [](int p) { return QString::asprintf("%3dms", p + 1); });
-            row("isCompRelease", "cvdCompRelease", c, k.release,
-                [](int p) { return QString::asprintf("%3dms", p + 1); });
-            row("udCompKnee", "cvdCompKnee", c, k.knee,
-                [](int p) { return QString::asprintf("%ddB", p); });
-            // The side-chain texts come from the model's value, not the slider.
-            row("isCompEqFreq", "cvdCompEqFreq", c, k.scFreq,
-                [&](int) { return FreqText(k.scFreq, true); });
-            row("isCompEqType", "cvdCompEqType", c, k.scType,
-                [&](int) { return QString(kCompEqTypeLabels[k.scType < 10 ? k.scType : 0]); });
-            if (c == 0 && !initialising) PlotCompCurve(0);
-
-            inputFirTaps[c] = ClampFirTaps(c, model.GetInputFirTaps(c));
-            if (auto* l = Control<QLabel>("lbNowFirTaps", c))
-                l->setText(QString::number(inputFirTaps[c]));
-            buttonDown("rzbFirBypass", c, model.GetInputFirBypass(c));
+            if (fir.firType < 1 || fir.firType > 3) outputFirTaps[o] = ClampFirTaps(c, fir.taps);
         } else {
-            const LIMIT_PARAM l = model.GetLimitParam(c);
-            row("isLimitThreshold", "cvdLimitThreshold", c, l.threshold - 180,
-                [](int p) { return QString::asprintf("%+1.1fdB", p * 0.5); });
-            row("udLimitRatio", "cvdLimitRatio", c, l.ratio,
-                [](int p) { return RatioText(p, "Limit"); });
-            row("isLimitAttack", "cvdLimitAttack", c, l.attack,
-                [](int p) { return QString::asprintf("%3dms", p + 1); });
-            row("isLimitRelease", "cvdLimitRelease", c, l.release,
-                [](int p) { return QString::asprintf("%3dms", p + 1); });
-            row("udLimitKnee", "cvdLimitKnee", c, l.knee,
-                [](int p) { return QString::asprintf("%ddB", p); });
-            if (c == 4 && !initialising) PlotLimitCurve(4);
+            inputFirTaps[c] = ClampFirTaps(c, model.GetInputFirTaps(c));
         }
+        if (ChannelPageMade(c)) ShowChannelPage(model, c);
 
-        gainRow(c, model.GetGain(c));
+        // The dynamics pages not made yet show the model, and the curves a
+        // refresh after the start draws, when they are made.
+        if (dynamicsPagesMade) ShowDynamicsRows(model, c, !initialising);
+        if (!initialising) dynamicsCurvesDrawn = true;
+
+        // The gain page's mirror of the gain column.
+        GainRow(*this, "isGainBackup", "cvdGainBackup", c, model.GetGain(c));
         const bool inverted = model.GetPolarity(c);
-        buttonDown("rzbPhase", c, inverted);
-        buttonDown("rzbPhaseBackup", c, inverted);
-        const QString phase = GetLangString(inverted ? "SID_PHASE_ON" : "SID_PHASE_OFF");
-        for (const char* b : {"rzbPhase", "rzbPhaseBackup"})
-            if (auto* btn = Control<TRzBmpButton>(b, c)) btn->SetCaption(phase);
+        ButtonDown(*this, "rzbPhaseBackup", c, inverted);
+        if (auto* btn = Control<TRzBmpButton>("rzbPhaseBackup", c))
+            btn->SetCaption(GetLangString(inverted ? "SID_PHASE_ON" : "SID_PHASE_OFF"));
 
         // Delay: slider, marker, line, box and time label in the model's unit.
         auto* delay = Control<TAdvTrackBar>("isDelay", c);
@@ -229,15 +228,8 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
         // The link window's grid follows the stored masks.
         if (linkGrid) linkGrid->ShowLinkGroup(c, model.GetLinkMask(c));
 
-        const bool muted = model.GetMute(c);
-        buttonDown("rzbMute", c, muted);
-        buttonDown("rzbMuteBackup", c, muted);
+        ButtonDown(*this, "rzbMuteBackup", c, model.GetMute(c));
         SetCurvePending(c);
-        if (auto* plot = Control<LMyFFTDrawHpLp6dB>("fftDraw", c)) {
-            const int bit = input ? c : c - 4;
-            const bool bypassed = model.GetEqBypassMask(c) & (1u << bit);
-            DrawEqBypassText(*plot, bypassed);
-        }
     }
 
     // Device-wide: the delay unit button (the FIR names went with the others).
@@ -252,18 +244,8 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
     }
 
     loading = false;
-    for (int c = 0; c < 12; ++c) {
-        QObject* plot = Control<LMyFFTDrawHpLp6dB>("fftDraw", c);
-        if (c < 4) {
-            CalcPeqCurve(plot);
-            UpdateFirCurve(plot);
-        } else {
-            UpdateFirCurve(plot);
-            CalcPeqCurve(plot);
-            UpdateLowCutCurve(plot);
-            UpdateHighCutCurve(plot);
-        }
-    }
+    for (int c = 0; c < unit::kChannels; ++c)
+        if (ChannelPageMade(c)) DrawChannelCurves(c);
     UpdateCompEqCurve(Find<LMyFFTDrawHpLp6dB>("fftDrawCompEq"));
     SelectFirstEqBandAll();
     if (currentPage == kPageGain) {
@@ -271,7 +253,8 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
     } else {
         UpdateOverlayCurves(currentPage);
     }
-    for (int c = 4; c < 12; ++c) UpdateOutputFirControls(c);
+    for (int c = unit::kInputs; c < unit::kChannels; ++c)
+        if (ChannelPageMade(c)) UpdateOutputFirControls(c);
     if (!initialising) ApplyLockRestrictions();
     if (auto* gain = Find<TRzBmpButton>("rzbMenuGain")) {
         rzbMenuInAClick(gain);
@@ -279,12 +262,77 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
     }
 }
 
+void TfmMain::DrawChannelCurves(int c) {
+    QObject* plot = Control<LMyFFTDrawHpLp6dB>("fftDraw", c);
+    if (c < 4) {
+        CalcPeqCurve(plot);
+        UpdateFirCurve(plot);
+    } else {
+        UpdateFirCurve(plot);
+        CalcPeqCurve(plot);
+        UpdateLowCutCurve(plot);
+        UpdateHighCutCurve(plot);
+    }
+}
+
+void TfmMain::ShowDynamicsRows(const LUnitControl& model, int c, bool curves) {
+    if (unit::IsInput(c)) {
+        const GATE_PARAM g = model.GetGateParam(c);
+        ValueRow(*this, "isGateThreshold", "cvdGateThreshold", c, g.threshold - kThresholdOffset,
+                 ThresholdBoxText);
+        ValueRow(*this, "isGateAttack", "cvdGateAttack", c, g.attack,
+                 [](int p) { return QString::asprintf("%dms", p + 1); });
+        ValueRow(*this, "isGateRelease", "cvdGateRelease", c, g.release,
+                 [](int p) { return QString::asprintf("%dms", p + 1); });
+        ValueRow(*this, "isGateRatio", "cvdGateRatio", c, g.ratio,
+                 [](int p) { return RatioText(p, "Max"); });
+        // The gate plot and its title show input A (not during start-up).
+        if (c == 0 && curves) PlotGateCurve(0);
+        const COMP_PARAM k = model.GetCompParam(c);
+        KneeRows(*this, "Comp", c, k);
+        // The side-chain texts come from the model's value, not the slider.
+        ValueRow(*this, "isCompEqFreq", "cvdCompEqFreq", c, k.scFreq,
+                 [&](int) { return FreqText(k.scFreq, true); });
+        ValueRow(*this, "isCompEqType", "cvdCompEqType", c, k.scType,
+                 [&](int) { return QString(kCompEqTypeLabels[k.scType < 10 ? k.scType : 0]); });
+        if (c == 0 && curves) PlotCompCurve(0);
+    } else {
+        KneeRows(*this, "Limit", c, model.GetLimitParam(c));
+        if (c == 4 && curves) PlotLimitCurve(4);
+    }
+}
+
+void TfmMain::ShowMatrixPage(const LUnitControl& model) {
+    for (int c = 0; c < unit::kChannels; ++c)
+        if (auto* l = Control<QLabel>("lbMatrixChName", c))
+            l->setText(FieldText(model.GetChannelName(c)));
+    // Routing and mix gains.
+    for (int c = unit::kInputs; c < unit::kChannels; ++c) {
+        const QString out = QString::number(c - unit::kInputs + 1);
+        const MixMask mix = model.GetMixMask(c);
+        for (int i = 0; i < unit::kInputs; ++i) {
+            const QString x(QChar('A' + i));
+            if (auto* b = Find<TRzBmpButton>("rzb" + x + "MatrixOut" + out))
+                b->SetDown(mix & (1u << i));
+        }
+        for (int i = 0; i < unit::kInputs; ++i) {
+            const QString x(QChar('A' + i));
+            auto* ud = Find<TUpDown>("udMixGain" + x + "Out" + out);
+            auto* box = Find<TCurvyEdit>("cvd" + x + "MatrixOut" + out);
+            if (!ud) continue;
+            ud->SetPosition(model.GetMixGain(c, i) + ud->Min());
+            if (box) box->setText(QString::fromStdString(MixGainText(ud->Position())));
+        }
+    }
+}
+
 void TfmMain::ShowModelNames(const LUnitControl& model) {
     if (auto* l = Find<QLabel>("lbPstName")) l->setText(FieldText(model.GetPresetName()));
     for (int c = 0; c < 12; ++c) {
         const QString name = FieldText(model.GetChannelName(c));
-        if (auto* l = Control<QLabel>("lbMatrixChName", c)) l->setText(name);
         if (auto* b = Control<TRzBmpButton>("rzbMenu", c)) b->setToolTip(name);
+        // A page not made yet shows its FIR's name when it is made.
+        if (!ChannelPageMade(c)) continue;
         if (auto* l = Control<QLabel>("lbNowFirName", c))
             l->setText(FieldText(model.GetFirName(c)));
     }
@@ -293,6 +341,9 @@ void TfmMain::ShowModelNames(const LUnitControl& model) {
 // ---- Meters ----
 
 void TfmMain::ResetMeters() {
+    // A page not made yet shows its meters at rest when it is made.
+    const PageHold hold(*this);
+    pageMeters.fill({0, 0});
     dspFreeUnits = 4809;
     if (auto* l = Find<QLabel>("lbDspMips")) {
         l->setText("DSP:0.0%");

@@ -162,6 +162,9 @@ bool LMainUndo::Settled() const {
 }
 
 void LMainUndo::Look() {
+    // A walk the link has answered whole ends here, before anything follows
+    // it: a walk chosen next is then its own, never joined to this one.
+    if (walkHeld_) WatchHeld();
     if (!Settled()) return;  // the gesture's end or the read's end looks again
     Take();
 }

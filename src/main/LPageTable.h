@@ -11,6 +11,11 @@ inline constexpr int kPageComp = 12, kPageDelay = 13, kPageGain = 14, kPageMatri
                      kPageGate = 16, kPageLimit = 17;
 inline constexpr int kPageDeq = 18;  // the nineteenth button: no page
 
+// The gate, compressor and limiter pages, which are made as one.
+inline constexpr bool IsDynamicsPage(int page) {
+    return page == kPageComp || page == kPageGate || page == kPageLimit;
+}
+
 inline constexpr std::array<const char*, kPageCount> kPageNames = {
     "InA",  "InB",  "InC",  "InD",  "Out1",  "Out2", "Out3",   "Out4", "Out5",
     "Out6", "Out7", "Out8", "Comp", "Delay", "Gain", "Matrix", "Gate", "Limit"};

@@ -220,6 +220,31 @@ void EditTestLevel(LUnitControl& model, int levelByte) {
     SendTestTone(model, false);
 }
 
+namespace {
+
+// A loaded file's coefficients go to the edited channel's array; every member
+// of its link group takes the same coefficients and tap count. Returns how
+// many channels the group holds, the edited one among them.
+template <class Arrays, class TapCounts>
+int CopyFirToLinkGroup(const LUnitControl& model, int channel, std::span<const float> values,
+                       Arrays& coeffs, TapCounts& taps) {
+    const int count = static_cast<int>(values.size());
+    const int self = unit::SideBit(channel);
+    std::copy(values.begin(), values.end(), coeffs[std::size_t(self)].begin());
+    const unsigned group = model.GetLinkGroupMask(channel) | (1u << self);
+    int members = 0;
+    for (int j = 0; j < unit::SideCount(channel); ++j) {
+        if (!(group & (1u << j))) continue;
+        ++members;
+        taps[std::size_t(j)] = count;
+        if (j != self)
+            std::copy_n(coeffs[std::size_t(self)].begin(), count, coeffs[std::size_t(j)].begin());
+    }
+    return members;
+}
+
+}  // namespace
+
 void LoadOutputFirFile(LUnitControl& model, int output, std::span<const float> values,
                        const unit::Name& name) {
     if (!unit::IsOutput(output) || values.empty() || values.size() > kOutputFirMaxTaps) return;
@@ -228,17 +253,11 @@ void LoadOutputFirFile(LUnitControl& model, int output, std::span<const float> v
     rec.firType = FIR_PARAM::kTypeFile;
     rec.taps = static_cast<std::uint16_t>(count);
     model.SetFirParam(output, rec);
-    OutputFirArrays& coeffs = model.main.OutputFirCoeffs();
-    const int o = output - unit::kInputs;
-    std::copy(values.begin(), values.end(), coeffs[std::size_t(o)].begin());
-    const unsigned group = model.GetLinkGroupMask(output) | (1u << o);
-    for (int j = 0; j < unit::kOutputs; ++j) {
-        if (!(group & (1u << j))) continue;
-        model.main.OutputFirTaps()[std::size_t(j)] = count;
-        if (j != o)
-            std::copy_n(coeffs[std::size_t(o)].begin(), count, coeffs[std::size_t(j)].begin());
-        model.SetFirName(output, name);
-    }
+    const int members = CopyFirToLinkGroup(model, output, values, model.main.OutputFirCoeffs(),
+                                           model.main.OutputFirTaps());
+    // The edited output's name goes once for each member of its link group, as
+    // the window has always sent it.
+    for (int k = 0; k < members; ++k) model.SetFirName(output, name);
     SendFirCoefficients(model.main, output, count);
 }
 
@@ -246,17 +265,10 @@ void LoadInputFirFile(LUnitControl& model, int input, std::span<const float> val
                       const unit::Name& name) {
     if (!unit::IsInput(input) || values.empty() || values.size() > kInputFirMaxTaps) return;
     const int count = static_cast<int>(values.size());
-    InputFirArrays& coeffs = model.main.InputFirCoeffs();
-    std::copy(values.begin(), values.end(), coeffs[std::size_t(input)].begin());
+    CopyFirToLinkGroup(model, input, values, model.main.InputFirCoeffs(),
+                       model.main.InputFirTaps());
     model.SetInputFirTaps(input, static_cast<std::uint16_t>(count));
     model.SetFirName(input, name);
-    const unsigned group = model.GetLinkGroupMask(input) | (1u << input);
-    for (int j = 0; j < unit::kInputs; ++j) {
-        if (!(group & (1u << j))) continue;
-        model.main.InputFirTaps()[std::size_t(j)] = count;
-        if (j != input)
-            std::copy_n(coeffs[std::size_t(input)].begin(), count, coeffs[std::size_t(j)].begin());
-    }
     SendFirCoefficients(model.main, input, count);
     model.SetInputFirBypass(input, 0);
 }

@@ -101,8 +101,8 @@ const ControlRow kRows[] = {
          QWidget* plot = r.Widget("fftDrawInB");
          const QImage before = plot->grab().toImage();
          UserClick(r.Widget("vrbEqShowAllInB"));
-         apptest::RunFor(50);
-         EXPECT_NE(plot->grab().toImage(), before) << "the band parameters did not show";
+         EXPECT_TRUE(apptest::RunUntil([&] { return plot->grab().toImage() != before; }))
+             << "the band parameters did not show";
      }},
     {"sbOpenFirFileInA", false,
      [](ProgramRig& r) {

@@ -43,7 +43,7 @@ int Count(ProgramRig& rig, std::initializer_list<int> codes) {
 
 // A click on a name cell of a preset list, as the mouse does it.
 void ClickRow(LPresetList* list, int row) {
-    QTableWidget* table = list->vledPresetName;
+    QTableWidget* table = list->vledPresetName();
     table->scrollToItem(table->item(row, 1));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
                       table->visualItemRect(table->item(row, 1)).center());

@@ -201,8 +201,8 @@ void RunRow(const MenuRow& row) {
     }
     EXPECT_EQ(info.toStdString(), row.information);
     if (row.firstRequest >= 0) {
-        ASSERT_TRUE(RunUntil([&] { return !rig.Requests().empty(); }));
-        EXPECT_EQ(rig.RequestCodes().front(), row.firstRequest);
+        ASSERT_TRUE(RunUntil([&] { return !rig.AskedCodes().empty(); }));
+        EXPECT_EQ(rig.AskedCodes().front(), row.firstRequest);
     } else if (!row.online) {
         apptest::RunFor(50);
         EXPECT_TRUE(rig.Requests().empty());
@@ -258,7 +258,7 @@ TEST(MenuTable, TheMachineLockDisablesItsTwelveItemsAndNoOthers) {
     rig.Trigger("Upload");
     rig.Trigger("Copy");
     apptest::RunFor(100);
-    EXPECT_TRUE(rig.Requests().empty());
+    EXPECT_TRUE(rig.AskedCodes().empty());
 }
 
 }  // namespace menu_table_test

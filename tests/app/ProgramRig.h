@@ -106,7 +106,7 @@ class WhenModal {
             // its own loop, in which the ticks must go on (a timer does not
             // fire while its own tick runs).
             answering_.insert(top);
-            QTimer::singleShot(0, &timer_, [this, top, guard = QPointer<QWidget>(top)] {
+            testsupport::Soon(&timer_, [this, top, guard = QPointer<QWidget>(top)] {
                 if (!done_ && guard && guard->isVisible() && Expects(guard) && answer_(guard)) {
                     done_ = true;
                     timer_.stop();
@@ -247,7 +247,7 @@ class ProgramRig : public maintest::SimNetSide {
     }
     template <class T = QWidget>
     T* Widget(const QString& name) const {
-        return w->findChild<T*>(name);
+        return w->Find<T>(name);  // a control of a channel page not made yet makes it
     }
 
     // Waits for `pred` as long as the device goes on taking requests: the
@@ -263,9 +263,7 @@ class ProgramRig : public maintest::SimNetSide {
                 if (d.requests.size() < scanned) scanned = 0;  // the test cleared them
                 for (; scanned < d.requests.size(); ++scanned) {
                     const BSTM& f = d.requests[scanned];
-                    if (f.size() > kFrameCodeAt && f[kFrameCodeAt] != mcs::KeepAlive &&
-                        f[kFrameCodeAt] != mcs::ReadLevels)
-                        ++taken;
+                    if (f.size() > kFrameCodeAt && !ComesWithTime(f[kFrameCodeAt])) ++taken;
                 }
             });
             return taken != before;

@@ -412,6 +412,38 @@ TEST_F(Undo, AnUndoOrRedoTheProcessorRefusesIsToldOnceAndLeavesTheHistory) {
     EXPECT_EQ(told.texts.size(), 2u);
 }
 
+// A redo chosen as soon as the processor has answered the undo before it is
+// a walk of its own: its refusal is told as a redo's and takes back the redo
+// alone, never the undo the processor took.
+TEST_F(Undo, ARedoRightAfterAnAnsweredUndoIsRefusedAlone) {
+    const State before = Now();
+    CopyInputAToB();
+    const State copied = Now();
+    const std::vector<BSTM> forth = FramesBetween(before.model, copied.model);
+    ASSERT_EQ(forth.size(), 2u);
+    Told told;
+
+    rig.Trigger("Undo");
+    // Every request of the undo answered, and nothing else let run.
+    ASSERT_TRUE(RunUntil([&] {
+        return W().links.LinkSettled() && !W().netLink()->IsBusy() &&
+               W().netLink()->QueuedCount() == 0;
+    }));
+    RefuseNext(forth, 0);
+    rig.Trigger("Redo");
+    ASSERT_TRUE(RunUntil([&] { return !told.texts.empty(); }, 10000));
+    ASSERT_EQ(told.texts.size(), 1u);
+    EXPECT_TRUE(told.texts[0].startsWith("Cannot Redo !!")) << told.texts[0].toStdString();
+    EXPECT_EQ(Item("Redo")->text(), "Redo In B");
+    EXPECT_FALSE(Item("Undo")->isEnabled());
+    const State refused = Now();
+    EXPECT_TRUE(refused.model == refused.device);
+    // The redo again brings the copy back.
+    rig.Trigger("Redo");
+    ExpectState(copied, "after the second redo");
+    EXPECT_EQ(told.texts.size(), 1u);
+}
+
 TEST_F(Undo, ASwitchTheProcessorRefusesStaysOnTheSideShown) {
     const State a = Now();
     UserClick(W().Find<QWidget>("sbCompareA"));
@@ -636,6 +668,9 @@ TEST_F(Undo, TheFileButtonAndTheFirDesignersOkAreOneStepEach) {
     rig.Trigger("Undo");
     ExpectState(bypassed, "after the second undo");
     rig.Trigger("Undo");  // the bypass
+    // Its requests all answered (Now waits for that) before the journal of
+    // the next undo starts.
+    EXPECT_TRUE(Now().model == loaded.model);
     ExpectUndoneTo(fir, loaded);
     EXPECT_FALSE(W().undo->History().CanUndo() && W().undo->History().Done() > steps);
 }

@@ -166,9 +166,8 @@ std::vector<Outcome> RunAll(const Command& command, std::vector<Case>& cases) {
     });
     std::vector<Outcome> outcomes(cases.size());
     std::atomic<std::size_t> next{0};
-    constexpr std::size_t kSideBySide = 24;  // late runs mostly wait
     std::vector<std::thread> runners;
-    for (std::size_t k = 0; k < std::min(kSideBySide, cases.size()); ++k)
+    for (std::size_t k = 0; k < std::min(SideBySideRuns(), cases.size()); ++k)
         runners.emplace_back([&] {
             for (std::size_t i = next++; i < cases.size(); i = next++)
                 outcomes[i] = RunAgainst(command, cases[i].odd, cases[i].realTimeOuts);

@@ -159,15 +159,28 @@ int OpenRunSlot(int slot) {
     return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
-int RunSlotCount() {
-    // The cores this process may run on (a CI pinned to two sees two).
+// The cores this process may run on (a CI pinned to two sees two).
+int CoresToRunOn() {
     cpu_set_t cores;
     CPU_ZERO(&cores);
     const int n = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
-    return 3 * std::max(n, 1);
+    return std::max(n, 1);
+}
+
+int RunSlotCount() {
+    return 3 * CoresToRunOn();
 }
 
 }  // namespace
+
+std::size_t SideBySideRuns() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr std::size_t kRunsACore = 2;
+#else
+    constexpr std::size_t kRunsACore = 4;
+#endif
+    return std::min<std::size_t>(24, kRunsACore * static_cast<std::size_t>(CoresToRunOn()));
+}
 
 RunSlot::RunSlot() {
     const int count = RunSlotCount();

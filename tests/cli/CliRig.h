@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -124,6 +125,16 @@ class RunSlot {
     std::thread watch_;
     std::atomic<bool> stop_{false};
 };
+
+// How many runs of `ostrel` a sweep keeps going side by side: never more
+// than the cores can serve. The simulators the runs talk to live in the
+// tests' own processes, and ctest runs several sweeps together; with more
+// runs than that, a simulator's answer can come past the link's (scaled)
+// time-out, which the run takes for a lost answer and writes the request
+// again. In a Release build four a core the process may run on (up to 24:
+// most of a sweep's runs wait out a time-out); under a sanitizer, where each
+// run computes many times more, two a core.
+std::size_t SideBySideRuns();
 
 // The link's time-outs of a run scaled down (LinkTimeScale.h), through the
 // environment.

@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QPushButton>
-#include <QTimer>
 #include <tuple>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "LChannelDialogs.h"
 #include "LVclControls.h"
 #include "NetLoopbackOnly.h"
+#include "TestPump.h"
 
 namespace f_copy_test {
 
@@ -54,7 +54,7 @@ TEST(CopyDialog, OfflineCopyThroughTheMainWindowAndTheMenu) {
     scope.main.unitControl->SetGain(0, 123);
     scope.main.loading = false;
     // The menu item shows the dialog modally; the "user" copies, then leaves.
-    QTimer::singleShot(0, [] {
+    testsupport::Soon([] {
         fmCopy->bnInChCopy->click();
         EXPECT_TRUE(fmCopy->isVisible());  // stays open for the next copy
         EXPECT_EQ(fmCopy->bnInChCopy->text(), "Copy");

@@ -3,12 +3,12 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 
 #include "FMain.h"
 #include "FPeqRst.h"
 #include "LChannelDialogs.h"
 #include "LVclControls.h"
+#include "TestPump.h"
 
 namespace f_peq_rst_test {
 
@@ -24,7 +24,7 @@ TEST(PeqResetDialog, OkResetsTheChannelAndCancelChangesNothing) {
     ASSERT_NE(reset, nullptr);
 
     QString shown;
-    QTimer::singleShot(0, [&] {
+    testsupport::Soon([&] {
         shown = fmPeqRst->lbReset->text();
         fmPeqRst->btnCancel->click();
     });
@@ -33,7 +33,7 @@ TEST(PeqResetDialog, OkResetsTheChannelAndCancelChangesNothing) {
     EXPECT_EQ(fmPeqRst->Channel(), 6);
     EXPECT_EQ(w.unitControl->GetPeqBand(6, 4), loud);
 
-    QTimer::singleShot(0, [&] { fmPeqRst->btnOK->click(); });
+    testsupport::Soon([&] { fmPeqRst->btnOK->click(); });
     reset->click();
     EXPECT_EQ(w.unitControl->GetPeqBand(6, 4), LUnitControl::GetDefaultPeqBand(6, 4));
     EXPECT_FALSE(w.unitControl->GetPeqBandBypass(6, 4));

@@ -33,6 +33,7 @@
 #include "LTrafficLog.h"
 #include "NetLoopbackOnly.h"
 #include "TempDir.h"
+#include "TestPump.h"
 
 namespace lock_dialogs_test {
 
@@ -70,7 +71,7 @@ void Press(QWidget* w, int key) {
 
 // Answers the next showing of the confirmation with OK or Cancel.
 void AnswerConfirm(bool ok) {
-    QTimer::singleShot(0, fmLockConfirm, [ok] {
+    testsupport::Soon(fmLockConfirm, [ok] {
         if (fmLockConfirm->isVisible())
             (ok ? fmLockConfirm->btnOK : fmLockConfirm->btnCancel)->click();
     });
@@ -79,7 +80,7 @@ void AnswerConfirm(bool ok) {
 // Shows a dialog modally; `answer` runs inside its loop. A stuck dialog is
 // closed after a while so that the test fails instead of hanging.
 int RunModal(QDialog* dialog, const std::function<void()>& answer) {
-    QTimer::singleShot(0, dialog, answer);
+    testsupport::Soon(dialog, answer);
     QTimer::singleShot(3000, dialog, [dialog] {
         if (dialog->isVisible()) dialog->done(-5);
     });
@@ -334,7 +335,7 @@ TEST_F(LockDialogs, PanelLockOkSendsBothLocksWithTheTickedFlags) {
             fmLockSetup->edName->selectAll();
             Type(fmLockSetup->edName, "adm1");
             fmLockSetup->cbPanelControl->setChecked(true);
-            QTimer::singleShot(0, fmPanelLockSetup, [&] {
+            testsupport::Soon(fmPanelLockSetup, [&] {
                 EXPECT_FALSE(fmPanelLockSetup->btnDelete->isVisible());
                 EXPECT_EQ(fmPanelLockSetup->edName->text(), "8029");
                 c.tick();

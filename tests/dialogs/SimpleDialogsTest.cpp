@@ -24,6 +24,7 @@
 #include "FProcess.h"
 #include "LCmd.h"
 #include "LSimpleDialogs.h"
+#include "TestPump.h"
 
 namespace simple_dialogs_test {
 
@@ -58,7 +59,7 @@ class SimpleDialogs : public ::testing::Test {
     // it. A stuck dialog is closed after a while so that the test fails
     // instead of hanging.
     static int RunModal(QDialog* dialog, const std::function<void()>& answer) {
-        QTimer::singleShot(0, dialog, answer);
+        testsupport::Soon(dialog, answer);
         QTimer::singleShot(3000, dialog, [dialog] { dialog->done(-5); });
         return dialog->exec();
     }
@@ -66,7 +67,7 @@ class SimpleDialogs : public ::testing::Test {
     // As RunModal, for a dialog that `call` shows modally.
     static int RunModalCall(QDialog* dialog, const std::function<void()>& call,
                             const std::function<void()>& answer) {
-        QTimer::singleShot(0, dialog, answer);
+        testsupport::Soon(dialog, answer);
         QTimer::singleShot(3000, dialog, [dialog] { dialog->done(-5); });
         call();
         return dialog->result();
@@ -126,7 +127,7 @@ TEST_F(SimpleDialogs, ExitCancelAndEscapeLeaveTheProgramRunning) {
     // The Exit menu item shows it modally.
     main.SetExitConfirmed(true);
     bool modal = false;
-    QTimer::singleShot(0, fmExit, [&] {
+    testsupport::Soon(fmExit, [&] {
         modal = fmExit->isModal();
         fmExit->btnCancel->click();
     });
@@ -169,7 +170,7 @@ TEST_F(SimpleDialogs, DialogsFetchTheirTextsWhenShown) {
 TEST_F(SimpleDialogs, InformationShowsTheTextModally) {
     QString shown, caption, button;
     bool modal = false;
-    QTimer::singleShot(0, fmInformation, [&] {
+    testsupport::Soon(fmInformation, [&] {
         shown = fmInformation->lbMessage->text();
         caption = fmInformation->windowTitle();
         button = fmInformation->btnOK->text();
@@ -194,7 +195,7 @@ TEST_F(SimpleDialogs, InformationShowsTheTextModally) {
                            fmInformation->btnOK->click();
                        }),
               QDialog::Accepted);
-    QTimer::singleShot(0, fmInformation, [&] {
+    testsupport::Soon(fmInformation, [&] {
         shown = fmInformation->lbMessage->text();
         fmInformation->btnOK->click();
     });
@@ -204,10 +205,10 @@ TEST_F(SimpleDialogs, InformationShowsTheTextModally) {
 
 TEST_F(SimpleDialogs, InformationWhileOpenLosesNeitherMessage) {
     QStringList seen;
-    QTimer::singleShot(0, fmInformation, [&] {
+    testsupport::Soon(fmInformation, [&] {
         seen << fmInformation->lbMessage->text();
         // A second failure reported from a handler running in the box's loop.
-        QTimer::singleShot(0, [&] {
+        testsupport::Soon([&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* other = qobject_cast<TfmInformation*>(w);
                 if (other && other != fmInformation && other->isVisible()) {
@@ -346,7 +347,7 @@ TEST_F(SimpleDialogs, FactoryDefaultMenuAsksFirstAndStartsOnce) {
     // Offline: the information box says so and the dialog stays hidden.
     QString shown;
     bool factoryShown = false;
-    QTimer::singleShot(0, fmInformation, [&] {
+    testsupport::Soon(fmInformation, [&] {
         shown = fmInformation->lbMessage->text();
         factoryShown = fmFactory->isVisible();
         fmInformation->btnOK->click();

@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenuBar>
-#include <QTimer>
 
 #include "E2eRig.h"
 #include "FLinkSel.h"
@@ -38,7 +37,7 @@ void SetGroups(Rig& rig, TfmLinkSel& d, std::vector<std::pair<int, int>> presses
     for (QAction* a : rig.w.menuBar()->actions())
         if (a->objectName() == "Link") link = a;
     ASSERT_NE(link, nullptr);
-    QTimer::singleShot(0, &d, [&] {
+    testsupport::Soon(&d, [&] {
         for (auto [row, master] : presses) Click(d.GridButton(row, master));
         Click(d.bnSet);
         if (d.isVisible()) d.close();

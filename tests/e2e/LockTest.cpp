@@ -138,7 +138,7 @@ TEST(Lock, SettingTheLocksAndComingBackWithTheUserPassword) {
             EXPECT_FALSE(fmLockSetup->btnDelete->isVisible());
             fmLockSetup->edName->selectAll();
             Type(fmLockSetup->edName, "4321");
-            QTimer::singleShot(0, [] { fmLockConfirm->btnOK->click(); });
+            testsupport::Soon([] { fmLockConfirm->btnOK->click(); });
             fmLockSetup->btnOK->click();
         }
     };
@@ -173,7 +173,7 @@ TEST(Lock, SettingTheLocksAndComingBackWithTheUserPassword) {
             fmLockSetup->cbPanelControl->setChecked(true);
             // The panel-lock dialog opens modally inside this call, where
             // this driver does not run again: answer it from a timer.
-            QTimer::singleShot(0, [] { fmPanelLockSetup->btnOK->click(); });
+            testsupport::Soon([] { fmPanelLockSetup->btnOK->click(); });
             fmLockSetup->btnOK->click();
         }
     };

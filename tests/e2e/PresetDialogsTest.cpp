@@ -47,7 +47,7 @@ std::string Line(const LPresetList& list, int row) {
 
 // `answer` runs inside the modal loop `open` starts.
 void RunModal(const std::function<void()>& open, const std::function<void()>& answer) {
-    QTimer::singleShot(0, answer);
+    testsupport::Soon(answer);
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] {
@@ -61,7 +61,7 @@ void RunModal(const std::function<void()>& open, const std::function<void()>& an
 }
 
 void ChooseRow(LPresetList* list, int row) {
-    emit list->vledPresetName->cellClicked(row, 1);
+    emit list->vledPresetName()->cellClicked(row, 1);
 }
 
 void Type(QWidget* widget, const QString& text) {

@@ -28,6 +28,8 @@ std::vector<double> ModelFilter(TfmMain& w) {
 }
 
 void ExpectShowsTheModel(TfmMain& w, const char* when) {
+    // The plot is the compressor page's: a look at it makes the page.
+    ASSERT_NE(w.Find<QWidget>("fftDrawCompEq"), nullptr) << when;
     ostrel::Plot& plot = *w.plots[kSideChainPlot];
     int points = 0;
     EXPECT_TRUE(

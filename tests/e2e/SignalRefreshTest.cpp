@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTableWidget>
-#include <QTimer>
 #include <algorithm>
 
 #include "E2eRig.h"
@@ -104,8 +103,8 @@ TEST(SignalRefreshE2e, ConnectingAndRecallingAPresetFillTheWindows) {
 
     // Recall preset 4 through the recall list.
     rig.ClearRequests();
-    QTimer::singleShot(0, [] {
-        emit fmRecallPreset->vledPresetName->cellClicked(4, 1);
+    testsupport::Soon([] {
+        emit fmRecallPreset->vledPresetName()->cellClicked(4, 1);
         if (fmStoreName) fmStoreName->btnOK->click();
     });
     rig.w.bRecallClick();

@@ -373,6 +373,7 @@ TEST_F(NetLink, TheLateAnswerToAnIdleResendIsNoReplyToTheNextRequest) {
     const BSTM status = Request(0x2C);
     const BSTM statusReply = Reply(0x2C, BSTM(10, 0));
     link.SetTimeout(30);
+    link.SetMaxRetries(1000);  // a loaded machine's silences before the next request
     ASSERT_TRUE(link.Open());
     link.SendFrameEx(status, true);
     ASSERT_TRUE(writer.WaitForCount(1, 3s));
@@ -380,11 +381,12 @@ TEST_F(NetLink, TheLateAnswerToAnIdleResendIsNoReplyToTheNextRequest) {
     ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == 1; }));
     ASSERT_TRUE(PumpUntil([&] { return writer.Count() >= 2; }));  // written again on silence
     link.SetTimeout(60'000);
-    link.SetMaxRetries(0);
-    const std::size_t written = writer.Count() + 1;
     link.SendFrameEx(Request(0x12), false);
-    ASSERT_TRUE(writer.WaitForCount(written, 3s));
-    EXPECT_EQ(writer.Writes().back(), Request(0x12));
+    ASSERT_TRUE(PumpUntil([&] { return writer.Writes().back() == Request(0x12); }));
+    // No retry left from here on (only now: a silence after the copy, before
+    // the next request went, would have no retry either).
+    link.SetMaxRetries(0);
+    const std::size_t written = writer.Count();
 
     Inject(statusReply);  // the copy's answer, late
     gui.ProcessFor(50ms);

@@ -55,7 +55,7 @@ class FakeHost : public LNetworkScanHost {
     void Record(const char* kind) {
         attempts.push_back({kind, window->lblDeviceID->text().toStdString(),
                             window->lblScan->text().toStdString(), port,
-                            window->tmWatchDog.interval()});
+                            window->AttemptBudgetMs()});
     }
 
     TfmNetwork* window = nullptr;
@@ -131,7 +131,7 @@ TEST(NetWorkScan, TheNetworkComesFirstWithItsOwnBudgetAndAReportedFailureMovesOn
     ASSERT_TRUE(PumpUntil([&] { return s.host.attempts.size() == 1; }));
     EXPECT_EQ(s.host.attempts[0].kind, "NET");
     EXPECT_EQ(s.host.attempts[0].budgetMs, 6000);
-    EXPECT_TRUE(s.window.tmWatchDog.isActive());
+    EXPECT_TRUE(s.window.tmBudgetLook.isActive());
     // The link reports no reply: the next candidate, with the serial budget.
     s.window.ContinueScan(0);
     ASSERT_TRUE(PumpUntil([&] { return s.host.attempts.size() == 2; }));
@@ -142,7 +142,7 @@ TEST(NetWorkScan, TheNetworkComesFirstWithItsOwnBudgetAndAReportedFailureMovesOn
     ASSERT_TRUE(PumpUntil([&] { return s.ButtonsEnabled(); }));
     EXPECT_TRUE(s.NoDevice());
     // No budget is left running behind "No Device found.".
-    EXPECT_FALSE(s.window.tmWatchDog.isActive());
+    EXPECT_FALSE(s.window.tmBudgetLook.isActive());
 }
 
 // The attempt's budget counts the device's silence while the window kept up:
@@ -184,7 +184,7 @@ TEST(NetWorkScan, AnAnsweringDeviceClosesTheWindow) {
     EXPECT_TRUE(s.window.IsDeviceFound());
     EXPECT_EQ(s.host.attempts.size(), 1u);
     EXPECT_EQ(s.host.disconnects, 0);  // the found link stays
-    EXPECT_FALSE(s.window.tmWatchDog.isActive());
+    EXPECT_FALSE(s.window.tmBudgetLook.isActive());
     // A later link loss shows the notice and closes the progress window.
     s.window.LinkBroken();
     EXPECT_FALSE(s.window.IsDeviceFound());
@@ -209,12 +209,12 @@ TEST(NetWorkScan, DemoClosesAndNothingScansOnBehindIt) {
     s.window.btnOKClick();
     ASSERT_TRUE(PumpUntil([&] { return s.ButtonsEnabled(); }, 20s));
     EXPECT_EQ(s.window.lblScan->text(), "Link Broken");
-    ASSERT_TRUE(s.window.tmWatchDog.isActive());
+    ASSERT_TRUE(s.window.tmBudgetLook.isActive());
     s.window.btnExit->click();
     EXPECT_FALSE(s.window.isVisible());
     EXPECT_EQ(s.host.linkButtonEnables, 1);
     // No budget, step or attempt is left to move the scan on to the next port.
-    const QTimer* left[] = {&s.window.tmWatchDog, &s.window.tmConnect, &s.window.tmRunUsbConnect,
+    const QTimer* left[] = {&s.window.tmBudgetLook, &s.window.tmConnect, &s.window.tmRunUsbConnect,
                             &s.window.tmRunNetConnect, &s.window.tmRunComConnect};
     for (std::size_t i = 0; i < std::size(left); ++i)
         EXPECT_FALSE(left[i]->isActive()) << "timer " << i;
@@ -272,7 +272,7 @@ TEST(NetWorkScan, EscapeAndTheWindowManagersCloseLeaveAsDemoDoes) {
             EXPECT_EQ(s.host.linkButtonEnables, found ? 0 : 1);
             EXPECT_EQ(s.host.disconnects, state == State::Scanning ? 1 : 0);
             if (!found) {
-                const QTimer* left[] = {&s.window.tmWatchDog, &s.window.tmConnect,
+                const QTimer* left[] = {&s.window.tmBudgetLook, &s.window.tmConnect,
                                         &s.window.tmRunUsbConnect, &s.window.tmRunNetConnect,
                                         &s.window.tmRunComConnect};
                 for (std::size_t i = 0; i < std::size(left); ++i)
@@ -293,14 +293,14 @@ TEST(NetWorkScan, ALinkLostWhileAWindowOverItRunsBringsItBackOnceThatWindowClose
     Scan s;
     QDialog progress;
     bool progressClosed = false, cameBack = false;
-    QTimer::singleShot(0, [&] {
+    testsupport::Soon([&] {
         s.window.ContinueScan(1);
-        QTimer::singleShot(0, [&] {
-            QTimer::singleShot(0, [&] {
+        testsupport::Soon([&] {
+            testsupport::Soon([&] {
                 s.window.close();       // the scan's close, after the answer
                 s.window.LinkBroken();  // then the link is lost
                 s.window.ShowModal();   // asked while the first run is still on the stack
-                QTimer::singleShot(0, [&] { progress.accept(); });
+                testsupport::Soon([&] { progress.accept(); });
             });
             progress.exec();  // the read's progress, over the connect window
             progressClosed = true;

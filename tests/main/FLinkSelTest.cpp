@@ -10,7 +10,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
-#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -27,6 +26,7 @@
 #include "MainTestLinks.h"
 #include "MouseClick.h"
 #include "NetLoopbackOnly.h"
+#include "TestPump.h"
 
 namespace f_link_sel_test {
 
@@ -90,7 +90,7 @@ struct LinkSel : ::testing::Test {
     // Opens the window from the menu bar; `user` runs while it is shown.
     void Open(const std::function<void()>& user) {
         bool ran = false;
-        QTimer::singleShot(0, d, [&] {
+        testsupport::Soon(d, [&] {
             ran = true;
             EXPECT_TRUE(d->isVisible());
             user();
@@ -163,7 +163,7 @@ TEST_F(LinkSel, OpensFromTheMenuBarWithTheDesignGridAndTheLanguagesTexts) {
 TEST_F(LinkSel, TheMachineLockDisablesTheItem) {
     w.face->SetMenusLocked(true);
     bool shown = false;
-    QTimer::singleShot(0, d, [&] {
+    testsupport::Soon(d, [&] {
         shown = d->isVisible();
         d->close();
     });
@@ -191,7 +191,7 @@ TEST(LinkSelWindow, AWindowMadeAfterRefreshesCatchesUpWithTheStoredGroups) {
     EXPECT_TRUE(main.Find<TRzBmpButton>("vrbShow8Gain")->isHidden());
     EXPECT_EQ(ostrel::CreateLinkSelDialog(main), dialog);  // once per main window
     bool ran = false;
-    QTimer::singleShot(0, dialog, [&] {
+    testsupport::Soon(dialog, [&] {
         ran = true;
         Click(dialog->bnExit);
     });
@@ -287,7 +287,7 @@ TEST_F(LinkSel, OnlineSetSendsCopiesThenMasksThenTheStatusRequest) {
         Quietly([&] { main.unitControl->SetGain(0, 100); });
 
         bool ran = false;
-        QTimer::singleShot(0, dialog, [&] {
+        testsupport::Soon(dialog, [&] {
             ran = true;
             for (auto [row, master] : c.presses) Click(dialog->GridButton(row, master));
             Click(dialog->bnSet);

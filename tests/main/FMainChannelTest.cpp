@@ -21,6 +21,7 @@
 #include "LMainLayout.h"
 #include "LUnitPackets.h"
 #include "LVclControls.h"
+#include "MainTestDialogs.h"
 #include "MainTestFakes.h"
 #include "MainTestLinks.h"
 #include "NetLoopbackOnly.h"
@@ -344,19 +345,6 @@ TEST_F(ChannelEditing, DraggingTheDelayMarker) {
 
 // ---- The delay lines in the shown window, driven with the mouse ----
 
-// The panel lock's flag bytes as the panel-lock dialog keeps them.
-struct PanelLock : maintest::FakeLockDialogs {
-    std::uint8_t GetPanelLockFlags(int i) const override { return flags[i]; }
-};
-
-struct ChannelNames : ostrel::LPresetDialogs {
-    void ShowStorePresets(std::string_view) override {}
-    void ShowRecallPresets(std::string_view) override {}
-    bool ConfirmFactoryDefault() override { return false; }
-    void ShowChannelName(int, const std::string&) override { ++shown; }
-    int shown = 0;
-};
-
 struct ShownWindow : ChannelEditing {
     testsupport::WindowMouse mouse{w};
     void SetUp() override {
@@ -426,15 +414,15 @@ TEST_F(ShownWindow, DraggingTheDrawnMarkerOfAnInputAndAnOutput) {
 // every control that acts on the mouse while the whole window is disabled
 // (as during a transfer). Once usable again, the same hand acts.
 TEST_F(ShownWindow, ALockedOrDisabledControlTakesNoMouse) {
-    PanelLock lock;
-    ChannelNames names;
+    maintest::PanelLockFlags lock;
+    maintest::ChannelNameDialogs names;
     w.lockDialogs = &lock;
     w.presetDialogs = &names;
     w.ConnectChannelNameLabels();  // as the program does with its name dialogs
     // What each hand would do: a delay sent, a channel's curve shown, a name dialog.
     const std::function<int()> delays = [this] { return int(medium.Sent(0x38).size()); },
                                curve = [this] { return w.compChannel; },
-                               nameDialog = [&names] { return names.shown; };
+                               nameDialog = [&names] { return int(names.asked.size()); };
     const struct {
         const char* what;
         const char* page;

@@ -27,6 +27,13 @@ namespace {
 
 constexpr int kInB = 1, kOut2 = 5, kOut3 = 6;
 
+// A channel's curves: its page made by the lookup of its plot control, as
+// any lookup of a control of a page makes it.
+Plot* PlotOf(TfmMain& w, int c) {
+    if (!w.Control<QWidget>("fftDraw", c)) return nullptr;
+    return w.plots[static_cast<std::size_t>(c)].get();
+}
+
 // The grid point nearest to hz.
 int PointAt(double hz) {
     int best = 0;
@@ -81,7 +88,7 @@ TEST(ChannelCurves, BandsOfTheModelMakeTheChannelsCurve) {
     Window x;
     TfmMain& w = x.w;
     for (int c : {kInB, kOut3}) {
-        Plot& plot = *w.plots[c];
+        Plot& plot = *PlotOf(w, c);
         auto* peq = w.Control<TMyPEQType10>("peqPeq", c);
         ASSERT_NE(peq, nullptr);
         for (int b = 0; b < peq->GetChannelNumber(); ++b) {
@@ -101,14 +108,14 @@ TEST(ChannelCurves, BandsOfTheModelMakeTheChannelsCurve) {
             ASSERT_NEAR(plot.sections[kTotalSection].resp[i], sum, 1e-9) << c << " " << i;
         }
     }
-    Plot& b = *w.plots[kInB];
+    Plot& b = *PlotOf(w, kInB);
     EXPECT_NEAR(b.sections[0].resp[PointAt(1000)], 6.0, 0.05);  // the peak
     EXPECT_LT(b.sections[1].resp[PointAt(2000)], -15);          // first-order low-pass
     EXPECT_GT(b.sections[1].resp[PointAt(2000)], -25);
     ExpectFlat(b.sections[2], "bypassed band");
     EXPECT_EQ(b.sections[6 + 1].code, 1);  // untouched bands are flat peaks of 0 dB
     // Output 3's "HP -12dB" is a second-order high-pass.
-    const double at30 = w.plots[kOut3]->sections[0].resp[PointAt(30)];
+    const double at30 = PlotOf(w, kOut3)->sections[0].resp[PointAt(30)];
     EXPECT_LT(at30, -35);
     EXPECT_GT(at30, -45);
     // The plot control shows the total in the channel's colour.
@@ -130,7 +137,7 @@ TEST(ChannelCurves, CrossoverSectionsFollowTheModel) {
     m.SetFirParam(kOut2, r);
     w.UpdateAllFromModel(m);
 
-    Plot& plot = *w.plots[kOut2];
+    Plot& plot = *PlotOf(w, kOut2);
     const int k = PointAt(IndexToFreq(FreqToIndex(1000)));
     EXPECT_NEAR(plot.sections[kHighPassSection].resp[k], -3.0, 0.15);
     EXPECT_NEAR(plot.sections[kLowPassSection].resp[k], -6.0, 0.2);
@@ -189,16 +196,18 @@ TEST(ChannelCurves, InputFirFollowsItsBypass) {
     w.unitControl->SetInputFirBypass(kInB, 0);
     w.SetLoading(false);
     w.UpdateFirCurve(sender);
-    EXPECT_NEAR(w.plots[kInB]->sections[kInputFirSection].resp[PointAt(100)], -12.04, 0.01);
+    EXPECT_NEAR(PlotOf(w, kInB)->sections[kInputFirSection].resp[PointAt(100)], -12.04, 0.01);
     w.SetLoading(true);
     w.unitControl->SetInputFirBypass(kInB, 1);
     w.SetLoading(false);
     w.UpdateFirCurve(sender);
-    ExpectFlat(w.plots[kInB]->sections[kInputFirSection], "bypassed input FIR");
+    ExpectFlat(PlotOf(w, kInB)->sections[kInputFirSection], "bypassed input FIR");
 }
 
 TEST(ChannelCurves, SideChainFilterOnItsPlot) {
     TfmMain w;
+    // The plot is the compressor page's: a lookup makes the page.
+    ASSERT_NE(w.Find<QWidget>("fftDrawCompEq"), nullptr);
     COMP_PARAM k = w.unitControl->GetCompParam(2);
     k.scType = 8;  // " 5.0  ": band-pass, Q 5
     k.scFreq = static_cast<std::uint16_t>(FreqToIndex(1000));
@@ -231,7 +240,7 @@ TEST(ChannelCurves, OverviewShowsInputAAndOutput1AtStart) {
     b->click();
     ASSERT_TRUE(b->Down());
     EXPECT_TRUE(HasCurve(in, 1));
-    EXPECT_EQ(w.plots[12]->sections[1].resp, w.plots[1]->sections[kTotalSection].resp);
+    EXPECT_EQ(w.plots[12]->sections[1].resp, PlotOf(w, 1)->sections[kTotalSection].resp);
     b->click();
     EXPECT_FALSE(HasCurve(in, 1));
     auto* six = w.Find<TRzBmpButton>("vrbShow6Gain");
@@ -242,12 +251,12 @@ TEST(ChannelCurves, OverviewShowsInputAAndOutput1AtStart) {
 TEST(ChannelCurves, OverlaysCopyPendingChannelsWhenAPageIsShown) {
     Window x;
     TfmMain& w = x.w;
-    Plot& a = *w.plots[0];
+    Plot& a = *PlotOf(w, 0);
     const int idB = kOverlayFirst + 1;
     // The refresh left every channel pending; opening page A takes B's copy,
     // shown or not, and keeps it off the plot while its button is off.
     w.Find<TRzBmpButton>("rzbMenuInA")->click();
-    EXPECT_EQ(a.sections[idB].resp, w.plots[kInB]->sections[kTotalSection].resp);
+    EXPECT_EQ(a.sections[idB].resp, PlotOf(w, kInB)->sections[kTotalSection].resp);
     EXPECT_FALSE(w.curvePending.OverlayPending(0, kInB));
     EXPECT_FALSE(HasCurve(a.plotControl, idB));
 
@@ -264,7 +273,7 @@ TEST(ChannelCurves, OverlaysCopyPendingChannelsWhenAPageIsShown) {
     auto* showB = w.Find<TRzBmpButton>("vrbShowBInA");
     w.Find<TRzBmpButton>("rzbMenuInA")->click();
     EXPECT_NE(a.sections[idB].resp, before);
-    EXPECT_EQ(a.sections[idB].resp, w.plots[kInB]->sections[kTotalSection].resp);
+    EXPECT_EQ(a.sections[idB].resp, PlotOf(w, kInB)->sections[kTotalSection].resp);
     // The button draws the copy; off takes it away. Page A's own bit stays.
     showB->click();
     EXPECT_TRUE(HasCurve(a.plotControl, idB));
@@ -278,9 +287,9 @@ TEST(ChannelCurves, OverlaysCopyPendingChannelsWhenAPageIsShown) {
     // Outputs: overlay ids are 35 + channel.
     w.Find<TRzBmpButton>("rzbMenuOut2")->click();
     w.Find<TRzBmpButton>("vrbShow3Out2")->click();
-    EXPECT_TRUE(HasCurve(w.plots[kOut2]->plotControl, 35 + kOut3));
-    EXPECT_EQ(w.plots[kOut2]->sections[35 + kOut3].resp,
-              w.plots[kOut3]->sections[kTotalSection].resp);
+    EXPECT_TRUE(HasCurve(PlotOf(w, kOut2)->plotControl, 35 + kOut3));
+    EXPECT_EQ(PlotOf(w, kOut2)->sections[35 + kOut3].resp,
+              PlotOf(w, kOut3)->sections[kTotalSection].resp);
 }
 
 TEST(ChannelCurves, HidingAChannelTakesItsCopiesAway) {
@@ -295,7 +304,7 @@ TEST(ChannelCurves, HidingAChannelTakesItsCopiesAway) {
     EXPECT_FALSE(w.curvePending.OverviewPending(kInB));
     for (int p : {0, 2, 3}) EXPECT_FALSE(w.curvePending.OverlayPending(p, kInB)) << p;
     EXPECT_TRUE(w.curvePending.OverlayPending(kInB, kInB));  // its own page is not touched
-    EXPECT_FALSE(HasCurve(w.plots[0]->plotControl, kOverlayFirst + 1));
+    EXPECT_FALSE(HasCurve(PlotOf(w, 0)->plotControl, kOverlayFirst + 1));
     EXPECT_FALSE(HasCurve(w.plots[12]->plotControl, kInB));
     w.ShowChannelInOverlays(kInB, true);
     EXPECT_FALSE(w.Find<QWidget>("vrbShowBInA")->isHidden());
@@ -311,10 +320,10 @@ TEST(ChannelCurves, MagnitudePhaseSwitch) {
     ASSERT_TRUE(phase && mag && draw);
     EXPECT_TRUE(mag->isChecked());
     EXPECT_EQ(draw->YLabel(), "dB");
-    const auto magTotal = w.plots[kOut3]->sections[kTotalSection].resp;
+    const auto magTotal = PlotOf(w, kOut3)->sections[kTotalSection].resp;
 
     phase->click();
-    Plot& plot = *w.plots[kOut3];
+    Plot& plot = *PlotOf(w, kOut3);
     EXPECT_TRUE(plot.phaseMode);
     EXPECT_TRUE(plot.sections[0].phase);
     EXPECT_EQ(draw->NumHorzGrid(), 7);
@@ -329,7 +338,7 @@ TEST(ChannelCurves, MagnitudePhaseSwitch) {
         ASSERT_LE(plot.sections[kTotalSection].resp[i], 18 + 1e-9);
     }
     EXPECT_NE(plot.sections[kTotalSection].resp, magTotal);
-    EXPECT_FALSE(w.plots[kOut2]->phaseMode);  // only the page's own plot
+    EXPECT_FALSE(PlotOf(w, kOut2)->phaseMode);  // only the page's own plot
     // The copies on the other output pages will take the phase curve.
     EXPECT_TRUE(w.curvePending.OverlayPending(kOut2, kOut3));
 

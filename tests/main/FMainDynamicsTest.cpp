@@ -227,6 +227,7 @@ TEST_F(DynamicsPages, RenderedPages) {
 // Every slider of the dynamics pages stands upright; the ratio and knee are
 // arrows beside their value box, which shows the value.
 TEST_F(DynamicsPages, SlidersAreVerticalAndUpDownsAreArrowsBesideTheirBox) {
+    w.Find<TRzBmpButton>("rzbMenuComp")->click();  // makes the three pages
     int sliders = 0;
     for (const char* page : {"rzgParamComp", "rzgParamGate", "rzgParamLimit"})
         for (auto* s : w.Find<QWidget>(page)->findChildren<TAdvTrackBar*>()) {
@@ -236,7 +237,6 @@ TEST_F(DynamicsPages, SlidersAreVerticalAndUpDownsAreArrowsBesideTheirBox) {
         }
     EXPECT_EQ(sliders, 4 * 5 + 4 * 4 + 8 * 3);
 
-    w.Find<TRzBmpButton>("rzbMenuComp")->click();
     auto* ud = C<TUpDown>("udCompRatio", 1);
     auto* box = C<TCurvyEdit>("cvdCompRatio", 1);
     ASSERT_TRUE(ud && box);

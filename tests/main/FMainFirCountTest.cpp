@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QPushButton>
-#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,7 @@
 #include "MouseClick.h"
 #include "NetLoopbackOnly.h"
 #include "SignalWidgets.h"
+#include "TestPump.h"
 
 namespace f_main_fir_count_test {
 
@@ -178,7 +178,7 @@ TEST(FirCount, ADesignParkedInIirCopiesAndLinksButDoesNotRunOverTheBudget) {
         EXPECT_EQ(t.w.firTapsInUse, 4096);  // parked: still booked
 
         bool ran = false;
-        QTimer::singleShot(0, [&] {
+        testsupport::Soon([&] {
             ran = true;
             if (link) {
                 Window::Click(linkWindow->GridButton(5, 4));  // Out2 joins Out1

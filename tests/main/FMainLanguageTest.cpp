@@ -30,14 +30,15 @@ class LanguageWindow : public ::testing::Test {
         phaseInA = Button("rzbPhaseInA");
         phaseBackupOut3 = Button("rzbPhaseBackupOut3");
         muteOut8 = Button("rzbMuteOut8");
-        peq = w.findChild<TMyPEQType10*>("peqPeqInA");
+        // Controls of the channel pages by lookup, which makes a page not made yet.
+        peq = w.Find<TMyPEQType10>("peqPeqInA");
         EXPECT_NE(peq, nullptr);
         for (const char* name : {"File", "LanguageSel"})
             EXPECT_NE(w.findChild<QAction*>(name), nullptr) << name;
         for (const char* name : {"lbEqInA", "lbEqOut1", "lbFftParamInB", "lbStatus", "lbFirWinOut4",
                                  "lbCompKneeInD", "lbLimitKneeOut2", "lbGateName", "lbCompName",
                                  "lbLimitName", "lbDelayUnit", "lPreset"})
-            EXPECT_NE(w.findChild<QLabel*>(name), nullptr) << name;
+            EXPECT_NE(w.Find<QLabel>(name), nullptr) << name;
         if (::testing::Test::HasFailure()) return;
         // A polarity button down, another up, as a model could have them.
         phaseInA->SetDown(true);
@@ -51,12 +52,12 @@ class LanguageWindow : public ::testing::Test {
         return action;
     }
     TRzBmpButton* Button(const char* name) {
-        auto* button = w.findChild<TRzBmpButton*>(name);
+        auto* button = w.Find<TRzBmpButton>(name);
         EXPECT_NE(button, nullptr) << name;
         return button;
     }
     QString Text(const char* name) {
-        QObject* object = w.findChild<QObject*>(name);
+        QObject* object = w.Find<QObject>(name);
         if (auto* menu = qobject_cast<QMenu*>(object)) return menu->title();
         if (auto* action = qobject_cast<QAction*>(object)) return action->text();
         if (auto* label = qobject_cast<QLabel*>(object)) return label->text();

@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QTimer>
 #include <algorithm>
 #include <map>
 #include <string>
@@ -26,6 +25,7 @@
 #include "LLockDialogSet.h"
 #include "LSimpleDialogs.h"
 #include "LVclControls.h"
+#include "TestPump.h"
 
 namespace f_main_language_walk_test {
 
@@ -134,7 +134,7 @@ class LanguageWalk : public ::testing::Test {
 
 TEST_F(LanguageWalk, EveryControlTheCaptionPassNamesExists) {
     for (const QString& name : ostrel::LanguageCaptionNames())
-        EXPECT_NE(w.findChild<QObject*>(name), nullptr) << name.toStdString();
+        EXPECT_NE(w.Find<QObject>(name), nullptr) << name.toStdString();
 }
 
 TEST_F(LanguageWalk, ChineseRefreshLeavesNoEnglishText) {
@@ -187,7 +187,7 @@ TEST_F(LanguageWalk, ChineseRefreshLeavesNoEnglishText) {
     }
     // Qt's own windows: File > Open's file dialog, in Qt's translation.
     QStringList fileDialogTexts;
-    QTimer::singleShot(0, &w, [&] {
+    testsupport::Soon(&w, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr) << "File > Open shows no file dialog";
         Walk(dialog, "File > Open");

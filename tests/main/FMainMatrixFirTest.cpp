@@ -521,4 +521,33 @@ TEST(FirFiles, InputFileInALinkGroupOfThree) {
     EXPECT_EQ(OfCode(all, 0x4F).size(), 1u);
 }
 
+TEST(FirFiles, OutputFileInALinkGroupOfTwo) {
+    Window t;
+    t.w.loading = true;  // set the group quietly
+    t.w.unitControl->SetLinkMask(4, 0x03);
+    t.w.unitControl->SetLinkMask(5, 0);
+    t.w.loading = false;
+    ASSERT_EQ(t.w.unitControl->GetLinkCount(5), 2);
+    t.w.firTapsInUse = 0;
+    const int outsideTaps = t.w.outputFirTaps[2];
+    const std::string path = TempFile("pair.csv", Values(200, "-0.25"));
+    t.w.chooseFirFile = [&] { return std::optional<std::string>(path); };
+    t.w.Find<QToolButton>("sbOpenFileOut1")->click();
+    for (int j : {0, 1}) {
+        EXPECT_EQ(t.w.outputFirTaps[j], 200);
+        EXPECT_FLOAT_EQ(t.w.outputFirCoeffs[j][0], -0.25f);
+        EXPECT_EQ(t.w.unitControl->GetFirParam(4 + j).taps, 200);
+    }
+    EXPECT_EQ(t.w.outputFirTaps[2], outsideTaps);
+    EXPECT_FLOAT_EQ(t.w.outputFirCoeffs[2][0], 1.0f);
+    // The edited output's name goes once per member, its coefficients once.
+    const auto all = Packets(t.medium);
+    const auto names = OfCode(all, 0x5B);
+    ASSERT_EQ(names.size(), 2u);
+    for (const Packet& p : names) EXPECT_EQ(p.payload[0], 4);
+    EXPECT_EQ(names[0].payload, names[1].payload);
+    for (const Packet& p : OfCode(all, 0x4E)) EXPECT_EQ(p.payload[0], 4);
+    EXPECT_EQ(OfCode(all, 0x4E).size(), 17u);
+}
+
 }  // namespace f_main_matrix_fir_test

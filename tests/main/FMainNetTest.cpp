@@ -110,8 +110,9 @@ TEST_F(NetSide, DiscoveryAtStartSelectsTheAnsweringDevice) {
     EXPECT_TRUE(w.rzcIpAddress->isHidden());
     EXPECT_FALSE(w.sbIpScan->isEnabled());
     ASSERT_TRUE(PumpUntil([&] { return w.rzcIpAddress->count() > 0; }));
-    Pump(150ms);  // the answer to the multicast request comes too, and changes nothing
-    EXPECT_GE(device.ProbesAnswered(), 2);
+    // The answer to the multicast request comes too, and changes nothing.
+    EXPECT_TRUE(PumpUntil([&] { return device.ProbesAnswered() >= 2; }));
+    Pump(150ms);
     ASSERT_EQ(w.rzcIpAddress->count(), 1);
     EXPECT_EQ(w.rzcIpAddress->itemText(0), "127.0.0.1");
     EXPECT_EQ(w.rzcIpAddress->currentIndex(), 0);

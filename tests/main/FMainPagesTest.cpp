@@ -112,6 +112,11 @@ TEST_F(MainWindow, EveryChannelControlExistsWithItsTag) {
 
 TEST_F(MainWindow, EveryNameIsUnique) {
     // Handlers find controls by name: a name given twice would hide a control.
+    // Every channel page, the matrix page and the dynamics pages made first,
+    // as the lookup of a control of one makes it.
+    for (int c = 0; c < 12; ++c) ASSERT_NE(w->Control<QWidget>("peqPeq", c), nullptr);
+    ASSERT_NE(w->Find<QWidget>("pbMatrix"), nullptr);
+    ASSERT_NE(w->Find<QWidget>("lbCompName"), nullptr);
     QHash<QString, int> seen;
     for (QObject* o : w->findChildren<QObject*>()) {
         const QString name = o->objectName();
@@ -239,8 +244,10 @@ TEST(MainWindowStart, GainPageAfterStart) {
     EXPECT_TRUE(Shown(w, "rzgFftGain"));
     EXPECT_TRUE(Shown(w, "rzgParamGain"));
     for (int i = 0; i < 15; ++i) {
+        // A channel's plot is made with its page, by the lookup of its control.
+        auto* control = w.PlotControl(i);
         ASSERT_NE(w.plots[i], nullptr);
-        EXPECT_EQ(w.plots[i]->plotControl, w.PlotControl(i)) << i;
+        EXPECT_EQ(w.plots[i]->plotControl, control) << i;
     }
     EXPECT_EQ(w.Find<QLabel>("lbPstNum")->text(), "F00");
     EXPECT_EQ(w.Find<QLabel>("lbDspMips")->text(), "DSP:0.0%");
@@ -312,12 +319,7 @@ TEST(MainWindowRefresh, WritesTheModelIntoTheControls) {
     m.SetPolarity(4, 1);
     m.SetMute(2, 1);
     m.SetDelay(11, 65280);
-    PEQ_PARAM band;
-    band.gain = 180;  // +6.0 dB
-    band.freq = 170;
-    band.q = 10;
-    band.type = 1;
-    m.SetPeqBand(7, 2, band, true);
+    m.SetPeqBand(7, 2, maintest::SixDecibelBand(), true);
     FIR_PARAM fir = m.GetFirParam(6);
     fir.hpFreq = 169;
     fir.hpSlope = 0;

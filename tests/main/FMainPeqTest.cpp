@@ -83,6 +83,15 @@ class Peq : public ::testing::Test {
     }
     TMyPEQType10* Editor(int ch) { return C<TMyPEQType10>("peqPeq", ch); }
     std::vector<BSTM> Sent() { return net.Frames(); }
+    // The window hands a slider's value to the band editor, redraws a moved
+    // cut-off and a dragged band at ticks of its own; a loaded machine gives
+    // them late. Ends as soon as none is left to come.
+    void AwaitTicks() {
+        EXPECT_TRUE(PumpUntil([&] {
+            return !w.tmEqCurve.isActive() && !w.tmHpLpCurve.isActive() &&
+                   !w.tmMouseEqCurve.isActive();
+        })) << "a tick of the window did not come";
+    }
 
     RecordingMedium net;  // outlives the window and its link
     TfmMain w;
@@ -192,7 +201,7 @@ TEST_F(Peq, NudgeKeysStepTheSelectedBand) {
     }
     // At the end of a range nothing moves and nothing more is sent.
     C<TAdvTrackBar>("isEqGain", 6)->SetPosition(240);
-    Pump(15ms);
+    EXPECT_TRUE(PumpUntil([&] { return Sent().back() == PeqFrame(6, 1, 240, 63, 36, 0); }));
     const auto count = Sent().size();
     Key(nudge, Qt::Key_Up);
     Key(nudge, Qt::Key_Shift);
@@ -214,10 +223,11 @@ TEST_F(Peq, LinkedChannelsFollowInTheModelOnly) {
     w.unitControl->SetLinkMask(4, 0x3);  // Out1 and Out2
     w.unitControl->SetLinkMask(5, 0x3);
     w.loading = false;
+    auto* member = Editor(5);  // its page made before the edit
     Type(Editor(4)->GainEdit(2), "-6");
     EXPECT_EQ(Sent(), std::vector<BSTM>{PeqFrame(4, 2, 60, 95, 35, 0)});
     EXPECT_EQ(w.unitControl->GetPeqBand(5, 2).gain, 60);
-    EXPECT_DOUBLE_EQ(Editor(5)->GetGainValue(2), 0.0);  // its editor keeps the old row
+    EXPECT_DOUBLE_EQ(member->GetGainValue(2), 0.0);  // its editor keeps the old row
 }
 
 TEST_F(Peq, NothingIsSentWhileLoadingOrDragging) {
@@ -225,7 +235,7 @@ TEST_F(Peq, NothingIsSentWhileLoadingOrDragging) {
     Editor(0)->SetGainValue(0, 5);
     C<TAdvTrackBar>("isEqGain", 0)->SetPosition(200);
     C<TAdvTrackBar>("isLowCutFreq", 4)->SetPosition(100);
-    Pump(15ms);
+    AwaitTicks();
     w.loading = false;
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(w.unitControl->GetPeqBand(0, 0).gain, 120);
@@ -276,10 +286,10 @@ TEST_F(Peq, CrossoverSliderSlopeAndBypass) {
     EXPECT_EQ(w.unitControl->GetFirParam(6).hpSlope, 1);
     EXPECT_EQ(w.unitControl->GetFirParam(6).hpFreq, 30);
     EXPECT_FALSE(w.tmHpLpCurve.isActive());
-    Pump(15ms);
     // The crossover's section follows the cut-off.
     // Point i of the curve grid is 10^(i log10(48000) / 4096) Hz: 20 Hz at 1138.
     const auto& hpCurve = w.plots[6]->sections[ostrel::kHighPassSection].resp;
+    PumpUntil([&] { return hpCurve[1138] < -3.0 && hpCurve[2624] > -0.5; });
     EXPECT_LT(hpCurve[1138], -3.0);
     EXPECT_GT(hpCurve[2624], -0.5);
 
@@ -294,6 +304,7 @@ TEST_F(Peq, CrossoverEditOfALinkedOutputWritesTheGroup) {
     w.unitControl->SetLinkMask(8, 0x30);  // Out5 and Out6
     w.unitControl->SetLinkMask(9, 0x30);
     w.loading = false;
+    auto* memberSlider = C<TAdvTrackBar>("isHighCutFreq", 9);  // its page made before the edit
     C<TRzBmpButton>("rzbHighCutBypass", 8)->click();
     EXPECT_EQ(w.unitControl->GetFirParam(9).lpSlope, 20);
     C<TAdvTrackBar>("isHighCutFreq", 8)->SetPosition(200);
@@ -301,7 +312,7 @@ TEST_F(Peq, CrossoverEditOfALinkedOutputWritesTheGroup) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1], Frame(CM_MCS_LOW_PASS(1, 8, 200, 20)));
     EXPECT_EQ(w.unitControl->GetFirParam(9).lpFreq, 200);
-    EXPECT_EQ(C<TAdvTrackBar>("isHighCutFreq", 9)->Position(), 300);
+    EXPECT_EQ(memberSlider->Position(), 300);
 }
 
 namespace {
@@ -369,7 +380,7 @@ TEST_F(Peq, APressOnTheDrawnMarkerGrabsItAndTheMarkerFollowsThePointer) {
     auto* out = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 6);
     C<TRzBmpButton>("rzbLowCutBypass", 6)->click();
     C<TAdvTrackBar>("isLowCutFreq", 6)->SetPosition(100);
-    Pump(15ms);
+    AwaitTicks();
     const QPoint hp = out->PlotOrigin() + out->GetBlockPos(31);
     Mouse(out, QEvent::MouseButtonPress, hp.x() - 8, hp.y());
     EXPECT_EQ(w.peqDragBand, -1);
@@ -450,7 +461,7 @@ TEST_F(Peq, TheVerticalHitWindowFollowsTheBandsGain) {
           Case{0, -1.5, true}, Case{0, 1.5, false}}) {
         peq->SetNowIndex(4);
         Type(peq->GainEdit(4), QString::number(c.bandDb));
-        Pump(15ms);
+        AwaitTicks();
         const QPoint at = PlotPoint(plot, plot->GetBlockPos(4).x(), c.pointerDb);
         Mouse(plot, QEvent::MouseButtonPress, at.x(), at.y());
         EXPECT_EQ(w.peqDragBand == 4, c.hit) << c.bandDb << " " << c.pointerDb;
@@ -462,7 +473,7 @@ TEST_F(Peq, DraggingTheHighPassBlockMovesTheCutOff) {
     auto* plot = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 7);
     C<TRzBmpButton>("rzbLowCutBypass", 7)->click();
     C<TAdvTrackBar>("isLowCutFreq", 7)->SetPosition(100);
-    Pump(15ms);
+    AwaitTicks();
     const QPoint block = plot->GetBlockPos(31);
     ASSERT_GT(block.x(), 0);
     const QPoint at = PlotPoint(plot, block.x(), 0);
@@ -571,7 +582,7 @@ TEST_F(Peq, EveryTextOfTheBandEditorReads) {
     peq->BypassButton(1)->click();  // band 2 bypassed
     C<TRzBmpButton>("rzbEq3", 4)->click();
     C<TRzBmpButton>("rzbEq5", 4)->click();  // bands 2 and 3 are left
-    Pump(15ms);
+    AwaitTicks();
     for (int r = 0; r < 9; ++r) {
         for (QWidget* box :
              {static_cast<QWidget*>(peq->FreqEdit(r)), static_cast<QWidget*>(peq->QEdit(r)),
@@ -649,16 +660,16 @@ TEST_F(Peq, RenderedDrag) {
     auto* plot = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 4);
     C<TRzBmpButton>("rzbLowCutBypass", 4)->click();
     C<TRzBmpButton>("rzbEq1", 4)->click();
-    Pump(15ms);
+    AwaitTicks();
     const QPoint at = PlotPoint(plot, plot->GetBlockPos(3).x(), 0);
     Mouse(plot, QEvent::MouseButtonPress, at.x(), at.y());
     Mouse(plot, QEvent::MouseMove, at.x() + 60, PlotPoint(plot, 0, 8).y());
     Mouse(plot, QEvent::MouseButtonRelease, at.x() + 60, PlotPoint(plot, 0, 8).y());
-    Pump(15ms);
+    AwaitTicks();
     const QPoint hp = PlotPoint(plot, plot->GetBlockPos(31).x(), 0);
     Mouse(plot, QEvent::MouseButtonPress, hp.x(), hp.y());
     Mouse(plot, QEvent::MouseMove, hp.x() + 80, hp.y());
-    Pump(15ms);
+    AwaitTicks();
     C<QWidget>("rzgFft", 4)->grab().save(QString(dir) + "/peq-drag-plot.png");
     C<QWidget>("rzgParam", 4)->grab().save(QString(dir) + "/peq-drag-params.png");
 }

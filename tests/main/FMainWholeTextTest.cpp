@@ -290,7 +290,11 @@ TEST(WholeText, BlockLabelsOfNearBlocksReadApart) {
     ASSERT_EQ(t.w.Control<QLineEdit>("cvdEqFreq", kOut1)->text(), "40.3Hz");
     auto* plot = t.w.Control<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", kOut1);
     ASSERT_NE(plot, nullptr);
-    testsupport::Pump(50ms);  // the curves follow on the next tick
+    // The curves follow at the window's next ticks.
+    EXPECT_TRUE(testsupport::PumpUntil([&] {
+        return !t.w.tmEqCurve.isActive() && !t.w.tmHpLpCurve.isActive() &&
+               !t.w.tmMouseEqCurve.isActive();
+    }));
     const QImage shown = Picture(plot);
     Render(Picture(t.w.Control<QWidget>("rzgFft", kOut1)), "plot-labels", kSizes[0],
            shown.devicePixelRatio());

@@ -14,7 +14,6 @@
 #include <QRadioButton>
 #include <QStyleOptionGroupBox>
 #include <QTest>
-#include <QTimer>
 #include <cstdlib>
 
 #include "FMain.h"
@@ -193,7 +192,7 @@ TEST_F(NetworkSetup, TheMenuOpensTheBoxesOnlyWhileOffline) {
     d->hide();
     w.sequences->online = true;
     bool sawClosedBoxes = false;
-    QTimer::singleShot(0, d, [&] {
+    testsupport::Soon(d, [&] {
         sawClosedBoxes = !d->gbIpSetting->isEnabled() && !d->edId->isEnabled() &&
                          !d->edIp[0]->isEnabled() &&
                          d->edIp[0]->palette().color(QPalette::Base) == silver;
@@ -218,7 +217,7 @@ TEST_F(NetworkSetup, TheMenuOpensTheBoxesOnlyWhileOffline) {
 
     // Escape is Exit: the ID typed is dropped.
     d->hide();
-    QTimer::singleShot(0, d, [&] {
+    testsupport::Soon(d, [&] {
         Type(d->edId, "99");
         QTest::keyClick(d->edId, Qt::Key_Escape);
     });
@@ -243,7 +242,7 @@ TEST_F(NetworkSetup, AnAddressTypedInOneGoFillsTheFourBoxes) {
              Case{"10.0.0.7\b\b\b5.9", {10, 0, 5, 9}},  // Backspace goes back a box
              Case{"1.2.3.4.5", {1, 2, 3, 45}},          // no fifth box
          }) {
-        QTimer::singleShot(0, d, [&] {
+        testsupport::Soon(d, [&] {
             ASSERT_TRUE(
                 testsupport::PumpUntil([&] { return QApplication::focusWidget() == d->edIp[0]; }));
             TypeKeys(QString::fromLatin1(c.keys));
@@ -295,7 +294,7 @@ TEST_F(NetworkSetup, TheClosedBoxesStayReadable) {
     d->hide();
     w.sequences->online = true;
     std::vector<double> contrasts;
-    QTimer::singleShot(0, d, [&] {
+    testsupport::Soon(d, [&] {
         for (QLineEdit* box :
              {static_cast<QLineEdit*>(d->edId), static_cast<QLineEdit*>(d->edIp[0]),
               static_cast<QLineEdit*>(d->edIp[3])}) {
@@ -315,7 +314,7 @@ TEST_F(NetworkSetup, TheClosedAddressGroupsTitleStaysReadable) {
     d->hide();
     w.sequences->online = true;
     double contrast = 0;
-    QTimer::singleShot(0, d, [&] {
+    testsupport::Soon(d, [&] {
         QGroupBox* group = d->gbIpSetting;
         EXPECT_FALSE(group->isEnabled());
         QStyleOptionGroupBox option;

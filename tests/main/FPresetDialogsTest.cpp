@@ -34,6 +34,7 @@
 #include "LUnitPackets.h"
 #include "MainTestFakes.h"
 #include "NetLoopbackOnly.h"
+#include "TestPump.h"
 
 namespace f_preset_dialogs_test {
 
@@ -79,7 +80,7 @@ void Click(QWidget* widget, QPoint at) {
 
 // Clicks the name cell of list row `row` (0 = first row below the title).
 void ClickRow(LPresetList* list, int row) {
-    QTableWidget* grid = list->vledPresetName;
+    QTableWidget* grid = list->vledPresetName();
     grid->scrollToItem(grid->item(row, 1));
     Click(grid->viewport(), grid->visualItemRect(grid->item(row, 1)).center());
 }
@@ -115,7 +116,7 @@ class PresetDialogs : public ::testing::Test {
     // loop. A stuck dialog is closed after a while so that the test fails
     // instead of hanging.
     static void RunModal(const std::function<void()>& open, const std::function<void()>& answer) {
-        QTimer::singleShot(0, answer);
+        testsupport::Soon(answer);
         QTimer guard;
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [] {
@@ -137,15 +138,15 @@ class PresetDialogs : public ::testing::Test {
 TEST_F(PresetDialogs, ListsHoldThirtyNamesAndTheRecallListStartsWithTheFactoryPreset) {
     ASSERT_EQ(main.storePresetList, fmStorePreset);
     ASSERT_EQ(main.recallPresetList, fmRecallPreset);
-    EXPECT_EQ(fmStorePreset->vledPresetName->rowCount(), 30);
-    EXPECT_EQ(fmRecallPreset->vledPresetName->rowCount(), 31);
+    EXPECT_EQ(fmStorePreset->vledPresetName()->rowCount(), 30);
+    EXPECT_EQ(fmRecallPreset->vledPresetName()->rowCount(), 31);
     EXPECT_EQ(fmStorePreset->Text().size(), 30u * 27);
     EXPECT_EQ(fmRecallPreset->Text().size(), 31u * 27);
     EXPECT_EQ(Line(*fmStorePreset, 0), "     U01=  Default Preset\r\n");
     EXPECT_EQ(Line(*fmStorePreset, 29), "     U30=  Default Preset\r\n");
     EXPECT_EQ(Line(*fmRecallPreset, 0), "     F00=  Default Preset\r\n");
     EXPECT_EQ(Line(*fmRecallPreset, 30), "     U30=  Default Preset\r\n");
-    EXPECT_EQ(fmRecallPreset->vledPresetName->item(0, 0)->text(), "     F00");
+    EXPECT_EQ(fmRecallPreset->vledPresetName()->item(0, 0)->text(), "     F00");
 
     // The connection fills both lists through the model: preset 3's name.
     std::vector<std::uint8_t> reply{2};
@@ -153,7 +154,7 @@ TEST_F(PresetDialogs, ListsHoldThirtyNamesAndTheRecallListStartsWithTheFactoryPr
     main.unitControl->SetPresetListName(3, reply);
     EXPECT_EQ(Line(*fmStorePreset, 2), "     U03=  Live          \r\n");
     EXPECT_EQ(Line(*fmRecallPreset, 3), "     U03=  Live          \r\n");
-    EXPECT_EQ(fmRecallPreset->vledPresetName->item(3, 1)->text(), "  Live          ");
+    EXPECT_EQ(fmRecallPreset->vledPresetName()->item(3, 1)->text(), "  Live          ");
     main.unitControl->ResetPresetLists();
     EXPECT_EQ(Line(*fmRecallPreset, 3), "     U03=  Default Preset\r\n");
 
@@ -173,6 +174,51 @@ TEST_F(PresetDialogs, ListsHoldThirtyNamesAndTheRecallListStartsWithTheFactoryPr
     EXPECT_EQ(Line(*fmStorePreset, 6), "     U07=  A name far lon\r\n");
     EXPECT_EQ(Line(*fmStorePreset, 7), "     U08=  Nul in        \r\n");
     EXPECT_EQ(fmStorePreset->Text().size(), 30u * 27);
+}
+
+TEST_F(PresetDialogs, NamesThatCameBeforeTheListFirstShowsAreInItsGrid) {
+    // The device's names come with the connection, before anyone opens a
+    // list; the grid is built when its list first shows and holds them.
+    main.sequences->connected = true;
+    EXPECT_FALSE(fmRecallPreset->HasPresetGrid());
+    EXPECT_FALSE(fmStorePreset->HasPresetGrid());
+    std::vector<std::uint8_t> reply{2};
+    for (char c : std::string("Early\0\0\0\0\0\0\0\0\0", 14)) reply.push_back(std::uint8_t(c));
+    main.unitControl->SetPresetListName(3, reply);
+    fmRecallPreset->SetPresetName(30, "Last one");
+
+    struct Shown {
+        bool visible = false;
+        int rows = 0;
+        QStringList keys, names;
+        int gridTop = 0, gridBottom = 0;
+    } shown;
+    RunModal([&] { main.Find<QPushButton>("bRecall")->click(); },
+             [&] {
+                 auto* grid = fmRecallPreset->findChild<QTableWidget*>("vledPresetName");
+                 if (grid != nullptr) {
+                     shown.visible = grid->isVisible();
+                     shown.rows = grid->rowCount();
+                     for (int row : {0, 3, 4, 30}) {
+                         shown.keys << grid->item(row, 0)->text();
+                         shown.names << grid->item(row, 1)->text();
+                     }
+                     shown.gridTop = grid->geometry().top();
+                     shown.gridBottom = grid->geometry().bottom();
+                 }
+                 fmRecallPreset->bnCancel->click();
+             });
+    EXPECT_TRUE(shown.visible);
+    EXPECT_EQ(shown.rows, 31);
+    EXPECT_EQ(shown.keys, QStringList({"     F00", "     U03", "     U04", "     U30"}));
+    EXPECT_EQ(shown.names, QStringList({"  Default Preset", "  Early         ", "  Default Preset",
+                                        "  Last one      "}));
+    // Between the caption and the Cancel button.
+    EXPECT_GT(shown.gridTop, fmRecallPreset->lPresetSelect->geometry().bottom());
+    EXPECT_LT(shown.gridBottom, fmRecallPreset->bnCancel->geometry().top());
+    // The other list is still waiting; asked for, it shows the same name.
+    EXPECT_FALSE(fmStorePreset->HasPresetGrid());
+    EXPECT_EQ(fmStorePreset->vledPresetName()->item(2, 1)->text(), "  Early         ");
 }
 
 TEST_F(PresetDialogs, StoreRowFiveTypedNameStoresThroughTheMainWindow) {
@@ -319,7 +365,7 @@ TEST_F(PresetDialogs, ChineseNamesAreStoredAndSentInGbk) {
         ASSERT_EQ(main.sent.size(), 1u);
         EXPECT_EQ(main.sent[0], LCmd::BuildFrame(CM_MCS_PRESETNAME(3, PresetBytes(c.stored)), 1));
         // The list shows the name in Chinese again.
-        EXPECT_EQ(fmStorePreset->vledPresetName->item(3, 1)->text().trimmed(),
+        EXPECT_EQ(fmStorePreset->vledPresetName()->item(3, 1)->text().trimmed(),
                   QString::fromUtf8(c.shown).trimmed());
     }
     // The window in English reads the same bytes as the same name.
@@ -327,7 +373,7 @@ TEST_F(PresetDialogs, ChineseNamesAreStoredAndSentInGbk) {
     QString listed, entry;
     RunModal([&] { main.bStoreClick(); },
              [&] {
-                 listed = fmStorePreset->vledPresetName->item(3, 1)->text().trimmed();
+                 listed = fmStorePreset->vledPresetName()->item(3, 1)->text().trimmed();
                  ClickRow(fmStorePreset, 3);
                  entry = fmStoreName->edName->text();
                  fmStoreName->bnCancel->click();
@@ -435,7 +481,7 @@ TEST_F(PresetDialogs, ACharacterTheCodePageLacksIsRefusedByName) {
     // sends nothing and stays open for the user to mend the name.
     main.sequences->connected = true;
     const auto answerInfo = [](QString& message) {
-        QTimer::singleShot(0, fmInformation, [&message] {
+        testsupport::Soon(fmInformation, [&message] {
             message = fmInformation->lbMessage->text();
             fmInformation->btnOK->click();
         });

@@ -15,6 +15,7 @@
 #include <boost/beast/websocket.hpp>
 #include <cstring>
 
+#include "DaemonPorts.h"
 #include "HttpExchange.h"
 #include "TestPaths.h"
 
@@ -82,24 +83,11 @@ Daemon::Daemon(std::vector<std::string> args) {
     });
     // "ostreld: listening on 127.0.0.1:PORT"
     std::unique_lock lock(mutex_);
-    const std::string mark = "listening on ";
-    changed_.wait_for(lock, std::chrono::seconds(30), [&] {
-        const auto at = err_.find(mark);
-        return errClosed_ || (at != std::string::npos && err_.find('\n', at) != std::string::npos);
-    });
-    const auto at = err_.find(mark);
-    if (at == std::string::npos) return;
-    const auto colon = err_.find(':', at + mark.size());
-    const auto end = err_.find('\n', at);
-    if (colon == std::string::npos || end == std::string::npos) return;
-    port_ = static_cast<std::uint16_t>(std::stoi(err_.substr(colon + 1, end - colon - 1)));
-    // "ostreld: forwarding NAME on 127.0.0.1:PORT", before the listening line.
-    const std::string forward = "forwarding ";
-    if (const auto f = err_.find(forward); f != std::string::npos && f < at) {
-        const auto on = err_.find(" on ", f);
-        const auto c = err_.find(':', on);
-        if (on != std::string::npos && c != std::string::npos)
-            forwardPort_ = static_cast<std::uint16_t>(std::atoi(err_.c_str() + c + 1));
+    changed_.wait_for(lock, std::chrono::seconds(30),
+                      [&] { return errClosed_ || testsupport::PortsFromLog(err_).has_value(); });
+    if (const auto ports = testsupport::PortsFromLog(err_)) {
+        port_ = ports->listen;
+        forwardPort_ = ports->forward;
     }
 }
 

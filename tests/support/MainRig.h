@@ -13,6 +13,7 @@
 
 #include "DeviceSim.h"
 #include "FMain.h"
+#include "LCmd.h"
 #include "LNet.h"
 #include "MainTestFakes.h"
 #include "MemoryMedium.h"
@@ -100,6 +101,17 @@ class SimNetSide {
     std::vector<int> RequestCodes() {
         std::vector<int> codes;
         for (const BSTM& r : Requests()) codes.push_back(r.size() > 5 ? r[5] : -1);
+        return codes;
+    }
+    // The requests a link sends with time while it is up: the keep-alive and
+    // the level poll. A loaded machine may put one inside any short wait.
+    static bool ComesWithTime(int code) {
+        return code == mcs::KeepAlive || code == mcs::ReadLevels;
+    }
+    // Codes of the requests besides those, in order.
+    std::vector<int> AskedCodes() {
+        std::vector<int> codes = RequestCodes();
+        std::erase_if(codes, ComesWithTime);
         return codes;
     }
     bool Received(int code) {

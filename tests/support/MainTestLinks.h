@@ -96,4 +96,15 @@ class RecordingMedium : public LLinkWriter, public LCommPort, public ostrel::LLi
     LLink* link_ = nullptr;
 };
 
+// The band the refresh tests write into a channel's model: +6.0 dB at
+// 1 kHz, Q index 10, type 1; its boxes read "+6.0dB".
+inline PEQ_PARAM SixDecibelBand() {
+    PEQ_PARAM band;
+    band.gain = 180;
+    band.freq = 170;
+    band.q = 10;
+    band.type = 1;
+    return band;
+}
+
 }  // namespace maintest

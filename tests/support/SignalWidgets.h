@@ -46,7 +46,7 @@ inline void WithModal(QMainWindow& main, const QString& item,
     ASSERT_TRUE(action->isVisible() && action->isEnabled()) << item.toStdString();
     bool ran = false;
     const testsupport::ExpectedModal expected([](const QWidget*) { return true; });
-    QTimer::singleShot(0, [&] {
+    testsupport::Soon([&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ran = true;
         if (dialog == nullptr) {

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 
 namespace testsupport {
 
@@ -39,6 +40,25 @@ bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limi
 
 void Pump(std::chrono::milliseconds time) {
     PumpUntil([] { return false; }, time);
+}
+
+void Soon(std::function<void()> fn) {
+    Soon(QCoreApplication::instance(), std::move(fn));
+}
+
+void Soon(QObject* context, std::function<void()> fn) {
+    // The timer is the context's child: it goes with it, fn unrun.
+    auto* timer = new QTimer(context);
+    timer->setSingleShot(true);
+    auto call = std::make_shared<std::function<void()>>(std::move(fn));
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, call] {
+        // fn may run loops of its own, in which the timer can go: it runs
+        // from a copy of its own.
+        const auto run = call;
+        timer->deleteLater();
+        (*run)();
+    });
+    timer->start(0);
 }
 
 }  // namespace testsupport

@@ -5,30 +5,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <boost/asio/ip/tcp.hpp>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "DaemonPorts.h"
 #include "HttpExchange.h"
 #include "TestPaths.h"
 
 namespace webtest {
-
-namespace {
-
-namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
-
-unsigned short FreePort() {
-    asio::io_context io;
-    tcp::acceptor a(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-    return a.local_endpoint().port();
-}
-
-}  // namespace
 
 std::string OstreldPath() {
     if (const char* v = std::getenv("OSTREL_OSTRELD"); v && *v) return v;
@@ -36,17 +24,15 @@ std::string OstreldPath() {
 }
 
 ServiceProcess::ServiceProcess(std::vector<std::string> args) {
-    port_ = FreePort();
     std::string t = (std::filesystem::temp_directory_path() / "ostreld-err-XXXXXX").string();
     const int errFd = ::mkstemp(t.data());
     errFile_ = t;
     std::vector<std::string> cmd = {OstreldPath()};
     cmd.insert(cmd.end(), args.begin(), args.end());
     cmd.push_back("--listen");
-    cmd.push_back("127.0.0.1:" + std::to_string(port_));
-    forwardPort_ = FreePort();
+    cmd.push_back("127.0.0.1:0");
     cmd.push_back("--forward");
-    cmd.push_back("127.0.0.1:" + std::to_string(forwardPort_));
+    cmd.push_back("127.0.0.1:0");
     std::vector<char*> argv;
     for (std::string& a : cmd) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -60,6 +46,19 @@ ServiceProcess::ServiceProcess(std::vector<std::string> args) {
         ::_exit(127);
     }
     ::close(errFd);
+    // The ports it took, once it says so (or it ended, or a slow start ran out).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (pid_ > 0) {
+        if (const auto ports = testsupport::PortsFromLog(Err())) {
+            port_ = ports->listen;
+            forwardPort_ = ports->forward;
+            break;
+        }
+        int st = 0;
+        if (::waitpid(pid_, &st, WNOHANG) == pid_) pid_ = -1;
+        if (std::chrono::steady_clock::now() > until) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 ServiceProcess::~ServiceProcess() {

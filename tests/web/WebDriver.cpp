@@ -201,15 +201,28 @@ Json Browser::Execute(const std::string& script, const Json& args) {
     return Command("POST", "/execute/sync", {{"script", script}, {"args", args}});
 }
 
+std::size_t Browser::RequestsSinceLastLook() {
+    const Json n = Execute(
+        "const n = performance.getEntriesByType('resource').length;"
+        "performance.clearResourceTimings();"
+        "return n;");
+    return n.is_number_unsigned() ? n.get<std::size_t>() : 0;
+}
+
 bool Browser::WaitFor(const std::string& script, std::chrono::milliseconds limit,
                       const Json& args) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        const Json v = Execute(script, args);
-        if (v.is_boolean() ? v.get<bool>() : !v.is_null()) return true;
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    RequestsSinceLastLook();  // what the page asked before the wait is no progress of it
+    for (int round = 0; round < kWaitRounds; ++round) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            const Json v = Execute(script, args);
+            if (v.is_boolean() ? v.get<bool>() : !v.is_null()) return true;
+            if (std::chrono::steady_clock::now() > until) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        if (RequestsSinceLastLook() == 0) return false;
     }
+    return false;
 }
 
 std::optional<std::string> Browser::Find(const std::string& css) {

@@ -44,9 +44,12 @@ class Browser {
     void Navigate(const std::string& url);
     // Runs the script's body (`return ...;`) with `arguments`, returns its value.
     Json Execute(const std::string& script, const Json& args = Json::array());
-    // Polls the script until it returns true (or a truthy value); false on time-out.
-    // The limit is generous: a loaded machine starts and runs a browser slowly,
-    // and the wait ends as soon as the script holds.
+    // Polls the script until it returns true (or a truthy value), and ends as
+    // soon as it does. False once a whole `limit` passed in which no request
+    // of the page to its server finished: a browser on a loaded machine loads
+    // slowly, not never, so a wait goes on while the page still gets answers,
+    // up to kWaitRounds limits (a page that keeps asking is given up on then).
+    static constexpr int kWaitRounds = 6;
     bool WaitFor(const std::string& script,
                  std::chrono::milliseconds limit = std::chrono::seconds(10),
                  const Json& args = Json::array());
@@ -77,6 +80,10 @@ class Browser {
     void SwitchTo(const std::string& handle);
 
   private:
+    // How many requests the page has finished since the last call. The
+    // browser's resource timings are cleared at each call, so that their
+    // buffer never fills and stops counting.
+    std::size_t RequestsSinceLastLook();
     Json Command(const std::string& method, const std::string& path, const Json& body = nullptr);
     Json Http(const std::string& method, const std::string& target, const Json& body);
     std::string Session(const std::string& path) const;

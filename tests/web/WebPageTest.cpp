@@ -36,14 +36,7 @@ struct Page {
     }
     bool OpenReady() {
         if (!Open()) return false;
-        // Ready, or ten seconds in which the page asked the service for
-        // nothing more: a browser on a loaded machine loads slowly, not never
-        // (a page that kept asking is given up on after six rounds).
-        bool ready = false;
-        std::size_t asked = 0, now = 0;
-        for (int round = 0; round < 6; ++round, asked = now)
-            if ((ready = browser.WaitFor(kPageReady)) || (now = service.Calls().size()) == asked)
-                break;
+        const bool ready = browser.WaitFor(kPageReady);
         if (!ready) {
             std::string calls;
             for (const Call& c : service.Calls()) calls += c.method + " " + c.target + "\n";

@@ -80,7 +80,7 @@ TEST(ConnectWindowClose, EscapeAndTheManagersCloseLeaveTheLinkBrokenNoticeOfflin
         EXPECT_EQ(linkButton->text(), "OffLine");
         EXPECT_TRUE(rig.MenuItem("Connected")->isEnabled());
         for (const QTimer* t :
-             {&fmNetwork->tmWatchDog, &fmNetwork->tmConnect, &fmNetwork->tmRunUsbConnect,
+             {&fmNetwork->tmBudgetLook, &fmNetwork->tmConnect, &fmNetwork->tmRunUsbConnect,
               &fmNetwork->tmRunNetConnect, &fmNetwork->tmRunComConnect})
             EXPECT_FALSE(t->isActive());
     }

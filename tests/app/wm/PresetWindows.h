@@ -148,14 +148,14 @@ inline void ClickTitleBar(QWidget* window) {
 // A click on the name cell of a list row, scrolled to the top of the grid
 // so that the name dialog does not cover it.
 inline void ClickRow(LPresetList* list, int row) {
-    QTableWidget* table = list->vledPresetName;
+    QTableWidget* table = list->vledPresetName();
     table->scrollToItem(table->item(row, 1), QAbstractItemView::PositionAtTop);
     QCoreApplication::processEvents();
     ClickAt(table->viewport(), table->visualItemRect(table->item(row, 1)).center());
 }
 
 inline void ClickColumnTitle(LPresetList* list, int column) {
-    QHeaderView* header = list->vledPresetName->horizontalHeader();
+    QHeaderView* header = list->vledPresetName()->horizontalHeader();
     const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
     ClickAt(header->viewport(), QPoint(x, header->height() / 2));
 }
