@@ -27,6 +27,7 @@ bool AnswersFromMemory(std::uint8_t request) {
 void LAnswerPairing::Written(const BSTM& request) {
     request_.assign(request.begin(), request.end());
     awaiting_ = !request_.empty();
+    requestAnswered_ = false;
     copies_ = 1;
     misfits_ = 0;
     failedTries_ = 0;
@@ -42,6 +43,7 @@ void LAnswerPairing::Resent() {
 
 void LAnswerPairing::Abandoned() {
     awaiting_ = false;
+    requestAnswered_ = false;
     owed_ = 0;
 }
 
@@ -62,11 +64,22 @@ LAnswerPairing::Verdict LAnswerPairing::Take(const BSTM& frame, int maxRetries) 
         answered_.clear();
         return Verdict::Conflict;
     }
-    if (!awaiting_) return Verdict::Stray;
+    if (!awaiting_) {
+        // A refusal after the answer taken: the request written last was
+        // refused (once; a second refusal is a copy's).
+        if (holdsCode && requestAnswered_ && mcs::IsRefusal(reply) &&
+            !mcs::IsRefusal(LCmd(lastAnswer_, kFrameFull))) {
+            lastAnswer_ = frame;
+            owed_ = 0;
+            return Verdict::Answer;
+        }
+        return Verdict::Stray;
+    }
     if (!holdsCode) return Miss(maxRetries);
     const LCmd asked(request_, kFrameFull);
     if (mcs::IsRefusal(reply) || mcs::ReplyFits(asked, reply)) {
         awaiting_ = false;
+        requestAnswered_ = true;
         lastAnswer_ = frame;
         answered_ = request_;
         // The device answers in order: an answer still owed to the request

@@ -7,6 +7,12 @@
 // - the answer: handed to the owner; the request is answered;
 // - a stray: no request waits for it (a second copy of an answer, the answer
 //   to a copy written after the request was answered, a report): dropped;
+// - a late refusal: a refusal (0x02) after the request written last took
+//   its answer. The device answers in order, so it is that request's: the
+//   answer taken was the late answer of a copy of the request before (see
+//   below), or the device refused a copy written after. It is handed over as
+//   that request's refusal, never dropped: a refusal lost is a failure told
+//   as a success;
 // - a misfit: it does not fit the request in flight (another code, another
 //   chunk or block, a length zero frame): dropped; the request waits for its
 //   time-out, and more misfits than the retries give the request up;
@@ -39,7 +45,8 @@
 class LAnswerPairing {
   public:
     enum class Verdict : std::uint8_t {
-        Answer,     // the answer of the request in flight (or its refusal)
+        Answer,     // the answer of the request in flight (or its refusal), or
+                    // a late refusal of the request answered last
         Stray,      // no request waits for it: dropped
         Misfit,     // not the answer of the request in flight: dropped
         FailedTry,  // a damaged answer of the request in flight: write it again now
@@ -76,10 +83,11 @@ class LAnswerPairing {
     Verdict Fail(int maxRetries);
 
     BSTM request_;
-    bool awaiting_ = false;  // request_ has gone out and has not had its answer
-    int copies_ = 0;         // copies of request_ written while it waited
-    int misfits_ = 0;        // frames that did not fit request_
-    int failedTries_ = 0;    // damaged answers of request_
+    bool awaiting_ = false;         // request_ has gone out and has not had its answer
+    bool requestAnswered_ = false;  // request_ had its answer (not given up)
+    int copies_ = 0;                // copies of request_ written while it waited
+    int misfits_ = 0;               // frames that did not fit request_
+    int failedTries_ = 0;           // damaged answers of request_
     BSTM lastAnswer_;
     BSTM answered_;  // the request lastAnswer_ answered
     int owed_ = 0;

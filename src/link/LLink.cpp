@@ -174,13 +174,18 @@ void LLink::SetTimeout(std::uint32_t ms) {
 // The scale is for the waits for answers: once a request has its answer,
 // the silence is the owner's turn and takes the time-out as asked (ThreadProc).
 void LLink::SetTimeScale(double scale) {
-    timeScale_ = scale > 0.0 && scale < 1.0 ? scale : 1.0;
+    timeScale_ = scale > 0.0 && scale <= kMaxTimeScale ? scale : 1.0;
     timeoutMs_ = Scaled(askedTimeoutMs_);
 }
 
 std::uint32_t LLink::Scaled(std::uint32_t ms) const {
     const double scale = timeScale_;
-    if (scale >= 1.0) return ms;
+    if (scale == 1.0) return ms;
+    if (scale > 1.0) {
+        const double longer = static_cast<double>(ms) * scale;
+        const double most = std::numeric_limits<std::uint32_t>::max();
+        return static_cast<std::uint32_t>(std::min(longer, most));
+    }
     const auto scaled = static_cast<std::uint32_t>(ms * scale);
     return std::max(scaled, std::min(ms, kScaledTimeoutFloorMs));
 }

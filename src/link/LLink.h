@@ -95,7 +95,10 @@ class LLink {
     // after (a file's 50 s, a transfer step's 10 s, the connect's, the
     // keep-alive's), becomes this share of what is asked, but never shorter
     // than kScaledTimeoutFloorMs (a time-out asked shorter stays as asked).
-    // 1 (the default): the time-outs as asked. LLinkKeeper sets it on each
+    // 1 (the default): the time-outs as asked. Above 1 (up to
+    // kMaxTimeScale) every time-out is that many times as long: a test whose
+    // point is no time-out (a refusal) keeps a loaded machine's late turn of
+    // its simulator from passing for a silence. LLinkKeeper sets it on each
     // link it opens (LLinkKeeper::SetTimeScale). A time-out, scaled or not,
     // that ends while the owner's thread is behind does not count
     // (OwnerWasBehind).
@@ -104,6 +107,7 @@ class LLink {
     // upload's two 300 ms steps, the unlock prompt's second): a time-out
     // shorter than those would write an answered request again there.
     static constexpr std::uint32_t kScaledTimeoutFloorMs = 1000;
+    static constexpr double kMaxTimeScale = 10.0;
     // A time-out as this link's scale makes it.
     std::uint32_t Scaled(std::uint32_t ms) const;
 

@@ -157,8 +157,9 @@ class LLinkKeeper : public LSequenceLink, public LLinkOwner {
     // now on take (LLink::SetTimeScale), so that a test whose point is a
     // late or lost answer waits milliseconds, not the 50 s of a file. The
     // keeper starts with the value of the environment variable
-    // kTimeScaleVariable (a number between 0 and 1; unset, or anything
-    // else: 1, the time-outs as asked); a program never sets it.
+    // kTimeScaleVariable (a number above 0, up to LLink::kMaxTimeScale;
+    // unset, or anything else: 1, the time-outs as asked); a program never
+    // sets it.
     void SetTimeScale(double scale) { timeScale_ = scale; }
     double TimeScale() const { return timeScale_; }
     static constexpr const char* kTimeScaleVariable = "OSTREL_TEST_TIME_SCALE";

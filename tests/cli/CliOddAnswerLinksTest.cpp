@@ -40,7 +40,7 @@ struct Row {
     std::vector<std::string> rest;  // after the link; "@/" is the scratch folder
     std::uint8_t code;              // the request answered oddly: the middle one of its code
     Twist twist;
-    bool realTimeOuts = false;
+    TimeOuts timeOuts = TimeOuts::Scaled;
 };
 
 const char* ViaName(Via via) {
@@ -98,8 +98,10 @@ std::vector<Row> Rows() {
         for (const Work& w : kWork) {
             const bool real =
                 std::string(w.command) == "set" && via == Via::Serial && OneCaseKeepsRealTimeOuts();
-            rows.push_back({via, w.command, w.rest, w.lost, Twist::Lost, real});
-            rows.push_back({via, w.command, w.rest, w.refused, Twist::Refused});
+            rows.push_back({via, w.command, w.rest, w.lost, Twist::Lost,
+                            real ? TimeOuts::Real : TimeOuts::Scaled});
+            // A refusal waits for no time-out: long ones (TimeOuts).
+            rows.push_back({via, w.command, w.rest, w.refused, Twist::Refused, TimeOuts::Long});
         }
         // The other ways of losing an answer: a frame the link cannot take
         // in its place, where each link's medium and framer meet it.
@@ -129,8 +131,10 @@ Outcome OverUsb(const Row& row, const OddAnswer& odd) {
     // The link keeper reads the scale from the process's environment; the
     // tests of a program run one after another.
     const char* scale = ostrel::LLinkKeeper::kTimeScaleVariable;
-    if (row.realTimeOuts)
+    if (row.timeOuts == TimeOuts::Real)
         ::unsetenv(scale);
+    else if (row.timeOuts == TimeOuts::Long)
+        ::setenv(scale, "10", 1);
     else
         ::setenv(scale, std::to_string(testsupport::kSweepTimeScale).c_str(), 1);
     Outcome out;
@@ -168,7 +172,7 @@ std::string Extra(const std::map<std::uint8_t, int>& sent,
 
 Outcome RunRow(const Row& row, const OddAnswer& odd) {
     if (row.via == Via::Serial)
-        return RunAgainstOddDevice(Medium::Pty, row.rest, odd, row.realTimeOuts);
+        return RunAgainstOddDevice(Medium::Pty, row.rest, odd, row.timeOuts);
     return OverUsb(row, odd);
 }
 
@@ -181,7 +185,7 @@ TEST_P(CliOddAnswerLinks, ALostAnswerCostsOneResendARefusalEndsTheCommand) {
     // The good run with the real time-outs: no request of it goes twice on
     // a loaded machine's silence of a scaled one.
     Row goodRow = row;
-    goodRow.realTimeOuts = true;
+    goodRow.timeOuts = TimeOuts::Real;
     const Outcome good = RunRow(goodRow, {});
     ASSERT_EQ(good.result.status, 0) << good.result.Describe();
     const auto needed = RequestsByCode(good.requests);
@@ -192,8 +196,8 @@ TEST_P(CliOddAnswerLinks, ALostAnswerCostsOneResendARefusalEndsTheCommand) {
     odd.occurrence = (needed.at(row.code) + 1) / 2;  // the middle one
     odd.twist = row.twist;
     const Outcome o = RunRow(row, odd);
-    SCOPED_TRACE(Hex(row.code) + " #" + std::to_string(odd.occurrence) +
-                 (row.realTimeOuts ? " (real time-outs)" : "") + ": " + o.result.Describe());
+    SCOPED_TRACE(Hex(row.code) + " #" + std::to_string(odd.occurrence) + Describe(row.timeOuts) +
+                 ": " + o.result.Describe());
     EXPECT_EQ(o.oddAnswers, 1);
     const auto sent = RequestsByCode(o.requests);
 

@@ -96,13 +96,14 @@ struct Case {
     // the next request that asks for data the acknowledgements still on
     // their way do not fit it. Such a run may fail, never with other bytes.
     bool mayFail = false;
-    bool realTimeOuts = false;
+    TimeOuts timeOuts = TimeOuts::Scaled;
 };
 
 using Outcome = RunOutcome;
 
-Outcome RunAgainst(const Command& command, const OddAnswer& odd, bool realTimeOuts = false) {
-    return RunAgainstOddDevice(Medium::Net, command.rest, odd, realTimeOuts);
+Outcome RunAgainst(const Command& command, const OddAnswer& odd,
+                   TimeOuts timeOuts = TimeOuts::Scaled) {
+    return RunAgainstOddDevice(Medium::Net, command.rest, odd, timeOuts);
 }
 
 std::string Hex(std::uint8_t code) {
@@ -142,7 +143,7 @@ std::vector<Case> CasesOf(const Command& command, const std::vector<BSTM>& good,
             }
             const bool mayFail =
                 twist == Twist::ExtraAfter && occurrence == 0 && extra && extra->code == mcs::Ack;
-            cases.push_back({odd, what, mayFail, false});
+            cases.push_back({odd, what, mayFail, TimeOuts::Scaled});
         };
         add(Twist::Twice, n, nullptr, at + " answered twice");
         add(Twist::Late, n, nullptr, at + " answered late, after the resend");
@@ -170,7 +171,7 @@ std::vector<Outcome> RunAll(const Command& command, std::vector<Case>& cases) {
     for (std::size_t k = 0; k < std::min(SideBySideRuns(), cases.size()); ++k)
         runners.emplace_back([&] {
             for (std::size_t i = next++; i < cases.size(); i = next++)
-                outcomes[i] = RunAgainst(command, cases[i].odd, cases[i].realTimeOuts);
+                outcomes[i] = RunAgainst(command, cases[i].odd, cases[i].timeOuts);
         });
     for (std::thread& t : runners) t.join();
     return outcomes;
@@ -183,16 +184,16 @@ std::vector<Outcome> RunAll(const Command& command, std::vector<Case>& cases) {
 void RunAndCheck(const Command& command, std::vector<Case>& cases, Twist realTwist,
                  const std::function<void(const Case&, const Outcome&)>& check) {
     if (command.realCase && OneCaseKeepsRealTimeOuts()) {
-        const auto real = std::find_if(cases.begin(), cases.end(),
-                                       [&](const Case& c) { return c.odd.twist == realTwist; });
-        if (real != cases.end()) real->realTimeOuts = true;
+        const auto real = std::find_if(cases.begin(), cases.end(), [&](const Case& c) {
+            return c.odd.twist == realTwist && c.timeOuts == TimeOuts::Scaled;
+        });
+        if (real != cases.end()) real->timeOuts = TimeOuts::Real;
     }
     const std::vector<Outcome> outcomes = RunAll(command, cases);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         const Outcome& o = outcomes[i];
-        SCOPED_TRACE(c.what + (c.realTimeOuts ? " (real time-outs)" : "") + ": " +
-                     o.result.Describe());
+        SCOPED_TRACE(c.what + Describe(c.timeOuts) + ": " + o.result.Describe());
         EXPECT_GT(o.oddAnswers, 0);  // the processor did answer oddly
         check(c, o);
     }
@@ -321,8 +322,7 @@ std::map<std::uint8_t, std::pair<int, int>> CodesOfTheWork(const Command& comman
 
 // The requests of the command's connect and read: where its own work begins.
 std::size_t ReadLength(const Command& command) {
-    const Outcome read =
-        RunAgainst(command.parametersOnly ? kReadParameters : kReadEverything, {}, false);
+    const Outcome read = RunAgainst(command.parametersOnly ? kReadParameters : kReadEverything, {});
     EXPECT_EQ(read.result.status, 0) << read.result.Describe();
     return read.requests.size() - 1;  // all but its end command
 }
@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, CliLostAnswer, testing::ValuesIn(kLostCommand
 
 TEST_P(CliLostAnswer, OneLostAnswerCostsOneResendAndTheRunHasAGoodRunsBytes) {
     const Command& command = GetParam();
-    const Outcome good = RunAgainst(command, {}, false);
+    const Outcome good = RunAgainst(command, {});
     ASSERT_EQ(good.result.status, 0) << good.result.Describe();
     const auto needed = RequestsByCode(good.requests);
     auto codes = CodesOfTheWork(command, good.requests, ReadLength(command));
@@ -415,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, CliRefusal, testing::ValuesIn(kRefusedCommand
 
 TEST_P(CliRefusal, ARefusalEndsTheCommandWithStatusOneAndTheRequestNamed) {
     const Command& command = GetParam();
-    const Outcome good = RunAgainst(command, {}, false);
+    const Outcome good = RunAgainst(command, {});
     ASSERT_EQ(good.result.status, 0) << good.result.Describe();
     const auto codes = CodesOfTheWork(command, good.requests, ReadLength(command));
     ASSERT_FALSE(codes.empty());
@@ -427,12 +427,13 @@ TEST_P(CliRefusal, ARefusalEndsTheCommandWithStatusOneAndTheRequestNamed) {
         odd.occurrence = span.first;  // the first of the work
         odd.twist = Twist::Refused;
         Case c{odd, Hex(code) + " #" + std::to_string(odd.occurrence) + " refused"};
-        // The real time-outs, in every case: a refusal waits for none of
-        // them, and a scaled one would let a loaded machine's hold of the
-        // simulator (it runs in this process) pass for a silence; the resent
-        // request's second answer would then be taken for the next one's,
-        // as the link pairs answers, and the refusal named on the next.
-        c.realTimeOuts = true;
+        // Long time-outs, in every case: a refusal waits for none of them,
+        // and a real one (a second in the connect's read over the network)
+        // would let a loaded machine's hold of the simulator (it runs in
+        // this process) pass for a silence; the resent request's second
+        // answer would then be taken for the next one's, as the link pairs
+        // answers, and the refusal named on the next.
+        c.timeOuts = TimeOuts::Long;
         cases.push_back(c);
     }
     RunAndCheck(command, cases, Twist::Refused, [&](const Case& c, const Outcome& o) {

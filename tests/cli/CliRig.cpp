@@ -237,7 +237,7 @@ void ScaleTimeOuts(OstrelRun& run) {
 }
 
 RunOutcome RunAgainstOddDevice(Medium medium, const std::vector<std::string>& rest,
-                               const devsim::OddAnswer& odd, bool realTimeOuts) {
+                               const devsim::OddAnswer& odd, TimeOuts timeOuts) {
     Sim sim(medium, [&](devsim::DeviceSim& d) {
         journey::SetUpDevice(d);
         d.oddAnswer = odd;
@@ -248,7 +248,9 @@ RunOutcome RunAgainstOddDevice(Medium medium, const std::vector<std::string>& re
     PutJourneyFiles(dir);
     OstrelRun run;
     run.args = Args(sim, InFolder(dir, rest));
-    if (!realTimeOuts) ScaleTimeOuts(run);
+    if (timeOuts == TimeOuts::Scaled) ScaleTimeOuts(run);
+    if (timeOuts == TimeOuts::Long)
+        run.env.emplace_back(ostrel::LLinkKeeper::kTimeScaleVariable, "10");
     run.limit = std::chrono::seconds(150);
     RunOutcome out;
     out.result = RunOstrelBinary(run);

@@ -139,6 +139,19 @@ std::size_t SideBySideRuns();
 // The link's time-outs of a run scaled down (LinkTimeScale.h), through the
 // environment.
 void ScaleTimeOuts(OstrelRun& run);
+
+// The link's time-outs a run takes: scaled down (a late or lost answer
+// waits milliseconds), as the program has them, or ten times as long, for a
+// case whose point is no time-out (a refusal): the simulators run in the
+// test's own process, and a loaded machine's late turn of one past a real
+// time-out of a second would pass for its silence, the request written
+// again and its two answers taken for two requests'.
+enum class TimeOuts { Scaled, Real, Long };
+inline const char* Describe(TimeOuts t) {
+    return t == TimeOuts::Real   ? " (real time-outs)"
+           : t == TimeOuts::Long ? " (long time-outs)"
+                                 : "";
+}
 using testsupport::OneCaseKeepsRealTimeOuts;
 
 // What a run of `ostrel` against a processor of the journeys left: its
@@ -156,10 +169,10 @@ struct RunOutcome {
 // Runs the command line `rest` (after the link; "@/" is a scratch folder
 // that holds the journeys' files) against a fresh processor of the journeys
 // behind `medium` that answers `odd` (none: a good run). The run holds a run
-// slot through its connect, takes the link's time-outs scaled down unless
-// `realTimeOuts`, and may last past four time-outs of a transfer's 50 s.
+// slot through its connect, takes the link's time-outs as `timeOuts` says,
+// and may last past four time-outs of a transfer's 50 s.
 RunOutcome RunAgainstOddDevice(Medium medium, const std::vector<std::string>& rest,
-                               const devsim::OddAnswer& odd, bool realTimeOuts);
+                               const devsim::OddAnswer& odd, TimeOuts timeOuts);
 
 // Requests by code, without the keep-alives, which come with time, not with
 // the steps.

@@ -421,6 +421,42 @@ TEST_F(NetLink, ARefusedRequestIsNotWrittenAgainOnSilence) {
     EXPECT_EQ(writer.Writes().back(), Request(0x12));
 }
 
+TEST_F(NetLink, ARefusalInOneReadWithTheAnswerBeforeItIsTheRefusalOfTheRequestAnsweredLast) {
+    // A request written again on silence, then both its answers: the second
+    // is taken for the next request's (the link cannot tell it from a lost
+    // answer's), so from there the answers come one ahead. The device's
+    // refusal of a request then comes in one read with the answer taken for
+    // it, before the owner's next request is written: it is that request's
+    // refusal, handed over, not a stray dropped (the transfer would go on as
+    // if the processor had taken it).
+    link.SetTimeout(30);
+    link.SetMaxRetries(1000);  // a loaded machine's silences before the answers
+    ASSERT_TRUE(link.Open());
+    const BSTM r0 = Request(mcs::KeepAlive);
+    const BSTM r1 = Request(mcs::StartDownload);
+    const BSTM r2 = Request(mcs::WriteEeprom, {1, 0, 1, 0});
+    const BSTM r3 = Request(mcs::Download, BSTM(52, 0));
+    owner.onFrame = [&](const BSTM&) {
+        const BSTM* next[] = {&r1, &r2, &r3};
+        if (owner.frames.size() <= 3) link.SendFrameEx(*next[owner.frames.size() - 1], true);
+    };
+    link.SendFrameEx(r0, true);
+    ASSERT_TRUE(PumpUntil([&] { return writer.Count() >= 2; }));  // written again on silence
+    link.SetTimeout(60'000);
+    Inject(Reply(mcs::Ack));  // r0's answer: r1 goes
+    ASSERT_TRUE(PumpUntil([&] { return writer.Writes().back() == r1; }));
+    Inject(Reply(mcs::Ack));  // the copy's answer, taken for r1's: r2 goes
+    ASSERT_TRUE(PumpUntil([&] { return writer.Writes().back() == r2; }));
+    BSTM both = Reply(mcs::Ack);  // r1's own answer, taken for r2's
+    const BSTM nak = Reply(mcs::Nak);
+    both.insert(both.end(), nak.begin(), nak.end());  // r2's refusal
+    Inject(both);
+    ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == 4; }));
+    EXPECT_EQ(owner.frames[3].bytes, nak);
+    EXPECT_EQ(owner.frames[3].asked, mcs::WriteEeprom);
+    EXPECT_TRUE(owner.errors.empty());
+}
+
 TEST_F(NetLink, AScaledTimeOutCountsTheDevicesSilenceNotTheOwnersBusyTurn) {
     // The device's bytes reach the link through the owner's thread, as a
     // socket's do. A scaled time-out that ends while that thread is busy,

@@ -51,6 +51,7 @@ class RecordingOwner : public LLinkOwner {
         LLinkId link;
         BSTM bytes;
         std::uint32_t elapsedMs;
+        std::uint8_t asked;  // the code of the request it answers, as the link paired it
     };
     struct Error {
         LLinkId link;
@@ -66,14 +67,14 @@ class RecordingOwner : public LLinkOwner {
 
     std::vector<BSTM> dropped;  // frames the link dropped, as it told them
     void OnLinkFrame(LLinkId link, const LLinkAnswer& answer) override {
-        frames.push_back({link, answer.frame, answer.elapsedMs});
+        frames.push_back({link, answer.frame, answer.elapsedMs, answer.request.code});
         if (onFrame) onFrame(answer.frame);
     }
     void OnLinkError(LLinkId link, int code, int argument) override {
         errors.push_back({link, code, argument});
     }
     void OnLinkFrameAltBaud(LLinkId link, const LLinkAnswer& answer) override {
-        altBaudFrames.push_back({link, answer.frame, answer.elapsedMs});
+        altBaudFrames.push_back({link, answer.frame, answer.elapsedMs, answer.request.code});
     }
     void OnLinkByte(LLinkId, std::uint8_t byte) override { bytes.push_back(byte); }
     void OnLinkFrameDropped(LLinkId, const BSTM& frame) override { dropped.push_back(frame); }

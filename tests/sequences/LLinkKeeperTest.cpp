@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "DeviceSim.h"
@@ -139,6 +141,40 @@ TEST(LinkKeeper, TheSendPathAndTheSettingsAddressSerialElseUsbElseNetwork) {
     r.keeper.ReleaseLink(LinkKind::Serial);
     EXPECT_EQ(r.keeper.ActiveLink(), r.keeper.UsbLink());
     EXPECT_EQ(r.keeper.LinkName(), "USB");
+}
+
+TEST(LinkKeeper, TheTestTimeScaleComesFromTheEnvironmentAndEachLinkTakesIt) {
+    // Scaled down for a test of a late answer, never below the floor (a
+    // time-out asked shorter stays as asked); scaled up for a test whose
+    // point is no time-out; anything else: the time-outs as asked.
+    struct Row {
+        const char* value;
+        double scale;
+        std::uint32_t asked, timeOut;
+    };
+    const Row rows[] = {
+        {"0.02", 0.02, 10'000, LLink::kScaledTimeoutFloorMs},
+        {"0.5", 0.5, 1'500, LLink::kScaledTimeoutFloorMs},
+        {"0.02", 0.02, 500, 500},
+        {"0.5", 0.5, 4'000, 2'000},
+        {"5", 5.0, 1'000, 5'000},
+        {"10", 10.0, 50'000, 500'000},
+        {"11", 1.0, 1'000, 1'000},
+        {"0", 1.0, 1'000, 1'000},
+        {"-2", 1.0, 1'000, 1'000},
+        {"2x", 1.0, 1'000, 1'000},
+        {"", 1.0, 1'000, 1'000},
+    };
+    const char* variable = LLinkKeeper::kTimeScaleVariable;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("\"") + row.value + "\"");
+        ::setenv(variable, row.value, 1);
+        KeeperRig r;
+        ::unsetenv(variable);
+        EXPECT_EQ(r.keeper.TimeScale(), row.scale);
+        ASSERT_TRUE(r.keeper.OpenLink(LinkKind::Net));
+        EXPECT_EQ(r.keeper.ActiveLink()->Scaled(row.asked), row.timeOut);
+    }
 }
 
 TEST(LinkKeeper, ALinkWithoutItsMediumDoesNotOpen) {
