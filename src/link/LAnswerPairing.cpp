@@ -27,7 +27,7 @@ bool AnswersFromMemory(std::uint8_t request) {
 void LAnswerPairing::Written(const BSTM& request) {
     request_.assign(request.begin(), request.end());
     awaiting_ = !request_.empty();
-    requestAnswered_ = false;
+    refusalMayFollow_ = false;
     copies_ = 1;
     misfits_ = 0;
     failedTries_ = 0;
@@ -43,7 +43,7 @@ void LAnswerPairing::Resent() {
 
 void LAnswerPairing::Abandoned() {
     awaiting_ = false;
-    requestAnswered_ = false;
+    refusalMayFollow_ = false;
     owed_ = 0;
 }
 
@@ -67,8 +67,8 @@ LAnswerPairing::Verdict LAnswerPairing::Take(const BSTM& frame, int maxRetries) 
     if (!awaiting_) {
         // A refusal after the answer taken: the request written last was
         // refused (once; a second refusal is a copy's).
-        if (holdsCode && requestAnswered_ && mcs::IsRefusal(reply) &&
-            !mcs::IsRefusal(LCmd(lastAnswer_, kFrameFull))) {
+        if (holdsCode && refusalMayFollow_ && mcs::IsRefusal(reply)) {
+            refusalMayFollow_ = false;
             lastAnswer_ = frame;
             owed_ = 0;
             return Verdict::Answer;
@@ -79,7 +79,7 @@ LAnswerPairing::Verdict LAnswerPairing::Take(const BSTM& frame, int maxRetries) 
     const LCmd asked(request_, kFrameFull);
     if (mcs::IsRefusal(reply) || mcs::ReplyFits(asked, reply)) {
         awaiting_ = false;
-        requestAnswered_ = true;
+        refusalMayFollow_ = !mcs::IsRefusal(reply);
         lastAnswer_ = frame;
         answered_ = request_;
         // The device answers in order: an answer still owed to the request

@@ -83,11 +83,11 @@ class LAnswerPairing {
     Verdict Fail(int maxRetries);
 
     BSTM request_;
-    bool awaiting_ = false;         // request_ has gone out and has not had its answer
-    bool requestAnswered_ = false;  // request_ had its answer (not given up)
-    int copies_ = 0;                // copies of request_ written while it waited
-    int misfits_ = 0;               // frames that did not fit request_
-    int failedTries_ = 0;           // damaged answers of request_
+    bool awaiting_ = false;          // request_ has gone out and has not had its answer
+    bool refusalMayFollow_ = false;  // request_ took an answer that was no refusal
+    int copies_ = 0;                 // copies of request_ written while it waited
+    int misfits_ = 0;                // frames that did not fit request_
+    int failedTries_ = 0;            // damaged answers of request_
     BSTM lastAnswer_;
     BSTM answered_;  // the request lastAnswer_ answered
     int owed_ = 0;

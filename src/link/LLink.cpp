@@ -174,7 +174,7 @@ void LLink::SetTimeout(std::uint32_t ms) {
 // The scale is for the waits for answers: once a request has its answer,
 // the silence is the owner's turn and takes the time-out as asked (ThreadProc).
 void LLink::SetTimeScale(double scale) {
-    timeScale_ = scale > 0.0 && scale <= kMaxTimeScale ? scale : 1.0;
+    timeScale_ = IsTimeScale(scale) ? scale : 1.0;
     timeoutMs_ = Scaled(askedTimeoutMs_);
 }
 

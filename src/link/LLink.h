@@ -108,6 +108,10 @@ class LLink {
     // shorter than those would write an answered request again there.
     static constexpr std::uint32_t kScaledTimeoutFloorMs = 1000;
     static constexpr double kMaxTimeScale = 10.0;
+    // A scale the links take; any other leaves the time-outs as asked.
+    static constexpr bool IsTimeScale(double scale) {
+        return scale > 0.0 && scale <= kMaxTimeScale;
+    }
     // A time-out as this link's scale makes it.
     std::uint32_t Scaled(std::uint32_t ms) const;
 

@@ -38,8 +38,7 @@ LLinkKeeper::LLinkKeeper(platform::MessageTarget& target, LLinkMedia& media)
     if (const char* value = std::getenv(kTimeScaleVariable)) {
         char* end = nullptr;
         const double scale = std::strtod(value, &end);
-        if (end != value && *end == '\0' && scale > 0.0 && scale <= LLink::kMaxTimeScale)
-            timeScale_ = scale;
+        if (end != value && *end == '\0' && LLink::IsTimeScale(scale)) timeScale_ = scale;
     }
 }
 

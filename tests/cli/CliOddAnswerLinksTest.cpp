@@ -131,12 +131,10 @@ Outcome OverUsb(const Row& row, const OddAnswer& odd) {
     // The link keeper reads the scale from the process's environment; the
     // tests of a program run one after another.
     const char* scale = ostrel::LLinkKeeper::kTimeScaleVariable;
-    if (row.timeOuts == TimeOuts::Real)
-        ::unsetenv(scale);
-    else if (row.timeOuts == TimeOuts::Long)
-        ::setenv(scale, "10", 1);
+    if (const auto value = TimeScaleValue(row.timeOuts))
+        ::setenv(scale, value->c_str(), 1);
     else
-        ::setenv(scale, std::to_string(testsupport::kSweepTimeScale).c_str(), 1);
+        ::unsetenv(scale);
     Outcome out;
     out.result = RunOstrelInProcess(args, &backend);
     ::unsetenv(scale);

@@ -231,9 +231,21 @@ void RunSlot::ReleasePastTheConnect(Sim& sim) {
     });
 }
 
+std::optional<std::string> TimeScaleValue(TimeOuts timeOuts) {
+    switch (timeOuts) {
+        case TimeOuts::Scaled:
+            return std::to_string(testsupport::kSweepTimeScale);
+        case TimeOuts::Long:
+            return std::to_string(testsupport::kLongTimeScale);
+        case TimeOuts::Real:
+            break;
+    }
+    return std::nullopt;
+}
+
 void ScaleTimeOuts(OstrelRun& run) {
     run.env.emplace_back(ostrel::LLinkKeeper::kTimeScaleVariable,
-                         std::to_string(testsupport::kSweepTimeScale));
+                         *TimeScaleValue(TimeOuts::Scaled));
 }
 
 RunOutcome RunAgainstOddDevice(Medium medium, const std::vector<std::string>& rest,
@@ -248,9 +260,8 @@ RunOutcome RunAgainstOddDevice(Medium medium, const std::vector<std::string>& re
     PutJourneyFiles(dir);
     OstrelRun run;
     run.args = Args(sim, InFolder(dir, rest));
-    if (timeOuts == TimeOuts::Scaled) ScaleTimeOuts(run);
-    if (timeOuts == TimeOuts::Long)
-        run.env.emplace_back(ostrel::LLinkKeeper::kTimeScaleVariable, "10");
+    if (const auto scale = TimeScaleValue(timeOuts))
+        run.env.emplace_back(ostrel::LLinkKeeper::kTimeScaleVariable, *scale);
     run.limit = std::chrono::seconds(150);
     RunOutcome out;
     out.result = RunOstrelBinary(run);

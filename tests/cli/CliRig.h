@@ -152,6 +152,9 @@ inline const char* Describe(TimeOuts t) {
            : t == TimeOuts::Long ? " (long time-outs)"
                                  : "";
 }
+// The value of the time scale's environment variable for `timeOuts`; none
+// for the real ones (the variable unset).
+std::optional<std::string> TimeScaleValue(TimeOuts timeOuts);
 using testsupport::OneCaseKeepsRealTimeOuts;
 
 // What a run of `ostrel` against a processor of the journeys left: its

@@ -13,6 +13,10 @@
 namespace testsupport {
 
 inline constexpr double kSweepTimeScale = 0.02;
+// A case that waits for no time-out (a refusal) takes them ten times as long
+// (up to LLink::kMaxTimeScale), so that a loaded machine's late turn of a
+// simulator in the test's process never passes for a silence.
+inline constexpr double kLongTimeScale = 10.0;
 
 inline bool OneCaseKeepsRealTimeOuts() {
 #if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
