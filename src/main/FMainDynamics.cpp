@@ -16,6 +16,8 @@
 #include "LDynamicsCurves.h"
 #include "LDynamicsEntry.h"
 #include "LEntryBoxAdapter.h"
+#include "LMyFFTDrawHpLp6dB.h"
+#include "LPageTable.h"
 #include "LPlot.h"
 #include "LVclControls.h"
 #include "LXYPlot.h"

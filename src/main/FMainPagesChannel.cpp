@@ -6,6 +6,7 @@
 #include "FMain.h"
 #include "LControlBuilder.h"
 #include "LDeviceFacts.h"
+#include "LMyFFTDrawHpLp6dB.h"
 #include "LPageItems.h"
 #include "LPageTable.h"
 #include "LPeqTables.h"

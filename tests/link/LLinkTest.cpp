@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "LNet.h"
+#include "LReplies.h"
 #include "LinkTestSupport.h"
 #include "QueuedMessageTarget.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LBstm.h"
+#include "LCmd.h"
 #include "LLinkOwner.h"
 
 namespace linktest {
