@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QWidget>
+#include <utility>
 
 namespace ostrel {
 
@@ -11,27 +12,45 @@ namespace {
 // Watches its parent widget until it gives it the sheet, then goes.
 class PendingSheet : public QObject {
   public:
-    PendingSheet(QWidget* widget, const QString& sheet) : QObject(widget), sheet_(sheet) {
+    PendingSheet(QWidget* widget, const QString& sheet)
+        : QObject(widget), widget_(widget), sheet_(sheet) {
         widget->installEventFilter(this);
     }
 
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    // Gives the sheet now, once; the watcher is then done.
+    void Give() {
+        if (std::exchange(given_, true)) return;
+        widget_->removeEventFilter(this);
+        widget_->setStyleSheet(sheet_);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
-            watched->removeEventFilter(this);
-            static_cast<QWidget*>(watched)->setStyleSheet(sheet_);
+            Give();
             deleteLater();
         }
         return false;
     }
 
   private:
+    QWidget* widget_;
     QString sheet_;
+    bool given_ = false;
 };
 
 }  // namespace
 
 void SetStyleSheetWhenShown(QWidget* widget, const QString& sheet) {
     new PendingSheet(widget, sheet);
+}
+
+void GiveWaitingStyleSheets(QWidget* root) {
+    for (QObject* o : root->findChildren<QObject*>()) {
+        if (auto* pending = dynamic_cast<PendingSheet*>(o)) {
+            pending->Give();
+            delete pending;
+        }
+    }
 }
 
 }  // namespace ostrel

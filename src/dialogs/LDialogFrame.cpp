@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <initializer_list>
 
+#include "LDeferredStyleSheet.h"
 #include "LDialogHost.h"
 #include "LLanguage.h"
 #include "LVclControls.h"
@@ -154,7 +155,10 @@ QPushButton* LDialogFrame::MakeButton(const char* name, QWidget* parent, int sid
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoDefault(false);
     button->setMinimumSize(88, 30);
-    button->setStyleSheet(
+    // The sheet waits for the dialog to show (setVisible): showing the main
+    // window polishes the hidden dialogs' widgets, without their sheets so.
+    ostrel::SetStyleSheetWhenShown(
+        button,
         QStringLiteral("QPushButton { color: black; border: 1px solid #46505a; border-radius: 4px;"
                        " padding: 4px %1px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
                        " stop:0 #fdfdfd, stop:0.45 #e4e8ec, stop:1 #aeb8c2); }"
@@ -175,9 +179,10 @@ QPushButton* LDialogFrame::MakeNarrowButton(const char* name, QWidget* parent) {
 QGroupBox* LDialogFrame::MakeGroupBox(const char* name, QWidget* parent) {
     auto* group = new QGroupBox(parent);
     group->setObjectName(QLatin1String(name));
-    group->setStyleSheet(QStringLiteral("QGroupBox { background-color: rgb(%1, %1, %1);"
-                                        " border: 1px solid #7c848c; border-radius: 3px; }")
-                             .arg(kGroupGrey));
+    ostrel::SetStyleSheetWhenShown(
+        group, QStringLiteral("QGroupBox { background-color: rgb(%1, %1, %1);"
+                              " border: 1px solid #7c848c; border-radius: 3px; }")
+                   .arg(kGroupGrey));
     return group;
 }
 
@@ -256,6 +261,13 @@ void LDialogFrame::FitTitle() {
     if (maximumWidth() < need) setMaximumWidth(need);
     setMinimumWidth(need);
     resize(need, height());
+}
+
+void LDialogFrame::setVisible(bool visible) {
+    // Before the dialog lays itself out for showing: its widgets' sizes are
+    // those of their faces.
+    if (visible) ostrel::GiveWaitingStyleSheets(this);
+    QDialog::setVisible(visible);
 }
 
 void LDialogFrame::showEvent(QShowEvent* event) {

@@ -59,6 +59,10 @@ class LDialogFrame : public QDialog {
     // The width a title bar needs to show the caption whole.
     int TitleWidth() const;
 
+    // Gives the widgets their style sheets before the first showing lays
+    // the dialog out (LDeferredStyleSheet.h).
+    void setVisible(bool visible) override;
+
   protected:
     // Runs every time the dialog is shown, before it becomes visible: sets
     // the caption and the texts of its controls in the current language.

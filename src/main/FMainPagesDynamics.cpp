@@ -207,6 +207,11 @@ bool TfmMain::IsDynamicsPageName(const QString& name) {
     // The names BuildDynamicsPages gives, with the objects the pages'
     // handlers add (their plots and curve timers); the six boxes are the
     // window's frame and are no page's names.
+    // Every such name holds one of the blocks' words: most lookups end here,
+    // before the pattern.
+    if (!name.contains(u"Comp") && !name.contains(u"Gate") && !name.contains(u"Limit") &&
+        name != u"dynamicsPages")
+        return false;
     static const QRegularExpression names(
         "^(lb(Comp|Gate|Limit)Name|ip(Comp|Gate|Limit)(Plot)?|fftDrawCompEq|dynamicsPages|"
         "tm(Comp|Limit)Disp|"
@@ -215,16 +220,22 @@ bool TfmMain::IsDynamicsPageName(const QString& name) {
         "(plDyn|lb)(Comp|Gate|Limit)(In[A-D]|Out[1-8])|"
         "(lb|cvd|ud|is)(Comp(Threshold|Ratio|Attack|Release|Knee|EqFreq|EqType)|"
         "Gate(Threshold|Attack|Release|Ratio)|Limit(Threshold|Ratio|Attack|Release|Knee))"
-        "(In[A-D]|Out[1-8]))$");
+        "(In[A-D]|Out[1-8]))$",
+        QRegularExpression::DontCaptureOption);
     return names.match(name).hasMatch();
 }
 
 bool TfmMain::IsMatrixPageName(const QString& name) {
     // The names BuildMatrixPage gives, so that a lookup of one makes the
     // page; its two boxes are the window's frame and are no page's names.
+    // As above: every such name holds "Matrix" or starts with one of three words.
+    if (!name.contains(u"Matrix") && !name.startsWith(u"plAes") &&
+        !name.startsWith(u"lbSelDigital") && !name.startsWith(u"udMixGain"))
+        return false;
     static const QRegularExpression names(
         "^(pbMatrix|(sp|lb|pl)Matrix\\w+|rzgMatrixOut[1-8]|(plAes|lbSelDigital)(In[12]|Out[1-4])|"
-        "(rzb|cvd)[A-D]MatrixOut[1-8]|udMixGain[A-D]Out[1-8])$");
+        "(rzb|cvd)[A-D]MatrixOut[1-8]|udMixGain[A-D]Out[1-8])$",
+        QRegularExpression::DontCaptureOption);
     return names.match(name).hasMatch();
 }
 
