@@ -82,7 +82,7 @@ void TfmMain::BuildDelayPage() {
         auto* line =
             b::Label(panel, "lbDelayLine", ch, {input ? 40 : 45, lineTop, 475, input ? 49 : 29},
                      dashes, Qt::AlignLeft | Qt::AlignVCenter);
-        line->setStyleSheet("color: #00c000;");
+        SetStyleSheetWhenShown(line, QStringLiteral("color: #00c000;"));
         // The line is counted in dashes of about six pixels, as they are at
         // this size; in a smaller font it would stop short of the marker.
         QFont dashFont = line->font();
