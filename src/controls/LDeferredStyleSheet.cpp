@@ -2,8 +2,10 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 #include <utility>
+#include <vector>
 
 namespace ostrel {
 
@@ -45,11 +47,16 @@ void SetStyleSheetWhenShown(QWidget* widget, const QString& sheet) {
 }
 
 void GiveWaitingStyleSheets(QWidget* root) {
-    for (QObject* o : root->findChildren<QObject*>()) {
-        if (auto* pending = dynamic_cast<PendingSheet*>(o)) {
-            pending->Give();
-            delete pending;
-        }
+    // All found first, then given: a sheet given restyles the widget and
+    // its children, which may make or drop objects of their own while a
+    // list of the window's objects is walked.
+    std::vector<QPointer<PendingSheet>> waiting;
+    for (QObject* o : root->findChildren<QObject*>())
+        if (auto* pending = dynamic_cast<PendingSheet*>(o)) waiting.emplace_back(pending);
+    for (const QPointer<PendingSheet>& pending : waiting) {
+        if (!pending) continue;
+        pending->Give();
+        delete pending.data();
     }
 }
 
