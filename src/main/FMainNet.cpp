@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QNetworkInterface>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QToolButton>
@@ -111,8 +112,13 @@ void TfmMain::CreateNetwork() {
     if (ClientSocket != nullptr) return;  // once per window
     netSettings = DefaultNetSettings();
 
+    // The processor is on the local network: its link goes straight to it,
+    // never through a proxy the system or the environment names (an HTTP
+    // proxy would be asked to tunnel to an address it cannot reach, and the
+    // link would never come up). No proxy is looked up at start either.
     ClientSocket = new QTcpSocket(this);
     ClientSocket->setObjectName("ClientSocket");
+    ClientSocket->setProxy(QNetworkProxy::NoProxy);
     // The socket keeps no more than a read takes: the rest waits in the
     // system's buffer, and a flood costs no memory here.
     ClientSocket->setReadBufferSize(ostrel::LNetStream::kReadMax);
@@ -131,6 +137,7 @@ void TfmMain::CreateNetwork() {
 
     IdUDPServer = new QUdpSocket(this);
     IdUDPServer->setObjectName("IdUDPServer");
+    IdUDPServer->setProxy(QNetworkProxy::NoProxy);
     IdUDPServer->bind(QHostAddress::AnyIPv4, 0);
     connect(IdUDPServer, &QUdpSocket::readyRead, this, [this] { IdUDPServerUDPRead(); });
 

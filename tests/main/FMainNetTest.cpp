@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QNetworkProxy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QToolButton>
@@ -104,6 +106,28 @@ class NetSide : public ::testing::Test {
   private:
     TfmMain::NetSettings saved_;
 };
+
+TEST_F(NetSide, TheLinkGoesStraightToTheDeviceWhateverProxyIsSet) {
+    // A proxy named for every connection of the program (as one the system
+    // or the environment names would be): the device link passes it by, the
+    // discovery too. Through it, the link would never come up (nothing
+    // listens there).
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 nowhere = closed.serverPort();
+    closed.close();
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), nowhere));
+    struct Restore {
+        ~Restore() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
+    } restore;
+
+    TfmMain w;
+    ASSERT_TRUE(PumpUntil([&] { return w.rzcIpAddress->currentIndex() == 0; }));
+    Connect(w);
+    w.SendCmd(CM_MCS_CMD(1, mcs::ReadLevels), true);
+    EXPECT_TRUE(PumpUntil([&] { return TcpBytes() == kLevelRequest.size(); }));
+}
 
 TEST_F(NetSide, DiscoveryAtStartSelectsTheAnsweringDevice) {
     TfmMain w;
