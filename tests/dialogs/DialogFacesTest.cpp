@@ -47,6 +47,14 @@ struct Kind {
 }  // namespace
 
 TEST(DialogFaces, ADialogPolishedHiddenOpensAsOneThatHadItsFacesFromTheStart) {
+    // A text cursor that does not blink: the two pictures of a dialog with an
+    // entry box are taken apart, and a loaded machine may take its time.
+    const int flash = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    struct Restore {
+        int flash;
+        ~Restore() { QApplication::setCursorFlashTime(flash); }
+    } restore{flash};
     // A message body that is not of fixed size, fixed-size columns, and
     // group boxes of buttons and lists placed by hand.
     const Kind kinds[] = {
