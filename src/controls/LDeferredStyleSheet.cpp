@@ -14,16 +14,16 @@ namespace {
 // Watches its parent widget until it gives it the sheet, then goes.
 class PendingSheet : public QObject {
   public:
-    PendingSheet(QWidget* widget, const QString& sheet)
-        : QObject(widget), widget_(widget), sheet_(sheet) {
+    PendingSheet(QWidget* widget, const QString& sheet) : QObject(widget), sheet_(sheet) {
         widget->installEventFilter(this);
     }
 
     // Gives the sheet now, once; the watcher is then done.
     void Give() {
         if (std::exchange(given_, true)) return;
-        widget_->removeEventFilter(this);
-        widget_->setStyleSheet(sheet_);
+        auto* widget = static_cast<QWidget*>(parent());
+        widget->removeEventFilter(this);
+        widget->setStyleSheet(sheet_);
     }
 
     bool eventFilter(QObject*, QEvent* event) override {
@@ -35,7 +35,6 @@ class PendingSheet : public QObject {
     }
 
   private:
-    QWidget* widget_;
     QString sheet_;
     bool given_ = false;
 };

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRect>
+#include <QScopeGuard>
 #include <functional>
 #include <memory>
 
@@ -51,10 +52,7 @@ TEST(DialogFaces, ADialogPolishedHiddenOpensAsOneThatHadItsFacesFromTheStart) {
     // entry box are taken apart, and a loaded machine may take its time.
     const int flash = QApplication::cursorFlashTime();
     QApplication::setCursorFlashTime(0);
-    struct Restore {
-        int flash;
-        ~Restore() { QApplication::setCursorFlashTime(flash); }
-    } restore{flash};
+    const auto restore = qScopeGuard([flash] { QApplication::setCursorFlashTime(flash); });
     // A message body that is not of fixed size, fixed-size columns, and
     // group boxes of buttons and lists placed by hand.
     const Kind kinds[] = {

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -118,9 +119,8 @@ TEST_F(NetSide, TheLinkGoesStraightToTheDeviceWhateverProxyIsSet) {
     closed.close();
     QNetworkProxy::setApplicationProxy(
         QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), nowhere));
-    struct Restore {
-        ~Restore() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
-    } restore;
+    const auto restore =
+        qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
 
     TfmMain w;
     ASSERT_TRUE(PumpUntil([&] { return w.rzcIpAddress->currentIndex() == 0; }));
