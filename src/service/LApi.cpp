@@ -1,6 +1,7 @@
 #include "LApi.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <optional>
 
@@ -12,8 +13,10 @@
 #include "LCliPeq.h"
 #include "LCliSettings.h"
 #include "LCmd.h"
+#include "LNameFit.h"
 #include "LPeqImport.h"
 #include "LQuietServices.h"
+#include "LServiceText.h"
 #include "LSettingTable.h"
 #include "LUnitControl.h"
 
@@ -40,7 +43,7 @@ std::vector<std::string_view> Segments(std::string_view path) {
 ApiResult JsonResult(const Json& doc, unsigned status = 200) {
     ApiResult r;
     r.status = status;
-    r.body = doc.dump();
+    r.body = JsonText(doc);
     return r;
 }
 
@@ -103,18 +106,36 @@ Json CheckEach(std::vector<Assignment>& assignments, settings::LSettingEditor& e
     return names;
 }
 
+// The values refused as values (their form, their range, a name given
+// twice): what needs no processor to judge, against the settings as last held.
+Json ValueRefusals(std::vector<Assignment>& assignments, LUnitControl& model) {
+    settings::LSettingEditor editor(model);
+    const std::vector<settings::Verdict> verdicts = editor.Check(assignments);
+    Json names = Json::object();
+    for (std::size_t k = 0; k < verdicts.size() && k < assignments.size(); ++k)
+        if (verdicts[k].refusal == settings::Refusal::Value ||
+            verdicts[k].refusal == settings::Refusal::Twice)
+            names[assignments[k].setting->name] = Reason(verdicts[k].why);
+    return names;
+}
+
 // PATCH and PUT show: checked whole, sent as `ostrel set` sends them,
 // answered once acknowledged with what moved.
 void SendSettings(const std::shared_ptr<LProcessor>& p, std::vector<Assignment> assignments,
                   Json refused, Answer answer) {
     if (!p->Job([assignments = std::move(assignments), refused = std::move(refused),
                  answer](LProcessorCore& core) mutable {
-            if (!core.Online())
-                return answer(refused.empty()
+            if (!core.Online()) {
+                // A bad value is one whatever the processor's state: 422
+                // offline too; only what is good waits for the processor.
+                Json names = ValueRefusals(assignments, core.Device().Model());
+                for (auto& [k, v] : refused.items()) names[k] = v;
+                return answer(names.empty()
                                   ? Offline(core)
                                   : ErrorResult(422, "bad value",
                                                 "a setting or value is refused; nothing was sent",
-                                                Json{{"names", refused}}));
+                                                Json{{"names", names}}));
+            }
             cli::LCliDevice& d = core.Device();
             settings::LSettingEditor editor(d.Model());
             editor.SetPanelLock((d.Sequences().lockMask & lockbits::PanelInForce) != 0,
@@ -257,8 +278,13 @@ void Store(const std::shared_ptr<LProcessor>& p, int number, const std::string& 
     if (!doc["name"].is_string())
         return answer(ErrorResult(422, "bad value", "the name is a text"));
     std::string why;
-    auto bytes = cli::PresetNameBytes(doc["name"].get<std::string>(), why);
+    const std::string name = doc["name"].get<std::string>();
+    auto bytes = cli::PresetNameBytes(name, why);
     if (!bytes) return answer(ErrorResult(422, "bad value", why));
+    // Never cut: a name the processor cannot keep whole is refused, with the
+    // limit told in characters of the name's own script.
+    if (auto longer = NameTooLong(name, unit::kPresetNameSize, "a preset name"))
+        return answer(ErrorResult(422, "bad value", *longer));
     if (!p->Job([number, bytes = *bytes, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
             cli::LCliDevice& d = core.Device();
@@ -447,7 +473,22 @@ ApiResult ErrorResult(unsigned status, std::string_view error, std::string_view 
     for (auto& [k, v] : extra.items()) doc[k] = v;
     ApiResult r;
     r.status = status;
-    r.body = doc.dump();
+    r.body = JsonText(doc);
+    return r;
+}
+
+ApiResult InternalError() {
+    return ErrorResult(500, "internal error",
+                       "the request could not be answered; the service goes on, and its log "
+                       "says what failed");
+}
+
+ApiResult Busy(std::string_view name) {
+    ApiResult r = ErrorResult(503, "busy",
+                              "the processor " + std::string(name) + " has " +
+                                  std::to_string(LProcessor::kMaxJobs) +
+                                  " edits waiting already: try again shortly");
+    r.headers.emplace_back("Retry-After", "1");
     return r;
 }
 
@@ -486,7 +527,34 @@ bool QueryValues(std::string_view query, std::string_view key, std::vector<std::
     return true;
 }
 
-void HandleApi(const ProcessorList& processors, bool tokenSet, const ApiRequest& r, Answer answer) {
+namespace {
+
+// The answer of one request, given once: a second is dropped, and when the
+// last copy is let go of unanswered (a handler failed on the processor's
+// thread, whose guard logged it) it answers 500.
+class AnswerOnce {
+  public:
+    explicit AnswerOnce(Answer answer) : answer_(std::move(answer)) {}
+    ~AnswerOnce() {
+        if (given_) return;
+        try {
+            Give(InternalError());
+        } catch (...) {
+            // Nowhere left to answer.
+        }
+    }
+    AnswerOnce(const AnswerOnce&) = delete;
+    AnswerOnce& operator=(const AnswerOnce&) = delete;
+    void Give(ApiResult result) {
+        if (!given_.exchange(true)) answer_(std::move(result));
+    }
+
+  private:
+    Answer answer_;
+    std::atomic<bool> given_{false};
+};
+
+void Route(const ProcessorList& processors, bool tokenSet, const ApiRequest& r, Answer answer) {
     const auto seg = Segments(r.path);
     if (seg.size() == 1 && seg[0] == "auth") {
         if (r.method != "GET") return answer(MethodNotAllowed("GET"));
@@ -509,9 +577,28 @@ void HandleApi(const ProcessorList& processors, bool tokenSet, const ApiRequest&
         if (!p)
             return answer(ErrorResult(404, "unknown processor",
                                       "no processor is called '" + std::string(seg[1]) + "'"));
+        // The edits wait in a bounded queue: past it, the client is told to
+        // come back rather than kept waiting without end.
+        if (r.method != "GET" && r.method != "HEAD" && p->JobsWaiting() >= LProcessor::kMaxJobs)
+            return answer(Busy(p->Name()));
         return DeviceRoutes(p, seg, r, std::move(answer));
     }
     answer(ErrorResult(404, "not found", "no such route: /api/v1" + r.path));
+}
+
+}  // namespace
+
+void HandleApi(const ProcessorList& processors, bool tokenSet, const ApiRequest& r, Answer answer) {
+    const auto once = std::make_shared<AnswerOnce>(std::move(answer));
+    try {
+        Route(processors, tokenSet, r, [once](ApiResult result) { once->Give(std::move(result)); });
+    } catch (const std::exception& e) {
+        LogLine(r.method + " /api/v1" + r.path + " failed: " + e.what());
+        once->Give(InternalError());
+    } catch (...) {
+        LogLine(r.method + " /api/v1" + r.path + " failed");
+        once->Give(InternalError());
+    }
 }
 
 }  // namespace ostrel::service

@@ -11,6 +11,7 @@
 #include "LMeters.h"
 #include "LNameCodec.h"
 #include "LPassword.h"
+#include "LServiceText.h"
 #include "LSettingTable.h"
 #include "LText.h"
 #include "LUnitControl.h"
@@ -87,7 +88,7 @@ class LProcessorCore::Face : public LMainFace {
 
 LProcessor::LProcessor(int index, ProcessorSpec spec, platform::HidBackend* hid)
     : index_(index), spec_(std::move(spec)), hid_(hid) {
-    snapshot_ = Json{{"index", index_},
+    snapshot_ = Json{{"index", index},
                      {"name", spec_.name},
                      {"link", LinkText(spec_)},
                      {"identity", ""},
@@ -112,6 +113,30 @@ void LProcessor::Stop() {
     stopping_ = true;
     Post([] {});
     thread_.join();
+    std::vector<std::shared_ptr<LEventSink>> sinks;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& w : sinks_)
+            if (auto s = w.lock()) sinks.push_back(std::move(s));
+        sinks_.clear();
+    }
+    for (const auto& s : sinks) s->Gone("the processor " + spec_.name + " is no longer served");
+}
+
+void LProcessor::SetIndex(int index) {
+    index_ = index;
+    std::lock_guard lock(mutex_);
+    snapshot_["index"] = index;
+}
+
+void LProcessor::Guarded(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        LogLine("a request to the processor " + spec_.name + " failed: " + e.what());
+    } catch (...) {
+        LogLine("a request to the processor " + spec_.name + " failed");
+    }
 }
 
 void LProcessor::Run() {
@@ -135,7 +160,7 @@ void LProcessor::Run() {
     }
     // Whoever waits for a read or a job still queued is answered: offline.
     loop.RunUntil([] { return true; }, cli::LCliLoop::Clock::now(), false);
-    for (auto& job : left) job(core);
+    for (auto& job : left) Guarded([&] { job(core); });
     std::lock_guard lock(mutex_);
     core_ = nullptr;
 }
@@ -150,7 +175,7 @@ bool LProcessor::Post(std::function<void()> fn) {
 bool LProcessor::Read(std::function<void(LProcessorCore&)> fn) {
     // Run on the processor's thread, which alone sets core_, while the
     // core lives (its loop runs what is still posted before it goes).
-    return Post([this, fn = std::move(fn)] { fn(*core_); });
+    return Post([this, fn = std::move(fn)] { Guarded([&] { fn(*core_); }); });
 }
 
 bool LProcessor::Job(std::function<void(LProcessorCore&)> fn) {
@@ -161,6 +186,11 @@ bool LProcessor::Job(std::function<void(LProcessorCore&)> fn) {
     }
     Post([] {});  // wakes the loop to take it
     return true;
+}
+
+std::size_t LProcessor::JobsWaiting() const {
+    std::lock_guard lock(mutex_);
+    return jobs_.size();
 }
 
 Json LProcessor::Snapshot() const {
@@ -312,7 +342,7 @@ void LProcessorCore::TakeJobs() {
 }
 
 void LProcessorCore::RunJob(std::function<void(LProcessorCore&)>& job) {
-    job(*this);
+    owner_.Guarded([&] { job(*this); });
     if (online_ && device_.Running()) lastSeen_ = UtcNow();
     UpdateSnapshot();
 }
@@ -398,7 +428,7 @@ void LProcessorCore::AnnounceRecall() {
 
 void LProcessorCore::UpdateSnapshot() {
     const LSequences& seq = device_.Sequences();
-    Json snap{{"index", owner_.index_},
+    Json snap{{"index", owner_.index_.load()},
               {"name", owner_.spec_.name},
               {"link", LinkText(owner_.spec_)},
               {"identity", everOnline_ ? seq.identity : std::string()},

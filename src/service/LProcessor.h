@@ -45,22 +45,32 @@ class LEventSink {
     virtual void Deliver(std::shared_ptr<const std::string> text, bool levels) = 0;
     // Level messages a second it wants (0..20).
     virtual int LevelRate() const = 0;
+    // The processor is no longer served (a new configuration left it out,
+    // or the daemon ends): the sink closes, telling why. Called from any thread.
+    virtual void Gone(const std::string& reason) { (void)reason; }
 };
 
 class LProcessorCore;
 
 class LProcessor {
   public:
+    // The edits (jobs) that may wait for a processor; the API refuses more
+    // with 503 and Retry-After rather than keep a client waiting without end.
+    static constexpr std::size_t kMaxJobs = 64;
+
     LProcessor(int index, ProcessorSpec spec, platform::HidBackend* hid);
     ~LProcessor();
     LProcessor(const LProcessor&) = delete;
     LProcessor& operator=(const LProcessor&) = delete;
 
     void Start();
-    // Ends the link (the end command to a processor that answers) and the thread.
+    // Ends the link (the end command to a processor that answers) and the
+    // thread; then tells each subscriber that it is gone.
     void Stop();
 
     int Index() const { return index_; }
+    // A new configuration kept this processor at another place in its list.
+    void SetIndex(int index);
     const std::string& Name() const { return spec_.name; }
     const ProcessorSpec& Spec() const { return spec_; }
 
@@ -74,6 +84,8 @@ class LProcessor {
     // Runs fn on the processor's thread once the jobs before it are done;
     // false as Read.
     bool Job(std::function<void(LProcessorCore&)> fn);
+    // The jobs waiting, the one running not counted.
+    std::size_t JobsWaiting() const;
 
     void Subscribe(const std::shared_ptr<LEventSink>& sink);
     void Unsubscribe(const LEventSink* sink);
@@ -84,11 +96,15 @@ class LProcessor {
     friend class LProcessorCore;
     void Run();
     bool Post(std::function<void()> fn);
+    // Runs a posted call or a job; an exception it throws is logged, and the
+    // thread goes on (whoever waits for its answer is answered 500 by the
+    // API's guard).
+    void Guarded(const std::function<void()>& fn);
     // To every sink (levels: only to those that asked).
     void Broadcast(const std::string& text, bool levels);
     int FastestLevelRate();
 
-    const int index_;
+    std::atomic<int> index_;
     const ProcessorSpec spec_;
     platform::HidBackend* hid_;
     std::thread thread_;

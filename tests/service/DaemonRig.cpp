@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,8 +145,8 @@ int Daemon::Stop(int signal, std::chrono::milliseconds limit) {
 namespace {
 
 HttpReply Exchange(std::uint16_t port, const std::string& method, const std::string& target,
-                   const std::string& body, const Headers& headers) {
-    testhttp::Answer answer = testhttp::Exchange(port, {method, target, body, headers});
+                   const std::string& body, const Headers& headers, const std::string& from) {
+    testhttp::Answer answer = testhttp::Exchange(port, {method, target, body, headers, from});
     HttpReply reply;
     reply.status = answer.status;
     reply.body = std::move(answer.body);
@@ -165,8 +166,19 @@ void SetAnswerCheck(AnswerCheck check) {
 }
 
 HttpReply Http(std::uint16_t port, const std::string& method, const std::string& target,
-               const std::string& body, const Headers& headers) {
-    HttpReply reply = Exchange(port, method, target, body, headers);
+               const std::string& body, const Headers& given) {
+    return HttpFrom({}, port, method, target, body, given);
+}
+
+HttpReply HttpFrom(const std::string& from, std::uint16_t port, const std::string& method,
+                   const std::string& target, const std::string& body, const Headers& given) {
+    // A body is JSON unless the call names its type, as a client of the API sends it.
+    Headers headers = given;
+    const bool typed = std::any_of(headers.begin(), headers.end(), [](const auto& h) {
+        return strcasecmp(h.first.c_str(), "Content-Type") == 0;
+    });
+    if (!body.empty() && !typed) headers.emplace_back("Content-Type", "application/json");
+    HttpReply reply = Exchange(port, method, target, body, headers, from);
     if (reply.status != 0 && Check()) Check()(port, method, target, headers, reply);
     return reply;
 }
@@ -233,15 +245,22 @@ struct WsClient::Parts {
 };
 
 WsClient::WsClient(std::uint16_t port, const std::string& target,
-                   std::vector<std::string> protocols, std::optional<std::string> firstMessage)
+                   std::vector<std::string> protocols, std::optional<std::string> firstMessage,
+                   const std::string& from, const Headers& headers)
     : parts_(std::make_unique<Parts>()) {
     try {
-        parts_->ws.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+        tcp::socket& socket = parts_->ws.next_layer();
+        if (!from.empty()) {
+            socket.open(tcp::v4());
+            socket.bind(tcp::endpoint(asio::ip::make_address(from), 0));
+        }
+        socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
         std::string offered;
         for (const std::string& p : protocols) offered += (offered.empty() ? "" : ", ") + p;
         parts_->ws.set_option(
-            websocket::stream_base::decorator([offered](websocket::request_type& req) {
+            websocket::stream_base::decorator([offered, headers](websocket::request_type& req) {
                 if (!offered.empty()) req.set(http::field::sec_websocket_protocol, offered);
+                for (const auto& [name, value] : headers) req.set(name, value);
             }));
         websocket::response_type res;
         beast::error_code ec;
@@ -261,6 +280,8 @@ WsClient::WsClient(std::uint16_t port, const std::string& target,
             std::lock_guard lock(mutex_);
             if (ec) {
                 closed_ = true;
+                closeCode_ = parts_->ws.reason().code;
+                closeReason_ = std::string(parts_->ws.reason().reason.c_str());
                 arrived_.notify_all();
                 return;
             }
@@ -299,6 +320,16 @@ bool WsClient::Closed() {
     std::unique_lock lock(mutex_);
     arrived_.wait_for(lock, std::chrono::seconds(30), [this] { return closed_; });
     return closed_;
+}
+
+int WsClient::CloseCode() {
+    std::lock_guard lock(mutex_);
+    return closeCode_;
+}
+
+std::string WsClient::CloseReason() {
+    std::lock_guard lock(mutex_);
+    return closeReason_;
 }
 
 }  // namespace servicetest

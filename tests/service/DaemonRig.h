@@ -84,9 +84,15 @@ using AnswerCheck =
                        const Headers& headers, const HttpReply& reply)>;
 void SetAnswerCheck(AnswerCheck check);
 
-// One request on a connection of its own.
+// One request on a connection of its own; a body is sent as application/json
+// unless `headers` names its type.
 HttpReply Http(std::uint16_t port, const std::string& method, const std::string& target,
                const std::string& body = {}, const Headers& headers = {});
+// The same from another loopback address (127.0.0.2, ...): another peer to
+// the service, which holds each peer to its share of connections.
+HttpReply HttpFrom(const std::string& from, std::uint16_t port, const std::string& method,
+                   const std::string& target, const std::string& body = {},
+                   const Headers& headers = {});
 HttpReply Get(std::uint16_t port, const std::string& target, const Headers& headers = {});
 // The bytes as they stand, then what comes back until the server closes
 // (or `limit` passes); its status line read.
@@ -102,9 +108,12 @@ bool AwaitOnline(std::uint16_t port, const std::string& dev, bool online,
 // message the server sends, read by a thread of its own.
 class WsClient {
   public:
+    // `from`: the loopback address it connects from (empty: the system's
+    // choice); `headers`: more fields of the upgrade request.
     WsClient(std::uint16_t port, const std::string& target,
              std::vector<std::string> protocols = {"ostrel.v1"},
-             std::optional<std::string> firstMessage = std::nullopt);
+             std::optional<std::string> firstMessage = std::nullopt, const std::string& from = {},
+             const Headers& headers = {});
     ~WsClient();
     WsClient(const WsClient&) = delete;
     WsClient& operator=(const WsClient&) = delete;
@@ -115,8 +124,11 @@ class WsClient {
     // within the limit.
     std::optional<Json> Next(const std::function<bool(const Json&)>& pred,
                              std::chrono::milliseconds limit = std::chrono::seconds(30));
-    // Whether the server closed the stream.
+    // Whether the server closed the stream (within 30 s).
     bool Closed();
+    // The code and reason of the server's close frame (0: none came).
+    int CloseCode();
+    std::string CloseReason();
 
   private:
     struct Parts;
@@ -128,6 +140,8 @@ class WsClient {
     std::condition_variable arrived_;
     std::deque<Json> messages_;
     bool closed_ = false;
+    int closeCode_ = 0;
+    std::string closeReason_;
 };
 
 // The binaries the build made.

@@ -193,7 +193,7 @@ TEST_F(ServiceForward, AClientThatSendsGarbageIsClosedAndTheProcessorStays) {
         std::string bytes;
     };
     const std::vector<Case> cases = {
-        {"text", "GET / HTTP/1.1\r\nHost: x\r\n\r\n"},
+        {"text", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"},
         // A start whose LEN makes it longer than any frame.
         {"too long", std::string("\x10\x02\x00\x01\xF6\x13", 6) + std::string(300, '\x55')},
     };

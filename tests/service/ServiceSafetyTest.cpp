@@ -53,7 +53,7 @@ TEST(ServiceSafety, EveryCallCarriesTheToken) {
     EXPECT_FALSE(refused.Open());
     const HttpReply upgrade =
         Raw(daemon.Port(),
-            "GET /api/v1/devices/0/events HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\n"
+            "GET /api/v1/devices/0/events HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\n"
             "Upgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
             "Sec-WebSocket-Protocol: ostrel.v1, bearer.wrongwrongwrong1\r\n\r\n");
@@ -176,8 +176,9 @@ TEST(ServiceSafety, ASlowClientIsClosedWhileOthersAreServed) {
     ASSERT_TRUE(daemon.Started()) << daemon.Err();
     std::thread slow([&] {
         // Half a header, and nothing more: closed without an answer.
-        const HttpReply r = Raw(daemon.Port(), "GET /api/v1/devices HTTP/1.1\r\nHost: x\r\n",
-                                std::chrono::seconds(60));
+        const HttpReply r =
+            Raw(daemon.Port(), "GET /api/v1/devices HTTP/1.1\r\nHost: 127.0.0.1\r\n",
+                std::chrono::seconds(60));
         EXPECT_EQ(r.status, 0);
     });
     for (int k = 0; k < 5; ++k) EXPECT_EQ(Get(daemon.Port(), "/api/v1/devices").status, 200);
@@ -210,7 +211,7 @@ TEST(ServiceSafety, WebFilesWithTheirHeadersAndNeverOutside) {
     for (const char* climb : {"/../secret.txt", "/a/../../secret.txt", "/%2e%2e/secret.txt",
                               "/..%2fsecret.txt", "/.hidden", "//etc/passwd"}) {
         const HttpReply r = Raw(daemon.Port(), std::string("GET ") + climb +
-                                                   " HTTP/1.1\r\nHost: x\r\n"
+                                                   " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                                    "Connection: close\r\n\r\n");
         EXPECT_EQ(r.status, 400) << climb;
         EXPECT_EQ(r.body.find("secret"), std::string::npos) << climb;

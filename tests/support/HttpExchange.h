@@ -17,6 +17,9 @@ struct Request {
     std::string target = "/";
     std::string body;  // sent with its length when not empty
     std::vector<std::pair<std::string, std::string>> headers;
+    // The loopback address the connection comes from (127.0.0.2, ...: another
+    // peer to the server); empty: the system's choice.
+    std::string from;
 };
 
 struct Answer {
