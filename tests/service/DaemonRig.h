@@ -26,12 +26,15 @@ namespace servicetest {
 
 using Json = nlohmann::ordered_json;
 
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 // The real ostreld, running until destroyed (SIGTERM then, and a wait).
 class Daemon {
   public:
     // `args` as given; --listen 127.0.0.1:0 is added unless one is there, and
-    // --forward 127.0.0.1:0 unless --forward or --no-forward is.
-    explicit Daemon(std::vector<std::string> args);
+    // --forward 127.0.0.1:0 unless --forward or --no-forward is. `env`: more
+    // variables of its environment (LC_ALL, ...).
+    explicit Daemon(std::vector<std::string> args, const Environment& env = {});
     ~Daemon();
     Daemon(const Daemon&) = delete;
     Daemon& operator=(const Daemon&) = delete;
@@ -98,6 +101,41 @@ HttpReply Get(std::uint16_t port, const std::string& target, const Headers& head
 // (or `limit` passes); its status line read.
 HttpReply Raw(std::uint16_t port, const std::string& bytes,
               std::chrono::milliseconds limit = std::chrono::seconds(30));
+// The same from another loopback address.
+HttpReply RawFrom(const std::string& from, std::uint16_t port, const std::string& bytes,
+                  std::chrono::milliseconds limit = std::chrono::seconds(30));
+// A TCP connection to the port from a loopback address (empty: the
+// system's choice); its descriptor, -1 when it cannot be made.
+int ConnectFrom(const std::string& from, std::uint16_t port);
+
+// A WebSocket written by hand, for what no client library sends: the
+// upgrade, then frames as a client writes them (masked), and the server's
+// frames read one by one.
+class RawWebSocket {
+  public:
+    RawWebSocket(std::uint16_t port, const std::string& target, const std::string& from = {});
+    ~RawWebSocket();
+    RawWebSocket(const RawWebSocket&) = delete;
+    RawWebSocket& operator=(const RawWebSocket&) = delete;
+
+    // The server switched protocols (101).
+    bool Open() const { return open_; }
+    bool Send(std::uint8_t opcode, const std::string& payload);
+    struct Frame {
+        std::uint8_t opcode = 0;  // 1 text, 2 binary, 8 close, 9 ping, 10 pong
+        std::string payload;
+    };
+    // The server's next frame; nothing when the connection ended or the
+    // limit passed (Ended() tells which).
+    std::optional<Frame> Next(std::chrono::milliseconds limit = std::chrono::seconds(30));
+    bool Ended() const { return ended_; }
+
+  private:
+    bool Fill(std::size_t bytes, std::chrono::steady_clock::time_point until);
+    int fd_ = -1;
+    bool open_ = false, ended_ = false;
+    std::string in_;
+};
 
 // Polls GET /api/v1/devices/{dev} until online (or not) within the limit.
 bool AwaitOnline(std::uint16_t port, const std::string& dev, bool online,

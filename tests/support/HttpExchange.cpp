@@ -28,14 +28,14 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
-Answer Exchange(unsigned short port, const Request& request) {
+Answer Exchange(unsigned short port, const Request& request, const std::string& from) {
     Answer answer;
     try {
         asio::io_context io;
         beast::tcp_stream stream(io);
-        if (!request.from.empty()) {
+        if (!from.empty()) {
             stream.socket().open(tcp::v4());
-            stream.socket().bind(tcp::endpoint(asio::ip::make_address(request.from), 0));
+            stream.socket().bind(tcp::endpoint(asio::ip::make_address(from), 0));
         }
         stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
         const int fd = stream.socket().native_handle();
