@@ -2,9 +2,11 @@
 // loopback TCP, the daemon connected: a PATCH of one setting beside `ostrel
 // set` of it (goal: at most 0.2x), the time from a PATCH's answer to its
 // event on the stream (goal: under 20 ms), GETs of a setting per second on
-// one connection (goal: over 2,000) and the daemon's memory with 100 clients
-// (50 watching events and levels, 50 sending PATCHes) beside its memory idle
-// (goal: under 2x).
+// one connection (goal: over 2,000), a GET while one peer holds 1,000
+// trickled requests and another 512 idle WebSockets (goal: within 100 ms,
+// the slowest of them) and the daemon's memory with 100 clients (50 watching
+// events and levels, 50 sending PATCHes, from addresses of their own) beside
+// its memory idle (goal: under 2x).
 //
 // Usage: bench_service --ostrel PATH [--gets-only] [--daemon-core N]
 // --gets-only measures the GETs alone; --daemon-core pins every thread of the
@@ -28,6 +30,7 @@
 #include "BenchChild.h"
 #include "BenchSim.h"
 #include "DaemonRig.h"
+#include "PeerSiege.h"
 
 namespace {
 
@@ -122,6 +125,38 @@ bool MeasureGets(std::uint16_t port, const std::string& target, pid_t pid) {
     return true;
 }
 
+// GETs of one setting, a connection each, while two peers try to lock the
+// others out (PeerSiege): the median and the slowest.
+bool MeasureUnderSiege(std::uint16_t port, const std::string& target) {
+    std::vector<double> times;
+    {
+        PeerSiege siege(port);
+        siege.AwaitFullForce();
+        const auto start = Clock::now();
+        while (Clock::now() - start < 3s) {
+            const auto t0 = Clock::now();
+            if (Get(port, target + "?name=out.3.gain").status != 200) {
+                std::fprintf(stderr, "bench_service: a GET under siege failed\n");
+                return false;
+            }
+            times.push_back(Ms(Clock::now() - t0));
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    const double slowest = *std::max_element(times.begin(), times.end());
+    std::printf(
+        "goal|a GET while one peer holds 1,000 trickled requests and another 512 idle "
+        "WebSockets (%zu GETs, median %.2f ms; the slowest)|%.2f ms|<= 100 ms|%.3g\n",
+        times.size(), bench::Median(times), slowest, slowest);
+    return true;
+}
+
+// Client k of a kind comes from an address of its own: ostreld holds each
+// address to its share of connections.
+std::string AddressOf(int kind, int k) {
+    return "127.0." + std::to_string(kind) + "." + std::to_string(k % 10 + 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,6 +236,7 @@ int main(int argc, char** argv) {
         kRuns, e, e);
 
     if (!MeasureGets(port, target, pid)) return 1;
+    if (!MeasureUnderSiege(port, target)) return 1;
 
     // Memory: idle, then with 100 clients for ten seconds.
     const long idle = ResidentKb(pid);
@@ -208,9 +244,9 @@ int main(int argc, char** argv) {
     {
         std::vector<std::unique_ptr<WsClient>> watchers;
         for (int k = 0; k < 50; ++k)
-            watchers.push_back(std::make_unique<WsClient>(port, "/api/v1/devices/0/events",
-                                                          std::vector<std::string>{"ostrel.v1"},
-                                                          std::string(R"({"levels": 20})")));
+            watchers.push_back(std::make_unique<WsClient>(
+                port, "/api/v1/devices/0/events", std::vector<std::string>{"ostrel.v1"},
+                std::string(R"({"levels": 20})"), AddressOf(1, k)));
         std::atomic<bool> stop{false};
         std::atomic<int> failed{0};
         std::vector<std::thread> editors;
@@ -219,7 +255,8 @@ int main(int argc, char** argv) {
                 for (int n = 0; !stop; ++n) {
                     const std::string body = std::string(R"({"out.)") + std::to_string(k % 8 + 1) +
                                              R"(.mute": ")" + (n % 2 ? "on" : "off") + "\"}";
-                    if (Http(port, "PATCH", target, body).status != 200) ++failed;
+                    if (HttpFrom(AddressOf(2, k), port, "PATCH", target, body).status != 200)
+                        ++failed;
                 }
             });
         const auto start = Clock::now();
