@@ -529,13 +529,10 @@ bool QueryValues(std::string_view query, std::string_view key, std::vector<std::
 
 namespace {
 
-// The answer of one request, given once: a second is dropped, and when the
-// last copy is let go of unanswered (a handler failed on the processor's
-// thread, whose guard logged it) it answers 500.
-class AnswerOnce {
+class OnceAnswer {
   public:
-    explicit AnswerOnce(Answer answer) : answer_(std::move(answer)) {}
-    ~AnswerOnce() {
+    explicit OnceAnswer(Answer answer) : answer_(std::move(answer)) {}
+    ~OnceAnswer() {
         if (given_) return;
         try {
             Give(InternalError());
@@ -543,8 +540,8 @@ class AnswerOnce {
             // Nowhere left to answer.
         }
     }
-    AnswerOnce(const AnswerOnce&) = delete;
-    AnswerOnce& operator=(const AnswerOnce&) = delete;
+    OnceAnswer(const OnceAnswer&) = delete;
+    OnceAnswer& operator=(const OnceAnswer&) = delete;
     void Give(ApiResult result) {
         if (!given_.exchange(true)) answer_(std::move(result));
     }
@@ -588,16 +585,21 @@ void Route(const ProcessorList& processors, bool tokenSet, const ApiRequest& r, 
 
 }  // namespace
 
+Answer AnswerOnce(Answer answer) {
+    const auto once = std::make_shared<OnceAnswer>(std::move(answer));
+    return [once](ApiResult result) { once->Give(std::move(result)); };
+}
+
 void HandleApi(const ProcessorList& processors, bool tokenSet, const ApiRequest& r, Answer answer) {
-    const auto once = std::make_shared<AnswerOnce>(std::move(answer));
+    const Answer once = AnswerOnce(std::move(answer));
     try {
-        Route(processors, tokenSet, r, [once](ApiResult result) { once->Give(std::move(result)); });
+        Route(processors, tokenSet, r, once);
     } catch (const std::exception& e) {
         LogLine(r.method + " /api/v1" + r.path + " failed: " + e.what());
-        once->Give(InternalError());
+        once(InternalError());
     } catch (...) {
         LogLine(r.method + " /api/v1" + r.path + " failed");
-        once->Give(InternalError());
+        once(InternalError());
     }
 }
 

@@ -58,6 +58,11 @@ ApiResult InternalError();
 // 503 with Retry-After: the processor has kMaxJobs edits waiting already.
 ApiResult Busy(std::string_view name);
 
+// The answer of one request, given once whoever calls it: a second call is
+// dropped, and when the last copy is let go of unanswered (its handler failed
+// on the processor's thread, whose guard logged why) it answers 500.
+Answer AnswerOnce(Answer answer);
+
 // Answers every route but the event stream's upgrade (the server takes that).
 // `tokenSet`: the daemon has a token (the caller has checked it already).
 // Every handler runs under a guard: an exception, on the API's thread or on

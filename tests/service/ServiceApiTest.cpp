@@ -279,6 +279,20 @@ TEST_F(ServiceApi, OpenApiDescribesEveryRoute) {
           "/devices/{dev}/curves/{channel}", "/devices/{dev}/peq/{channel}",
           "/devices/{dev}/events"})
         EXPECT_TRUE(doc["paths"].contains(path)) << path;
+    // The trust boundary's answers are on every operation, the Origin's and
+    // the body type's on those that change something.
+    for (const auto& [path, item] : doc["paths"].items())
+        for (const auto& [method, operation] : item.items()) {
+            if (method == "parameters") continue;
+            const Json& answers = operation["responses"];
+            for (const char* code : {"400", "421", "429", "500", "503"})
+                EXPECT_TRUE(answers.contains(code)) << method << " " << path << " " << code;
+            if (method != "get") {
+                EXPECT_TRUE(answers.contains("403")) << method << " " << path;
+                EXPECT_TRUE(answers.contains("415")) << method << " " << path;
+            }
+        }
+    EXPECT_TRUE(doc["paths"]["/devices/{dev}/events"]["get"]["responses"].contains("403"));
     // The device document holds what the schema requires.
     const Json device = Call("GET", "/devices/0").Doc();
     for (const Json& key : doc["components"]["schemas"]["Device"]["required"])
