@@ -11,9 +11,9 @@ namespace l_name_fit_test {
 using namespace ostrel;
 
 TEST(NameFit, TheLimitIsTheFieldsBytesToldInTheNamesScript) {
-    const std::string han7 = "音乐会演出之夜";       // 7 characters, 14 bytes in 936
-    const std::string han8 = han7 + "好";            // 8 characters, 16 bytes
-    const std::string cyr = "Вечер концерта";       // 14 characters, 14 bytes in 1251
+    const std::string han7 = "音乐会演出之夜";  // 7 characters, 14 bytes in 936
+    const std::string han8 = han7 + "好";       // 8 characters, 16 bytes
+    const std::string cyr = "Вечер концерта";   // 14 characters, 14 bytes in 1251
     struct Case {
         std::string name;
         NameCodePage page;
@@ -21,7 +21,8 @@ TEST(NameFit, TheLimitIsTheFieldsBytesToldInTheNamesScript) {
         std::string says;  // part of the refusal
     } cases[] = {
         {"", NameCodePage::cp1252, true, ""},
-        {"Band night 2026", NameCodePage::cp1252, false, "at most 14 characters, and this one has 15"},
+        {"Band night 2026", NameCodePage::cp1252, false,
+         "at most 14 characters, and this one has 15"},
         {"Band night 202", NameCodePage::cp1252, true, ""},
         {"Crème brûlée!!", NameCodePage::cp1252, true, ""},  // one byte a character in 1252
         {std::string(40, 'x'), NameCodePage::cp1252, false, "this one has 40"},

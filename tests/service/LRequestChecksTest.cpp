@@ -124,8 +124,7 @@ TEST(RequestChecks, TheHostNamesThisService) {
         {"[::1", "::1", false},
         {"local host", "127.0.0.1", false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(HostAllowed(c.host, trust, c.local), c.allowed) << c.host;
+    for (const Case& c : cases) EXPECT_EQ(HostAllowed(c.host, trust, c.local), c.allowed) << c.host;
     // A wildcard listen address is no name: the connection's address is.
     trust.listenHost = "0.0.0.0";
     EXPECT_FALSE(HostAllowed("0.0.0.0", trust, "127.0.0.1"));
@@ -238,10 +237,9 @@ TEST(RequestChecks, ABodyComesWithATypeNoFormSends) {
         {recall, std::nullopt, 1, false},
     };
     for (const Case& c : cases) {
-        const auto refused =
-            CheckContentType("POST", c.path,
-                             c.type ? std::optional<std::string_view>(*c.type) : std::nullopt,
-                             c.body);
+        const auto refused = CheckContentType(
+            "POST", c.path, c.type ? std::optional<std::string_view>(*c.type) : std::nullopt,
+            c.body);
         EXPECT_EQ(!refused, c.taken) << c.path << " " << c.type.value_or("(none)");
         if (refused) {
             EXPECT_EQ(refused->status, 415u);

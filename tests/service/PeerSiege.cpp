@@ -42,10 +42,11 @@ void PeerSiege::AwaitFullForce() {
 
 void PeerSiege::Run(std::uint16_t port) {
     const std::string trickled = "GET /api/v1/devices HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
-    const std::string idle = "GET /api/v1/devices/0/events HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                             "Connection: Upgrade\r\nUpgrade: websocket\r\n"
-                             "Sec-WebSocket-Version: 13\r\n"
-                             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+    const std::string idle =
+        "GET /api/v1/devices/0/events HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+        "Connection: Upgrade\r\nUpgrade: websocket\r\n"
+        "Sec-WebSocket-Version: 13\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
     struct Conn {
         int fd = -1;
         bool trickles = false;

@@ -217,10 +217,10 @@ TEST(ServiceFairness, SighupKeepsTheStreamsOfTheProcessorsThatStay) {
     EXPECT_EQ(Get(daemon.Port(), "/api/v1/devices/hall").status, 404);
     // The stage's stream goes on, and sees nothing of the restart: the next
     // thing it hears is the next edit.
-    ASSERT_EQ(Http(daemon.Port(), "PATCH", "/api/v1/devices/stage/settings",
-                   R"({"out.1.mute": "on"})")
-                  .status,
-              200);
+    ASSERT_EQ(
+        Http(daemon.Port(), "PATCH", "/api/v1/devices/stage/settings", R"({"out.1.mute": "on"})")
+            .status,
+        200);
     const auto next = toStage.Next([](const Json& m) { return m.value("type", "") != "levels"; });
     ASSERT_TRUE(next);
     EXPECT_EQ(next->value("setting", ""), "out.1.mute") << next->dump();

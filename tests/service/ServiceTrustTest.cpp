@@ -55,10 +55,10 @@ TEST(ServiceTrust, NoByteStopsTheService) {
         {"path", Request("GET", "/api/v1/" + ff, {host})},
         {"path", Request("PATCH", "/api/v1/devices/" + ff + "/settings", {host, json},
                          R"({"out.1.gain": "-3dB"})")},
-        {"path", Request("GET", "/api/v1/devices/" + ff + "/events",
-                         {host, "Connection: Upgrade", "Upgrade: websocket",
-                          "Sec-WebSocket-Version: 13",
-                          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ=="})},
+        {"path",
+         Request("GET", "/api/v1/devices/" + ff + "/events",
+                 {host, "Connection: Upgrade", "Upgrade: websocket", "Sec-WebSocket-Version: 13",
+                  "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ=="})},
         {"path", Request("GET", "/" + ff + ".html", {host})},
         {"escaped path", Request("GET", "/api/v1/devices/%FF/presets", {host})},
         {"query", Request("GET", "/api/v1/devices/0/settings?name=" + ff, {host})},
@@ -138,19 +138,20 @@ TEST_P(CrossSite, NothingFromAnotherSiteReachesTheProcessor) {
     Daemon daemon(args);
     ASSERT_TRUE(daemon.Started()) << daemon.Err();
     const std::string auth = token ? std::string("Authorization: Bearer ") + kToken : "X-No: token";
-    const Headers right = token ? Headers{{"Authorization", std::string("Bearer ") + kToken}}
-                                : Headers{};
+    const Headers right =
+        token ? Headers{{"Authorization", std::string("Bearer ") + kToken}} : Headers{};
     ASSERT_TRUE(AwaitOnline(daemon.Port(), "0", true, right));
     const std::string port = std::to_string(daemon.Port());
     const std::string own = "http://127.0.0.1:" + port;
     const std::string recall = "/api/v1/devices/0/presets/3/recall";
     const std::string store = "/api/v1/devices/0/presets/4/store";
     const std::string settings = "/api/v1/devices/0/settings";
-    const std::string upgrade = "Upgrade: websocket\r\nConnection: Upgrade\r\n"
-                                "Sec-WebSocket-Version: 13\r\n"
-                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                                "Sec-WebSocket-Protocol: ostrel.v1" +
-                                std::string(token ? ", bearer." : "") + (token ? kToken : "");
+    const std::string upgrade =
+        "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Version: 13\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+        "Sec-WebSocket-Protocol: ostrel.v1" +
+        std::string(token ? ", bearer." : "") + (token ? kToken : "");
     struct Case {
         std::string request;
         int status;
@@ -164,14 +165,12 @@ TEST_P(CrossSite, NothingFromAnotherSiteReachesTheProcessor) {
                   "Origin: http://evil.example:" + port},
                  R"({"out.1.mute": "on"})"),
          421},
-        {Request("GET", "/api/v1/devices/0/events", {"Host: 127.0.0.1.nip.example", upgrade}),
-         421},
+        {Request("GET", "/api/v1/devices/0/events", {"Host: 127.0.0.1.nip.example", upgrade}), 421},
         // Another site's page: its Origin.
         {Request("POST", recall, {"Host: 127.0.0.1:" + port, auth, "Origin: http://evil.example"}),
          403},
         {Request("POST", recall, {"Host: 127.0.0.1:" + port, auth, "Origin: null"}), 403},
-        {Request("POST", recall,
-                 {"Host: 127.0.0.1:" + port, auth, "Origin: http://127.0.0.1:1"}),
+        {Request("POST", recall, {"Host: 127.0.0.1:" + port, auth, "Origin: http://127.0.0.1:1"}),
          403},
         {Request("POST", store,
                  {"Host: localhost:" + port, auth, "Origin: http://evil.example",
@@ -185,17 +184,16 @@ TEST_P(CrossSite, NothingFromAnotherSiteReachesTheProcessor) {
         {Request("POST", recall, {"Host: 127.0.0.1:" + port, auth, "Content-Type: text/plain"},
                  "x"),
          415},
-        {Request("POST", recall,
-                 {"Host: 127.0.0.1:" + port, auth,
-                  "Content-Type: application/x-www-form-urlencoded"}),
+        {Request(
+             "POST", recall,
+             {"Host: 127.0.0.1:" + port, auth, "Content-Type: application/x-www-form-urlencoded"}),
          415},
         {Request("POST", store,
                  {"Host: 127.0.0.1:" + port, auth, "Content-Type: text/plain;charset=UTF-8"},
                  R"({"name": "Owned"})"),
          415},
         {Request("POST", store,
-                 {"Host: 127.0.0.1:" + port, auth,
-                  "Content-Type: multipart/form-data; boundary=b"},
+                 {"Host: 127.0.0.1:" + port, auth, "Content-Type: multipart/form-data; boundary=b"},
                  "--b\r\nContent-Disposition: form-data; name=\"name\"\r\n\r\nOwned\r\n--b--\r\n"),
          415},
         {Request("PATCH", settings, {"Host: 127.0.0.1:" + port, auth}, R"({"out.1.mute": "on"})"),
@@ -217,23 +215,22 @@ TEST_P(CrossSite, NothingFromAnotherSiteReachesTheProcessor) {
 
     // What is the service's own (or allowed) goes, by any of its names.
     for (const std::string& h : {"127.0.0.1:" + port, "localhost:" + port, "studio.local:" + port})
-        EXPECT_EQ(Raw(daemon.Port(), Request("GET", "/api/v1/devices/0", {"Host: " + h, auth}))
-                      .status,
-                  200)
+        EXPECT_EQ(
+            Raw(daemon.Port(), Request("GET", "/api/v1/devices/0", {"Host: " + h, auth})).status,
+            200)
             << h;
-    const HttpReply page = Raw(daemon.Port(), Request("POST", recall,
-                                                      {"Host: 127.0.0.1:" + port, auth,
-                                                       "Origin: " + own}));
+    const HttpReply page =
+        Raw(daemon.Port(),
+            Request("POST", recall, {"Host: 127.0.0.1:" + port, auth, "Origin: " + own}));
     EXPECT_EQ(page.status, 200) << page.body;
     EXPECT_EQ(sim.Count(mcs::RecallPreset), 1);
     // A page of an allowed origin may read what it asked, after the
     // browser's question first.
-    const HttpReply question =
-        Raw(daemon.Port(),
-            Request("OPTIONS", settings,
-                    {"Host: 127.0.0.1:" + port, "Origin: http://panel.example:8080",
-                     "Access-Control-Request-Method: PATCH",
-                     "Access-Control-Request-Headers: authorization, content-type"}));
+    const HttpReply question = Raw(
+        daemon.Port(), Request("OPTIONS", settings,
+                               {"Host: 127.0.0.1:" + port, "Origin: http://panel.example:8080",
+                                "Access-Control-Request-Method: PATCH",
+                                "Access-Control-Request-Headers: authorization, content-type"}));
     EXPECT_EQ(question.status, 204);
     Headers allowed = right;
     allowed.emplace_back("Origin", "http://panel.example:8080");
@@ -313,7 +310,8 @@ TEST(ServiceTrust, ItListensOnTheLoopbackOfIpv6) {
     sockaddr_in6 any{};
     any.sin6_family = AF_INET6;
     any.sin6_addr = in6addr_loopback;
-    const bool six = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0;
+    const bool six =
+        probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0;
     if (probe >= 0) ::close(probe);
     if (!six) GTEST_SKIP() << "this namespace has no IPv6 loopback";
     Sim sim(Medium::Net);
@@ -326,8 +324,8 @@ TEST(ServiceTrust, ItListensOnTheLoopbackOfIpv6) {
     to.sin6_addr = in6addr_loopback;
     to.sin6_port = htons(daemon.Port());
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
-    const std::string request = Request("GET", "/api/v1/devices/0",
-                                        {"Host: [::1]:" + std::to_string(daemon.Port())});
+    const std::string request =
+        Request("GET", "/api/v1/devices/0", {"Host: [::1]:" + std::to_string(daemon.Port())});
     ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(request.size()));
     std::string got;

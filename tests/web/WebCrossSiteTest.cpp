@@ -153,9 +153,8 @@ class WebCrossSite : public testing::Test {
     }
     // The other site's page against the daemon, until it has tried all.
     Json Attack(const webtest::ServiceProcess& daemon, const std::string& token = "") {
-        browser.Navigate("http://127.0.0.1:" + std::to_string(site.Port()) +
-                         "/?port=" + std::to_string(daemon.Port()) +
-                         (token.empty() ? "" : "&token=" + token));
+        browser.Navigate("http://127.0.0.1:" + std::to_string(site.Port()) + "/?port=" +
+                         std::to_string(daemon.Port()) + (token.empty() ? "" : "&token=" + token));
         EXPECT_TRUE(browser.WaitFor("return !!window.results;", std::chrono::seconds(60)));
         return browser.Execute("return window.results;");
     }
