@@ -16,6 +16,7 @@
 #include "LNameFit.h"
 #include "LPeqImport.h"
 #include "LQuietServices.h"
+#include "LRequestChecks.h"
 #include "LServiceText.h"
 #include "LSettingTable.h"
 #include "LUnitControl.h"
@@ -25,20 +26,6 @@ namespace ostrel::service {
 namespace {
 
 using cli::Assignment;
-
-std::vector<std::string_view> Segments(std::string_view path) {
-    std::vector<std::string_view> out;
-    while (!path.empty()) {
-        if (path.front() == '/') {
-            path.remove_prefix(1);
-            continue;
-        }
-        const auto slash = std::min(path.find('/'), path.size());
-        out.push_back(path.substr(0, slash));
-        path.remove_prefix(slash);
-    }
-    return out;
-}
 
 ApiResult JsonResult(const Json& doc, unsigned status = 200) {
     ApiResult r;
@@ -552,7 +539,7 @@ class OnceAnswer {
 };
 
 void Route(const ProcessorList& processors, bool tokenSet, const ApiRequest& r, Answer answer) {
-    const auto seg = Segments(r.path);
+    const auto seg = PathSegments(r.path);
     if (seg.size() == 1 && seg[0] == "auth") {
         if (r.method != "GET") return answer(MethodNotAllowed("GET"));
         return answer(JsonResult(Json{{"auth", tokenSet}}));

@@ -136,16 +136,7 @@ bool IsWildcard(std::string_view address) {
 enum class BodyKind { Json, SettingsText, FilterText };
 
 BodyKind BodyOf(std::string_view apiPath) {
-    std::vector<std::string_view> seg;
-    while (!apiPath.empty()) {
-        if (apiPath.front() == '/') {
-            apiPath.remove_prefix(1);
-            continue;
-        }
-        const auto slash = std::min(apiPath.find('/'), apiPath.size());
-        seg.push_back(apiPath.substr(0, slash));
-        apiPath.remove_prefix(slash);
-    }
+    const std::vector<std::string_view> seg = PathSegments(apiPath);
     if (seg.size() == 3 && seg[0] == "devices" && seg[2] == "show") return BodyKind::SettingsText;
     if (seg.size() == 4 && seg[0] == "devices" && seg[2] == "peq") return BodyKind::FilterText;
     return BodyKind::Json;
@@ -276,6 +267,20 @@ OriginKind JudgeOrigin(std::string_view origin, std::string_view host, const Tru
         trust.allowOrigins.end())
         return OriginKind::Allowed;
     return OriginKind::Foreign;
+}
+
+std::vector<std::string_view> PathSegments(std::string_view path) {
+    std::vector<std::string_view> out;
+    while (!path.empty()) {
+        if (path.front() == '/') {
+            path.remove_prefix(1);
+            continue;
+        }
+        const auto slash = std::min(path.find('/'), path.size());
+        out.push_back(path.substr(0, slash));
+        path.remove_prefix(slash);
+    }
+    return out;
 }
 
 bool ChangesSomething(std::string_view method, bool upgrade) {

@@ -82,6 +82,9 @@ enum class OriginKind {
 };
 OriginKind JudgeOrigin(std::string_view origin, std::string_view host, const TrustOptions& trust);
 
+// The parts of a path between its slashes, empty ones left out.
+std::vector<std::string_view> PathSegments(std::string_view path);
+
 // Every method but GET, HEAD and OPTIONS, and the WebSocket upgrade.
 bool ChangesSomething(std::string_view method, bool upgrade);
 

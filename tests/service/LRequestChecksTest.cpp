@@ -256,18 +256,27 @@ TEST(RequestChecks, TheOptionListsAreCheckedAndCanonical) {
     std::string error;
     EXPECT_EQ(*ParseAllowedHosts("Studio.Local,studio.local, 10.0.0.5,[::1],fe80::1", error),
               (std::vector<std::string>{"studio.local", "10.0.0.5", "[::1]", "[fe80::1]"}));
-    for (const char* bad : {"", "a,,b", "host:80", "http://host", "a b", "[::1]:80"}) {
-        error.clear();
-        EXPECT_FALSE(ParseAllowedHosts(bad, error)) << bad;
-        EXPECT_NE(error.find("--allow-host"), std::string::npos) << bad;
-    }
     EXPECT_EQ(*ParseAllowedOrigins("HTTP://Panel.Example:8080,https://[::1]", error),
               (std::vector<std::string>{"http://panel.example:8080", "https://[::1]"}));
-    for (const char* bad : {"", "panel.example", "ftp://x", "http://x/path", "null", "http://"}) {
-        error.clear();
-        EXPECT_FALSE(ParseAllowedOrigins(bad, error)) << bad;
-        EXPECT_NE(error.find("--allow-origin"), std::string::npos) << bad;
-    }
+    using Parse = std::optional<std::vector<std::string>> (*)(std::string_view, std::string&);
+    struct Bad {
+        Parse parse;
+        const char* option;
+        std::vector<const char*> lists;
+    } bad[] = {
+        {ParseAllowedHosts,
+         "--allow-host",
+         {"", "a,,b", "host:80", "http://host", "a b", "[::1]:80"}},
+        {ParseAllowedOrigins,
+         "--allow-origin",
+         {"", "panel.example", "ftp://x", "http://x/path", "null", "http://"}},
+    };
+    for (const Bad& b : bad)
+        for (const char* list : b.lists) {
+            error.clear();
+            EXPECT_FALSE(b.parse(list, error)) << list;
+            EXPECT_NE(error.find(b.option), std::string::npos) << list;
+        }
 }
 
 TEST(PeerSlots, EachPeerHoldsItsShareAndAllTogetherTheLimit) {
