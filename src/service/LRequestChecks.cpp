@@ -287,10 +287,9 @@ bool ChangesSomething(std::string_view method, bool upgrade) {
     return upgrade || !(method == "GET" || method == "HEAD" || method == "OPTIONS");
 }
 
-std::optional<Refusal> CheckContentType(std::string_view method, std::string_view apiPath,
+std::optional<Refusal> CheckContentType(std::string_view apiPath,
                                         std::optional<std::string_view> contentType,
                                         std::size_t bodySize) {
-    (void)method;
     const BodyKind kind = BodyOf(apiPath);
     const std::string takes = TakenTypes(kind);
     if (!contentType) {
@@ -340,7 +339,7 @@ std::optional<Refusal> CheckRequest(const RequestFacts& request, const TrustOpti
     std::string_view path = request.target.substr(0, request.target.find('?'));
     // The routes lie below /api/v1.
     path.remove_prefix(std::min(path.size(), std::string_view("/api/v1").size()));
-    return CheckContentType(request.method, path, type, request.body.size());
+    return CheckContentType(path, type, request.body.size());
 }
 
 std::optional<std::vector<std::string>> ParseAllowedHosts(std::string_view list,

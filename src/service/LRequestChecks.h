@@ -91,7 +91,7 @@ bool ChangesSomething(std::string_view method, bool upgrade);
 // A request that changes something: its body's type against what the route
 // takes (`apiPath`: the path below /api/v1). A type given must be one the
 // route takes; a body needs one.
-std::optional<Refusal> CheckContentType(std::string_view method, std::string_view apiPath,
+std::optional<Refusal> CheckContentType(std::string_view apiPath,
                                         std::optional<std::string_view> contentType,
                                         std::size_t bodySize);
 

@@ -238,8 +238,7 @@ TEST(RequestChecks, ABodyComesWithATypeNoFormSends) {
     };
     for (const Case& c : cases) {
         const auto refused = CheckContentType(
-            "POST", c.path, c.type ? std::optional<std::string_view>(*c.type) : std::nullopt,
-            c.body);
+            c.path, c.type ? std::optional<std::string_view>(*c.type) : std::nullopt, c.body);
         EXPECT_EQ(!refused, c.taken) << c.path << " " << c.type.value_or("(none)");
         if (refused) {
             EXPECT_EQ(refused->status, 415u);
