@@ -1,6 +1,7 @@
 // The real `ostreld` keeps no client waiting for another: one peer's
 // thousand trickled requests and another's hundreds of idle WebSockets leave
-// a third served; a trickled request is closed within seconds and a silent
+// a third served; an address holds its share of connections, all together
+// the service's limit; a trickled request is closed within seconds and a silent
 // WebSocket once its pings go unanswered; edits past the bounded queue are
 // told to come back (503, Retry-After); and a new configuration read on
 // SIGHUP keeps the event streams of the processors it keeps.
@@ -77,6 +78,51 @@ TEST(ServiceFairness, OnePeerCannotLockTheOthersOut) {
     // The peers were held to their share: most of their connections were
     // refused at once.
     EXPECT_GT(closed, 1000);
+}
+
+// What a connection past a limit reads at once, before it has sent anything.
+std::string Refused(int fd) {
+    std::string got;
+    char buffer[4096];
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, 10000) > 0) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+TEST(ServiceFairness, EachAddressHoldsItsShareAndAllTogetherTheLimit) {
+    Sim sim(Medium::Net);
+    Daemon daemon({sim.Link(), "--connections-per-peer", "8"});
+    ASSERT_TRUE(daemon.Started()) << daemon.Err();
+    std::vector<int> held;
+    auto hold = [&](const std::string& from) {
+        const int fd = ConnectFrom(from, daemon.Port());
+        if (fd >= 0) held.push_back(fd);
+        return fd;
+    };
+    for (int k = 0; k < 8; ++k) ASSERT_GE(hold("127.0.4.1"), 0);
+    const std::string peer = Refused(hold("127.0.4.1"));
+    EXPECT_EQ(peer.rfind("HTTP/1.1 429 ", 0), 0u) << peer;
+    EXPECT_NE(peer.find("\r\nRetry-After: 1\r\n"), std::string::npos) << peer;
+    EXPECT_NE(peer.find("holds 8 connections"), std::string::npos) << peer;
+    // 63 more addresses of 8 each: the service's 512; then no address is served.
+    for (int a = 1; a <= 63; ++a)
+        for (int k = 0; k < 8; ++k) ASSERT_GE(hold("127.0.5." + std::to_string(a)), 0);
+    const std::string all = Refused(hold("127.0.6.1"));
+    EXPECT_EQ(all.rfind("HTTP/1.1 503 ", 0), 0u) << all;
+    EXPECT_NE(all.find("512 connections"), std::string::npos) << all;
+    for (int fd : held) ::close(fd);
+    // Those given back serve others again.
+    const auto until = Clock::now() + 30s;
+    int status = 0;
+    while ((status = HttpFrom("127.0.4.1", daemon.Port(), "GET", "/api/v1/devices").status) !=
+               200 &&
+           Clock::now() < until)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(status, 200);
 }
 
 TEST(ServiceFairness, ATrickledRequestIsClosedWithinSeconds) {
