@@ -124,8 +124,8 @@ void LProcessor::Stop() {
 }
 
 void LProcessor::SetIndex(int index) {
-    index_ = index;
     std::lock_guard lock(mutex_);
+    index_ = index;
     snapshot_["index"] = index;
 }
 
@@ -428,7 +428,7 @@ void LProcessorCore::AnnounceRecall() {
 
 void LProcessorCore::UpdateSnapshot() {
     const LSequences& seq = device_.Sequences();
-    Json snap{{"index", owner_.index_.load()},
+    Json snap{{"index", 0},
               {"name", owner_.spec_.name},
               {"link", LinkText(owner_.spec_)},
               {"identity", everOnline_ ? seq.identity : std::string()},
@@ -438,6 +438,8 @@ void LProcessorCore::UpdateSnapshot() {
                             {"panel", bool(seq.lockState & lockbits::PanelSet)}}},
               {"preset", PresetJson()}};
     std::lock_guard lock(owner_.mutex_);
+    // Under the lock that SetIndex takes: a new place is never undone.
+    snap["index"] = owner_.index_.load();
     owner_.snapshot_ = std::move(snap);
 }
 
