@@ -72,9 +72,12 @@ ApiResult Failed(LProcessorCore& core) {
     return ErrorResult(504, "no answer", why);
 }
 
+// As `ostrel get` prints them: an action that keeps no value (a FIR file
+// loaded) has none to show.
 Json SettingsOf(const LUnitControl& model, const std::vector<const settings::Setting*>& picked) {
     Json doc = Json::object();
-    for (const settings::Setting* s : picked) doc[s->name] = s->row->show(model, s->target);
+    for (const settings::Setting* s : picked)
+        if (!s->row->writeOnly) doc[s->name] = s->row->show(model, s->target);
     return doc;
 }
 
@@ -211,8 +214,9 @@ void GetShow(const std::shared_ptr<LProcessor>& p, Answer answer) {
             if (!core.Online()) return answer(Offline(core));
             const LUnitControl& model = core.Device().Model();
             std::string text;
+            // As `ostrel show` prints them, so that PUT show takes them back.
             for (const settings::Setting& s : settings::All())
-                text += s.name + "=" + s.row->show(model, s.target) + "\n";
+                if (!s.row->writeOnly) text += s.name + "=" + s.row->show(model, s.target) + "\n";
             answer(TextResult(std::move(text)));
         }))
         answer(Ended());

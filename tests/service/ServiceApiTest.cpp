@@ -173,6 +173,10 @@ TEST_F(ServiceApi, ShowReadsAndSetsAsTheCommandLine) {
         Call("PUT", "/devices/0/show", "# a comment\nout.2.gain=-6dB\n\nout.2.mute=on\n", lines);
     ASSERT_EQ(put.status, 200) << put.body;
     EXPECT_EQ(put.Doc()["settings"]["out.2.gain"], "-6.0dB");
+    // What GET gives, PUT takes back whole.
+    const HttpReply again = Call("PUT", "/devices/0/show", Call("GET", "/devices/0/show").body,
+                                 {{"Content-Type", "application/octet-stream"}});
+    EXPECT_EQ(again.status, 200) << again.body;
     ExpectRefused("PUT", "/devices/0/show", "out.2.gain=-6dB\nno equals here\n", 422, {}, lines);
     ExpectRefused("PUT", "/devices/0/show", "out.2.gain=very loud\n", 422, {},
                   {{"Content-Type", "application/octet-stream"}});
