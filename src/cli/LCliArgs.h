@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "LCliDevice.h"
+#include "LConnection.h"
 #include "LCliDiscover.h"
 #include "LCliOutput.h"
 

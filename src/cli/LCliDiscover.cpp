@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "LCliLoop.h"
+#include "LEventLoop.h"
 #include "LNetDiscovery.h"
 
 namespace ostrel::cli {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "LCliLoop.h"
+#include "LEventLoop.h"
 #include "LLanguage.h"
 #include "LUtf8.h"
 

@@ -7,7 +7,7 @@
 
 #include "LChannelEntry.h"
 #include "LChannelName.h"
-#include "LCliFiles.h"
+#include "LDeviceFiles.h"
 #include "LCmd.h"
 #include "LConvert.h"
 #include "LPeqTables.h"

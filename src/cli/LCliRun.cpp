@@ -4,7 +4,7 @@
 
 #include "LCliArgs.h"
 #include "LCliDiscover.h"
-#include "LCliLoop.h"
+#include "LEventLoop.h"
 #include "LCliOutput.h"
 #include "LCliPeq.h"
 #include "LCliSession.h"

@@ -9,9 +9,9 @@
 
 #include "LChannelEntry.h"
 #include "LChannelName.h"
-#include "LCliDevice.h"
-#include "LCliFiles.h"
-#include "LCliLoop.h"
+#include "LConnection.h"
+#include "LDeviceFiles.h"
+#include "LEventLoop.h"
 #include "LCliOutput.h"
 #include "LCliPeq.h"
 #include "LCliSettings.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "LChannelName.h"
-#include "LCliFiles.h"
+#include "LDeviceFiles.h"
 #include "LCmd.h"
 #include "LFirBudget.h"
 #include "LLanguage.h"

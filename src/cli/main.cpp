@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "LCliLoop.h"
+#include "LEventLoop.h"
 #include "LCliOutput.h"
 #include "LCliRun.h"
 #include "LPassword.h"

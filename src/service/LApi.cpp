@@ -8,7 +8,7 @@
 #include "LChannelEntry.h"
 #include "LChannelName.h"
 #include "LCliArgs.h"
-#include "LCliDevice.h"
+#include "LConnection.h"
 #include "LCliPeq.h"
 #include "LCliSettings.h"
 #include "LCmd.h"

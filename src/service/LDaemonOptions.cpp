@@ -12,7 +12,7 @@
 
 #include "LBstm.h"
 #include "LCliArgs.h"
-#include "LCliFiles.h"
+#include "LDeviceFiles.h"
 #include "LPresetFile.h"
 #include "LText.h"
 

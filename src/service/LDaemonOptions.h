@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "LCliDevice.h"
+#include "LConnection.h"
 
 namespace ostrel::service {
 

@@ -5,8 +5,8 @@
 // that was not theirs.
 #include <algorithm>
 
-#include "LCliDevice.h"
-#include "LCliLoop.h"
+#include "LConnection.h"
+#include "LEventLoop.h"
 #include "LCmd.h"
 #include "LParameterPackets.h"
 #include "LProcessor.h"

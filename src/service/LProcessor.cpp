@@ -4,9 +4,9 @@
 #include <ctime>
 
 #include "LChannelName.h"
-#include "LCliDevice.h"
-#include "LCliFiles.h"
-#include "LCliLoop.h"
+#include "LConnection.h"
+#include "LDeviceFiles.h"
+#include "LEventLoop.h"
 #include "LCmd.h"
 #include "LMeters.h"
 #include "LNameCodec.h"

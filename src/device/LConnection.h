@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "HidBackend.h"
-#include "LCliLoop.h"
+#include "LEventLoop.h"
 #include "LLinkKeeper.h"
 #include "LSequenceHost.h"
 #include "LSequences.h"

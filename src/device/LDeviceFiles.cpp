@@ -1,4 +1,4 @@
-#include "LCliFiles.h"
+#include "LDeviceFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "LCliMedia.h"
+#include "LDeviceMedia.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

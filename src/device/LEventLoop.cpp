@@ -1,4 +1,4 @@
-#include "LCliLoop.h"
+#include "LEventLoop.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

@@ -15,7 +15,7 @@
 
 #include "HidBackend.h"
 #include "HidController.h"
-#include "LCliLoop.h"
+#include "LEventLoop.h"
 #include "LHidMedium.h"
 #include "LLink.h"
 #include "LLinkOwner.h"

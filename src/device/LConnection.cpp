@@ -1,8 +1,8 @@
-#include "LCliDevice.h"
+#include "LConnection.h"
 
 #include <algorithm>
 
-#include "LCliMedia.h"
+#include "LDeviceMedia.h"
 #include "LCmd.h"
 #include "LLanguage.h"
 #include "LNameCodec.h"
