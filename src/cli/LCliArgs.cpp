@@ -222,7 +222,7 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
     // The whole line is read whatever it holds, so that --json, --help and
     // --version count wherever they stand; the first fault is the one told.
     std::string fault;
-    auto setLink = [&](LinkTarget target) {
+    auto setLink = [&](device::LinkTarget target) {
         if (inv.link) {
             fault = "give one link only (--net, --serial or --usb)";
             return;
@@ -270,20 +270,20 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
             inv.json = true;
         } else if (is("--net")) {
             if (auto v = value("--net")) {
-                LinkTarget t;
+                device::LinkTarget t;
                 t.kind = LinkKind::Net;
                 t.port = netd::kDeviceTcpPort;
                 if (ParseHostPort("--net", *v, t.host, t.port, fault)) setLink(t);
             }
         } else if (is("--serial")) {
             if (auto v = value("--serial")) {
-                LinkTarget t;
+                device::LinkTarget t;
                 t.kind = LinkKind::Serial;
                 t.device = *v;
                 setLink(t);
             }
         } else if (is("--usb")) {
-            LinkTarget t;
+            device::LinkTarget t;
             t.kind = LinkKind::Usb;
             // The path is optional: "--usb=PATH", or a path after it.
             if (a.rfind("--usb=", 0) == 0)

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "LConnection.h"
 #include "LCliDiscover.h"
 #include "LCliOutput.h"
+#include "LConnection.h"
 
 namespace ostrel::cli {
 
@@ -31,7 +31,7 @@ enum class Command {
 };
 
 struct Invocation {
-    std::optional<LinkTarget> link;
+    std::optional<device::LinkTarget> link;
     int deviceId = 1;
     bool json = false;
     bool help = false;

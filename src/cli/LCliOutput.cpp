@@ -43,7 +43,7 @@ int Write(std::FILE* out, std::string_view bytes) {
 int ExitStatus(FailureKind kind) {
     for (const auto& row : kFailureStatus)
         if (row.kind == kind)
-            return row.status + (row.status == kSignalled ? LCliLoop::Signal() : 0);
+            return row.status + (row.status == kSignalled ? device::LEventLoop::Signal() : 0);
     return kNoProcessor;
 }
 

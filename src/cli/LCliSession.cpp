@@ -9,13 +9,13 @@
 
 #include "LChannelEntry.h"
 #include "LChannelName.h"
-#include "LConnection.h"
-#include "LDeviceFiles.h"
-#include "LEventLoop.h"
 #include "LCliOutput.h"
 #include "LCliPeq.h"
 #include "LCliSettings.h"
 #include "LCmd.h"
+#include "LConnection.h"
+#include "LDeviceFiles.h"
+#include "LEventLoop.h"
 #include "LLanguage.h"
 #include "LNameCodec.h"
 #include "LPassword.h"
@@ -29,7 +29,7 @@ namespace ostrel::cli {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = LCliLoop::Clock;
+using Clock = device::LEventLoop::Clock;
 
 constexpr auto kTcpConnect = 4000ms;     // the window's connecting time-out over the network
 constexpr auto kUsbNetAttempt = 6000ms;  // the connect window's budget of an attempt
@@ -39,13 +39,13 @@ constexpr std::uint8_t kPanelAlways = 0xFF;  // held whenever the panel lock is 
 // The information box of the device, for the file writers.
 class DeviceInformation : public LInformation {
   public:
-    explicit DeviceInformation(LCliDevice& d) : d_(d) {}
+    explicit DeviceInformation(device::LConnection& d) : d_(d) {}
     void ShowInformation(std::string_view key, std::string_view detail) override {
         d_.ReportFailure({FailureKind::Refused, key, std::string(detail)});
     }
 
   private:
-    LCliDevice& d_;
+    device::LConnection& d_;
 };
 
 class Session;
@@ -147,9 +147,9 @@ class Session {
     const Invocation& inv_;
     CliIo& io_;
     Output out_;
-    LCliLoop loop_;
-    CommandFiles files_;
-    LCliDevice device_;
+    device::LEventLoop loop_;
+    device::CommandFiles files_;
+    device::LConnection device_;
     ProgressBar bar_;
     DeviceInformation info_{device_};
     std::string storeName_;      // the 14 name bytes of store
@@ -224,7 +224,7 @@ int Session::Run() {
 
 int Session::PrepareSaving() {
     const std::string& path = inv_.args[0];
-    if (path == CommandFiles::kStdio && inv_.json)
+    if (path == device::CommandFiles::kStdio && inv_.json)
         return out_.Fail(kUsage, "with --json, stdout holds the document: give " + inv_.command +
                                      " a file, not -");
     if (auto problem = files_.TakeOutput(path))
@@ -338,7 +338,7 @@ void Session::ReportDiff() {
 int Session::PrepareLink() {
     if (inv_.passwordFile) {
         std::string why;
-        password_ = ReadPasswordFile(*inv_.passwordFile, why);
+        password_ = device::ReadPasswordFile(*inv_.passwordFile, why);
         if (!password_) return out_.Fail(ExitStatus(FailureKind::Refused), why);
     }
     device_.SetDeviceId(inv_.deviceId);
@@ -379,12 +379,12 @@ bool Session::Connect() {
     budget.Start(inv_.link->kind == LinkKind::Serial ? kSerialAttempt : kUsbNetAttempt,
                  device_.Keeper().AnswersHeard(), Clock::now());
     while (!loop_.RunUntil(attemptDone, budget.NextLook(Clock::now())) &&
-           !LCliLoop::Interrupted()) {
+           !device::LEventLoop::Interrupted()) {
         const auto now = Clock::now();
         budget.Look(device_.Keeper().AnswersHeard(), now);
         if (budget.Spent(now)) break;
     }
-    if (LCliLoop::Interrupted()) return false;
+    if (device::LEventLoop::Interrupted()) return false;
     if (!device_.found) {
         device_.NoAnswer();
         return false;
@@ -399,7 +399,7 @@ bool Session::PanelLockHolds() {
 }
 int Session::Failed() {
     bar_.End();
-    if (LCliLoop::Interrupted()) {
+    if (device::LEventLoop::Interrupted()) {
         device_.EndLink(WaitingFrames::Drop);
         return out_.Fail(ExitStatus(FailureKind::Interrupted),
                          transferring_ ? "interrupted: the processor may hold a partial "
@@ -412,7 +412,7 @@ int Session::Failed() {
     device_.EndLink(WaitingFrames::Send);
     SayWarnings();
     // Told the failure's own words, but ended by the signal that came meanwhile.
-    const FailureKind kind = LCliLoop::Interrupted()
+    const FailureKind kind = device::LEventLoop::Interrupted()
                                  ? FailureKind::Interrupted
                                  : device_.failed.value_or(FailureKind::NoProcessor);
     return out_.Fail(ExitStatus(kind), device_.failure.empty() ? "failed" : device_.failure);
@@ -520,7 +520,7 @@ int Session::Finish() {
     // A signal while the link ended (its end command's answer awaited): the
     // work is done, but a program that took the signal ends by it, so that
     // the shell that runs it in a loop stops too.
-    if (LCliLoop::Interrupted())
+    if (device::LEventLoop::Interrupted())
         return out_.Fail(ExitStatus(FailureKind::Interrupted),
                          "interrupted while the connection ended; the command itself was done");
     SayWarnings();

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "LChannelName.h"
-#include "LDeviceFiles.h"
 #include "LCmd.h"
+#include "LDeviceFiles.h"
 #include "LFirBudget.h"
 #include "LLanguage.h"
 #include "LLinkGroups.h"
@@ -84,7 +84,7 @@ std::optional<std::vector<Assignment>> ReadAssignments(const std::vector<std::st
         return out;
     }
     BSTM bytes;
-    if (*file == CommandFiles::kStdio) {
+    if (*file == device::CommandFiles::kStdio) {
         if (::isatty(::fileno(in))) {
             why = "standard input is a terminal: redirect the file to it";
             return std::nullopt;
@@ -105,7 +105,7 @@ std::optional<std::vector<Assignment>> ReadAssignments(const std::vector<std::st
         why = "standard input holds more than 1 MiB";
         return std::nullopt;
     }
-    const std::string shown = *file == CommandFiles::kStdio ? "standard input" : *file;
+    const std::string shown = *file == device::CommandFiles::kStdio ? "standard input" : *file;
     return ParseAssignmentText(std::string(bytes.begin(), bytes.end()), shown, why);
 }
 
@@ -187,7 +187,7 @@ std::optional<std::string> PresetNameBytes(const std::string& name, std::string&
     return bytes;
 }
 
-bool SendAssignments(const std::vector<Assignment>& assignments, LCliDevice& device,
+bool SendAssignments(const std::vector<Assignment>& assignments, device::LConnection& device,
                      settings::LSettingEditor& editor, std::string_view source) {
     // The edits in order; a new link group is applied as the link window's
     // Set applies it: the copies and masks, then 0x12, whose answer starts
@@ -257,7 +257,7 @@ const LUnitControl& FileSettings::Model() const {
 std::optional<std::string> FileSettings::Load(const std::string& path, std::optional<int> preset,
                                               std::FILE* in) {
     BSTM bytes;
-    const bool stdio = path == CommandFiles::kStdio;
+    const bool stdio = path == device::CommandFiles::kStdio;
     const std::string shown = stdio ? "standard input" : path;
     if (stdio) {
         if (::isatty(::fileno(in))) return "standard input is a terminal: redirect the file to it";

@@ -63,7 +63,7 @@ std::optional<std::string> PresetNameBytes(const std::string& name, std::string&
 // image back once every request is answered: a new link group as the link
 // window's Set applies it (the copies and masks, then 0x12, whose answer
 // starts the window's whole re-read). False when the link failed meanwhile.
-bool SendAssignments(const std::vector<Assignment>& assignments, LCliDevice& device,
+bool SendAssignments(const std::vector<Assignment>& assignments, device::LConnection& device,
                      settings::LSettingEditor& editor, std::string_view source);
 
 // The settings that differ from `before` in the model now, in show order

@@ -22,7 +22,7 @@
 #include "LSequences.h"
 #include "LUnitControl.h"
 
-namespace ostrel::cli {
+namespace ostrel::device {
 
 // Where the processor is.
 struct LinkTarget {
@@ -40,14 +40,14 @@ using PasswordSource = std::function<std::optional<std::string>(std::string& why
 // what is going on. Called often; the receiver throttles.
 using ProgressSink = std::function<void(int position, int maximum, std::string_view sidKey)>;
 
-class LCliDevice : public LSequenceHost, private LSequenceEvents {
+class LConnection : public LSequenceHost, private LSequenceEvents {
   public:
     // Parts of the device (stand-ins, media) that need its state.
     struct Parts;
 
   private:
     // First: the owner of the link takes the media from the parts.
-    LCliLoop& loop_;
+    LEventLoop& loop_;
     platform::HidBackend* hidBackend_;
     LFileDialogs& files_;
     LinkTarget target_;
@@ -57,10 +57,10 @@ class LCliDevice : public LSequenceHost, private LSequenceEvents {
   public:
     // hidBackend: the USB device access (hidapi in the program, a fake in
     // tests); files: the files the command names, in place of the file dialogs.
-    LCliDevice(LCliLoop& loop, platform::HidBackend* hidBackend, LFileDialogs& files);
-    ~LCliDevice() override;
-    LCliDevice(const LCliDevice&) = delete;
-    LCliDevice& operator=(const LCliDevice&) = delete;
+    LConnection(LEventLoop& loop, platform::HidBackend* hidBackend, LFileDialogs& files);
+    ~LConnection() override;
+    LConnection(const LConnection&) = delete;
+    LConnection& operator=(const LConnection&) = delete;
 
     LSequences& Sequences() { return sequences_; }
     // The owner of the link, for a program that also sends on behalf of
@@ -185,7 +185,7 @@ class LCliDevice : public LSequenceHost, private LSequenceEvents {
     OutputFirTapCounts outputTaps_ = StartOutputFirTaps();
     LUnitControl model_{*this};
     LSequences sequences_{*this, model_};
-    std::array<LCliLoop::TimerId, kSeqTimerCount> timers_{};
+    std::array<LEventLoop::TimerId, kSeqTimerCount> timers_{};
 };
 
-}  // namespace ostrel::cli
+}  // namespace ostrel::device

@@ -8,10 +8,10 @@
 #include "LChannelEntry.h"
 #include "LChannelName.h"
 #include "LCliArgs.h"
-#include "LConnection.h"
 #include "LCliPeq.h"
 #include "LCliSettings.h"
 #include "LCmd.h"
+#include "LConnection.h"
 #include "LPeqImport.h"
 #include "LQuietServices.h"
 #include "LSettingTable.h"
@@ -75,7 +75,7 @@ ApiResult Offline(LProcessorCore& core) {
 
 // A job whose sequence failed: the link is lost and will be looked for again.
 ApiResult Failed(LProcessorCore& core) {
-    cli::LCliDevice& d = core.Device();
+    device::LConnection& d = core.Device();
     const std::string why = d.failure.empty() ? "the processor stopped answering" : d.failure;
     if (d.failed == FailureKind::Locked) return ErrorResult(409, "locked", why);
     if (d.failed == FailureKind::Refused) return ErrorResult(422, "refused", why);
@@ -115,7 +115,7 @@ void SendSettings(const std::shared_ptr<LProcessor>& p, std::vector<Assignment> 
                                   : ErrorResult(422, "bad value",
                                                 "a setting or value is refused; nothing was sent",
                                                 Json{{"names", refused}}));
-            cli::LCliDevice& d = core.Device();
+            device::LConnection& d = core.Device();
             settings::LSettingEditor editor(d.Model());
             editor.SetPanelLock((d.Sequences().lockMask & lockbits::PanelInForce) != 0,
                                 d.panelLockFlags);
@@ -225,14 +225,14 @@ void GetPresets(const std::shared_ptr<LProcessor>& p, Answer answer) {
         answer(Ended());
 }
 
-bool PanelHolds(cli::LCliDevice& d, std::uint8_t bit) {
+bool PanelHolds(device::LConnection& d, std::uint8_t bit) {
     return (d.Sequences().lockMask & lockbits::PanelInForce) && (d.panelLockFlags[2] & bit);
 }
 
 void Recall(const std::shared_ptr<LProcessor>& p, int number, Answer answer) {
     if (!p->Job([number, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            cli::LCliDevice& d = core.Device();
+            device::LConnection& d = core.Device();
             if (PanelHolds(d, lockbits::Recall))
                 return answer(
                     ErrorResult(409, "locked", "the processor's panel lock does not allow recall"));
@@ -261,7 +261,7 @@ void Store(const std::shared_ptr<LProcessor>& p, int number, const std::string& 
     if (!bytes) return answer(ErrorResult(422, "bad value", why));
     if (!p->Job([number, bytes = *bytes, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            cli::LCliDevice& d = core.Device();
+            device::LConnection& d = core.Device();
             if (PanelHolds(d, lockbits::Store))
                 return answer(
                     ErrorResult(409, "locked", "the processor's panel lock does not allow store"));
@@ -338,7 +338,7 @@ void PutPeq(const std::shared_ptr<LProcessor>& p, int channel, const std::string
     if (dryRun) return answer(JsonResult(ImportReport(*result.import, false)));
     if (!p->Job([import = *result.import, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            cli::LCliDevice& d = core.Device();
+            device::LConnection& d = core.Device();
             if (auto held = PeqPanelLockHolds(import, d.Sequences().lockMask, d.panelLockFlags[0],
                                               d.panelLockFlags[1]))
                 return answer(ErrorResult(409, "locked", held->Text()));

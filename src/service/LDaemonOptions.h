@@ -15,7 +15,7 @@ namespace ostrel::service {
 
 struct ProcessorSpec {
     std::string name;  // how the API names it besides its index
-    cli::LinkTarget link;
+    device::LinkTarget link;
     int deviceId = 1;
     std::optional<std::string> passwordFile;  // a locked processor's password
 };

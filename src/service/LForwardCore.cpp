@@ -5,9 +5,9 @@
 // that was not theirs.
 #include <algorithm>
 
+#include "LCmd.h"
 #include "LConnection.h"
 #include "LEventLoop.h"
-#include "LCmd.h"
 #include "LParameterPackets.h"
 #include "LProcessor.h"
 #include "LReplies.h"
@@ -58,7 +58,7 @@ void LProcessorCore::Forward(const BSTM& frame,
     };
     device_.SendCmd(request, true);
     loop_.RunUntil([&] { return got.has_value() || !device_.Running() || owner_.stopping_; },
-                   cli::LCliLoop::Clock::now() + kForwardLimit);
+                   device::LEventLoop::Clock::now() + kForwardLimit);
     keeper.answerTaker = nullptr;
     if (!got) {
         answer(std::nullopt);

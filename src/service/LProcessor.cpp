@@ -4,10 +4,10 @@
 #include <ctime>
 
 #include "LChannelName.h"
+#include "LCmd.h"
 #include "LConnection.h"
 #include "LDeviceFiles.h"
 #include "LEventLoop.h"
-#include "LCmd.h"
 #include "LMeters.h"
 #include "LNameCodec.h"
 #include "LPassword.h"
@@ -20,7 +20,7 @@ namespace ostrel::service {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = cli::LCliLoop::Clock;
+using Clock = device::LEventLoop::Clock;
 
 constexpr auto kTcpConnect = 4000ms;     // the window's connecting time-out over the network
 constexpr auto kUsbNetAttempt = 6000ms;  // the connect window's budget of an attempt
@@ -115,9 +115,9 @@ void LProcessor::Stop() {
 }
 
 void LProcessor::Run() {
-    cli::LCliLoop loop;
-    cli::CommandFiles files(nullptr);
-    cli::LCliDevice device(loop, hid_, files);
+    device::LEventLoop loop;
+    device::CommandFiles files(nullptr);
+    device::LConnection device(loop, hid_, files);
     LProcessorCore core(*this, loop, device);
     {
         std::lock_guard lock(mutex_);
@@ -134,7 +134,7 @@ void LProcessor::Run() {
         left.swap(jobs_);
     }
     // Whoever waits for a read or a job still queued is answered: offline.
-    loop.RunUntil([] { return true; }, cli::LCliLoop::Clock::now(), false);
+    loop.RunUntil([] { return true; }, device::LEventLoop::Clock::now(), false);
     for (auto& job : left) job(core);
     std::lock_guard lock(mutex_);
     core_ = nullptr;
@@ -217,7 +217,8 @@ void LProcessor::Broadcast(const std::string& text, bool levels) {
 
 // ---- LProcessorCore ----
 
-LProcessorCore::LProcessorCore(LProcessor& owner, cli::LCliLoop& loop, cli::LCliDevice& device)
+LProcessorCore::LProcessorCore(LProcessor& owner, device::LEventLoop& loop,
+                               device::LConnection& device)
     : owner_(owner), loop_(loop), device_(device), face_(std::make_unique<Face>(*this)) {
     device_.face = face_.get();
     device_.abandon = [this] { return owner_.stopping_.load(); };
@@ -226,7 +227,7 @@ LProcessorCore::LProcessorCore(LProcessor& owner, cli::LCliLoop& loop, cli::LCli
             why = "the processor is locked: give its password with --password-file";
             return std::nullopt;
         }
-        return cli::ReadPasswordFile(*owner_.spec_.passwordFile, why);
+        return device::ReadPasswordFile(*owner_.spec_.passwordFile, why);
     };
     levelTimer_ = loop_.AddTimer([this] {
         if (online_ && device_.Running())

@@ -26,10 +26,10 @@
 #include "LBstm.h"
 #include "LDaemonOptions.h"
 
-namespace ostrel::cli {
-class LCliDevice;
-class LCliLoop;
-}  // namespace ostrel::cli
+namespace ostrel::device {
+class LConnection;
+class LEventLoop;
+}  // namespace ostrel::device
 
 namespace ostrel::service {
 
@@ -97,7 +97,7 @@ class LProcessor {
     mutable std::mutex mutex_;  // never held across a call into the core or a sink
     std::condition_variable ready_;
     bool started_ = false;
-    cli::LCliLoop* loop_ = nullptr;
+    device::LEventLoop* loop_ = nullptr;
     LProcessorCore* core_ = nullptr;
     std::deque<std::function<void(LProcessorCore&)>> jobs_;
     Json snapshot_;
@@ -107,13 +107,13 @@ class LProcessor {
 // What a posted call finds on the processor's thread.
 class LProcessorCore {
   public:
-    LProcessorCore(LProcessor& owner, cli::LCliLoop& loop, cli::LCliDevice& device);
+    LProcessorCore(LProcessor& owner, device::LEventLoop& loop, device::LConnection& device);
     ~LProcessorCore();
     LProcessorCore(const LProcessorCore&) = delete;
     LProcessorCore& operator=(const LProcessorCore&) = delete;
 
     bool Online() const { return online_; }
-    cli::LCliDevice& Device() { return device_; }
+    device::LConnection& Device() { return device_; }
     const std::string& Name() const { return owner_.Name(); }
     // After a job or a read that may have moved settings: the events of what
     // moved since the last look (`source` as the event stream names it),
@@ -156,8 +156,8 @@ class LProcessorCore {
     void ReadBackForwarded();
 
     LProcessor& owner_;
-    cli::LCliLoop& loop_;
-    cli::LCliDevice& device_;
+    device::LEventLoop& loop_;
+    device::LConnection& device_;
     std::unique_ptr<Face> face_;
     bool online_ = false;
     bool everOnline_ = false;
