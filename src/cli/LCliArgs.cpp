@@ -207,16 +207,6 @@ bool ParseHostPort(const std::string& option, const std::string& text, std::stri
 
 }  // namespace
 
-std::optional<int> ParseNumber(std::string_view text, int low, int high) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
-        return std::nullopt;
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
-        return std::nullopt;
-    return value;
-}
-
 Invocation ParseArguments(std::span<const std::string> args, std::string& error) {
     Invocation inv;
     // The whole line is read whatever it holds, so that --json, --help and

@@ -4,14 +4,15 @@
 #include <charconv>
 #include <optional>
 
+#include "LAssignments.h"
 #include "LChannelCurve.h"
 #include "LChannelEntry.h"
 #include "LChannelName.h"
-#include "LCliArgs.h"
 #include "LCliPeq.h"
 #include "LCliSettings.h"
 #include "LCmd.h"
 #include "LConnection.h"
+#include "LDeviceText.h"
 #include "LPeqImport.h"
 #include "LQuietServices.h"
 #include "LSettingTable.h"
@@ -21,7 +22,7 @@ namespace ostrel::service {
 
 namespace {
 
-using cli::Assignment;
+using device::Assignment;
 
 std::vector<std::string_view> Segments(std::string_view path) {
     std::vector<std::string_view> out;
@@ -136,7 +137,7 @@ void SendSettings(const std::shared_ptr<LProcessor>& p, std::vector<Assignment> 
             }
             core.Publish("api");
             const std::vector<const settings::Setting*> moved =
-                cli::PrintedAfterSet(assignments, cli::MovedSince(before, d.Model(), "api"));
+                device::PrintedAfterSet(assignments, cli::MovedSince(before, d.Model(), "api"));
             answer(JsonResult(Json{{"settings", SettingsOf(d.Model(), moved)}}));
         }))
         answer(Ended());
@@ -157,7 +158,7 @@ void PatchSettings(const std::shared_ptr<LProcessor>& p, const std::string& body
             continue;
         }
         std::string why;
-        if (auto a = cli::NamedAssignment(name, value.get<std::string>(), "", why))
+        if (auto a = device::NamedAssignment(name, value.get<std::string>(), "", why))
             assignments.push_back(std::move(*a));
         else
             names[name] = Reason(why);
@@ -169,7 +170,7 @@ void PatchSettings(const std::shared_ptr<LProcessor>& p, const std::string& body
 
 void PutShow(const std::shared_ptr<LProcessor>& p, const std::string& body, Answer answer) {
     std::string why;
-    auto assignments = cli::ParseAssignmentText(body, "the body", why);
+    auto assignments = device::ParseAssignmentText(body, "the body", why);
     if (!assignments)
         return answer(ErrorResult(422, "bad value", why + "; nothing was sent",
                                   Json{{"names", Json::object()}}));
@@ -187,7 +188,8 @@ void GetSettings(const std::shared_ptr<LProcessor>& p, const std::string& query,
         std::string why;
         const auto some = settings::Match(pattern, why);
         if (some.empty())
-            return answer(ErrorResult(404, "unknown setting", cli::Quoted(pattern) + ": " + why));
+            return answer(
+                ErrorResult(404, "unknown setting", device::Quoted(pattern) + ": " + why));
         for (const settings::Setting* s : some)
             if (std::find(picked.begin(), picked.end(), s) == picked.end()) picked.push_back(s);
     }
@@ -257,7 +259,7 @@ void Store(const std::shared_ptr<LProcessor>& p, int number, const std::string& 
     if (!doc["name"].is_string())
         return answer(ErrorResult(422, "bad value", "the name is a text"));
     std::string why;
-    auto bytes = cli::PresetNameBytes(doc["name"].get<std::string>(), why);
+    auto bytes = device::PresetNameBytes(doc["name"].get<std::string>(), why);
     if (!bytes) return answer(ErrorResult(422, "bad value", why));
     if (!p->Job([number, bytes = *bytes, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
@@ -347,7 +349,8 @@ void PutPeq(const std::shared_ptr<LProcessor>& p, int channel, const std::string
                                     reason))
                 return answer(ErrorResult(422, "bad value", reason.Text()));
             std::string why;
-            if (!d.SendEdit([&](LUnitControl& m) { cli::ApplyPeqImport(m, import, false, why); }))
+            if (!d.SendEdit(
+                    [&](LUnitControl& m) { device::ApplyPeqImport(m, import, false, why); }))
                 return answer(Failed(core));
             core.Publish("api");
             answer(JsonResult(ImportReport(import, true)));
@@ -382,7 +385,7 @@ void DeviceRoutes(const std::shared_ptr<LProcessor>& p, const std::vector<std::s
     }
     if (what == "presets" && seg.size() == 5 && (seg[4] == "recall" || seg[4] == "store")) {
         const bool recall = seg[4] == "recall";
-        const auto n = cli::ParseNumber(seg[3], recall ? 0 : 1, 30);
+        const auto n = device::ParseNumber(seg[3], recall ? 0 : 1, 30);
         if (!n)
             return answer(ErrorResult(
                 404, "unknown preset",
@@ -466,7 +469,7 @@ bool TokenMatches(std::string_view given, std::string_view expected) {
 std::shared_ptr<LProcessor> FindProcessor(const ProcessorList& list, std::string_view dev) {
     for (const auto& p : list)
         if (p->Name() == dev) return p;
-    if (const auto n = cli::ParseNumber(dev, 0, 999); n && *n < static_cast<int>(list.size()))
+    if (const auto n = device::ParseNumber(dev, 0, 999); n && *n < static_cast<int>(list.size()))
         return list[std::size_t(*n)];
     return nullptr;
 }

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "LBstm.h"
-#include "LCliArgs.h"
 #include "LDeviceFiles.h"
+#include "LDeviceText.h"
 #include "LPresetFile.h"
 #include "LText.h"
 
@@ -35,7 +35,7 @@ bool HostPort(const std::string& what, const std::string& text, std::string& hos
     const auto colon = text.rfind(':');
     host = text.substr(0, colon);
     if (colon != std::string::npos) {
-        const auto n = cli::ParseNumber(std::string_view(text).substr(colon + 1), 0, 65535);
+        const auto n = device::ParseNumber(std::string_view(text).substr(colon + 1), 0, 65535);
         if (!n) {
             error = what + ": '" + text.substr(colon + 1) + "' is no port (0..65535)";
             return false;
@@ -162,7 +162,7 @@ std::optional<DaemonOptions> ParseDaemonArguments(std::span<const std::string> a
             if (!v) return std::nullopt;
             ProcessorSpec* p = needLink();
             if (!p) return std::nullopt;
-            const auto n = cli::ParseNumber(*v, 1, 254);
+            const auto n = device::ParseNumber(*v, 1, 254);
             if (!n) {
                 error = "--id takes a device ID 1..254, not '" + *v + "'";
                 return std::nullopt;
@@ -285,7 +285,7 @@ std::optional<std::vector<ProcessorSpec>> ParseDaemonConfig(const std::string& t
             p.link.kind = LinkKind::Usb;
             p.link.device = value;
         } else if (key == "id") {
-            const auto n = cli::ParseNumber(value, 1, 254);
+            const auto n = device::ParseNumber(value, 1, 254);
             if (!n) {
                 error = where + ": id takes a device ID 1..254";
                 return std::nullopt;
