@@ -63,49 +63,6 @@ std::optional<std::vector<Assignment>> ReadAssignments(const std::vector<std::st
     return ParseAssignmentText(std::string(bytes.begin(), bytes.end()), shown, why);
 }
 
-bool SendAssignments(const std::vector<Assignment>& assignments, device::LConnection& device,
-                     settings::LSettingEditor& editor, std::string_view source) {
-    // The edits in order; a new link group is applied as the link window's
-    // Set applies it: the copies and masks, then 0x12, whose answer starts
-    // the window's whole re-read (preset flags, names, FIR image, parameters).
-    std::vector<Assignment> batch;
-    bool reread = false;
-    for (const Assignment& a : assignments) {
-        if (std::string_view(a.setting->row->key) != "link") {
-            batch.push_back(a);
-            continue;
-        }
-        editor.Apply(batch, source);
-        batch.clear();
-        const int reads = device.readsComplete;
-        const settings::Snapshot before = editor.Take();
-        std::vector<Assignment> link{a};
-        editor.Apply(link, source);
-        if (before.image == device.Model().image) continue;
-        device.Sequences().readBeyondNames = true;
-        device.Sequences().ExpectChangeAck();
-        device.Model().main.SendCmd(CM_MCS_CMD(device.GetDeviceId(), mcs::KeepAlive), true,
-                                    kFrameFull);
-        if (!device.Await([&device, reads] { return device.readsComplete > reads; })) return false;
-        reread = true;
-    }
-    if (batch.empty() && reread) return true;
-    return device.SendEdit(
-        [&batch, &editor, source](LUnitControl&) { editor.Apply(batch, source); });
-}
-
-std::vector<const Setting*> MovedSince(const settings::Snapshot& before, LUnitControl& model,
-                                       std::string_view source) {
-    struct Moved : settings::LSettingListener {
-        std::vector<const Setting*> settings;
-        void OnSettingChanged(const settings::Change& c) override { settings.push_back(c.setting); }
-    } moved;
-    settings::LSettingEditor editor(model);
-    editor.AddListener(moved);
-    editor.Announce(before, source);
-    return moved.settings;
-}
-
 void PrintSettings(Output& out, const LUnitControl& model,
                    const std::vector<const Setting*>& picked) {
     Json doc = Json::object();

@@ -39,19 +39,6 @@ std::optional<std::vector<Assignment>> ReadAssignments(const std::vector<std::st
                                                        const std::optional<std::string>& file,
                                                        std::FILE* in, std::string& why);
 
-// Sends checked assignments to the live processor through the one editor
-// of edits, as the window sends the same edits, and reads the parameter
-// image back once every request is answered: a new link group as the link
-// window's Set applies it (the copies and masks, then 0x12, whose answer
-// starts the window's whole re-read). False when the link failed meanwhile.
-bool SendAssignments(const std::vector<Assignment>& assignments, device::LConnection& device,
-                     settings::LSettingEditor& editor, std::string_view source);
-
-// The settings that differ from `before` in the model now, in show order
-// (told to no other listener).
-std::vector<const settings::Setting*> MovedSince(const settings::Snapshot& before,
-                                                 LUnitControl& model, std::string_view source);
-
 // Prints settings as NAME=VALUE lines, or as the object "settings" of the document.
 void PrintSettings(Output& out, const LUnitControl& model,
                    const std::vector<const settings::Setting*>& picked);

@@ -76,9 +76,7 @@ class ProgressStandIn : public LProgressWindow {
     void Close() override {}
 
   private:
-    void Tell() {
-        if (d_.progress) d_.progress(position_, maximum_, key_);
-    }
+    void Tell() { d_.Host().OnProgress(position_, maximum_, key_); }
     LConnection& d_;
     std::string key_;
     int position_ = 0, maximum_ = 100;
@@ -102,7 +100,7 @@ class LockStandIn : public LLockDialogs {
     }
     void ShowUnlock() override {
         std::string why = "the processor is locked";
-        std::optional<std::string> text = d_.password ? d_.password(why) : std::nullopt;
+        std::optional<std::string> text = d_.Host().AskPassword(why);
         // A prompt ended by a signal: the command ends as interrupted, with
         // one end command.
         if (LEventLoop::Interrupted()) {
@@ -158,6 +156,29 @@ class LockStandIn : public LLockDialogs {
     bool waiting_ = false;
 };
 
+// The window's shell as a connection has it: only the level replies matter.
+class FaceStandIn : public LMainFace {
+  public:
+    explicit FaceStandIn(LConnection& d) : d_(d) {}
+    void UpdateAllFromModel() override {}
+    void ResetMeters() override {}
+    void ShowLevels(std::span<const std::uint8_t> payload) override { d_.Host().OnLevels(payload); }
+    void SetMenusLocked(bool) override {}
+    void StartLevelPoll() override {}
+    void StopLevelPoll() override {}
+    void ResetDspLoadAlarm() override {}
+    void SetLinkButton(bool, bool, bool) override {}
+    void SetConnectCaption(bool) override {}
+    void SetLinkName(const std::string&) override {}
+    void SetAddressControlsEnabled(bool) override {}
+    void SetPresetLabels(const std::string&, const std::string&) override {}
+    void SetWindowEnabled(bool) override {}
+    void RescanUsbDevices() override {}
+
+  private:
+    LConnection& d_;
+};
+
 // The recall list: F00, then U01..U30, as the device names them.
 class NameList : public LPresetNameList {
   public:
@@ -171,10 +192,10 @@ class NameList : public LPresetNameList {
     LConnection& d_;
 };
 
-// What the command line gives its link: the medium the command names.
-class CliLinkMedia : public LLinkMedia {
+// What a program gives its link: the medium it names.
+class TargetMedia : public LLinkMedia {
   public:
-    CliLinkMedia(const LinkTarget& target, LConnection::Parts& parts)
+    TargetMedia(const LinkTarget& target, LConnection::Parts& parts)
         : target_(target), parts_(parts) {}
     LCommPort* SerialPort() override;
     LLinkWriter* UsbWriter() override;
@@ -195,64 +216,77 @@ class CliLinkMedia : public LLinkMedia {
 
 struct LConnection::Parts {
     Parts(LConnection& d, LEventLoop& loop, const LinkTarget& target)
-        : connect(d), progress(d), lock(d, loop), names(d), net(loop), media(target, *this) {}
+        : connect(d),
+          progress(d),
+          lock(d, loop),
+          face(d),
+          names(d),
+          net(loop),
+          media(target, *this) {}
     ConnectAttempt connect;
     ProgressStandIn progress;
     LockStandIn lock;
+    FaceStandIn face;
     NameList names;
     NetMedium net;
     std::unique_ptr<LSerialCommPort> serial;
     std::unique_ptr<UsbMedium> usb;
-    CliLinkMedia media;
+    TargetMedia media;
 };
 
 namespace {
 
-LCommPort* CliLinkMedia::SerialPort() {
+LCommPort* TargetMedia::SerialPort() {
     return parts_.serial.get();
 }
 
-LLinkWriter* CliLinkMedia::UsbWriter() {
+LLinkWriter* TargetMedia::UsbWriter() {
     return parts_.usb ? &parts_.usb->Writer() : nullptr;
 }
 
-LLinkWriter* CliLinkMedia::NetWriter() {
+LLinkWriter* TargetMedia::NetWriter() {
     return target_.kind == LinkKind::Net ? &parts_.net : nullptr;
 }
 
-void CliLinkMedia::CloseNetConnection() {
+void TargetMedia::CloseNetConnection() {
     parts_.net.Close();
 }
 
-void CliLinkMedia::Attach(LinkKind kind, LLink* link) {
+void TargetMedia::Attach(LinkKind kind, LLink* link) {
     if (kind == LinkKind::Net) parts_.net.Attach(link);
     if (kind == LinkKind::Usb && parts_.usb) parts_.usb->Attach(link);
 }
 
-std::string CliLinkMedia::LinkName(LinkKind kind) const {
+std::string TargetMedia::LinkName(LinkKind kind) const {
     if (kind == LinkKind::Serial) return target_.device;
     return parts_.net.peer.empty() ? target_.host : parts_.net.peer;
 }
 
 }  // namespace
 
-LConnection::LConnection(LEventLoop& loop, platform::HidBackend* hidBackend, LFileDialogs& files)
+LConnection::LConnection(LEventLoop& loop, platform::HidBackend* hidBackend, LFileDialogs& files,
+                         LConnectionHost& host)
     : loop_(loop),
       hidBackend_(hidBackend),
       files_(files),
+      host_(host),
       parts_(std::make_unique<Parts>(*this, loop, target_)),
       links_(loop, parts_->media) {
     links_.sequences = &sequences_;
+    links_.answerTaker = [this](const LLinkAnswer& answer) { return TakeAnswer(answer); };
     for (int i = 0; i < kSeqTimerCount; ++i) {
         const auto timer = static_cast<SeqTimer>(i);
         timers_[std::size_t(i)] = loop_.AddTimer([this, timer] { sequences_.OnTimer(timer); });
     }
     sequences_.events = this;
     presetNames[0] = "Default Preset";  // F00 never changes
+    editor_.AddListener(*this);
+    lookTimer_ = loop_.AddTimer([this] { Look(); });
 }
 
 LConnection::~LConnection() {
     CloseLink();
+    links_.answerTaker = nullptr;
 }
 
 std::optional<std::string> LConnection::PrepareMedium(const LinkTarget& target,
@@ -281,7 +315,8 @@ void LConnection::ResetForConnect() {
     found = namesRead = storeComplete = presetFileSent = false;
     uploadComplete = uploadWritten = downloadComplete = offline = false;
     readsComplete = 0;
-    warnings.clear();
+    owed_ = false;
+    readWanted_ = false;
 }
 
 bool LConnection::Await(const std::function<bool()>& done) {
@@ -294,7 +329,7 @@ bool LConnection::Await(const std::function<bool()>& done) {
     };
     auto deadline = limit();
     for (;;) {
-        const auto abandoned = [this] { return abandon && abandon(); };
+        const auto abandoned = [this] { return host_.Abandoned(); };
         loop_.RunUntil([&] { return done() || !Running() || stepsSent != seen || abandoned(); },
                        deadline);
         if (!Running() || LEventLoop::Interrupted() || abandoned()) return false;
@@ -309,19 +344,10 @@ bool LConnection::Await(const std::function<bool()>& done) {
     }
 }
 
-bool LConnection::SendEdit(const std::function<void(LUnitControl&)>& edit) {
-    edit(model_);
-    const int reads = readsComplete;
-    sequences_.StartParameterRead();
-    return Await([this, reads] { return readsComplete > reads; });
-}
-
-void LConnection::StartConnect() {
-    sequences_.Connect(target_.kind);
-}
-
 void LConnection::OnOffline() {
     offline = true;
+    owed_ = false;
+    DropOwnRequests();
     LinkLost();
 }
 
@@ -329,6 +355,7 @@ void LConnection::Fail(FailureKind kind, std::string why) {
     if (failed) return;
     failed = kind;
     failure = std::move(why);
+    host_.OnFailure(kind, failure);
 }
 
 void LConnection::NoAnswer() {
@@ -344,7 +371,7 @@ void LConnection::NoAnswer() {
 }
 
 void LConnection::LinkLost() {
-    // Not after an end the command asked for, nor after a download, whose
+    // Not after an end the program asked for, nor after a download, whose
     // processor restarts.
     if (parts_->connect.ending || downloadComplete) return;
     Fail(FailureKind::LinkLost, LinkLostReason());
@@ -373,6 +400,7 @@ std::string LConnection::LinkLostReason() const {
 
 void LConnection::EndLink(WaitingFrames waiting) {
     parts_->connect.ending = true;
+    loop_.StopTimer(lookTimer_);
     // An interrupted command steps no further: the acknowledgement in
     // flight would otherwise be answered with the next block.
     if (waiting == WaitingFrames::Drop)
@@ -383,12 +411,17 @@ void LConnection::EndLink(WaitingFrames waiting) {
                    [this](const std::function<bool()>& done, LEventLoop::Clock::time_point until) {
                        loop_.RunUntil(done, until, false);
                    });
+    DropOwnRequests();
+    owed_ = false;
 }
 
 void LConnection::CloseLink() {
     parts_->connect.ending = true;
+    loop_.StopTimer(lookTimer_);
     links_.ReleaseAll();
     parts_->net.Close();
+    DropOwnRequests();
+    owed_ = false;
 }
 
 // ---- LMainServices ----
@@ -396,6 +429,7 @@ void LConnection::CloseLink() {
 void LConnection::SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode) {
     if (links_.ActiveLink() == nullptr) return;
     if (packet.code != mcs::KeepAlive && packet.code != mcs::ReadLevels) ++stepsSent;
+    owed_ = true;
     links_.SendCmd(packet, urgent, frameMode);
 }
 
@@ -425,12 +459,16 @@ LLockDialogs* LConnection::LockDialogs() {
     return &parts_->lock;
 }
 
+LMainFace* LConnection::Face() {
+    return &parts_->face;
+}
+
 LFileDialogs& LConnection::FileDialogs() {
     return files_;
 }
 
 void LConnection::ShowInfo(std::string_view sidKey, std::string_view detail) {
-    warnings.push_back(EnglishText(sidKey) + (detail.empty() ? "" : ": " + std::string(detail)));
+    host_.OnWarning(EnglishText(sidKey) + (detail.empty() ? "" : ": " + std::string(detail)));
 }
 
 void LConnection::ReportFailure(const SequenceFailure& f) {

@@ -1,25 +1,41 @@
 #pragma once
-// The processor as the command line reaches it: one link (network, serial or
-// USB) on the command line's event thread, the parameter model, and the
-// device sequences of src/sequences on top, with stand-ins for the windows
-// they drive: a connect attempt in place of the connect window, a progress
-// bar on a terminal in place of the progress window, a password source in
-// place of the unlock dialog. A failure ends the command with its kind; what
-// the window shows and goes on after is kept for the command to print. No Qt.
+// A processor's connection, for the front ends without a window (`ostrel`,
+// `ostreld`): one link (network, serial or USB) on the program's event thread
+// (LEventLoop), the device sequences of src/sequences, the parameter model,
+// and the one owner of its edits (LSettingEditor) with its listeners. The
+// windows the sequences drive have stand-ins here: a connect attempt in place
+// of the connect window, the progress, the unlock dialog's question and the
+// messages go to the program through LConnectionHost, which names what a
+// connection needs of it. A failure ends the operation with its kind. No Qt.
+//
+// Every operation (Connect, Apply, Edit, Recall, Store, the reads) runs the
+// event loop until the processor has answered what it sent, and holds the
+// changes the editor announces meanwhile: the listeners hear them once the
+// processor holds them, each setting once, from its value before the
+// operation to its value after (a value that went and came back is no
+// change). An edit the processor acknowledged is held as sent: nothing is
+// read back but where the window reads back (a link group set). A
+// connection kept current (KeepCurrent) reads the processor again whenever
+// one of its answers says that the processor changed by itself.
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "HidBackend.h"
+#include "LAssignments.h"
 #include "LEventLoop.h"
 #include "LLinkKeeper.h"
 #include "LSequenceHost.h"
 #include "LSequences.h"
+#include "LSettingEditor.h"
 #include "LUnitControl.h"
 
 namespace ostrel::device {
@@ -32,17 +48,56 @@ struct LinkTarget {
     std::string device;         // serial: the terminal device; USB: a hidraw path or empty
 };
 
-// The password of a locked processor, asked for when the device wants it;
-// nothing, and why, when there is none to give.
-using PasswordSource = std::function<std::optional<std::string>(std::string& why)>;
+// What a connect reads of the processor.
+enum class ReadScope {
+    Names,       // identity, lock state, preset flags and names (as `ostrel info` shows them)
+    Parameters,  // the parameter image alone: enough to read or edit a setting
+    Everything,  // the window's whole initial read, FIR image included
+};
 
-// How the progress is shown: the step, the steps in all, the language key of
-// what is going on. Called often; the receiver throttles.
-using ProgressSink = std::function<void(int position, int maximum, std::string_view sidKey)>;
-
-class LConnection : public LSequenceHost, private LSequenceEvents {
+// What a connection needs of the program that runs it. Every call comes on
+// the event thread.
+class LConnectionHost {
   public:
-    // Parts of the device (stand-ins, media) that need its state.
+    virtual ~LConnectionHost() = default;
+    // A transfer's progress: the step, the steps in all, the language key of
+    // what is going on. Called often; the receiver throttles.
+    virtual void OnProgress(int /*position*/, int /*maximum*/, std::string_view /*sidKey*/) {}
+    // A question to the user: the password of a locked processor. Nothing,
+    // and why, when there is none to give.
+    virtual std::optional<std::string> AskPassword(std::string& why) {
+        why = "the processor is locked";
+        return std::nullopt;
+    }
+    // A message the connection goes on after (the FIR coefficients'), in English.
+    virtual void OnWarning(const std::string& /*text*/) {}
+    // What ended an operation (or the connection): its kind and its words.
+    virtual void OnFailure(FailureKind /*kind*/, const std::string& /*why*/) {}
+    // A level reply 0x40 (the payload: LMeters.h reads it).
+    virtual void OnLevels(std::span<const std::uint8_t> /*payload*/) {}
+    // The program no longer waits (it ends meanwhile): a wait gives up.
+    virtual bool Abandoned() const { return false; }
+};
+
+// Hears what moved on the processor, once the processor holds it: each
+// setting as the editor announces it (its name, before and after, the
+// source: "ostrel", "api", "forward", "undo", "device" for what the
+// processor changed itself - a read, a recall, its front panel), then the
+// end of the operation.
+class LConnectionListener : public settings::LSettingListener {
+  public:
+    // The last setting of one operation has been told.
+    virtual void OnChangesEnd() {}
+    // The preset in use, or a stored preset's name, may have changed (a
+    // recall, a store, a preset recalled at the processor).
+    virtual void OnPresetsChanged() {}
+};
+
+class LConnection : public LSequenceHost,
+                    private LSequenceEvents,
+                    private settings::LSettingListener {
+  public:
+    // Parts of the connection (stand-ins, media) that need its state.
     struct Parts;
 
   private:
@@ -50,50 +105,121 @@ class LConnection : public LSequenceHost, private LSequenceEvents {
     LEventLoop& loop_;
     platform::HidBackend* hidBackend_;
     LFileDialogs& files_;
+    LConnectionHost& host_;
     LinkTarget target_;
     std::unique_ptr<Parts> parts_;
     LLinkKeeper links_;
 
   public:
     // hidBackend: the USB device access (hidapi in the program, a fake in
-    // tests); files: the files the command names, in place of the file dialogs.
-    LConnection(LEventLoop& loop, platform::HidBackend* hidBackend, LFileDialogs& files);
+    // tests); files: the files the program names, in place of the file
+    // dialogs; host: what the program shows and answers.
+    LConnection(LEventLoop& loop, platform::HidBackend* hidBackend, LFileDialogs& files,
+                LConnectionHost& host);
     ~LConnection() override;
     LConnection(const LConnection&) = delete;
     LConnection& operator=(const LConnection&) = delete;
 
     LSequences& Sequences() { return sequences_; }
-    // The owner of the link, for a program that also sends on behalf of
-    // others (the service's forwarded clients: LLinkKeeper::answerTaker).
+    const LSequences& Sequences() const { return sequences_; }
+    // The owner of the link.
     LLinkKeeper& Keeper() { return links_; }
     LUnitControl& Model() { return model_; }
-    PasswordSource password;
-    ProgressSink progress;
-    // Once it holds, Await gives up (a program that ends meanwhile).
-    std::function<bool()> abandon;
-    // What the window's shell would show (the level replies); none in `ostrel`.
-    LMainFace* face = nullptr;
+    const LUnitControl& Model() const { return model_; }
+    // The one owner of this processor's edits. Its panel lock is the
+    // processor's, as the unit status told it.
+    settings::LSettingEditor& Editor();
+    // What moved, once the processor holds it (see above). A listener stays
+    // until removed.
+    void AddListener(LConnectionListener& listener);
+    void RemoveListener(LConnectionListener& listener);
 
-    // Forgets how the last connection went (its failure, what it read), so
-    // that a program that keeps the processor connects the same device again.
-    void ResetForConnect();
+    // ---- Connecting ----
+    // Connects to the target as the window's connect does (the connect
+    // window's budget for the attempt, counted as the link counts its
+    // time-outs) and reads what `scope` says: false, with the failure, when
+    // no processor answered or the read failed. A link held before is
+    // closed first. The first read is the model's start: nothing moved; a
+    // read after a reconnect tells what differs from what was held.
+    bool Connect(const LinkTarget& target, ReadScope scope);
+    // The link is up, the processor has answered and no failure of the
+    // link has ended it (a refusal or a lock ends an operation, not the link).
+    bool Online() const;
+    // Holds the processor current for as long as the connection lives (the
+    // service): an operation's refusal or lock ends it but not the link, a
+    // refused edit has the parameters read back, and while the link is idle
+    // the processor's image and its preset in use are looked at in turn, a
+    // request at a time; one that differs from the model (a front panel, a
+    // preset recalled at the processor, an edit that went elsewhere) has
+    // the processor read whole again.
+    void KeepCurrent(bool on);
+    // No look at the processor until `quiet` from now (another program's
+    // requests are passing through, whose changes are read back by then).
+    void PauseLooks(std::chrono::milliseconds quiet);
 
-    // Makes the medium ready (the TCP connection, the serial port checked,
-    // the USB device found); a reason when it cannot be.
-    std::optional<std::string> PrepareMedium(const LinkTarget& target,
-                                             std::chrono::milliseconds timeout);
-    // The connect sequence on the prepared medium.
-    void StartConnect();
+    // ---- Operations: each runs the loop until the processor has answered ----
+    // Checks and sends assignments through the editor, as the window sends
+    // the same edits (a new link group as the link window's Set applies it:
+    // the copies and masks, then 0x12, whose answer starts the window's
+    // whole re-read). True once every request is acknowledged; false when
+    // one was refused, the link failed or the processor refused the edit
+    // before anything was sent (`Check` first to tell why).
+    bool Apply(std::vector<Assignment>& assignments, std::string_view source);
+    // An edit of several fields at once (a band set whole, an import) through
+    // the editor (its Write), then the processor's acknowledgements.
+    bool Edit(std::string_view source, const std::function<void(LUnitControl&)>& write);
+    // Recalls preset 0..30 and reads back what it brought (FIR image and
+    // parameters, as the window does).
+    bool Recall(int number);
+    // Stores the live settings as preset 1..30 under the name's 14 bytes.
+    bool Store(int number, const std::string& nameBytes);
+    // Reads the parameter image; reads everything as the window does after
+    // a link change (preset flags, names, the FIR image, the parameters).
+    bool ReadParameters();
+    bool ReadWhole();
+    // Runs the loop until done() holds; false when the operation failed, was
+    // interrupted, abandoned or stalled (sent nothing for the longer of two
+    // minutes and the link's whole retry time).
+    bool Await(const std::function<bool()>& done);
+    // Runs the loop until the processor has answered every request sent
+    // through the connection; false as Await. A refused edit of a
+    // connection kept current has the parameters read back first.
+    bool AwaitAnswers();
+    // The changes announced while one lives are held, and told when the
+    // outermost ends: an operation of the program's own (a forwarded
+    // frame and its effect).
+    class Operation {
+      public:
+        explicit Operation(LConnection& c);
+        ~Operation();
+        Operation(const Operation&) = delete;
+        Operation& operator=(const Operation&) = delete;
 
-    // How the command failed, once it has, and why, for the user.
+      private:
+        LConnection& c_;
+    };
+    bool Busy() const { return depth_ > 0; }
+
+    // ---- Requests of others (a forwarded client) ----
+    // Sends a request the sequences know nothing of, once the link is idle;
+    // `answered` gets its answer, or null when none comes (the link ended).
+    void SendOwn(const LCmd& request, std::function<void(const LLinkAnswer*)> answered);
+    // The effect of a request that another program sent and the processor
+    // acknowledged, as an edit of the owner (its announcements, the source
+    // named). False when the model cannot follow it (no parameter packet):
+    // the caller has it read back.
+    bool TakeAcknowledged(const LCmd& request, std::string_view source);
+
+    // ---- The state of the last operation ----
+    // How it failed, once it has, and why, for the user.
     std::optional<FailureKind> failed;
     std::string failure;
     bool Running() const { return !failed; }
-    // Ends the command with this kind of failure, unless it has ended already.
+    // Ends the operation with this kind of failure, unless it has ended already.
     void Fail(FailureKind kind, std::string why);
     // The attempt found no device (silence, a foreign ID, a failed open).
     void NoAnswer();
-    // The connection broke while the command used it.
+    // The connection broke while an operation used it.
     void LinkLost();
     bool found = false;  // the device answered the identify request
     bool namesRead = false;
@@ -103,8 +229,6 @@ class LConnection : public LSequenceHost, private LSequenceEvents {
     bool uploadComplete = false, uploadWritten = false;
     bool downloadComplete = false;
     bool offline = false;
-    // What the window shows and goes on after (the FIR coefficients'), in English.
-    std::vector<std::string> warnings;
     // The preset names the recall list would show: [0] F00, [n] Un.
     std::array<std::string, 31> presetNames;
     // The panel-lock flag bytes the unit status gave (inputs, outputs, presets).
@@ -115,25 +239,18 @@ class LConnection : public LSequenceHost, private LSequenceEvents {
 
     // Ends the link cleanly, as the window's exit does (LLinkKeeper::EndLink:
     // the end command, the wait until the link has settled, the close), with
-    // the command line's loop running meanwhile. After an interruption the
-    // frames waiting behind the request in flight are dropped, and the
-    // sequences hear no timer either.
+    // the loop running meanwhile. After an interruption the frames waiting
+    // behind the request in flight are dropped, and the sequences hear no
+    // timer either.
     void EndLink(WaitingFrames waiting);
     // Closes the link now.
     void CloseLink();
-
-    // Runs the loop until done() holds; false when the command failed, was
-    // interrupted or the sequence stalled (sent nothing for the longer of two
-    // minutes and the link's whole retry time).
-    bool Await(const std::function<bool()>& done);
-    // Runs `edit` on the model, whose setters send what the window sends for
-    // the same edit, then reads the parameter image back once the processor
-    // has answered every request (the queue keeps their order); false when
-    // the link failed meanwhile.
-    bool SendEdit(const std::function<void(LUnitControl&)>& edit);
     int LinkTimeoutMs() const { return links_.LinkTimeoutMs(); }
     int LinkMaxRetries() const { return links_.LinkMaxRetries(); }
     std::string LinkName() const { return links_.LinkName(); }
+    // Why a connection ended that the program did not end: the cause the
+    // link told, in words for the user.
+    std::string LinkLostReason() const;
 
     // ---- LMainServices ----
     bool IsLoading() const override { return loading_; }
@@ -155,22 +272,47 @@ class LConnection : public LSequenceHost, private LSequenceEvents {
     LConnectWindow* ConnectWindow() override;
     LProgressWindow* Progress() override;
     LLockDialogs* LockDialogs() override;
-    LMainFace* Face() override { return face; }
+    LMainFace* Face() override;
     LFileDialogs& FileDialogs() override;
     void ShowInfo(std::string_view sidKey, std::string_view detail = {}) override;
     void ReportFailure(const SequenceFailure& failure) override;
     void SetLoading(bool on) override { loading_ = on; }
 
-    // Why a connection ended that the command did not end: the cause the
-    // link told, in words for the user.
-    std::string LinkLostReason() const;
+    // For the stand-ins of the windows.
+    LConnectionHost& Host() { return host_; }
 
   private:
+    // Makes the medium ready (the TCP connection, the serial port checked,
+    // the USB device found); a reason when it cannot be.
+    std::optional<std::string> PrepareMedium(const LinkTarget& target,
+                                             std::chrono::milliseconds timeout);
+    // Forgets how the last connection went (its failure, what it read).
+    void ResetForConnect();
+    // The answer of every request goes through here before the sequences
+    // see it: what is owed, and the answers of the connection's own requests.
+    bool TakeAnswer(const LLinkAnswer& answer);
+    void DropOwnRequests();
+    // What the editor announces (the connection is its one listener).
+    void OnSettingChanged(const settings::Change& change) override;
+    void TellHeld();
+    void TellPresetsChanged();
+    // The editor's panel lock as the processor's unit status told it.
+    void SyncPanelLock();
+    // A refused or locked operation of a connection kept current is over
+    // once the next begins.
+    void ForgetRefusal();
+    // The looks of a connection kept current.
+    void Look();
+    void OnLook(const LLinkAnswer* answer, int step, std::uint64_t steps);
+    // The processor changed by itself: it is read whole once no operation
+    // runs (`again`: asked once more at the end of one).
+    void ProcessorChanged(bool again);
+
     // LSequenceEvents
     void OnPresetNamesRead() override { namesRead = true; }
-    void OnReadComplete() override { ++readsComplete; }
+    void OnReadComplete() override;
     void OnStoreComplete() override { storeComplete = true; }
-    void OnPresetFileSent() override { presetFileSent = true; }
+    void OnPresetFileSent() override;
     void OnUploadComplete(bool written) override {
         uploadComplete = true;
         uploadWritten = written;
@@ -186,6 +328,39 @@ class LConnection : public LSequenceHost, private LSequenceEvents {
     LUnitControl model_{*this};
     LSequences sequences_{*this, model_};
     std::array<LEventLoop::TimerId, kSeqTimerCount> timers_{};
+
+    // The one owner of edits, and what it announced that is not told yet.
+    settings::LSettingEditor editor_{model_};
+    struct Held {
+        const settings::Setting* setting;
+        std::string before, after;
+        settings::Value beforeValue, afterValue;
+        std::string source;
+    };
+    std::vector<Held> held_;
+    std::vector<LConnectionListener*> listeners_;
+    int depth_ = 0;                // operations under way
+    bool started_ = false;         // the model holds a read of the processor
+    bool owed_ = false;            // requests sent through the connection wait for answers
+    bool presetsChanged_ = false;  // told with the held changes
+
+    // Requests of the connection's own, in the order sent.
+    struct Own {
+        LCmd request;
+        std::function<void(const LLinkAnswer*)> answered;
+    };
+    std::vector<Own> own_;
+
+    // Kept current: a look at the processor a step at a time (the image's
+    // chunks, then the preset in use), and a read once one differs.
+    bool keepCurrent_ = false;
+    LEventLoop::TimerId lookTimer_ = 0;
+    int lookStep_ = 0;
+    bool looking_ = false;
+    bool readWanted_ = false;
+    LEventLoop::Clock::time_point quietUntil_{};
+    // Calls posted to the loop find the connection gone once it is.
+    std::shared_ptr<LConnection*> self_ = std::make_shared<LConnection*>(this);
 };
 
 }  // namespace ostrel::device

@@ -8,8 +8,6 @@
 #include "LChannelCurve.h"
 #include "LChannelEntry.h"
 #include "LChannelName.h"
-#include "LCliPeq.h"
-#include "LCliSettings.h"
 #include "LCmd.h"
 #include "LConnection.h"
 #include "LDeviceText.h"
@@ -76,7 +74,7 @@ ApiResult Offline(LProcessorCore& core) {
 
 // A job whose sequence failed: the link is lost and will be looked for again.
 ApiResult Failed(LProcessorCore& core) {
-    device::LConnection& d = core.Device();
+    device::LConnection& d = core.Connection();
     const std::string why = d.failure.empty() ? "the processor stopped answering" : d.failure;
     if (d.failed == FailureKind::Locked) return ErrorResult(409, "locked", why);
     if (d.failed == FailureKind::Refused) return ErrorResult(422, "refused", why);
@@ -116,10 +114,9 @@ void SendSettings(const std::shared_ptr<LProcessor>& p, std::vector<Assignment> 
                                   : ErrorResult(422, "bad value",
                                                 "a setting or value is refused; nothing was sent",
                                                 Json{{"names", refused}}));
-            device::LConnection& d = core.Device();
-            settings::LSettingEditor editor(d.Model());
-            editor.SetPanelLock((d.Sequences().lockMask & lockbits::PanelInForce) != 0,
-                                d.panelLockFlags);
+            device::LConnection& d = core.Connection();
+            // The connection's one editor, with the processor's panel lock.
+            settings::LSettingEditor& editor = d.Editor();
             // A lock in force answers for the whole edit, whatever else
             // is refused beside it.
             std::optional<std::string> locked;
@@ -130,15 +127,12 @@ void SendSettings(const std::shared_ptr<LProcessor>& p, std::vector<Assignment> 
                 return answer(ErrorResult(422, "bad value",
                                           "a setting or value is refused; nothing was sent",
                                           Json{{"names", names}}));
-            const settings::Snapshot before = editor.Take();
-            if (!cli::SendAssignments(assignments, d, editor, "api")) {
-                ApiResult failed = Failed(core);
-                return answer(std::move(failed));
-            }
-            core.Publish("api");
-            const std::vector<const settings::Setting*> moved =
-                device::PrintedAfterSet(assignments, cli::MovedSince(before, d.Model(), "api"));
-            answer(JsonResult(Json{{"settings", SettingsOf(d.Model(), moved)}}));
+            // Answered once the processor has acknowledged every request,
+            // with what it holds now; the events went out as it did.
+            if (!d.Apply(assignments, "api")) return answer(Failed(core));
+            answer(JsonResult(
+                Json{{"settings",
+                      SettingsOf(d.Model(), device::PrintedAfterSet(assignments, core.Moved()))}}));
         }))
         answer(Ended());
 }
@@ -195,7 +189,7 @@ void GetSettings(const std::shared_ptr<LProcessor>& p, const std::string& query,
     }
     if (!p->Read([picked = std::move(picked), answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            answer(JsonResult(Json{{"settings", SettingsOf(core.Device().Model(), picked)}}));
+            answer(JsonResult(Json{{"settings", SettingsOf(core.Connection().Model(), picked)}}));
         }))
         answer(Ended());
 }
@@ -203,7 +197,7 @@ void GetSettings(const std::shared_ptr<LProcessor>& p, const std::string& query,
 void GetShow(const std::shared_ptr<LProcessor>& p, Answer answer) {
     if (!p->Read([answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            const LUnitControl& model = core.Device().Model();
+            const LUnitControl& model = core.Connection().Model();
             std::string text;
             for (const settings::Setting& s : settings::All())
                 text += s.name + "=" + s.row->show(model, s.target) + "\n";
@@ -215,14 +209,14 @@ void GetShow(const std::shared_ptr<LProcessor>& p, Answer answer) {
 void GetPresets(const std::shared_ptr<LProcessor>& p, Answer answer) {
     if (!p->Read([answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            const LUnitControl& model = core.Device().Model();
+            const LUnitControl& model = core.Connection().Model();
             Json list = Json::array();
             for (int n = 1; n <= 30; ++n)
                 list.push_back(Json{{"number", n},
                                     {"name", core.PresetName(n)},
                                     {"stored", model.IsPresetPresent(n - 1)}});
             answer(JsonResult(
-                Json{{"current", core.Device().Sequences().currentPreset}, {"presets", list}}));
+                Json{{"current", core.Connection().Sequences().currentPreset}, {"presets", list}}));
         }))
         answer(Ended());
 }
@@ -234,16 +228,11 @@ bool PanelHolds(device::LConnection& d, std::uint8_t bit) {
 void Recall(const std::shared_ptr<LProcessor>& p, int number, Answer answer) {
     if (!p->Job([number, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            device::LConnection& d = core.Device();
+            device::LConnection& d = core.Connection();
             if (PanelHolds(d, lockbits::Recall))
                 return answer(
                     ErrorResult(409, "locked", "the processor's panel lock does not allow recall"));
-            const int reads = d.readsComplete;
-            d.Sequences().RecallPreset(number);
-            if (!d.Await([&d, reads] { return d.readsComplete > reads; }))
-                return answer(Failed(core));
-            core.AnnounceRecall();
-            core.Publish("device");
+            if (!d.Recall(number)) return answer(Failed(core));
             answer(JsonResult(Json{{"preset", core.PresetJson()}}));
         }))
         answer(Ended());
@@ -263,16 +252,11 @@ void Store(const std::shared_ptr<LProcessor>& p, int number, const std::string& 
     if (!bytes) return answer(ErrorResult(422, "bad value", why));
     if (!p->Job([number, bytes = *bytes, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            device::LConnection& d = core.Device();
+            device::LConnection& d = core.Connection();
             if (PanelHolds(d, lockbits::Store))
                 return answer(
                     ErrorResult(409, "locked", "the processor's panel lock does not allow store"));
-            d.storeComplete = false;
-            d.Sequences().StorePreset(number - 1, bytes);
-            if (!d.Await([&d] { return d.storeComplete; })) return answer(Failed(core));
-            // The recall list as the window's store dialog leaves it.
-            d.presetNames[std::size_t(number)] = bytes;
-            core.Publish("device");
+            if (!d.Store(number, bytes)) return answer(Failed(core));
             answer(JsonResult(
                 Json{{"preset", Json{{"number", number}, {"name", core.PresetName(number)}}}}));
         }))
@@ -295,7 +279,7 @@ void GetCurves(const std::shared_ptr<LProcessor>& p, int channel, Answer answer)
     if (!p->Read([channel, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
             const ChannelCurve curve =
-                ComputeChannelCurve(core.Device().Model(), core.Device(), channel);
+                ComputeChannelCurve(core.Connection().Model(), core.Connection(), channel);
             answer(JsonResult(Json{{"channel", ChannelName(channel)},
                                    {"freq", curve.freqHz},
                                    {"magnitude", curve.magnitudeDb},
@@ -307,7 +291,8 @@ void GetCurves(const std::shared_ptr<LProcessor>& p, int channel, Answer answer)
 void GetPeq(const std::shared_ptr<LProcessor>& p, int channel, Answer answer) {
     if (!p->Read([channel, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            answer(TextResult(ExportPeqText(core.Device().Model(), channel, ChannelName(channel))));
+            answer(TextResult(
+                ExportPeqText(core.Connection().Model(), channel, ChannelName(channel))));
         }))
         answer(Ended());
 }
@@ -340,7 +325,7 @@ void PutPeq(const std::shared_ptr<LProcessor>& p, int channel, const std::string
     if (dryRun) return answer(JsonResult(ImportReport(*result.import, false)));
     if (!p->Job([import = *result.import, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            device::LConnection& d = core.Device();
+            device::LConnection& d = core.Connection();
             if (auto held = PeqPanelLockHolds(import, d.Sequences().lockMask, d.panelLockFlags[0],
                                               d.panelLockFlags[1]))
                 return answer(ErrorResult(409, "locked", held->Text()));
@@ -349,10 +334,9 @@ void PutPeq(const std::shared_ptr<LProcessor>& p, int channel, const std::string
                                     reason))
                 return answer(ErrorResult(422, "bad value", reason.Text()));
             std::string why;
-            if (!d.SendEdit(
-                    [&](LUnitControl& m) { device::ApplyPeqImport(m, import, false, why); }))
+            if (!d.Edit("api",
+                        [&](LUnitControl& m) { device::ApplyPeqImport(m, import, false, why); }))
                 return answer(Failed(core));
-            core.Publish("api");
             answer(JsonResult(ImportReport(import, true)));
         }))
         answer(Ended());

@@ -1,14 +1,14 @@
 // The processor's side of the forwarded port (LForwarder.h): a client's
-// request goes out on the daemon's own link, on the processor's thread, and
-// the link's answer to it is taken before the sequences see it
-// (LLinkKeeper::answerTaker), so the daemon's own steps never read a reply
-// that was not theirs.
+// request goes out on the daemon's own link, on the processor's thread, as a
+// request of the connection's own (LConnection::SendOwn), so the daemon's own
+// steps never read a reply that was not theirs. What the processor
+// acknowledged reaches the connection as an edit of the owner of edits; what
+// the connection cannot follow is read back.
 #include <algorithm>
 
 #include "LCmd.h"
 #include "LConnection.h"
 #include "LEventLoop.h"
-#include "LParameterPackets.h"
 #include "LProcessor.h"
 #include "LReplies.h"
 
@@ -21,9 +21,9 @@ using namespace std::chrono_literals;
 // Forwarded requests that change nothing on the processor: the reads, the
 // identity, the keep-alive.
 constexpr std::uint8_t kReadOnly[] = {
-    mcs::KeepAlive,  mcs::Identify,        mcs::ReadEeprom,     mcs::ReadPresetFlags,
-    mcs::NextChunk,  mcs::ReadPresetChunk, mcs::ReadPresetName, mcs::ReadUnitStatus,
-    mcs::ReadLevels, mcs::ReadFirBlock,
+    mcs::KeepAlive,  mcs::Identify,        mcs::ReadEeprom,      mcs::ReadPresetFlags,
+    mcs::NextChunk,  mcs::ReadPresetChunk, mcs::ReadPresetName,  mcs::ReadUnitStatus,
+    mcs::ReadLevels, mcs::ReadFirBlock,    mcs::PresetListStart,
 };
 
 // The read-back after forwarded changes waits until the clients have paused
@@ -37,29 +37,30 @@ constexpr auto kForwardLimit = 120s;
 
 void LProcessorCore::Forward(const BSTM& frame,
                              const std::function<void(std::optional<BSTM>)>& answer) {
-    if (!online_ || !device_.Running() || device_.Keeper().ActiveLink() == nullptr) {
+    if (!online_ || !connection_.Online()) {
         answer(std::nullopt);
         return;
     }
     // Read as a request: the device ID is byte 3 (a reply has it at byte 2).
     LCmd request(frame, kFrameFull);
     if (frame.size() > kFrameRequestIdAt) request.deviceId = frame[kFrameRequestIdAt];
+    // The client's request and its effect are one operation of the
+    // connection: its events go out with the answer.
+    device::LConnection::Operation operation(connection_);
+    // While clients' requests pass, the processor is not looked at: what
+    // they change is read back once they pause.
+    connection_.PauseLooks(kReadBackPause);
     std::optional<BSTM> got;
     std::optional<LCmd> reply;
-    LLinkKeeper& keeper = device_.Keeper();
-    // The link pairs one request in flight with its answer; the request
-    // comes with it, so the daemon's own (a keep-alive, a level poll queued
-    // meanwhile) keep theirs.
-    keeper.answerTaker = [&](const LLinkAnswer& a) {
-        if (got || a.request.code != request.code || a.request.data != request.data) return false;
-        got = a.frame;
-        reply = a.reply;
-        return true;
-    };
-    device_.SendCmd(request, true);
-    loop_.RunUntil([&] { return got.has_value() || !device_.Running() || owner_.stopping_; },
+    bool over = false;
+    connection_.SendOwn(request, [&](const LLinkAnswer* a) {
+        over = true;
+        if (a == nullptr) return;
+        got = a->frame;
+        reply = a->reply;
+    });
+    loop_.RunUntil([&] { return over || !connection_.Online() || owner_.stopping_; },
                    device::LEventLoop::Clock::now() + kForwardLimit);
-    keeper.answerTaker = nullptr;
     if (!got) {
         answer(std::nullopt);
         return;
@@ -69,11 +70,7 @@ void LProcessorCore::Forward(const BSTM& frame,
     if (!reply || mcs::IsRefusal(*reply)) return;
     const std::uint8_t code = request.code;
     if (std::find(std::begin(kReadOnly), std::end(kReadOnly), code) != std::end(kReadOnly)) return;
-    if (reply->code == mcs::Ack &&
-        unit::ApplyParameterPacket(device_.Model().image, code, request.data)) {
-        Publish("forward");
-        return;
-    }
+    if (reply->code == mcs::Ack && connection_.TakeAcknowledged(request, "forward")) return;
     if (reply->code == mcs::Ack && code == mcs::McuReset) {
         // The end of a whole-unit transfer: the processor restarts. The
         // link goes now, as the processor's would, and the processor is
@@ -82,35 +79,16 @@ void LProcessorCore::Forward(const BSTM& frame,
         GoOffline();
         return;
     }
-    if (reply->code == mcs::Ack && !request.data.empty()) {
-        if (code == mcs::RecallPreset && request.data[0] <= 30) {
-            device_.Sequences().currentPreset = request.data[0];
-            AnnounceRecall();
-        } else if (code == mcs::StorePreset && request.data[0] >= 1 && request.data[0] <= 30) {
-            // Stored under the name the live image holds (0x26 came first).
-            device_.Sequences().currentPreset = request.data[0];
-            // As the recall list shows it: a zero byte as a space.
-            std::string name(unit::kPresetNameSize, ' ');
-            for (std::size_t i = 0; i < name.size(); ++i)
-                if (const auto b = device_.Model().image[unit::kPresetName + i]; b != 0)
-                    name[i] = static_cast<char>(b);
-            device_.presetNames[request.data[0]] = name;
-        } else if (code == mcs::PresetName) {
-            auto& image = device_.Model().image;
-            for (std::size_t i = 0; i < unit::kPresetNameSize; ++i)
-                image[unit::kPresetName + i] = i < request.data.size() ? request.data[i] : 0;
-        }
-    }
+    // A recall, a store, a transfer, a request the connection cannot
+    // decode: read back whole once the clients pause.
     forwardChanged_ = true;
     loop_.StartTimer(forwardReadTimer_, kReadBackPause, false);
 }
 
 void LProcessorCore::ReadBackForwarded() {
-    if (!forwardChanged_ || !online_ || !device_.Running()) return;
+    if (!forwardChanged_ || !online_ || !connection_.Online()) return;
     forwardChanged_ = false;
-    const int reads = device_.readsComplete;
-    device_.Sequences().StartParameterRead();
-    if (device_.Await([this, reads] { return device_.readsComplete > reads; })) Publish("forward");
+    connection_.ReadWhole();
 }
 
 void LProcessorCore::ForwardClientLeft(const std::string& peer, bool busy) {

@@ -63,9 +63,11 @@ std::string ReadToEnd(int fd) {
     return got;
 }
 
-// What the daemon sends of its own beside a forwarded client's requests.
-constexpr int kDaemons[] = {mcs::NextChunk, mcs::Delay, mcs::ReadUnitStatus, mcs::ReadPresetFlags,
-                            mcs::ReadPresetName};
+// What the daemon sends of its own beside a forwarded client's requests:
+// the PATCH's edit, and its whole read-back after what the client changed.
+constexpr int kDaemons[] = {mcs::NextChunk,       mcs::Delay,          mcs::ReadUnitStatus,
+                            mcs::ReadPresetFlags, mcs::ReadPresetName, mcs::PresetListStart,
+                            mcs::ReadFirBlock};
 
 class ServiceForward : public testing::Test {
   protected:
