@@ -282,6 +282,7 @@ LConnection::LConnection(LEventLoop& loop, platform::HidBackend* hidBackend, LFi
     presetNames[0] = "Default Preset";  // F00 never changes
     editor_.AddListener(*this);
     lookTimer_ = loop_.AddTimer([this] { Look(); });
+    readTimer_ = loop_.AddTimer([this] { ReadIfWanted(); });
 }
 
 LConnection::~LConnection() {
@@ -317,6 +318,7 @@ void LConnection::ResetForConnect() {
     readsComplete = 0;
     owed_ = false;
     readWanted_ = false;
+    readSource_ = "device";
 }
 
 bool LConnection::Await(const std::function<bool()>& done) {
@@ -401,6 +403,8 @@ std::string LConnection::LinkLostReason() const {
 void LConnection::EndLink(WaitingFrames waiting) {
     parts_->connect.ending = true;
     loop_.StopTimer(lookTimer_);
+    loop_.StopTimer(readTimer_);
+    readWanted_ = false;
     // An interrupted command steps no further: the acknowledgement in
     // flight would otherwise be answered with the next block.
     if (waiting == WaitingFrames::Drop)
@@ -418,6 +422,8 @@ void LConnection::EndLink(WaitingFrames waiting) {
 void LConnection::CloseLink() {
     parts_->connect.ending = true;
     loop_.StopTimer(lookTimer_);
+    loop_.StopTimer(readTimer_);
+    readWanted_ = false;
     links_.ReleaseAll();
     parts_->net.Close();
     DropOwnRequests();

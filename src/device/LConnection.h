@@ -149,13 +149,22 @@ class LConnection : public LSequenceHost,
     // service): an operation's refusal or lock ends it but not the link, a
     // refused edit has the parameters read back, and while the link is idle
     // the processor's image and its preset in use are looked at in turn, a
-    // request at a time; one that differs from the model (a front panel, a
-    // preset recalled at the processor, an edit that went elsewhere) has
-    // the processor read whole again.
-    void KeepCurrent(bool on);
-    // No look at the processor until `quiet` from now (another program's
-    // requests are passing through, whose changes are read back by then).
+    // request every `lookEvery` (none when zero); one that differs from the
+    // model (a front panel, a preset recalled at the processor, an edit that
+    // went elsewhere) has the processor read whole again. The default looks
+    // at the whole (28 chunks and the preset) within a second.
+    static constexpr std::chrono::milliseconds kLookEvery{30};
+    void KeepCurrent(bool on, std::chrono::milliseconds lookEvery = kLookEvery);
+    // No look at the processor, and no read of it, until `quiet` from now
+    // (another program's requests are passing through).
     void PauseLooks(std::chrono::milliseconds quiet);
+    // Has the processor read whole (ReadWhole) once `quiet` has passed since
+    // the last pause and no operation runs, its changes told as `source`'s:
+    // the processor changed in a way the model cannot follow. Asked again
+    // before it ran, it still runs once.
+    void ReadWholeSoon(std::chrono::milliseconds quiet, std::string_view source);
+    // Such a read is still to come.
+    bool ReadWanted() const { return readWanted_; }
 
     // ---- Operations: each runs the loop until the processor has answered ----
     // Checks and sends assignments through the editor, as the window sends
@@ -168,6 +177,12 @@ class LConnection : public LSequenceHost,
     // An edit of several fields at once (a band set whole, an import) through
     // the editor (its Write), then the processor's acknowledgements.
     bool Edit(std::string_view source, const std::function<void(LUnitControl&)>& write);
+    // Settings moved in turn as an undo moves them (LSettingEditor::
+    // EditInTurn: judged whole first, all or nothing), then the
+    // acknowledgements; a link group moved is read back as the window reads
+    // it after a link change.
+    bool EditInTurn(std::span<const settings::LSettingEditor::Move> moves, std::string_view source,
+                    bool linksMoved);
     // Recalls preset 0..30 and reads back what it brought (FIR image and
     // parameters, as the window does).
     bool Recall(int number);
@@ -175,8 +190,9 @@ class LConnection : public LSequenceHost,
     bool Store(int number, const std::string& nameBytes);
     // Reads the parameter image; reads everything as the window does after
     // a link change (preset flags, names, the FIR image, the parameters).
-    bool ReadParameters();
-    bool ReadWhole();
+    // What the read finds moved is told as `source`'s.
+    bool ReadParameters(std::string_view source = "device");
+    bool ReadWhole(std::string_view source = "device");
     // Runs the loop until done() holds; false when the operation failed, was
     // interrupted, abandoned or stalled (sent nothing for the longer of two
     // minutes and the link's whole retry time).
@@ -304,9 +320,12 @@ class LConnection : public LSequenceHost,
     // The looks of a connection kept current.
     void Look();
     void OnLook(const LLinkAnswer* answer, int step, std::uint64_t steps);
-    // The processor changed by itself: it is read whole once no operation
-    // runs (`again`: asked once more at the end of one).
-    void ProcessorChanged(bool again);
+    // The read ReadWholeSoon asked for, when its time has come.
+    void ReadIfWanted();
+    // After a link group set: 0x12, whose acknowledgement starts the
+    // window's whole re-read, as the link window's Set does; what it brings
+    // is told as the change's.
+    bool ReadAfterLinkChange(std::string_view source);
 
     // LSequenceEvents
     void OnPresetNamesRead() override { namesRead = true; }
@@ -354,13 +373,16 @@ class LConnection : public LSequenceHost,
     // Kept current: a look at the processor a step at a time (the image's
     // chunks, then the preset in use), and a read once one differs.
     bool keepCurrent_ = false;
+    std::chrono::milliseconds lookEvery_{0};
     LEventLoop::TimerId lookTimer_ = 0;
     int lookStep_ = 0;
     bool looking_ = false;
     bool readWanted_ = false;
+    std::string wantedSource_;
+    LEventLoop::TimerId readTimer_ = 0;
     LEventLoop::Clock::time_point quietUntil_{};
-    // Calls posted to the loop find the connection gone once it is.
-    std::shared_ptr<LConnection*> self_ = std::make_shared<LConnection*>(this);
+    // Whose changes a read tells (the reads are "device" but where asked otherwise).
+    std::string readSource_ = "device";
 };
 
 }  // namespace ostrel::device

@@ -21,9 +21,6 @@ using Clock = LEventLoop::Clock;
 constexpr auto kTcpConnect = 4000ms;     // the window's connecting time-out over the network
 constexpr auto kUsbNetAttempt = 6000ms;  // the connect window's budget of an attempt
 constexpr auto kSerialAttempt = 10000ms;
-// A look at the processor while the link is idle: a chunk of its image or
-// its preset in use, so that the whole is looked at within a second.
-constexpr auto kLookEvery = 30ms;
 
 }  // namespace
 
@@ -76,10 +73,10 @@ bool LConnection::Connect(const LinkTarget& target, ReadScope scope) {
         NoAnswer();
         return false;
     }
-    const bool read = scope == ReadScope::Names
-                          ? Await([this] { return namesRead; })
-                          : Await([this] { return readsComplete > 0; });
-    if (read && keepCurrent_) loop_.StartTimer(lookTimer_, kLookEvery, true);
+    const bool read = scope == ReadScope::Names ? Await([this] { return namesRead; })
+                                                : Await([this] { return readsComplete > 0; });
+    if (read && keepCurrent_ && lookEvery_.count() > 0)
+        loop_.StartTimer(lookTimer_, lookEvery_, true);
     return read;
 }
 
@@ -88,20 +85,43 @@ bool LConnection::Online() const {
     return !failed || *failed == FailureKind::Refused || *failed == FailureKind::Locked;
 }
 
-void LConnection::KeepCurrent(bool on) {
+void LConnection::KeepCurrent(bool on, std::chrono::milliseconds lookEvery) {
     keepCurrent_ = on;
-    if (on && Online())
-        loop_.StartTimer(lookTimer_, kLookEvery, true);
-    else if (!on)
+    lookEvery_ = on ? lookEvery : std::chrono::milliseconds(0);
+    if (lookEvery_.count() > 0 && Online())
+        loop_.StartTimer(lookTimer_, lookEvery_, true);
+    else
         loop_.StopTimer(lookTimer_);
 }
 
 void LConnection::PauseLooks(std::chrono::milliseconds quiet) {
-    quietUntil_ = Clock::now() + quiet;
+    quietUntil_ = std::max(quietUntil_, Clock::now() + quiet);
+}
+
+void LConnection::ReadWholeSoon(std::chrono::milliseconds quiet, std::string_view source) {
+    PauseLooks(quiet);
+    if (!readWanted_) wantedSource_ = source;
+    readWanted_ = true;
+    loop_.StartTimer(readTimer_, quiet, false);
+}
+
+void LConnection::ReadIfWanted() {
+    if (!readWanted_ || !Online()) return;
+    // Not inside an operation, nor while others' requests still pass: later.
+    const auto now = Clock::now();
+    if (depth_ > 0 || now < quietUntil_) {
+        loop_.StartTimer(
+            readTimer_,
+            std::max(std::chrono::ceil<std::chrono::milliseconds>(quietUntil_ - now), 1ms), false);
+        return;
+    }
+    readWanted_ = false;
+    ReadWhole(wantedSource_);
 }
 
 void LConnection::ForgetRefusal() {
-    if (keepCurrent_ && failed && (*failed == FailureKind::Refused || *failed == FailureKind::Locked)) {
+    if (keepCurrent_ && failed &&
+        (*failed == FailureKind::Refused || *failed == FailureKind::Locked)) {
         failed.reset();
         failure.clear();
     }
@@ -109,15 +129,16 @@ void LConnection::ForgetRefusal() {
 
 void LConnection::OnReadComplete() {
     ++readsComplete;
+    const std::string source = std::exchange(readSource_, "device");
     if (!started_) {
         // The first read is where the model starts: nothing moved.
         started_ = true;
-        editor_.Announce(editor_.Take(), "device");
+        editor_.Announce(editor_.Take(), source);
         return;
     }
     // What the processor holds now, beside what the editor saw last (a
     // reconnect, a recall, a read after a change elsewhere).
-    editor_.Settle("device");
+    editor_.Settle(source);
 }
 
 void LConnection::OnPresetFileSent() {
@@ -133,8 +154,8 @@ LConnection::Operation::Operation(LConnection& c) : c_(c) {
 LConnection::Operation::~Operation() {
     if (--c_.depth_ > 0) return;
     c_.TellHeld();
-    // A change the looks found while the operation ran is read now.
-    if (c_.readWanted_) c_.ProcessorChanged(true);
+    // A read asked for while the operation ran goes once it is over.
+    if (c_.readWanted_) c_.loop_.StartTimer(c_.readTimer_, 1ms, false);
 }
 
 bool LConnection::Apply(std::vector<Assignment>& assignments, std::string_view source) {
@@ -160,15 +181,10 @@ bool LConnection::Apply(std::vector<Assignment>& assignments, std::string_view s
             continue;
         }
         if (!applyAll(batch)) return false;
-        const int reads = readsComplete;
         const settings::Snapshot before = editor_.Take();
         std::vector<Assignment> link{a};
         if (!applyAll(link)) return false;
-        if (before.image == model_.image) continue;
-        sequences_.readBeyondNames = true;
-        sequences_.ExpectChangeAck();
-        SendCmd(CM_MCS_CMD(GetDeviceId(), mcs::KeepAlive), true, kFrameFull);
-        if (!Await([this, reads] { return readsComplete > reads; })) return false;
+        if (before.image != model_.image && !ReadAfterLinkChange(source)) return false;
     }
     if (!applyAll(batch)) return false;
     return AwaitAnswers();
@@ -178,6 +194,31 @@ bool LConnection::Edit(std::string_view source, const std::function<void(LUnitCo
     Operation op(*this);
     editor_.Write(source, write);
     return AwaitAnswers();
+}
+
+bool LConnection::EditInTurn(std::span<const settings::LSettingEditor::Move> moves,
+                             std::string_view source, bool linksMoved) {
+    Operation op(*this);
+    SyncPanelLock();
+    const settings::Verdict verdict = editor_.EditInTurn(moves, source);
+    if (!verdict.Ok()) {
+        Fail(verdict.refusal == settings::Refusal::Locked ? FailureKind::Locked
+                                                          : FailureKind::Refused,
+             verdict.why);
+        return false;
+    }
+    if (linksMoved && !ReadAfterLinkChange(source)) return false;
+    return AwaitAnswers();
+}
+
+bool LConnection::ReadAfterLinkChange(std::string_view source) {
+    const int reads = readsComplete;
+    // What the read brings belongs to the change that asked for it.
+    readSource_ = source;
+    sequences_.readBeyondNames = true;
+    sequences_.ExpectChangeAck();
+    SendCmd(CM_MCS_CMD(GetDeviceId(), mcs::KeepAlive), true, kFrameFull);
+    return Await([this, reads] { return readsComplete > reads; });
 }
 
 bool LConnection::AwaitAnswers() {
@@ -218,16 +259,18 @@ bool LConnection::Store(int number, const std::string& nameBytes) {
     return true;
 }
 
-bool LConnection::ReadParameters() {
+bool LConnection::ReadParameters(std::string_view source) {
     Operation op(*this);
     const int reads = readsComplete;
+    readSource_ = source;
     sequences_.StartParameterRead();
     return Await([this, reads] { return readsComplete > reads; });
 }
 
-bool LConnection::ReadWhole() {
+bool LConnection::ReadWhole(std::string_view source) {
     Operation op(*this);
     const int reads = readsComplete;
+    readSource_ = source;
     const int preset = sequences_.currentPreset;
     const auto names = presetNames;
     // The window's read after a change it made: 0x22, then the names, the
@@ -267,8 +310,8 @@ void LConnection::TellHeld() {
     for (const Held& h : held) {
         // A value that went and came back (a refused edit read back) is no change.
         if (h.beforeValue == h.afterValue) continue;
-        const settings::Change change{h.setting,  h.before,      h.after,
-                                      h.source,   h.beforeValue, h.afterValue};
+        const settings::Change change{h.setting, h.before,      h.after,
+                                      h.source,  h.beforeValue, h.afterValue};
         for (LConnectionListener* l : listeners) l->OnSettingChanged(change);
         told = true;
     }
@@ -371,19 +414,9 @@ void LConnection::OnLook(const LLinkAnswer* answer, int step, std::uint64_t step
     } else {
         differs = p[0] <= unit::kPresets && p[0] != sequences_.currentPreset;
     }
-    if (differs) ProcessorChanged(false);
-}
-
-void LConnection::ProcessorChanged(bool again) {
-    if (readWanted_ && !again) return;
-    readWanted_ = true;
-    // Not inside the delivery of the answer: from the loop, once no
-    // operation runs.
-    loop_.Post([this, alive = std::weak_ptr<LConnection*>(self_)] {
-        if (alive.expired() || !readWanted_ || depth_ > 0) return;
-        readWanted_ = false;
-        if (Online()) ReadWhole();
-    });
+    // The processor changed by itself (its front panel, a preset recalled
+    // there, another program): read whole now.
+    if (differs) ReadWholeSoon(0ms, "device");
 }
 
 }  // namespace ostrel::device

@@ -263,6 +263,39 @@ void Store(const std::shared_ptr<LProcessor>& p, int number, const std::string& 
         answer(Ended());
 }
 
+void GetHistory(const std::shared_ptr<LProcessor>& p, Answer answer) {
+    if (!p->Read([answer](LProcessorCore& core) {
+            if (!core.Online()) return answer(Offline(core));
+            Json steps = Json::array();
+            for (const device::LHistory::Shown& step : core.History().Steps()) {
+                Json settings = Json::array();
+                for (const auto& s : step.settings)
+                    settings.push_back(
+                        Json{{"setting", s.name}, {"before", s.before}, {"after", s.after}});
+                steps.push_back(Json{{"caption", step.caption}, {"settings", settings}});
+            }
+            answer(JsonResult(Json{{"steps", steps}, {"done", core.History().Done()}}));
+        }))
+        answer(Ended());
+}
+
+// Undo or redo a step of the history, through the one editor.
+void Walk(const std::shared_ptr<LProcessor>& p, bool undo, Answer answer) {
+    if (!p->Job([undo, answer](LProcessorCore& core) {
+            if (!core.Online()) return answer(Offline(core));
+            bool nothing = false;
+            const bool done = undo ? core.History().Undo(nothing) : core.History().Redo(nothing);
+            if (nothing)
+                return answer(ErrorResult(
+                    409, undo ? "nothing to undo" : "nothing to redo",
+                    undo ? "no step of the history is done" : "no step of the history is undone"));
+            if (!done) return answer(Failed(core));
+            answer(JsonResult(
+                Json{{"settings", SettingsOf(core.Connection().Model(), core.Moved())}}));
+        }))
+        answer(Ended());
+}
+
 void GetLevels(const std::shared_ptr<LProcessor>& p, Answer answer) {
     if (!p->Read([answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
@@ -377,6 +410,14 @@ void DeviceRoutes(const std::shared_ptr<LProcessor>& p, const std::vector<std::s
         if (m != "POST") return answer(MethodNotAllowed("POST"));
         if (recall) return Recall(p, *n, answer);
         return Store(p, *n, r.body, answer);
+    }
+    if (what == "history" && seg.size() == 3) {
+        if (m != "GET") return answer(MethodNotAllowed("GET"));
+        return GetHistory(p, answer);
+    }
+    if ((what == "undo" || what == "redo") && seg.size() == 3) {
+        if (m != "POST") return answer(MethodNotAllowed("POST"));
+        return Walk(p, what == "undo", answer);
     }
     if (what == "levels" && seg.size() == 3) {
         if (m != "GET") return answer(MethodNotAllowed("GET"));

@@ -218,6 +218,15 @@ std::optional<DaemonOptions> ParseDaemonArguments(std::span<const std::string> a
             auto v = value();
             if (!v) return std::nullopt;
             o.webDir = *v;
+        } else if (a == "--look-every") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            const auto n = device::ParseNumber(*v, 0, 1000);
+            if (!n) {
+                error = "--look-every takes milliseconds 0..1000 (0: no looks), not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.lookEveryMs = *n;
         } else {
             error = "unknown option '" + args[i] + "' (ostreld --help lists them)";
             return std::nullopt;
@@ -387,6 +396,9 @@ std::string DaemonHelp() {
            "  --no-forward          no forwarded port\n"
            "  --forward-allow LIST  the peers the forwarded port takes: addresses and\n"
            "                        ADDR/BITS networks, comma-separated (default: loopback)\n"
+           "  --look-every MS       while a link is idle, look at a part of its processor's\n"
+           "                        settings every MS ms, so that a change at its front shows\n"
+           "                        within a second (default 30; 0: no looks)\n"
            "  --help, --version\n";
 }
 

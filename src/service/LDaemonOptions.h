@@ -18,6 +18,9 @@ struct ProcessorSpec {
     device::LinkTarget link;
     int deviceId = 1;
     std::optional<std::string> passwordFile;  // a locked processor's password
+    // While the link is idle, a part of the processor's settings is looked at
+    // every this many ms (LConnection::KeepCurrent); 0: never.
+    int lookEveryMs = 30;
 };
 
 struct DaemonOptions {
@@ -34,6 +37,7 @@ struct DaemonOptions {
     std::uint16_t forwardPort = 9761;
     std::string forwardAllow;
     std::string webDir = "/usr/share/ostrel/web";
+    int lookEveryMs = 30;  // --look-every: every processor's (ProcessorSpec)
     std::string configFile = "/etc/ostrel/ostreld.conf";
     bool configGiven = false;  // --config: the file must be there
     bool help = false;

@@ -18,12 +18,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Forwarded requests that change nothing on the processor: the reads, the
-// identity, the keep-alive.
+// Forwarded requests that change nothing on the processor: a client's
+// connect, the reads, the identity, the keep-alive.
 constexpr std::uint8_t kReadOnly[] = {
-    mcs::KeepAlive,  mcs::Identify,        mcs::ReadEeprom,      mcs::ReadPresetFlags,
-    mcs::NextChunk,  mcs::ReadPresetChunk, mcs::ReadPresetName,  mcs::ReadUnitStatus,
-    mcs::ReadLevels, mcs::ReadFirBlock,    mcs::PresetListStart,
+    mcs::Connect,         mcs::KeepAlive,  mcs::Identify,        mcs::ReadEeprom,
+    mcs::ReadPresetFlags, mcs::NextChunk,  mcs::ReadPresetChunk, mcs::ReadPresetName,
+    mcs::ReadUnitStatus,  mcs::ReadLevels, mcs::ReadFirBlock,    mcs::PresetListStart,
 };
 
 // The read-back after forwarded changes waits until the clients have paused
@@ -75,24 +75,17 @@ void LProcessorCore::Forward(const BSTM& frame,
         // The end of a whole-unit transfer: the processor restarts. The
         // link goes now, as the processor's would, and the processor is
         // connected and read again once it is back (Main).
-        forwardChanged_ = false;
         GoOffline();
         return;
     }
     // A recall, a store, a transfer, a request the connection cannot
-    // decode: read back whole once the clients pause.
-    forwardChanged_ = true;
-    loop_.StartTimer(forwardReadTimer_, kReadBackPause, false);
-}
-
-void LProcessorCore::ReadBackForwarded() {
-    if (!forwardChanged_ || !online_ || !connection_.Online()) return;
-    forwardChanged_ = false;
-    connection_.ReadWhole();
+    // decode: read back whole once the clients pause (one read for a
+    // transfer's hundreds of requests).
+    connection_.ReadWholeSoon(kReadBackPause, "forward");
 }
 
 void LProcessorCore::ForwardClientLeft(const std::string& peer, bool busy) {
-    if (!busy && !forwardChanged_) return;
+    if (!busy && !connection_.ReadWanted()) return;
     owner_.Broadcast(
         Json{{"type", "forward"},
              {"event", "left"},
@@ -102,9 +95,7 @@ void LProcessorCore::ForwardClientLeft(const std::string& peer, bool busy) {
               "processor is read back"}}
             .dump(),
         false);
-    forwardChanged_ = true;
-    loop_.StopTimer(forwardReadTimer_);
-    ReadBackForwarded();
+    connection_.ReadWholeSoon(std::chrono::milliseconds(0), "forward");
 }
 
 }  // namespace ostrel::service

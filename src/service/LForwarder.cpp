@@ -195,9 +195,13 @@ class LForwarder::Client : public LEventSink, public std::enable_shared_from_thi
             // and the connection closes once the answer is out.
             inFlight_ = true;
             auto ack = std::make_shared<BSTM>(Acknowledgement(frame[kFrameRequestIdAt]));
-            asio::async_write(socket_, asio::buffer(*ack),
-                              [self = shared_from_this(), ack](boost::system::error_code,
-                                                               std::size_t) { self->Close(); });
+            // A client that ended its link so has no request left unanswered.
+            asio::async_write(
+                socket_, asio::buffer(*ack),
+                [self = shared_from_this(), ack](boost::system::error_code, std::size_t) {
+                    self->inFlight_ = false;
+                    self->Close();
+                });
             return;
         }
         inFlight_ = true;

@@ -175,14 +175,13 @@ LProcessorCore::LProcessorCore(LProcessor& owner, device::LEventLoop& loop,
                                platform::HidBackend* hid)
     : owner_(owner), loop_(loop), connection_(loop, hid, files_, *this) {
     connection_.AddListener(*this);
+    connection_.KeepCurrent(true, std::chrono::milliseconds(owner_.spec_.lookEveryMs));
     levelTimer_ = loop_.AddTimer([this] {
         // An operation under way is answered first; the meters wait for it.
         if (online_ && connection_.Online() && !connection_.Busy())
             connection_.SendCmd(CM_MCS_CMD(connection_.GetDeviceId(), mcs::ReadLevels), false, 1);
     });
     levelTimeout_ = loop_.AddTimer([this] { FailLevelWaiters(); });
-    forwardReadTimer_ = loop_.AddTimer(
-        [this] { owner_.Job([](LProcessorCore& core) { core.ReadBackForwarded(); }); });
 }
 
 LProcessorCore::~LProcessorCore() {

@@ -28,6 +28,7 @@
 #include "LDaemonOptions.h"
 #include "LDeviceFiles.h"
 #include "LEventLoop.h"
+#include "LHistory.h"
 
 namespace ostrel::service {
 
@@ -115,6 +116,8 @@ class LProcessorCore : public device::LConnectionHost, private device::LConnecti
 
     bool Online() const { return online_; }
     device::LConnection& Connection() { return connection_; }
+    // The undo history of what the clients edited.
+    device::LHistory& History() { return history_; }
     const std::string& Name() const { return owner_.Name(); }
     // The settings the job under way moved, as the connection told them.
     const std::vector<const settings::Setting*>& Moved() const { return moved_; }
@@ -156,7 +159,6 @@ class LProcessorCore : public device::LConnectionHost, private device::LConnecti
     void OnLevels(const Json& levels);
     void FailLevelWaiters();
     void UpdateSnapshot();
-    void ReadBackForwarded();
     // ---- LConnectionListener: what moved, as events ----
     void OnSettingChanged(const settings::Change& change) override;
     void OnPresetsChanged() override;
@@ -165,6 +167,7 @@ class LProcessorCore : public device::LConnectionHost, private device::LConnecti
     device::LEventLoop& loop_;
     device::CommandFiles files_{nullptr};
     device::LConnection connection_;
+    device::LHistory history_{connection_};
     bool online_ = false;
     bool everOnline_ = false;
     std::string lastSeen_;  // UTC, ISO 8601; empty: never
@@ -174,8 +177,6 @@ class LProcessorCore : public device::LConnectionHost, private device::LConnecti
     int levelRate_ = 0;
     std::chrono::steady_clock::time_point lastLevels_{};
     std::optional<Json> latestLevels_;
-    bool forwardChanged_ = false;  // a forwarded request changed more than an edit
-    int forwardReadTimer_ = 0;
 
   public:
     std::string lastProblem;  // why the last connect failed

@@ -53,10 +53,13 @@ std::optional<std::vector<ProcessorSpec>> Processors(const DaemonOptions& o, std
     return specs;
 }
 
-ProcessorList StartProcessors(const std::vector<ProcessorSpec>& specs, platform::HidBackend* hid) {
+ProcessorList StartProcessors(std::vector<ProcessorSpec> specs, const DaemonOptions& options,
+                              platform::HidBackend* hid) {
     ProcessorList list;
-    for (std::size_t i = 0; i < specs.size(); ++i)
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        specs[i].lookEveryMs = options.lookEveryMs;
         list.push_back(std::make_shared<LProcessor>(static_cast<int>(i), specs[i], hid));
+    }
     for (auto& p : list) p->Start();
     return list;
 }
@@ -153,7 +156,7 @@ int main(int argc, char** argv) {
         Say(*problem);
         return 1;
     }
-    http.SetProcessors(StartProcessors(*specs, hid.get()));
+    http.SetProcessors(StartProcessors(*specs, *options, hid.get()));
     // The first processor served is the one a forwarded client reaches.
     LForwarder forwarder(ioc, forward, [&http]() -> std::shared_ptr<LProcessor> {
         const auto list = http.Processors();
@@ -200,7 +203,7 @@ int main(int argc, char** argv) {
                 } else {
                     const auto old = http.Processors();
                     StopProcessors(*old);
-                    http.SetProcessors(StartProcessors(*again, hid.get()));
+                    http.SetProcessors(StartProcessors(*again, *options, hid.get()));
                     Say("SIGHUP: read " + options->configFile +
                         " again: " + std::to_string(again->size()) + " processor(s)");
                 }

@@ -22,9 +22,16 @@
 #include <utility>
 #include <vector>
 
+#include "LCmd.h"
+
 namespace servicetest {
 
 using Json = nlohmann::ordered_json;
+
+// What the daemon asks of a processor while its link is idle, to keep it
+// current (LConnection::KeepCurrent): a chunk of its image, its preset in
+// use. A journal of what a call sent is looked at without them.
+inline constexpr int kLooks[] = {mcs::NextChunk, mcs::PresetListStart};
 
 // The real ostreld, running until destroyed (SIGTERM then, and a wait).
 class Daemon {

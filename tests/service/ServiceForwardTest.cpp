@@ -201,13 +201,13 @@ TEST_F(ServiceForward, AClientThatSendsGarbageIsClosedAndTheProcessorStays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto before = sim.Journal();
+        const auto before = journal::Without(sim.Journal(), kLooks);
         const int fd = ConnectFrom("127.0.0.1", daemon.ForwardPort());
         ASSERT_GE(fd, 0);
         ::send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL);
         EXPECT_EQ(ReadToEnd(fd), "");  // closed, nothing answered
         ::close(fd);
-        EXPECT_EQ(sim.Journal(), before);
+        EXPECT_EQ(journal::Without(sim.Journal(), kLooks), before);
     }
     EXPECT_TRUE(daemon.Says("no request frames")) << daemon.Err();
     // The processor's link and the API are as they were.

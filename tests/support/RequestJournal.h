@@ -44,6 +44,18 @@ inline std::vector<int> AfterIdleKeepAlives(std::vector<int> codes) {
     return codes;
 }
 
+// The journal without the requests of the codes `left` (what another
+// program sends with time rather than with the steps: a daemon's looks at
+// the processor while its link is idle).
+inline Journal Without(const Journal& frames, std::span<const int> left) {
+    Journal kept;
+    for (const Frame& f : frames) {
+        const int code = f.size() > kFrameCodeAt ? f[kFrameCodeAt] : -1;
+        if (std::find(left.begin(), left.end(), code) == left.end()) kept.push_back(f);
+    }
+    return kept;
+}
+
 // Lowercase hex, two digits a byte, no separators.
 std::string ToHex(std::span<const std::uint8_t> bytes);
 // Hex digits of either case, an even count and nothing else; nullopt otherwise.
