@@ -122,6 +122,8 @@ class WsClient {
     // within the limit.
     std::optional<Json> Next(const std::function<bool(const Json&)>& pred,
                              std::chrono::milliseconds limit = std::chrono::seconds(30));
+    // When the message Next gave last arrived (the reader took it).
+    std::chrono::steady_clock::time_point Arrival() const { return arrival_; }
     // Whether the server closed the stream.
     bool Closed();
 
@@ -134,6 +136,8 @@ class WsClient {
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::deque<Json> messages_;
+    std::deque<std::chrono::steady_clock::time_point> arrivals_;  // of messages_
+    std::chrono::steady_clock::time_point arrival_{};
     bool closed_ = false;
 };
 
