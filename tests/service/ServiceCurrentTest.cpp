@@ -100,8 +100,8 @@ class ServiceCurrent : public testing::Test {
         return Http(daemon.Port(), "PATCH", "/api/v1/devices/0/settings", body);
     }
     static std::string Get(const Daemon& daemon, const std::string& name) {
-        const Json doc = servicetest::Get(daemon.Port(), "/api/v1/devices/0/settings?name=" + name)
-                             .Doc();
+        const Json doc =
+            servicetest::Get(daemon.Port(), "/api/v1/devices/0/settings?name=" + name).Doc();
         return doc.contains("settings") ? doc["settings"].value(name, "") : "";
     }
 };
@@ -167,11 +167,9 @@ TEST_F(ServiceCurrent, AForwardedEditIsTheSameEventAndHistoryAsAPatchOfIt) {
     WsClient forwardedEvents(forwarded.Port(), "/api/v1/devices/0/events");
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.name);
-        const HttpReply r =
-            Patch(patched, Json{{e.name, e.value}}.dump());
+        const HttpReply r = Patch(patched, Json{{e.name, e.value}}.dump());
         ASSERT_EQ(r.status, 200) << r.body;
-        const auto f =
-            Ostrel(Forwarded(forwarded), {"set", std::string(e.name) + "=" + e.value});
+        const auto f = Ostrel(Forwarded(forwarded), {"set", std::string(e.name) + "=" + e.value});
         ASSERT_EQ(f.status, 0) << f.Describe();
         const auto a = patchedEvents.Next(IsSetting);
         const auto b = forwardedEvents.Next(IsSetting);
@@ -230,9 +228,8 @@ TEST_F(ServiceCurrent, AForwardedRecallIsReadBackOnceWithAnEventPerSettingThatDi
     Start(daemon);
     WsClient ws(daemon.Port(), "/api/v1/devices/0/events");
     ASSERT_TRUE(ws.Next([](const Json& m) { return m.value("type", "") == "hello"; }));
-    const auto [before, recalled] = sim.Device([](devsim::DeviceSim& d) {
-        return std::pair(d.image, d.presets[4].image);
-    });
+    const auto [before, recalled] =
+        sim.Device([](devsim::DeviceSim& d) { return std::pair(d.image, d.presets[4].image); });
     const std::set<std::string> differ = Differing(before, recalled);
     ASSERT_FALSE(differ.empty());
     const std::size_t mark = sim.Journal().size();
@@ -262,7 +259,8 @@ TEST_F(ServiceCurrent, AChangeAtTheProcessorsFrontReachesEveryClient) {
     std::vector<std::unique_ptr<WsClient>> clients;
     for (int k = 0; k < 3; ++k) {
         clients.push_back(std::make_unique<WsClient>(daemon.Port(), "/api/v1/devices/0/events"));
-        ASSERT_TRUE(clients.back()->Next([](const Json& m) { return m.value("type", "") == "hello"; }));
+        ASSERT_TRUE(
+            clients.back()->Next([](const Json& m) { return m.value("type", "") == "hello"; }));
     }
     const std::string was = Get(daemon, "out.2.gain");
     // A gain turned at the front panel: output 2 to -6 dB.
@@ -270,10 +268,14 @@ TEST_F(ServiceCurrent, AChangeAtTheProcessorsFrontReachesEveryClient) {
         unit::WriteU16(d.image, unit::RecordOffset(5) + unit::kOutGain, 220);
     });
     for (auto& ws : clients) {
-        const auto gain = ws->Next([](const Json& m) { return m.value("setting", "") == "out.2.gain"; });
+        const auto gain =
+            ws->Next([](const Json& m) { return m.value("setting", "") == "out.2.gain"; });
         ASSERT_TRUE(gain);
-        EXPECT_EQ(*gain, (Json{{"type", "setting"}, {"setting", "out.2.gain"}, {"value", "-6.0dB"},
-                               {"before", was}, {"source", "device"}}));
+        EXPECT_EQ(*gain, (Json{{"type", "setting"},
+                               {"setting", "out.2.gain"},
+                               {"value", "-6.0dB"},
+                               {"before", was},
+                               {"source", "device"}}));
     }
     EXPECT_EQ(Get(daemon, "out.2.gain"), "-6.0dB");
     // A preset recalled at the front: the preset, then what it brought.
@@ -286,7 +288,8 @@ TEST_F(ServiceCurrent, AChangeAtTheProcessorsFrontReachesEveryClient) {
         const auto preset = ws->Next([](const Json& m) { return m.value("type", "") == "preset"; });
         ASSERT_TRUE(preset);
         EXPECT_EQ((*preset)["preset"]["number"], 5);
-        const auto gain = ws->Next([](const Json& m) { return m.value("setting", "") == "in.C.gain"; });
+        const auto gain =
+            ws->Next([](const Json& m) { return m.value("setting", "") == "in.C.gain"; });
         ASSERT_TRUE(gain);
         EXPECT_EQ((*gain)["value"], "-5.0dB");
         EXPECT_EQ((*gain)["source"], "device");
@@ -297,7 +300,8 @@ TEST_F(ServiceCurrent, AChangeAtTheProcessorsFrontReachesEveryClient) {
     sim.Device([](devsim::DeviceSim& d) {
         unit::WriteU16(d.image, unit::RecordOffset(4) + unit::kOutGain, 200);
     });
-    ASSERT_TRUE(clients[0]->Next([](const Json& m) { return m.value("setting", "") == "out.1.gain"; }));
+    ASSERT_TRUE(
+        clients[0]->Next([](const Json& m) { return m.value("setting", "") == "out.1.gain"; }));
     EXPECT_EQ(servicetest::Get(daemon.Port(), "/api/v1/devices/0/history").Doc()["done"], 0);
 }
 
