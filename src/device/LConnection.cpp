@@ -288,6 +288,8 @@ LConnection::LConnection(LEventLoop& loop, platform::HidBackend* hidBackend, LFi
 LConnection::~LConnection() {
     CloseLink();
     links_.answerTaker = nullptr;
+    // The loop may outlive the connection: none of its timers fires for it.
+    for (const LEventLoop::TimerId timer : timers_) loop_.StopTimer(timer);
 }
 
 std::optional<std::string> LConnection::PrepareMedium(const LinkTarget& target,

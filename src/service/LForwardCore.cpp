@@ -50,17 +50,24 @@ void LProcessorCore::Forward(const BSTM& frame,
     // While clients' requests pass, the processor is not looked at: what
     // they change is read back once they pause.
     connection_.PauseLooks(kReadBackPause);
-    std::optional<BSTM> got;
-    std::optional<LCmd> reply;
-    bool over = false;
-    connection_.SendOwn(request, [&](const LLinkAnswer* a) {
-        over = true;
+    // Shared with the request's callback, which may come after this returns
+    // (the daemon ending meanwhile) or never.
+    struct Answered {
+        bool over = false;
+        std::optional<BSTM> frame;
+        std::optional<LCmd> reply;
+    };
+    const auto answered = std::make_shared<Answered>();
+    connection_.SendOwn(request, [answered](const LLinkAnswer* a) {
+        answered->over = true;
         if (a == nullptr) return;
-        got = a->frame;
-        reply = a->reply;
+        answered->frame = a->frame;
+        answered->reply = a->reply;
     });
-    loop_.RunUntil([&] { return over || !connection_.Online() || owner_.stopping_; },
+    loop_.RunUntil([&] { return answered->over || !connection_.Online() || owner_.stopping_; },
                    device::LEventLoop::Clock::now() + kForwardLimit);
+    const std::optional<BSTM> got = answered->frame;
+    const std::optional<LCmd> reply = answered->reply;
     if (!got) {
         answer(std::nullopt);
         return;
