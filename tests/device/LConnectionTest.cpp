@@ -69,7 +69,8 @@ class Rig : public device::LConnectionHost {
     void RunFor(std::chrono::milliseconds time) {
         loop.RunUntil([] { return false; }, Clock::now() + time);
     }
-    std::vector<Assignment> Assignments(std::initializer_list<std::pair<const char*, const char*>> a) {
+    std::vector<Assignment> Assignments(
+        std::initializer_list<std::pair<const char*, const char*>> a) {
         std::vector<Assignment> out;
         for (const auto& [name, value] : a) {
             std::string why;

@@ -28,13 +28,8 @@ using clitest::Sim;
 using namespace servicetest;
 using namespace std::chrono_literals;
 
-journal::Journal Since(const journal::Journal& all, std::size_t from) {
-    return journal::Journal(all.begin() + std::ptrdiff_t(std::min(from, all.size())), all.end());
-}
-
-int CodeOf(const journal::Frame& f) {
-    return f.size() > kFrameCodeAt ? f[kFrameCodeAt] : -1;
-}
+using journal::CodeOf;
+using journal::Since;
 
 int CountOf(const journal::Journal& frames, int code) {
     return int(std::count_if(frames.begin(), frames.end(),
@@ -66,6 +61,10 @@ std::vector<Json> Drain(WsClient& ws, const std::function<bool(const Json&)>& pr
 
 bool IsSetting(const Json& m) {
     return m.value("type", "") == "setting";
+}
+
+bool IsHello(const Json& m) {
+    return m.value("type", "") == "hello";
 }
 
 // A client of the forwarded port that sends one request and reads its answer.
@@ -222,12 +221,21 @@ std::set<std::string> Differing(unit::Image a, unit::Image b) {
     return names;
 }
 
-TEST_F(ServiceCurrent, AForwardedRecallIsReadBackOnceWithAnEventPerSettingThatDiffers) {
-    Sim sim(Medium::Net);
-    Daemon daemon({sim.Link()});
-    Start(daemon);
-    WsClient ws(daemon.Port(), "/api/v1/devices/0/events");
-    ASSERT_TRUE(ws.Next([](const Json& m) { return m.value("type", "") == "hello"; }));
+// One processor served as the daemon serves it by default, and a client of
+// its event stream past its hello.
+class ServiceHeld : public ServiceCurrent {
+  protected:
+    void SetUp() override {
+        Start(daemon);
+        ASSERT_TRUE(ws.Open());
+        ASSERT_TRUE(ws.Next(IsHello));
+    }
+    Sim sim{Medium::Net};
+    Daemon daemon{{sim.Link()}};
+    WsClient ws{daemon.Port(), "/api/v1/devices/0/events"};
+};
+
+TEST_F(ServiceHeld, AForwardedRecallIsReadBackOnceWithAnEventPerSettingThatDiffers) {
     const auto [before, recalled] =
         sim.Device([](devsim::DeviceSim& d) { return std::pair(d.image, d.presets[4].image); });
     const std::set<std::string> differ = Differing(before, recalled);
@@ -252,15 +260,11 @@ TEST_F(ServiceCurrent, AForwardedRecallIsReadBackOnceWithAnEventPerSettingThatDi
     EXPECT_EQ(Get(daemon, "in.C.gain"), "-5.0dB");
 }
 
-TEST_F(ServiceCurrent, AChangeAtTheProcessorsFrontReachesEveryClient) {
-    Sim sim(Medium::Net);
-    Daemon daemon({sim.Link()});
-    Start(daemon);
+TEST_F(ServiceHeld, AChangeAtTheProcessorsFrontReachesEveryClient) {
     std::vector<std::unique_ptr<WsClient>> clients;
     for (int k = 0; k < 3; ++k) {
         clients.push_back(std::make_unique<WsClient>(daemon.Port(), "/api/v1/devices/0/events"));
-        ASSERT_TRUE(
-            clients.back()->Next([](const Json& m) { return m.value("type", "") == "hello"; }));
+        ASSERT_TRUE(clients.back()->Next(IsHello));
     }
     const std::string was = Get(daemon, "out.2.gain");
     // A gain turned at the front panel: output 2 to -6 dB.
@@ -305,12 +309,7 @@ TEST_F(ServiceCurrent, AChangeAtTheProcessorsFrontReachesEveryClient) {
     EXPECT_EQ(servicetest::Get(daemon.Port(), "/api/v1/devices/0/history").Doc()["done"], 0);
 }
 
-TEST_F(ServiceCurrent, ARefusedEditIsAnsweredSoAndTheModelHoldsWhatWentThrough) {
-    Sim sim(Medium::Net);
-    Daemon daemon({sim.Link()});
-    Start(daemon);
-    WsClient ws(daemon.Port(), "/api/v1/devices/0/events");
-    ASSERT_TRUE(ws.Next([](const Json& m) { return m.value("type", "") == "hello"; }));
+TEST_F(ServiceHeld, ARefusedEditIsAnsweredSoAndTheModelHoldsWhatWentThrough) {
     const std::string was = Get(daemon, "out.4.gain");
     // The second gain of the edit is refused by the processor.
     sim.Device([](devsim::DeviceSim& d) {

@@ -22,14 +22,8 @@ using clitest::TempDir;
 using namespace servicetest;
 using namespace std::chrono_literals;
 
-// The requests a command sent: the part of the journal after `from`.
-journal::Journal Since(const journal::Journal& all, std::size_t from) {
-    return journal::Journal(all.begin() + std::ptrdiff_t(std::min(from, all.size())), all.end());
-}
-
-int CodeOf(const journal::Frame& f) {
-    return f.size() > kFrameCodeAt ? f[kFrameCodeAt] : -1;
-}
+using journal::CodeOf;
+using journal::Since;
 
 // A TCP connection from a chosen loopback address; -1 when it fails.
 int ConnectFrom(const char* from, std::uint16_t port) {
