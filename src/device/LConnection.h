@@ -217,8 +217,9 @@ class LConnection : public LSequenceHost,
     bool Busy() const { return depth_ > 0; }
 
     // ---- Requests of others (a forwarded client) ----
-    // Sends a request the sequences know nothing of, once the link is idle;
-    // `answered` gets its answer, or null when none comes (the link ended).
+    // Sends a request the sequences know nothing of, in turn with the rest
+    // (urgent: never merged); `answered` gets its answer before the
+    // sequences could see it, or null when none comes (the link ended).
     void SendOwn(const LCmd& request, std::function<void(const LLinkAnswer*)> answered);
     // The effect of a request that another program sent and the processor
     // acknowledged, as an edit of the owner (its announcements, the source
