@@ -1,7 +1,8 @@
 // What ostreld costs a control system, against the simulated device on
-// loopback TCP, the daemon connected: a PATCH of one setting beside `ostrel
-// set` of it (goal: at most 0.2x), the time from a PATCH's answer to its
-// event on the stream (goal: under 20 ms), GETs of a setting per second on
+// loopback TCP, the daemon connected: a PATCH of one setting beside a whole
+// `ostrel set` run of it (goal: at most 0.2x), the time from the processor's
+// acknowledgement of an edit to its event at each of 100 WebSocket clients
+// (goal: the 99th percentile under 20 ms), GETs of a setting per second on
 // one connection (goal: over 2,000), a GET while one peer holds 1,000
 // trickled requests and another 512 idle WebSockets (goal: within 100 ms,
 // the slowest of them) and the daemon's memory with 100 clients (50 watching
@@ -30,6 +31,7 @@
 #include "BenchChild.h"
 #include "BenchSim.h"
 #include "DaemonRig.h"
+#include "LCmd.h"
 #include "PeerSiege.h"
 
 namespace {
@@ -39,6 +41,8 @@ using namespace std::chrono_literals;
 using namespace servicetest;
 
 constexpr int kRuns = 15;
+constexpr int kWatchers = 100;
+constexpr int kEventRuns = 20;
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -174,8 +178,17 @@ int main(int argc, char** argv) {
                      "usage: bench_service --ostrel PATH [--gets-only] [--daemon-core N]\n");
         return 2;
     }
+    // The processor's acknowledgement of each gain edit: the simulator
+    // answers a request right after it has looked at it.
+    std::atomic<Clock::rep> gainTaken{0};
     bench::SimulatedUnit unit;
-    if (!unit.Start("bench_service")) return 1;
+    if (!unit.Start("bench_service", [&gainTaken](devsim::DeviceSim& d) {
+            d.beforeRequest = [&gainTaken](devsim::DeviceSim&, const BSTM& frame) {
+                if (frame.size() > kFrameCodeAt && frame[kFrameCodeAt] == mcs::Gain)
+                    gainTaken = Clock::now().time_since_epoch().count();
+            };
+        }))
+        return 1;
     // ostrel on a simulated unit of its own: the daemon holds the other's connection.
     bench::SimulatedUnit alone;
     if (!alone.Start("bench_service")) return 1;
@@ -194,8 +207,7 @@ int main(int argc, char** argv) {
     if (getsOnly) return MeasureGets(port, target, pid) ? 0 : 1;
 
     // A PATCH beside ostrel set of the same value, alternating.
-    std::vector<double> patch, set, toEvent;
-    WsClient ws(port, "/api/v1/devices/0/events");
+    std::vector<double> patch, set;
     for (int k = 0; k < kRuns; ++k) {
         const char* value = k % 2 ? "-6dB" : "-3dB";
         const auto start = Clock::now();
@@ -207,13 +219,6 @@ int main(int argc, char** argv) {
             return 1;
         }
         patch.push_back(Ms(answered - start));
-        const auto event =
-            ws.Next([](const Json& m) { return m.value("setting", "") == "out.2.gain"; }, 5s);
-        if (!event) {
-            std::fprintf(stderr, "bench_service: no event\n");
-            return 1;
-        }
-        toEvent.push_back(std::max(0.0, Ms(Clock::now() - answered)));
         auto child =
             bench::Spawn({ostrel, alone.NetOption(), "set", std::string("out.1.gain=") + value});
         const auto t0 = Clock::now();
@@ -225,15 +230,52 @@ int main(int argc, char** argv) {
         }
         set.push_back(Ms(Clock::now() - t0));
     }
-    const double p = bench::Median(patch), s = bench::Median(set), e = bench::Median(toEvent);
+    const double p = bench::Median(patch), s = bench::Median(set);
     std::printf(
-        "goal|a PATCH of one setting, beside ostrel set of it (%d runs each)|PATCH %.2f ms; "
-        "set %.1f ms|<= 0.2x set|%.3g\n",
+        "goal|a PATCH of one gain, beside a whole ostrel set run of it (%d runs each)|PATCH "
+        "%.2f ms; set %.1f ms|<= 0.2x set|%.3g\n",
         kRuns, p, s, p / s);
-    std::printf(
-        "goal|from a PATCH's answer to its event on the stream (median of %d)|%.2f ms|<= 20 "
-        "ms|%.3g\n",
-        kRuns, e, e);
+
+    // The event of each edit at every one of 100 clients, from the
+    // processor's acknowledgement.
+    {
+        std::vector<std::unique_ptr<WsClient>> watchers;
+        for (int k = 0; k < kWatchers; ++k) {
+            watchers.push_back(std::make_unique<WsClient>(port, "/api/v1/devices/0/events",
+                                                          std::vector<std::string>{"ostrel.v1"},
+                                                          std::nullopt, AddressOf(3, k)));
+            if (!watchers.back()->Next([](const Json& m) { return m.value("type", "") == "hello"; },
+                                       10s)) {
+                std::fprintf(stderr, "bench_service: a watcher got no hello\n");
+                return 1;
+            }
+        }
+        std::vector<double> delays;
+        for (int k = 0; k < kEventRuns; ++k) {
+            const char* value = k % 2 ? "-6dB" : "-3dB";
+            const HttpReply r =
+                Http(port, "PATCH", target, std::string(R"({"out.5.gain": ")") + value + "\"}");
+            if (r.status != 200) {
+                std::fprintf(stderr, "bench_service: PATCH: %d %s\n", r.status, r.body.c_str());
+                return 1;
+            }
+            const Clock::time_point acknowledged{Clock::duration(gainTaken.load())};
+            for (auto& w : watchers) {
+                if (!w->Next([](const Json& m) { return m.value("setting", "") == "out.5.gain"; },
+                             10s)) {
+                    std::fprintf(stderr, "bench_service: a watcher got no event\n");
+                    return 1;
+                }
+                delays.push_back(std::max(0.0, Ms(w->Arrival() - acknowledged)));
+            }
+        }
+        std::sort(delays.begin(), delays.end());
+        const double p99 = delays[std::min(delays.size() - 1, delays.size() * 99 / 100)];
+        std::printf(
+            "goal|an edit's event at each of %d WebSocket clients, from the processor's "
+            "acknowledgement (99th percentile of %zu)|%.2f ms; median %.2f ms|<= 20 ms|%.3g\n",
+            kWatchers, delays.size(), p99, bench::Median(delays), p99);
+    }
 
     if (!MeasureGets(port, target, pid)) return 1;
     if (!MeasureUnderSiege(port, target)) return 1;

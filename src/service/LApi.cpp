@@ -5,14 +5,13 @@
 #include <charconv>
 #include <optional>
 
+#include "LAssignments.h"
 #include "LChannelCurve.h"
 #include "LChannelEntry.h"
 #include "LChannelName.h"
-#include "LCliArgs.h"
-#include "LCliDevice.h"
-#include "LCliPeq.h"
-#include "LCliSettings.h"
 #include "LCmd.h"
+#include "LConnection.h"
+#include "LDeviceText.h"
 #include "LNameFit.h"
 #include "LPeqImport.h"
 #include "LQuietServices.h"
@@ -25,7 +24,7 @@ namespace ostrel::service {
 
 namespace {
 
-using cli::Assignment;
+using device::Assignment;
 
 ApiResult JsonResult(const Json& doc, unsigned status = 200) {
     ApiResult r;
@@ -63,9 +62,24 @@ ApiResult Offline(LProcessorCore& core) {
     return ErrorResult(503, "processor offline", detail);
 }
 
+// A client's edit, queued for the processor's thread; past the edits
+// waiting already (LProcessor::kMaxJobs) the client is told to come back
+// (503 with Retry-After) rather than kept waiting without end.
+void QueueEdit(const std::shared_ptr<LProcessor>& p, std::function<void(LProcessorCore&)> job,
+               const Answer& answer) {
+    switch (p->Job(std::move(job))) {
+        case LProcessor::Queued::Taken:
+            return;
+        case LProcessor::Queued::Full:
+            return answer(Busy(p->Name()));
+        case LProcessor::Queued::Ended:
+            return answer(Ended());
+    }
+}
+
 // A job whose sequence failed: the link is lost and will be looked for again.
 ApiResult Failed(LProcessorCore& core) {
-    cli::LCliDevice& d = core.Device();
+    device::LConnection& d = core.Connection();
     const std::string why = d.failure.empty() ? "the processor stopped answering" : d.failure;
     if (d.failed == FailureKind::Locked) return ErrorResult(409, "locked", why);
     if (d.failed == FailureKind::Refused) return ErrorResult(422, "refused", why);
@@ -97,9 +111,9 @@ Json CheckEach(std::vector<Assignment>& assignments, settings::LSettingEditor& e
 }
 
 // The values refused as values (their form, their range, a name given
-// twice): what needs no processor to judge, against the settings as last held.
-Json ValueRefusals(std::vector<Assignment>& assignments, LUnitControl& model) {
-    settings::LSettingEditor editor(model);
+// twice): what needs no processor to judge, against the settings as last
+// held, by the connection's one editor.
+Json ValueRefusals(std::vector<Assignment>& assignments, const settings::LSettingEditor& editor) {
     const std::vector<settings::Verdict> verdicts = editor.Check(assignments);
     Json names = Json::object();
     for (std::size_t k = 0; k < verdicts.size() && k < assignments.size(); ++k)
@@ -113,12 +127,14 @@ Json ValueRefusals(std::vector<Assignment>& assignments, LUnitControl& model) {
 // answered once acknowledged with what moved.
 void SendSettings(const std::shared_ptr<LProcessor>& p, std::vector<Assignment> assignments,
                   Json refused, Answer answer) {
-    if (!p->Job([assignments = std::move(assignments), refused = std::move(refused),
-                 answer](LProcessorCore& core) mutable {
+    QueueEdit(
+        p,
+        [assignments = std::move(assignments), refused = std::move(refused),
+         answer](LProcessorCore& core) mutable {
             if (!core.Online()) {
                 // A bad value is one whatever the processor's state: 422
                 // offline too; only what is good waits for the processor.
-                Json names = ValueRefusals(assignments, core.Device().Model());
+                Json names = ValueRefusals(assignments, core.Connection().Editor());
                 for (auto& [k, v] : refused.items()) names[k] = v;
                 return answer(names.empty()
                                   ? Offline(core)
@@ -126,10 +142,9 @@ void SendSettings(const std::shared_ptr<LProcessor>& p, std::vector<Assignment> 
                                                 "a setting or value is refused; nothing was sent",
                                                 Json{{"names", names}}));
             }
-            cli::LCliDevice& d = core.Device();
-            settings::LSettingEditor editor(d.Model());
-            editor.SetPanelLock((d.Sequences().lockMask & lockbits::PanelInForce) != 0,
-                                d.panelLockFlags);
+            device::LConnection& d = core.Connection();
+            // The connection's one editor, with the processor's panel lock.
+            settings::LSettingEditor& editor = d.Editor();
             // A lock in force answers for the whole edit, whatever else
             // is refused beside it.
             std::optional<std::string> locked;
@@ -140,17 +155,14 @@ void SendSettings(const std::shared_ptr<LProcessor>& p, std::vector<Assignment> 
                 return answer(ErrorResult(422, "bad value",
                                           "a setting or value is refused; nothing was sent",
                                           Json{{"names", names}}));
-            const settings::Snapshot before = editor.Take();
-            if (!cli::SendAssignments(assignments, d, editor, "api")) {
-                ApiResult failed = Failed(core);
-                return answer(std::move(failed));
-            }
-            core.Publish("api");
-            const std::vector<const settings::Setting*> moved =
-                cli::PrintedAfterSet(assignments, cli::MovedSince(before, d.Model(), "api"));
-            answer(JsonResult(Json{{"settings", SettingsOf(d.Model(), moved)}}));
-        }))
-        answer(Ended());
+            // Answered once the processor has acknowledged every request,
+            // with what it holds now; the events went out as it did.
+            if (!d.Apply(assignments, "api")) return answer(Failed(core));
+            answer(JsonResult(
+                Json{{"settings",
+                      SettingsOf(d.Model(), device::PrintedAfterSet(assignments, core.Moved()))}}));
+        },
+        answer);
 }
 
 void PatchSettings(const std::shared_ptr<LProcessor>& p, const std::string& body, Answer answer) {
@@ -168,7 +180,7 @@ void PatchSettings(const std::shared_ptr<LProcessor>& p, const std::string& body
             continue;
         }
         std::string why;
-        if (auto a = cli::NamedAssignment(name, value.get<std::string>(), "", why))
+        if (auto a = device::NamedAssignment(name, value.get<std::string>(), "", why))
             assignments.push_back(std::move(*a));
         else
             names[name] = Reason(why);
@@ -180,7 +192,7 @@ void PatchSettings(const std::shared_ptr<LProcessor>& p, const std::string& body
 
 void PutShow(const std::shared_ptr<LProcessor>& p, const std::string& body, Answer answer) {
     std::string why;
-    auto assignments = cli::ParseAssignmentText(body, "the body", why);
+    auto assignments = device::ParseAssignmentText(body, "the body", why);
     if (!assignments)
         return answer(ErrorResult(422, "bad value", why + "; nothing was sent",
                                   Json{{"names", Json::object()}}));
@@ -198,13 +210,14 @@ void GetSettings(const std::shared_ptr<LProcessor>& p, const std::string& query,
         std::string why;
         const auto some = settings::Match(pattern, why);
         if (some.empty())
-            return answer(ErrorResult(404, "unknown setting", cli::Quoted(pattern) + ": " + why));
+            return answer(
+                ErrorResult(404, "unknown setting", device::Quoted(pattern) + ": " + why));
         for (const settings::Setting* s : some)
             if (std::find(picked.begin(), picked.end(), s) == picked.end()) picked.push_back(s);
     }
     if (!p->Read([picked = std::move(picked), answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            answer(JsonResult(Json{{"settings", SettingsOf(core.Device().Model(), picked)}}));
+            answer(JsonResult(Json{{"settings", SettingsOf(core.Connection().Model(), picked)}}));
         }))
         answer(Ended());
 }
@@ -212,7 +225,7 @@ void GetSettings(const std::shared_ptr<LProcessor>& p, const std::string& query,
 void GetShow(const std::shared_ptr<LProcessor>& p, Answer answer) {
     if (!p->Read([answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            const LUnitControl& model = core.Device().Model();
+            const LUnitControl& model = core.Connection().Model();
             std::string text;
             // As `ostrel show` prints them, so that PUT show takes them back.
             for (const settings::Setting& s : settings::All())
@@ -225,38 +238,35 @@ void GetShow(const std::shared_ptr<LProcessor>& p, Answer answer) {
 void GetPresets(const std::shared_ptr<LProcessor>& p, Answer answer) {
     if (!p->Read([answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            const LUnitControl& model = core.Device().Model();
+            const LUnitControl& model = core.Connection().Model();
             Json list = Json::array();
             for (int n = 1; n <= 30; ++n)
                 list.push_back(Json{{"number", n},
                                     {"name", core.PresetName(n)},
                                     {"stored", model.IsPresetPresent(n - 1)}});
             answer(JsonResult(
-                Json{{"current", core.Device().Sequences().currentPreset}, {"presets", list}}));
+                Json{{"current", core.Connection().Sequences().currentPreset}, {"presets", list}}));
         }))
         answer(Ended());
 }
 
-bool PanelHolds(cli::LCliDevice& d, std::uint8_t bit) {
+bool PanelHolds(device::LConnection& d, std::uint8_t bit) {
     return (d.Sequences().lockMask & lockbits::PanelInForce) && (d.panelLockFlags[2] & bit);
 }
 
 void Recall(const std::shared_ptr<LProcessor>& p, int number, Answer answer) {
-    if (!p->Job([number, answer](LProcessorCore& core) {
+    QueueEdit(
+        p,
+        [number, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            cli::LCliDevice& d = core.Device();
+            device::LConnection& d = core.Connection();
             if (PanelHolds(d, lockbits::Recall))
                 return answer(
                     ErrorResult(409, "locked", "the processor's panel lock does not allow recall"));
-            const int reads = d.readsComplete;
-            d.Sequences().RecallPreset(number);
-            if (!d.Await([&d, reads] { return d.readsComplete > reads; }))
-                return answer(Failed(core));
-            core.AnnounceRecall();
-            core.Publish("device");
+            if (!d.Recall(number)) return answer(Failed(core));
             answer(JsonResult(Json{{"preset", core.PresetJson()}}));
-        }))
-        answer(Ended());
+        },
+        answer);
 }
 
 void Store(const std::shared_ptr<LProcessor>& p, int number, const std::string& body,
@@ -270,28 +280,60 @@ void Store(const std::shared_ptr<LProcessor>& p, int number, const std::string& 
         return answer(ErrorResult(422, "bad value", "the name is a text"));
     std::string why;
     const std::string name = doc["name"].get<std::string>();
-    auto bytes = cli::PresetNameBytes(name, why);
+    auto bytes = device::PresetNameBytes(name, why);
     if (!bytes) return answer(ErrorResult(422, "bad value", why));
     // Never cut: a name the processor cannot keep whole is refused, with the
     // limit told in characters of the name's own script.
     if (auto longer = NameTooLong(name, unit::kPresetNameSize, "a preset name"))
         return answer(ErrorResult(422, "bad value", *longer));
-    if (!p->Job([number, bytes = *bytes, answer](LProcessorCore& core) {
+    QueueEdit(
+        p,
+        [number, bytes = *bytes, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            cli::LCliDevice& d = core.Device();
+            device::LConnection& d = core.Connection();
             if (PanelHolds(d, lockbits::Store))
                 return answer(
                     ErrorResult(409, "locked", "the processor's panel lock does not allow store"));
-            d.storeComplete = false;
-            d.Sequences().StorePreset(number - 1, bytes);
-            if (!d.Await([&d] { return d.storeComplete; })) return answer(Failed(core));
-            // The recall list as the window's store dialog leaves it.
-            d.presetNames[std::size_t(number)] = bytes;
-            core.Publish("device");
+            if (!d.Store(number, bytes)) return answer(Failed(core));
             answer(JsonResult(
                 Json{{"preset", Json{{"number", number}, {"name", core.PresetName(number)}}}}));
+        },
+        answer);
+}
+
+void GetHistory(const std::shared_ptr<LProcessor>& p, Answer answer) {
+    if (!p->Read([answer](LProcessorCore& core) {
+            if (!core.Online()) return answer(Offline(core));
+            Json steps = Json::array();
+            for (const device::LHistory::Shown& step : core.History().Steps()) {
+                Json settings = Json::array();
+                for (const auto& s : step.settings)
+                    settings.push_back(
+                        Json{{"setting", s.name}, {"before", s.before}, {"after", s.after}});
+                steps.push_back(Json{{"caption", step.caption}, {"settings", settings}});
+            }
+            answer(JsonResult(Json{{"steps", steps}, {"done", core.History().Done()}}));
         }))
         answer(Ended());
+}
+
+// Undo or redo a step of the history, through the one editor.
+void Walk(const std::shared_ptr<LProcessor>& p, bool undo, Answer answer) {
+    QueueEdit(
+        p,
+        [undo, answer](LProcessorCore& core) {
+            if (!core.Online()) return answer(Offline(core));
+            bool nothing = false;
+            const bool done = undo ? core.History().Undo(nothing) : core.History().Redo(nothing);
+            if (nothing)
+                return answer(ErrorResult(
+                    409, undo ? "nothing to undo" : "nothing to redo",
+                    undo ? "no step of the history is done" : "no step of the history is undone"));
+            if (!done) return answer(Failed(core));
+            answer(JsonResult(
+                Json{{"settings", SettingsOf(core.Connection().Model(), core.Moved())}}));
+        },
+        answer);
 }
 
 void GetLevels(const std::shared_ptr<LProcessor>& p, Answer answer) {
@@ -310,7 +352,7 @@ void GetCurves(const std::shared_ptr<LProcessor>& p, int channel, Answer answer)
     if (!p->Read([channel, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
             const ChannelCurve curve =
-                ComputeChannelCurve(core.Device().Model(), core.Device(), channel);
+                ComputeChannelCurve(core.Connection().Model(), core.Connection(), channel);
             answer(JsonResult(Json{{"channel", ChannelName(channel)},
                                    {"freq", curve.freqHz},
                                    {"magnitude", curve.magnitudeDb},
@@ -322,7 +364,8 @@ void GetCurves(const std::shared_ptr<LProcessor>& p, int channel, Answer answer)
 void GetPeq(const std::shared_ptr<LProcessor>& p, int channel, Answer answer) {
     if (!p->Read([channel, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            answer(TextResult(ExportPeqText(core.Device().Model(), channel, ChannelName(channel))));
+            answer(TextResult(
+                ExportPeqText(core.Connection().Model(), channel, ChannelName(channel))));
         }))
         answer(Ended());
 }
@@ -353,9 +396,11 @@ void PutPeq(const std::shared_ptr<LProcessor>& p, int channel, const std::string
     PeqImportResult result = ImportPeqText(body, channel);
     if (!result.import) return answer(ErrorResult(422, "bad filter text", result.Message()));
     if (dryRun) return answer(JsonResult(ImportReport(*result.import, false)));
-    if (!p->Job([import = *result.import, answer](LProcessorCore& core) {
+    QueueEdit(
+        p,
+        [import = *result.import, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            cli::LCliDevice& d = core.Device();
+            device::LConnection& d = core.Connection();
             if (auto held = PeqPanelLockHolds(import, d.Sequences().lockMask, d.panelLockFlags[0],
                                               d.panelLockFlags[1]))
                 return answer(ErrorResult(409, "locked", held->Text()));
@@ -364,12 +409,12 @@ void PutPeq(const std::shared_ptr<LProcessor>& p, int channel, const std::string
                                     reason))
                 return answer(ErrorResult(422, "bad value", reason.Text()));
             std::string why;
-            if (!d.SendEdit([&](LUnitControl& m) { cli::ApplyPeqImport(m, import, false, why); }))
+            if (!d.Edit("api",
+                        [&](LUnitControl& m) { device::ApplyPeqImport(m, import, false, why); }))
                 return answer(Failed(core));
-            core.Publish("api");
             answer(JsonResult(ImportReport(import, true)));
-        }))
-        answer(Ended());
+        },
+        answer);
 }
 
 void DeviceRoutes(const std::shared_ptr<LProcessor>& p, const std::vector<std::string_view>& seg,
@@ -399,7 +444,7 @@ void DeviceRoutes(const std::shared_ptr<LProcessor>& p, const std::vector<std::s
     }
     if (what == "presets" && seg.size() == 5 && (seg[4] == "recall" || seg[4] == "store")) {
         const bool recall = seg[4] == "recall";
-        const auto n = cli::ParseNumber(seg[3], recall ? 0 : 1, 30);
+        const auto n = device::ParseNumber(seg[3], recall ? 0 : 1, 30);
         if (!n)
             return answer(ErrorResult(
                 404, "unknown preset",
@@ -407,6 +452,14 @@ void DeviceRoutes(const std::shared_ptr<LProcessor>& p, const std::vector<std::s
         if (m != "POST") return answer(MethodNotAllowed("POST"));
         if (recall) return Recall(p, *n, answer);
         return Store(p, *n, r.body, answer);
+    }
+    if (what == "history" && seg.size() == 3) {
+        if (m != "GET") return answer(MethodNotAllowed("GET"));
+        return GetHistory(p, answer);
+    }
+    if ((what == "undo" || what == "redo") && seg.size() == 3) {
+        if (m != "POST") return answer(MethodNotAllowed("POST"));
+        return Walk(p, what == "undo", answer);
     }
     if (what == "levels" && seg.size() == 3) {
         if (m != "GET") return answer(MethodNotAllowed("GET"));
@@ -498,7 +551,7 @@ bool TokenMatches(std::string_view given, std::string_view expected) {
 std::shared_ptr<LProcessor> FindProcessor(const ProcessorList& list, std::string_view dev) {
     for (const auto& p : list)
         if (p->Name() == dev) return p;
-    if (const auto n = cli::ParseNumber(dev, 0, 999); n && *n < static_cast<int>(list.size()))
+    if (const auto n = device::ParseNumber(dev, 0, 999); n && *n < static_cast<int>(list.size()))
         return list[std::size_t(*n)];
     return nullptr;
 }
@@ -565,10 +618,6 @@ void Route(const ProcessorList& processors, bool tokenSet, const ApiRequest& r, 
         if (!p)
             return answer(ErrorResult(404, "unknown processor",
                                       "no processor is called '" + std::string(seg[1]) + "'"));
-        // The edits wait in a bounded queue: past it, the client is told to
-        // come back rather than kept waiting without end.
-        if (r.method != "GET" && r.method != "HEAD" && p->JobsWaiting() >= LProcessor::kMaxJobs)
-            return answer(Busy(p->Name()));
         return DeviceRoutes(p, seg, r, std::move(answer));
     }
     answer(ErrorResult(404, "not found", "no such route: /api/v1" + r.path));

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "LBstm.h"
-#include "LCliArgs.h"
-#include "LCliFiles.h"
+#include "LDeviceFiles.h"
+#include "LDeviceText.h"
 #include "LPresetFile.h"
 #include "LRequestChecks.h"
 #include "LText.h"
@@ -36,7 +36,7 @@ bool HostPort(const std::string& what, const std::string& text, std::string& hos
     const auto colon = text.rfind(':');
     host = text.substr(0, colon);
     if (colon != std::string::npos) {
-        const auto n = cli::ParseNumber(std::string_view(text).substr(colon + 1), 0, 65535);
+        const auto n = device::ParseNumber(std::string_view(text).substr(colon + 1), 0, 65535);
         if (!n) {
             error = what + ": '" + text.substr(colon + 1) + "' is no port (0..65535)";
             return false;
@@ -70,7 +70,7 @@ bool ListenAddress(const std::string& text, std::string& host, std::uint16_t& po
         error = form;
         return false;
     }
-    const auto n = cli::ParseNumber(std::string_view(text).substr(close + 2), 0, 65535);
+    const auto n = device::ParseNumber(std::string_view(text).substr(close + 2), 0, 65535);
     if (!n) {
         error = "--listen: '" + text.substr(close + 2) + "' is no port (0..65535)";
         return false;
@@ -198,7 +198,7 @@ std::optional<DaemonOptions> ParseDaemonArguments(std::span<const std::string> a
             if (!v) return std::nullopt;
             ProcessorSpec* p = needLink();
             if (!p) return std::nullopt;
-            const auto n = cli::ParseNumber(*v, 1, 254);
+            const auto n = device::ParseNumber(*v, 1, 254);
             if (!n) {
                 error = "--id takes a device ID 1..254, not '" + *v + "'";
                 return std::nullopt;
@@ -259,7 +259,7 @@ std::optional<DaemonOptions> ParseDaemonArguments(std::span<const std::string> a
         } else if (a == "--connections-per-peer") {
             auto v = value();
             if (!v) return std::nullopt;
-            const auto n = cli::ParseNumber(*v, 1, 512);
+            const auto n = device::ParseNumber(*v, 1, 512);
             if (!n) {
                 error = "--connections-per-peer takes 1..512, not '" + *v + "'";
                 return std::nullopt;
@@ -269,6 +269,15 @@ std::optional<DaemonOptions> ParseDaemonArguments(std::span<const std::string> a
             auto v = value();
             if (!v) return std::nullopt;
             o.webDir = *v;
+        } else if (a == "--look-every") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            const auto n = device::ParseNumber(*v, 0, 1000);
+            if (!n) {
+                error = "--look-every takes milliseconds 0..1000 (0: no looks), not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.lookEveryMs = *n;
         } else {
             error = "unknown option '" + args[i] + "' (ostreld --help lists them)";
             return std::nullopt;
@@ -336,7 +345,7 @@ std::optional<std::vector<ProcessorSpec>> ParseDaemonConfig(const std::string& t
             p.link.kind = LinkKind::Usb;
             p.link.device = value;
         } else if (key == "id") {
-            const auto n = cli::ParseNumber(value, 1, 254);
+            const auto n = device::ParseNumber(value, 1, 254);
             if (!n) {
                 error = where + ": id takes a device ID 1..254";
                 return std::nullopt;
@@ -445,6 +454,9 @@ std::string DaemonHelp() {
            "  --no-forward          no forwarded port\n"
            "  --forward-allow LIST  the peers the forwarded port takes: addresses and\n"
            "                        ADDR/BITS networks, comma-separated (default: loopback)\n"
+           "  --look-every MS       while a link is idle, look at a part of its processor's\n"
+           "                        settings every MS ms, so that a change at its front shows\n"
+           "                        within a second (default 30; 0: no looks)\n"
            "  --help, --version\n";
 }
 

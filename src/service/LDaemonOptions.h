@@ -9,15 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "LCliDevice.h"
+#include "LConnection.h"
 
 namespace ostrel::service {
 
 struct ProcessorSpec {
     std::string name;  // how the API names it besides its index
-    cli::LinkTarget link;
+    device::LinkTarget link;
     int deviceId = 1;
     std::optional<std::string> passwordFile;  // a locked processor's password
+    // While the link is idle, a part of the processor's settings is looked at
+    // every this many ms (LConnection::KeepCurrent); 0: never.
+    int lookEveryMs = 30;
 };
 
 struct DaemonOptions {
@@ -41,6 +44,7 @@ struct DaemonOptions {
     std::vector<std::string> allowHosts;
     std::vector<std::string> allowOrigins;
     int connectionsPerPeer = 32;
+    int lookEveryMs = 30;  // --look-every: every processor's (ProcessorSpec)
     std::string configFile = "/etc/ostrel/ostreld.conf";
     bool configGiven = false;  // --config: the file must be there
     bool help = false;

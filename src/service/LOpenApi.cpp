@@ -58,6 +58,15 @@ constexpr const char* kDocument = R"json({
       "Settings": {"type": "object", "required": ["settings"], "properties": {"settings": {"type": "object", "additionalProperties": {"type": "string"}}}},
       "Level": {"type": "object", "required": ["channel", "db", "clip", "limit"], "properties": {"channel": {"type": "string"}, "db": {"type": "number"}, "clip": {"type": "boolean"}, "limit": {"type": "boolean"}}},
       "Levels": {"type": "object", "required": ["levels"], "properties": {"levels": {"type": "array", "items": {"$ref": "#/components/schemas/Level"}}}},
+      "History": {
+        "type": "object", "required": ["steps", "done"],
+        "properties": {
+          "steps": {"type": "array", "description": "oldest first", "items": {"type": "object", "required": ["caption", "settings"], "properties": {
+            "caption": {"type": "string", "description": "what the step is called, as the editor's Edit menu names it (Out 3 gain)"},
+            "settings": {"type": "array", "items": {"type": "object", "required": ["setting", "before", "after"], "properties": {"setting": {"type": "string"}, "before": {"type": "string"}, "after": {"type": "string"}}}}}}},
+          "done": {"type": "integer", "description": "the steps done; those after them are undone, for a redo"}
+        }
+      },
       "PresetAnswer": {"type": "object", "required": ["preset"], "properties": {"preset": {"$ref": "#/components/schemas/Preset"}}},
       "PeqReport": {
         "type": "object",
@@ -229,10 +238,45 @@ constexpr const char* kDocument = R"json({
         }
       }
     },
+    "/devices/{dev}/history": {
+      "parameters": [{"$ref": "#/components/parameters/dev"}],
+      "get": {
+        "summary": "The undo history: each edit a client made (a PATCH, a forwarded frame, an import) is a step; a read of what the processor changed itself (a recall, its front panel, a reconnect) starts it afresh",
+        "responses": {
+          "200": {"description": "the steps", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/History"}}}},
+          "401": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"},
+          "503": {"$ref": "#/components/responses/Error"}
+        }
+      }
+    },
+    "/devices/{dev}/undo": {
+      "parameters": [{"$ref": "#/components/parameters/dev"}],
+      "post": {
+        "summary": "Undo the last step done: its values before, sent as the editor's Undo sends them (source undo), all or nothing; answered once acknowledged",
+        "responses": {
+          "200": {"description": "every setting the undo moved, as now held", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Settings"}}}},
+          "401": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"},
+          "409": {"$ref": "#/components/responses/Error"}, "422": {"$ref": "#/components/responses/Error"},
+          "503": {"$ref": "#/components/responses/Error"}, "504": {"$ref": "#/components/responses/Error"}
+        }
+      }
+    },
+    "/devices/{dev}/redo": {
+      "parameters": [{"$ref": "#/components/parameters/dev"}],
+      "post": {
+        "summary": "Redo the first step undone: its values after, as the editor's Redo sends them",
+        "responses": {
+          "200": {"description": "every setting the redo moved, as now held", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Settings"}}}},
+          "401": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"},
+          "409": {"$ref": "#/components/responses/Error"}, "422": {"$ref": "#/components/responses/Error"},
+          "503": {"$ref": "#/components/responses/Error"}, "504": {"$ref": "#/components/responses/Error"}
+        }
+      }
+    },
     "/devices/{dev}/events": {
       "parameters": [{"$ref": "#/components/parameters/dev"}],
       "get": {
-        "summary": "The event stream, a WebSocket (subprotocols ostrel.v1 and bearer.TOKEN); an upgrade with an Origin of another site is refused (403). The server pings a silent client and closes one that stays silent 20 seconds; a message that is no UTF-8 text closes the stream (1007); when the processor is no longer served (a new configuration) the stream is closed with code 1001 and the reason. Server to client, one JSON object a text message: hello {device}, setting {setting, value, before, source: api|forward|device|daemon}, online {online, lastSeen}, preset {preset}, forward {event: left, peer, detail} (a client of the forwarded port went away in the middle of its requests), levels {levels} once asked. Client to server: {\"levels\": RATE}, 0..20 a second, 0 stops.",
+        "summary": "The event stream, a WebSocket (subprotocols ostrel.v1 and bearer.TOKEN); an upgrade with an Origin of another site is refused (403). The server pings a silent client and closes one that stays silent 20 seconds; a message that is no UTF-8 text closes the stream (1007); when the processor is no longer served (a new configuration) the stream is closed with code 1001 and the reason. Server to client, one JSON object a text message: hello {device}, setting {setting, value, before, source: api (a call), forward (a client of the forwarded port), undo (an undo or redo), device (what the processor changed itself: a recall, its front panel, a reconnect)}, each once the processor holds it, online {online, lastSeen}, preset {preset}, forward {event: left, peer, detail} (a client of the forwarded port went away in the middle of its requests), levels {levels} once asked. Client to server: {\"levels\": RATE}, 0..20 a second, 0 stops.",
         "responses": {
           "101": {"description": "switching protocols"},
           "400": {"$ref": "#/components/responses/Error"}, "401": {"$ref": "#/components/responses/Error"},

@@ -54,10 +54,13 @@ std::optional<std::vector<ProcessorSpec>> Processors(const DaemonOptions& o, std
     return specs;
 }
 
-ProcessorList StartProcessors(const std::vector<ProcessorSpec>& specs, platform::HidBackend* hid) {
+ProcessorList StartProcessors(std::vector<ProcessorSpec> specs, const DaemonOptions& options,
+                              platform::HidBackend* hid) {
     ProcessorList list;
-    for (std::size_t i = 0; i < specs.size(); ++i)
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        specs[i].lookEveryMs = options.lookEveryMs;
         list.push_back(std::make_shared<LProcessor>(static_cast<int>(i), specs[i], hid));
+    }
     for (auto& p : list) p->Start();
     return list;
 }
@@ -78,8 +81,9 @@ bool SameProcessor(const ProcessorSpec& a, const ProcessorSpec& b) {
 // A configuration read again: a processor it names as before stays as it is
 // (connected, its event streams open, at its new place in the list); the
 // others start. `gone` gets the processors it no longer names.
-ProcessorList KeepOrStart(const ProcessorList& old, const std::vector<ProcessorSpec>& specs,
-                          platform::HidBackend* hid, ProcessorList& gone) {
+ProcessorList KeepOrStart(const ProcessorList& old, std::vector<ProcessorSpec> specs,
+                          const DaemonOptions& options, platform::HidBackend* hid,
+                          ProcessorList& gone) {
     ProcessorList next;
     std::vector<bool> kept(old.size(), false);
     for (std::size_t i = 0; i < specs.size(); ++i) {
@@ -92,6 +96,7 @@ ProcessorList KeepOrStart(const ProcessorList& old, const std::vector<ProcessorS
         if (same) {
             same->SetIndex(static_cast<int>(i));
         } else {
+            specs[i].lookEveryMs = options.lookEveryMs;
             same = std::make_shared<LProcessor>(static_cast<int>(i), specs[i], hid);
             same->Start();
         }
@@ -202,7 +207,7 @@ int main(int argc, char** argv) {
         Say(*problem);
         return 1;
     }
-    http.SetProcessors(StartProcessors(*specs, hid.get()));
+    http.SetProcessors(StartProcessors(*specs, *options, hid.get()));
     // The first processor served is the one a forwarded client reaches.
     LForwarder forwarder(ioc, forward, [&http]() -> std::shared_ptr<LProcessor> {
         const auto list = http.Processors();
@@ -252,7 +257,7 @@ int main(int argc, char** argv) {
                 } else {
                     ProcessorList gone;
                     const auto old = http.Processors();
-                    http.SetProcessors(KeepOrStart(*old, *again, hid.get(), gone));
+                    http.SetProcessors(KeepOrStart(*old, *again, *options, hid.get(), gone));
                     Say("SIGHUP: read " + options->configFile +
                         " again: " + std::to_string(again->size()) + " processor(s), " +
                         std::to_string(old->size() - gone.size()) + " kept as they were");

@@ -393,6 +393,7 @@ WsClient::WsClient(std::uint16_t port, const std::string& target,
             }
             messages_.push_back(
                 Json::parse(beast::buffers_to_string(buffer.data()), nullptr, false));
+            arrivals_.push_back(Clock::now());
             buffer.consume(buffer.size());
             arrived_.notify_all();
         }
@@ -414,6 +415,8 @@ std::optional<Json> WsClient::Next(const std::function<bool(const Json&)>& pred,
         while (!messages_.empty()) {
             Json m = std::move(messages_.front());
             messages_.pop_front();
+            arrival_ = arrivals_.front();
+            arrivals_.pop_front();
             if (pred(m)) return m;
         }
         if (closed_) return std::nullopt;

@@ -22,11 +22,18 @@
 #include <utility>
 #include <vector>
 
+#include "LCmd.h"
+
 namespace servicetest {
 
 using Json = nlohmann::ordered_json;
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// What the daemon asks of a processor while its link is idle, to keep it
+// current (LConnection::KeepCurrent): a chunk of its image, its preset in
+// use. A journal of what a call sent is looked at without them.
+inline constexpr int kLooks[] = {mcs::NextChunk, mcs::PresetListStart};
 
 // The real ostreld, running until destroyed (SIGTERM then, and a wait).
 class Daemon {
@@ -162,6 +169,8 @@ class WsClient {
     // within the limit.
     std::optional<Json> Next(const std::function<bool(const Json&)>& pred,
                              std::chrono::milliseconds limit = std::chrono::seconds(30));
+    // When the message Next gave last arrived (the reader took it).
+    std::chrono::steady_clock::time_point Arrival() const { return arrival_; }
     // Whether the server closed the stream (within 30 s).
     bool Closed();
     // The code and reason of the server's close frame (0: none came).
@@ -177,6 +186,8 @@ class WsClient {
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::deque<Json> messages_;
+    std::deque<std::chrono::steady_clock::time_point> arrivals_;  // of messages_
+    std::chrono::steady_clock::time_point arrival_{};
     bool closed_ = false;
     int closeCode_ = 0;
     std::string closeReason_;

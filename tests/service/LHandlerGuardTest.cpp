@@ -26,12 +26,13 @@ TEST(HandlerGuard, AFailedHandlerIsAnswered500AndTheProcessorGoesOn) {
 
     // The job alone holds the answer, as a route's job does.
     std::promise<ApiResult> failed;
-    ASSERT_TRUE(processor->Job([answer = AnswerOnce([&](ApiResult r) {
-                                    failed.set_value(std::move(r));
-                                })](LProcessorCore&) {
+    ASSERT_EQ(processor->Job([answer = AnswerOnce([&](ApiResult r) {
+                                  failed.set_value(std::move(r));
+                              })](LProcessorCore&) {
         (void)answer;  // let go of unanswered
         throw std::runtime_error("a fault \xff in the handler");
-    }));
+    }),
+              LProcessor::Queued::Taken);
     auto result = failed.get_future();
     ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     const ApiResult r = result.get();

@@ -28,7 +28,7 @@ class ServiceApi : public testing::Test {
     // The call's status, and nothing sent to the processor meanwhile.
     void ExpectRefused(const std::string& method, const std::string& path, const std::string& body,
                        int status, const std::string& error = {}, const Headers& headers = {}) {
-        const auto before = sim.Journal();
+        const auto before = journal::Without(sim.Journal(), kLooks);
         const HttpReply r = Call(method, path, body, headers);
         EXPECT_EQ(r.status, status) << method << " " << path << " " << body << ": " << r.body;
         const Json doc = r.Doc();
@@ -38,7 +38,8 @@ class ServiceApi : public testing::Test {
             EXPECT_EQ(doc.value("error", ""), error) << r.body;
         }
         EXPECT_EQ(r.Header("content-type"), "application/json; charset=utf-8");
-        EXPECT_EQ(sim.Journal(), before) << method << " " << path << " sent something";
+        EXPECT_EQ(journal::Without(sim.Journal(), kLooks), before)
+            << method << " " << path << " sent something";
     }
 
     Sim sim{Medium::Net};
@@ -110,7 +111,7 @@ TEST_F(ServiceApi, BadEditsAreRefusedWithNothingSent) {
 }
 
 TEST_F(ServiceApi, LimitsRefuseBeforeAnythingIsRead) {
-    const auto before = sim.Journal();
+    const auto before = journal::Without(sim.Journal(), kLooks);
     // A body over 1 MiB is refused on its header alone.
     const HttpReply big = Raw(daemon.Port(),
                               "PATCH /api/v1/devices/0/settings HTTP/1.1\r\nHost: 127.0.0.1\r\n"
@@ -121,7 +122,7 @@ TEST_F(ServiceApi, LimitsRefuseBeforeAnythingIsRead) {
                                std::string(20000, 'a') + "\r\n\r\n");
     EXPECT_EQ(header.status, 431);
     EXPECT_EQ(Raw(daemon.Port(), "NOT HTTP AT ALL\r\n\r\n").status, 400);
-    EXPECT_EQ(sim.Journal(), before);
+    EXPECT_EQ(journal::Without(sim.Journal(), kLooks), before);
     // A body of exactly 1 MiB is read (and refused as JSON).
     ExpectRefused("PATCH", "/devices/0/settings", std::string(1 << 20, ' '), 400, "bad JSON");
 }
@@ -157,7 +158,7 @@ TEST_F(ServiceApi, APatchSendsWhatOstrelSetSends) {
     EXPECT_TRUE(settings.contains("in.B.peq.2.freq"));
     const auto after = sim.Journal();
     const journal::Journal sent(after.begin() + std::ptrdiff_t(before.size()), after.end());
-    EXPECT_EQ(journal::FirstDifference(expected, sent), std::nullopt);
+    EXPECT_EQ(journal::FirstDifference(expected, journal::Without(sent, kLooks)), std::nullopt);
     // And the processor holds it.
     EXPECT_EQ(Call("GET", "/devices/0/settings?name=out.3.gain").Doc()["settings"]["out.3.gain"],
               "-3.0dB");
@@ -230,12 +231,12 @@ TEST_F(ServiceApi, PeqExportsAndImportsFilterText) {
     ASSERT_EQ(text.status, 200);
     EXPECT_NE(text.body.find("Filter  9:"), std::string::npos);
     const std::string filter = "Filter  1: ON  PK   Fc   100 Hz  Gain  -4.0 dB  Q  2.00\n";
-    const auto before = sim.Journal();
+    const auto before = journal::Without(sim.Journal(), kLooks);
     const Headers filters{{"Content-Type", "text/x-ostrel-filters"}};
     const HttpReply dry = Call("PUT", "/devices/0/peq/out.3?dry_run=1", filter, filters);
     ASSERT_EQ(dry.status, 200) << dry.body;
     EXPECT_FALSE(dry.Doc()["sent"].get<bool>());
-    EXPECT_EQ(sim.Journal(), before);
+    EXPECT_EQ(journal::Without(sim.Journal(), kLooks), before);
     const HttpReply sent =
         Call("PUT", "/devices/0/peq/out.3", filter, {{"Content-Type", "application/octet-stream"}});
     ASSERT_EQ(sent.status, 200) << sent.body;

@@ -33,7 +33,7 @@ TEST(ServiceSafety, EveryCallCarriesTheToken) {
     ASSERT_TRUE(daemon.Started()) << daemon.Err();
     const Headers right{{"Authorization", std::string("Bearer ") + kToken}};
     ASSERT_TRUE(AwaitOnline(daemon.Port(), "0", true, right));
-    const auto before = sim.Journal();
+    const auto before = journal::Without(sim.Journal(), kLooks);
     for (const Headers& wrong :
          {Headers{}, Headers{{"Authorization", "Bearer Zq3_x9-kLm0PqRsTuV13"}},
           Headers{{"Authorization", std::string("Bearer ") + kToken + "x"}},
@@ -44,7 +44,7 @@ TEST(ServiceSafety, EveryCallCarriesTheToken) {
         EXPECT_EQ(r.Doc()["error"], "unauthorized");
         EXPECT_EQ(Get(daemon.Port(), "/api/v1/auth", wrong).status, 401);
     }
-    EXPECT_EQ(sim.Journal(), before);
+    EXPECT_EQ(journal::Without(sim.Journal(), kLooks), before);
     EXPECT_EQ(Get(daemon.Port(), "/api/v1/auth", right).Doc(), Json::parse(R"({"auth": true})"));
     EXPECT_EQ(Get(daemon.Port(), "/api/v1/devices", right).status, 200);
 
@@ -81,7 +81,7 @@ TEST(ServiceSafety, APanelLockInForceRefusesWithNothingSent) {
     ASSERT_TRUE(daemon.Started()) << daemon.Err();
     ASSERT_TRUE(AwaitOnline(daemon.Port(), "0", true));
     EXPECT_TRUE(Get(daemon.Port(), "/api/v1/devices/0").Doc()["lock"]["panel"].get<bool>());
-    const auto before = sim.Journal();
+    const auto before = journal::Without(sim.Journal(), kLooks);
     const HttpReply recall = Http(daemon.Port(), "POST", "/api/v1/devices/0/presets/2/recall");
     EXPECT_EQ(recall.status, 409) << recall.body;
     const HttpReply gain =
@@ -94,7 +94,7 @@ TEST(ServiceSafety, APanelLockInForceRefusesWithNothingSent) {
     EXPECT_EQ(mixed.status, 409) << mixed.body;
     EXPECT_NE(mixed.Doc()["detail"].get<std::string>().find("out.1.gain"), std::string::npos)
         << mixed.body;
-    EXPECT_EQ(sim.Journal(), before);
+    EXPECT_EQ(journal::Without(sim.Journal(), kLooks), before);
     EXPECT_EQ(daemon.Err().find("Uv3w"), std::string::npos);
     // What the lock leaves free goes.
     EXPECT_EQ(Http(daemon.Port(), "PATCH", "/api/v1/devices/0/settings", R"({"in.A.gain": "-3dB"})")

@@ -43,7 +43,7 @@ TEST(ServiceTrust, NoByteStopsTheService) {
     Daemon daemon({sim.Link()});
     ASSERT_TRUE(daemon.Started()) << daemon.Err();
     ASSERT_TRUE(AwaitOnline(daemon.Port(), "0", true));
-    const auto before = sim.Journal();
+    const auto before = journal::Without(sim.Journal(), kLooks);
     const std::string host = "Host: 127.0.0.1";
     const std::string json = "Content-Type: application/json";
     const std::string ff = "\xff";
@@ -111,7 +111,7 @@ TEST(ServiceTrust, NoByteStopsTheService) {
     EXPECT_EQ((std::uint8_t(closing->payload[0]) << 8) | std::uint8_t(closing->payload[1]), 1007);
 
     EXPECT_EQ(daemon.Wait(std::chrono::milliseconds(0)), -1) << daemon.Err();
-    EXPECT_EQ(sim.Journal(), before);
+    EXPECT_EQ(journal::Without(sim.Journal(), kLooks), before);
     // Served as before: an edit goes, and the stream left open hears it.
     ASSERT_EQ(Http(daemon.Port(), "PATCH", "/api/v1/devices/0/settings", R"({"out.1.mute": "on"})")
                   .status,
@@ -199,7 +199,7 @@ TEST_P(CrossSite, NothingFromAnotherSiteReachesTheProcessor) {
         {Request("PATCH", settings, {"Host: 127.0.0.1:" + port, auth}, R"({"out.1.mute": "on"})"),
          415},
     };
-    const auto before = sim.Journal();
+    const auto before = journal::Without(sim.Journal(), kLooks);
     for (const Case& c : cases) {
         const HttpReply r = Raw(daemon.Port(), c.request);
         EXPECT_EQ(r.status, c.status) << c.request << "\n-> " << r.body;
@@ -209,7 +209,7 @@ TEST_P(CrossSite, NothingFromAnotherSiteReachesTheProcessor) {
         EXPECT_EQ(Raw(daemon.Port(), Request("POST", recall, {"Host: 127.0.0.1:" + port})).status,
                   401);
     }
-    EXPECT_EQ(sim.Journal(), before);
+    EXPECT_EQ(journal::Without(sim.Journal(), kLooks), before);
     EXPECT_EQ(sim.Count(mcs::RecallPreset), 0);
     EXPECT_EQ(sim.Count(mcs::StorePreset), 0);
 
@@ -265,7 +265,7 @@ TEST(ServiceTrust, ANameIsNeverCutAndABadValueIsBadOffline) {
     ASSERT_TRUE(daemon.Started()) << daemon.Err();
     ASSERT_TRUE(AwaitOnline(daemon.Port(), "0", true));
     const std::string store = "/api/v1/devices/0/presets/4/store";
-    const auto before = sim.Journal();
+    const auto before = journal::Without(sim.Journal(), kLooks);
     struct Case {
         std::string name;
         std::string says;
@@ -279,7 +279,7 @@ TEST(ServiceTrust, ANameIsNeverCutAndABadValueIsBadOffline) {
         EXPECT_EQ(r.status, 422) << r.body;
         EXPECT_NE(r.Doc().value("detail", "").find(c.says), std::string::npos) << r.body;
     }
-    EXPECT_EQ(sim.Journal(), before);
+    EXPECT_EQ(journal::Without(sim.Journal(), kLooks), before);
     // What fits is kept whole.
     for (const std::string name : {"音乐会演出之夜", "Band night 202"}) {
         const HttpReply r = Http(daemon.Port(), "POST", store, Json{{"name", name}}.dump());

@@ -171,8 +171,10 @@ TEST_F(WebCrossSite, NothingReachesTheProcessorTokenOrNot) {
     clitest::WriteText(dir.Path("token"), std::string(kToken) + "\n");
     ::chmod(dir.Path("token").c_str(), 0600);
     Sim open(Medium::Net), tokened(Medium::Net);
-    webtest::ServiceProcess plain({open.Link()});
-    webtest::ServiceProcess guarded({tokened.Link(), "--token-file", dir.Path("token")});
+    // No looks at an idle processor: whatever reaches it is the page's.
+    webtest::ServiceProcess plain({open.Link(), "--look-every", "0"});
+    webtest::ServiceProcess guarded(
+        {tokened.Link(), "--token-file", dir.Path("token"), "--look-every", "0"});
     ASSERT_TRUE(plain.AwaitOnline("0")) << plain.Err();
     ASSERT_TRUE(guarded.AwaitOnline("0", kToken)) << guarded.Err();
     struct Case {
