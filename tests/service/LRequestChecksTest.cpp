@@ -186,12 +186,20 @@ TEST(RequestChecks, AChangeFromAnotherSitesPageIsRefused) {
         {"POST", false, "http://panel.example:8080", 0},
         {"POST", false, "", 403},
     };
-    for (const Call& c : calls) {
-        Request r = With(c.method, "/api/v1/devices/0/presets/3/recall", {{"Host", host}});
-        r.upgrade = c.upgrade;
-        r.fields.emplace_back("Origin", c.origin);
-        EXPECT_EQ(StatusOf(r, trust), c.status) << c.method << " " << c.origin;
-    }
+    // A recall, and the history's undo and redo, change the processor alike.
+    for (const char* target :
+         {"/api/v1/devices/0/presets/3/recall", "/api/v1/devices/0/undo", "/api/v1/devices/0/redo"})
+        for (const Call& c : calls) {
+            Request r = With(c.method, target, {{"Host", host}});
+            r.upgrade = c.upgrade;
+            r.fields.emplace_back("Origin", c.origin);
+            EXPECT_EQ(StatusOf(r, trust), c.status) << c.method << " " << target << " " << c.origin;
+        }
+    // The history is read from anywhere, as a GET.
+    EXPECT_EQ(StatusOf(With("GET", "/api/v1/devices/0/history",
+                            {{"Host", host}, {"Origin", "http://evil.example"}}),
+                       trust),
+              0u);
     // No Origin: curl, a control system; two: no request.
     EXPECT_EQ(StatusOf(With("POST", "/api/v1/devices/0/presets/3/recall", {{"Host", host}})), 0u);
     EXPECT_EQ(StatusOf(With("POST", "/api/v1/devices/0/presets/3/recall",
@@ -206,6 +214,8 @@ TEST(RequestChecks, ABodyComesWithATypeNoFormSends) {
     const std::string show = "/devices/0/show";
     const std::string peq = "/devices/0/peq/out.3";
     const std::string recall = "/devices/0/presets/3/recall";
+    const std::string undo = "/devices/0/undo";
+    const std::string redo = "/devices/0/redo";
     struct Case {
         std::string path;
         std::optional<std::string> type;
@@ -235,6 +245,11 @@ TEST(RequestChecks, ABodyComesWithATypeNoFormSends) {
         {recall, "text/plain", 0, false},  // a form with no field
         {recall, "application/x-www-form-urlencoded", 0, false},
         {recall, std::nullopt, 1, false},
+        {undo, std::nullopt, 0, true},
+        {undo, "application/json", 0, true},
+        {undo, "text/plain", 0, false},
+        {redo, "multipart/form-data; boundary=x", 0, false},
+        {redo, std::nullopt, 1, false},
     };
     for (const Case& c : cases) {
         const auto refused = CheckContentType(

@@ -146,6 +146,10 @@ TEST_P(CrossSite, NothingFromAnotherSiteReachesTheProcessor) {
     const std::string recall = "/api/v1/devices/0/presets/3/recall";
     const std::string store = "/api/v1/devices/0/presets/4/store";
     const std::string settings = "/api/v1/devices/0/settings";
+    const std::string undo = "/api/v1/devices/0/undo";
+    const std::string redo = "/api/v1/devices/0/redo";
+    // An edit of a client's own, for another site to try to undo.
+    ASSERT_EQ(Http(daemon.Port(), "PATCH", settings, R"({"out.1.mute": "on"})", right).status, 200);
     const std::string upgrade =
         "Upgrade: websocket\r\nConnection: Upgrade\r\n"
         "Sec-WebSocket-Version: 13\r\n"
@@ -198,6 +202,17 @@ TEST_P(CrossSite, NothingFromAnotherSiteReachesTheProcessor) {
          415},
         {Request("PATCH", settings, {"Host: 127.0.0.1:" + port, auth}, R"({"out.1.mute": "on"})"),
          415},
+        // Undo and redo change the processor as an edit does.
+        {Request("POST", undo, {"Host: evil.example:" + port, auth}), 421},
+        {Request("POST", undo, {"Host: 127.0.0.1:" + port, auth, "Origin: http://evil.example"}),
+         403},
+        {Request("POST", redo, {"Host: 127.0.0.1:" + port, auth, "Origin: null"}), 403},
+        {Request("POST", undo, {"Host: 127.0.0.1:" + port, auth, "Content-Type: text/plain"}, "x"),
+         415},
+        {Request(
+             "POST", redo,
+             {"Host: 127.0.0.1:" + port, auth, "Content-Type: application/x-www-form-urlencoded"}),
+         415},
     };
     const auto before = journal::Without(sim.Journal(), kLooks);
     for (const Case& c : cases) {
@@ -219,6 +234,12 @@ TEST_P(CrossSite, NothingFromAnotherSiteReachesTheProcessor) {
             Raw(daemon.Port(), Request("GET", "/api/v1/devices/0", {"Host: " + h, auth})).status,
             200)
             << h;
+    // The own page's undo goes (before the recall, which starts the history
+    // afresh): the edit made first is undone.
+    const HttpReply undone = Raw(
+        daemon.Port(), Request("POST", undo, {"Host: 127.0.0.1:" + port, auth, "Origin: " + own}));
+    EXPECT_EQ(undone.status, 200) << undone.body;
+    EXPECT_NE(undone.body.find(R"("out.1.mute":"off")"), std::string::npos) << undone.body;
     const HttpReply page =
         Raw(daemon.Port(),
             Request("POST", recall, {"Host: 127.0.0.1:" + port, auth, "Origin: " + own}));
