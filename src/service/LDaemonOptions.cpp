@@ -448,15 +448,15 @@ std::string DaemonHelp() {
            "                        comma-separated); changes from any other page are refused\n"
            "  --connections-per-peer N\n"
            "                        connections one address may hold (1..512, default 32)\n"
+           "  --look-every MS       while a link is idle, look at a part of its processor's\n"
+           "                        settings every MS ms, so that a change at its front shows\n"
+           "                        within a second (default 30; 0: no looks)\n"
            "  --web DIR             the web remote's files (default /usr/share/ostrel/web)\n"
            "  --forward ADDR:PORT   where the first processor's own protocol is forwarded, for\n"
            "                        the editor and ostrel --net (default 127.0.0.1:9761)\n"
            "  --no-forward          no forwarded port\n"
            "  --forward-allow LIST  the peers the forwarded port takes: addresses and\n"
            "                        ADDR/BITS networks, comma-separated (default: loopback)\n"
-           "  --look-every MS       while a link is idle, look at a part of its processor's\n"
-           "                        settings every MS ms, so that a change at its front shows\n"
-           "                        within a second (default 30; 0: no looks)\n"
            "  --help, --version\n";
 }
 
