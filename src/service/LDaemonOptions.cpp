@@ -155,6 +155,14 @@ std::optional<DaemonOptions> ParseDaemonArguments(std::span<const std::string> a
             }
             return args[++i];
         };
+        // The option's value, a number lo..hi (`takes` says so in the error).
+        auto number = [&](int lo, int hi, const std::string& takes) -> std::optional<int> {
+            auto v = value();
+            if (!v) return std::nullopt;
+            const auto n = device::ParseNumber(*v, lo, hi);
+            if (!n) error = a + " takes " + takes + ", not '" + *v + "'";
+            return n;
+        };
         auto needLink = [&]() -> ProcessorSpec* {
             if (o.processors.empty()) {
                 error = a + " belongs to a link: give --net, --serial or --usb before it";
@@ -257,27 +265,17 @@ std::optional<DaemonOptions> ParseDaemonArguments(std::span<const std::string> a
                 if (std::find(into.begin(), into.end(), item) == into.end())
                     into.push_back(std::move(item));
         } else if (a == "--connections-per-peer") {
-            auto v = value();
-            if (!v) return std::nullopt;
-            const auto n = device::ParseNumber(*v, 1, 512);
-            if (!n) {
-                error = "--connections-per-peer takes 1..512, not '" + *v + "'";
-                return std::nullopt;
-            }
+            const auto n = number(1, 512, "1..512");
+            if (!n) return std::nullopt;
             o.connectionsPerPeer = *n;
+        } else if (a == "--look-every") {
+            const auto n = number(0, 1000, "milliseconds 0..1000 (0: no looks)");
+            if (!n) return std::nullopt;
+            o.lookEveryMs = *n;
         } else if (a == "--web") {
             auto v = value();
             if (!v) return std::nullopt;
             o.webDir = *v;
-        } else if (a == "--look-every") {
-            auto v = value();
-            if (!v) return std::nullopt;
-            const auto n = device::ParseNumber(*v, 0, 1000);
-            if (!n) {
-                error = "--look-every takes milliseconds 0..1000 (0: no looks), not '" + *v + "'";
-                return std::nullopt;
-            }
-            o.lookEveryMs = *n;
         } else {
             error = "unknown option '" + args[i] + "' (ostreld --help lists them)";
             return std::nullopt;

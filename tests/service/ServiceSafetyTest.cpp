@@ -113,6 +113,9 @@ TEST(ServiceSafety, RefusesToStartUnsafely) {
         {{"--net", "127.0.0.1", "--token-file", dir.Path("absent")}, "cannot read"},
         {{"--net", "127.0.0.1", "--frobnicate"}, "unknown option"},
         {{"--id", "3"}, "--id belongs to a link"},
+        {{"--net", "127.0.0.1", "--look-every", "2000"}, "--look-every takes milliseconds 0..1000"},
+        {{"--net", "127.0.0.1", "--connections-per-peer", "0"},
+         "--connections-per-peer takes 1..512, not '0'"},
         {{"--config", dir.Path("absent.conf")}, "cannot read"},
     };
     for (const Case& c : cases) {
