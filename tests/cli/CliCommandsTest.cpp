@@ -114,7 +114,9 @@ TEST(CliStore, TheNameKeeps14BytesOfItsCodePageALongerOneIsRefused) {
          "a\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87"},
         // Never cut without a word: one byte too many is refused, the limit
         // told in characters of the name's script.
-        {"C.UTF-8", "B\xc3\xbchne links und rechts", {},
+        {"C.UTF-8",
+         "B\xc3\xbchne links und rechts",
+         {},
          "a preset name holds at most 14 characters, and this one has 22"},
         {"zh_CN.UTF-8",
          "a\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87"
