@@ -12,7 +12,6 @@
 #include "LCmd.h"
 #include "LConnection.h"
 #include "LDeviceText.h"
-#include "LNameFit.h"
 #include "LPeqImport.h"
 #include "LQuietServices.h"
 #include "LRequestChecks.h"
@@ -280,12 +279,10 @@ void Store(const std::shared_ptr<LProcessor>& p, int number, const std::string& 
         return answer(ErrorResult(422, "bad value", "the name is a text"));
     std::string why;
     const std::string name = doc["name"].get<std::string>();
-    auto bytes = device::PresetNameBytes(name, why);
-    if (!bytes) return answer(ErrorResult(422, "bad value", why));
     // Never cut: a name the processor cannot keep whole is refused, with the
     // limit told in characters of the name's own script.
-    if (auto longer = NameTooLong(name, unit::kPresetNameSize, "a preset name"))
-        return answer(ErrorResult(422, "bad value", *longer));
+    auto bytes = device::PresetNameBytes(name, why);
+    if (!bytes) return answer(ErrorResult(422, "bad value", why));
     QueueEdit(
         p,
         [number, bytes = *bytes, answer](LProcessorCore& core) {
