@@ -12,6 +12,8 @@
 #include "LCliPeq.h"
 #include "LCliSettings.h"
 #include "LCmd.h"
+#include "LOwnerApi.h"
+#include "LPageAccess.h"
 #include "LPeqImport.h"
 #include "LQuietServices.h"
 #include "LSettingTable.h"
@@ -22,27 +24,6 @@ namespace ostrel::service {
 namespace {
 
 using cli::Assignment;
-
-std::vector<std::string_view> Segments(std::string_view path) {
-    std::vector<std::string_view> out;
-    while (!path.empty()) {
-        if (path.front() == '/') {
-            path.remove_prefix(1);
-            continue;
-        }
-        const auto slash = std::min(path.find('/'), path.size());
-        out.push_back(path.substr(0, slash));
-        path.remove_prefix(slash);
-    }
-    return out;
-}
-
-ApiResult JsonResult(const Json& doc, unsigned status = 200) {
-    ApiResult r;
-    r.status = status;
-    r.body = doc.dump();
-    return r;
-}
 
 ApiResult TextResult(std::string text) {
     ApiResult r;
@@ -106,9 +87,9 @@ Json CheckEach(std::vector<Assignment>& assignments, settings::LSettingEditor& e
 // PATCH and PUT show: checked whole, sent as `ostrel set` sends them,
 // answered once acknowledged with what moved.
 void SendSettings(const std::shared_ptr<LProcessor>& p, std::vector<Assignment> assignments,
-                  Json refused, Answer answer) {
+                  Json refused, EditGuard guard, Answer answer) {
     if (!p->Job([assignments = std::move(assignments), refused = std::move(refused),
-                 answer](LProcessorCore& core) mutable {
+                 guard = std::move(guard), answer](LProcessorCore& core) mutable {
             if (!core.Online())
                 return answer(refused.empty()
                                   ? Offline(core)
@@ -129,6 +110,9 @@ void SendSettings(const std::shared_ptr<LProcessor>& p, std::vector<Assignment> 
                 return answer(ErrorResult(422, "bad value",
                                           "a setting or value is refused; nothing was sent",
                                           Json{{"names", names}}));
+            if (guard)
+                if (auto refusal = guard(d.Model(), assignments))
+                    return answer(std::move(*refusal));
             const settings::Snapshot before = editor.Take();
             if (!cli::SendAssignments(assignments, d, editor, "api")) {
                 ApiResult failed = Failed(core);
@@ -142,7 +126,8 @@ void SendSettings(const std::shared_ptr<LProcessor>& p, std::vector<Assignment> 
         answer(Ended());
 }
 
-void PatchSettings(const std::shared_ptr<LProcessor>& p, const std::string& body, Answer answer) {
+void PatchSettings(const std::shared_ptr<LProcessor>& p, const std::string& body, EditGuard guard,
+                   Answer answer) {
     const Json doc = Json::parse(body, nullptr, false);
     if (doc.is_discarded())
         return answer(ErrorResult(400, "bad JSON", "the body is no JSON document"));
@@ -164,7 +149,7 @@ void PatchSettings(const std::shared_ptr<LProcessor>& p, const std::string& body
     }
     // The names and forms refused now; the values are judged against the
     // live image, with the rest, before anything is sent.
-    SendSettings(p, std::move(assignments), std::move(names), std::move(answer));
+    SendSettings(p, std::move(assignments), std::move(names), std::move(guard), std::move(answer));
 }
 
 void PutShow(const std::shared_ptr<LProcessor>& p, const std::string& body, Answer answer) {
@@ -173,7 +158,7 @@ void PutShow(const std::shared_ptr<LProcessor>& p, const std::string& body, Answ
     if (!assignments)
         return answer(ErrorResult(422, "bad value", why + "; nothing was sent",
                                   Json{{"names", Json::object()}}));
-    SendSettings(p, std::move(*assignments), Json::object(), std::move(answer));
+    SendSettings(p, std::move(*assignments), Json::object(), nullptr, std::move(answer));
 }
 
 void GetSettings(const std::shared_ptr<LProcessor>& p, const std::string& query, Answer answer) {
@@ -225,15 +210,11 @@ void GetPresets(const std::shared_ptr<LProcessor>& p, Answer answer) {
         answer(Ended());
 }
 
-bool PanelHolds(cli::LCliDevice& d, std::uint8_t bit) {
-    return (d.Sequences().lockMask & lockbits::PanelInForce) && (d.panelLockFlags[2] & bit);
-}
-
 void Recall(const std::shared_ptr<LProcessor>& p, int number, Answer answer) {
     if (!p->Job([number, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
             cli::LCliDevice& d = core.Device();
-            if (PanelHolds(d, lockbits::Recall))
+            if (PanelLockHoldsPresets(d, lockbits::Recall))
                 return answer(
                     ErrorResult(409, "locked", "the processor's panel lock does not allow recall"));
             const int reads = d.readsComplete;
@@ -262,7 +243,7 @@ void Store(const std::shared_ptr<LProcessor>& p, int number, const std::string& 
     if (!p->Job([number, bytes = *bytes, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
             cli::LCliDevice& d = core.Device();
-            if (PanelHolds(d, lockbits::Store))
+            if (PanelLockHoldsPresets(d, lockbits::Store))
                 return answer(
                     ErrorResult(409, "locked", "the processor's panel lock does not allow store"));
             d.storeComplete = false;
@@ -368,7 +349,7 @@ void DeviceRoutes(const std::shared_ptr<LProcessor>& p, const std::vector<std::s
     }
     if (what == "settings" && seg.size() == 3) {
         if (m == "GET") return GetSettings(p, r.query, answer);
-        if (m == "PATCH") return PatchSettings(p, r.body, answer);
+        if (m == "PATCH") return PatchSettings(p, r.body, r.guard, answer);
         return answer(MethodNotAllowed("GET, PATCH"));
     }
     if (what == "show" && seg.size() == 3) {
@@ -441,6 +422,27 @@ bool Decode(std::string_view in, std::string& out) {
 
 }  // namespace
 
+std::vector<std::string_view> PathSegments(std::string_view path) {
+    std::vector<std::string_view> out;
+    while (!path.empty()) {
+        if (path.front() == '/') {
+            path.remove_prefix(1);
+            continue;
+        }
+        const auto slash = std::min(path.find('/'), path.size());
+        out.push_back(path.substr(0, slash));
+        path.remove_prefix(slash);
+    }
+    return out;
+}
+
+ApiResult JsonResult(const Json& doc, unsigned status) {
+    ApiResult r;
+    r.status = status;
+    r.body = doc.dump();
+    return r;
+}
+
 ApiResult ErrorResult(unsigned status, std::string_view error, std::string_view detail,
                       Json extra) {
     Json doc{{"error", error}, {"detail", detail}};
@@ -486,8 +488,10 @@ bool QueryValues(std::string_view query, std::string_view key, std::vector<std::
     return true;
 }
 
-void HandleApi(const ProcessorList& processors, bool tokenSet, const ApiRequest& r, Answer answer) {
-    const auto seg = Segments(r.path);
+void HandleApi(const ProcessorList& processors, bool tokenSet, const Caller& caller,
+               const ApiRequest& r, Answer answer) {
+    if (caller.Owner()) return HandleOwnerApi(processors, caller, r, std::move(answer));
+    const auto seg = PathSegments(r.path);
     if (seg.size() == 1 && seg[0] == "auth") {
         if (r.method != "GET") return answer(MethodNotAllowed("GET"));
         return answer(JsonResult(Json{{"auth", tokenSet}}));

@@ -6,23 +6,23 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "LOwnerProfile.h"
 #include "LProcessor.h"
+
+class LUnitControl;
+namespace ostrel::settings {
+struct Assignment;
+}
 
 namespace ostrel::service {
 
 inline constexpr const char* kJsonType = "application/json; charset=utf-8";
 inline constexpr const char* kTextType = "text/plain; charset=utf-8";
-
-struct ApiRequest {
-    std::string method;  // "GET", "PATCH", ...
-    std::string path;    // below /api/v1, from its '/': "/devices/0/settings"
-    std::string query;   // after '?', raw
-    std::string body;
-};
 
 struct ApiResult {
     unsigned status = 200;
@@ -31,8 +31,28 @@ struct ApiResult {
     std::string allow;  // a 405's Allow header
 };
 
+// A last look at an edit's assignments once they are judged, on the
+// processor's thread with the live model, before anything is sent: an
+// answer refuses them whole (the owner's limits, LOwnerApi.h).
+using EditGuard = std::function<std::optional<ApiResult>(
+    LUnitControl& live, std::vector<settings::Assignment>& assignments)>;
+
+struct ApiRequest {
+    std::string method;  // "GET", "PATCH", ...
+    std::string path;    // below /api/v1, from its '/': "/devices/0/settings"
+    std::string query;   // after '?', raw
+    std::string body;
+    EditGuard guard;  // none: the installer's edit
+};
+
 using Answer = std::function<void(ApiResult)>;
 using ProcessorList = std::vector<std::shared_ptr<LProcessor>>;
+
+// A JSON answer.
+ApiResult JsonResult(const Json& doc, unsigned status = 200);
+
+// The parts of a path between its slashes.
+std::vector<std::string_view> PathSegments(std::string_view path);
 
 // {"error": ..., "detail": ...} with the status, and more members.
 ApiResult ErrorResult(unsigned status, std::string_view error, std::string_view detail,
@@ -49,9 +69,10 @@ std::shared_ptr<LProcessor> FindProcessor(const ProcessorList& list, std::string
 bool QueryValues(std::string_view query, std::string_view key, std::vector<std::string>& out);
 
 // Answers every route but the event stream's upgrade (the server takes that).
-// `tokenSet`: the daemon has a token (the caller has checked it already).
-void HandleApi(const ProcessorList& processors, bool tokenSet, const ApiRequest& request,
-               Answer answer);
+// `tokenSet`: the daemon has a token (the caller has checked it already);
+// an owner's call is held to the owner's profile (LOwnerApi.h).
+void HandleApi(const ProcessorList& processors, bool tokenSet, const Caller& caller,
+               const ApiRequest& request, Answer answer);
 
 // The OpenAPI 3 document of the API.
 const std::string& OpenApiDocument();

@@ -1,9 +1,5 @@
 #include "LHttpServer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
@@ -11,9 +7,10 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <deque>
-#include <filesystem>
 
 #include "LListen.h"
+#include "LOwnerApi.h"
+#include "LStaticFiles.h"
 
 namespace ostrel::service {
 
@@ -26,26 +23,10 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr const char* kApiPrefix = "/api/v1";
-constexpr std::size_t kStaticFileMax = 16 << 20;
 constexpr std::size_t kWsMessageMax = 4096;  // what a client sends: {"levels": N}
 constexpr const char* kContentSecurity =
     "default-src 'self'; connect-src 'self'; img-src 'self' data:; style-src 'self'; "
     "script-src 'self'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'";
-
-std::string MimeType(const std::string& path) {
-    const auto dot = path.rfind('.');
-    const std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
-    if (ext == "html" || ext == "htm") return "text/html; charset=utf-8";
-    if (ext == "js" || ext == "mjs") return "text/javascript; charset=utf-8";
-    if (ext == "css") return "text/css; charset=utf-8";
-    if (ext == "json") return "application/json; charset=utf-8";
-    if (ext == "svg") return "image/svg+xml";
-    if (ext == "png") return "image/png";
-    if (ext == "ico") return "image/x-icon";
-    if (ext == "woff2") return "font/woff2";
-    if (ext == "txt") return "text/plain; charset=utf-8";
-    return "application/octet-stream";
-}
 
 // The subprotocols a WebSocket upgrade offers, in order.
 std::vector<std::string> OfferedProtocols(const http::request<http::string_body>& req) {
@@ -79,8 +60,12 @@ std::string GivenToken(const http::request<http::string_body>& req, bool upgrade
 
 class WsSession : public LEventSink, public std::enable_shared_from_this<WsSession> {
   public:
-    WsSession(tcp::socket&& socket, LHttpServer& server, std::shared_ptr<LProcessor> processor)
-        : ws_(std::move(socket)), server_(server), processor_(std::move(processor)) {
+    WsSession(tcp::socket&& socket, LHttpServer& server, std::shared_ptr<LProcessor> processor,
+              std::shared_ptr<const OwnerProfile> owner)
+        : ws_(std::move(socket)),
+          server_(server),
+          processor_(std::move(processor)),
+          owner_(std::move(owner)) {
         ++server_.connections;
     }
     ~WsSession() override { --server_.connections; }
@@ -98,6 +83,12 @@ class WsSession : public LEventSink, public std::enable_shared_from_this<WsSessi
     }
 
     void Deliver(std::shared_ptr<const std::string> text, bool levels) override {
+        // An owner hears of the profile alone (LOwnerApi.h).
+        if (owner_) {
+            auto seen = OwnerEvent(*owner_, *text);
+            if (!seen) return;
+            text = std::make_shared<const std::string>(std::move(*seen));
+        }
         asio::post(ws_.get_executor(),
                    [self = shared_from_this(), text, levels] { self->Queue(text, levels); });
     }
@@ -108,8 +99,11 @@ class WsSession : public LEventSink, public std::enable_shared_from_this<WsSessi
         if (ec) return;
         processor_->Subscribe(shared_from_this());
         subscribed_ = true;
-        Queue(std::make_shared<const std::string>(
-                  Json{{"type", "hello"}, {"device", processor_->Snapshot()}}.dump()),
+        const Json device = processor_->Snapshot();
+        Queue(std::make_shared<const std::string>(Json{
+                  {"type", "hello"},
+                  {"device", owner_ ? OwnerDevice(*owner_, device)
+                                    : device}}.dump()),
               false);
         Read();
     }
@@ -189,6 +183,7 @@ class WsSession : public LEventSink, public std::enable_shared_from_this<WsSessi
     websocket::stream<beast::tcp_stream> ws_;
     LHttpServer& server_;
     std::shared_ptr<LProcessor> processor_;
+    std::shared_ptr<const OwnerProfile> owner_;  // null: the installer
     beast::flat_buffer in_;
     std::deque<std::shared_ptr<const std::string>> queue_;
     std::atomic<int> rate_{0};
@@ -246,12 +241,14 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         // A refused upgrade ends its connection.
         if (upgrade) keepAlive_ = false;
         const auto& token = server_.Options().token;
-        if (api && token && !TokenMatches(GivenToken(req, upgrade), *token)) {
+        const auto processors = server_.Processors();
+        const Caller caller =
+            api ? IdentifyCaller(token, *processors, GivenToken(req, upgrade)) : Caller{};
+        if (!caller.known) {
             ApiResult r =
                 ErrorResult(401, "unauthorized", "give the token: Authorization: Bearer TOKEN");
             return Send(std::move(r));
         }
-        const auto processors = server_.Processors();
         if (api && upgrade) {
             // /api/v1/devices/{dev}/events
             const std::string rest = path.substr(std::string(kApiPrefix).size());
@@ -261,10 +258,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                 rest.compare(rest.size() - tail.size(), tail.size(), tail) == 0) {
                 const std::string dev =
                     rest.substr(head.size(), rest.size() - head.size() - tail.size());
+                bool shown = false;
                 if (auto p = FindProcessor(*processors, dev)) {
-                    std::make_shared<WsSession>(stream_.release_socket(), server_, p)
-                        ->Run(std::move(req));
-                    return;
+                    auto owner = ProfileFor(*p, caller, shown);
+                    if (shown) {
+                        std::make_shared<WsSession>(stream_.release_socket(), server_, p,
+                                                    std::move(owner))
+                            ->Run(std::move(req));
+                        return;
+                    }
                 }
                 return SendError(404, "unknown processor", "no processor is called '" + dev + "'",
                                  true);
@@ -280,7 +282,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
             // The answer may come from a processor's thread: it is posted
             // onto this connection's strand. Nothing is read meanwhile.
             stream_.expires_never();
-            HandleApi(*processors, token.has_value(), r,
+            HandleApi(*processors, token.has_value(), caller, r,
                       [self = shared_from_this()](ApiResult result) {
                           asio::post(self->stream_.get_executor(),
                                      [self, result = std::move(result)]() mutable {
@@ -298,47 +300,29 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
             r.allow = "GET, HEAD";
             return Send(std::move(r));
         }
-        // Never outside the web folder: no "..", no ".", no empty part, no
-        // escapes, no backslash, no NUL.
-        std::string rel = path == "/" ? "/index.html" : path;
-        if (rel.empty() || rel.front() != '/' || rel.find_first_of("%\\", 0) != std::string::npos ||
-            rel.find('\0') != std::string::npos)
-            return SendError(400, "bad path", "a file's path is plain", keepAlive_);
-        for (std::size_t at = 1; at <= rel.size();) {
-            const auto slash = std::min(rel.find('/', at), rel.size());
-            const std::string part = rel.substr(at, slash - at);
-            if (part.empty() || part == "." || part == ".." || part.front() == '.')
-                return SendError(400, "bad path", "a file's path does not climb", keepAlive_);
-            at = slash + 1;
-        }
-        const std::string full = server_.Options().webDir + rel;
-        const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-            static_cast<std::size_t>(st.st_size) > kStaticFileMax) {
-            if (fd >= 0) ::close(fd);
-            return SendError(404, "not found", "no such file", keepAlive_);
-        }
-        std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
-        bytes.resize(got);
-        auto res = std::make_shared<http::response<http::string_body>>(http::status::ok, version_);
+        const StaticAnswer file = server_.Files().Get(
+            path, AcceptsGzip(req[http::field::accept_encoding]), req[http::field::if_none_match]);
+        if (file.status >= 400) return SendError(file.status, file.error, file.detail, keepAlive_);
+        auto res = std::make_shared<http::response<http::string_body>>(
+            static_cast<http::status>(file.status), version_);
         res->set(http::field::server, "ostreld");
-        res->set(http::field::content_type, MimeType(rel));
+        res->set(http::field::content_type, file.contentType);
         res->set("Content-Security-Policy", kContentSecurity);
         res->set("X-Content-Type-Options", "nosniff");
         res->set("Referrer-Policy", "no-referrer");
+        // Asked again each time, answered 304 while the content is the same.
         res->set(http::field::cache_control, "no-cache");
+        res->set(http::field::etag, file.etag);
+        res->set(http::field::vary, "Accept-Encoding");
+        if (file.gzip) res->set(http::field::content_encoding, "gzip");
+        if (file.status == 304) {
+            res->keep_alive(keepAlive_);
+            return Write(res);
+        }
         if (req.method() == http::verb::head) {
-            res->content_length(bytes.size());
+            res->content_length(file.body->size());
         } else {
-            res->body() = std::move(bytes);
+            res->body() = *file.body;
             res->prepare_payload();
         }
         res->keep_alive(keepAlive_);
@@ -392,7 +376,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 }  // namespace
 
 LHttpServer::LHttpServer(asio::io_context& ioc, ServerOptions options)
-    : ioc_(ioc), options_(std::move(options)), acceptor_(asio::make_strand(ioc)) {
+    : ioc_(ioc),
+      options_(std::move(options)),
+      files_(options_.webDir),
+      acceptor_(asio::make_strand(ioc)) {
     processors_ = std::make_shared<const ProcessorList>();
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "LApi.h"
+#include "LStaticFiles.h"
 
 namespace ostrel::service {
 
@@ -51,6 +52,8 @@ class LHttpServer {
     std::shared_ptr<const ProcessorList> Processors() const;
 
     const ServerOptions& Options() const { return options_; }
+    // The web remote's files (compressed, named by content).
+    LStaticFiles& Files() { return files_; }
     std::atomic<int> connections{0};
 
   private:
@@ -58,6 +61,7 @@ class LHttpServer {
 
     boost::asio::io_context& ioc_;
     ServerOptions options_;
+    LStaticFiles files_;
     boost::asio::ip::tcp::acceptor acceptor_;
     std::uint16_t port_ = 0;
     mutable std::mutex mutex_;

@@ -10,6 +10,7 @@
 #include "LCmd.h"
 #include "LMeters.h"
 #include "LNameCodec.h"
+#include "LPageAccess.h"
 #include "LPassword.h"
 #include "LSettingTable.h"
 #include "LText.h"
@@ -94,7 +95,8 @@ LProcessor::LProcessor(int index, ProcessorSpec spec, platform::HidBackend* hid)
                      {"online", false},
                      {"lastSeen", nullptr},
                      {"lock", Json{{"machine", false}, {"panel", false}}},
-                     {"preset", nullptr}};
+                     {"preset", nullptr},
+                     {"access", OfflineAccess()}};
 }
 
 LProcessor::~LProcessor() {
@@ -406,9 +408,17 @@ void LProcessorCore::UpdateSnapshot() {
               {"lastSeen", lastSeen_.empty() ? Json(nullptr) : Json(lastSeen_)},
               {"lock", Json{{"machine", bool(seq.lockState & lockbits::MachineSet)},
                             {"panel", bool(seq.lockState & lockbits::PanelSet)}}},
-              {"preset", PresetJson()}};
-    std::lock_guard lock(owner_.mutex_);
-    owner_.snapshot_ = std::move(snap);
+              {"preset", PresetJson()},
+              {"access", PageAccess(device_, online_)}};
+    Json access;
+    {
+        std::lock_guard lock(owner_.mutex_);
+        if (owner_.snapshot_.value("access", Json()) != snap["access"]) access = snap["access"];
+        owner_.snapshot_ = std::move(snap);
+    }
+    // A lock or the link changed what a client may do: told at once.
+    if (!access.is_null())
+        owner_.Broadcast(Json{{"type", "access"}, {"access", access}}.dump(), false);
 }
 
 void LProcessorCore::Levels(std::function<void(std::optional<Json>)> answer) {

@@ -15,6 +15,7 @@
 #include "LForwarder.h"
 #include "LHttpServer.h"
 #include "LNameCodec.h"
+#include "LOwnerProfile.h"
 #include "LPackageVersion.h"
 
 #ifdef OSTREL_HAVE_HIDAPI
@@ -109,6 +110,10 @@ int main(int argc, char** argv) {
             return kUsage;
         }
     }
+    if (auto problem = OwnerProfilesProblem(*specs, server.token)) {
+        Say(*problem);
+        return kUsage;
+    }
     ForwardOptions forward;
     forward.on = options->forward;
     forward.host = options->forwardHost;
@@ -195,6 +200,11 @@ int main(int argc, char** argv) {
             } else {
                 std::string why;
                 auto again = ReadDaemonConfig(options->configFile, why);
+                if (again)
+                    if (auto problem = OwnerProfilesProblem(*again, server.token)) {
+                        why = *problem;
+                        again.reset();
+                    }
                 if (!again) {
                     Say("SIGHUP: " + why + "; the processors stay as they were");
                 } else {
