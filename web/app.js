@@ -15,7 +15,9 @@ import { Meters } from './meters.js';
 import { FIELDS } from './channels.js';
 import { loadPresets, markCurrentPreset, renderPresets, setPresetHooks, wirePresets } from './presets.js';
 import { api, state } from './state.js';
-import { buildStrips, enableStrips, setStripHooks, showAllSettings, showSetting } from './strips.js';
+import {
+  buildStrips, enableStrips, ensureStrips, setStripHooks, showAllSettings, showSetting,
+} from './strips.js';
 
 const LEVEL_RATE = 15; // meter updates a second asked of the service
 const PANELS = ['presets', 'inputs', 'outputs', 'curve'];
@@ -115,10 +117,7 @@ function renderDeviceState() {
   $('why').hidden = !why;
   $('why').textContent = why;
   $('device').classList.toggle('offline', !d.online);
-  if (buildStrips()) {
-    showAllSettings();
-    state.meters.redrawAll();
-  }
+  buildStrips();
   enableStrips();
   renderPresets(true);
 }
@@ -133,12 +132,6 @@ async function refreshDevice() {
   } catch {
     // The event stream tells when it is back.
   }
-}
-
-async function loadDevices() {
-  const answer = await api.devices();
-  state.devices = answer.devices || [];
-  renderDeviceList();
 }
 
 function chooseDevice() {
@@ -194,6 +187,7 @@ async function loadSettings() {
 
 function showPanel(panel) {
   state.panel = panel;
+  if (panel === 'inputs' || panel === 'outputs') ensureStrips(panel === 'inputs');
   for (const p of PANELS) {
     const tab = $(`tab-${p}`);
     const on = p === panel;
@@ -202,6 +196,7 @@ function showPanel(panel) {
     $(`panel-${p}`).hidden = !on;
   }
   state.meters.redrawAll();
+  wantLevels();
   if (panel === 'curve') redrawCurveSoon(0);
 }
 
@@ -254,9 +249,16 @@ async function redrawCurve() {
 
 // ---- Events ----
 
+// Levels only while a meter can be seen: none on the other tabs, none while
+// the page is hidden.
 function wantLevels() {
   const ws = state.socket;
-  if (ws && ws.readyState === WebSocket.OPEN) ws.send(JSON.stringify({ levels: document.hidden ? 0 : LEVEL_RATE }));
+  const seen = !document.hidden && (state.panel === 'inputs' || state.panel === 'outputs');
+  const rate = seen ? LEVEL_RATE : 0;
+  if (ws && ws.readyState === WebSocket.OPEN && ws.levelRate !== rate) {
+    ws.send(JSON.stringify({ levels: rate }));
+    ws.levelRate = rate;
+  }
 }
 
 function closeSocket() {
@@ -359,6 +361,8 @@ function onEvent(event) {
 // ---- Start ----
 
 async function start() {
+  // The processors are asked for while the words load.
+  const first = api.devices().catch((e) => e);
   await loadWords();
   translate(document);
   document.title = `Ostrel · ${caption('SID_PRESET')}`;
@@ -385,14 +389,25 @@ async function start() {
     }
   });
   window.addEventListener('hashchange', () => openDevice(chooseDevice()));
-  // The service may be starting or away: try again until it answers.
+  // The service may be starting or away: try again until it answers. The
+  // token is asked for only when the service refuses a call without it.
+  let asked = false;
   for (let tries = 0; ; ++tries) {
     try {
-      await ensureToken();
-      await loadDevices();
+      const answer = tries === 0 ? await first : await api.devices();
+      if (answer instanceof Error) throw answer;
+      state.devices = answer.devices || [];
+      renderDeviceList();
       await openDevice(chooseDevice());
       break;
     } catch (e) {
+      if (e instanceof ApiError && e.status === 401) {
+        await ensureToken().catch(() => {});
+        if (!asked) {
+          asked = true;
+          continue;
+        }
+      }
       notice(tries ? word('reconnecting') : refusal(e), true);
       await new Promise((resolve) => { setTimeout(resolve, Math.min(10000, 1000 * 2 ** tries)); });
     }

@@ -1,41 +1,38 @@
-// The level meters: each a canvas with the level's bar, a mark that holds
-// the peak for a while and then falls, and the peak's figure in dB; a scale
-// under it (built once, in the page); a clip mark beside the channel's name
-// that stays until it is tapped. The levels come 15 times a second: a
-// message only keeps the numbers, and the canvases of the meters in view are
-// drawn at the next frame, once, whatever came meanwhile. Nothing of the
-// page is laid out again for a level; a screen reader hears the value at
-// most once a second.
+// The level meters: each a bar over fixed colour zones, a mark that holds
+// the peak for a while and then falls, the peak's figure in dB, a scale under
+// it (built once, in the page), and a clip mark beside the channel's name that
+// stays until it is tapped. The levels come 15 times a second: a message
+// keeps the numbers, and the meters in sight are drawn, at most once a frame,
+// whatever came meanwhile - the bar and the peak mark by a transform
+// alone (no layout, no paint of the page), the figure on a small canvas a few
+// times a second, as fast as it can be read; at most once a frame. A screen
+// reader hears the value at most once a second.
 
 import { METER_MIN, meterFraction } from './channels.js';
 
 const PEAK_HOLD_MS = 1500;
 const PEAK_FALL_DB_PER_S = 20;
 const SPOKEN_EVERY_MS = 1000;
-const HOT_DB = -6; // the bar turns to its warm colour above this level
-const OVER_DB = 0;
+const FIGURE_EVERY_MS = 200; // a figure that changes faster cannot be read
+const FRAME_MS = 16;
 
 function cssColours(element) {
   const style = getComputedStyle(element);
   const v = (name, fallback) => style.getPropertyValue(name).trim() || fallback;
   return {
-    ground: v('--meter-ground', '#e3e6ea'),
-    fill: v('--meter-fill', '#2da44e'),
-    hot: v('--meter-hot', '#bf8700'),
-    over: v('--meter-over', '#c21f2a'),
-    muted: v('--meter-muted', '#8c959f'),
-    limit: v('--meter-hot', '#bf8700'),
+    card: v('--card', '#ffffff'),
     text: v('--text', '#1b1f24'),
-    figureWidth: parseFloat(v('--meter-figure', '56px')) || 56,
     font: `600 ${v('--meter-font-size', '14px')} ${style.fontFamily}`,
   };
 }
 
 export class Meters {
   constructor(words) {
-    this.words = words; // { level, peak } for what a screen reader hears
+    this.words = words; // (level, peak) -> what a screen reader hears
     this.entries = new Map();
     this.frame = 0;
+    this.drawnAt = -Infinity;
+    this.figureTimer = 0;
     this.colours = null;
     this.resizer = new ResizeObserver((records) => {
       for (const r of records) {
@@ -46,6 +43,16 @@ export class Meters {
         e.height = box ? box.blockSize : r.contentRect.height;
         e.sized = false;
         e.dirty = true;
+        e.figureAt = -Infinity;
+      }
+      this.schedule();
+    });
+    // Only a meter on the screen is drawn; one scrolled away is drawn when
+    // it comes back.
+    this.sight = new IntersectionObserver((records) => {
+      for (const r of records) {
+        const e = r.target.meterEntry;
+        if (e) e.inView = r.isIntersecting;
       }
       this.schedule();
     });
@@ -55,17 +62,20 @@ export class Meters {
     });
   }
 
-  // The meter of a strip: its element (role meter), canvas, clip mark and
-  // the panel it lies in.
+  // The meter of a strip (role meter) and its clip mark.
   add(channel, meter, clip) {
     const canvas = meter.querySelector('canvas');
     const e = {
       channel,
       meter,
+      cover: meter.querySelector('.meter-cover'),
+      peak: meter.querySelector('.meter-peak'),
       canvas,
       clip,
       panel: meter.closest('[role="tabpanel"]'),
-      g: canvas.getContext('2d'),
+      // Opaque: the page under it need not be blended in.
+      g: canvas.getContext('2d', { alpha: false }),
+      inView: false,
       width: 0,
       height: 0,
       sized: false,
@@ -73,11 +83,14 @@ export class Meters {
       peakDb: -Infinity,
       peakAt: 0,
       limit: false,
-      muted: false,
       clipped: false,
       dirty: true,
-      shownDb: '',
+      shownBar: '',
       shownPeak: '',
+      shownFigure: '',
+      shownDb: '',
+      shownPeakText: '',
+      figureAt: -Infinity,
       spokenAt: -Infinity,
     };
     canvas.meterEntry = e;
@@ -87,20 +100,13 @@ export class Meters {
     });
     this.entries.set(channel, e);
     this.resizer.observe(canvas);
+    this.sight.observe(canvas);
   }
 
   reset() {
     this.resizer.disconnect();
+    this.sight.disconnect();
     this.entries.clear();
-  }
-
-  setMuted(channel, muted) {
-    const e = this.entries.get(channel);
-    if (e && e.muted !== muted) {
-      e.muted = muted;
-      e.dirty = true;
-      this.schedule();
-    }
   }
 
   show(levels) {
@@ -120,7 +126,11 @@ export class Meters {
         e.clipped = true;
         e.clip.classList.add('on');
       }
-      e.limit = Boolean(level.limit);
+      const limit = Boolean(level.limit);
+      if (limit !== e.limit) {
+        e.limit = limit;
+        e.meter.classList.toggle('limit', limit);
+      }
       e.db = db;
       e.dirty = true;
     }
@@ -131,92 +141,98 @@ export class Meters {
     for (const e of this.entries.values()) {
       e.db = -Infinity;
       e.peakDb = -Infinity;
-      e.limit = false;
       e.dirty = true;
+      e.figureAt = -Infinity;
     }
     this.schedule();
   }
 
   // Everything again: a panel shown, the colours changed.
   redrawAll() {
-    for (const e of this.entries.values()) e.dirty = true;
+    for (const e of this.entries.values()) {
+      e.dirty = true;
+      e.figureAt = -Infinity;
+    }
     this.schedule();
   }
 
+  // Drawn at once when a meter in sight has something new - the new
+  // transforms go with the next frame the browser makes anyway, with no
+  // task of their own - unless the last drawing was less than a frame ago:
+  // then at the next frame.
   schedule() {
     if (this.frame || document.hidden) return;
+    let due = false;
+    for (const e of this.entries.values()) due = due || this.due(e);
+    if (!due) return;
+    const now = performance.now();
+    if (now - this.drawnAt >= FRAME_MS) {
+      this.draw(now);
+      return;
+    }
     this.frame = requestAnimationFrame(() => {
       this.frame = 0;
-      this.draw();
+      this.draw(performance.now());
     });
   }
 
-  draw() {
-    const now = performance.now();
+  due(e) {
+    return e.dirty && e.inView && e.width > 0 && !(e.panel && e.panel.hidden);
+  }
+
+  draw(now) {
+    this.drawnAt = now;
+    let later = false;
     for (const e of this.entries.values()) {
-      if (!e.dirty || (e.panel && e.panel.hidden) || !e.width) continue;
+      if (!this.due(e)) continue;
       e.dirty = false;
       this.drawOne(e, now);
+      later = later || e.dirty;
+    }
+    // A figure held back for its pace is drawn when its time comes (once,
+    // however many were held back).
+    if (later && !this.figureTimer) {
+      this.figureTimer = setTimeout(() => {
+        this.figureTimer = 0;
+        this.schedule();
+      }, FIGURE_EVERY_MS);
     }
   }
 
   drawOne(e, now) {
-    if (!this.colours) this.colours = cssColours(e.meter);
-    const c = this.colours;
-    const ratio = window.devicePixelRatio || 1;
-    if (!e.sized) {
-      e.canvas.width = Math.round(e.width * ratio);
-      e.canvas.height = Math.round(e.height * ratio);
-      e.sized = true;
-    }
-    const g = e.g;
-    const w = e.width;
-    const h = e.height;
-    const barW = Math.max(10, w - c.figureWidth);
-    g.setTransform(ratio, 0, 0, ratio, 0, 0);
-    g.clearRect(0, 0, w, h);
-    g.fillStyle = c.ground;
-    g.fillRect(0, 0, barW, h);
-    const x = meterFraction(e.db) * barW;
-    if (e.muted) {
-      g.fillStyle = c.muted;
-      g.fillRect(0, 0, x, h);
-    } else {
-      const hot = meterFraction(HOT_DB) * barW;
-      const over = meterFraction(OVER_DB) * barW;
-      g.fillStyle = e.limit ? c.limit : c.fill;
-      g.fillRect(0, 0, Math.min(x, hot), h);
-      if (x > hot) {
-        g.fillStyle = c.hot;
-        g.fillRect(hot, 0, Math.min(x, over) - hot, h);
-      }
-      if (x > over) {
-        g.fillStyle = c.over;
-        g.fillRect(over, 0, x - over, h);
-      }
+    // The bar and the peak mark: transforms of layers of their own.
+    const bar = `translateX(${(meterFraction(e.db) * 100).toFixed(1)}%)`;
+    if (bar !== e.shownBar) {
+      e.shownBar = bar;
+      e.cover.style.transform = bar;
     }
     const peak = e.peakDb;
-    if (peak > METER_MIN) {
-      g.fillStyle = c.text;
-      g.fillRect(Math.max(0, meterFraction(peak) * barW - 1.5), 0, 3, h);
+    const mark = peak > METER_MIN ? `translateX(${(meterFraction(peak) * 100).toFixed(1)}%)` : 'translateX(-100%)';
+    if (mark !== e.shownPeak) {
+      e.shownPeak = mark;
+      e.peak.style.transform = mark;
     }
+    // The figures (the peak's, and those the tests and a screen reader read:
+    // no layout depends on them) at the pace a figure can be read.
+    if (now - e.figureAt < FIGURE_EVERY_MS && e.sized) {
+      e.dirty = true;
+      return;
+    }
+    e.figureAt = now;
     const figure = peak > METER_MIN ? peak.toFixed(1) : `< ${METER_MIN}`;
-    g.font = c.font;
-    g.fillStyle = c.text;
-    g.textAlign = 'right';
-    g.textBaseline = 'middle';
-    g.fillText(figure, w - 2, h / 2 + 1);
-
-    // What the tests and a screen reader read; no layout depends on them.
+    if (figure !== e.shownFigure || !e.sized) {
+      e.shownFigure = figure;
+      this.drawFigure(e, figure);
+    }
     const db = Number.isFinite(e.db) ? e.db.toFixed(1) : '';
-    const peakText = Number.isFinite(peak) ? peak.toFixed(1) : '';
     if (db !== e.shownDb) {
       e.shownDb = db;
       if (db) e.meter.dataset.db = db;
       else delete e.meter.dataset.db;
     }
-    if (peakText !== e.shownPeak) {
-      e.shownPeak = peakText;
+    const peakText = Number.isFinite(peak) ? peak.toFixed(1) : '';
+    if (peakText !== e.shownPeakText) {
+      e.shownPeakText = peakText;
       if (peakText) e.meter.dataset.peak = peakText;
       else delete e.meter.dataset.peak;
     }
@@ -226,5 +242,25 @@ export class Meters {
       e.meter.setAttribute('aria-valuenow', level.toFixed(0));
       e.meter.setAttribute('aria-valuetext', this.words(level, peak));
     }
+  }
+
+  drawFigure(e, figure) {
+    if (!this.colours) this.colours = cssColours(e.meter);
+    const c = this.colours;
+    const ratio = window.devicePixelRatio || 1;
+    if (!e.sized) {
+      e.canvas.width = Math.round(e.width * ratio);
+      e.canvas.height = Math.round(e.height * ratio);
+      e.sized = true;
+    }
+    const g = e.g;
+    g.setTransform(ratio, 0, 0, ratio, 0, 0);
+    g.fillStyle = c.card;
+    g.fillRect(0, 0, e.width, e.height);
+    g.font = c.font;
+    g.fillStyle = c.text;
+    g.textAlign = 'right';
+    g.textBaseline = 'middle';
+    g.fillText(figure, e.width - 2, e.height / 2 + 1);
   }
 }

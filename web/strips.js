@@ -95,7 +95,6 @@ export function showSetting(name, typed = false) {
       const on = value === 'on';
       s.mute.setAttribute('aria-pressed', String(on));
       s.root.classList.toggle('is-muted', on);
-      if (state.meters) state.meters.setMuted(s.id, on);
       break;
     }
     case 'polarity': {
@@ -214,10 +213,14 @@ function buildMeter() {
     mark.style.left = `${(meterFraction(db) * 100).toFixed(2)}%`;
     scale.append(mark);
   }
+  // The bar: colour zones under a cover that moves aside, and the peak
+  // mark; then the peak's figure (Meters draws them).
+  const track = el('div', { class: 'meter-track', 'aria-hidden': 'true' },
+    el('div', { class: 'meter-cover' }), el('div', { class: 'meter-peak' }));
   return el('div', {
     class: 'meter', role: 'meter', 'aria-valuemin': String(METER_MIN), 'aria-valuemax': String(METER_MAX),
     'aria-valuenow': String(METER_MIN),
-  }, el('canvas', { class: 'meter-bar', 'aria-hidden': 'true' }), scale);
+  }, el('div', { class: 'meter-row' }, track, el('canvas', { class: 'meter-figure', 'aria-hidden': 'true' })), scale);
 }
 
 function stepGain(s, direction) {
@@ -326,7 +329,6 @@ function buildStrip(info, shown) {
     const on = s.mute.getAttribute('aria-pressed') !== 'true';
     s.mute.setAttribute('aria-pressed', String(on));
     s.root.classList.toggle('is-muted', on);
-    state.meters.setMuted(id, on);
     edit(settingName(id, 'mute'), on ? 'on' : 'off');
   });
   s.polarity.addEventListener('click', () => {
@@ -342,31 +344,65 @@ function buildStrip(info, shown) {
 }
 
 // The strips of the channels shown, built again only when those change
-// (another processor, an owner's profile).
+// (another processor, an owner's profile): those of a side whose tab is
+// shown at once, the others one a task, so that no task of the page's start
+// is long. The page marks itself (data-strips="built") once all are there.
+let pending = [];
+let later = 0;
+
+function buildOne([info, c]) {
+  const s = buildStrip(info, c);
+  $(info.input ? 'inputs' : 'outputs').append(s.root);
+  state.meters.add(s.id, s.meter, s.clip);
+  nameStrip(s);
+  for (const f of FIELDS) showSetting(settingName(s.id, f));
+  enableStrip(s);
+}
+
+function built() {
+  if (!pending.length) document.body.dataset.strips = 'built';
+}
+
+function buildLater() {
+  if (later || !pending.length) return built();
+  later = setTimeout(() => {
+    later = 0;
+    if (pending.length) buildOne(pending.shift());
+    buildLater();
+  }, 0);
+}
+
+// Every strip of a side now (its tab is shown).
+export function ensureStrips(input) {
+  const now = pending.filter(([info]) => info.input === input);
+  pending = pending.filter(([info]) => info.input !== input);
+  now.forEach(buildOne);
+  if (now.length) state.meters.redrawAll();
+  built();
+}
+
 export function buildStrips() {
   const shown = shownChannels();
   const key = JSON.stringify(shown);
-  if (key === builtFor && strips.size) return false;
+  if (key === builtFor) return false;
   builtFor = key;
   strips.clear();
   state.meters.reset();
-  const infos = shown
+  delete document.body.dataset.strips;
+  $('inputs').replaceChildren();
+  $('outputs').replaceChildren();
+  pending = shown
     ? shown.map((c) => [CHANNELS.find((x) => x.id === c.channel), c]).filter(([info]) => info)
     : CHANNELS.map((info) => [info, null]);
-  const made = infos.map(([info, c]) => buildStrip(info, c));
-  $('inputs').replaceChildren(...made.filter((s) => s.info.input).map((s) => s.root));
-  $('outputs').replaceChildren(...made.filter((s) => !s.info.input).map((s) => s.root));
-  $('tab-inputs').hidden = !made.some((s) => s.info.input);
-  $('tab-outputs').hidden = !made.some((s) => !s.info.input);
+  $('tab-inputs').hidden = !pending.some(([info]) => info.input);
+  $('tab-outputs').hidden = !pending.some(([info]) => !info.input);
   const select = $('curve-channel');
   const was = select.value;
-  select.replaceChildren(...made.map((s) => el('option', { value: s.id, text: s.info.short })));
-  select.value = made.some((s) => s.id === was) ? was : (made.find((s) => !s.info.input) || made[0] || {}).id || '';
-  for (const s of made) {
-    state.meters.add(s.id, s.meter, s.clip);
-    nameStrip(s);
-    enableStrip(s);
-  }
+  select.replaceChildren(...pending.map(([info]) => el('option', { value: info.id, text: info.short })));
+  const outputs = pending.filter(([info]) => !info.input);
+  select.value = pending.some(([info]) => info.id === was) ? was : ((outputs[0] || pending[0] || [{}])[0].id || '');
+  if (state.panel === 'inputs' || state.panel === 'outputs') ensureStrips(state.panel === 'inputs');
+  buildLater();
   return true;
 }
 

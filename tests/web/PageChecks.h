@@ -95,7 +95,7 @@ const colour = (name) => {
   probe.remove();
   return c;
 };
-for (const m of document.querySelectorAll('.meter-bar')) {
+for (const m of document.querySelectorAll('.meter-figure')) {
   if (!shown(m)) continue;
   check(m, 'meter figure', colour('--text'), ground(m), 'meter canvas');
   break;

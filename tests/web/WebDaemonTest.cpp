@@ -287,9 +287,10 @@ TEST_F(WebDaemon, ATypedValueShowsAsTheProcessorHoldsIt) {
     browser.Execute("arguments[0].value = '';",
                     Json::array({Json{{"element-6066-11e4-a52e-4f735466cecf", box}}}));
     browser.SendKeys(box, "-33.2\xee\x80\x87");
-    EXPECT_TRUE(browser.WaitFor("return document.querySelector(\".strip[data-channel='out.4'] "
-                                ".gain-value\").value === '-33.0';",
-                                std::chrono::seconds(30)));
+    EXPECT_TRUE(
+        browser.WaitFor("return document.querySelector(\".strip[data-channel='out.4'] "
+                        ".gain-value\").value === '-33.0';",
+                        std::chrono::seconds(30)));
     for (const journal::Frame& f : Settled(before, [](const journal::Journal&) { return true; }))
         EXPECT_NE(f.size() > 5 ? f[5] : 0, mcs::Gain) << journal::ToHex(f);
 }

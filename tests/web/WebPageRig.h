@@ -8,9 +8,10 @@
 
 namespace webtest {
 
-// The page has built itself and shown the processor (its strips hold values).
+// The page has built itself and shown the processor (its strips, all of
+// them built, hold values).
 inline constexpr const char* kPageReady =
-    "return document.body.dataset.ready === 'true' && "
+    "return document.body.dataset.ready === 'true' && document.body.dataset.strips === 'built' && "
     "!!document.querySelector('.strip .gain-value') && "
     "document.querySelector('.strip .gain-value').value !== '';";
 

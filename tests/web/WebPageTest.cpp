@@ -721,7 +721,7 @@ TEST_P(WebLooks, EveryStateReadsAndNamesItsControlsAtBothSizesLightAndDark) {
     std::string errors;
     std::istringstream lines(ConsoleErrors(browser));
     for (std::string line; std::getline(lines, line);)
-        if (line.find("/api/v1/auth") == std::string::npos) errors += line + "\n";
+        if (line.find("status of 401") == std::string::npos) errors += line + "\n";
     EXPECT_EQ(errors, "");
 }
 
