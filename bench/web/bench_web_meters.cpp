@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -35,7 +34,7 @@
 
 #include "BenchChild.h"
 #include "BenchSim.h"
-#include "HttpExchange.h"
+#include "BenchWeb.h"
 #include "WebDriver.h"
 #include "WebPageRig.h"
 
@@ -78,16 +77,6 @@ ws.onopen = () => ws.send(JSON.stringify({ levels: 15 }));
 ws.onmessage = (m) => { const e = JSON.parse(m.data); if (e.type === 'levels') channels += e.levels.length; };
 document.body.dataset.ready = 'true';
 )js";
-
-std::string Get(unsigned short port, const std::string& target) {
-    return testhttp::Exchange(port, {"GET", target, {}, {}}).body;
-}
-
-unsigned short FreePort() {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor a(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    return a.local_endpoint().port();
-}
 
 double TaskSeconds(webtest::Browser& browser) {
     const Json metrics = browser.Cdp("Performance.getMetrics");
@@ -151,7 +140,7 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(20ms);
         }
     });
-    const unsigned short port = FreePort();
+    const unsigned short port = bench::FreeLoopbackPort();
     auto daemon = bench::Spawn({ostreld, "--net", unit.Address(), "--name", "hall", "--listen",
                                 "127.0.0.1:" + std::to_string(port), "--web", dir});
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
@@ -160,7 +149,8 @@ int main(int argc, char** argv) {
     double busy = -1, floor = -1, rate = 0, floorRate = 0, tbt = -1, fcp = -1;
     if (daemon) {
         const auto until = std::chrono::steady_clock::now() + 60s;
-        while (Get(port, "/api/v1/devices/hall").find("\"online\":true") == std::string::npos &&
+        while (bench::HttpGet(port, "/api/v1/devices/hall").find("\"online\":true") ==
+                   std::string::npos &&
                std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(50ms);
         webtest::BrowserOptions phone;

@@ -14,6 +14,7 @@
 #include "CliRig.h"
 #include "DaemonRig.h"
 #include "JourneyDevice.h"
+#include "LockedDevice.h"
 
 namespace service_access_test {
 
@@ -26,16 +27,6 @@ namespace {
 const char* const kChannels[] = {"in.A",  "in.B",  "in.C",  "in.D",  "out.1", "out.2",
                                  "out.3", "out.4", "out.5", "out.6", "out.7", "out.8"};
 const char* const kFields[] = {"gain", "mute", "polarity", "source"};
-
-// Locked both ways; which password the service holds decides the rest.
-void LockedBothWays(devsim::DeviceSim& d) {
-    journey::SetUpDevice(d);
-    d.lockState = 0x03;
-    d.lockMask = 0x03;
-    d.adminPassword = {'Z', 'Q', '7', 'X'};
-    d.userPassword = {'U', 'V', '3', 'W'};
-    d.panelFlags = {0x01, 0, 0x01};  // the inputs' gains, and store
-}
 
 // Each of the page's calls made as the API takes it (a setting at the value
 // it holds, a recall of the preset in use, a store of it under its name):
@@ -95,7 +86,7 @@ TEST(ServiceAccess, SaysWhatTheApiTakesInEachState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Sim sim(Medium::Net, LockedBothWays);
+        Sim sim(Medium::Net, testsupport::LockedBothWays);
         std::vector<std::string> args = {sim.Link()};
         args.insert(args.end(), c.args.begin(), c.args.end());
         Daemon daemon(args);

@@ -6,11 +6,11 @@
 // installer's token held to nothing. The profile's keys refused at start
 // when they say something wrong.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "ApiSchema.h"
 #include "CliRig.h"
 #include "DaemonRig.h"
+#include "LockedDevice.h"
 
 namespace service_owner_test {
 
@@ -23,18 +23,11 @@ namespace {
 constexpr const char* kInstaller = "installer_TOKEN_0123456789";
 constexpr const char* kOwner = "owner_of_the_bar_0123456789";
 
-std::string Secret(const clitest::TempDir& dir, const std::string& name, const std::string& text) {
-    const std::string path = dir.Path(name);
-    clitest::WriteText(path, text + "\n");
-    ::chmod(path.c_str(), 0600);
-    return path;
-}
-
 // The bar's processor: its owner sees presets 2 and 5, the bar's and the
 // patio's outputs and the microphone input, the bar's output no louder than
 // -6 dB, the patio's -10 dB.
 std::string Profile(const clitest::TempDir& dir) {
-    return "owner-token-file = " + Secret(dir, "owner.token", kOwner) +
+    return "owner-token-file = " + testsupport::WriteSecretFile(dir.Path("owner.token"), kOwner) +
            "\n"
            "owner-presets = 2, 5\n"
            "owner-channels = in.A, out.1 out.2\n"
@@ -53,7 +46,8 @@ class ServiceOwner : public testing::Test {
                                "\n[hall]\nnet = 127.0.0.1:1\n");
         daemon = std::make_unique<Daemon>(std::vector<std::string>{
             "--config", dir.Path("ostreld.conf"), "--token-file",
-            Secret(dir, "installer.token", kInstaller), "--web", dir.Path("")});
+            testsupport::WriteSecretFile(dir.Path("installer.token"), kInstaller), "--web",
+            dir.Path("")});
         ASSERT_TRUE(daemon->Started()) << daemon->Err();
         ASSERT_TRUE(AwaitOnline(daemon->Port(), "bar", true, As(kInstaller))) << daemon->Err();
     }
@@ -216,9 +210,10 @@ TEST_F(ServiceOwner, ALinkGroupCarriesNoOwnersEditPastTheProfile) {
 
 TEST(ServiceOwnerProfile, AProfileThatSaysSomethingWrongIsRefusedAtStart) {
     clitest::TempDir dir;
-    const std::string installer = Secret(dir, "installer.token", kInstaller);
-    const std::string owner = Secret(dir, "owner.token", kOwner);
-    const std::string same = Secret(dir, "same.token", kInstaller);
+    const std::string installer =
+        testsupport::WriteSecretFile(dir.Path("installer.token"), kInstaller);
+    const std::string owner = testsupport::WriteSecretFile(dir.Path("owner.token"), kOwner);
+    const std::string same = testsupport::WriteSecretFile(dir.Path("same.token"), kInstaller);
     struct Case {
         std::string profile;
         bool installerToken;

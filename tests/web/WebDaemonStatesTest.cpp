@@ -7,13 +7,13 @@
 // API takes its call (the call made, at the value held), and every text
 // reads (WCAG AA, light and dark) with each control named by what it shows.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "CliRig.h"
+#include "LockedDevice.h"
 #include "PageChecks.h"
 #include "ServiceProcess.h"
 #include "TestPaths.h"
@@ -32,24 +32,6 @@ namespace {
 
 constexpr const char* kInstaller = "installer_TOKEN_0123456789";
 constexpr const char* kOwner = "owner_of_the_bar_0123456789";
-
-std::string Secret(const clitest::TempDir& dir, const std::string& name, const std::string& text) {
-    const std::string path = dir.Path(name);
-    clitest::WriteText(path, text + "\n");
-    ::chmod(path.c_str(), 0600);
-    return path;
-}
-
-// Locked both ways: the administrator's password opens everything, the
-// user's leaves the panel lock in force on the inputs' gains and on store.
-void LockedBothWays(devsim::DeviceSim& d) {
-    journey::SetUpDevice(d);
-    d.lockState = 0x03;
-    d.lockMask = 0x03;
-    d.adminPassword = {'Z', 'Q', '7', 'X'};
-    d.userPassword = {'U', 'V', '3', 'W'};
-    d.panelFlags = {0x01, 0, 0x01};
-}
 
 // Each control of the page with the call it makes and whether it is
 // enabled: "PATCH out.3.gain", "recall 2", "store".
@@ -227,7 +209,7 @@ TEST(WebDaemonStates, ThePageOffersExactlyWhatTheServiceTakes) {
     {
         // The machine lock, and the service holds the user's password: the
         // panel lock stays in force.
-        Sim sim(Medium::Net, LockedBothWays);
+        Sim sim(Medium::Net, testsupport::LockedBothWays);
         clitest::WriteText(dir.Path("user"), "Uv3w\n");
         webtest::ServiceProcess daemon(
             {sim.Link(), "--name", "hall", "--web", Web(), "--password-file", dir.Path("user")});
@@ -240,7 +222,7 @@ TEST(WebDaemonStates, ThePageOffersExactlyWhatTheServiceTakes) {
     }
     {
         // The administrator's: everything, and the badge says the service opened it.
-        Sim sim(Medium::Net, LockedBothWays);
+        Sim sim(Medium::Net, testsupport::LockedBothWays);
         clitest::WriteText(dir.Path("admin"), "zq7x\n");
         webtest::ServiceProcess daemon(
             {sim.Link(), "--name", "hall", "--web", Web(), "--password-file", dir.Path("admin")});
@@ -253,7 +235,7 @@ TEST(WebDaemonStates, ThePageOffersExactlyWhatTheServiceTakes) {
     }
     {
         // No password: nothing read, nothing offered, and the page says why.
-        Sim sim(Medium::Net, LockedBothWays);
+        Sim sim(Medium::Net, testsupport::LockedBothWays);
         webtest::ServiceProcess daemon({sim.Link(), "--name", "hall", "--web", Web()});
         ASSERT_TRUE(OpenPage(browser, daemon, false)) << ConsoleErrors(browser) << daemon.Err();
         ASSERT_TRUE(
@@ -268,13 +250,15 @@ TEST(WebDaemonStates, ThePageOffersExactlyWhatTheServiceTakes) {
         // its highest; what is enabled is what the owner's token may do.
         Sim sim(Medium::Net);
         const std::string link = sim.Link();
-        clitest::WriteText(dir.Path("ostreld.conf"),
-                           "[bar]\nnet = " + link.substr(link.find('=') + 1) +
-                               "\nowner-token-file = " + Secret(dir, "owner", kOwner) +
-                               "\nowner-presets = 2, 3\nowner-channels = out.1, out.2\n"
-                               "owner-name.out.1 = Bar\nowner-gain-max.out.1 = -6dB\n");
-        webtest::ServiceProcess daemon({"--config", dir.Path("ostreld.conf"), "--token-file",
-                                        Secret(dir, "installer", kInstaller), "--web", Web()});
+        clitest::WriteText(
+            dir.Path("ostreld.conf"),
+            "[bar]\nnet = " + link.substr(link.find('=') + 1) +
+                "\nowner-token-file = " + testsupport::WriteSecretFile(dir.Path("owner"), kOwner) +
+                "\nowner-presets = 2, 3\nowner-channels = out.1, out.2\n"
+                "owner-name.out.1 = Bar\nowner-gain-max.out.1 = -6dB\n");
+        webtest::ServiceProcess daemon(
+            {"--config", dir.Path("ostreld.conf"), "--token-file",
+             testsupport::WriteSecretFile(dir.Path("installer"), kInstaller), "--web", Web()});
         ASSERT_TRUE(daemon.AwaitOnline("bar", kInstaller)) << daemon.Err();
         browser.Navigate(daemon.Url());
         ASSERT_TRUE(browser.WaitFor("return document.querySelector('#token-dialog').open;",
