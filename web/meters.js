@@ -20,7 +20,6 @@ function cssColours(element) {
   const style = getComputedStyle(element);
   const v = (name, fallback) => style.getPropertyValue(name).trim() || fallback;
   return {
-    card: v('--card', '#ffffff'),
     text: v('--text', '#1b1f24'),
     font: `600 ${v('--meter-font-size', '14px')} ${style.fontFamily}`,
   };
@@ -73,8 +72,7 @@ export class Meters {
       canvas,
       clip,
       panel: meter.closest('[role="tabpanel"]'),
-      // Opaque: the page under it need not be blended in.
-      g: canvas.getContext('2d', { alpha: false }),
+      g: canvas.getContext('2d'),
       inView: false,
       width: 0,
       height: 0,
@@ -147,11 +145,12 @@ export class Meters {
     this.schedule();
   }
 
-  // Everything again: a panel shown, the colours changed.
+  // Everything again, the figures too: a panel shown, the colours changed.
   redrawAll() {
     for (const e of this.entries.values()) {
       e.dirty = true;
       e.figureAt = -Infinity;
+      e.shownFigure = '';
     }
     this.schedule();
   }
@@ -255,8 +254,7 @@ export class Meters {
     }
     const g = e.g;
     g.setTransform(ratio, 0, 0, ratio, 0, 0);
-    g.fillStyle = c.card;
-    g.fillRect(0, 0, e.width, e.height);
+    g.clearRect(0, 0, e.width, e.height);
     g.font = c.font;
     g.fillStyle = c.text;
     g.textAlign = 'right';
