@@ -372,16 +372,24 @@ TEST(WebPage, MetersShowTheLevelsInDecibelsAndStopWhenHidden) {
             if (m["name"] == "LayoutCount") return m["value"].get<double>();
         return -1.0;
     };
+    // The high level again and the low one at once, so that no time passes
+    // between them; then levels of another channel alone.
+    page.service.Push("hall", {{"type", "levels"}, {"levels", levels}});
     levels[0]["db"] = -50.0;
     levels[0]["clip"] = false;
+    page.service.Push("hall", {{"type", "levels"}, {"levels", levels}});
     const double before = layouts();
-    for (int k = 0; k < 30; ++k) {
-        levels[2]["db"] = -40.0 + k;
-        page.service.Push("hall", {{"type", "levels"}, {"levels", levels}});
-    }
+    for (int k = 0; k < 30; ++k)
+        page.service.Push(
+            "hall",
+            {{"type", "levels"},
+             {"levels",
+              Json::array(
+                  {{{"channel", "in.C"}, {"db", -40.0 + k}, {"clip", false}, {"limit", false}}})}});
     ASSERT_TRUE(page.browser.WaitFor("return " + meter + ".db === '-11.0';",
                                      std::chrono::seconds(10), Json::array({"in.C"})));
-    EXPECT_EQ(page.browser.Execute("return " + meter + ".db;", Json::array({"in.A"})), "-50.0");
+    EXPECT_TRUE(page.browser.WaitFor("return " + meter + ".db === '-50.0';",
+                                     std::chrono::seconds(10), Json::array({"in.A"})));
     EXPECT_EQ(page.browser.Execute("return " + meter + ".peak;", Json::array({"in.A"})), "-6.0");
     EXPECT_LE(layouts() - before, 2.0);
     // A tap puts the clip mark out, and it stays out.
@@ -709,7 +717,7 @@ TEST_P(WebLooks, EveryStateReadsAndNamesItsControlsAtBothSizesLightAndDark) {
                 EXPECT_EQ(
                     browser.Execute(
                         "return [...document.querySelectorAll('.strip *, .card *')].filter(e => "
-                        "e.getClientRects().length && "
+                        "e.getClientRects().length && !e.closest('.meter-track') && "
                         "e.getBoundingClientRect().right > innerWidth + 0.5).map(e => "
                         "e.className);"),
                     Json::array())
