@@ -378,8 +378,16 @@ TEST_F(WebDaemon, MetersShowTheProcessorsLevelsInDecibels) {
     };
     for (const std::string channel : {"in.A", "in.C", "in.D"}) {
         SCOPED_TRACE(channel);
+        // The service's figure once it has polled the new levels (all of
+        // them above -100 dB; before, silence).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        double db = apiDb(channel);
+        while (db < -100 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            db = apiDb(channel);
+        }
         char shown[16];
-        std::snprintf(shown, sizeof shown, "%.1f", apiDb(channel));
+        std::snprintf(shown, sizeof shown, "%.1f", db);
         EXPECT_TRUE(browser.WaitFor(
             "const d = " + data + "; return d.db === arguments[1] && d.peak === arguments[1];",
             std::chrono::seconds(20), Json::array({channel, shown})))
