@@ -80,10 +80,17 @@ document.body.dataset.ready = 'true';
 
 double TaskSeconds(webtest::Browser& browser) {
     const Json metrics = browser.Cdp("Performance.getMetrics");
-    if (std::getenv("OSTREL_BENCH_VERBOSE")) std::fprintf(stderr, "%s\n", metrics.dump().c_str());
-    for (const Json& m : metrics["metrics"])
-        if (m["name"] == "TaskDuration") return m["value"].get<double>();
-    return 0;
+    double task = 0;
+    std::string parts;
+    for (const Json& m : metrics["metrics"]) {
+        const std::string name = m["name"];
+        if (name == "TaskDuration") task = m["value"].get<double>();
+        if (name.ends_with("Duration") || name.ends_with("Count"))
+            parts += name + "=" + std::to_string(m["value"].get<double>()) + " ";
+    }
+    // OSTREL_BENCH_VERBOSE=1: where the time went, for a person to read.
+    if (std::getenv("OSTREL_BENCH_VERBOSE")) std::fprintf(stderr, "%s\n", parts.c_str());
+    return task;
 }
 
 // The audit's score of one measure: a log-normal curve through its 10th
