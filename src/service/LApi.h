@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "LOwnerProfile.h"
@@ -29,6 +30,8 @@ struct ApiResult {
     std::string contentType = kJsonType;
     std::string body;
     std::string allow;  // a 405's Allow header
+    // More header fields of the answer (a 503's Retry-After, ...).
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 // A last look at an edit's assignments once they are judged, on the
@@ -51,9 +54,6 @@ using ProcessorList = std::vector<std::shared_ptr<LProcessor>>;
 // A JSON answer.
 ApiResult JsonResult(const Json& doc, unsigned status = 200);
 
-// The parts of a path between its slashes.
-std::vector<std::string_view> PathSegments(std::string_view path);
-
 // {"error": ..., "detail": ...} with the status, and more members.
 ApiResult ErrorResult(unsigned status, std::string_view error, std::string_view detail,
                       Json extra = Json::object());
@@ -68,9 +68,24 @@ std::shared_ptr<LProcessor> FindProcessor(const ProcessorList& list, std::string
 // false for a query that is not well encoded.
 bool QueryValues(std::string_view query, std::string_view key, std::vector<std::string>& out);
 
+// 500, the answer to a request whose handler failed: what failed is logged,
+// not told.
+ApiResult InternalError();
+
+// 503 with Retry-After: the processor has kMaxJobs edits waiting already.
+ApiResult Busy(std::string_view name);
+
+// The answer of one request, given once whoever calls it: a second call is
+// dropped, and when the last copy is let go of unanswered (its handler failed
+// on the processor's thread, whose guard logged why) it answers 500.
+Answer AnswerOnce(Answer answer);
+
 // Answers every route but the event stream's upgrade (the server takes that).
 // `tokenSet`: the daemon has a token (the caller has checked it already);
 // an owner's call is held to the owner's profile (LOwnerApi.h).
+// Every handler runs under a guard: an exception, on the API's thread or on
+// the processor's, is logged and answered 500, and `answer` is called once
+// whatever happens (500 too when a handler lets go of it unanswered).
 void HandleApi(const ProcessorList& processors, bool tokenSet, const Caller& caller,
                const ApiRequest& request, Answer answer);
 

@@ -4,11 +4,10 @@
 
 #include "LChannelEntry.h"
 #include "LChannelName.h"
-#include "LCliArgs.h"
-#include "LCliOutput.h"
-#include "LCliSettings.h"
+#include "LDeviceText.h"
 #include "LPageAccess.h"
 #include "LQuietServices.h"
+#include "LRequestChecks.h"
 #include "LSettingEditor.h"
 #include "LSettingTable.h"
 #include "LUnitControl.h"
@@ -143,7 +142,8 @@ void GetSettings(const std::shared_ptr<const OwnerProfile>& profile, const ApiRe
         std::vector<const Setting*> some = settings::Match(pattern, why);
         std::erase_if(some, [&](const Setting* s) { return !Shown(p, *s); });
         if (some.empty())
-            return answer(NotShown(cli::Quoted(pattern) + ": no setting shown here is called so"));
+            return answer(
+                NotShown(device::Quoted(pattern) + ": no setting shown here is called so"));
         for (const Setting* s : some) add(*s);
     }
     ApiRequest shown = r;
@@ -287,7 +287,7 @@ void HandleOwnerApi(const ProcessorList& processors, const Caller& caller, const
                              doc["presets"] = std::move(kept);
                          }));
     if (what == "presets" && seg.size() == 5) {
-        const auto n = cli::ParseNumber(seg[3], 0, 30);
+        const auto n = device::ParseNumber(seg[3], 0, 30);
         if (n && !p.presets[std::size_t(*n)])
             return answer(
                 ErrorResult(404, "unknown preset", "the presets shown here are " + PresetList(p)));

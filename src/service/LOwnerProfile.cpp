@@ -4,8 +4,7 @@
 
 #include "LApi.h"
 #include "LChannelName.h"
-#include "LCliArgs.h"
-#include "LCliOutput.h"
+#include "LDeviceText.h"
 #include "LProcessor.h"
 #include "LQuietServices.h"
 #include "LSettingTable.h"
@@ -37,10 +36,10 @@ bool TakePresets(OwnerProfile& p, const std::string& value, std::string& error) 
     p.presetsGiven = true;
     for (const std::string& w : Words(value)) {
         const auto dash = w.find('-');
-        const auto first = cli::ParseNumber(std::string_view(w).substr(0, dash), 1, 30);
+        const auto first = device::ParseNumber(std::string_view(w).substr(0, dash), 1, 30);
         const auto last = dash == std::string::npos
                               ? first
-                              : cli::ParseNumber(std::string_view(w).substr(dash + 1), 1, 30);
+                              : device::ParseNumber(std::string_view(w).substr(dash + 1), 1, 30);
         if (!first || !last || *last < *first) {
             error = "owner-presets: '" + w + "' is no preset 1..30 or range N-M of them";
             return false;
@@ -73,7 +72,7 @@ std::size_t Characters(std::string_view utf8) {
 
 bool TakeName(OwnerProfile& p, int channel, const std::string& value, std::string& error) {
     const std::string key = "owner-name." + ChannelName(channel);
-    if (!cli::FirstControlCharacter(value).empty() || !cli::FirstStrayByte(value).empty()) {
+    if (!device::FirstControlCharacter(value).empty() || !device::FirstStrayByte(value).empty()) {
         error = key + ": a name is text, without control characters";
         return false;
     }

@@ -1,8 +1,8 @@
 #include "LPageAccess.h"
 
 #include "LChannelName.h"
-#include "LCliDevice.h"
 #include "LCmd.h"
+#include "LConnection.h"
 #include "LNameCodec.h"
 #include "LSettingEditor.h"
 #include "LSettingTable.h"
@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kPresets = 30;
 
-bool PanelInForce(cli::LCliDevice& device) {
+bool PanelInForce(device::LConnection& device) {
     return (device.Sequences().lockMask & lockbits::PanelInForce) != 0;
 }
 
@@ -37,16 +37,15 @@ Json Access(Json why, bool recall, bool store, Json edit) {
 
 }  // namespace
 
-bool PanelLockHoldsPresets(cli::LCliDevice& device, std::uint8_t bit) {
+bool PanelLockHoldsPresets(device::LConnection& device, std::uint8_t bit) {
     return PanelInForce(device) && (device.panelLockFlags[2] & bit);
 }
 
-Json PageAccess(cli::LCliDevice& device, bool online) {
+Json PageAccess(device::LConnection& device, bool online) {
     if (!online) return OfflineAccess(device.failed == FailureKind::Locked);
-    // Each setting at the value it holds, judged by the one editor of edits
-    // as a PATCH judges it: what it refuses, a PATCH refuses.
-    settings::LSettingEditor editor(device.Model());
-    editor.SetPanelLock(PanelInForce(device), device.panelLockFlags);
+    // Each setting at the value it holds, judged by the connection's one
+    // editor as a PATCH is judged: what it refuses, a PATCH refuses.
+    const settings::LSettingEditor& editor = device.Editor();
     std::vector<settings::Assignment> each;
     for (int c = 0; c < unit::kChannels; ++c)
         for (const std::string_view field : kPageFields)

@@ -22,8 +22,8 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-namespace ostrel::cli {
-class LCliDevice;
+namespace ostrel::device {
+class LConnection;
 }
 
 namespace ostrel::service {
@@ -36,10 +36,10 @@ inline constexpr std::array<std::string_view, 4> kPageFields = {"gain", "mute", 
 
 // Whether the panel lock in force holds the presets' recall or store
 // (lockbits::Recall, lockbits::Store), as the window's locked menus do.
-bool PanelLockHoldsPresets(cli::LCliDevice& device, std::uint8_t bit);
+bool PanelLockHoldsPresets(device::LConnection& device, std::uint8_t bit);
 
 // The access of the processor's installer, as above.
-Json PageAccess(cli::LCliDevice& device, bool online);
+Json PageAccess(device::LConnection& device, bool online);
 // The same while no link is up (`locked`: the machine lock, no password).
 Json OfflineAccess(bool locked = false);
 
