@@ -61,6 +61,9 @@ class ServiceOwner : public testing::Test {
         return Http(daemon->Port(), method, "/api/v1" + path, body, headers);
     }
 
+    // What the processor was sent, without the daemon's looks at it.
+    journal::Journal Sent() { return journal::Without(sim.Journal(), kLooks); }
+
     Sim sim{Medium::Net};
     clitest::TempDir dir;
     std::unique_ptr<Daemon> daemon;
@@ -138,6 +141,10 @@ TEST_F(ServiceOwner, TheOwnersCallsAreHeldToTheProfileTheInstallersToNothing) {
         {"PATCH", "/devices/bar/settings", R"({"out.1.peq.1.gain": "+6dB"})", 404, 200},
         {"PATCH", "/devices/bar/settings", R"({"out.1.mute": "on", "delay.unit": "m"})", 404, 200},
         {"PATCH", "/devices/bar/settings", R"({"out.1.name": "Tap"})", 403, 200},
+        // A step undone may be the installer's: the history is not the owner's.
+        {"GET", "/devices/bar/history", "", 404, 200},
+        {"POST", "/devices/bar/undo", "", 404, 200},
+        {"POST", "/devices/bar/redo", "", 404, 200},
         {"POST", "/devices/bar/presets/2/recall", "", 200, 200},
         {"POST", "/devices/bar/presets/3/recall", "", 404, 200},
         {"POST", "/devices/bar/presets/0/recall", "", 404, 200},
@@ -150,11 +157,11 @@ TEST_F(ServiceOwner, TheOwnersCallsAreHeldToTheProfileTheInstallersToNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method + " " + c.path + " " + c.body);
-        const auto before = sim.Journal();
+        const auto before = Sent();
         const HttpReply owner = Call(kOwner, c.method, c.path, c.body);
         EXPECT_EQ(owner.status, c.owner) << owner.body;
         if (c.owner != 200) {
-            EXPECT_EQ(sim.Journal(), before) << "the owner's refused call sent something";
+            EXPECT_EQ(Sent(), before) << "the owner's refused call sent something";
             EXPECT_TRUE(owner.Doc().contains("detail")) << owner.body;
         }
         // The installer may do it all; set back what the owner may not.
@@ -189,12 +196,12 @@ TEST_F(ServiceOwner, ALinkGroupCarriesNoOwnersEditPastTheProfile) {
     ASSERT_EQ(
         Call(kInstaller, "PATCH", "/devices/bar/settings", R"({"out.3.link": "out.2"})").status,
         200);
-    const auto before = sim.Journal();
+    const auto before = Sent();
     const HttpReply moved =
         Call(kOwner, "PATCH", "/devices/bar/settings", R"({"out.2.mute": "on"})");
     EXPECT_EQ(moved.status, 422) << moved.body;
     EXPECT_TRUE(moved.Doc()["names"].contains("out.3.mute")) << moved.body;
-    EXPECT_EQ(sim.Journal(), before);
+    EXPECT_EQ(Sent(), before);
     // The patio's output a member of the bar's: the bar's gain takes the
     // patio's with it, past the patio's highest.
     for (const char* edit : {R"({"out.3.link": "out.3"})", R"({"out.2.link": "out.1"})",
