@@ -16,6 +16,7 @@
 #include "LForwarder.h"
 #include "LHttpServer.h"
 #include "LNameCodec.h"
+#include "LOwnerProfile.h"
 #include "LPackageVersion.h"
 
 #ifdef OSTREL_HAVE_HIDAPI
@@ -162,6 +163,10 @@ int main(int argc, char** argv) {
             return kUsage;
         }
     }
+    if (auto problem = OwnerProfilesProblem(*specs, server.token)) {
+        Say(*problem);
+        return kUsage;
+    }
     ForwardOptions forward;
     forward.on = options->forward;
     forward.host = options->forwardHost;
@@ -252,6 +257,11 @@ int main(int argc, char** argv) {
             } else {
                 std::string why;
                 auto again = ReadDaemonConfig(options->configFile, why);
+                if (again)
+                    if (auto problem = OwnerProfilesProblem(*again, server.token)) {
+                        why = *problem;
+                        again.reset();
+                    }
                 if (!again) {
                     Say("SIGHUP: " + why + "; the processors stay as they were");
                 } else {
