@@ -126,6 +126,8 @@ class Session {
   private:
     int PrepareLink();
     bool Connect();
+    // The FIR image read too: a setting of the command lies in it.
+    bool ReadsFirMemory() const;
     bool PanelLockHolds();
     int Finish();
     bool Await(const std::function<bool()>& done) { return device_.Await(done); }
@@ -332,7 +334,8 @@ void Session::ReportShow() {
 void Session::ReportDiff() {
     const LUnitControl& a = sides_[0].live ? device_.Model() : sides_[0].Model();
     const LUnitControl& b = sides_[1].live ? device_.Model() : sides_[1].Model();
-    diffStatus_ = PrintDiff(out_, a, b, ComparedSettings(sides_[0].live, sides_[1].live));
+    diffStatus_ = PrintDiff(out_, a, b, ComparedSettings(sides_[0].live, sides_[1].live),
+                            sides_[0].live || !sides_[1].live ? a : b);
 }
 
 int Session::PrepareLink() {
@@ -368,8 +371,9 @@ bool Session::Connect() {
         device_.Fail(FailureKind::NoProcessor, *problem);
         return false;
     }
-    device_.Sequences().readBeyondNames = steps_.read == ReadScope::Everything;
-    device_.Sequences().parametersOnly = steps_.read == ReadScope::Parameters;
+    const ReadScope read = ReadsFirMemory() ? ReadScope::Everything : steps_.read;
+    device_.Sequences().readBeyondNames = read == ReadScope::Everything;
+    device_.Sequences().parametersOnly = read == ReadScope::Parameters;
     device_.StartConnect();
     // The connect window gives an attempt its budget to find the device,
     // counted as the link counts its time-outs: the device's silence while
@@ -391,6 +395,25 @@ bool Session::Connect() {
     }
     if (steps_.read == ReadScope::Names) return Await([this] { return device_.namesRead; });
     return Await([this] { return device_.readsComplete > 0; });
+}
+
+bool Session::ReadsFirMemory() const {
+    if (steps_.read != ReadScope::Parameters) return false;
+    switch (steps_.command) {
+        case Command::Show:
+        case Command::Diff:
+            return true;
+        case Command::Get:
+            return std::any_of(picked_.begin(), picked_.end(), [](const settings::Setting* s) {
+                return settings::InFirMemory(*s);
+            });
+        case Command::Set:
+            return std::any_of(assignments_.begin(), assignments_.end(), [](const Assignment& a) {
+                return settings::InFirMemory(*a.setting);
+            });
+        default:
+            return false;
+    }
 }
 
 bool Session::PanelLockHolds() {

@@ -40,9 +40,13 @@ Range CutRange();
 // The words of fir.type.
 std::vector<std::string> FirTypeWords();
 
-// A channel's coefficient file by its path: read and checked as its File
-// button reads it; the value holds the FIR name (8 bytes) and the values.
+// A channel's coefficients. As a text, the values the channel holds
+// ("23:0.5,0.25,..."): its tap count, a colon, the coefficients without the
+// zeros that end them; "none" for a designed output. Or the path of a
+// coefficient file, read and checked as its File button reads it, whose
+// value holds the FIR name the button gives (8 bytes) before the values.
 std::string ShowFirFile(const LUnitControl& m, Target t);
+std::string BriefFirFile(const LUnitControl& m, Target t);
 Parsed ParseFirFile(std::string_view text, const LUnitControl& m, Target t, std::string& why);
 Value CurrentFirFile(const LUnitControl& m, Target t);
 void ApplyFirFile(LUnitControl& m, Target t, const Value& v);
