@@ -2,9 +2,9 @@
 // `ostrel peq import` and `ostrel peq export`: filter text from a
 // measurement program onto a channel's PEQ bands, and back. The reading,
 // mapping and snapping are the window's (LPeqImport); this side reads the
-// file, tells the report, and sends the band packets the window's band
-// editor sends (LPeqImport's PeqEditorSends), or writes them into a preset
-// file. No Qt.
+// file, tells the report, and sends the bands as the window's import sends
+// them (LPeqImport's ApplyPeqImport), or writes them into a preset file. No
+// Qt.
 
 #include <cstdio>
 #include <optional>
@@ -29,10 +29,10 @@ std::optional<std::string> ReadFilterText(const std::string& path, std::FILE* in
 std::optional<PeqImport> TakeFilterFile(const Invocation& inv, std::FILE* in, Output& out,
                                         int& status);
 
-// Applies the import to the model as the band editor would (its band
-// packets go out through the model's sends), then the preamp's channel gain.
-// False, with why, when the preamp would take the gain out of its range;
-// nothing is changed then.
+// Applies the import to the model as the window's import does (LPeqImport's
+// ApplyPeqImport: each band once, then the preamp's channel gain), the
+// reason in English. False, with why, when the preamp would take the gain
+// out of its range; nothing is changed then.
 bool ApplyPeqImport(LUnitControl& model, const PeqImport& import, bool resetRest, std::string& why);
 
 // Where an import went.

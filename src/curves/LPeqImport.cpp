@@ -540,25 +540,16 @@ std::vector<PeqBandTarget> PeqImportTargets(const PeqImport& import, bool resetR
     return targets;
 }
 
-std::vector<PeqBandTarget> PeqEditorSends(const LUnitControl& model, int channel,
-                                          const std::vector<PeqBandTarget>& targets) {
-    std::vector<PeqBandTarget> sends;
-    for (const PeqBandTarget& t : targets) {
-        const PEQ_PARAM now = model.GetPeqBand(channel, t.band);
-        if (t.value.type != now.type) {
-            // The new type first, with the Q the change handler gives it;
-            // a Q that changes there is sent by its nested pass and again
-            // by the outer one.
-            PeqBandTarget typed{t.band, now, model.GetPeqBandBypass(channel, t.band)};
-            typed.value.type = t.value.type;
-            typed.value.q = static_cast<std::uint8_t>(
-                PeqQIndexAfterEdit(channel, t.band, t.value.type, now.type, now.q));
-            if (typed.value.q != now.q) sends.push_back(typed);
-            sends.push_back(typed);
-        }
-        sends.push_back(t);
-    }
-    return sends;
+bool ApplyPeqImport(LUnitControl& model, const PeqImport& import, bool resetRest, PeqReason& why) {
+    const int c = import.channel;
+    const int before = model.GetGain(c) + kGainMinPosition;
+    const auto after = PreampGainPosition(import, before, why);
+    if (!after) return false;
+    for (const PeqBandTarget& t : PeqImportTargets(import, resetRest))
+        model.SetPeqBand(c, t.band, t.value, t.bypass);
+    // The gain slider sends only when it moves.
+    if (*after != before) model.SetGain(c, static_cast<std::uint16_t>(GainCodeOfPosition(*after)));
+    return true;
 }
 
 std::optional<PeqReason> PeqPanelLockHolds(const PeqImport& import, std::uint8_t lockMask,

@@ -151,13 +151,13 @@ struct PeqBandTarget {
 // unfilled as the channel's default band (0 dB), bypassed.
 std::vector<PeqBandTarget> PeqImportTargets(const PeqImport& import, bool resetRest);
 
-// The band packets the window's band editor sends to set the targets on a
-// channel whose model is `model`, in order: for a band whose type changes,
-// first the band with the new type and the Q that type takes (twice when the
-// Q changes: the change handler runs once nested and once more), then the
-// band as targeted. `ostrel` sends these, so both send the same bytes.
-std::vector<PeqBandTarget> PeqEditorSends(const LUnitControl& model, int channel,
-                                          const std::vector<PeqBandTarget>& targets);
+// The import applied to a channel's model: each target band once, straight
+// to its values (its one 0x33: no passing state of a new type with the old
+// frequency, no Q a type's rule would bring), in band order, then the
+// channel gain the preamp moves (when it moves). Both front ends send this,
+// so both send the same bytes. False, with why, when the preamp would take
+// the gain beyond its range; nothing is changed then.
+bool ApplyPeqImport(LUnitControl& model, const PeqImport& import, bool resetRest, PeqReason& why);
 
 // ---- The channel gain that "Preamp:" changes (slider positions -280..120) ----
 // The channel gain position after the import's preamp, from `currentPosition`

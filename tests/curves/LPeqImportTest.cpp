@@ -17,6 +17,7 @@
 #include "LPeqTables.h"
 #include "LQuietServices.h"
 #include "LUnitControl.h"
+#include "LUnitPackets.h"
 #include "TestPaths.h"
 
 namespace ostrel {
@@ -604,47 +605,51 @@ PEQ_PARAM Peq(int gain, int freq, int q, int type) {
     return p;
 }
 
-TEST(PeqImport, TheBandEditorSendsANewTypeWithItsQBeforeTheBand) {
-    LQuietServices main;
-    LUnitControl model(main);
-    // Default bands: Peak, Q index 35. Band 2 is a low shelf at Q 0.71.
-    model.SetPeqBand(kOut3, 2, Peq(120, 95, 10, 1), false);
-    struct Case {
-        const char* what;
-        PeqBandTarget target;
-        std::vector<PeqBandTarget> sends;
-    };
-    const PEQ_PARAM d0 = LUnitControl::GetDefaultPeqBand(kOut3, 0);
-    const PEQ_PARAM d1 = LUnitControl::GetDefaultPeqBand(kOut3, 1);
-    const Case cases[] = {
-        {"same type", {0, Peq(100, 60, 41, 0), false}, {{0, Peq(100, 60, 41, 0), false}}},
-        {"to a shelf: Q 0.71 first, twice (the handler runs nested)",
-         {1, Peq(150, 61, 12, 1), true},
-         {{1, Peq(d1.gain, d1.freq, 10, 1), false},
-          {1, Peq(d1.gain, d1.freq, 10, 1), false},
-          {1, Peq(150, 61, 12, 1), true}}},
-        {"shelf to shelf: Q 0.71 already, once",
-         {2, Peq(140, 90, 20, 2), false},
-         {{2, Peq(120, 95, 10, 2), false}, {2, Peq(140, 90, 20, 2), false}}},
-        {"shelf to peak: the default band's Q",
-         {2, Peq(110, 80, 50, 0), false},
-         {{2, Peq(120, 95, 35, 0), false},
-          {2, Peq(120, 95, 35, 0), false},
-          {2, Peq(110, 80, 50, 0), false}}},
-        {"peak to notch at the default Q: once",
-         {0, Peq(120, 220, 75, 10), false},
-         {{0, Peq(d0.gain, d0.freq, 35, 10), false}, {0, Peq(120, 220, 75, 10), false}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto sends = PeqEditorSends(model, kOut3, {c.target});
-        ASSERT_EQ(sends.size(), c.sends.size());
-        for (std::size_t i = 0; i < sends.size(); ++i) {
-            EXPECT_EQ(sends[i].band, c.sends[i].band);
-            EXPECT_EQ(sends[i].value, c.sends[i].value) << "send " << i;
-            EXPECT_EQ(sends[i].bypass, c.sends[i].bypass) << "send " << i;
+// Each band goes once, straight to its values: a new type does not go first
+// with the band's old frequency and gain, nor with the Q a type's rule brings.
+TEST(PeqImport, EachBandGoesOnceStraightToItsValues) {
+    struct Recorder : LQuietServices {
+        std::vector<BSTM> frames;
+        void SendCmd(const LCmd& packet, bool, std::uint8_t mode) override {
+            frames.push_back(LCmd::BuildFrame(packet, mode));
         }
+    } main;
+    LUnitControl model(main);
+    // Band 3 a low shelf at Q 0.71; the rest the default peaks.
+    model.SetPeqBand(kOut3, 2, Peq(120, 95, 10, 1), false);
+    main.frames.clear();
+    PeqImport import;
+    import.channel = kOut3;
+    import.preampDb = -3.0;
+    const PEQ_PARAM targets[] = {Peq(150, 61, 12, 1), Peq(110, 80, 50, 0), Peq(120, 220, 75, 10)};
+    for (int b = 0; b < 3; ++b) {
+        ImportedBand band;
+        band.band = b;
+        band.device = targets[b];
+        band.bypass = b == 0;
+        import.bands.push_back(band);
     }
+    PeqReason why;
+    ASSERT_TRUE(ApplyPeqImport(model, import, false, why)) << why.Text();
+    std::vector<BSTM> expected;
+    for (const ImportedBand& b : import.bands)
+        expected.push_back(LCmd::BuildFrame(
+            CM_MCS_PEQ(1, std::uint8_t(kOut3), std::uint8_t(b.band), b.device, b.bypass),
+            kFrameFull));
+    expected.push_back(LCmd::BuildFrame(CM_MCS_GAIN(1, std::uint8_t(kOut3), 280 - 30), kFrameFull));
+    EXPECT_EQ(main.frames, expected);
+    for (const ImportedBand& b : import.bands) {
+        EXPECT_EQ(model.GetPeqBand(kOut3, b.band), b.device) << "band " << b.band;
+        EXPECT_EQ(model.GetPeqBandBypass(kOut3, b.band), b.bypass) << "band " << b.band;
+    }
+    // A preamp beyond the gain's scale changes and sends nothing.
+    main.frames.clear();
+    const unit::Image before = model.image;
+    import.preampDb = 40.0;
+    EXPECT_FALSE(ApplyPeqImport(model, import, false, why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_TRUE(main.frames.empty());
+    EXPECT_EQ(model.image, before);
 }
 
 TEST(PeqImport, ResetRestAddsTheDefaultBandsBypassed) {
