@@ -457,7 +457,10 @@ void LMainUndo::TakeBack() {
         Back back{
             {}, {}, walk.side == edits::Side::Before ? edits::Side::After : edits::Side::Before};
         for (std::size_t k = 0; k < walk.moves.size(); ++k) {
-            bool taken = false;
+            // A move that sent nothing got its value from another's packets
+            // (coefficients make a file filter of the record): it goes back
+            // with them.
+            bool taken = walk.packets[k].empty();
             for (const LCmd& packet : walk.packets[k]) taken |= !wasRefused(packet);
             edits::Changes& to = taken ? back.through : back.kept;
             to.insert(to.end(), walk.moves[k].changes.begin(), walk.moves[k].changes.end());

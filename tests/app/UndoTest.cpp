@@ -16,17 +16,20 @@
 #include <QToolButton>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "FLinkSel.h"
 #include "FTest.h"
 #include "JourneyDevice.h"
+#include "LConvert.h"
 #include "LEditHistory.h"
 #include "LMainUndo.h"
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LNameCodec.h"
 #include "LPageItems.h"
+#include "LPeqChildren.h"
 #include "LQuietServices.h"
 #include "LUnitRecords.h"
 #include "LVclControls.h"
@@ -289,8 +292,10 @@ TEST_F(Undo, ADragOfTwoHundredStepsUndoesWithOneRequestForTheBand) {
     const State dragged = Now();
     EXPECT_EQ(W().undo->History().Size(), 1u);
     rig.ClearRequests();
-    rig.Trigger("Undo");
+    Keys(Qt::Key_Z, Qt::ControlModifier);
     ExpectState(start, "after the undo");
+    EXPECT_EQ(W().currentPage, 6) << "Ctrl+Z keeps the page shown";
+    EXPECT_TRUE(C<TRzBmpButton>("rzbEq2", 6)->Down()) << "and the band selected";
     // The band's frequency and gain: in the band's one request.
     const std::vector<BSTM> expected = FramesBetween(dragged, start);
     EXPECT_EQ(expected.size(), 1u);
@@ -679,6 +684,110 @@ TEST_F(Undo, TheFileButtonAndTheFirDesignersOkAreOneStepEach) {
     EXPECT_FALSE(W().undo->History().CanUndo() && W().undo->History().Done() > steps);
 }
 
+// A coefficient file of 64 values on Out 3's file column: its undo puts the
+// processor's FIR memory back (emptied, as it was) with the settings, BYPASS
+// first; its redo sends the coefficients again; a redo the processor
+// refuses a coefficient packet of is taken back whole.
+TEST_F(Undo, AFileLoadsUndoAndRedoPutTheCoefficientMemoryBackAndForth) {
+    apptest::Watchdog dog(60000);
+    UserClick(W().Find<QWidget>("rzbMenuOut3"));
+    signaltest::Pick(C<QComboBox>("rzcMode", 6), FIR_PARAM::kModeFir);
+    const State before = Now();
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("tilt.csv");
+    std::string text;
+    for (int k = 0; k < 64; ++k) text += ostrel::FormatC("%g\n", k == 0 ? 0.75 : 0.5 / (k + 1));
+    ASSERT_TRUE(apptest::WriteFile(csv, BSTM(text.begin(), text.end())));
+    W().chooseFirFile = [path = csv.toStdString()] { return std::optional<std::string>(path); };
+    rig.ClearRequests();
+    UserClick(W().Find<QWidget>("sbOpenFirFileOut3"));
+    const State loaded = Now();
+    std::vector<int> codes;
+    for (const BSTM& f : Journal()) codes.push_back(f[5]);
+    EXPECT_EQ(codes, (std::vector<int>{mcs::FirName, mcs::ExtFir, mcs::ExtFir, mcs::ExtFir,
+                                       mcs::ExtFir, mcs::ExtFir, mcs::ExtFir}));
+    ASSERT_FALSE(loaded.fir == before.fir) << "the memory holds the file";
+    EXPECT_TRUE(loaded.model == loaded.device) << "the processor runs the file as the window shows";
+
+    rig.ClearRequests();
+    Keys(Qt::Key_Z, Qt::ControlModifier);
+    ExpectState(before, "after the undo");
+    const std::vector<BSTM> back = FramesBetween(loaded, before);
+    EXPECT_EQ(Journal(), back);
+    // BYPASS first, then the memory emptied, then the name.
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[0][5], mcs::Fir);
+    EXPECT_EQ(back[1][5], mcs::FirBlockReset);
+    EXPECT_EQ(back[2][5], mcs::FirName);
+    EXPECT_EQ(W().currentPage, 6) << "Ctrl+Z keeps the page shown";
+
+    rig.ClearRequests();
+    Keys(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ExpectState(loaded, "after the redo");
+    const std::vector<BSTM> forth = FramesBetween(before, loaded);
+    EXPECT_EQ(Journal(), forth);
+    EXPECT_EQ(std::count_if(forth.begin(), forth.end(),
+                            [](const BSTM& f) { return f[5] == mcs::ExtFir; }),
+              6);
+
+    // Undone again, then a redo whose third coefficient packet is refused.
+    Keys(Qt::Key_Z, Qt::ControlModifier);
+    ExpectState(before, "after the second undo");
+    RefuseNext(forth, 3);
+    Told told;
+    rig.ClearRequests();
+    Keys(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(RunUntil([&] { return !told.texts.empty(); }, 10000));
+    ExpectState(before, "after the refused redo");
+    ASSERT_EQ(told.texts.size(), 1u);
+    EXPECT_TRUE(told.texts[0].startsWith("Cannot Redo !!")) << told.texts[0].toStdString();
+    EXPECT_TRUE(told.texts[0].contains("taken back")) << told.texts[0].toStdString();
+    EXPECT_TRUE(Item("Redo")->isEnabled());
+}
+
+// A band type picked in the editor goes once; a crossover marker dragged
+// sends each position it reaches once; the drag's undo its filter once.
+TEST_F(Undo, ATypePickAndACrossoverDragSendEachStepOnce) {
+    UserClick(W().Find<QWidget>("rzbMenuOut3"));
+    auto* peq = C<TMyPEQType10>("peqPeq", 6);
+    auto* list = peq->TypeList(2);
+    ASSERT_NE(list, nullptr);
+    rig.ClearRequests();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);  // Peak -> Low Shelf, with the Q a shelf takes
+    const State typed = Now();
+    ASSERT_EQ(W().unitControl->GetPeqBand(6, 2).type, 1);
+    EXPECT_EQ(Journal().size(), 1u) << "the band once";
+
+    // The high-pass block (at its lowest) dragged to the right, step by step.
+    C<TRzBmpButton>("rzbLowCutBypass", 6)->click();
+    ASSERT_TRUE(Idle());
+    const State cut = Now();
+    auto* plot = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 6);
+    const QPoint block = plot->PlotOrigin() + plot->GetBlockPos(31);
+    rig.ClearRequests();
+    QTest::mousePress(plot, Qt::LeftButton, {}, block);
+    ASSERT_EQ(W().peqDragBand, 31);
+    std::set<int> positions;
+    for (int k = 1; k <= 12; ++k) {
+        QTest::mouseMove(plot, block + QPoint(6 * k, 0));
+        positions.insert(C<TAdvTrackBar>("isLowCutFreq", 6)->Position());
+        QTest::mouseMove(plot, block + QPoint(6 * k, 4));  // the same position again
+    }
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, block + QPoint(72, 4));
+    const State dragged = Now();
+    std::vector<BSTM> cuts;
+    for (const BSTM& f : Journal())
+        if (f[5] == mcs::HighPass) cuts.push_back(f);
+    ASSERT_FALSE(cuts.empty());
+    for (std::size_t k = 1; k < cuts.size(); ++k) EXPECT_NE(cuts[k], cuts[k - 1]) << k;
+    EXPECT_LE(cuts.size(), positions.size());
+    EXPECT_EQ(Journal().size(), cuts.size());
+    ExpectUndoneTo(cut, dragged);
+    EXPECT_EQ(Journal().size(), 1u) << "the filter once, straight back";
+    (void)typed;
+}
+
 // Undo and redo of designer OKs that moved a cut: the designer's fields go
 // back and forth in the one frame the FIR settings travel in, straight to
 // the record's values (the taps as the list's length or as BYPASS's count),
@@ -813,14 +922,32 @@ TEST_F(Undo, ALinkGroupChangeIsOneStepAndItsUndoIsNoStepOfItsOwn) {
     EXPECT_EQ(W().unitControl->GetGain(1), W().unitControl->GetGain(0));
     EXPECT_EQ(W().undo->History().Size(), 2u);
     EXPECT_EQ(Item("Undo")->text(), "Undo In B");
+    // The requests up to the re-read that follows a link change.
+    const auto upToTheRead = [&] {
+        std::vector<BSTM> sent;
+        for (const BSTM& f : Journal()) {
+            if (f[5] == mcs::ReadPresetFlags || f[5] == mcs::ReadFirBlock || f[5] == mcs::NextChunk)
+                break;
+            sent.push_back(f);
+        }
+        return sent;
+    };
+    rig.ClearRequests();
     rig.Trigger("Undo");
     ASSERT_TRUE(Idle());  // the re-read after the masks went back
     ExpectState(before, "after the undo");
+    // The masks first (a member's value goes to it alone only once it has
+    // left the group), each once.
+    EXPECT_EQ(upToTheRead(), FramesBetween(after, before));
     EXPECT_EQ(W().undo->History().Size(), 2u);
     EXPECT_EQ(Item("Undo")->text(), "Undo In A gain");
+    rig.ClearRequests();
     rig.Trigger("Redo");
     ASSERT_TRUE(Idle());
     ExpectState(after, "after the redo");
+    const std::vector<BSTM> forth = upToTheRead();
+    ASSERT_FALSE(forth.empty());
+    EXPECT_EQ(forth.front()[5], mcs::CopyChannel) << "the new member takes its master's settings";
 }
 
 TEST_F(Undo, TheEditMenuAndTheButtonsSpeakTheWindowsLanguage) {

@@ -445,6 +445,74 @@ TEST(CliSettings, DiffTellsOneSettingOfEachFamily) {
         << json.out;
 }
 
+// A file's settings and coefficients, shown and set on a processor that
+// holds others, give it the file's image and FIR image, byte for byte: of a
+// preset file and of a unit file's presets.
+TEST(CliSettings, AFilesShowSetOntoAProcessorGivesItTheFilesImageAndCoefficients) {
+    TempDir dir;
+    PutJourneyFiles(dir);
+    devsim::DeviceSim journeyDevice;
+    journey::SetUpDevice(journeyDevice);
+    const std::pair<const char*, int> files[] = {{"in.prs", 5}, {"in.unt", 2}, {"in.unt", 5}};
+    for (const auto& [file, preset] : files) {
+        SCOPED_TRACE(std::string(file) + " " + std::to_string(preset));
+        std::vector<std::string> args{"show", dir.Path(file)};
+        if (std::string_view(file).ends_with(".unt")) {
+            args.push_back("--preset");
+            args.push_back(std::to_string(preset));
+        }
+        const OstrelResult shown = Ostrel(args);
+        ASSERT_EQ(shown.status, 0) << shown.Describe();
+        // A processor in the other preset: U02 live for U05's settings, U05 for U02's.
+        Sim sim(Medium::Net, [preset = preset](devsim::DeviceSim& d) {
+            journey::SetUpDevice(d);
+            if (preset == 2) {
+                d.image = d.presets[4].image;
+                d.fir[0] = d.fir[5];
+            }
+        });
+        const OstrelResult set = Ostrel({sim.Link(), "set", "--file", "-"}, shown.out);
+        ASSERT_EQ(set.status, 0) << set.Describe();
+        const unit::Image& want = journeyDevice.presets[std::size_t(preset - 1)].image;
+        const unit::Image got = sim.Device([](devsim::DeviceSim& d) { return d.image; });
+        for (std::size_t at = ostrel::kPresetImageFirst; at < ostrel::kPresetImageEnd; ++at)
+            if (!NoSetting(at)) {
+                EXPECT_EQ(int(got[at]), int(want[at])) << "image byte " << at;
+            }
+        EXPECT_TRUE(sim.Device([](devsim::DeviceSim& d) { return d.fir[0]; }) ==
+                    journeyDevice.fir[std::size_t(preset)])
+            << "the FIR memory";
+    }
+}
+
+// diff shows both sides in one unit (the live processor's) and a channel's
+// coefficients in short.
+TEST(CliSettings, DiffShowsOneUnitAndTheCoefficientsInShort) {
+    TempDir dir;
+    PutJourneyFiles(dir);  // in.prs: U05
+    Sim sim(Medium::Net, [](devsim::DeviceSim& d) {
+        journey::SetUpDevice(d);        // U02 live
+        d.image[unit::kDelayUnit] = 1;  // m
+    });
+    const OstrelResult r = Ostrel({sim.Link(), "diff", dir.Path("in.prs"), "live"});
+    EXPECT_EQ(r.status, 1) << r.Describe();
+    const std::vector<std::string> lines = Lines(r.out);
+    const auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("in.A.fir.file: 512 taps, unit impulse -> 5 taps")) << r.out;
+    EXPECT_TRUE(has("in.C.fir.file: 4 taps -> 512 taps, unit impulse")) << r.out;
+    EXPECT_TRUE(has("out.2.fir.file: 512 taps, unit impulse -> 3 taps")) << r.out;
+    EXPECT_TRUE(has("out.8.fir.file: 2 taps -> 512 taps, unit impulse")) << r.out;
+    for (const std::string& line : lines)
+        if (line.find(".delay: ") != std::string::npos) {
+            EXPECT_EQ(line.find("ms"), std::string::npos) << line << ": the live processor's unit";
+        }
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.starts_with("out.8.delay: ");
+    })) << r.out;
+}
+
 // The completion script and the manual's list are made from the table:
 // OSTREL_RECORD_GENERATED=1 writes them anew.
 TEST(CliSettings, TheCompletionAndTheManualAreMadeFromTheTable) {

@@ -133,14 +133,16 @@ TEST_F(Peq, TypeChangeAppliesTheQRules) {
     auto* peq = Editor(4);
     auto* list = peq->TypeList(0);
     list->setFocus();
-    Key(list, Qt::Key_Down);  // Peak -> Low Shelf: Q becomes 0.71, sent by both passes
+    // Peak -> Low Shelf: Q becomes 0.71, the band sent once with it (the
+    // handler's nested pass sends, the outer one finds nothing moved).
+    Key(list, Qt::Key_Down);
     EXPECT_EQ(peq->GetTypeValue(0), 1);
     EXPECT_DOUBLE_EQ(peq->GetQValue(0), 0.71);
-    const BSTM shelf = PeqFrame(4, 0, 120, 31, 10, 1);
-    EXPECT_EQ(Sent(), (std::vector<BSTM>{shelf, shelf}));
+    EXPECT_EQ(Sent(), (std::vector<BSTM>{PeqFrame(4, 0, 120, 31, 10, 1)}));
     EXPECT_EQ(w.unitControl->GetPeqBand(4, 0).q, 10);
 
     Key(list, Qt::Key_Down);  // Low Shelf -> High Shelf: also group B, Q already 0.71
+    EXPECT_EQ(Sent().size(), 2u);
     EXPECT_EQ(Sent().back(), PeqFrame(4, 0, 120, 31, 10, 2));
     // The Q slider of a group-B band stops at 3.0.
     C<TAdvTrackBar>("isEqBw", 4)->SetPosition(60);
