@@ -237,13 +237,6 @@ void ApplyFirDesignParts(LUnitControl& m, int channel, std::span<const Part> par
     ApplyFirDesign(m, channel, design, bypass ? taps : std::nullopt);
 }
 
-bool FirDesignerSends(std::span<const Part> parts) {
-    return std::none_of(parts.begin(), parts.end(), [](const Part& p) {
-        return std::string_view(p.setting->row->key) == "fir.type" &&
-               p.value.step == FIR_PARAM::kTypeFile;
-    });
-}
-
 // The designer is there in mode FIR while no file filter runs.
 std::optional<std::string> BlockedFirDesign(const LUnitControl& m, int channel) {
     const FIR_PARAM f = m.GetFirParam(channel);

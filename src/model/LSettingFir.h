@@ -57,9 +57,6 @@ std::optional<std::string> BlockedFirFile(const LUnitControl& m, Target t, const
 // designer shows the record; and when the designer is not there to use.
 void ApplyFirDesignParts(LUnitControl& m, int channel, std::span<const Part> parts);
 std::optional<std::string> BlockedFirDesign(const LUnitControl& m, int channel);
-// Whether the designer could have sent the parts' values: it makes no file
-// filter (the file column's button does).
-bool FirDesignerSends(std::span<const Part> parts);
 
 // Why the window's control cannot make the edit of an FIR field now (the
 // designer works in mode FIR alone, a file filter only in its column...);

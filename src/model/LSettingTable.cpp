@@ -809,8 +809,7 @@ using rows::FirField;
     .apply = rows::ApplyFir<F>, .blocked = rows::BlockedFir<F>
 
 constexpr Together kFirDesignOk{.apply = rows::ApplyFirDesignParts,
-                                .blocked = rows::BlockedFirDesign,
-                                .sends = rows::FirDesignerSends};
+                                .blocked = rows::BlockedFirDesign};
 
 constexpr Row kRows[] = {
     {.key = "delay.unit",

@@ -126,8 +126,6 @@ struct Together {
     // Why the control cannot be used in the state the model holds; none when
     // it can.
     std::optional<std::string> (*blocked)(const LUnitControl&, int channel) = nullptr;
-    // Whether the control can send the parts' values at all; all when none.
-    bool (*sends)(std::span<const Part>) = nullptr;
 };
 
 // Settings that travel in one packet, as an undo, a redo or an A/B switch
