@@ -158,17 +158,27 @@ TEST(SettingTable, TheRangeARowNamesIsTheRangeItTakes) {
     EXPECT_GT(ranged, 0);
 }
 
+// A text a setting refuses (why) or takes; what it takes, as the value.
+struct Taken {
+    const char* name;
+    const char* text;
+    int step;  // the value's step (its count of coefficients); -1: refused
+};
+std::optional<Value> ExpectTaken(const LUnitControl& m, const Taken& c, std::string& why) {
+    auto v = Parse(m, c.name, c.text, &why);
+    EXPECT_EQ(v.has_value(), c.step >= 0) << c.name << "=" << c.text << ": " << why;
+    if (v && c.step >= 0) {
+        EXPECT_EQ(v->step, c.step) << c.name << "=" << c.text;
+    }
+    return v;
+}
+
 // The ratios and the side chain's band passes are rows of a list: a value
 // just beyond its first or last row is refused, not taken as that row.
 TEST(SettingTable, ARatioOrABandPassJustBeyondItsListIsRefused) {
     FakeMain main;
     LUnitControl m(main);
-    struct Case {
-        const char* name;
-        const char* text;
-        int step;  // -1: refused
-    };
-    const Case cases[] = {
+    const Taken cases[] = {
         {"in.A.comp.ratio", "1:20.1", -1},    {"in.A.comp.ratio", "1:21", -1},
         {"in.A.comp.ratio", "1:0.99", -1},    {"in.A.comp.ratio", "0.99", -1},
         {"in.A.comp.ratio", "20.01", -1},     {"in.A.gate.ratio", "1:20.5", -1},
@@ -181,15 +191,10 @@ TEST(SettingTable, ARatioOrABandPassJustBeyondItsListIsRefused) {
         {"in.A.comp.sc.type", "1.0", 5},      {"in.A.comp.sc.type", "10", 9},
         {"in.A.comp.sc.type", "HC-6", 3},
     };
-    for (const Case& c : cases) {
+    for (const Taken& c : cases) {
         std::string why;
-        const auto v = Parse(m, c.name, c.text, &why);
-        if (c.step < 0) {
-            EXPECT_FALSE(v.has_value()) << c.name << "=" << c.text;
+        if (!ExpectTaken(m, c, why)) {
             EXPECT_EQ(why, "out of range") << c.name << "=" << c.text;
-        } else {
-            ASSERT_TRUE(v.has_value()) << c.name << "=" << c.text << ": " << why;
-            EXPECT_EQ(v->step, c.step) << c.name << "=" << c.text;
         }
     }
 }
@@ -199,12 +204,7 @@ TEST(SettingTable, ARatioOrABandPassJustBeyondItsListIsRefused) {
 TEST(SettingTable, CoefficientsReadAsShowPrintsThem) {
     FakeMain main;
     LUnitControl m(main);
-    struct Case {
-        const char* name;
-        const char* text;
-        int count;  // -1: refused
-    };
-    const Case cases[] = {
+    const Taken cases[] = {
         {"in.A.fir.file", "5:0.5,0.25", 5}, {"in.A.fir.file", "2048:1", 2048},
         {"in.A.fir.file", "2049:1", -1},    {"out.2.fir.file", "1024:-0.5", 1024},
         {"out.2.fir.file", "1025:1", -1},   {"out.2.fir.file", "0:1", -1},
@@ -214,17 +214,14 @@ TEST(SettingTable, CoefficientsReadAsShowPrintsThem) {
         {"out.2.fir.file", "3:nan", -1},    {"out.2.fir.file", "3:1e-3,2.5E-2", 3},
         {"out.2.fir.file", "none", 0},      {"out.2.fir.file", "NONE", 0},
     };
-    for (const Case& c : cases) {
+    for (const Taken& c : cases) {
         std::string why;
-        const auto v = Parse(m, c.name, c.text, &why);
-        if (c.count < 0) {
-            EXPECT_FALSE(v.has_value()) << c.name << "=" << c.text;
+        const auto v = ExpectTaken(m, c, why);
+        if (!v) {
             EXPECT_FALSE(why.empty()) << c.name << "=" << c.text;
             continue;
         }
-        ASSERT_TRUE(v.has_value()) << c.name << "=" << c.text << ": " << why;
-        EXPECT_EQ(v->step, c.count);
-        EXPECT_EQ(v->bytes.size(), std::size_t(c.count) * sizeof(float)) << "no name";
+        EXPECT_EQ(v->bytes.size(), std::size_t(c.step) * sizeof(float)) << "no name";
     }
     // The values a channel holds print and read back to themselves, exactly.
     const std::vector<float> values{0.1f, -1.0f / 3, 1e-7f, 0.0f, 49.99f, 0.0f};
