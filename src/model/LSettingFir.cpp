@@ -114,8 +114,9 @@ std::optional<std::vector<float>> InlineCoefficients(std::string_view text, int 
         float v = 0;
         const auto [at, err] = std::from_chars(token.data(), token.data() + token.size(), v);
         if (token.empty() || err != std::errc() || at != token.data() + token.size()) {
-            why = token.empty() ? "a coefficient missing between the commas"
-                                : "'" + std::string(token) + "' is not a coefficient";
+            // (Appended piece by piece: GCC 12 warns falsely on a + chain here.)
+            why = token.empty() ? "a coefficient missing between the commas" : "'";
+            if (!token.empty()) why.append(token).append("' is not a coefficient");
             return std::nullopt;
         }
         if (!IsAcceptableFirCoefficient(v)) {
