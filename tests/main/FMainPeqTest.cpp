@@ -481,10 +481,24 @@ TEST_F(Peq, DraggingTheHighPassBlockMovesTheCutOff) {
     const QPoint at = PlotPoint(plot, block.x(), 0);
     Mouse(plot, QEvent::MouseButtonPress, at.x(), at.y());
     ASSERT_EQ(w.peqDragBand, 31);
+    // Each step of the drag goes once; a move that stays on the step sends
+    // nothing.
+    const std::size_t before = Sent().size();
     Mouse(plot, QEvent::MouseMove, 0, at.y());
     EXPECT_EQ(C<TAdvTrackBar>("isLowCutFreq", 7)->Position(), 0);
     EXPECT_EQ(C<TCurvyEdit>("cvdLowCutFreq", 7)->text(), "19.7Hz");
     EXPECT_EQ(w.unitControl->GetFirParam(7).hpFreq, 0);
+    ASSERT_EQ(Sent().size(), before + 1);
+    EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 7, 0, 20)));
+    Mouse(plot, QEvent::MouseMove, 0, at.y());
+    EXPECT_EQ(Sent().size(), before + 1);
+    Mouse(plot, QEvent::MouseMove, at.x(), at.y());
+    ASSERT_EQ(Sent().size(), before + 2);
+    const int back = C<TAdvTrackBar>("isLowCutFreq", 7)->Position();
+    EXPECT_GT(back, 0);
+    EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 7, back, 20)));
+    Mouse(plot, QEvent::MouseMove, 0, at.y());
+    ASSERT_EQ(Sent().size(), before + 3);
     EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 7, 0, 20)));
     auto* box = C<TCurvyEdit>("cvdLowCutFreq", 7);
     EXPECT_EQ(box->palette().color(QPalette::Text), ostrel::build::HighlightTextColour());
