@@ -15,6 +15,7 @@
 #include "LLanguage.h"
 #include "LMixGainEntry.h"
 #include "LNameCodec.h"
+#include "LNameFit.h"
 #include "LPageItems.h"
 #include "LPeqTables.h"
 #include "LSettingEdits.h"
@@ -519,9 +520,9 @@ Parsed ParseName(std::string_view text, const LUnitControl&, Target, std::string
     }
     if (const std::string missing = FirstMissingCharacter(text); !missing.empty())
         return Refuse(why, "the processor cannot keep \"" + missing + "\"");
+    if (auto longer = NameTooLong(text, unit::kNameSize, "a channel name"))
+        return Refuse(why, *longer);
     const unit::Name field = NameField(text);
-    if (DecodeName(std::span<const std::uint8_t>(field)) != text)
-        return Refuse(why, "longer than the 8 bytes a channel name has");
     return Value{0, std::string(field.begin(), field.end())};
 }
 Value CurrentName(const LUnitControl& m, Target t) {
@@ -1280,9 +1281,8 @@ constexpr Row kRows[] = {
      .field = "FIR coefficients, an input's FIR taps, an output's FIR_PARAM type and taps",
      .takes = "the coefficients as show prints them (COUNT:V0,V1,..., the zeros at the end left "
               "out; none for a designed output's empty memory), or the path of a coefficient file "
-              "(CSV or "
-              "text, up to 1024 values for an output, 2048 for an input), which the channel's "
-              "File button loads",
+              "(CSV or text, up to 1024 values for an output, 2048 for an input), which the "
+              "channel's File button loads",
      .setter = "File (the channel's coefficient file)",
      .lockInput = InPeq,
      .lockOutput = OutPeq,
