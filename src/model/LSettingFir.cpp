@@ -90,15 +90,22 @@ bool Named(const Value& v) {
     return v.step > 0 && v.bytes.size() == unit::kNameSize + std::size_t(v.step) * sizeof(float);
 }
 
+// Whether a text is in the form of coefficients given as values: digits,
+// then a colon.
+bool InlineForm(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    return colon != std::string_view::npos && colon > 0 &&
+           std::all_of(text.begin(), text.begin() + std::ptrdiff_t(colon),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // "23:0.5,0.25": the count, then the values but the zeros that end them (one
 // at least), each the shortest text that reads back to the same float.
 std::optional<std::vector<float>> InlineCoefficients(std::string_view text, int channel,
                                                      bool& inlined, std::string& why) {
-    const std::size_t colon = text.find(':');
-    inlined = colon != std::string_view::npos && colon > 0 &&
-              std::all_of(text.begin(), text.begin() + std::ptrdiff_t(colon),
-                          [](char c) { return c >= '0' && c <= '9'; });
+    inlined = InlineForm(text);
     if (!inlined) return std::nullopt;
+    const std::size_t colon = text.find(':');
     int count = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + colon, count);
     const int capacity = int(unit::IsInput(channel) ? kInputFirMaxTaps : kOutputFirMaxTaps);
@@ -434,6 +441,11 @@ Value FirFileValue(std::span<const float> values, const unit::Name& name) {
     Value v{static_cast<int>(values.size()), std::string(name.begin(), name.end())};
     v.bytes.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float));
     return v;
+}
+
+bool IsCoefficientText(std::string_view text) {
+    return rows::InlineForm(text) ||
+           FindWord(text, std::array<const char*, 1>{rows::kNoCoefficients.data()});
 }
 
 Value FirFileValue(std::span<const float> values) {

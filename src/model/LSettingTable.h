@@ -150,6 +150,9 @@ Value FirFileValue(std::span<const float> values);
 // Whether a setting's value lies in the coefficient memories, which only a
 // whole read of the processor (its FIR image) fills.
 bool InFirMemory(const Setting& setting);
+// Whether a `fir.file` text gives the coefficients themselves (as show
+// prints them, or none) rather than the path of a file to load.
+bool IsCoefficientText(std::string_view text);
 
 // A setting's value in short (its brief form, else as `show` prints it).
 std::string Brief(const Setting& setting, const LUnitControl& model);
