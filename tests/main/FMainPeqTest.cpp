@@ -481,24 +481,31 @@ TEST_F(Peq, DraggingTheHighPassBlockMovesTheCutOff) {
     const QPoint at = PlotPoint(plot, block.x(), 0);
     Mouse(plot, QEvent::MouseButtonPress, at.x(), at.y());
     ASSERT_EQ(w.peqDragBand, 31);
-    // Each step of the drag goes once; a move that stays on the step sends
+    // Each step of the drag is handed to the link once (the link would fold
+    // a second send of one target into the first, so the packets are seen
+    // where the window hands them over); a move that stays on the step sends
     // nothing.
-    const std::size_t before = Sent().size();
+    std::vector<BSTM> handed;
+    w.sendTap = [&handed](const LCmd& packet) {
+        handed.push_back(Frame(packet));
+        return true;
+    };
     Mouse(plot, QEvent::MouseMove, 0, at.y());
     EXPECT_EQ(C<TAdvTrackBar>("isLowCutFreq", 7)->Position(), 0);
     EXPECT_EQ(C<TCurvyEdit>("cvdLowCutFreq", 7)->text(), "19.7Hz");
     EXPECT_EQ(w.unitControl->GetFirParam(7).hpFreq, 0);
-    ASSERT_EQ(Sent().size(), before + 1);
-    EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 7, 0, 20)));
+    EXPECT_EQ(handed, (std::vector<BSTM>{Frame(CM_MCS_HIGH_PASS(1, 7, 0, 20))}));
     Mouse(plot, QEvent::MouseMove, 0, at.y());
-    EXPECT_EQ(Sent().size(), before + 1);
+    EXPECT_EQ(handed.size(), 1u);
     Mouse(plot, QEvent::MouseMove, at.x(), at.y());
-    ASSERT_EQ(Sent().size(), before + 2);
     const int back = C<TAdvTrackBar>("isLowCutFreq", 7)->Position();
     EXPECT_GT(back, 0);
-    EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 7, back, 20)));
+    EXPECT_EQ(handed, (std::vector<BSTM>{Frame(CM_MCS_HIGH_PASS(1, 7, 0, 20)),
+                                         Frame(CM_MCS_HIGH_PASS(1, 7, back, 20))}));
     Mouse(plot, QEvent::MouseMove, 0, at.y());
-    ASSERT_EQ(Sent().size(), before + 3);
+    w.sendTap = nullptr;
+    EXPECT_EQ(handed.size(), 3u);
+    EXPECT_EQ(handed.back(), Frame(CM_MCS_HIGH_PASS(1, 7, 0, 20)));
     EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 7, 0, 20)));
     auto* box = C<TCurvyEdit>("cvdLowCutFreq", 7);
     EXPECT_EQ(box->palette().color(QPalette::Text), ostrel::build::HighlightTextColour());
