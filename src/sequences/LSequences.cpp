@@ -72,6 +72,7 @@ void LSequences::OnFrame(const LCmd& reply, const LCmd& request) {
             OnAcknowledge(request.code);
             break;
         case kNak:
+            if (events) events->OnRefusedRequest(request);
             OnRefusal(request.code);
             break;
         case kConnect:

@@ -364,8 +364,18 @@ BSTM DeviceSim::Answer(std::uint8_t code, const BSTM& p, std::uint8_t& replyCode
         }
         case mcs::ExtFir: {  // ch, chunk, taps lo, hi, floats (MSB first): live filters
             const int ch = arg(0);
-            if (unit::IsChannel(ch) && p.size() >= 4)
+            if (unit::IsChannel(ch) && p.size() >= 4) {
                 WriteCoefficients(fir[0], ch, p[1], U16(p, 2), p, 4);
+                // What the PC sends is the filter that runs: its count is the
+                // channel's, and an output runs it as a file filter.
+                const std::size_t r = unit::RecordOffset(ch);
+                if (unit::IsInput(ch)) {
+                    unit::WriteU16(image, r + unit::kInFirTaps, U16(p, 2));
+                } else {
+                    image[r + unit::kOutFirParam + 8] = FIR_PARAM::kTypeFile;
+                    unit::WriteU16(image, r + unit::kOutFirParam + 14, U16(p, 2));
+                }
+            }
             return ack();
         }
         case mcs::FirExtEeprom: {  // preset, ch, chunk, taps lo, hi, floats
