@@ -97,43 +97,14 @@ int LComm::WaitForEvents(std::span<platform::Event* const> events, int timeoutMs
 }
 
 LCommProc::LCommProc(LLinkOwner& owner, platform::MessageTarget& target, LCommPort& port)
-    : LComm(owner, target, port) {
-    EnableKeepAlive(true);
+    : LLinkProc(owner, target, port) {
+    // Frames only, and a frame may complete at 5 bytes (LEN 0 at 8).
     SetFramerMode(LFramer::Mode::Frames);
     framer_ = LFramer(5, LFramer::Mode::Frames);
 }
 
 LCommProc::~LCommProc() {
     Shutdown();
-}
-
-bool LCommProc::Open(int port, int baudRate, int dataBits, int parity, int stopBits) {
-    return LComm::Open(port, baudRate, dataBits, parity, stopBits);
-}
-
-void LCommProc::Close() {
-    LComm::Close();
-    ClearQueue();
-}
-
-void LCommProc::SendBytes(const std::uint8_t* bytes, std::uint32_t count) {
-    if (count > 0) QueueSend(BSTM(bytes, bytes + count), false);
-}
-
-void LCommProc::SendFrame(const BSTM& frame) {
-    QueueSend(frame, false);
-}
-
-void LCommProc::SendFrameEx(const BSTM& frame, bool urgent) {
-    QueueSend(frame, urgent);
-}
-
-void LCommProc::OnByte(std::uint8_t byte) {
-    FrameByte(byte);
-}
-
-void LCommProc::SetTimeout(std::uint32_t ms) {
-    LComm::SetTimeout(ms);
 }
 
 platform::SendResult LCommProc::DeliverToOwner(const LLinkAnswer& answer) {
