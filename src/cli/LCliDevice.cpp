@@ -48,6 +48,7 @@ class ConnectAttempt : public LConnectWindow {
     void StartScan() override {}
     void ShowModal() override {}
     bool ending = false;  // the command ends the connection itself
+    LCliDevice& Device() { return d_; }
 
   private:
     LCliDevice& d_;
@@ -181,6 +182,8 @@ class CliLinkMedia : public LLinkMedia {
     LLinkWriter* NetWriter() override;
     void LinkOpened(LinkKind kind, LLink& link) override { Attach(kind, &link); }
     void LinkReleased(LinkKind kind) override { Attach(kind, nullptr); }
+    // The link's own log has no window here: its lines are warnings.
+    void LogLinkNote(const std::string& text) override;
     // The link's worker writes each frame itself: the last is out once the link is closed.
     void CloseNetConnection() override;
     std::string LinkName(LinkKind kind) const override;
@@ -218,6 +221,10 @@ LLinkWriter* CliLinkMedia::UsbWriter() {
 
 LLinkWriter* CliLinkMedia::NetWriter() {
     return target_.kind == LinkKind::Net ? &parts_.net : nullptr;
+}
+
+void CliLinkMedia::LogLinkNote(const std::string& text) {
+    parts_.connect.Device().warnings.push_back(text);
 }
 
 void CliLinkMedia::CloseNetConnection() {

@@ -247,7 +247,7 @@ void LLink::ThreadProc(std::shared_ptr<Session> session) {
         // sequence's pause, its next step): the time-out as asked, whatever
         // the scale, which is for the waits for answers.
         const std::uint32_t silenceMs =
-            pairing_.Awaiting() ? timeoutMs_.load() : askedTimeoutMs_.load();
+            pairing_.Awaiting() ? AnswerWaitMs() : askedTimeoutMs_.load();
         const auto silenceDue = lastActivity + std::chrono::milliseconds(silenceMs);
         auto due = silenceDue;
         Clock::time_point keepAliveDue = Clock::time_point::max();
@@ -286,7 +286,7 @@ void LLink::ThreadProc(std::shared_ptr<Session> session) {
             if (t >= silenceDue) {
                 // A reply whose held start turns out to be no frame is found
                 // now, before the silence counts as no reply.
-                if (!FlushFramer() && SilenceCounts() && !OwnerWasBehind()) OnSilence();
+                if (!FlushFramer() && SilenceCounts() && !OwnerWasBehind()) Silence();
                 lastActivity = Clock::now();
             }
         } else {
@@ -338,6 +338,7 @@ void LLink::WritePending() {
         }
         // In flight before its bytes go: an answer that comes at once is its own.
         pairing_.Written(txScratch_);
+        writtenAt_ = Clock::now();
         Write(txScratch_.data(), txScratch_.size());
     }
 }
@@ -355,9 +356,11 @@ bool LLink::TakeResend(bool evenIfEmpty) {
         // repeat: resending it too would put two on the line at once (the
         // serial link's silence and tick are both two seconds).
         const bool keepAliveRuns = keepAliveEnabled_ && !keepAliveOff_;
-        if (keepAliveRuns && !queue_.Busy() && queue_.Empty() && txBuffer_.size() > kFrameCodeAt &&
-            txBuffer_[kFrameCodeAt] == mcs::KeepAlive)
+        const std::uint8_t code = txBuffer_.size() > kFrameCodeAt ? txBuffer_[kFrameCodeAt] : 0;
+        if (keepAliveRuns && !queue_.Busy() && queue_.Empty() && code == mcs::KeepAlive)
             return false;
+        // The end command goes once: a copy could end the next connection.
+        if (code == mcs::EndConnection) return false;
         txScratch_.assign(txBuffer_.begin(), txBuffer_.end());
         resendPending_ = txPending_;
     }
@@ -413,6 +416,9 @@ void LLink::DropFrame(const BSTM& frame, LAnswerPairing::Verdict verdict) {
         case LAnswerPairing::Verdict::FailedTry:
             ResendAfterFailedTry();
             break;
+        case LAnswerPairing::Verdict::ProbeAnswered:
+            ResendLongJob();
+            break;
         case LAnswerPairing::Verdict::GiveUp:
         case LAnswerPairing::Verdict::Conflict:
             retryCount_ = 0;
@@ -421,6 +427,69 @@ void LLink::DropFrame(const BSTM& frame, LAnswerPairing::Verdict verdict) {
         default:
             break;
     }
+}
+
+std::uint32_t LLink::AnswerWaitMs() {
+    const std::uint32_t ceilingMs = timeoutMs_;
+    waitPaced_ = false;
+    const BSTM& request = pairing_.Request();
+    if (!Pacing() || request.size() <= kFrameCodeAt) return ceilingMs;
+    const std::uint8_t kind = request[kFrameCodeAt];
+    // A job asked about may still be under way: the whole time-out. So does
+    // the last wait before the link gives up, and a restart's.
+    if (mcs::RestartsProcessor(kind) || pairing_.Probed() || retryCount_ >= maxRetries_)
+        return ceilingMs;
+    const LAnswerPace::Duration ceiling = std::chrono::milliseconds(ceilingMs);
+    LAnswerPace::Duration wait;
+    if (mcs::IsLongJob(kind) && !pace_.Knows(kind))
+        // Not timed yet: the processor is asked, at the pace of the status's
+        // own answers, whether it is done (no copy goes before the ceiling).
+        wait = pace_.Wait(mcs::kStatusProbe, ceiling);
+    else if (kind == mcs::EndConnection && !pace_.Knows(kind))
+        // Written once and answered as the keep-alive is: no longer waited for.
+        wait = pace_.Wait(mcs::KeepAlive, ceiling);
+    else
+        wait = pace_.Wait(kind, ceiling, retryCount_);
+    waitPaced_ = wait < ceiling;
+    return static_cast<std::uint32_t>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
+}
+
+void LLink::Silence() {
+    const BSTM& request = pairing_.Request();
+    if (pairing_.Awaiting() && request.size() > kFrameCodeAt) {
+        const std::uint8_t kind = request[kFrameCodeAt];
+        if (kind == mcs::EndConnection) {
+            // Never written again: no more is owed, and the end goes on.
+            retryCount_ = 0;
+            AbandonRequest(kLinkErrorEndUnanswered);
+            return;
+        }
+        if (waitPaced_ && mcs::IsLongJob(kind)) {
+            WriteProbe();
+            return;
+        }
+    }
+    OnSilence();
+}
+
+void LLink::WriteProbe() {
+    const BSTM probe = LCmd::BuildFrame(LCmd(deviceId_, mcs::kStatusProbe), kFrameFull);
+    std::lock_guard l(lock_);
+    pairing_.ProbeWritten();
+    ++probesWritten_;
+    Write(probe.data(), probe.size());
+}
+
+void LLink::ResendLongJob() {
+    // The processor has answered what came after the job: it is done with
+    // it, and the job's answer was lost (or the job itself was).
+    if (retryCount_ >= maxRetries_) {
+        retryCount_ = 0;
+        ReportNoReply();
+        return;
+    }
+    ++retryCount_;
+    ResendAfterFailedTry();
 }
 
 void LLink::OnSilence() {
@@ -479,10 +548,54 @@ void LLink::DropTooLong() {
         ++tooLongSeen_;
         DropFrame(framer_.LastTooLong(), pairing_.TakeTooLong(maxRetries_));
     }
+    // A frame of length zero the framer does not hand on: the pairing judges
+    // it as it judges one the serial framer hands on (a damaged answer).
+    while (lengthZeroSeen_ < framer_.LengthZero()) {
+        ++lengthZeroSeen_;
+        DropFrame(framer_.LastLengthZero(), pairing_.Take(framer_.LastLengthZero(), maxRetries_));
+    }
+}
+
+bool LLink::CheckByteHolds(const BSTM& frame) {
+    if (checkOff_ || frame.size() < kFrameOverhead || framerMode_ != LFramer::Mode::Frames)
+        return true;
+    std::uint8_t check = 0;
+    for (std::size_t i = 0; i + 1 < frame.size(); ++i) check ^= frame[i];
+    if (check == frame.back()) {
+        checkPassed_ = true;
+        return true;
+    }
+    if (checkPassed_ || ++checkMisses_ < kCheckMissesToTrust) return false;
+    // No answer has held its check byte yet, and the first have all missed:
+    // this processor computes it otherwise, and is read without the test.
+    checkOff_ = true;
+    LLinkOwner* owner = &owner_;
+    const LLinkId id = id_;
+    PostToGui([owner, id] {
+        owner->OnLinkNote(id,
+                          "The processor's answers do not end in the XOR of their bytes: they "
+                          "are read without that check from now on");
+    });
+    return true;
 }
 
 bool LLink::DeliverFrame(const BSTM& frame) {
+    // A byte changed on the line: the frame is no answer of any use.
+    if (!CheckByteHolds(frame)) {
+        DropFrame(frame, pairing_.TakeDamaged(maxRetries_));
+        return true;
+    }
+    const std::size_t copies = std::size_t(pairing_.CopiesWritten());
     const LAnswerPairing::Verdict verdict = pairing_.Take(frame, maxRetries_);
+    if (verdict == LAnswerPairing::Verdict::ProbeDone) return true;
+    if (verdict == LAnswerPairing::Verdict::ProbeAnswered && copies == 1) {
+        // The job was done when the status came: how long it takes, as near
+        // as this processor tells (its own answer was lost).
+        const BSTM& job = pairing_.Request();
+        if (job.size() > kFrameCodeAt)
+            pace_.Answered(job[kFrameCodeAt], std::chrono::duration_cast<LAnswerPace::Duration>(
+                                                  Clock::now() - writtenAt_));
+    }
     if (verdict != LAnswerPairing::Verdict::Answer) {
         DropFrame(frame, verdict);
         return true;
@@ -490,6 +603,10 @@ bool LLink::DeliverFrame(const BSTM& frame) {
     ++answersHeard_;
     const LCmd reply(frame, kFrameFull);
     const LCmd asked(pairing_.Request(), kFrameFull);
+    // Timed only when one copy went: a copy's answer looks the same.
+    if (copies == 1 && !mcs::IsRefusal(reply))
+        pace_.Answered(asked.code, std::chrono::duration_cast<LAnswerPace::Duration>(Clock::now() -
+                                                                                     writtenAt_));
     Clock::time_point sent;
     {
         std::lock_guard q(qmutex_);

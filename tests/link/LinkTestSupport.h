@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "LBstm.h"
@@ -66,7 +67,9 @@ class RecordingOwner : public LLinkOwner {
     BSTM bytes;                                // single bytes of a link without a framer
     std::function<void(const BSTM&)> onFrame;  // runs inside the delivery
 
-    std::vector<BSTM> dropped;  // frames the link dropped, as it told them
+    std::vector<BSTM> dropped;       // frames the link dropped, as it told them
+    std::vector<std::string> notes;  // lines for the link's log
+    void OnLinkNote(LLinkId, const std::string& text) override { notes.push_back(text); }
     void OnLinkFrame(LLinkId link, const LLinkAnswer& answer) override {
         frames.push_back({link, answer.frame, answer.elapsedMs, answer.request.code});
         if (onFrame) onFrame(answer.frame);

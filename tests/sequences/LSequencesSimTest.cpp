@@ -341,19 +341,20 @@ TEST(LinkEnd, AnEndCommandAlreadySentIsTheOneThatGoes) {
     }
 }
 
-TEST(LinkEnd, ASilentDeviceGetsTheEndCommandOnceAndTheLinkGoesAtItsFirstTimeOut) {
+TEST(LinkEnd, ASilentDeviceGetsTheEndCommandOnceAndTheLinkGoesOnceItsAnswerIsOverdue) {
     SimRig r;
     ASSERT_TRUE(r.ConnectAndRead());
     Quiet(r);
     Taken taken(r);
     r.Device([](DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
-    const int timeoutMs = r.host.keeper.LinkTimeoutMs();
     const auto took = EndLink(r, ostrel::WaitingFrames::Drop);
     EXPECT_EQ(taken.Codes(), std::vector<std::uint8_t>{mcs::EndConnection});
-    // The link's own report ended the wait: with its resends it would have
-    // come only after the end's limit.
-    EXPECT_EQ(r.host.keeper.Failure(), ostrel::LinkFailure::NoReply);
-    EXPECT_GE(took, std::chrono::milliseconds(timeoutMs));
+    // The link's own report ended the wait, once the end command's answer
+    // was overdue as the keep-alive's answers come (the read ended with
+    // one): not at the end's limit, and with no failure, since the end was
+    // asked for.
+    EXPECT_EQ(r.host.keeper.Failure(), ostrel::LinkFailure::None);
+    EXPECT_LT(took, ostrel::LLinkKeeper::kEndLimit);
     EXPECT_FALSE(r.host.keeper.HasLink(LinkKind::Net));
 }
 
