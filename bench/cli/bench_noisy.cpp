@@ -105,9 +105,7 @@ class SerialLine : public Line {
         pty_.SetLinePacing(kBaud);
         return pty_.IsOpen();
     }
-    std::vector<std::string> LinkOptions() const override {
-        return {"--serial", pty_.SlavePath()};
-    }
+    std::vector<std::string> LinkOptions() const override { return {"--serial", pty_.SlavePath()}; }
 
   private:
     devsim::PtyDevice pty_{sim};
@@ -147,8 +145,7 @@ std::optional<Timed> RunOnce(const Medium& medium, const std::string& ostrel,
     if (!child) return std::nullopt;
     const auto ended = bench::WaitEnded(*child, 10min);
     const auto t1 = Clock::now();
-    if (!ended || !WIFEXITED(ended->status) || WEXITSTATUS(ended->status) != 0)
-        return std::nullopt;
+    if (!ended || !WIFEXITED(ended->status) || WEXITSTATUS(ended->status) != 0) return std::nullopt;
     Timed t;
     t.seconds = std::chrono::duration<double>(t1 - t0).count();
     // The child has ended: nothing touches the device any more.

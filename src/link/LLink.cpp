@@ -374,12 +374,22 @@ void LLink::WriteResend() {
 }
 
 void LLink::ResendAfterFailedTry() {
+    bool end = false;
     {
         std::lock_guard q(qmutex_);
         // A request handed over meanwhile goes next: it is asked for now.
         if (!txPending_ || !txOut_.empty()) return;
-        txScratch_.assign(txBuffer_.begin(), txBuffer_.end());
-        resendPending_ = true;
+        // The end command goes once, whatever became of its answer.
+        end = txBuffer_.size() > kFrameCodeAt && txBuffer_[kFrameCodeAt] == mcs::EndConnection;
+        if (!end) {
+            txScratch_.assign(txBuffer_.begin(), txBuffer_.end());
+            resendPending_ = true;
+        }
+    }
+    if (end) {
+        retryCount_ = 0;
+        AbandonRequest(kLinkErrorEndUnanswered);
+        return;
     }
     WriteResend();
 }
@@ -441,15 +451,14 @@ std::uint32_t LLink::AnswerWaitMs() {
         return ceilingMs;
     const LAnswerPace::Duration ceiling = std::chrono::milliseconds(ceilingMs);
     LAnswerPace::Duration wait;
-    if (mcs::IsLongJob(kind) && !pace_.Knows(kind))
+    const auto now = Clock::now();
+    const std::uint8_t pace = mcs::PaceKind(kind);
+    if (mcs::IsLongJob(kind) && !pace_.Knows(pace))
         // Not timed yet: the processor is asked, at the pace of the status's
         // own answers, whether it is done (no copy goes before the ceiling).
-        wait = pace_.Wait(mcs::kStatusProbe, ceiling);
-    else if (kind == mcs::EndConnection && !pace_.Knows(kind))
-        // Written once and answered as the keep-alive is: no longer waited for.
-        wait = pace_.Wait(mcs::KeepAlive, ceiling);
+        wait = pace_.Wait(mcs::PaceKind(mcs::kStatusProbe), ceiling, 0, now);
     else
-        wait = pace_.Wait(kind, ceiling, retryCount_);
+        wait = pace_.Wait(pace, ceiling, retryCount_, now);
     waitPaced_ = wait < ceiling;
     return static_cast<std::uint32_t>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
 }
@@ -592,9 +601,11 @@ bool LLink::DeliverFrame(const BSTM& frame) {
         // The job was done when the status came: how long it takes, as near
         // as this processor tells (its own answer was lost).
         const BSTM& job = pairing_.Request();
+        const auto now = Clock::now();
         if (job.size() > kFrameCodeAt)
-            pace_.Answered(job[kFrameCodeAt], std::chrono::duration_cast<LAnswerPace::Duration>(
-                                                  Clock::now() - writtenAt_));
+            pace_.Answered(mcs::PaceKind(job[kFrameCodeAt]),
+                           std::chrono::duration_cast<LAnswerPace::Duration>(now - writtenAt_), now,
+                           false);
     }
     if (verdict != LAnswerPairing::Verdict::Answer) {
         DropFrame(frame, verdict);
@@ -604,9 +615,12 @@ bool LLink::DeliverFrame(const BSTM& frame) {
     const LCmd reply(frame, kFrameFull);
     const LCmd asked(pairing_.Request(), kFrameFull);
     // Timed only when one copy went: a copy's answer looks the same.
-    if (copies == 1 && !mcs::IsRefusal(reply))
-        pace_.Answered(asked.code, std::chrono::duration_cast<LAnswerPace::Duration>(Clock::now() -
-                                                                                     writtenAt_));
+    if (copies == 1 && !mcs::IsRefusal(reply)) {
+        const auto now = Clock::now();
+        pace_.Answered(mcs::PaceKind(asked.code),
+                       std::chrono::duration_cast<LAnswerPace::Duration>(now - writtenAt_), now,
+                       !mcs::IsLongJob(asked.code));
+    }
     Clock::time_point sent;
     {
         std::lock_guard q(qmutex_);

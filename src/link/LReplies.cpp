@@ -116,6 +116,12 @@ bool IsLongJob(std::uint8_t request) {
 
 static_assert(kStatusProbe == ReadUnitStatus);
 
+std::uint8_t PaceKind(std::uint8_t request) {
+    if (IsLongJob(request) || RestartsProcessor(request) || AnswerOf(request) != nullptr)
+        return request;
+    return Ack;
+}
+
 bool RestartsProcessor(std::uint8_t request) {
     return request == McuReset;
 }

@@ -74,6 +74,12 @@ bool IsLongJob(std::uint8_t request);
 // The request that restarts the processor (0x04): its answer may never come,
 // and it waits its whole time-out.
 bool RestartsProcessor(std::uint8_t request);
+// The kind a request is paced as (LAnswerPace): a long job, the restart and
+// a request answered with data, by its own code; every other request (an
+// edit, the keep-alive, the end command), which the processor acknowledges
+// at once, as one kind, Ack: a preset file's first band edit is paced by
+// the edits before it.
+std::uint8_t PaceKind(std::uint8_t request);
 // The status request that asks whether a long job is done: the unit status
 // 0x2C, whose answer (0x2C, ten bytes) no acknowledgement can be taken for.
 inline constexpr std::uint8_t kStatusProbe = 0x2C;

@@ -455,6 +455,100 @@ TEST_P(CliRefusal, ARefusalEndsTheCommandWithStatusOneAndTheRequestNamed) {
     });
 }
 
+// ---- A noisy line ----
+
+// Answers lost, damaged on the line or cut short all over a command's run,
+// as a noisy line has them: every 20th answer of the run (its connect's read
+// included) lost, or with one bit changed and the check byte as the
+// processor sent it, or of length zero; or the middle answer of a transfer's
+// own kind cut short on every try but the last the link makes. Each run ends
+// with a good run's files and processor; the processor was asked for every
+// request of a good run, in its order, and each twisted answer's request
+// again (a damaged one at once); and it took about a good run's time: each
+// twisted answer costs its pace, not a time-out. With the real time-outs
+// (5 s to 50 s), the bound is a tenth of one a twisted answer, and one whole
+// time-out for the few kinds a run asks once (a loss there waits as before).
+struct Noise {
+    const char* what;
+    Twist twist;
+    int every = 0;
+    std::uint8_t code = 0;  // with `every` 0: its middle request, on every try but the last
+};
+struct NoisyRow {
+    Command command;
+    std::vector<Noise> noises;
+};
+void PrintTo(const NoisyRow& r, std::ostream* os) {
+    *os << r.command.name;
+}
+
+const NoisyRow kNoisyRows[] = {
+    {kReadEverything,
+     {{"every 20th answer lost", Twist::Lost, 20},
+      {"every 20th answer damaged", Twist::Damaged, 20},
+      {"every 20th answer of length zero", Twist::LengthZero, 20},
+      {"a chunk cut short", Twist::Short, 0, mcs::NextChunk}}},
+    {{"write", {"write", "@/in.prs"}, false},
+     {{"every 20th answer lost", Twist::Lost, 20},
+      {"every 20th answer damaged", Twist::Damaged, 20}}},
+    {{"backup", {"backup", "@/out.unt"}, false},
+     {{"every 20th answer lost", Twist::Lost, 20},
+      {"every 20th answer damaged", Twist::Damaged, 20},
+      {"a stored chunk cut short", Twist::Short, 0, mcs::ReadPresetChunk}}},
+    {{"restore", {"restore", "@/in.unt"}, false},
+     {{"every 20th answer lost", Twist::Lost, 20},
+      {"every 20th answer damaged", Twist::Damaged, 20},
+      {"a chunk's acknowledgement cut short", Twist::Short, 0, mcs::Download}}},
+};
+
+class CliNoisyLine : public testing::TestWithParam<NoisyRow> {};
+
+INSTANTIATE_TEST_SUITE_P(Commands, CliNoisyLine, testing::ValuesIn(kNoisyRows),
+                         [](const testing::TestParamInfo<NoisyRow>& info) {
+                             return info.param.command.name;
+                         });
+
+TEST_P(CliNoisyLine, EachTwistedAnswerCostsItsPaceAndTheRunAGoodRunsBytes) {
+    const NoisyRow& row = GetParam();
+    const Outcome good = RunAgainst(row.command, {}, TimeOuts::Real);
+    ASSERT_EQ(good.result.status, 0) << good.result.Describe();
+    const auto needed = RequestsByCode(good.requests);
+    std::vector<Case> cases;
+    for (const Noise& n : row.noises) {
+        OddAnswer odd;
+        odd.twist = n.twist;
+        odd.every = n.every;
+        if (n.every == 0) {
+            ASSERT_GT(needed.count(n.code), 0u) << n.what;
+            odd.request = n.code;
+            odd.occurrence = (needed.at(n.code) + 1) / 2;
+            odd.tries = 3;  // the link's retries: the fourth copy is answered
+        }
+        cases.push_back({odd, n.what, false, TimeOuts::Real});
+    }
+    constexpr auto kShareOfATimeOut = std::chrono::milliseconds(500);
+    constexpr auto kWholeTimeOut = std::chrono::seconds(10);  // a transfer step's
+    constexpr auto kSlack = std::chrono::seconds(2);
+    RunAndCheck(row.command, cases, Twist::Lost, [&](const Case&, const Outcome& o) {
+        ASSERT_EQ(o.result.status, 0);
+        EXPECT_EQ(o.files, good.files);
+        EXPECT_TRUE(o.state == good.state) << "the processor holds other settings";
+        // Every request of a good run in its order, and nothing else; each
+        // twisted answer's request written again (a loaded machine may add
+        // a copy of its own anywhere).
+        EXPECT_EQ(AskedOnce(o.requests), AskedOnce(good.requests));
+        const int copies = Copies(o.requests), goodCopies = Copies(good.requests);
+        EXPECT_GE(copies, o.oddAnswers - 2);  // the end command's and the restart's go once
+        EXPECT_LE(copies, goodCopies + 2 * o.oddAnswers);
+        // A kind's first request waits its whole time-out, as before any
+        // answer of it told its pace: a loss there costs that.
+        const int firstOfKind = FirstsOfTheirKind(o);
+        EXPECT_LT(o.took, good.took + o.oddAnswers * kShareOfATimeOut +
+                              firstOfKind * kWholeTimeOut + kSlack)
+            << "a twisted answer cost a time-out; " << firstOfKind << " of a kind's first";
+    });
+}
+
 }  // namespace
 }  // namespace cli_odd_answer_test
 }  // namespace clitest

@@ -82,5 +82,33 @@ TEST(AnswerPace, EachKindKeepsItsOwnTimes) {
     EXPECT_FALSE(pace.Knows(mcs::ReadFirBlock));
 }
 
+TEST(AnswerPace, ALateTurnOfTheLineIsWaitedForAWhileThenForgotten) {
+    // Quick answers of a millisecond, then one 80 ms late: the machine
+    // stalled. Every quick kind waits past such a stall for a while after,
+    // less each half life, and a long job's own slow answer is no stall.
+    LAnswerPace pace;
+    const LAnswerPace::TimePoint t0{std::chrono::seconds(100)};
+    for (int i = 0; i < 40; ++i) {
+        pace.Answered(mcs::Peq, 1ms, t0 + i * 1ms);
+        pace.Answered(mcs::ReadFirBlock, 2ms, t0 + i * 1ms);
+    }
+    const auto t1 = t0 + 1s;
+    EXPECT_EQ(pace.Wait(mcs::ReadFirBlock, 10s, 0, t1), LAnswerPace::kFloor);
+    pace.Answered(mcs::StorePreset, 1000ms, t1, false);
+    pace.Answered(mcs::StorePreset, 3000ms, t1, false);
+    EXPECT_EQ(pace.LateTurn(t1), 0ms);
+    pace.Answered(mcs::Peq, 81ms, t1);
+    EXPECT_GE(pace.LateTurn(t1), 75ms);
+    EXPECT_GT(pace.Wait(mcs::ReadFirBlock, 10s, 0, t1), 110ms);
+    const Duration halfLifeOn =
+        pace.Wait(mcs::ReadFirBlock, 10s, 0, t1 + LAnswerPace::kPeakHalfLife);
+    EXPECT_GT(halfLifeOn, 55ms);
+    EXPECT_LT(halfLifeOn, 70ms);
+    EXPECT_EQ(pace.Wait(mcs::ReadFirBlock, 10s, 0, t1 + 30s), LAnswerPace::kFloor);
+    // A later turn, smaller than what is left of the first, changes nothing.
+    pace.Answered(mcs::Peq, 10ms, t1 + 1s);
+    EXPECT_GT(pace.LateTurn(t1 + 1s), 50ms);
+}
+
 }  // namespace
 }  // namespace l_answer_pace_test

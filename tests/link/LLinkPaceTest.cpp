@@ -106,8 +106,7 @@ Outcome Play(const std::vector<BSTM>& script, const Line& s) {
     platform::QueuedMessageTarget gui;
     ScriptHost host;
     LNetProc link{host, gui, medium};
-    medium.Connect(
-        [&](const std::uint8_t* b, std::size_t n) { link.OnData(b, std::uint32_t(n)); });
+    medium.Connect([&](const std::uint8_t* b, std::size_t n) { link.OnData(b, std::uint32_t(n)); });
     host.link = &link;
     link.SetKeepAliveOff(true);
     link.SetTimeout(std::uint32_t(s.timeoutMs));
@@ -126,8 +125,8 @@ Outcome Play(const std::vector<BSTM>& script, const Line& s) {
     const std::size_t before = medium.WithDevice([](DeviceSim& d) { return d.requests.size(); });
     const auto t0 = Clock::now();
     host.SendNext();
-    out.done = gui.ProcessUntil([&] { return host.Done() || !host.errors.empty(); }, 60s) &&
-               host.Done();
+    out.done =
+        gui.ProcessUntil([&] { return host.Done() || !host.errors.empty(); }, 60s) && host.Done();
     out.took = Clock::now() - t0;
     gui.ProcessFor(20ms);  // what a last answer brings along
     link.Close();
@@ -301,14 +300,14 @@ TEST(PacedLink, EachDamagedAnswerIsAFailedTryWrittenAgainAtOnce) {
     struct Case {
         Twist twist;
         std::uint8_t code;
-        int tries;        // copies answered so in a row
-        bool recovered;   // within the retries (3)
+        int tries;       // copies answered so in a row
+        bool recovered;  // within the retries (3)
     };
     const Case cases[] = {
-        {Twist::Damaged, mcs::ReadFirBlock, 1, true}, {Twist::Damaged, mcs::Peq, 3, true},
+        {Twist::Damaged, mcs::ReadFirBlock, 1, true},  {Twist::Damaged, mcs::Peq, 3, true},
         {Twist::Damaged, mcs::ReadFirBlock, 4, false}, {Twist::LengthZero, mcs::Peq, 1, true},
-        {Twist::LengthZero, mcs::Peq, 4, false},      {Twist::Short, mcs::ReadFirBlock, 3, true},
-        {Twist::Short, mcs::ReadFirBlock, 4, false},  {Twist::TooLong, mcs::Peq, 2, true},
+        {Twist::LengthZero, mcs::Peq, 4, false},       {Twist::Short, mcs::ReadFirBlock, 3, true},
+        {Twist::Short, mcs::ReadFirBlock, 4, false},   {Twist::TooLong, mcs::Peq, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(mcs::RequestName(c.code)) + " twisted " +
@@ -324,7 +323,8 @@ TEST(PacedLink, EachDamagedAnswerIsAFailedTryWrittenAgainAtOnce) {
         EXPECT_EQ(o.oddAnswers, c.tries);
         // Written again at once each time: no time-out was waited for.
         EXPECT_LT(o.took, std::chrono::milliseconds(s.timeoutMs) / 2);
-        EXPECT_EQ(Asked(o.requests), std::vector<BSTM>(script.begin(), script.begin() + (c.recovered ? 5 : 3)));
+        EXPECT_EQ(Asked(o.requests),
+                  std::vector<BSTM>(script.begin(), script.begin() + (c.recovered ? 5 : 3)));
         if (c.recovered) {
             EXPECT_TRUE(o.done);
             EXPECT_EQ(Copies(o.requests), c.tries);

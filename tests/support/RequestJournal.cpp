@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "LCmd.h"
-#include "LReplies.h"
+#include "StatusProbes.h"
 #include "TestPaths.h"
 
 namespace journal {
@@ -121,9 +121,7 @@ Journal Normalise(std::span<const Frame> requests) {
     const Frame* previous = nullptr;  // the frame before, a probe left out
     for (const Frame& f : requests) {
         const int code = f.size() > kCodeAt ? f[kCodeAt] : -1;
-        if (code == mcs::kStatusProbe && previous != nullptr && previous->size() > kCodeAt &&
-            mcs::IsLongJob((*previous)[kCodeAt]))
-            continue;
+        if (testsupport::IsStatusProbe(previous, f)) continue;
         const bool resend = previous != nullptr && f == *previous;
         previous = &f;
         if (resend || code == mcs::ReadLevels || code == mcs::KeepAlive) continue;

@@ -179,6 +179,7 @@ void DeviceSim::Transmit(const BSTM& request, BSTM reply, bool oddOne,
         return;
     }
     ++oddAnswers;
+    oddRequests.push_back(request);
     const BSTM extra = BuildReply(deviceId, odd.extraCode, odd.extraPayload);
     switch (odd.twist) {
         case Twist::Twice:

@@ -114,7 +114,8 @@ class DeviceSim {
     // (a store's flash write, a recall): its answer leaves after that, lost
     // or not, and no later request is answered before it.
     std::array<std::chrono::milliseconds, 256> workTime{};
-    int oddAnswers = 0;  // answers given oddly so far
+    int oddAnswers = 0;             // answers given oddly so far
+    std::vector<BSTM> oddRequests;  // the requests answered so, in order
     // Answers oddly from now on: the occurrences count from here, whatever
     // came before (a connect that took resends on a busy machine).
     void AnswerOddlyFromNow(const OddAnswer& odd) {
