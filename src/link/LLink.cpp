@@ -339,6 +339,7 @@ void LLink::WritePending() {
         // In flight before its bytes go: an answer that comes at once is its own.
         pairing_.Written(txScratch_);
         writtenAt_ = Clock::now();
+        probeUnanswered_ = false;
         Write(txScratch_.data(), txScratch_.size());
     }
 }
@@ -441,7 +442,6 @@ void LLink::DropFrame(const BSTM& frame, LAnswerPairing::Verdict verdict) {
 
 std::uint32_t LLink::AnswerWaitMs() {
     const std::uint32_t ceilingMs = timeoutMs_;
-    waitPaced_ = false;
     const BSTM& request = pairing_.Request();
     if (!Pacing() || request.size() <= kFrameCodeAt) return ceilingMs;
     const std::uint8_t kind = request[kFrameCodeAt];
@@ -459,7 +459,6 @@ std::uint32_t LLink::AnswerWaitMs() {
         wait = pace_.Wait(mcs::PaceKind(mcs::kStatusProbe), ceiling, 0, now);
     else
         wait = pace_.Wait(pace, ceiling, retryCount_, now);
-    waitPaced_ = wait < ceiling;
     return static_cast<std::uint32_t>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
 }
 
@@ -473,10 +472,15 @@ void LLink::Silence() {
             AbandonRequest(kLinkErrorEndUnanswered);
             return;
         }
-        if (waitPaced_ && mcs::IsLongJob(kind)) {
+        // A long job may still be under way: the processor is asked, once a
+        // copy, rather than given the job again; a status that goes
+        // unanswered too leaves the rest to the silence rule.
+        if (mcs::IsLongJob(kind) && !pairing_.Probed() && !probeUnanswered_ &&
+            retryCount_ < maxRetries_) {
             WriteProbe();
             return;
         }
+        if (pairing_.Probed()) probeUnanswered_ = true;
     }
     OnSilence();
 }

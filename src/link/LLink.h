@@ -118,12 +118,14 @@ class LLink {
     // keep-alive's), becomes this share of what is asked, but never shorter
     // than kScaledTimeoutFloorMs (a time-out asked shorter stays as asked).
     // 1 (the default): the time-outs as asked. Above 1 (up to
-    // kMaxTimeScale) every time-out is that many times as long, and the link
-    // waits each whole, unpaced: a test whose point is no time-out (a
-    // refusal) keeps a loaded machine's late turn of its simulator from
-    // passing for a silence. LLinkKeeper sets it on each link it opens
-    // (LLinkKeeper::SetTimeScale). A time-out, scaled or not, that ends while
-    // the owner's thread is behind does not count (OwnerWasBehind).
+    // kMaxTimeScale) every time-out is that many times as long: a test whose
+    // point is no time-out (a refusal) keeps a loaded machine's late turn of
+    // its simulator from passing for a silence. Scaled either way, every wait
+    // is its whole time-out, unpaced (a long job is still asked about rather
+    // than written again): the pace is tested with the time-outs as asked.
+    // LLinkKeeper sets it on each link it opens (LLinkKeeper::SetTimeScale).
+    // A time-out, scaled or not, that ends while the owner's thread is behind
+    // does not count (OwnerWasBehind).
     void SetTimeScale(double scale);
     // The floor is past the pauses the sequences make on their own (an
     // upload's two 300 ms steps, the unlock prompt's second): a time-out
@@ -225,10 +227,11 @@ class LLink {
     // again instead of writing the request once more.
     bool OwnerWasBehind();
     void ProcessRx();
-    // How long the request in flight waits now for its answer, in ms; sets
-    // waitPaced_ (shorter than the time-out).
+    // How long the request in flight waits now for its answer, in ms.
     std::uint32_t AnswerWaitMs();
-    bool Pacing() const { return timeScale_.load() <= 1.0; }
+    // The waits are paced at the time-outs as asked; a test scale (any but 1)
+    // gives every wait its whole scaled time-out, as the test expects it.
+    bool Pacing() const { return timeScale_.load() == 1.0; }
     // The silence rule of every link: the end command's silence ends it, a
     // long job's paced silence asks the status; else OnSilence.
     void Silence();
@@ -287,7 +290,7 @@ class LLink {
     // request in flight went out first, and whether its wait now is paced.
     LAnswerPace pace_;
     std::chrono::steady_clock::time_point writtenAt_{};
-    bool waitPaced_ = false;
+    bool probeUnanswered_ = false;  // a status probe of the request in flight had no answer
     std::atomic<std::uint64_t> probesWritten_{0};
     // The check byte: held by an answer once, missed by the first answers.
     std::atomic<bool> checkOff_{false};

@@ -455,6 +455,40 @@ TEST_P(CliRefusal, ARefusalEndsTheCommandWithStatusOneAndTheRequestNamed) {
     });
 }
 
+// A refusal as the command ends: of the end command, which every command
+// sends last, or of `backup`'s closing select (0x24 with 31), sent once the
+// file is written. The work is whole: the run ends with status 0, its file,
+// and the warning "Command Error !!" with the refused request named, as the
+// one line on standard error.
+TEST(CliRefusalAtTheEnd, IsToldAsAWarningAndTheWholeWorkKeepsItsStatus) {
+    struct Row {
+        Command command;
+        std::uint8_t code;
+        const char* name;
+    };
+    const Row rows[] = {
+        {kCommands[0], mcs::EndConnection, "end connection (0x11)"},
+        {kCommands[1], mcs::EndConnection, "end connection (0x11)"},
+        {kCommands[3], mcs::ReadDump, "read parameter dump (0x24)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command.name);
+        const Outcome good = RunAgainst(row.command, {}, TimeOuts::Long);
+        ASSERT_EQ(good.result.status, 0) << good.result.Describe();
+        OddAnswer odd;
+        odd.request = row.code;
+        odd.occurrence = RequestsByCode(good.requests).at(row.code);  // the last
+        odd.twist = Twist::Refused;
+        const Outcome o = RunAgainst(row.command, odd, TimeOuts::Long);
+        SCOPED_TRACE(o.result.Describe());
+        EXPECT_EQ(o.oddAnswers, 1);
+        EXPECT_EQ(o.result.status, 0);
+        EXPECT_EQ(o.files, good.files);
+        EXPECT_TRUE(OneLineWith(o.result.err, std::string("Command Error !!")));
+        EXPECT_TRUE(OneLineWith(o.result.err, std::string("refused ") + row.name));
+    }
+}
+
 // ---- A noisy line ----
 
 // Answers lost, damaged on the line or cut short all over a command's run,

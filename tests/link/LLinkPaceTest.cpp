@@ -89,6 +89,7 @@ struct Outcome {
 
 struct Line {
     int timeoutMs = 2000;
+    double timeScale = 1.0;  // the link's (LLink::SetTimeScale)
     OddAnswer odd;
     std::function<void(DeviceSim&)> device;
     std::vector<BSTM> first;  // answered before the run's clock starts
@@ -109,6 +110,7 @@ Outcome Play(const std::vector<BSTM>& script, const Line& s) {
     medium.Connect([&](const std::uint8_t* b, std::size_t n) { link.OnData(b, std::uint32_t(n)); });
     host.link = &link;
     link.SetKeepAliveOff(true);
+    link.SetTimeScale(s.timeScale);
     link.SetTimeout(std::uint32_t(s.timeoutMs));
     link.SetMaxRetries(3);
     Outcome out;
@@ -221,6 +223,25 @@ TEST(PacedLink, ALongJobSlowerThanItsPaceIsAskedAboutNotWrittenAgain) {
     EXPECT_EQ(Asked(o.requests), script);
     EXPECT_GE(o.probes, 1u);
     EXPECT_EQ(o.answers, script.size());
+}
+
+TEST(PacedLink, UnderATestScaleAStoreAnsweredLateIsAskedAboutNotWrittenAgain) {
+    // The test scale of the time-outs (a fiftieth, at least a second), the
+    // store's 10 s time-out asked: every wait is its whole scaled time-out,
+    // and the store, which the processor takes 1.6 s over, is not written
+    // again at its end, but the status asked.
+    Line s;
+    s.timeoutMs = 10000;
+    s.timeScale = 0.02;
+    s.device = [](DeviceSim& d) { d.workTime[mcs::StorePreset] = 1600ms; };
+    const std::vector<BSTM> store = Requests(mcs::StorePreset, 1);
+    const Outcome o = Play(store, s);
+    ASSERT_TRUE(o.done);
+    ASSERT_EQ(o.requests.size(), 2u);
+    EXPECT_EQ(o.requests[0], store[0]);
+    EXPECT_TRUE(IsProbe(o.requests[1]));
+    EXPECT_GE(o.at[1] - o.at[0], 500ms);  // the scaled time-out, not a pace
+    EXPECT_EQ(o.answers, 1u);
 }
 
 TEST(PacedLink, AKindNotYetAnsweredWaitsItsWholeTimeOut) {

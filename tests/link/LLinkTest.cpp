@@ -684,8 +684,8 @@ TEST_F(NetLink, StressSendsFromTheGuiAgainstRepliesFromTheWorker) {
         device.Receive(req);
         return BSTM{};
     };
-    // Whole time-outs, unpaced (a test scale above 1): a loaded machine's
-    // late turn of the echo device is no lost answer here.
+    // Whole time-outs, unpaced (a test scale): a loaded machine's late turn
+    // of the echo device is no lost answer here.
     link.SetTimeScale(LLink::kMaxTimeScale);
     link.SetTimeout(5000);
     ASSERT_TRUE(link.Open());
