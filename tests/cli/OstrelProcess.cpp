@@ -304,7 +304,7 @@ OstrelResult RunOstrelBinary(const OstrelRun& run) {
         return e.first == kTimeScaleVariable && e.second.has_value();
     });
     const std::string notice = std::string("ostrel: ") + kTimeScaleVariable + " is set";
-    if (scaled && result.err.rfind(notice, 0) == 0) {
+    if (scaled && !run.keepTimeScaleNotice && result.err.rfind(notice, 0) == 0) {
         const std::size_t end = result.err.find('\n');
         result.err.erase(0, end == std::string::npos ? end : end + 1);
     }

@@ -52,6 +52,8 @@ struct OstrelRun {
     // Resident memory past which the child is killed (0: no limit), so that
     // a run that goes wrong cannot take a shared machine's memory.
     long residentLimitKb = 0;
+    // Standard error as it came, the time scale's notice too.
+    bool keepTimeScaleNotice = false;
 };
 
 struct OstrelResult {
