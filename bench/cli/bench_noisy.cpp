@@ -13,7 +13,7 @@
 // status exchange (its bytes' time on a 115200 line, which a TCP exchange
 // undercuts). Three runs of each, the median ratio kept.
 //
-// Usage: bench_noisy --ostrel PATH
+// Usage: bench_noisy --ostrel PATH [--runs N]
 // Prints "goal|<what>|<measured>|<goal>|<ratio>".
 
 #include <sys/wait.h>
@@ -22,6 +22,7 @@
 #include <bit>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -43,28 +44,20 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRuns = 3;
+int runs = 3;  // rounds of each line (--runs)
 constexpr int kLossEvery = 50;
 constexpr int kBaud = 115200;
 constexpr auto kRecallWork = 400ms;  // the processor loads a preset
 constexpr int kStored = 6;           // stored presets of the unit
 constexpr int kInputTaps = 64, kOutputTaps = 32;
 
-void PutFilter(devsim::DeviceSim::FirImage& fir, std::size_t at, int taps) {
-    for (int i = 0; i < taps; ++i) {
-        const auto w = std::bit_cast<std::uint32_t>(0.25f / float(i + 1));
-        for (int b = 0; b < 4; ++b)
-            fir[at + 4 * std::size_t(i) + std::size_t(b)] = std::uint8_t(w >> (8 * b));
-    }
-}
-
 // Presets 1..kStored stored, each with a filter on input A and output 1.
 void FillUnit(devsim::DeviceSim& d) {
     for (int n = 0; n <= kStored; ++n) {
         auto& f = d.fir[std::size_t(n)];
         f.fill(0xFF);
-        PutFilter(f, 0, kInputTaps);
-        PutFilter(f, 32768, kOutputTaps);
+        bench::PutFilter(f, 0, kInputTaps);
+        bench::PutFilter(f, 32768, kOutputTaps);
     }
     for (int c = 0; c < unit::kInputs; ++c)
         unit::WriteU16(d.image, unit::RecordOffset(c) + unit::kInFirTaps, kInputTaps);
@@ -169,7 +162,7 @@ Ratio Measure(const Medium& medium, const std::string& ostrel,
               const std::vector<std::string>& command, const devsim::OddAnswer& odd,
               double allowanceS) {
     std::vector<Ratio> rounds;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         const auto clean = RunOnce(medium, ostrel, command, {});
         const auto noisy = RunOnce(medium, ostrel, command, odd);
         if (!clean || !noisy || noisy->lost == 0) return {};
@@ -199,6 +192,8 @@ int main(int argc, char** argv) {
     const auto options = bench::TakeOptions(argc, argv, "bench_noisy", {{"--ostrel", "PATH"}});
     if (!options) return 2;
     const std::string& ostrel = (*options)[0];
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
     std::string dir = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
     if (!::mkdtemp(dir.data())) return 1;
     const std::string unt = dir + "/unit.unt", out = dir + "/out.unt";

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "DeviceSim.h"
@@ -29,9 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-BSTM FrameOf(const LCmd& packet) {
-    return LCmd::BuildFrame(packet, kFrameFull);
-}
+using linktest::FrameOf;
 
 // n requests of one kind, each to its own target (a PEQ band of a channel,
 // a FIR chunk of a preset), as a transfer sends them.
@@ -94,6 +94,18 @@ struct Line {
     std::function<void(DeviceSim&)> device;
     std::vector<BSTM> first;  // answered before the run's clock starts
 };
+
+// A line whose processor loses the answer of the first request of `code`
+// (after `first`), with the time-out asked.
+Line LosingTheFirst(std::uint8_t code, int timeoutMs, std::vector<BSTM> first = {}) {
+    Line s;
+    s.timeoutMs = timeoutMs;
+    s.first = std::move(first);
+    s.odd.twist = Twist::Lost;
+    s.odd.request = code;
+    s.odd.occurrence = 1;
+    return s;
+}
 
 Outcome Play(const std::vector<BSTM>& script, const Line& s) {
     DeviceSim device;
@@ -246,11 +258,7 @@ TEST(PacedLink, UnderATestScaleAStoreAnsweredLateIsAskedAboutNotWrittenAgain) {
 
 TEST(PacedLink, AKindNotYetAnsweredWaitsItsWholeTimeOut) {
     // The first edit's answer lost: nothing is known of the kind yet.
-    Line s;
-    s.timeoutMs = 300;
-    s.odd.twist = Twist::Lost;
-    s.odd.request = mcs::Peq;
-    s.odd.occurrence = 1;
+    const Line s = LosingTheFirst(mcs::Peq, 300);
     const Outcome o = Play(Requests(mcs::Peq, 2), s);
     ASSERT_TRUE(o.done);
     ASSERT_GE(o.requests.size(), 2u);
@@ -265,12 +273,8 @@ TEST(PacedLink, ALongJobNeverAnsweredYetAsksTheStatusAtItsPace) {
     // 150 ms over, loses its first answer: the status is asked while it works,
     // answers once it is done, and the recall goes again then, not after its
     // time-out.
-    Line s;
-    s.timeoutMs = 20000;
-    s.first = {FrameOf(CM_MCS_CMD(1, mcs::ReadUnitStatus))};
-    s.odd.twist = Twist::Lost;
-    s.odd.request = mcs::RecallPreset;
-    s.odd.occurrence = 1;
+    Line s =
+        LosingTheFirst(mcs::RecallPreset, 20000, {FrameOf(CM_MCS_CMD(1, mcs::ReadUnitStatus))});
     s.device = [](DeviceSim& d) { d.workTime[mcs::RecallPreset] = 150ms; };
     const std::vector<BSTM> recall{FrameOf(CM_MCS_CMD(1, mcs::RecallPreset, 3))};
     const Outcome o = Play(recall, s);
@@ -288,12 +292,7 @@ TEST(PacedLink, ALongJobNeverAnsweredYetAsksTheStatusAtItsPace) {
 TEST(PacedLink, TheRestartAndTheEndCommandAreNotWrittenAgainAtThePace) {
     {
         SCOPED_TRACE("the restart keeps its whole time-out");
-        Line s;
-        s.timeoutMs = 300;
-        s.first = Requests(mcs::McuReset, 5);
-        s.odd.twist = Twist::Lost;
-        s.odd.request = mcs::McuReset;
-        s.odd.occurrence = 1;
+        const Line s = LosingTheFirst(mcs::McuReset, 300, Requests(mcs::McuReset, 5));
         const Outcome o = Play(Requests(mcs::McuReset, 1), s);
         ASSERT_TRUE(o.done);
         ASSERT_EQ(o.requests.size(), 2u);
@@ -302,12 +301,8 @@ TEST(PacedLink, TheRestartAndTheEndCommandAreNotWrittenAgainAtThePace) {
     }
     {
         SCOPED_TRACE("the end command goes once");
-        Line s;
-        s.timeoutMs = 1000;
-        s.first = {FrameOf(CM_MCS_CMD(1, mcs::KeepAlive))};
-        s.odd.twist = Twist::Lost;
-        s.odd.request = mcs::EndConnection;
-        s.odd.occurrence = 1;
+        const Line s =
+            LosingTheFirst(mcs::EndConnection, 1000, {FrameOf(CM_MCS_CMD(1, mcs::KeepAlive))});
         const Outcome o = Play({FrameOf(CM_MCS_CMD(1, mcs::EndConnection))}, s);
         EXPECT_FALSE(o.done);
         EXPECT_EQ(o.requests.size(), 1u);

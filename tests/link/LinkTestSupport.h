@@ -40,6 +40,10 @@ inline BSTM Request(std::uint8_t code, const BSTM& payload = {}, std::uint8_t id
 inline BSTM Reply(std::uint8_t code, const BSTM& payload = {}, std::uint8_t id = 1) {
     return MakeFrame(id, 0x00, code, payload);
 }
+// A packet's frame, as the program's send routine builds it.
+inline BSTM FrameOf(const LCmd& packet) {
+    return LCmd::BuildFrame(packet, kFrameFull);
+}
 inline BSTM Cat(std::initializer_list<BSTM> parts) {
     BSTM out;
     for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
