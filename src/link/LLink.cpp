@@ -427,9 +427,6 @@ void LLink::DropFrame(const BSTM& frame, LAnswerPairing::Verdict verdict) {
         case LAnswerPairing::Verdict::FailedTry:
             ResendAfterFailedTry();
             break;
-        case LAnswerPairing::Verdict::ProbeAnswered:
-            ResendLongJob();
-            break;
         case LAnswerPairing::Verdict::GiveUp:
         case LAnswerPairing::Verdict::Conflict:
             retryCount_ = 0;
@@ -600,16 +597,19 @@ bool LLink::DeliverFrame(const BSTM& frame) {
     }
     const std::size_t copies = std::size_t(pairing_.CopiesWritten());
     const LAnswerPairing::Verdict verdict = pairing_.Take(frame, maxRetries_);
+    // The status probe's answer is the link's own: no frame dropped.
     if (verdict == LAnswerPairing::Verdict::ProbeDone) return true;
-    if (verdict == LAnswerPairing::Verdict::ProbeAnswered && copies == 1) {
+    if (verdict == LAnswerPairing::Verdict::ProbeAnswered) {
         // The job was done when the status came: how long it takes, as near
         // as this processor tells (its own answer was lost).
         const BSTM& job = pairing_.Request();
         const auto now = Clock::now();
-        if (job.size() > kFrameCodeAt)
+        if (copies == 1 && job.size() > kFrameCodeAt)
             pace_.Answered(mcs::PaceKind(job[kFrameCodeAt]),
                            std::chrono::duration_cast<LAnswerPace::Duration>(now - writtenAt_), now,
                            false);
+        ResendLongJob();
+        return true;
     }
     if (verdict != LAnswerPairing::Verdict::Answer) {
         DropFrame(frame, verdict);

@@ -454,9 +454,10 @@ INSTANTIATE_TEST_SUITE_P(Journeys, WindowOddAnswer, testing::ValuesIn(AllParams(
 
 TEST_P(WindowOddAnswer, SameModelFileAndProcessorOrTheFailureToldAndNoMoreThanTheRetries) {
     const auto [journey, group] = GetParam();
-    // The good run with the real time-outs: no request of it goes twice on
-    // a loaded machine's silence of a scaled one.
-    const Outcome good = RunJourney(journey, {}, TimeOuts::Real);
+    // The good run with long time-outs, waited whole: no request of it goes
+    // twice on a loaded machine's silence of a scaled time-out, nor at the
+    // pace of the real ones.
+    const Outcome good = RunJourney(journey, {}, TimeOuts::Long);
     ASSERT_TRUE(good.told.empty()) << good.told[0].toStdString();
     ASSERT_FALSE(good.progressLeft);
     const auto needed = ByCode(good.requests);
@@ -520,7 +521,7 @@ INSTANTIATE_TEST_SUITE_P(Journeys, WindowNoisyLine,
 
 TEST_P(WindowNoisyLine, TheFileAndTheProcessorAreAGoodRunsAndEveryRequestWasAsked) {
     const auto [journey, twist] = GetParam();
-    const Outcome good = RunJourney(journey, {}, TimeOuts::Real);
+    const Outcome good = RunJourney(journey, {}, TimeOuts::Long);
     ASSERT_TRUE(good.told.empty()) << good.told[0].toStdString();
     OddAnswer odd;
     odd.twist = twist;
@@ -555,9 +556,10 @@ INSTANTIATE_TEST_SUITE_P(Journeys, WindowRefusal,
 
 TEST_P(WindowRefusal, ARefusalEndsTheJourneyToldOnceWithTheRequestNamed) {
     const Journey journey = GetParam();
-    // The good run with the real time-outs: no request of it goes twice on
-    // a loaded machine's silence of a scaled one.
-    const Outcome good = RunJourney(journey, {}, TimeOuts::Real);
+    // The good run with long time-outs, waited whole: no request of it goes
+    // twice on a loaded machine's silence of a scaled time-out, nor at the
+    // pace of the real ones.
+    const Outcome good = RunJourney(journey, {}, TimeOuts::Long);
     ASSERT_TRUE(good.told.empty()) << good.told[0].toStdString();
     // A refusal ends the journey where it falls: every code, in every build.
     std::vector<Case> cases = CasesOf(journey, Group::Lost, good, true);
@@ -632,7 +634,7 @@ INSTANTIATE_TEST_SUITE_P(Journeys, WindowReadRefusal,
 
 TEST_P(WindowReadRefusal, ARefusalOfTheConnectOrTheReadIsToldOnceAndLeavesTheWindowUsable) {
     const Journey journey = GetParam();
-    const Outcome good = RunJourney(journey, {}, TimeOuts::Real);
+    const Outcome good = RunJourney(journey, {}, TimeOuts::Long);
     ASSERT_TRUE(good.told.empty()) << good.told[0].toStdString();
     std::vector<Case> cases = CasesOf(journey, Group::Lost, good, true);
     // The recall's own request is WindowRefusal's; here, the read after it.

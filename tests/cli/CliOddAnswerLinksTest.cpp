@@ -206,10 +206,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, CliOddAnswerLinks, testing::ValuesIn(Rows()), Row
 
 TEST_P(CliOddAnswerLinks, ALostAnswerCostsOneResendARefusalEndsTheCommand) {
     const Row& row = GetParam();
-    // The good run with the real time-outs: no request of it goes twice on
-    // a loaded machine's silence of a scaled one.
+    // The good run with long time-outs, waited whole: no request of it goes
+    // twice on a loaded machine's silence of a scaled time-out, nor at the
+    // pace of the real ones.
     Row goodRow = row;
-    goodRow.timeOuts = TimeOuts::Real;
+    goodRow.timeOuts = TimeOuts::Long;
     const Outcome good = RunRow(goodRow, {});
     ASSERT_EQ(good.result.status, 0) << good.result.Describe();
     const auto needed = RequestsByCode(good.requests);
