@@ -12,17 +12,20 @@ void LAnswerPace::Answered(std::uint8_t kind, Duration took, TimePoint now, bool
     } else {
         // A late turn of the line (a quick kind's only: a long job's own time
         // varies): kept while it is the latest, or the largest.
-        const Duration late = took - k.mean;
-        if (quick && late > LateTurn(now)) {
-            lateTurn_ = late;
-            lateTurnAt_ = now;
-        }
+        if (quick) Stalled(took - k.mean, now);
         // RFC 6298: the spread first, from the mean before this answer.
         const Duration off = k.mean > took ? k.mean - took : took - k.mean;
         k.spread = (3 * k.spread + off) / 4;
         k.mean = (7 * k.mean + took) / 8;
     }
     if (k.samples < UINT32_MAX) ++k.samples;
+}
+
+void LAnswerPace::Stalled(Duration late, TimePoint now) {
+    if (late > LateTurn(now)) {
+        lateTurn_ = late;
+        lateTurnAt_ = now;
+    }
 }
 
 LAnswerPace::Duration LAnswerPace::LateTurn(TimePoint now) const {

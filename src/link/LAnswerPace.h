@@ -54,6 +54,9 @@ class LAnswerPace {
     Duration Spread(std::uint8_t kind) const { return kinds_[kind].spread; }
     // The line's latest late turn as it stands `now`.
     Duration LateTurn(TimePoint now) const;
+    // The machine kept the link from running for `late` (its worker woke so
+    // long past its time), `now`: a late turn of the line as an answer's is.
+    void Stalled(Duration late, TimePoint now);
     // How long a request of the kind waits for its answer after its write
     // (resends: how often it has been written again since), `now`: the mean
     // plus four spreads, or plus one and a half late turns, at least the

@@ -284,9 +284,21 @@ void LLink::ThreadProc(std::shared_ptr<Session> session) {
                 PostToGui([this] { KeepAliveTimer(); });
             }
             if (t >= silenceDue) {
+                // A worker woken well past its time was kept from running
+                // (a machine busy with other work): the answer may be in
+                // hand unread, and the line is no slower than the machine.
+                // The wait starts again, and the pace waits past such a
+                // stall for a while.
+                const bool wokeLate =
+                    pairing_.Awaiting() &&
+                    t - silenceDue >
+                        std::max<Clock::duration>(kLateWake, (silenceDue - lastActivity) / 4);
+                if (wokeLate)
+                    pace_.Stalled(std::chrono::duration_cast<LAnswerPace::Duration>(t - silenceDue),
+                                  t);
                 // A reply whose held start turns out to be no frame is found
                 // now, before the silence counts as no reply.
-                if (!FlushFramer() && SilenceCounts() && !OwnerWasBehind()) Silence();
+                if (!FlushFramer() && SilenceCounts() && !wokeLate && !OwnerWasBehind()) Silence();
                 lastActivity = Clock::now();
             }
         } else {

@@ -82,6 +82,10 @@ class LLink {
     // The first answers of a link that all miss their check byte before one
     // has held it: the processor computes it otherwise.
     static constexpr int kCheckMissesToTrust = 3;
+    // A worker that wakes this much past the end of a wait for an answer,
+    // and past a quarter of the wait's own length, was kept from running:
+    // its silence does not count.
+    static constexpr std::chrono::milliseconds kLateWake{5};
     std::size_t RxPending() const;
     // One received byte, on the worker. Base: reported to the owner as is.
     virtual void OnByte(std::uint8_t byte);

@@ -108,6 +108,9 @@ TEST(AnswerPace, ALateTurnOfTheLineIsWaitedForAWhileThenForgotten) {
     // A later turn, smaller than what is left of the first, changes nothing.
     pace.Answered(mcs::Peq, 10ms, t1 + 1s);
     EXPECT_GT(pace.LateTurn(t1 + 1s), 50ms);
+    // The link's own worker kept from running is a late turn as well.
+    pace.Stalled(300ms, t1 + 2s);
+    EXPECT_EQ(pace.LateTurn(t1 + 2s), 300ms);
 }
 
 }  // namespace
