@@ -144,10 +144,16 @@ std::optional<Timed> RunOnce(const Medium& medium, const std::string& ostrel,
     // The child has ended: nothing touches the device any more.
     const devsim::DeviceSim& d = line->sim;
     t.lost = d.oddAnswers;
-    for (std::size_t i = 0; i < d.requests.size(); ++i) {
-        const BSTM& f = d.requests[i];
-        if (f.size() > kFrameCodeAt && f[kFrameCodeAt] == mcs::kStatusProbe) ++t.probes;
-        if (i > 0 && f == d.requests[i - 1]) ++t.resends;
+    // A copy of a request right after it, or after the status asked of it.
+    const BSTM* before = nullptr;
+    for (const BSTM& f : d.requests) {
+        if (f.size() > kFrameCodeAt && f[kFrameCodeAt] == mcs::kStatusProbe && before != nullptr &&
+            before->size() > kFrameCodeAt && mcs::IsLongJob((*before)[kFrameCodeAt])) {
+            ++t.probes;
+            continue;
+        }
+        if (before != nullptr && f == *before) ++t.resends;
+        before = &f;
     }
     return t;
 }
