@@ -639,6 +639,14 @@ TEST_P(WindowReadRefusal, ARefusalOfTheConnectOrTheReadIsToldOnceAndLeavesTheWin
     std::vector<Case> cases = CasesOf(journey, Group::Lost, good, true);
     // The recall's own request is WindowRefusal's; here, the read after it.
     std::erase_if(cases, [](const Case& c) { return c.odd.request == mcs::RecallPreset; });
+    // Under a sanitizer (SweepRows.h), one request of each way a refusal
+    // ends there: the attempt (the connect), the read cut short (a FIR
+    // block), the read done (its closing status) and the link button's end.
+    if (!testsupport::EverySweepRow())
+        std::erase_if(cases, [](const Case& c) {
+            return c.odd.request != mcs::Connect && c.odd.request != mcs::ReadFirBlock &&
+                   c.odd.request != mcs::KeepAlive && c.odd.request != mcs::EndConnection;
+        });
     ASSERT_FALSE(cases.empty());
     for (Case& c : cases) {
         c.odd.twist = Twist::Refused;
