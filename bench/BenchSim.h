@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -57,8 +58,10 @@ inline double Median(std::vector<double> v) {
 // A simulated unit listening on loopback TCP.
 class SimulatedUnit {
   public:
-    // False, told on standard error, when it does not listen.
-    bool Start(const char* program) {
+    // False, told on standard error, when it does not listen. `setUp` sees
+    // the device before it serves (a hook on its requests).
+    bool Start(const char* program, const std::function<void(devsim::DeviceSim&)>& setUp = {}) {
+        if (setUp) setUp(device_);
         if (net_.Start()) return true;
         std::fprintf(stderr, "%s: the simulator does not listen\n", program);
         return false;

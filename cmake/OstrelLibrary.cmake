@@ -4,11 +4,15 @@
 # folder; a helper two files need lives once, in a header or unit of its own.
 set(OSTREL_UNITY_SOURCES 0 CACHE STRING "Compile each library in batches of this many files (0: one by one)")
 
-# ostrel_library(<name> SOURCES <files...> PUBLIC <libs...>)
+# ostrel_library(<name> SOURCES <files...> PUBLIC <libs...> [OWN_HEADERS])
 # A static library of one src/ folder, or an interface library while the folder
 # has no source files yet, so a folder can grow without touching its users.
+# OWN_HEADERS: a front end's folder (src/cli, src/service), whose headers are
+# its own: a library that links it does not find them (the front ends stand
+# side by side, HACKING.md "Layers"); its program and its tests name the
+# folder themselves.
 function(ostrel_library name)
-  cmake_parse_arguments(L "" "" "SOURCES;PUBLIC" ${ARGN})
+  cmake_parse_arguments(L "OWN_HEADERS" "" "SOURCES;PUBLIC" ${ARGN})
   list(FILTER L_SOURCES INCLUDE REGEX "\\.cpp$")
   if(L_SOURCES)
     add_library(${name} STATIC ${L_SOURCES})
@@ -21,7 +25,11 @@ function(ostrel_library name)
         target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
       endif()
     endif()
-    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    if(L_OWN_HEADERS)
+      target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    else()
+      target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    endif()
     target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ostrel_options)
   else()
     add_library(${name} INTERFACE)

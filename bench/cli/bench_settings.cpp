@@ -1,6 +1,8 @@
 // What settings by name cost, as a user runs them against the simulated
 // device on loopback TCP: `ostrel set` of one value beside `ostrel info`
-// (goal: at most 1.5x, both whole runs, the medians of alternating runs),
+// (goal: at most 1.1x, both whole runs, the medians of alternating runs: the
+// set reads the parameter image once, as info reads the names, and holds
+// its edit as sent once acknowledged),
 // and `ostrel show` of a preset file (goal: under 50 ms).
 //
 // Usage: bench_settings --ostrel PATH
@@ -68,7 +70,7 @@ int main(int argc, char** argv) {
     const double i = bench::Median(info), s = bench::Median(set), f = bench::Median(show);
     std::printf(
         "goal|ostrel set of one value, beside ostrel info (%d runs each)|set %.1f ms; info "
-        "%.1f ms|<= 1.5x info|%.3g\n",
+        "%.1f ms|<= 1.1x info|%.3g\n",
         kRuns, s, i, s / i);
     std::printf("goal|ostrel show of a preset file (%d runs)|%.1f ms|<= 50 ms|%.3g\n", kRuns, f, f);
     return 0;

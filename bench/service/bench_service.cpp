@@ -1,10 +1,13 @@
 // What ostreld costs a control system, against the simulated device on
-// loopback TCP, the daemon connected: a PATCH of one setting beside `ostrel
-// set` of it (goal: at most 0.2x), the time from a PATCH's answer to its
-// event on the stream (goal: under 20 ms), GETs of a setting per second on
-// one connection (goal: over 2,000) and the daemon's memory with 100 clients
-// (50 watching events and levels, 50 sending PATCHes) beside its memory idle
-// (goal: under 2x).
+// loopback TCP, the daemon connected: a PATCH of one setting beside a whole
+// `ostrel set` run of it (goal: at most 0.2x), the time from the processor's
+// acknowledgement of an edit to its event at each of 100 WebSocket clients
+// (goal: the 99th percentile under 20 ms), GETs of a setting per second on
+// one connection (goal: over 2,000), a GET while one peer holds 1,000
+// trickled requests and another 512 idle WebSockets (goal: within 100 ms,
+// the slowest of them) and the daemon's memory with 100 clients (50 watching
+// events and levels, 50 sending PATCHes, from addresses of their own) beside
+// its memory idle (goal: under 2x).
 //
 // Usage: bench_service --ostrel PATH [--gets-only] [--daemon-core N]
 // --gets-only measures the GETs alone; --daemon-core pins every thread of the
@@ -28,6 +31,8 @@
 #include "BenchChild.h"
 #include "BenchSim.h"
 #include "DaemonRig.h"
+#include "LCmd.h"
+#include "PeerSiege.h"
 
 namespace {
 
@@ -36,6 +41,8 @@ using namespace std::chrono_literals;
 using namespace servicetest;
 
 constexpr int kRuns = 15;
+constexpr int kWatchers = 100;
+constexpr int kEventRuns = 20;
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -122,6 +129,38 @@ bool MeasureGets(std::uint16_t port, const std::string& target, pid_t pid) {
     return true;
 }
 
+// GETs of one setting, a connection each, while two peers try to lock the
+// others out (PeerSiege): the median and the slowest.
+bool MeasureUnderSiege(std::uint16_t port, const std::string& target) {
+    std::vector<double> times;
+    {
+        PeerSiege siege(port);
+        siege.AwaitFullForce();
+        const auto start = Clock::now();
+        while (Clock::now() - start < 3s) {
+            const auto t0 = Clock::now();
+            if (Get(port, target + "?name=out.3.gain").status != 200) {
+                std::fprintf(stderr, "bench_service: a GET under siege failed\n");
+                return false;
+            }
+            times.push_back(Ms(Clock::now() - t0));
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    const double slowest = *std::max_element(times.begin(), times.end());
+    std::printf(
+        "goal|a GET while one peer holds 1,000 trickled requests and another 512 idle "
+        "WebSockets (%zu GETs, median %.2f ms; the slowest)|%.2f ms|<= 100 ms|%.3g\n",
+        times.size(), bench::Median(times), slowest, slowest);
+    return true;
+}
+
+// Client k of a kind comes from an address of its own: ostreld holds each
+// address to its share of connections.
+std::string AddressOf(int kind, int k) {
+    return "127.0." + std::to_string(kind) + "." + std::to_string(k % 10 + 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,8 +178,17 @@ int main(int argc, char** argv) {
                      "usage: bench_service --ostrel PATH [--gets-only] [--daemon-core N]\n");
         return 2;
     }
+    // The processor's acknowledgement of each gain edit: the simulator
+    // answers a request right after it has looked at it.
+    std::atomic<Clock::rep> gainTaken{0};
     bench::SimulatedUnit unit;
-    if (!unit.Start("bench_service")) return 1;
+    if (!unit.Start("bench_service", [&gainTaken](devsim::DeviceSim& d) {
+            d.beforeRequest = [&gainTaken](devsim::DeviceSim&, const BSTM& frame) {
+                if (frame.size() > kFrameCodeAt && frame[kFrameCodeAt] == mcs::Gain)
+                    gainTaken = Clock::now().time_since_epoch().count();
+            };
+        }))
+        return 1;
     // ostrel on a simulated unit of its own: the daemon holds the other's connection.
     bench::SimulatedUnit alone;
     if (!alone.Start("bench_service")) return 1;
@@ -159,8 +207,7 @@ int main(int argc, char** argv) {
     if (getsOnly) return MeasureGets(port, target, pid) ? 0 : 1;
 
     // A PATCH beside ostrel set of the same value, alternating.
-    std::vector<double> patch, set, toEvent;
-    WsClient ws(port, "/api/v1/devices/0/events");
+    std::vector<double> patch, set;
     for (int k = 0; k < kRuns; ++k) {
         const char* value = k % 2 ? "-6dB" : "-3dB";
         const auto start = Clock::now();
@@ -172,13 +219,6 @@ int main(int argc, char** argv) {
             return 1;
         }
         patch.push_back(Ms(answered - start));
-        const auto event =
-            ws.Next([](const Json& m) { return m.value("setting", "") == "out.2.gain"; }, 5s);
-        if (!event) {
-            std::fprintf(stderr, "bench_service: no event\n");
-            return 1;
-        }
-        toEvent.push_back(std::max(0.0, Ms(Clock::now() - answered)));
         auto child =
             bench::Spawn({ostrel, alone.NetOption(), "set", std::string("out.1.gain=") + value});
         const auto t0 = Clock::now();
@@ -190,17 +230,55 @@ int main(int argc, char** argv) {
         }
         set.push_back(Ms(Clock::now() - t0));
     }
-    const double p = bench::Median(patch), s = bench::Median(set), e = bench::Median(toEvent);
+    const double p = bench::Median(patch), s = bench::Median(set);
     std::printf(
-        "goal|a PATCH of one setting, beside ostrel set of it (%d runs each)|PATCH %.2f ms; "
-        "set %.1f ms|<= 0.2x set|%.3g\n",
+        "goal|a PATCH of one gain, beside a whole ostrel set run of it (%d runs each)|PATCH "
+        "%.2f ms; set %.1f ms|<= 0.2x set|%.3g\n",
         kRuns, p, s, p / s);
-    std::printf(
-        "goal|from a PATCH's answer to its event on the stream (median of %d)|%.2f ms|<= 20 "
-        "ms|%.3g\n",
-        kRuns, e, e);
+
+    // The event of each edit at every one of 100 clients, from the
+    // processor's acknowledgement.
+    {
+        std::vector<std::unique_ptr<WsClient>> watchers;
+        for (int k = 0; k < kWatchers; ++k) {
+            watchers.push_back(std::make_unique<WsClient>(port, "/api/v1/devices/0/events",
+                                                          std::vector<std::string>{"ostrel.v1"},
+                                                          std::nullopt, AddressOf(3, k)));
+            if (!watchers.back()->Next([](const Json& m) { return m.value("type", "") == "hello"; },
+                                       10s)) {
+                std::fprintf(stderr, "bench_service: a watcher got no hello\n");
+                return 1;
+            }
+        }
+        std::vector<double> delays;
+        for (int k = 0; k < kEventRuns; ++k) {
+            const char* value = k % 2 ? "-6dB" : "-3dB";
+            const HttpReply r =
+                Http(port, "PATCH", target, std::string(R"({"out.5.gain": ")") + value + "\"}");
+            if (r.status != 200) {
+                std::fprintf(stderr, "bench_service: PATCH: %d %s\n", r.status, r.body.c_str());
+                return 1;
+            }
+            const Clock::time_point acknowledged{Clock::duration(gainTaken.load())};
+            for (auto& w : watchers) {
+                if (!w->Next([](const Json& m) { return m.value("setting", "") == "out.5.gain"; },
+                             10s)) {
+                    std::fprintf(stderr, "bench_service: a watcher got no event\n");
+                    return 1;
+                }
+                delays.push_back(std::max(0.0, Ms(w->Arrival() - acknowledged)));
+            }
+        }
+        std::sort(delays.begin(), delays.end());
+        const double p99 = delays[std::min(delays.size() - 1, delays.size() * 99 / 100)];
+        std::printf(
+            "goal|an edit's event at each of %d WebSocket clients, from the processor's "
+            "acknowledgement (99th percentile of %zu)|%.2f ms; median %.2f ms|<= 20 ms|%.3g\n",
+            kWatchers, delays.size(), p99, bench::Median(delays), p99);
+    }
 
     if (!MeasureGets(port, target, pid)) return 1;
+    if (!MeasureUnderSiege(port, target)) return 1;
 
     // Memory: idle, then with 100 clients for ten seconds.
     const long idle = ResidentKb(pid);
@@ -208,9 +286,9 @@ int main(int argc, char** argv) {
     {
         std::vector<std::unique_ptr<WsClient>> watchers;
         for (int k = 0; k < 50; ++k)
-            watchers.push_back(std::make_unique<WsClient>(port, "/api/v1/devices/0/events",
-                                                          std::vector<std::string>{"ostrel.v1"},
-                                                          std::string(R"({"levels": 20})")));
+            watchers.push_back(std::make_unique<WsClient>(
+                port, "/api/v1/devices/0/events", std::vector<std::string>{"ostrel.v1"},
+                std::string(R"({"levels": 20})"), AddressOf(1, k)));
         std::atomic<bool> stop{false};
         std::atomic<int> failed{0};
         std::vector<std::thread> editors;
@@ -219,7 +297,8 @@ int main(int argc, char** argv) {
                 for (int n = 0; !stop; ++n) {
                     const std::string body = std::string(R"({"out.)") + std::to_string(k % 8 + 1) +
                                              R"(.mute": ")" + (n % 2 ? "on" : "off") + "\"}";
-                    if (Http(port, "PATCH", target, body).status != 200) ++failed;
+                    if (HttpFrom(AddressOf(2, k), port, "PATCH", target, body).status != 200)
+                        ++failed;
                 }
             });
         const auto start = Clock::now();

@@ -207,22 +207,12 @@ bool ParseHostPort(const std::string& option, const std::string& text, std::stri
 
 }  // namespace
 
-std::optional<int> ParseNumber(std::string_view text, int low, int high) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
-        return std::nullopt;
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
-        return std::nullopt;
-    return value;
-}
-
 Invocation ParseArguments(std::span<const std::string> args, std::string& error) {
     Invocation inv;
     // The whole line is read whatever it holds, so that --json, --help and
     // --version count wherever they stand; the first fault is the one told.
     std::string fault;
-    auto setLink = [&](LinkTarget target) {
+    auto setLink = [&](device::LinkTarget target) {
         if (inv.link) {
             fault = "give one link only (--net, --serial or --usb)";
             return;
@@ -270,20 +260,20 @@ Invocation ParseArguments(std::span<const std::string> args, std::string& error)
             inv.json = true;
         } else if (is("--net")) {
             if (auto v = value("--net")) {
-                LinkTarget t;
+                device::LinkTarget t;
                 t.kind = LinkKind::Net;
                 t.port = netd::kDeviceTcpPort;
                 if (ParseHostPort("--net", *v, t.host, t.port, fault)) setLink(t);
             }
         } else if (is("--serial")) {
             if (auto v = value("--serial")) {
-                LinkTarget t;
+                device::LinkTarget t;
                 t.kind = LinkKind::Serial;
                 t.device = *v;
                 setLink(t);
             }
         } else if (is("--usb")) {
-            LinkTarget t;
+            device::LinkTarget t;
             t.kind = LinkKind::Usb;
             // The path is optional: "--usb=PATH", or a path after it.
             if (a.rfind("--usb=", 0) == 0)

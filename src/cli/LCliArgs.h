@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "LCliDevice.h"
 #include "LCliDiscover.h"
 #include "LCliOutput.h"
+#include "LConnection.h"
+#include "LDeviceText.h"
 
 namespace ostrel::cli {
 
@@ -31,7 +32,7 @@ enum class Command {
 };
 
 struct Invocation {
-    std::optional<LinkTarget> link;
+    std::optional<device::LinkTarget> link;
     int deviceId = 1;
     bool json = false;
     bool help = false;
@@ -52,10 +53,8 @@ struct Invocation {
     bool processorValues = false;     // peq import: Fc and Q as the processor's own
 };
 
-// A number on the command line: decimal digits and nothing else (no sign,
-// no blank), low..high; leading zeros are allowed, so 05 names U05. Nothing
-// when the text is not such a number.
-std::optional<int> ParseNumber(std::string_view text, int low, int high);
+// A number on the command line (LDeviceText.h).
+using device::ParseNumber;
 
 // What a show or diff side names for the processor itself.
 inline constexpr const char* kLive = "live";

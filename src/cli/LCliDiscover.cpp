@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "LCliLoop.h"
+#include "LEventLoop.h"
 #include "LNetDiscovery.h"
 
 namespace ostrel::cli {
@@ -112,7 +112,7 @@ std::vector<DiscoveredProcessor> DiscoverProcessors(const DiscoverOptions& optio
     const auto end = Clock::now() + options.duration;
     auto nextProbe = Clock::now();
     bool anySent = false;
-    while (Clock::now() < end && !LCliLoop::Interrupted()) {
+    while (Clock::now() < end && !device::LEventLoop::Interrupted()) {
         if (Clock::now() >= nextProbe) {
             // A network that cannot be reached (no route) is skipped.
             for (const Send& s : sends)

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "LCliLoop.h"
+#include "LEventLoop.h"
 #include "LLanguage.h"
 #include "LUtf8.h"
 
@@ -24,12 +24,6 @@ constexpr struct {
     {FailureKind::WrongUnit, kNoProcessor},   {FailureKind::Interrupted, kSignalled},
 };
 
-// A character that reorders the text around it on the screen: the
-// bidirectional embeddings, overrides and isolates.
-bool IsBidiControl(char32_t code) {
-    return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
-}
-
 // Writes and flushes; the errno of a failure (-1 when there is none), else 0.
 int Write(std::FILE* out, std::string_view bytes) {
     errno = 0;
@@ -43,7 +37,7 @@ int Write(std::FILE* out, std::string_view bytes) {
 int ExitStatus(FailureKind kind) {
     for (const auto& row : kFailureStatus)
         if (row.kind == kind)
-            return row.status + (row.status == kSignalled ? LCliLoop::Signal() : 0);
+            return row.status + (row.status == kSignalled ? device::LEventLoop::Signal() : 0);
     return kNoProcessor;
 }
 
@@ -109,55 +103,6 @@ std::string DumpJson(const Json& doc) {
     Json whole = doc;
     MakeUtf8(whole);
     return whole.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-std::string Escaped(std::string_view text) {
-    std::string out;
-    char escape[12];
-    for (std::size_t i = 0; i < text.size();) {
-        const Utf8Char c = NextUtf8(text, i);
-        if (c.length == 0) {
-            std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(text[i]));
-            out += escape;
-            ++i;
-            continue;
-        }
-        if (c.code == '\n' || c.code == '\t' || c.code == '\r') {
-            out += c.code == '\n' ? "\\n" : c.code == '\t' ? "\\t" : "\\r";
-        } else if (c.code < 0x80 && IsControlCharacter(c.code)) {
-            std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(c.code));
-            out += escape;
-        } else if (IsControlCharacter(c.code) || IsBidiControl(c.code)) {
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c.code));
-            out += escape;
-        } else {
-            out.append(text, i, c.length);
-        }
-        i += c.length;
-    }
-    return out;
-}
-
-std::string FirstControlCharacter(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const Utf8Char c = NextUtf8(text, i);
-        if (c.length == 0) {
-            ++i;
-            continue;
-        }
-        if (IsControlCharacter(c.code)) return std::string(text.substr(i, c.length));
-        i += c.length;
-    }
-    return {};
-}
-
-std::string FirstStrayByte(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const Utf8Char c = NextUtf8(text, i);
-        if (c.length == 0) return std::string(text.substr(i, 1));
-        i += c.length;
-    }
-    return {};
 }
 
 Output::Output(std::FILE* out, std::FILE* err, bool json, const std::string& command)

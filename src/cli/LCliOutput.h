@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "LDeviceText.h"
 #include "LSequenceFailure.h"
 
 namespace ostrel::cli {
@@ -43,18 +44,10 @@ using Json = nlohmann::ordered_json;
 // (each byte, as the terminal's escaping counts them).
 std::string DumpJson(const Json& doc);
 
-// A text for a terminal, so that a name cannot move the cursor, clear the
-// screen, retitle the window or reorder what it shows: its control
-// characters escaped as \n, \t, \r or \xNN (below 0x20, and 0x7F) or
-// \u0085 (U+0080..U+009F), the bidirectional overrides and isolates as
-// \u202e, and a byte that is no UTF-8 as \xNN.
-std::string Escaped(std::string_view text);
-
-// The first control character of a text (as Escaped sees one: below 0x20,
-// 0x7F, U+0080..U+009F), as its bytes; empty when it has none.
-std::string FirstControlCharacter(std::string_view text);
-// The first byte of a text that is no UTF-8; empty when it is all UTF-8.
-std::string FirstStrayByte(std::string_view text);
+// What a terminal may be shown of a text, and the texts refused (LDeviceText.h).
+using device::Escaped;
+using device::FirstControlCharacter;
+using device::FirstStrayByte;
 
 // The output of one run: lines for people, or one JSON document.
 class Output {

@@ -7,9 +7,9 @@
 
 #include "LChannelEntry.h"
 #include "LChannelName.h"
-#include "LCliFiles.h"
 #include "LCmd.h"
 #include "LConvert.h"
+#include "LDeviceFiles.h"
 #include "LPeqTables.h"
 #include "LPresetFile.h"
 #include "LQuietServices.h"
@@ -53,7 +53,7 @@ std::string TooLarge(const std::string& path) {
 std::optional<std::string> ReadFilterText(const std::string& path, std::FILE* in,
                                           std::string& text) {
     BSTM bytes;
-    if (path == CommandFiles::kStdio) {
+    if (path == device::CommandFiles::kStdio) {
         if (::isatty(::fileno(in))) return "standard input is a terminal: redirect the file to it";
         bytes.assign(kFilterTextMax + 1, 0);
         bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
@@ -65,7 +65,7 @@ std::optional<std::string> ReadFilterText(const std::string& path, std::FILE* in
             return "cannot read " + path + ": " + FileReadReason(error);
     }
     if (bytes.size() > kFilterTextMax)
-        return (path == CommandFiles::kStdio ? std::string("standard input") : path) +
+        return (path == device::CommandFiles::kStdio ? std::string("standard input") : path) +
                " is larger than a filter text can be";
     text.assign(bytes.begin(), bytes.end());
     return std::nullopt;
@@ -84,28 +84,11 @@ std::optional<PeqImport> TakeFilterFile(const Invocation& inv, std::FILE* in, Ou
     options.processorValues = inv.processorValues;
     PeqImportResult result = ImportPeqText(text, inv.channel, options);
     if (!result.import) {
-        const std::string shown = path == CommandFiles::kStdio ? "standard input" : path;
+        const std::string shown = path == device::CommandFiles::kStdio ? "standard input" : path;
         status = out.Fail(kRefused, shown + ": " + result.Message());
         return std::nullopt;
     }
     return std::move(result.import);
-}
-
-bool ApplyPeqImport(LUnitControl& model, const PeqImport& import, bool resetRest,
-                    std::string& why) {
-    const int c = import.channel;
-    const int before = model.GetGain(c) + kGainMinPosition;
-    PeqReason reason;
-    const auto after = PreampGainPosition(import, before, reason);
-    if (!after) {
-        why = reason.Text();
-        return false;
-    }
-    for (const PeqBandTarget& send : PeqEditorSends(model, c, PeqImportTargets(import, resetRest)))
-        model.SetPeqBand(c, send.band, send.value, send.bypass);
-    // The window's gain slider sends only when it moves.
-    if (*after != before) model.SetGain(c, static_cast<std::uint16_t>(GainCodeOfPosition(*after)));
-    return true;
 }
 
 void TellPeqImport(Output& out, const Invocation& inv, const PeqImport& import,

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "LAssignments.h"
 #include "LCliArgs.h"
 #include "LCliOutput.h"
 #include "LCliRun.h"
@@ -18,6 +19,8 @@
 class LUnitControl;
 
 namespace ostrel::cli {
+
+using device::ApplyPeqImport;
 
 // The filter text of FILE ("-": standard input), at most 1 MiB; why not, when
 // it cannot be read.
@@ -28,12 +31,6 @@ std::optional<std::string> ReadFilterText(const std::string& path, std::FILE* in
 // (status 1) and gives nothing.
 std::optional<PeqImport> TakeFilterFile(const Invocation& inv, std::FILE* in, Output& out,
                                         int& status);
-
-// Applies the import to the model as the band editor would (its band
-// packets go out through the model's sends), then the preamp's channel gain.
-// False, with why, when the preamp would take the gain out of its range;
-// nothing is changed then.
-bool ApplyPeqImport(LUnitControl& model, const PeqImport& import, bool resetRest, std::string& why);
 
 // Where an import went.
 enum class PeqOutcome { DryRun, Sent, Written };

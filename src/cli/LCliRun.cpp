@@ -4,10 +4,10 @@
 
 #include "LCliArgs.h"
 #include "LCliDiscover.h"
-#include "LCliLoop.h"
 #include "LCliOutput.h"
 #include "LCliPeq.h"
 #include "LCliSession.h"
+#include "LEventLoop.h"
 #include "LNameCodec.h"
 #include "LPackageVersion.h"
 #include "LPresetFile.h"
@@ -72,7 +72,7 @@ int Discover(const Invocation& inv, CliIo& io) {
     options.targets = inv.to;
     std::string error;
     const std::vector<DiscoveredProcessor> found = DiscoverProcessors(options, error);
-    if (LCliLoop::Interrupted())
+    if (device::LEventLoop::Interrupted())
         return out.Fail(ExitStatus(FailureKind::Interrupted), "interrupted");
     if (!error.empty()) return out.Fail(ExitStatus(FailureKind::NoProcessor), error);
     Json list = Json::array();

@@ -9,19 +9,18 @@
 
 #include "LChannelEntry.h"
 #include "LChannelName.h"
-#include "LCliDevice.h"
-#include "LCliFiles.h"
-#include "LCliLoop.h"
 #include "LCliOutput.h"
 #include "LCliPeq.h"
 #include "LCliSettings.h"
 #include "LCmd.h"
+#include "LConnection.h"
+#include "LDeviceFiles.h"
+#include "LEventLoop.h"
 #include "LLanguage.h"
 #include "LNameCodec.h"
 #include "LPassword.h"
 #include "LPresetFile.h"
 #include "LSettingEdits.h"
-#include "LSilenceBudget.h"
 #include "LText.h"
 
 namespace ostrel::cli {
@@ -29,33 +28,25 @@ namespace ostrel::cli {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = LCliLoop::Clock;
+using Clock = device::LEventLoop::Clock;
 
-constexpr auto kTcpConnect = 4000ms;     // the window's connecting time-out over the network
-constexpr auto kUsbNetAttempt = 6000ms;  // the connect window's budget of an attempt
-constexpr auto kSerialAttempt = 10000ms;
+using device::ReadScope;
+
 constexpr std::uint8_t kPanelAlways = 0xFF;  // held whenever the panel lock is in force
 
 // The information box of the device, for the file writers.
 class DeviceInformation : public LInformation {
   public:
-    explicit DeviceInformation(LCliDevice& d) : d_(d) {}
+    explicit DeviceInformation(device::LConnection& d) : d_(d) {}
     void ShowInformation(std::string_view key, std::string_view detail) override {
         d_.ReportFailure({FailureKind::Refused, key, std::string(detail)});
     }
 
   private:
-    LCliDevice& d_;
+    device::LConnection& d_;
 };
 
 class Session;
-
-// What a command reads of the processor once connected.
-enum class ReadScope {
-    Names,       // identity, lock state, preset flags and names (as `info` shows them)
-    Parameters,  // the parameter image alone: enough to read or edit a setting
-    Everything,  // the window's whole initial read, FIR image included
-};
 
 // What a command does, step by step.
 struct Steps {
@@ -75,8 +66,10 @@ struct Steps {
     const char* fileDone;    // its line at the end, {} standing for the file
 };
 
-// One device command from the link to its end.
-class Session {
+// One device command from the link to its end. What the connection asks of
+// a program (the password, the progress, the messages it goes on after)
+// comes here.
+class Session : public device::LConnectionHost {
   public:
     Session(const Steps& steps, const Invocation& inv, CliIo& io)
         : steps_(steps),
@@ -84,9 +77,9 @@ class Session {
           io_(io),
           out_(io.out, io.err, inv.json, inv.command),
           files_(io.in),
-          device_(loop_, io.hidBackend, files_),
+          device_(loop_, io.hidBackend, files_, *this),
           bar_(io.err) {}
-    ~Session() {
+    ~Session() override {
         if (password_) WipeSecret(*password_);
     }
     Session(const Session&) = delete;
@@ -123,6 +116,13 @@ class Session {
     void ReportRecall();
     void ReportStore();
 
+    // ---- LConnectionHost ----
+    void OnProgress(int position, int maximum, std::string_view key) override {
+        if (showProgress_) bar_.Show(position, maximum, key);
+    }
+    std::optional<std::string> AskPassword(std::string& why) override;
+    void OnWarning(const std::string& text) override { warnings_.push_back(text); }
+
   private:
     int PrepareLink();
     bool Connect();
@@ -132,7 +132,7 @@ class Session {
     int Failed();
     // The messages the window shows and goes on after (the FIR coefficients'), on stderr.
     void SayWarnings() const {
-        for (const std::string& text : device_.warnings) out_.Say(text);
+        for (const std::string& text : warnings_) out_.Say(text);
     }
     std::string PresetLabel(int n) const {
         char text[8];
@@ -147,9 +147,9 @@ class Session {
     const Invocation& inv_;
     CliIo& io_;
     Output out_;
-    LCliLoop loop_;
-    CommandFiles files_;
-    LCliDevice device_;
+    device::LEventLoop loop_;
+    device::CommandFiles files_;
+    device::LConnection device_;
     ProgressBar bar_;
     DeviceInformation info_{device_};
     std::string storeName_;      // the 14 name bytes of store
@@ -159,8 +159,15 @@ class Session {
     std::vector<Assignment> assignments_;           // set
     FileSettings sides_[2];                         // diff: A and B, where not live
     int diffStatus_ = kDone;
-    std::string lateUsage_;         // set: refused against the live image; nothing was sent
-    settings::Snapshot setBefore_;  // set: the settings before its first edit
+    std::string lateUsage_;  // set: refused against the live image; nothing was sent
+    // set: the settings it moved, as the connection tells them.
+    struct Moved : device::LConnectionListener {
+        std::vector<const settings::Setting*> settings;
+        void OnSettingChanged(const settings::Change& c) override { settings.push_back(c.setting); }
+    } moved_;
+    // What the window shows and goes on after (the FIR coefficients'), in English.
+    std::vector<std::string> warnings_;
+    bool showProgress_ = false;
     std::optional<ostrel::PeqImport> import_;     // peq import: the file, read and snapped
     std::vector<ostrel::PeqBandTarget> current_;  // peq import --dry-run: the bands now
     std::optional<int> gainBefore_, gainAfter_;
@@ -224,7 +231,7 @@ int Session::Run() {
 
 int Session::PrepareSaving() {
     const std::string& path = inv_.args[0];
-    if (path == CommandFiles::kStdio && inv_.json)
+    if (path == device::CommandFiles::kStdio && inv_.json)
         return out_.Fail(kUsage, "with --json, stdout holds the document: give " + inv_.command +
                                      " a file, not -");
     if (auto problem = files_.TakeOutput(path))
@@ -268,10 +275,11 @@ int Session::PrepareSet() {
     // Checked against the default image now, so that a value of the wrong
     // form or range is refused before the link opens; against the live
     // image again once read (a delay follows the processor's delay unit).
-    settings::LSettingEditor editor(device_.Model());
+    settings::LSettingEditor& editor = device_.Editor();
     editor.SetLive(false);
-    if (FirstRefusal(assignments_, editor.Check(assignments_), why) != Check::Ok)
-        return out_.Fail(kUsage, why);
+    const Check check = FirstRefusal(assignments_, editor.Check(assignments_), why);
+    editor.SetLive(true);
+    if (check != Check::Ok) return out_.Fail(kUsage, why);
     return kDone;
 }
 
@@ -289,9 +297,7 @@ int Session::PrepareDiff() {
 }
 
 bool Session::SetSettings() {
-    settings::LSettingEditor editor(device_.Model());
-    editor.SetPanelLock((device_.Sequences().lockMask & lockbits::PanelInForce) != 0,
-                        device_.panelLockFlags);
+    settings::LSettingEditor& editor = device_.Editor();
     std::string why;
     switch (FirstRefusal(assignments_, editor.Check(assignments_), why)) {
         case Check::Ok:
@@ -306,21 +312,16 @@ bool Session::SetSettings() {
             device_.Fail(FailureKind::Locked, why);
             return false;
     }
-    setBefore_ = editor.Take();
-    return SendAssignments(assignments_, device_, editor, "ostrel");
+    device_.AddListener(moved_);
+    const bool sent = device_.Apply(assignments_, "ostrel");
+    device_.RemoveListener(moved_);
+    return sent;
 }
 
-// Prints what moved: the settings that differ from those before the set,
-// once the processor's image is read back.
+// Prints what moved: every setting the set moved, as the processor
+// acknowledged it (and a link group's re-read found it).
 void Session::ReportSet() {
-    struct Moved : settings::LSettingListener {
-        std::vector<const settings::Setting*> settings;
-        void OnSettingChanged(const settings::Change& c) override { settings.push_back(c.setting); }
-    } moved;
-    settings::LSettingEditor editor(device_.Model());
-    editor.AddListener(moved);
-    editor.Announce(setBefore_, "ostrel");
-    PrintSettings(out_, device_.Model(), PrintedAfterSet(assignments_, moved.settings));
+    PrintSettings(out_, device_.Model(), PrintedAfterSet(assignments_, moved_.settings));
 }
 
 void Session::ReportShow() {
@@ -338,59 +339,31 @@ void Session::ReportDiff() {
 int Session::PrepareLink() {
     if (inv_.passwordFile) {
         std::string why;
-        password_ = ReadPasswordFile(*inv_.passwordFile, why);
+        password_ = device::ReadPasswordFile(*inv_.passwordFile, why);
         if (!password_) return out_.Fail(ExitStatus(FailureKind::Refused), why);
     }
     device_.SetDeviceId(inv_.deviceId);
-    device_.password = [this](std::string& why) -> std::optional<std::string> {
-        if (password_) return password_;
-        // An empty password is none, wherever it comes from.
-        if (io_.env)
-            if (auto v = io_.env("OSTREL_PASSWORD"); v && !v->empty()) return v;
-        PromptAnswer answer = io_.promptPassword ? io_.promptPassword() : PromptAnswer{};
-        if (answer.result == PromptAnswer::Result::Given && !answer.text.empty())
-            return std::move(answer.text);
-        why = answer.result == PromptAnswer::Result::NoTerminal
-                  ? "the processor is locked: give its password with --password-file FILE or "
-                    "in OSTREL_PASSWORD"
-                  : "the processor is locked, and no password was given at the prompt";
-        return std::nullopt;
-    };
-    if (io_.errIsTerminal && steps_.progress)
-        device_.progress = [this](int position, int maximum, std::string_view key) {
-            bar_.Show(position, maximum, key);
-        };
+    showProgress_ = io_.errIsTerminal && steps_.progress;
     return kDone;
 }
 
+std::optional<std::string> Session::AskPassword(std::string& why) {
+    if (password_) return password_;
+    // An empty password is none, wherever it comes from.
+    if (io_.env)
+        if (auto v = io_.env("OSTREL_PASSWORD"); v && !v->empty()) return v;
+    PromptAnswer answer = io_.promptPassword ? io_.promptPassword() : PromptAnswer{};
+    if (answer.result == PromptAnswer::Result::Given && !answer.text.empty())
+        return std::move(answer.text);
+    why = answer.result == PromptAnswer::Result::NoTerminal
+              ? "the processor is locked: give its password with --password-file FILE or "
+                "in OSTREL_PASSWORD"
+              : "the processor is locked, and no password was given at the prompt";
+    return std::nullopt;
+}
+
 bool Session::Connect() {
-    if (auto problem = device_.PrepareMedium(*inv_.link, kTcpConnect)) {
-        device_.Fail(FailureKind::NoProcessor, *problem);
-        return false;
-    }
-    device_.Sequences().readBeyondNames = steps_.read == ReadScope::Everything;
-    device_.Sequences().parametersOnly = steps_.read == ReadScope::Parameters;
-    device_.StartConnect();
-    // The connect window gives an attempt its budget to find the device,
-    // counted as the link counts its time-outs: the device's silence while
-    // this thread kept up, not this program's late turns on a loaded machine.
-    const auto attemptDone = [this] { return device_.found || !device_.Running(); };
-    LSilenceBudget budget;
-    budget.Start(inv_.link->kind == LinkKind::Serial ? kSerialAttempt : kUsbNetAttempt,
-                 device_.Keeper().AnswersHeard(), Clock::now());
-    while (!loop_.RunUntil(attemptDone, budget.NextLook(Clock::now())) &&
-           !LCliLoop::Interrupted()) {
-        const auto now = Clock::now();
-        budget.Look(device_.Keeper().AnswersHeard(), now);
-        if (budget.Spent(now)) break;
-    }
-    if (LCliLoop::Interrupted()) return false;
-    if (!device_.found) {
-        device_.NoAnswer();
-        return false;
-    }
-    if (steps_.read == ReadScope::Names) return Await([this] { return device_.namesRead; });
-    return Await([this] { return device_.readsComplete > 0; });
+    return device_.Connect(*inv_.link, steps_.read);
 }
 
 bool Session::PanelLockHolds() {
@@ -399,7 +372,7 @@ bool Session::PanelLockHolds() {
 }
 int Session::Failed() {
     bar_.End();
-    if (LCliLoop::Interrupted()) {
+    if (device::LEventLoop::Interrupted()) {
         device_.EndLink(WaitingFrames::Drop);
         return out_.Fail(ExitStatus(FailureKind::Interrupted),
                          transferring_ ? "interrupted: the processor may hold a partial "
@@ -412,7 +385,7 @@ int Session::Failed() {
     device_.EndLink(WaitingFrames::Send);
     SayWarnings();
     // Told the failure's own words, but ended by the signal that came meanwhile.
-    const FailureKind kind = LCliLoop::Interrupted()
+    const FailureKind kind = device::LEventLoop::Interrupted()
                                  ? FailureKind::Interrupted
                                  : device_.failed.value_or(FailureKind::NoProcessor);
     return out_.Fail(ExitStatus(kind), device_.failure.empty() ? "failed" : device_.failure);
@@ -428,9 +401,7 @@ bool Session::WriteSettings() {
 }
 
 bool Session::Recall() {
-    const int reads = device_.readsComplete;
-    device_.Sequences().RecallPreset(inv_.preset);
-    return Await([this, reads] { return device_.readsComplete > reads; });
+    return device_.Recall(inv_.preset);
 }
 
 int Session::PreparePeqImport() {
@@ -466,12 +437,8 @@ bool Session::ImportBands() {
     }
     // The bands set whole, as the window's band editor sets them: through the
     // one owner of edits, which tells its listeners what moved.
-    settings::LSettingEditor editor(model);
-    if (!device_.SendEdit([&](LUnitControl&) {
-            editor.Write("ostrel", [&](LUnitControl& m) {
-                ApplyPeqImport(m, *import_, inv_.resetRest, why);
-            });
-        }))
+    if (!device_.Edit("ostrel",
+                      [&](LUnitControl& m) { ApplyPeqImport(m, *import_, inv_.resetRest, why); }))
         return false;
     gainAfter_ = model.GetGain(inv_.channel) + kGainMinPosition;
     return true;
@@ -491,8 +458,7 @@ void Session::ReportPeqExport() {
 }
 
 bool Session::Store() {
-    device_.Sequences().StorePreset(inv_.preset - 1, storeName_);
-    return Await([this] { return device_.storeComplete; });
+    return device_.Store(inv_.preset, storeName_);
 }
 
 bool Session::Backup() {
@@ -520,7 +486,7 @@ int Session::Finish() {
     // A signal while the link ended (its end command's answer awaited): the
     // work is done, but a program that took the signal ends by it, so that
     // the shell that runs it in a loop stops too.
-    if (LCliLoop::Interrupted())
+    if (device::LEventLoop::Interrupted())
         return out_.Fail(ExitStatus(FailureKind::Interrupted),
                          "interrupted while the connection ended; the command itself was done");
     SayWarnings();

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "LChannelName.h"
-#include "LCliFiles.h"
 #include "LCmd.h"
+#include "LDeviceFiles.h"
 #include "LFirBudget.h"
 #include "LLanguage.h"
 #include "LLinkGroups.h"
@@ -22,56 +22,10 @@ namespace {
 using settings::Setting;
 
 constexpr std::size_t kSettingsFileMax = 1 << 20;
-constexpr std::size_t kPresetNameBytes = 14;
 
 using QuietServices = ostrel::LQuietServices;
 
-std::string Blankless(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return std::string(text);
-}
-
-// NAME=VALUE; blanks around the name, and around a value but a name's, go.
-bool TakeAssignment(std::string_view line, const std::string& where, std::vector<Assignment>& out,
-                    std::string& why) {
-    const auto equals = line.find('=');
-    if (equals == std::string_view::npos) {
-        why = where + ": '" + std::string(line) + "' is no NAME=VALUE";
-        return false;
-    }
-    auto a = NamedAssignment(Blankless(line.substr(0, equals)),
-                             std::string(line.substr(equals + 1)), where, why);
-    if (!a) return false;
-    out.push_back(std::move(*a));
-    return true;
-}
-
 }  // namespace
-
-std::optional<Assignment> NamedAssignment(const std::string& name, std::string text,
-                                          const std::string& where, std::string& why) {
-    if (const std::string control = FirstControlCharacter(text); !control.empty()) {
-        why = where + ": the value of " + name + " holds a control character (" + Escaped(control) +
-              ")";
-        return std::nullopt;
-    }
-    const Setting* s = settings::Find(name);
-    if (s == nullptr) {
-        why = where + ": no setting is called '" + name + "' (ostrel names lists them)";
-        return std::nullopt;
-    }
-    if (std::string_view(s->row->key) != "name") text = Blankless(text);
-    if (text.empty()) {
-        why = where + ": " + name + " has no value; it takes " + settings::Takes(*s->row);
-        return std::nullopt;
-    }
-    Assignment a;
-    a.setting = s;
-    a.text = std::move(text);
-    a.where = where;
-    return a;
-}
 
 std::optional<std::vector<Assignment>> ReadAssignments(const std::vector<std::string>& args,
                                                        const std::optional<std::string>& file,
@@ -84,7 +38,7 @@ std::optional<std::vector<Assignment>> ReadAssignments(const std::vector<std::st
         return out;
     }
     BSTM bytes;
-    if (*file == CommandFiles::kStdio) {
+    if (*file == device::CommandFiles::kStdio) {
         if (::isatty(::fileno(in))) {
             why = "standard input is a terminal: redirect the file to it";
             return std::nullopt;
@@ -105,129 +59,8 @@ std::optional<std::vector<Assignment>> ReadAssignments(const std::vector<std::st
         why = "standard input holds more than 1 MiB";
         return std::nullopt;
     }
-    const std::string shown = *file == CommandFiles::kStdio ? "standard input" : *file;
+    const std::string shown = *file == device::CommandFiles::kStdio ? "standard input" : *file;
     return ParseAssignmentText(std::string(bytes.begin(), bytes.end()), shown, why);
-}
-
-std::optional<std::vector<Assignment>> ParseAssignmentText(const std::string& text,
-                                                           const std::string& shown,
-                                                           std::string& why) {
-    std::vector<Assignment> out;
-    std::size_t at = 0;
-    for (int number = 1; at < text.size(); ++number) {
-        const auto end = std::min(text.find('\n', at), text.size());
-        std::string_view line(text.data() + at, end - at);
-        at = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const std::string bare = Blankless(line);
-        if (bare.empty() || bare.front() == '#') continue;
-        if (!TakeAssignment(line, "line " + std::to_string(number) + " of " + shown, out, why))
-            return std::nullopt;
-    }
-    if (out.empty()) {
-        why = shown + " holds no NAME=VALUE";
-        return std::nullopt;
-    }
-    return out;
-}
-
-Check FirstRefusal(const std::vector<Assignment>& assignments,
-                   const std::vector<settings::Verdict>& verdicts, std::string& why) {
-    for (std::size_t k = 0; k < verdicts.size() && k < assignments.size(); ++k) {
-        const settings::Verdict& v = verdicts[k];
-        if (v.Ok()) continue;
-        const Assignment& a = assignments[k];
-        if (v.refusal == settings::Refusal::Locked) {
-            why = v.why;
-            return Check::Locked;
-        }
-        why = a.where + ": " + a.setting->name + "=" + a.text + ": " + v.why;
-        return v.refusal == settings::Refusal::OverBudget ? Check::OverBudget : Check::Refused;
-    }
-    return Check::Ok;
-}
-
-std::vector<const Setting*> PrintedAfterSet(const std::vector<Assignment>& assignments,
-                                            const std::vector<const Setting*>& moved) {
-    std::vector<const Setting*> printed;
-    auto add = [&printed](const Setting* s) {
-        if (std::find(printed.begin(), printed.end(), s) == printed.end()) printed.push_back(s);
-    };
-    for (const Assignment& a : assignments) {
-        add(a.setting);
-        for (const Setting* s : moved)
-            if (s->row == a.setting->row && s->target.index == a.setting->target.index) add(s);
-    }
-    for (const Setting* s : moved) add(s);
-    return printed;
-}
-
-std::optional<std::string> PresetNameBytes(const std::string& name, std::string& why) {
-    // Nothing in a name may steer the terminal that shows it; the messages
-    // show what they quote escaped, as the output does.
-    if (const std::string control = FirstControlCharacter(name); !control.empty()) {
-        why =
-            "the name holds a control character (" + Escaped(control) + "): a preset name is text";
-        return std::nullopt;
-    }
-    if (const std::string stray = FirstStrayByte(name); !stray.empty()) {
-        why = "the name holds a byte that is no UTF-8 (" + Escaped(stray) +
-              "): a preset name is text";
-        return std::nullopt;
-    }
-    if (const std::string missing = FirstMissingCharacter(name); !missing.empty()) {
-        why = "the name holds a character the processor cannot keep: \"" + missing +
-              "\" (code page " + std::to_string(static_cast<int>(GetNameCodePage())) + ")";
-        return std::nullopt;
-    }
-    // As the name dialog keeps it: cut at a character boundary to 14 bytes,
-    // then blank-padded.
-    std::string bytes = EncodeName(name, kPresetNameBytes);
-    bytes.resize(kPresetNameBytes, ' ');
-    return bytes;
-}
-
-bool SendAssignments(const std::vector<Assignment>& assignments, LCliDevice& device,
-                     settings::LSettingEditor& editor, std::string_view source) {
-    // The edits in order; a new link group is applied as the link window's
-    // Set applies it: the copies and masks, then 0x12, whose answer starts
-    // the window's whole re-read (preset flags, names, FIR image, parameters).
-    std::vector<Assignment> batch;
-    bool reread = false;
-    for (const Assignment& a : assignments) {
-        if (std::string_view(a.setting->row->key) != "link") {
-            batch.push_back(a);
-            continue;
-        }
-        editor.Apply(batch, source);
-        batch.clear();
-        const int reads = device.readsComplete;
-        const settings::Snapshot before = editor.Take();
-        std::vector<Assignment> link{a};
-        editor.Apply(link, source);
-        if (before.image == device.Model().image) continue;
-        device.Sequences().readBeyondNames = true;
-        device.Sequences().ExpectChangeAck();
-        device.Model().main.SendCmd(CM_MCS_CMD(device.GetDeviceId(), mcs::KeepAlive), true,
-                                    kFrameFull);
-        if (!device.Await([&device, reads] { return device.readsComplete > reads; })) return false;
-        reread = true;
-    }
-    if (batch.empty() && reread) return true;
-    return device.SendEdit(
-        [&batch, &editor, source](LUnitControl&) { editor.Apply(batch, source); });
-}
-
-std::vector<const Setting*> MovedSince(const settings::Snapshot& before, LUnitControl& model,
-                                       std::string_view source) {
-    struct Moved : settings::LSettingListener {
-        std::vector<const Setting*> settings;
-        void OnSettingChanged(const settings::Change& c) override { settings.push_back(c.setting); }
-    } moved;
-    settings::LSettingEditor editor(model);
-    editor.AddListener(moved);
-    editor.Announce(before, source);
-    return moved.settings;
 }
 
 void PrintSettings(Output& out, const LUnitControl& model,
@@ -257,7 +90,7 @@ const LUnitControl& FileSettings::Model() const {
 std::optional<std::string> FileSettings::Load(const std::string& path, std::optional<int> preset,
                                               std::FILE* in) {
     BSTM bytes;
-    const bool stdio = path == CommandFiles::kStdio;
+    const bool stdio = path == device::CommandFiles::kStdio;
     const std::string shown = stdio ? "standard input" : path;
     if (stdio) {
         if (::isatty(::fileno(in))) return "standard input is a terminal: redirect the file to it";
@@ -313,13 +146,6 @@ int PrintDiff(Output& out, const LUnitControl& a, const LUnitControl& b,
     const bool differ = !differences.empty();
     out.Doc()["differences"] = std::move(differences);
     return out.Done(differ ? kRefused : kDone);
-}
-
-std::string Quoted(const std::string& text) {
-    std::string quoted(1, '\'');
-    quoted += Escaped(text);
-    quoted += '\'';
-    return quoted;
 }
 
 int RunOfflineSettings(const Invocation& inv, CliIo& io) {

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "LCliLoop.h"
 #include "LCliOutput.h"
 #include "LCliRun.h"
+#include "LEventLoop.h"
 #include "LPassword.h"
 
 #ifdef OSTREL_HAVE_HIDAPI
@@ -26,8 +26,8 @@
 
 namespace {
 
-using ostrel::cli::LCliLoop;
 using ostrel::cli::PromptAnswer;
+using ostrel::device::LEventLoop;
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -137,7 +137,7 @@ PromptAnswer PromptPassword() {
     // while this thread is between two waits: the flag is looked at every
     // 100 ms as well.
     const timespec look{0, 100'000'000};
-    while (!entered && !LCliLoop::Interrupted()) {
+    while (!entered && !LEventLoop::Interrupted()) {
         pollfd p{fd, POLLIN, 0};
         const int ready = ::ppoll(&p, 1, &look, &saved);
         if (ready < 0) {
@@ -159,7 +159,7 @@ PromptAnswer PromptPassword() {
     WriteAll(fd, "\n");
     ::close(fd);
     ::sigprocmask(SIG_SETMASK, &saved, nullptr);
-    if (entered && !LCliLoop::Interrupted()) {
+    if (entered && !LEventLoop::Interrupted()) {
         answer.result = PromptAnswer::Result::Given;
         answer.text = line.substr(0, line.find('\n'));
     }
@@ -187,7 +187,7 @@ void EndAsSignalled(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    LCliLoop::InstallSignalHandlers();
+    LEventLoop::InstallSignalHandlers();
     int status = 0;
     {
         std::vector<std::string> args(argv + 1, argv + argc);

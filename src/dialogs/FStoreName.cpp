@@ -27,7 +27,7 @@ TfmStoreName::TfmStoreName(QWidget* parent) : LDialogFrame(TitleBar::NoButtons, 
     row->addWidget(lTitle);
     edName = new QLineEdit(QStringLiteral("Default Preset"), group);
     edName->setObjectName(QStringLiteral("edName"));
-    edName->setMaxLength(int(unit::kPresetNameSize));
+    HoldNameToField(edName, unit::kPresetNameSize);
     edName->setMinimumWidth(150);
     // The device keeps 8-bit names: no input method composing other scripts.
     edName->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -90,7 +90,7 @@ void TfmStoreName::btnOKClick() {
         return;
     }
     // In the code page of the program's language, as the lists and the device
-    // keep names: cut at a character boundary to 14 bytes, then blank-padded.
+    // keep names: 14 bytes (the box holds no more), blank-padded.
     std::string name = ostrel::EncodeName(edName->text().toStdString(), unit::kPresetNameSize);
     name.resize(unit::kPresetNameSize, ' ');
     edName->setText(QString::fromStdString(ostrel::DecodeName(name)));

@@ -6,6 +6,7 @@
 
 #include "LDialogHost.h"
 #include "LFitText.h"
+#include "LNameCheck.h"
 #include "LNameCodec.h"
 
 std::array<std::uint8_t, 8> ChannelNameBytes(const QString& text) {
@@ -31,7 +32,7 @@ void ApplyChannelName(int channel, const std::array<std::uint8_t, 8>& name) {
 }
 
 void SetUpChannelNameBox(QLineEdit* box) {
-    box->setMaxLength(8);
+    HoldNameToField(box, unit::kNameSize);
     // The device keeps 8-bit names: no input method composing other scripts.
     box->setAttribute(Qt::WA_InputMethodEnabled, false);
     constexpr int kPadding = 3;

@@ -1,14 +1,33 @@
 #include "LNameCheck.h"
 
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QValidator>
 #include <utility>
 
 #include "LDialogFrame.h"
 #include "LNameCodec.h"
+#include "LNameFit.h"
 
 namespace {
 std::function<void(const QString&)> refusalBox;
+
+class NameFieldValidator : public QValidator {
+  public:
+    NameFieldValidator(std::size_t maxBytes, QObject* parent)
+        : QValidator(parent), maxBytes_(maxBytes) {}
+    State validate(QString& input, int&) const override {
+        return ostrel::NameFits(input.toStdString(), maxBytes_) ? Acceptable : Invalid;
+    }
+
+  private:
+    std::size_t maxBytes_;
+};
 }  // namespace
+
+void HoldNameToField(QLineEdit* box, std::size_t maxBytes) {
+    box->setValidator(new NameFieldValidator(maxBytes, box));
+}
 
 void SetNameRefusalBox(std::function<void(const QString&)> show) {
     refusalBox = std::move(show);

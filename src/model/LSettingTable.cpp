@@ -15,6 +15,7 @@
 #include "LLanguage.h"
 #include "LMixGainEntry.h"
 #include "LNameCodec.h"
+#include "LNameFit.h"
 #include "LPageItems.h"
 #include "LPeqTables.h"
 #include "LSettingEdits.h"
@@ -498,9 +499,9 @@ Parsed ParseName(std::string_view text, const LUnitControl&, Target, std::string
     }
     if (const std::string missing = FirstMissingCharacter(text); !missing.empty())
         return Refuse(why, "the processor cannot keep \"" + missing + "\"");
+    if (auto longer = NameTooLong(text, unit::kNameSize, "a channel name"))
+        return Refuse(why, *longer);
     const unit::Name field = NameField(text);
-    if (DecodeName(std::span<const std::uint8_t>(field)) != text)
-        return Refuse(why, "longer than the 8 bytes a channel name has");
     return Value{0, std::string(field.begin(), field.end())};
 }
 Value CurrentName(const LUnitControl& m, Target t) {

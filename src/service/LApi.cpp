@@ -1,19 +1,22 @@
 #include "LApi.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <optional>
 
+#include "LAssignments.h"
 #include "LChannelCurve.h"
 #include "LChannelEntry.h"
 #include "LChannelName.h"
-#include "LCliArgs.h"
-#include "LCliDevice.h"
-#include "LCliPeq.h"
-#include "LCliSettings.h"
 #include "LCmd.h"
+#include "LConnection.h"
+#include "LDeviceText.h"
+#include "LNameFit.h"
 #include "LPeqImport.h"
 #include "LQuietServices.h"
+#include "LRequestChecks.h"
+#include "LServiceText.h"
 #include "LSettingTable.h"
 #include "LUnitControl.h"
 
@@ -21,26 +24,12 @@ namespace ostrel::service {
 
 namespace {
 
-using cli::Assignment;
-
-std::vector<std::string_view> Segments(std::string_view path) {
-    std::vector<std::string_view> out;
-    while (!path.empty()) {
-        if (path.front() == '/') {
-            path.remove_prefix(1);
-            continue;
-        }
-        const auto slash = std::min(path.find('/'), path.size());
-        out.push_back(path.substr(0, slash));
-        path.remove_prefix(slash);
-    }
-    return out;
-}
+using device::Assignment;
 
 ApiResult JsonResult(const Json& doc, unsigned status = 200) {
     ApiResult r;
     r.status = status;
-    r.body = doc.dump();
+    r.body = JsonText(doc);
     return r;
 }
 
@@ -73,18 +62,36 @@ ApiResult Offline(LProcessorCore& core) {
     return ErrorResult(503, "processor offline", detail);
 }
 
+// A client's edit, queued for the processor's thread; past the edits
+// waiting already (LProcessor::kMaxJobs) the client is told to come back
+// (503 with Retry-After) rather than kept waiting without end.
+void QueueEdit(const std::shared_ptr<LProcessor>& p, std::function<void(LProcessorCore&)> job,
+               const Answer& answer) {
+    switch (p->Job(std::move(job))) {
+        case LProcessor::Queued::Taken:
+            return;
+        case LProcessor::Queued::Full:
+            return answer(Busy(p->Name()));
+        case LProcessor::Queued::Ended:
+            return answer(Ended());
+    }
+}
+
 // A job whose sequence failed: the link is lost and will be looked for again.
 ApiResult Failed(LProcessorCore& core) {
-    cli::LCliDevice& d = core.Device();
+    device::LConnection& d = core.Connection();
     const std::string why = d.failure.empty() ? "the processor stopped answering" : d.failure;
     if (d.failed == FailureKind::Locked) return ErrorResult(409, "locked", why);
     if (d.failed == FailureKind::Refused) return ErrorResult(422, "refused", why);
     return ErrorResult(504, "no answer", why);
 }
 
+// As `ostrel get` prints them: an action that keeps no value (a FIR file
+// loaded) has none to show.
 Json SettingsOf(const LUnitControl& model, const std::vector<const settings::Setting*>& picked) {
     Json doc = Json::object();
-    for (const settings::Setting* s : picked) doc[s->name] = s->row->show(model, s->target);
+    for (const settings::Setting* s : picked)
+        if (!s->row->writeOnly) doc[s->name] = s->row->show(model, s->target);
     return doc;
 }
 
@@ -103,22 +110,41 @@ Json CheckEach(std::vector<Assignment>& assignments, settings::LSettingEditor& e
     return names;
 }
 
+// The values refused as values (their form, their range, a name given
+// twice): what needs no processor to judge, against the settings as last
+// held, by the connection's one editor.
+Json ValueRefusals(std::vector<Assignment>& assignments, const settings::LSettingEditor& editor) {
+    const std::vector<settings::Verdict> verdicts = editor.Check(assignments);
+    Json names = Json::object();
+    for (std::size_t k = 0; k < verdicts.size() && k < assignments.size(); ++k)
+        if (verdicts[k].refusal == settings::Refusal::Value ||
+            verdicts[k].refusal == settings::Refusal::Twice)
+            names[assignments[k].setting->name] = Reason(verdicts[k].why);
+    return names;
+}
+
 // PATCH and PUT show: checked whole, sent as `ostrel set` sends them,
 // answered once acknowledged with what moved.
 void SendSettings(const std::shared_ptr<LProcessor>& p, std::vector<Assignment> assignments,
                   Json refused, Answer answer) {
-    if (!p->Job([assignments = std::move(assignments), refused = std::move(refused),
-                 answer](LProcessorCore& core) mutable {
-            if (!core.Online())
-                return answer(refused.empty()
+    QueueEdit(
+        p,
+        [assignments = std::move(assignments), refused = std::move(refused),
+         answer](LProcessorCore& core) mutable {
+            if (!core.Online()) {
+                // A bad value is one whatever the processor's state: 422
+                // offline too; only what is good waits for the processor.
+                Json names = ValueRefusals(assignments, core.Connection().Editor());
+                for (auto& [k, v] : refused.items()) names[k] = v;
+                return answer(names.empty()
                                   ? Offline(core)
                                   : ErrorResult(422, "bad value",
                                                 "a setting or value is refused; nothing was sent",
-                                                Json{{"names", refused}}));
-            cli::LCliDevice& d = core.Device();
-            settings::LSettingEditor editor(d.Model());
-            editor.SetPanelLock((d.Sequences().lockMask & lockbits::PanelInForce) != 0,
-                                d.panelLockFlags);
+                                                Json{{"names", names}}));
+            }
+            device::LConnection& d = core.Connection();
+            // The connection's one editor, with the processor's panel lock.
+            settings::LSettingEditor& editor = d.Editor();
             // A lock in force answers for the whole edit, whatever else
             // is refused beside it.
             std::optional<std::string> locked;
@@ -129,17 +155,14 @@ void SendSettings(const std::shared_ptr<LProcessor>& p, std::vector<Assignment> 
                 return answer(ErrorResult(422, "bad value",
                                           "a setting or value is refused; nothing was sent",
                                           Json{{"names", names}}));
-            const settings::Snapshot before = editor.Take();
-            if (!cli::SendAssignments(assignments, d, editor, "api")) {
-                ApiResult failed = Failed(core);
-                return answer(std::move(failed));
-            }
-            core.Publish("api");
-            const std::vector<const settings::Setting*> moved =
-                cli::PrintedAfterSet(assignments, cli::MovedSince(before, d.Model(), "api"));
-            answer(JsonResult(Json{{"settings", SettingsOf(d.Model(), moved)}}));
-        }))
-        answer(Ended());
+            // Answered once the processor has acknowledged every request,
+            // with what it holds now; the events went out as it did.
+            if (!d.Apply(assignments, "api")) return answer(Failed(core));
+            answer(JsonResult(
+                Json{{"settings",
+                      SettingsOf(d.Model(), device::PrintedAfterSet(assignments, core.Moved()))}}));
+        },
+        answer);
 }
 
 void PatchSettings(const std::shared_ptr<LProcessor>& p, const std::string& body, Answer answer) {
@@ -157,7 +180,7 @@ void PatchSettings(const std::shared_ptr<LProcessor>& p, const std::string& body
             continue;
         }
         std::string why;
-        if (auto a = cli::NamedAssignment(name, value.get<std::string>(), "", why))
+        if (auto a = device::NamedAssignment(name, value.get<std::string>(), "", why))
             assignments.push_back(std::move(*a));
         else
             names[name] = Reason(why);
@@ -169,7 +192,7 @@ void PatchSettings(const std::shared_ptr<LProcessor>& p, const std::string& body
 
 void PutShow(const std::shared_ptr<LProcessor>& p, const std::string& body, Answer answer) {
     std::string why;
-    auto assignments = cli::ParseAssignmentText(body, "the body", why);
+    auto assignments = device::ParseAssignmentText(body, "the body", why);
     if (!assignments)
         return answer(ErrorResult(422, "bad value", why + "; nothing was sent",
                                   Json{{"names", Json::object()}}));
@@ -187,13 +210,14 @@ void GetSettings(const std::shared_ptr<LProcessor>& p, const std::string& query,
         std::string why;
         const auto some = settings::Match(pattern, why);
         if (some.empty())
-            return answer(ErrorResult(404, "unknown setting", cli::Quoted(pattern) + ": " + why));
+            return answer(
+                ErrorResult(404, "unknown setting", device::Quoted(pattern) + ": " + why));
         for (const settings::Setting* s : some)
             if (std::find(picked.begin(), picked.end(), s) == picked.end()) picked.push_back(s);
     }
     if (!p->Read([picked = std::move(picked), answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            answer(JsonResult(Json{{"settings", SettingsOf(core.Device().Model(), picked)}}));
+            answer(JsonResult(Json{{"settings", SettingsOf(core.Connection().Model(), picked)}}));
         }))
         answer(Ended());
 }
@@ -201,10 +225,11 @@ void GetSettings(const std::shared_ptr<LProcessor>& p, const std::string& query,
 void GetShow(const std::shared_ptr<LProcessor>& p, Answer answer) {
     if (!p->Read([answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            const LUnitControl& model = core.Device().Model();
+            const LUnitControl& model = core.Connection().Model();
             std::string text;
+            // As `ostrel show` prints them, so that PUT show takes them back.
             for (const settings::Setting& s : settings::All())
-                text += s.name + "=" + s.row->show(model, s.target) + "\n";
+                if (!s.row->writeOnly) text += s.name + "=" + s.row->show(model, s.target) + "\n";
             answer(TextResult(std::move(text)));
         }))
         answer(Ended());
@@ -213,38 +238,35 @@ void GetShow(const std::shared_ptr<LProcessor>& p, Answer answer) {
 void GetPresets(const std::shared_ptr<LProcessor>& p, Answer answer) {
     if (!p->Read([answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            const LUnitControl& model = core.Device().Model();
+            const LUnitControl& model = core.Connection().Model();
             Json list = Json::array();
             for (int n = 1; n <= 30; ++n)
                 list.push_back(Json{{"number", n},
                                     {"name", core.PresetName(n)},
                                     {"stored", model.IsPresetPresent(n - 1)}});
             answer(JsonResult(
-                Json{{"current", core.Device().Sequences().currentPreset}, {"presets", list}}));
+                Json{{"current", core.Connection().Sequences().currentPreset}, {"presets", list}}));
         }))
         answer(Ended());
 }
 
-bool PanelHolds(cli::LCliDevice& d, std::uint8_t bit) {
+bool PanelHolds(device::LConnection& d, std::uint8_t bit) {
     return (d.Sequences().lockMask & lockbits::PanelInForce) && (d.panelLockFlags[2] & bit);
 }
 
 void Recall(const std::shared_ptr<LProcessor>& p, int number, Answer answer) {
-    if (!p->Job([number, answer](LProcessorCore& core) {
+    QueueEdit(
+        p,
+        [number, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            cli::LCliDevice& d = core.Device();
+            device::LConnection& d = core.Connection();
             if (PanelHolds(d, lockbits::Recall))
                 return answer(
                     ErrorResult(409, "locked", "the processor's panel lock does not allow recall"));
-            const int reads = d.readsComplete;
-            d.Sequences().RecallPreset(number);
-            if (!d.Await([&d, reads] { return d.readsComplete > reads; }))
-                return answer(Failed(core));
-            core.AnnounceRecall();
-            core.Publish("device");
+            if (!d.Recall(number)) return answer(Failed(core));
             answer(JsonResult(Json{{"preset", core.PresetJson()}}));
-        }))
-        answer(Ended());
+        },
+        answer);
 }
 
 void Store(const std::shared_ptr<LProcessor>& p, int number, const std::string& body,
@@ -257,24 +279,61 @@ void Store(const std::shared_ptr<LProcessor>& p, int number, const std::string& 
     if (!doc["name"].is_string())
         return answer(ErrorResult(422, "bad value", "the name is a text"));
     std::string why;
-    auto bytes = cli::PresetNameBytes(doc["name"].get<std::string>(), why);
+    const std::string name = doc["name"].get<std::string>();
+    auto bytes = device::PresetNameBytes(name, why);
     if (!bytes) return answer(ErrorResult(422, "bad value", why));
-    if (!p->Job([number, bytes = *bytes, answer](LProcessorCore& core) {
+    // Never cut: a name the processor cannot keep whole is refused, with the
+    // limit told in characters of the name's own script.
+    if (auto longer = NameTooLong(name, unit::kPresetNameSize, "a preset name"))
+        return answer(ErrorResult(422, "bad value", *longer));
+    QueueEdit(
+        p,
+        [number, bytes = *bytes, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            cli::LCliDevice& d = core.Device();
+            device::LConnection& d = core.Connection();
             if (PanelHolds(d, lockbits::Store))
                 return answer(
                     ErrorResult(409, "locked", "the processor's panel lock does not allow store"));
-            d.storeComplete = false;
-            d.Sequences().StorePreset(number - 1, bytes);
-            if (!d.Await([&d] { return d.storeComplete; })) return answer(Failed(core));
-            // The recall list as the window's store dialog leaves it.
-            d.presetNames[std::size_t(number)] = bytes;
-            core.Publish("device");
+            if (!d.Store(number, bytes)) return answer(Failed(core));
             answer(JsonResult(
                 Json{{"preset", Json{{"number", number}, {"name", core.PresetName(number)}}}}));
+        },
+        answer);
+}
+
+void GetHistory(const std::shared_ptr<LProcessor>& p, Answer answer) {
+    if (!p->Read([answer](LProcessorCore& core) {
+            if (!core.Online()) return answer(Offline(core));
+            Json steps = Json::array();
+            for (const device::LHistory::Shown& step : core.History().Steps()) {
+                Json settings = Json::array();
+                for (const auto& s : step.settings)
+                    settings.push_back(
+                        Json{{"setting", s.name}, {"before", s.before}, {"after", s.after}});
+                steps.push_back(Json{{"caption", step.caption}, {"settings", settings}});
+            }
+            answer(JsonResult(Json{{"steps", steps}, {"done", core.History().Done()}}));
         }))
         answer(Ended());
+}
+
+// Undo or redo a step of the history, through the one editor.
+void Walk(const std::shared_ptr<LProcessor>& p, bool undo, Answer answer) {
+    QueueEdit(
+        p,
+        [undo, answer](LProcessorCore& core) {
+            if (!core.Online()) return answer(Offline(core));
+            bool nothing = false;
+            const bool done = undo ? core.History().Undo(nothing) : core.History().Redo(nothing);
+            if (nothing)
+                return answer(ErrorResult(
+                    409, undo ? "nothing to undo" : "nothing to redo",
+                    undo ? "no step of the history is done" : "no step of the history is undone"));
+            if (!done) return answer(Failed(core));
+            answer(JsonResult(
+                Json{{"settings", SettingsOf(core.Connection().Model(), core.Moved())}}));
+        },
+        answer);
 }
 
 void GetLevels(const std::shared_ptr<LProcessor>& p, Answer answer) {
@@ -293,7 +352,7 @@ void GetCurves(const std::shared_ptr<LProcessor>& p, int channel, Answer answer)
     if (!p->Read([channel, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
             const ChannelCurve curve =
-                ComputeChannelCurve(core.Device().Model(), core.Device(), channel);
+                ComputeChannelCurve(core.Connection().Model(), core.Connection(), channel);
             answer(JsonResult(Json{{"channel", ChannelName(channel)},
                                    {"freq", curve.freqHz},
                                    {"magnitude", curve.magnitudeDb},
@@ -305,7 +364,8 @@ void GetCurves(const std::shared_ptr<LProcessor>& p, int channel, Answer answer)
 void GetPeq(const std::shared_ptr<LProcessor>& p, int channel, Answer answer) {
     if (!p->Read([channel, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            answer(TextResult(ExportPeqText(core.Device().Model(), channel, ChannelName(channel))));
+            answer(TextResult(
+                ExportPeqText(core.Connection().Model(), channel, ChannelName(channel))));
         }))
         answer(Ended());
 }
@@ -336,9 +396,11 @@ void PutPeq(const std::shared_ptr<LProcessor>& p, int channel, const std::string
     PeqImportResult result = ImportPeqText(body, channel);
     if (!result.import) return answer(ErrorResult(422, "bad filter text", result.Message()));
     if (dryRun) return answer(JsonResult(ImportReport(*result.import, false)));
-    if (!p->Job([import = *result.import, answer](LProcessorCore& core) {
+    QueueEdit(
+        p,
+        [import = *result.import, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
-            cli::LCliDevice& d = core.Device();
+            device::LConnection& d = core.Connection();
             if (auto held = PeqPanelLockHolds(import, d.Sequences().lockMask, d.panelLockFlags[0],
                                               d.panelLockFlags[1]))
                 return answer(ErrorResult(409, "locked", held->Text()));
@@ -347,12 +409,12 @@ void PutPeq(const std::shared_ptr<LProcessor>& p, int channel, const std::string
                                     reason))
                 return answer(ErrorResult(422, "bad value", reason.Text()));
             std::string why;
-            if (!d.SendEdit([&](LUnitControl& m) { cli::ApplyPeqImport(m, import, false, why); }))
+            if (!d.Edit("api",
+                        [&](LUnitControl& m) { device::ApplyPeqImport(m, import, false, why); }))
                 return answer(Failed(core));
-            core.Publish("api");
             answer(JsonResult(ImportReport(import, true)));
-        }))
-        answer(Ended());
+        },
+        answer);
 }
 
 void DeviceRoutes(const std::shared_ptr<LProcessor>& p, const std::vector<std::string_view>& seg,
@@ -382,7 +444,7 @@ void DeviceRoutes(const std::shared_ptr<LProcessor>& p, const std::vector<std::s
     }
     if (what == "presets" && seg.size() == 5 && (seg[4] == "recall" || seg[4] == "store")) {
         const bool recall = seg[4] == "recall";
-        const auto n = cli::ParseNumber(seg[3], recall ? 0 : 1, 30);
+        const auto n = device::ParseNumber(seg[3], recall ? 0 : 1, 30);
         if (!n)
             return answer(ErrorResult(
                 404, "unknown preset",
@@ -390,6 +452,14 @@ void DeviceRoutes(const std::shared_ptr<LProcessor>& p, const std::vector<std::s
         if (m != "POST") return answer(MethodNotAllowed("POST"));
         if (recall) return Recall(p, *n, answer);
         return Store(p, *n, r.body, answer);
+    }
+    if (what == "history" && seg.size() == 3) {
+        if (m != "GET") return answer(MethodNotAllowed("GET"));
+        return GetHistory(p, answer);
+    }
+    if ((what == "undo" || what == "redo") && seg.size() == 3) {
+        if (m != "POST") return answer(MethodNotAllowed("POST"));
+        return Walk(p, what == "undo", answer);
     }
     if (what == "levels" && seg.size() == 3) {
         if (m != "GET") return answer(MethodNotAllowed("GET"));
@@ -447,7 +517,22 @@ ApiResult ErrorResult(unsigned status, std::string_view error, std::string_view 
     for (auto& [k, v] : extra.items()) doc[k] = v;
     ApiResult r;
     r.status = status;
-    r.body = doc.dump();
+    r.body = JsonText(doc);
+    return r;
+}
+
+ApiResult InternalError() {
+    return ErrorResult(500, "internal error",
+                       "the request could not be answered; the service goes on, and its log "
+                       "says what failed");
+}
+
+ApiResult Busy(std::string_view name) {
+    ApiResult r = ErrorResult(503, "busy",
+                              "the processor " + std::string(name) + " has " +
+                                  std::to_string(LProcessor::kMaxJobs) +
+                                  " edits waiting already: try again shortly");
+    r.headers.emplace_back("Retry-After", "1");
     return r;
 }
 
@@ -466,7 +551,7 @@ bool TokenMatches(std::string_view given, std::string_view expected) {
 std::shared_ptr<LProcessor> FindProcessor(const ProcessorList& list, std::string_view dev) {
     for (const auto& p : list)
         if (p->Name() == dev) return p;
-    if (const auto n = cli::ParseNumber(dev, 0, 999); n && *n < static_cast<int>(list.size()))
+    if (const auto n = device::ParseNumber(dev, 0, 999); n && *n < static_cast<int>(list.size()))
         return list[std::size_t(*n)];
     return nullptr;
 }
@@ -486,8 +571,32 @@ bool QueryValues(std::string_view query, std::string_view key, std::vector<std::
     return true;
 }
 
-void HandleApi(const ProcessorList& processors, bool tokenSet, const ApiRequest& r, Answer answer) {
-    const auto seg = Segments(r.path);
+namespace {
+
+class OnceAnswer {
+  public:
+    explicit OnceAnswer(Answer answer) : answer_(std::move(answer)) {}
+    ~OnceAnswer() {
+        if (given_) return;
+        try {
+            Give(InternalError());
+        } catch (...) {
+            // Nowhere left to answer.
+        }
+    }
+    OnceAnswer(const OnceAnswer&) = delete;
+    OnceAnswer& operator=(const OnceAnswer&) = delete;
+    void Give(ApiResult result) {
+        if (!given_.exchange(true)) answer_(std::move(result));
+    }
+
+  private:
+    Answer answer_;
+    std::atomic<bool> given_{false};
+};
+
+void Route(const ProcessorList& processors, bool tokenSet, const ApiRequest& r, Answer answer) {
+    const auto seg = PathSegments(r.path);
     if (seg.size() == 1 && seg[0] == "auth") {
         if (r.method != "GET") return answer(MethodNotAllowed("GET"));
         return answer(JsonResult(Json{{"auth", tokenSet}}));
@@ -512,6 +621,26 @@ void HandleApi(const ProcessorList& processors, bool tokenSet, const ApiRequest&
         return DeviceRoutes(p, seg, r, std::move(answer));
     }
     answer(ErrorResult(404, "not found", "no such route: /api/v1" + r.path));
+}
+
+}  // namespace
+
+Answer AnswerOnce(Answer answer) {
+    const auto once = std::make_shared<OnceAnswer>(std::move(answer));
+    return [once](ApiResult result) { once->Give(std::move(result)); };
+}
+
+void HandleApi(const ProcessorList& processors, bool tokenSet, const ApiRequest& r, Answer answer) {
+    const Answer once = AnswerOnce(std::move(answer));
+    try {
+        Route(processors, tokenSet, r, once);
+    } catch (const std::exception& e) {
+        LogLine(r.method + " /api/v1" + r.path + " failed: " + e.what());
+        once(InternalError());
+    } catch (...) {
+        LogLine(r.method + " /api/v1" + r.path + " failed");
+        once(InternalError());
+    }
 }
 
 }  // namespace ostrel::service

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "LProcessor.h"
@@ -29,6 +30,8 @@ struct ApiResult {
     std::string contentType = kJsonType;
     std::string body;
     std::string allow;  // a 405's Allow header
+    // More header fields of the answer (a 503's Retry-After, ...).
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 using Answer = std::function<void(ApiResult)>;
@@ -48,8 +51,23 @@ std::shared_ptr<LProcessor> FindProcessor(const ProcessorList& list, std::string
 // false for a query that is not well encoded.
 bool QueryValues(std::string_view query, std::string_view key, std::vector<std::string>& out);
 
+// 500, the answer to a request whose handler failed: what failed is logged,
+// not told.
+ApiResult InternalError();
+
+// 503 with Retry-After: the processor has kMaxJobs edits waiting already.
+ApiResult Busy(std::string_view name);
+
+// The answer of one request, given once whoever calls it: a second call is
+// dropped, and when the last copy is let go of unanswered (its handler failed
+// on the processor's thread, whose guard logged why) it answers 500.
+Answer AnswerOnce(Answer answer);
+
 // Answers every route but the event stream's upgrade (the server takes that).
 // `tokenSet`: the daemon has a token (the caller has checked it already).
+// Every handler runs under a guard: an exception, on the API's thread or on
+// the processor's, is logged and answered 500, and `answer` is called once
+// whatever happens (500 too when a handler lets go of it unanswered).
 void HandleApi(const ProcessorList& processors, bool tokenSet, const ApiRequest& request,
                Answer answer);
 

@@ -11,9 +11,10 @@
 #include <cstring>
 
 #include "LBstm.h"
-#include "LCliArgs.h"
-#include "LCliFiles.h"
+#include "LDeviceFiles.h"
+#include "LDeviceText.h"
 #include "LPresetFile.h"
+#include "LRequestChecks.h"
 #include "LText.h"
 
 namespace ostrel::service {
@@ -35,7 +36,7 @@ bool HostPort(const std::string& what, const std::string& text, std::string& hos
     const auto colon = text.rfind(':');
     host = text.substr(0, colon);
     if (colon != std::string::npos) {
-        const auto n = cli::ParseNumber(std::string_view(text).substr(colon + 1), 0, 65535);
+        const auto n = device::ParseNumber(std::string_view(text).substr(colon + 1), 0, 65535);
         if (!n) {
             error = what + ": '" + text.substr(colon + 1) + "' is no port (0..65535)";
             return false;
@@ -46,6 +47,36 @@ bool HostPort(const std::string& what, const std::string& text, std::string& hos
         error = what + ": no host in '" + text + "'";
         return false;
     }
+    return true;
+}
+
+// ADDR:PORT where the API listens: IPv4 (or localhost) as HostPort reads
+// it, or an IPv6 address in brackets, [::1]:9762.
+bool ListenAddress(const std::string& text, std::string& host, std::uint16_t& port,
+                   std::string& error) {
+    const std::string form =
+        "--listen takes ADDR:PORT, or [ADDR]:PORT for IPv6, not '" + text + "'";
+    if (text.empty() || text.front() != '[') {
+        if (text.find(':') == std::string::npos || std::count(text.begin(), text.end(), ':') > 1) {
+            error = form;
+            return false;
+        }
+        return HostPort("--listen", text, host, port, error);
+    }
+    const auto close = text.find(']');
+    in6_addr a{};
+    if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':' ||
+        ::inet_pton(AF_INET6, text.substr(1, close - 1).c_str(), &a) != 1) {
+        error = form;
+        return false;
+    }
+    const auto n = device::ParseNumber(std::string_view(text).substr(close + 2), 0, 65535);
+    if (!n) {
+        error = "--listen: '" + text.substr(close + 2) + "' is no port (0..65535)";
+        return false;
+    }
+    host = text.substr(1, close - 1);
+    port = static_cast<std::uint16_t>(*n);
     return true;
 }
 
@@ -92,6 +123,11 @@ std::string LinkText(const ProcessorSpec& spec) {
     return "";
 }
 
+std::string EndpointText(const std::string& host, std::uint16_t port) {
+    const bool six = host.find(':') != std::string::npos;
+    return (six ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
 bool IsLoopback(const std::string& host) {
     if (host == "localhost" || host == "::1") return true;
     in_addr a{};
@@ -118,6 +154,14 @@ std::optional<DaemonOptions> ParseDaemonArguments(std::span<const std::string> a
                 return std::nullopt;
             }
             return args[++i];
+        };
+        // The option's value, a number lo..hi (`takes` says so in the error).
+        auto number = [&](int lo, int hi, const std::string& takes) -> std::optional<int> {
+            auto v = value();
+            if (!v) return std::nullopt;
+            const auto n = device::ParseNumber(*v, lo, hi);
+            if (!n) error = a + " takes " + takes + ", not '" + *v + "'";
+            return n;
         };
         auto needLink = [&]() -> ProcessorSpec* {
             if (o.processors.empty()) {
@@ -162,7 +206,7 @@ std::optional<DaemonOptions> ParseDaemonArguments(std::span<const std::string> a
             if (!v) return std::nullopt;
             ProcessorSpec* p = needLink();
             if (!p) return std::nullopt;
-            const auto n = cli::ParseNumber(*v, 1, 254);
+            const auto n = device::ParseNumber(*v, 1, 254);
             if (!n) {
                 error = "--id takes a device ID 1..254, not '" + *v + "'";
                 return std::nullopt;
@@ -193,11 +237,7 @@ std::optional<DaemonOptions> ParseDaemonArguments(std::span<const std::string> a
         } else if (a == "--listen") {
             auto v = value();
             if (!v) return std::nullopt;
-            if (v->find(':') == std::string::npos) {
-                error = "--listen takes ADDR:PORT, not '" + *v + "'";
-                return std::nullopt;
-            }
-            if (!HostPort("--listen", *v, o.listenHost, o.listenPort, error)) return std::nullopt;
+            if (!ListenAddress(*v, o.listenHost, o.listenPort, error)) return std::nullopt;
         } else if (a == "--token-file") {
             auto v = value();
             if (!v) return std::nullopt;
@@ -214,6 +254,24 @@ std::optional<DaemonOptions> ParseDaemonArguments(std::span<const std::string> a
             auto v = value();
             if (!v) return std::nullopt;
             o.forwardAllow += (o.forwardAllow.empty() ? "" : ",") + *v;
+        } else if (a == "--allow-host" || a == "--allow-origin") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            const bool hosts = a == "--allow-host";
+            auto list = hosts ? ParseAllowedHosts(*v, error) : ParseAllowedOrigins(*v, error);
+            if (!list) return std::nullopt;
+            auto& into = hosts ? o.allowHosts : o.allowOrigins;
+            for (std::string& item : *list)
+                if (std::find(into.begin(), into.end(), item) == into.end())
+                    into.push_back(std::move(item));
+        } else if (a == "--connections-per-peer") {
+            const auto n = number(1, 512, "1..512");
+            if (!n) return std::nullopt;
+            o.connectionsPerPeer = *n;
+        } else if (a == "--look-every") {
+            const auto n = number(0, 1000, "milliseconds 0..1000 (0: no looks)");
+            if (!n) return std::nullopt;
+            o.lookEveryMs = *n;
         } else if (a == "--web") {
             auto v = value();
             if (!v) return std::nullopt;
@@ -285,7 +343,7 @@ std::optional<std::vector<ProcessorSpec>> ParseDaemonConfig(const std::string& t
             p.link.kind = LinkKind::Usb;
             p.link.device = value;
         } else if (key == "id") {
-            const auto n = cli::ParseNumber(value, 1, 254);
+            const auto n = device::ParseNumber(value, 1, 254);
             if (!n) {
                 error = where + ": id takes a device ID 1..254";
                 return std::nullopt;
@@ -378,9 +436,19 @@ std::string DaemonHelp() {
            "Options:\n"
            "  --config FILE         the processors, one section each (default "
            "/etc/ostrel/ostreld.conf)\n"
-           "  --listen ADDR:PORT    where the API listens (default 127.0.0.1:9762); an address\n"
-           "                        that is not loopback needs --token-file\n"
+           "  --listen ADDR:PORT    where the API listens (default 127.0.0.1:9762; [ADDR]:PORT\n"
+           "                        for IPv6); an address that is not loopback needs --token-file\n"
            "  --token-file FILE     the bearer token every call must carry (mode 600)\n"
+           "  --allow-host LIST     other names the API is called by (comma-separated); the Host\n"
+           "                        of a call must be one, loopback or the address it came to\n"
+           "  --allow-origin LIST   pages of other origins that may call the API "
+           "(http://HOST[:PORT],\n"
+           "                        comma-separated); changes from any other page are refused\n"
+           "  --connections-per-peer N\n"
+           "                        connections one address may hold (1..512, default 32)\n"
+           "  --look-every MS       while a link is idle, look at a part of its processor's\n"
+           "                        settings every MS ms, so that a change at its front shows\n"
+           "                        within a second (default 30; 0: no looks)\n"
            "  --web DIR             the web remote's files (default /usr/share/ostrel/web)\n"
            "  --forward ADDR:PORT   where the first processor's own protocol is forwarded, for\n"
            "                        the editor and ostrel --net (default 127.0.0.1:9761)\n"

@@ -9,15 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "LCliDevice.h"
+#include "LConnection.h"
 
 namespace ostrel::service {
 
 struct ProcessorSpec {
     std::string name;  // how the API names it besides its index
-    cli::LinkTarget link;
+    device::LinkTarget link;
     int deviceId = 1;
     std::optional<std::string> passwordFile;  // a locked processor's password
+    // While the link is idle, a part of the processor's settings is looked at
+    // every this many ms (LConnection::KeepCurrent); 0: never.
+    int lookEveryMs = 30;
 };
 
 struct DaemonOptions {
@@ -34,6 +37,14 @@ struct DaemonOptions {
     std::uint16_t forwardPort = 9761;
     std::string forwardAllow;
     std::string webDir = "/usr/share/ostrel/web";
+    // Who may call the API besides its own page (LRequestChecks.h): the other
+    // names of the service (--allow-host) and the origins of other pages
+    // (--allow-origin), each checked and canonical; and how many connections
+    // one peer address may hold (--connections-per-peer).
+    std::vector<std::string> allowHosts;
+    std::vector<std::string> allowOrigins;
+    int connectionsPerPeer = 32;
+    int lookEveryMs = 30;  // --look-every: every processor's (ProcessorSpec)
     std::string configFile = "/etc/ostrel/ostreld.conf";
     bool configGiven = false;  // --config: the file must be there
     bool help = false;
@@ -65,6 +76,9 @@ std::string LinkText(const ProcessorSpec& spec);
 
 // An address is loopback (127.0.0.0/8, ::1, localhost).
 bool IsLoopback(const std::string& host);
+
+// An address and port as the log names them: "127.0.0.1:9762", "[::1]:9762".
+std::string EndpointText(const std::string& host, std::uint16_t port);
 
 // The bearer token of a file: its first line, of 16..128 characters
 // [A-Za-z0-9_-]. The file must be a regular file its owner alone may read

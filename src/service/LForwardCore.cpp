@@ -1,14 +1,14 @@
 // The processor's side of the forwarded port (LForwarder.h): a client's
-// request goes out on the daemon's own link, on the processor's thread, and
-// the link's answer to it is taken before the sequences see it
-// (LLinkKeeper::answerTaker), so the daemon's own steps never read a reply
-// that was not theirs.
+// request goes out on the daemon's own link, on the processor's thread, as a
+// request of the connection's own (LConnection::SendOwn), so the daemon's own
+// steps never read a reply that was not theirs. What the processor
+// acknowledged reaches the connection as an edit of the owner of edits; what
+// the connection cannot follow is read back.
 #include <algorithm>
 
-#include "LCliDevice.h"
-#include "LCliLoop.h"
 #include "LCmd.h"
-#include "LParameterPackets.h"
+#include "LConnection.h"
+#include "LEventLoop.h"
 #include "LProcessor.h"
 #include "LReplies.h"
 
@@ -18,12 +18,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Forwarded requests that change nothing on the processor: the reads, the
-// identity, the keep-alive.
+// Forwarded requests that change nothing on the processor: a client's
+// connect, the reads, the identity, the keep-alive.
 constexpr std::uint8_t kReadOnly[] = {
-    mcs::KeepAlive,  mcs::Identify,        mcs::ReadEeprom,     mcs::ReadPresetFlags,
-    mcs::NextChunk,  mcs::ReadPresetChunk, mcs::ReadPresetName, mcs::ReadUnitStatus,
-    mcs::ReadLevels, mcs::ReadFirBlock,
+    mcs::Connect,         mcs::KeepAlive,  mcs::Identify,        mcs::ReadEeprom,
+    mcs::ReadPresetFlags, mcs::NextChunk,  mcs::ReadPresetChunk, mcs::ReadPresetName,
+    mcs::ReadUnitStatus,  mcs::ReadLevels, mcs::ReadFirBlock,    mcs::PresetListStart,
 };
 
 // The read-back after forwarded changes waits until the clients have paused
@@ -37,29 +37,37 @@ constexpr auto kForwardLimit = 120s;
 
 void LProcessorCore::Forward(const BSTM& frame,
                              const std::function<void(std::optional<BSTM>)>& answer) {
-    if (!online_ || !device_.Running() || device_.Keeper().ActiveLink() == nullptr) {
+    if (!online_ || !connection_.Online()) {
         answer(std::nullopt);
         return;
     }
     // Read as a request: the device ID is byte 3 (a reply has it at byte 2).
     LCmd request(frame, kFrameFull);
     if (frame.size() > kFrameRequestIdAt) request.deviceId = frame[kFrameRequestIdAt];
-    std::optional<BSTM> got;
-    std::optional<LCmd> reply;
-    LLinkKeeper& keeper = device_.Keeper();
-    // The link pairs one request in flight with its answer; the request
-    // comes with it, so the daemon's own (a keep-alive, a level poll queued
-    // meanwhile) keep theirs.
-    keeper.answerTaker = [&](const LLinkAnswer& a) {
-        if (got || a.request.code != request.code || a.request.data != request.data) return false;
-        got = a.frame;
-        reply = a.reply;
-        return true;
+    // The client's request and its effect are one operation of the
+    // connection: its events go out with the answer.
+    device::LConnection::Operation operation(connection_);
+    // While clients' requests pass, the processor is not looked at: what
+    // they change is read back once they pause.
+    connection_.PauseLooks(kReadBackPause);
+    // Shared with the request's callback, which may come after this returns
+    // (the daemon ending meanwhile) or never.
+    struct Answered {
+        bool over = false;
+        std::optional<BSTM> frame;
+        std::optional<LCmd> reply;
     };
-    device_.SendCmd(request, true);
-    loop_.RunUntil([&] { return got.has_value() || !device_.Running() || owner_.stopping_; },
-                   cli::LCliLoop::Clock::now() + kForwardLimit);
-    keeper.answerTaker = nullptr;
+    const auto answered = std::make_shared<Answered>();
+    connection_.SendOwn(request, [answered](const LLinkAnswer* a) {
+        answered->over = true;
+        if (a == nullptr) return;
+        answered->frame = a->frame;
+        answered->reply = a->reply;
+    });
+    loop_.RunUntil([&] { return answered->over || !connection_.Online() || owner_.stopping_; },
+                   device::LEventLoop::Clock::now() + kForwardLimit);
+    const std::optional<BSTM> got = answered->frame;
+    const std::optional<LCmd> reply = answered->reply;
     if (!got) {
         answer(std::nullopt);
         return;
@@ -69,52 +77,22 @@ void LProcessorCore::Forward(const BSTM& frame,
     if (!reply || mcs::IsRefusal(*reply)) return;
     const std::uint8_t code = request.code;
     if (std::find(std::begin(kReadOnly), std::end(kReadOnly), code) != std::end(kReadOnly)) return;
-    if (reply->code == mcs::Ack &&
-        unit::ApplyParameterPacket(device_.Model().image, code, request.data)) {
-        Publish("forward");
-        return;
-    }
+    if (reply->code == mcs::Ack && connection_.TakeAcknowledged(request, "forward")) return;
     if (reply->code == mcs::Ack && code == mcs::McuReset) {
         // The end of a whole-unit transfer: the processor restarts. The
         // link goes now, as the processor's would, and the processor is
         // connected and read again once it is back (Main).
-        forwardChanged_ = false;
         GoOffline();
         return;
     }
-    if (reply->code == mcs::Ack && !request.data.empty()) {
-        if (code == mcs::RecallPreset && request.data[0] <= 30) {
-            device_.Sequences().currentPreset = request.data[0];
-            AnnounceRecall();
-        } else if (code == mcs::StorePreset && request.data[0] >= 1 && request.data[0] <= 30) {
-            // Stored under the name the live image holds (0x26 came first).
-            device_.Sequences().currentPreset = request.data[0];
-            // As the recall list shows it: a zero byte as a space.
-            std::string name(unit::kPresetNameSize, ' ');
-            for (std::size_t i = 0; i < name.size(); ++i)
-                if (const auto b = device_.Model().image[unit::kPresetName + i]; b != 0)
-                    name[i] = static_cast<char>(b);
-            device_.presetNames[request.data[0]] = name;
-        } else if (code == mcs::PresetName) {
-            auto& image = device_.Model().image;
-            for (std::size_t i = 0; i < unit::kPresetNameSize; ++i)
-                image[unit::kPresetName + i] = i < request.data.size() ? request.data[i] : 0;
-        }
-    }
-    forwardChanged_ = true;
-    loop_.StartTimer(forwardReadTimer_, kReadBackPause, false);
-}
-
-void LProcessorCore::ReadBackForwarded() {
-    if (!forwardChanged_ || !online_ || !device_.Running()) return;
-    forwardChanged_ = false;
-    const int reads = device_.readsComplete;
-    device_.Sequences().StartParameterRead();
-    if (device_.Await([this, reads] { return device_.readsComplete > reads; })) Publish("forward");
+    // A recall, a store, a transfer, a request the connection cannot
+    // decode: read back whole once the clients pause (one read for a
+    // transfer's hundreds of requests).
+    connection_.ReadWholeSoon(kReadBackPause, "forward");
 }
 
 void LProcessorCore::ForwardClientLeft(const std::string& peer, bool busy) {
-    if (!busy && !forwardChanged_) return;
+    if (!busy && !connection_.ReadWanted()) return;
     owner_.Broadcast(
         Json{{"type", "forward"},
              {"event", "left"},
@@ -124,9 +102,7 @@ void LProcessorCore::ForwardClientLeft(const std::string& peer, bool busy) {
               "processor is read back"}}
             .dump(),
         false);
-    forwardChanged_ = true;
-    loop_.StopTimer(forwardReadTimer_);
-    ReadBackForwarded();
+    connection_.ReadWholeSoon(std::chrono::milliseconds(0), "forward");
 }
 
 }  // namespace ostrel::service

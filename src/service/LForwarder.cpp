@@ -195,20 +195,27 @@ class LForwarder::Client : public LEventSink, public std::enable_shared_from_thi
             // and the connection closes once the answer is out.
             inFlight_ = true;
             auto ack = std::make_shared<BSTM>(Acknowledgement(frame[kFrameRequestIdAt]));
-            asio::async_write(socket_, asio::buffer(*ack),
-                              [self = shared_from_this(), ack](boost::system::error_code,
-                                                               std::size_t) { self->Close(); });
+            // A client that ended its link so has no request left unanswered.
+            asio::async_write(
+                socket_, asio::buffer(*ack),
+                [self = shared_from_this(), ack](boost::system::error_code, std::size_t) {
+                    self->inFlight_ = false;
+                    self->Close();
+                });
             return;
         }
         inFlight_ = true;
         auto self = shared_from_this();
-        const bool taken = processor_->Job([self, frame](LProcessorCore& core) {
-            core.Forward(frame, [self](std::optional<BSTM> answer) {
-                asio::post(self->socket_.get_executor(),
-                           [self, answer = std::move(answer)] { self->OnAnswer(answer); });
-            });
-        });
-        if (!taken) Close();
+        // Not held to the edits' bound: a client has one request in flight.
+        const auto taken = processor_->Job(
+            [self, frame](LProcessorCore& core) {
+                core.Forward(frame, [self](std::optional<BSTM> answer) {
+                    asio::post(self->socket_.get_executor(),
+                               [self, answer = std::move(answer)] { self->OnAnswer(answer); });
+                });
+            },
+            LProcessor::Bound::None);
+        if (taken != LProcessor::Queued::Taken) Close();
     }
 
     void OnAnswer(const std::optional<BSTM>& answer) {
@@ -242,7 +249,8 @@ class LForwarder::Client : public LEventSink, public std::enable_shared_from_thi
         processor_->Unsubscribe(this);
         const bool busy = leftBusy_ || inFlight_ || !waiting_.empty();
         processor_->Job(
-            [peer = peer_, busy](LProcessorCore& core) { core.ForwardClientLeft(peer, busy); });
+            [peer = peer_, busy](LProcessorCore& core) { core.ForwardClientLeft(peer, busy); },
+            LProcessor::Bound::None);
     }
 
     tcp::socket socket_;

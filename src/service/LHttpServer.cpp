@@ -4,16 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <deque>
 #include <filesystem>
+#include <sstream>
 
 #include "LListen.h"
+#include "LServiceText.h"
 
 namespace ostrel::service {
 
@@ -25,9 +29,18 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-constexpr const char* kApiPrefix = "/api/v1";
+using namespace std::chrono_literals;
+
 constexpr std::size_t kStaticFileMax = 16 << 20;
 constexpr std::size_t kWsMessageMax = 4096;  // what a client sends: {"levels": N}
+// A connection refused at its accept is answered at once and closed once its
+// peer has had this long to read the answer; more refusals than kMaxRefusing
+// waiting so are closed without a word.
+constexpr auto kRefusalLinger = 1s;
+constexpr int kMaxRefusing = 64;
+// After the system refused to accept (no file descriptor left): a pause
+// before the next accept, rather than a loop that spins.
+constexpr auto kAcceptPause = 100ms;
 constexpr const char* kContentSecurity =
     "default-src 'self'; connect-src 'self'; img-src 'self' data:; style-src 'self'; "
     "script-src 'self'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'";
@@ -47,47 +60,30 @@ std::string MimeType(const std::string& path) {
     return "application/octet-stream";
 }
 
-// The subprotocols a WebSocket upgrade offers, in order.
-std::vector<std::string> OfferedProtocols(const http::request<http::string_body>& req) {
-    std::vector<std::string> out;
-    std::string_view list = req[http::field::sec_websocket_protocol];
-    while (!list.empty()) {
-        const auto comma = std::min(list.find(','), list.size());
-        std::string_view item = list.substr(0, comma);
-        list.remove_prefix(std::min(comma + 1, list.size()));
-        while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
-        while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
-        out.emplace_back(item);
-    }
-    return out;
-}
-
-// The token a request carries: "Authorization: Bearer TOKEN", or for a
-// WebSocket upgrade the offered subprotocol "bearer.TOKEN".
-std::string GivenToken(const http::request<http::string_body>& req, bool upgrade) {
-    const std::string_view auth = req[http::field::authorization];
-    constexpr std::string_view bearer = "Bearer ";
-    if (auth.size() > bearer.size() && auth.substr(0, bearer.size()) == bearer)
-        return std::string(auth.substr(bearer.size()));
-    if (!upgrade) return {};
-    for (const std::string& p : OfferedProtocols(req))
-        if (p.rfind("bearer.", 0) == 0) return p.substr(7);
-    return {};
+// The peer's address as the slots count it: an IPv4 peer of an IPv6 socket
+// as IPv4.
+std::string AddressText(const asio::ip::address& address) {
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+    return address.to_string();
 }
 
 // ---- the event stream ----
 
 class WsSession : public LEventSink, public std::enable_shared_from_this<WsSession> {
   public:
-    WsSession(tcp::socket&& socket, LHttpServer& server, std::shared_ptr<LProcessor> processor)
-        : ws_(std::move(socket)), server_(server), processor_(std::move(processor)) {
-        ++server_.connections;
-    }
-    ~WsSession() override { --server_.connections; }
+    WsSession(tcp::socket&& socket, LPeerSlots::Slot slot, std::shared_ptr<LProcessor> processor)
+        : ws_(std::move(socket)), slot_(std::move(slot)), processor_(std::move(processor)) {}
 
     void Run(http::request<http::string_body> req) {
         beast::get_lowest_layer(ws_).expires_never();
-        ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        // A client silent for half the idle time is pinged; one silent for
+        // all of it (no pong either) is closed.
+        websocket::stream_base::timeout timeouts;
+        timeouts.handshake_timeout = LHttpServer::kWriteTime;
+        timeouts.idle_timeout = LHttpServer::kWsIdle;
+        timeouts.keep_alive_pings = true;
+        ws_.set_option(timeouts);
         ws_.read_message_max(kWsMessageMax);
         const auto offered = OfferedProtocols(req);
         const bool ours = std::find(offered.begin(), offered.end(), "ostrel.v1") != offered.end();
@@ -102,6 +98,9 @@ class WsSession : public LEventSink, public std::enable_shared_from_this<WsSessi
                    [self = shared_from_this(), text, levels] { self->Queue(text, levels); });
     }
     int LevelRate() const override { return rate_; }
+    void Gone(const std::string& reason) override {
+        asio::post(ws_.get_executor(), [self = shared_from_this(), reason] { self->End(reason); });
+    }
 
   private:
     void OnAccept(beast::error_code ec) {
@@ -109,7 +108,7 @@ class WsSession : public LEventSink, public std::enable_shared_from_this<WsSessi
         processor_->Subscribe(shared_from_this());
         subscribed_ = true;
         Queue(std::make_shared<const std::string>(
-                  Json{{"type", "hello"}, {"device", processor_->Snapshot()}}.dump()),
+                  JsonText(Json{{"type", "hello"}, {"device", processor_->Snapshot()}})),
               false);
         Read();
     }
@@ -119,11 +118,16 @@ class WsSession : public LEventSink, public std::enable_shared_from_this<WsSessi
     }
 
     void OnRead(beast::error_code ec, std::size_t) {
+        // A text message that is no UTF-8 fails the stream (Beast closes it
+        // with 1007) and ends here too.
         if (ec) return Close();
-        const std::string text = beast::buffers_to_string(in_.data());
+        const bool text = ws_.got_text();
+        const std::string message = beast::buffers_to_string(in_.data());
         in_.consume(in_.size());
-        const Json doc = Json::parse(text, nullptr, false);
-        if (doc.is_object() && doc.contains("levels") && doc["levels"].is_number_integer()) {
+        const Json doc = text ? Json::parse(message, nullptr, false) : Json();
+        if (!text) {
+            QueueError("bad request", "a message is text: {\"levels\": RATE}");
+        } else if (doc.is_object() && doc.contains("levels") && doc["levels"].is_number_integer()) {
             const auto rate = doc["levels"].get<long long>();
             if (rate >= 0 && rate <= 20) {
                 rate_ = static_cast<int>(rate);
@@ -139,7 +143,7 @@ class WsSession : public LEventSink, public std::enable_shared_from_this<WsSessi
 
     void QueueError(const char* error, const char* detail) {
         Queue(std::make_shared<const std::string>(
-                  Json{{"type", "error"}, {"error", error}, {"detail", detail}}.dump()),
+                  JsonText(Json{{"type", "error"}, {"error", error}, {"detail", detail}})),
               false);
     }
 
@@ -186,8 +190,26 @@ class WsSession : public LEventSink, public std::enable_shared_from_this<WsSessi
         beast::get_lowest_layer(ws_).close();
     }
 
+    // The processor is gone: the stream is closed with the reason (at most
+    // the 123 bytes a close frame holds).
+    void End(const std::string& reason) {
+        if (closed_) return;
+        if (!subscribed_) return Close();
+        closed_ = true;
+        queue_.clear();
+        beast::get_lowest_layer(ws_).expires_after(LHttpServer::kWriteTime);
+        ws_.async_close(
+            websocket::close_reason(websocket::close_code::going_away, reason.substr(0, 123)),
+            [self = shared_from_this()](beast::error_code) {
+                beast::error_code ignored;
+                beast::get_lowest_layer(self->ws_).socket().shutdown(tcp::socket::shutdown_both,
+                                                                     ignored);
+                beast::get_lowest_layer(self->ws_).close();
+            });
+    }
+
     websocket::stream<beast::tcp_stream> ws_;
-    LHttpServer& server_;
+    LPeerSlots::Slot slot_;
     std::shared_ptr<LProcessor> processor_;
     beast::flat_buffer in_;
     std::deque<std::shared_ptr<const std::string>> queue_;
@@ -200,11 +222,12 @@ class WsSession : public LEventSink, public std::enable_shared_from_this<WsSessi
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
   public:
-    HttpSession(tcp::socket&& socket, LHttpServer& server)
-        : stream_(std::move(socket)), server_(server) {
-        ++server_.connections;
+    HttpSession(tcp::socket&& socket, LHttpServer& server, LPeerSlots::Slot slot)
+        : stream_(std::move(socket)), server_(server), slot_(std::move(slot)) {
+        beast::error_code ec;
+        const auto local = stream_.socket().local_endpoint(ec);
+        if (!ec) local_ = AddressText(local.address());
     }
-    ~HttpSession() { --server_.connections; }
 
     void Run() {
         asio::dispatch(stream_.get_executor(),
@@ -216,9 +239,18 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         parser_.emplace();
         parser_->body_limit(LHttpServer::kBodyLimit);
         parser_->header_limit(LHttpServer::kHeaderLimit);
-        // The whole request within the time, however slowly it trickles in;
-        // an idle connection is closed after as long.
-        stream_.expires_after(LHttpServer::kRequestTime);
+        // The header within its time of the last answer (an idle connection
+        // is closed then too), however slowly it trickles in.
+        stream_.expires_after(LHttpServer::kHeaderTime);
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            beast::bind_front_handler(&HttpSession::OnHeader, shared_from_this()));
+    }
+
+    void OnHeader(beast::error_code ec, std::size_t n) {
+        if (ec || parser_->is_done()) return OnRead(ec, n);
+        // Then the body within its own.
+        stream_.expires_after(LHttpServer::kBodyTime);
         http::async_read(stream_, buffer_, *parser_,
                          beast::bind_front_handler(&HttpSession::OnRead, shared_from_this()));
     }
@@ -234,62 +266,44 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
             return SendError(431, "header too large", "the header is at most 16 KiB", false);
         if (ec) return SendError(400, "bad request", "the request is no HTTP/1.1 request", false);
         auto req = parser_->release();
-        const std::string target(req.target());
-        const auto q = target.find('?');
-        const std::string path = target.substr(0, q);
-        const std::string query = q == std::string::npos ? "" : target.substr(q + 1);
         keepAlive_ = req.keep_alive();
         version_ = req.version();
-
-        const bool api = path == kApiPrefix || path.rfind(std::string(kApiPrefix) + "/", 0) == 0;
-        const bool upgrade = websocket::is_upgrade(req);
+        corsOrigin_.clear();
         // A refused upgrade ends its connection.
-        if (upgrade) keepAlive_ = false;
-        const auto& token = server_.Options().token;
-        if (api && token && !TokenMatches(GivenToken(req, upgrade), *token)) {
-            ApiResult r =
-                ErrorResult(401, "unauthorized", "give the token: Authorization: Bearer TOKEN");
-            return Send(std::move(r));
+        if (websocket::is_upgrade(req)) keepAlive_ = false;
+        Decision d;
+        try {
+            d = Decide(req, server_.Gate(), *server_.Processors(), local_);
+        } catch (const std::exception& e) {
+            LogLine(std::string(req.method_string()) + " " + std::string(req.target()) +
+                    " failed: " + e.what());
+            d = Decision{};
+            d.answer = InternalError();
         }
-        const auto processors = server_.Processors();
-        if (api && upgrade) {
-            // /api/v1/devices/{dev}/events
-            const std::string rest = path.substr(std::string(kApiPrefix).size());
-            const std::string head = "/devices/";
-            const std::string tail = "/events";
-            if (rest.rfind(head, 0) == 0 && rest.size() > head.size() + tail.size() &&
-                rest.compare(rest.size() - tail.size(), tail.size(), tail) == 0) {
-                const std::string dev =
-                    rest.substr(head.size(), rest.size() - head.size() - tail.size());
-                if (auto p = FindProcessor(*processors, dev)) {
-                    std::make_shared<WsSession>(stream_.release_socket(), server_, p)
-                        ->Run(std::move(req));
-                    return;
-                }
-                return SendError(404, "unknown processor", "no processor is called '" + dev + "'",
-                                 true);
-            }
-            return SendError(404, "not found", "no event stream at " + path, true);
+        corsOrigin_ = std::move(d.corsOrigin);
+        switch (d.kind) {
+            case Decision::Kind::Answer:
+                return Send(std::move(d.answer));
+            case Decision::Kind::Events:
+                std::make_shared<WsSession>(stream_.release_socket(), std::move(slot_),
+                                            std::move(d.processor))
+                    ->Run(std::move(req));
+                return;
+            case Decision::Kind::Api:
+                // The answer may come from a processor's thread: it is posted
+                // onto this connection's strand. Nothing is read meanwhile.
+                stream_.expires_never();
+                HandleApi(*server_.Processors(), server_.Gate().token.has_value(), d.api,
+                          [self = shared_from_this()](ApiResult result) {
+                              asio::post(self->stream_.get_executor(),
+                                         [self, result = std::move(result)]() mutable {
+                                             self->Send(std::move(result));
+                                         });
+                          });
+                return;
+            case Decision::Kind::File:
+                return ServeFile(req, d.path);
         }
-        if (api) {
-            ApiRequest r;
-            r.method = std::string(req.method_string());
-            r.path = path.substr(std::string(kApiPrefix).size());
-            r.query = query;
-            r.body = std::move(req.body());
-            // The answer may come from a processor's thread: it is posted
-            // onto this connection's strand. Nothing is read meanwhile.
-            stream_.expires_never();
-            HandleApi(*processors, token.has_value(), r,
-                      [self = shared_from_this()](ApiResult result) {
-                          asio::post(self->stream_.get_executor(),
-                                     [self, result = std::move(result)]() mutable {
-                                         self->Send(std::move(result));
-                                     });
-                      });
-            return;
-        }
-        ServeFile(req, path);
     }
 
     void ServeFile(const http::request<http::string_body>& req, const std::string& path) {
@@ -355,19 +369,24 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         auto res = std::make_shared<http::response<http::string_body>>(
             static_cast<http::status>(r.status), version_ ? version_ : 11);
         res->set(http::field::server, "ostreld");
-        res->set(http::field::content_type, r.contentType);
+        if (!r.contentType.empty()) res->set(http::field::content_type, r.contentType);
         res->set(http::field::cache_control, "no-store");
         res->set("X-Content-Type-Options", "nosniff");
         if (!r.allow.empty()) res->set(http::field::allow, r.allow);
         if (r.status == 401) res->set(http::field::www_authenticate, "Bearer");
-        res->body() = std::move(r.body);
+        for (const auto& [name, value] : r.headers) res->set(name, value);
+        if (!corsOrigin_.empty()) {
+            res->set(http::field::access_control_allow_origin, corsOrigin_);
+            res->set(http::field::vary, "Origin");
+        }
+        if (r.status != 204) res->body() = std::move(r.body);
         res->prepare_payload();
         res->keep_alive(keepAlive_);
         Write(res);
     }
 
     void Write(const std::shared_ptr<http::response<http::string_body>>& res) {
-        stream_.expires_after(LHttpServer::kRequestTime);
+        stream_.expires_after(LHttpServer::kWriteTime);
         http::async_write(stream_, *res,
                           [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
                               if (ec || !res->keep_alive()) return self->Close();
@@ -383,16 +402,103 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
     beast::tcp_stream stream_;
     LHttpServer& server_;
+    LPeerSlots::Slot slot_;
+    std::string local_;          // the address the connection came in on
     beast::flat_buffer buffer_;  // bounded by the parser's header limit
     std::optional<http::request_parser<http::string_body>> parser_;
     bool keepAlive_ = false;
     unsigned version_ = 11;
+    std::string corsOrigin_;  // of the request answered now
 };
+
+// A connection refused at its accept: its answer (429 or 503) is written at
+// once, nothing of the request read, and the connection closed once the peer
+// has read it or kRefusalLinger has passed.
+class RefusedConnection : public std::enable_shared_from_this<RefusedConnection> {
+  public:
+    RefusedConnection(tcp::socket&& socket, std::string answer,
+                      std::shared_ptr<std::atomic<int>> count)
+        : socket_(std::move(socket)),
+          timer_(socket_.get_executor()),
+          answer_(std::move(answer)),
+          count_(std::move(count)) {
+        ++*count_;
+    }
+    ~RefusedConnection() { --*count_; }
+
+    void Run() {
+        timer_.expires_after(kRefusalLinger);
+        timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec) self->Close();
+        });
+        asio::async_write(socket_, asio::buffer(answer_),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (ec) return self->Close();
+                              beast::error_code ignored;
+                              self->socket_.shutdown(tcp::socket::shutdown_send, ignored);
+                              self->Drain();
+                          });
+    }
+
+  private:
+    // Reads what the peer sends until it closes: a connection closed with
+    // unread bytes would be reset, and the answer lost with it.
+    void Drain() {
+        socket_.async_read_some(asio::buffer(sink_),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                    if (ec) return self->Close();
+                                    self->Drain();
+                                });
+    }
+
+    void Close() {
+        beast::error_code ignored;
+        timer_.cancel();
+        socket_.close(ignored);
+    }
+
+    tcp::socket socket_;
+    asio::steady_timer timer_;
+    std::string answer_;
+    std::shared_ptr<std::atomic<int>> count_;
+    std::array<char, 4096> sink_{};
+};
+
+std::string RefusalText(LPeerSlots::Refused why, int perPeer) {
+    const bool peer = why == LPeerSlots::Refused::Peer;
+    http::response<http::string_body> res(
+        peer ? http::status::too_many_requests : http::status::service_unavailable, 11);
+    res.set(http::field::server, "ostreld");
+    res.set(http::field::content_type, kJsonType);
+    res.set(http::field::cache_control, "no-store");
+    res.set(http::field::retry_after, "1");
+    res.keep_alive(false);
+    res.body() =
+        peer ? ErrorResult(429, "too many connections",
+                           "this address holds " + std::to_string(perPeer) +
+                               " connections already: close one, or wait for one to end")
+                   .body
+             : ErrorResult(503, "busy",
+                           "the service serves " + std::to_string(LHttpServer::kMaxConnections) +
+                               " connections already: try again shortly")
+                   .body;
+    res.prepare_payload();
+    std::ostringstream text;
+    text << res;
+    return text.str();
+}
 
 }  // namespace
 
 LHttpServer::LHttpServer(asio::io_context& ioc, ServerOptions options)
-    : ioc_(ioc), options_(std::move(options)), acceptor_(asio::make_strand(ioc)) {
+    : ioc_(ioc),
+      options_(std::move(options)),
+      slots_(options_.perPeer, kMaxConnections),
+      acceptor_(asio::make_strand(ioc)),
+      acceptPause_(acceptor_.get_executor()) {
+    options_.trust.listenHost = options_.host;
+    gate_.token = options_.token;
+    gate_.trust = options_.trust;
     processors_ = std::make_shared<const ProcessorList>();
 }
 
@@ -407,25 +513,45 @@ std::optional<std::string> LHttpServer::Listen() {
 }
 
 void LHttpServer::Accept() {
-    acceptor_.async_accept(
-        asio::make_strand(ioc_), [this](beast::error_code ec, tcp::socket socket) {
-            if (ec == asio::error::operation_aborted) return;
-            if (!ec) {
-                if (connections.load() >= kMaxConnections) {
-                    beast::error_code ignored;
-                    socket.close(ignored);
-                } else {
-                    std::make_shared<HttpSession>(std::move(socket), *this)->Run();
-                }
-            }
-            if (acceptor_.is_open()) Accept();
-        });
+    acceptor_.async_accept(asio::make_strand(ioc_), [this](beast::error_code ec,
+                                                           tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
+        if (ec) {
+            acceptPause_.expires_after(kAcceptPause);
+            acceptPause_.async_wait([this](beast::error_code wait) {
+                if (!wait && acceptor_.is_open()) Accept();
+            });
+            return;
+        }
+        beast::error_code peerError;
+        const auto peer = socket.remote_endpoint(peerError);
+        if (!peerError) {
+            LPeerSlots::Refused why = LPeerSlots::Refused::None;
+            if (auto slot = slots_.Take(AddressText(peer.address()), why))
+                std::make_shared<HttpSession>(std::move(socket), *this, std::move(*slot))->Run();
+            else
+                Refuse(std::move(socket), why);
+        }
+        Accept();
+    });
+}
+
+void LHttpServer::Refuse(tcp::socket socket, LPeerSlots::Refused why) {
+    if (refusing_->load() >= kMaxRefusing) {
+        beast::error_code ignored;
+        socket.close(ignored);
+        return;
+    }
+    std::make_shared<RefusedConnection>(std::move(socket), RefusalText(why, options_.perPeer),
+                                        refusing_)
+        ->Run();
 }
 
 void LHttpServer::Stop() {
     asio::post(acceptor_.get_executor(), [this] {
         beast::error_code ignored;
         acceptor_.close(ignored);
+        acceptPause_.cancel();
     });
 }
 

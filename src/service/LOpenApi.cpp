@@ -1,6 +1,8 @@
 // The API as an OpenAPI 3 document, served at /api/v1/openapi.json. Kept as
 // the JSON text itself, read once by nlohmann-json (so a slip in it fails
-// the tests, not a client).
+// the tests, not a client); the answers any call may get from the trust
+// boundary (LRequestChecks.h) and the server's limits are added to every
+// operation then, written once.
 #include "LApi.h"
 
 namespace ostrel::service {
@@ -12,7 +14,7 @@ constexpr const char* kDocument = R"json({
   "info": {
     "title": "ostreld",
     "version": "1",
-    "description": "The processor as a service: settings by name, presets, levels, filter text and an event stream. Every call carries Authorization: Bearer TOKEN when the daemon has a token; errors are {error, detail}."
+    "description": "The processor as a service: settings by name, presets, levels, filter text and an event stream. Every call carries Authorization: Bearer TOKEN when the daemon has a token; errors are {error, detail}. Every call names the service in its Host (loopback, the address it came to, or a name given with --allow-host: else 421); a call that changes anything and carries an Origin comes from the service's own page or an origin given with --allow-origin (else 403); a body comes with its type, application/json unless the route says otherwise (a form's types and none: 415); text that is no UTF-8 anywhere is 400. One address holds at most a few connections (429), the service 512 (503); a processor takes 64 waiting edits (503 with Retry-After)."
   },
   "servers": [{"url": "/api/v1"}],
   "security": [{"bearer": []}],
@@ -23,7 +25,14 @@ constexpr const char* kDocument = R"json({
       "channel": {"name": "channel", "in": "path", "required": true, "description": "in.A..in.D, out.1..out.8", "schema": {"type": "string", "pattern": "^(in\\.[A-D]|out\\.[1-8])$"}}
     },
     "responses": {
-      "Error": {"description": "an error", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Error"}}}}
+      "Error": {"description": "an error", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Error"}}}},
+      "BadRequest": {"description": "no request this service reads: text that is no UTF-8 (in the target, a header or the body), no Host, a bad body", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Error"}}}},
+      "Forbidden": {"description": "a change from the page of another origin (its Origin is neither the service's own nor one of --allow-origin): nothing done", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Error"}}}},
+      "UnsupportedType": {"description": "a body without its type, of a type a form can send (text/plain, application/x-www-form-urlencoded, multipart/form-data) or of another the route does not take: nothing done", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Error"}}}},
+      "Misdirected": {"description": "the Host names no name of this service (DNS rebinding): nothing done", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Error"}}}},
+      "TooMany": {"description": "the client's address holds as many connections as one may (answered at once, before the request is read)", "headers": {"Retry-After": {"schema": {"type": "integer"}}}, "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Error"}}}},
+      "Unavailable": {"description": "the processor is offline or no longer served, or busy (it has 64 edits waiting: Retry-After), or the service serves 512 connections", "headers": {"Retry-After": {"schema": {"type": "integer"}}}, "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Error"}}}},
+      "Internal": {"description": "the request's handler failed; the service goes on and logs why", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Error"}}}}
     },
     "schemas": {
       "Error": {
@@ -49,6 +58,15 @@ constexpr const char* kDocument = R"json({
       "Settings": {"type": "object", "required": ["settings"], "properties": {"settings": {"type": "object", "additionalProperties": {"type": "string"}}}},
       "Level": {"type": "object", "required": ["channel", "db", "clip", "limit"], "properties": {"channel": {"type": "string"}, "db": {"type": "number"}, "clip": {"type": "boolean"}, "limit": {"type": "boolean"}}},
       "Levels": {"type": "object", "required": ["levels"], "properties": {"levels": {"type": "array", "items": {"$ref": "#/components/schemas/Level"}}}},
+      "History": {
+        "type": "object", "required": ["steps", "done"],
+        "properties": {
+          "steps": {"type": "array", "description": "oldest first", "items": {"type": "object", "required": ["caption", "settings"], "properties": {
+            "caption": {"type": "string", "description": "what the step is called, as the editor's Edit menu names it (Out 3 gain)"},
+            "settings": {"type": "array", "items": {"type": "object", "required": ["setting", "before", "after"], "properties": {"setting": {"type": "string"}, "before": {"type": "string"}, "after": {"type": "string"}}}}}}},
+          "done": {"type": "integer", "description": "the steps done; those after them are undone, for a redo"}
+        }
+      },
       "PresetAnswer": {"type": "object", "required": ["preset"], "properties": {"preset": {"$ref": "#/components/schemas/Preset"}}},
       "PeqReport": {
         "type": "object",
@@ -128,7 +146,7 @@ constexpr const char* kDocument = R"json({
       },
       "put": {
         "summary": "NAME=VALUE lines, as ostrel set --file takes them; answered as PATCH",
-        "requestBody": {"required": true, "content": {"text/plain": {"schema": {"type": "string"}}}},
+        "requestBody": {"required": true, "content": {"text/x-ostrel-settings": {"schema": {"type": "string"}}, "application/octet-stream": {"schema": {"type": "string"}}}},
         "responses": {
           "200": {"description": "every setting the edit moved", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Settings"}}}},
           "401": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"},
@@ -164,7 +182,7 @@ constexpr const char* kDocument = R"json({
     "/devices/{dev}/presets/{n}/store": {
       "parameters": [{"$ref": "#/components/parameters/dev"}, {"name": "n", "in": "path", "required": true, "description": "1..30", "schema": {"type": "integer", "minimum": 1, "maximum": 30}}],
       "post": {
-        "summary": "Store the live settings as preset n with a name (at most 14 bytes in the processor's code page)",
+        "summary": "Store the live settings as preset n with a name: at most 14 bytes in the processor's code page (14 Latin letters, 7 Chinese characters); a longer one is refused (422), never cut",
         "requestBody": {"required": true, "content": {"application/json": {"schema": {"type": "object", "required": ["name"], "properties": {"name": {"type": "string"}}}}}},
         "responses": {
           "200": {"description": "the preset stored", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/PresetAnswer"}}}},
@@ -210,7 +228,7 @@ constexpr const char* kDocument = R"json({
       "put": {
         "summary": "Filter text of a measurement program onto the channel's bands, as ostrel peq import",
         "parameters": [{"name": "dry_run", "in": "query", "required": false, "description": "1: the report alone, nothing sent", "schema": {"type": "integer", "enum": [0, 1]}}],
-        "requestBody": {"required": true, "content": {"text/plain": {"schema": {"type": "string"}}}},
+        "requestBody": {"required": true, "content": {"text/x-ostrel-filters": {"schema": {"type": "string"}}, "application/octet-stream": {"schema": {"type": "string"}}}},
         "responses": {
           "200": {"description": "the import's report", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/PeqReport"}}}},
           "401": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"},
@@ -220,10 +238,45 @@ constexpr const char* kDocument = R"json({
         }
       }
     },
+    "/devices/{dev}/history": {
+      "parameters": [{"$ref": "#/components/parameters/dev"}],
+      "get": {
+        "summary": "The undo history: each edit a client made (a PATCH, a forwarded frame, an import) is a step; a read of what the processor changed itself (a recall, its front panel, a reconnect) starts it afresh",
+        "responses": {
+          "200": {"description": "the steps", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/History"}}}},
+          "401": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"},
+          "503": {"$ref": "#/components/responses/Error"}
+        }
+      }
+    },
+    "/devices/{dev}/undo": {
+      "parameters": [{"$ref": "#/components/parameters/dev"}],
+      "post": {
+        "summary": "Undo the last step done: its values before, sent as the editor's Undo sends them (source undo), all or nothing; answered once acknowledged",
+        "responses": {
+          "200": {"description": "every setting the undo moved, as now held", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Settings"}}}},
+          "401": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"},
+          "409": {"$ref": "#/components/responses/Error"}, "422": {"$ref": "#/components/responses/Error"},
+          "503": {"$ref": "#/components/responses/Error"}, "504": {"$ref": "#/components/responses/Error"}
+        }
+      }
+    },
+    "/devices/{dev}/redo": {
+      "parameters": [{"$ref": "#/components/parameters/dev"}],
+      "post": {
+        "summary": "Redo the first step undone: its values after, as the editor's Redo sends them",
+        "responses": {
+          "200": {"description": "every setting the redo moved, as now held", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Settings"}}}},
+          "401": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"},
+          "409": {"$ref": "#/components/responses/Error"}, "422": {"$ref": "#/components/responses/Error"},
+          "503": {"$ref": "#/components/responses/Error"}, "504": {"$ref": "#/components/responses/Error"}
+        }
+      }
+    },
     "/devices/{dev}/events": {
       "parameters": [{"$ref": "#/components/parameters/dev"}],
       "get": {
-        "summary": "The event stream, a WebSocket (subprotocols ostrel.v1 and bearer.TOKEN). Server to client, one JSON object a text message: hello {device}, setting {setting, value, before, source: api|forward|device|daemon}, online {online, lastSeen}, preset {preset}, forward {event: left, peer, detail} (a client of the forwarded port went away in the middle of its requests), levels {levels} once asked. Client to server: {\"levels\": RATE}, 0..20 a second, 0 stops.",
+        "summary": "The event stream, a WebSocket (subprotocols ostrel.v1 and bearer.TOKEN); an upgrade with an Origin of another site is refused (403). The server pings a silent client and closes one that stays silent 20 seconds; a message that is no UTF-8 text closes the stream (1007); when the processor is no longer served (a new configuration) the stream is closed with code 1001 and the reason. Server to client, one JSON object a text message: hello {device}, setting {setting, value, before, source: api (a call), forward (a client of the forwarded port), undo (an undo or redo), device (what the processor changed itself: a recall, its front panel, a reconnect)}, each once the processor holds it, online {online, lastSeen}, preset {preset}, forward {event: left, peer, detail} (a client of the forwarded port went away in the middle of its requests), levels {levels} once asked. Client to server: {\"levels\": RATE}, 0..20 a second, 0 stops.",
         "responses": {
           "101": {"description": "switching protocols"},
           "400": {"$ref": "#/components/responses/Error"}, "401": {"$ref": "#/components/responses/Error"},
@@ -234,10 +287,42 @@ constexpr const char* kDocument = R"json({
   }
 })json";
 
+// The answers of the trust boundary and the limits, on every operation: the
+// code and the response of the components that tells it; some only where a
+// call changes something (the event stream's upgrade too, which has no body).
+struct CommonAnswer {
+    const char* code;
+    const char* response;
+    bool changesOnly;
+    bool bodyOnly;
+};
+constexpr CommonAnswer kCommonAnswers[] = {
+    {"400", "BadRequest", false, false},   {"421", "Misdirected", false, false},
+    {"429", "TooMany", false, false},      {"500", "Internal", false, false},
+    {"503", "Unavailable", false, false},  {"403", "Forbidden", true, false},
+    {"415", "UnsupportedType", true, true}};
+
+void AddCommonAnswers(Json& doc) {
+    for (auto& [path, item] : doc["paths"].items())
+        for (auto& [method, operation] : item.items()) {
+            if (method == "parameters") continue;
+            const bool events = path == "/devices/{dev}/events";
+            const bool changes = method != "get" || events;
+            for (const CommonAnswer& a : kCommonAnswers)
+                if ((changes || !a.changesOnly) && !(events && a.bodyOnly))
+                    operation["responses"][a.code] =
+                        Json{{"$ref", std::string("#/components/responses/") + a.response}};
+        }
+}
+
 }  // namespace
 
 const std::string& OpenApiDocument() {
-    static const std::string document = Json::parse(kDocument).dump();
+    static const std::string document = [] {
+        Json doc = Json::parse(kDocument);
+        AddCommonAnswers(doc);
+        return doc.dump();
+    }();
     return document;
 }
 

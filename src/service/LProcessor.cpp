@@ -4,13 +4,14 @@
 #include <ctime>
 
 #include "LChannelName.h"
-#include "LCliDevice.h"
-#include "LCliFiles.h"
-#include "LCliLoop.h"
 #include "LCmd.h"
+#include "LConnection.h"
+#include "LDeviceFiles.h"
+#include "LEventLoop.h"
 #include "LMeters.h"
 #include "LNameCodec.h"
 #include "LPassword.h"
+#include "LServiceText.h"
 #include "LSettingTable.h"
 #include "LText.h"
 #include "LUnitControl.h"
@@ -20,11 +21,8 @@ namespace ostrel::service {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = cli::LCliLoop::Clock;
+using Clock = device::LEventLoop::Clock;
 
-constexpr auto kTcpConnect = 4000ms;     // the window's connecting time-out over the network
-constexpr auto kUsbNetAttempt = 6000ms;  // the connect window's budget of an attempt
-constexpr auto kSerialAttempt = 10000ms;
 constexpr auto kFirstBackOff = 500ms;  // then doubled for each failed attempt ...
 constexpr auto kLastBackOff = 8000ms;  // ... up to this
 constexpr auto kLevelAnswer = 2000ms;  // a level reply later than this is no answer
@@ -42,52 +40,11 @@ std::string UtcNow() {
     return text;
 }
 
-// The window's shell as the daemon has it: only the level replies matter.
-class LProcessorCore::Face : public LMainFace {
-  public:
-    explicit Face(LProcessorCore& core) : core_(core) {}
-    void UpdateAllFromModel() override {}
-    void ResetMeters() override {}
-    void ShowLevels(std::span<const std::uint8_t> payload) override {
-        const auto reply = meters::DecodeLevelReply(payload);
-        if (!reply) return;
-        Json list = Json::array();
-        for (int c = 0; c < meters::kChannels; ++c) {
-            const float level = reply->level[std::size_t(c)];
-            double x = level;
-            if (!(x > 0)) x = 1e-7;
-            // As the meter reads it; one decimal is what a meter shows.
-            const double db = std::round(200.0 * std::log10(x + 1e-7)) / 10.0;
-            const bool input = c < 4;
-            const int lit = meters::MeterSegments(level, input);
-            list.push_back(Json{{"channel", ChannelName(c)},
-                                {"db", db},
-                                {"clip", lit >= 8},
-                                {"limit", bool(reply->flags & (1u << c))}});
-        }
-        core_.OnLevels(list);
-    }
-    void SetMenusLocked(bool) override {}
-    void StartLevelPoll() override {}
-    void StopLevelPoll() override {}
-    void ResetDspLoadAlarm() override {}
-    void SetLinkButton(bool, bool, bool) override {}
-    void SetConnectCaption(bool) override {}
-    void SetLinkName(const std::string&) override {}
-    void SetAddressControlsEnabled(bool) override {}
-    void SetPresetLabels(const std::string&, const std::string&) override {}
-    void SetWindowEnabled(bool) override {}
-    void RescanUsbDevices() override {}
-
-  private:
-    LProcessorCore& core_;
-};
-
 // ---- LProcessor ----
 
 LProcessor::LProcessor(int index, ProcessorSpec spec, platform::HidBackend* hid)
     : index_(index), spec_(std::move(spec)), hid_(hid) {
-    snapshot_ = Json{{"index", index_},
+    snapshot_ = Json{{"index", index},
                      {"name", spec_.name},
                      {"link", LinkText(spec_)},
                      {"identity", ""},
@@ -112,13 +69,35 @@ void LProcessor::Stop() {
     stopping_ = true;
     Post([] {});
     thread_.join();
+    std::vector<std::shared_ptr<LEventSink>> sinks;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& w : sinks_)
+            if (auto s = w.lock()) sinks.push_back(std::move(s));
+        sinks_.clear();
+    }
+    for (const auto& s : sinks) s->Gone("the processor " + spec_.name + " is no longer served");
+}
+
+void LProcessor::SetIndex(int index) {
+    std::lock_guard lock(mutex_);
+    index_ = index;
+    snapshot_["index"] = index;
+}
+
+void LProcessor::Guarded(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        LogLine("a request to the processor " + spec_.name + " failed: " + e.what());
+    } catch (...) {
+        LogLine("a request to the processor " + spec_.name + " failed");
+    }
 }
 
 void LProcessor::Run() {
-    cli::LCliLoop loop;
-    cli::CommandFiles files(nullptr);
-    cli::LCliDevice device(loop, hid_, files);
-    LProcessorCore core(*this, loop, device);
+    device::LEventLoop loop;
+    LProcessorCore core(*this, loop, hid_);
     {
         std::lock_guard lock(mutex_);
         loop_ = &loop;
@@ -134,8 +113,8 @@ void LProcessor::Run() {
         left.swap(jobs_);
     }
     // Whoever waits for a read or a job still queued is answered: offline.
-    loop.RunUntil([] { return true; }, cli::LCliLoop::Clock::now(), false);
-    for (auto& job : left) job(core);
+    loop.RunUntil([] { return true; }, device::LEventLoop::Clock::now(), false);
+    for (auto& job : left) Guarded([&] { job(core); });
     std::lock_guard lock(mutex_);
     core_ = nullptr;
 }
@@ -150,17 +129,20 @@ bool LProcessor::Post(std::function<void()> fn) {
 bool LProcessor::Read(std::function<void(LProcessorCore&)> fn) {
     // Run on the processor's thread, which alone sets core_, while the
     // core lives (its loop runs what is still posted before it goes).
-    return Post([this, fn = std::move(fn)] { fn(*core_); });
+    return Post([this, fn = std::move(fn)] { Guarded([&] { fn(*core_); }); });
 }
 
-bool LProcessor::Job(std::function<void(LProcessorCore&)> fn) {
+LProcessor::Queued LProcessor::Job(std::function<void(LProcessorCore&)> fn, Bound bound) {
     {
         std::lock_guard lock(mutex_);
-        if (!loop_) return false;
+        if (!loop_) return Queued::Ended;
+        // Counted and taken under one lock: the bound holds whatever number
+        // of clients ask at once.
+        if (bound == Bound::Edits && jobs_.size() >= kMaxJobs) return Queued::Full;
         jobs_.push_back(std::move(fn));
     }
     Post([] {});  // wakes the loop to take it
-    return true;
+    return Queued::Taken;
 }
 
 Json LProcessor::Snapshot() const {
@@ -217,30 +199,29 @@ void LProcessor::Broadcast(const std::string& text, bool levels) {
 
 // ---- LProcessorCore ----
 
-LProcessorCore::LProcessorCore(LProcessor& owner, cli::LCliLoop& loop, cli::LCliDevice& device)
-    : owner_(owner), loop_(loop), device_(device), face_(std::make_unique<Face>(*this)) {
-    device_.face = face_.get();
-    device_.abandon = [this] { return owner_.stopping_.load(); };
-    device_.password = [this](std::string& why) -> std::optional<std::string> {
-        if (!owner_.spec_.passwordFile) {
-            why = "the processor is locked: give its password with --password-file";
-            return std::nullopt;
-        }
-        return cli::ReadPasswordFile(*owner_.spec_.passwordFile, why);
-    };
+LProcessorCore::LProcessorCore(LProcessor& owner, device::LEventLoop& loop,
+                               platform::HidBackend* hid)
+    : owner_(owner), loop_(loop), connection_(loop, hid, files_, *this) {
+    connection_.AddListener(*this);
+    connection_.KeepCurrent(true, std::chrono::milliseconds(owner_.spec_.lookEveryMs));
     levelTimer_ = loop_.AddTimer([this] {
-        if (online_ && device_.Running())
-            device_.SendCmd(CM_MCS_CMD(device_.GetDeviceId(), mcs::ReadLevels), false, 1);
+        // An operation under way is answered first; the meters wait for it.
+        if (online_ && connection_.Online() && !connection_.Busy())
+            connection_.SendCmd(CM_MCS_CMD(connection_.GetDeviceId(), mcs::ReadLevels), false, 1);
     });
     levelTimeout_ = loop_.AddTimer([this] { FailLevelWaiters(); });
-    forwardReadTimer_ = loop_.AddTimer(
-        [this] { owner_.Job([](LProcessorCore& core) { core.ReadBackForwarded(); }); });
 }
 
 LProcessorCore::~LProcessorCore() {
-    device_.face = nullptr;
-    device_.abandon = nullptr;
-    device_.password = nullptr;
+    connection_.RemoveListener(*this);
+}
+
+std::optional<std::string> LProcessorCore::AskPassword(std::string& why) {
+    if (!owner_.spec_.passwordFile) {
+        why = "the processor is locked: give its password with --password-file";
+        return std::nullopt;
+    }
+    return device::ReadPasswordFile(*owner_.spec_.passwordFile, why);
 }
 
 void LProcessorCore::Main() {
@@ -254,11 +235,11 @@ void LProcessorCore::Main() {
                 owner_.Broadcast(
                     Json{{"type", "online"}, {"online", true}, {"lastSeen", lastSeen_}}.dump(),
                     false);
-                Publish("device");
+                UpdateSnapshot();
                 ApplyLevelRate();
                 continue;
             }
-            device_.CloseLink();
+            connection_.CloseLink();
             FailLevelWaiters();
             UpdateSnapshot();
             // Meanwhile the jobs are answered: offline.
@@ -278,23 +259,22 @@ void LProcessorCore::Main() {
         loop_.RunUntil(
             [this] {
                 std::lock_guard lock(owner_.mutex_);
-                return owner_.stopping_ || !owner_.jobs_.empty() || !device_.Running();
+                return owner_.stopping_ || !owner_.jobs_.empty() || !connection_.Online();
             },
             Clock::now() + 1s);
-        if (device_.Running()) lastSeen_ = UtcNow();
-        if (!device_.Running()) {
+        if (!connection_.Online()) {
             GoOffline();
             continue;
         }
+        lastSeen_ = UtcNow();
         TakeJobs();
-        if (online_ && !device_.Running()) GoOffline();
+        if (online_ && !connection_.Online()) GoOffline();
     }
     if (online_) {
         // SIGTERM: the end command, waited for a short while only.
-        device_.abandon = nullptr;
-        device_.EndLink(WaitingFrames::Drop);
+        connection_.EndLink(WaitingFrames::Drop);
     }
-    device_.CloseLink();
+    connection_.CloseLink();
     online_ = false;
 }
 
@@ -312,33 +292,17 @@ void LProcessorCore::TakeJobs() {
 }
 
 void LProcessorCore::RunJob(std::function<void(LProcessorCore&)>& job) {
-    job(*this);
-    if (online_ && device_.Running()) lastSeen_ = UtcNow();
+    moved_.clear();
+    owner_.Guarded([&] { job(*this); });
+    if (online_ && connection_.Online()) lastSeen_ = UtcNow();
     UpdateSnapshot();
 }
 
 bool LProcessorCore::Connect() {
     const ProcessorSpec& spec = owner_.spec_;
-    device_.CloseLink();
-    device_.ResetForConnect();
-    device_.SetDeviceId(spec.deviceId);
-    if (auto problem = device_.PrepareMedium(spec.link, kTcpConnect)) {
-        lastProblem = *problem;
-        return false;
-    }
-    device_.Sequences().readBeyondNames = true;
-    device_.Sequences().parametersOnly = false;
-    device_.StartConnect();
-    const auto budget = spec.link.kind == LinkKind::Serial ? kSerialAttempt : kUsbNetAttempt;
-    loop_.RunUntil([this] { return device_.found || !device_.Running() || owner_.stopping_; },
-                   Clock::now() + budget);
-    if (!device_.found) {
-        device_.NoAnswer();
-        lastProblem = device_.failure;
-        return false;
-    }
-    if (!device_.Await([this] { return device_.readsComplete > 0; })) {
-        lastProblem = device_.failure;
+    connection_.SetDeviceId(spec.deviceId);
+    if (!connection_.Connect(spec.link, device::ReadScope::Everything)) {
+        lastProblem = connection_.failure;
         return false;
     }
     lastProblem.clear();
@@ -346,7 +310,7 @@ bool LProcessorCore::Connect() {
 }
 
 void LProcessorCore::GoOffline() {
-    device_.CloseLink();
+    connection_.CloseLink();
     online_ = false;
     loop_.StopTimer(levelTimer_);
     FailLevelWaiters();
@@ -360,45 +324,34 @@ void LProcessorCore::GoOffline() {
 
 std::string LProcessorCore::PresetName(int number) const {
     if (number < 0 || number > 30) return "";
-    return TrimNamePadding(DecodeName(device_.presetNames[std::size_t(number)]));
+    return TrimNamePadding(DecodeName(connection_.presetNames[std::size_t(number)]));
 }
 
 Json LProcessorCore::PresetJson() const {
     if (!everOnline_) return nullptr;
-    const int n = device_.Sequences().currentPreset;
+    const int n = connection_.Sequences().currentPreset;
     return Json{{"number", n}, {"name", PresetName(n)}};
 }
 
-void LProcessorCore::Publish(const char* source) {
-    if (!online_) return;
-    const auto& all = settings::All();
-    const LUnitControl& model = device_.Model();
-    const bool first = values_.size() != all.size();
-    if (first) values_.resize(all.size());
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        const settings::Setting& s = all[i];
-        std::string now = s.row->show(model, s.target);
-        if (now == values_[i]) continue;
-        if (!first)
-            owner_.Broadcast(Json{{"type", "setting"},
-                                  {"setting", s.name},
-                                  {"value", now},
-                                  {"before", values_[i]},
-                                  {"source", source}}
-                                 .dump(),
-                             false);
-        values_[i] = std::move(now);
-    }
-    UpdateSnapshot();
+void LProcessorCore::OnSettingChanged(const settings::Change& c) {
+    moved_.push_back(c.setting);
+    owner_.Broadcast(Json{{"type", "setting"},
+                          {"setting", c.setting->name},
+                          {"value", c.after},
+                          {"before", c.before},
+                          {"source", c.source}}
+                         .dump(),
+                     false);
 }
 
-void LProcessorCore::AnnounceRecall() {
+void LProcessorCore::OnPresetsChanged() {
+    UpdateSnapshot();
     owner_.Broadcast(Json{{"type", "preset"}, {"preset", PresetJson()}}.dump(), false);
 }
 
 void LProcessorCore::UpdateSnapshot() {
-    const LSequences& seq = device_.Sequences();
-    Json snap{{"index", owner_.index_},
+    const LSequences& seq = connection_.Sequences();
+    Json snap{{"index", 0},
               {"name", owner_.spec_.name},
               {"link", LinkText(owner_.spec_)},
               {"identity", everOnline_ ? seq.identity : std::string()},
@@ -408,11 +361,33 @@ void LProcessorCore::UpdateSnapshot() {
                             {"panel", bool(seq.lockState & lockbits::PanelSet)}}},
               {"preset", PresetJson()}};
     std::lock_guard lock(owner_.mutex_);
+    // Under the lock that SetIndex takes: a new place is never undone.
+    snap["index"] = owner_.index_.load();
     owner_.snapshot_ = std::move(snap);
 }
 
+void LProcessorCore::OnLevels(std::span<const std::uint8_t> payload) {
+    const auto reply = meters::DecodeLevelReply(payload);
+    if (!reply) return;
+    Json list = Json::array();
+    for (int c = 0; c < meters::kChannels; ++c) {
+        const float level = reply->level[std::size_t(c)];
+        double x = level;
+        if (!(x > 0)) x = 1e-7;
+        // As the meter reads it; one decimal is what a meter shows.
+        const double db = std::round(200.0 * std::log10(x + 1e-7)) / 10.0;
+        const bool input = c < 4;
+        const int lit = meters::MeterSegments(level, input);
+        list.push_back(Json{{"channel", ChannelName(c)},
+                            {"db", db},
+                            {"clip", lit >= 8},
+                            {"limit", bool(reply->flags & (1u << c))}});
+    }
+    OnLevels(list);
+}
+
 void LProcessorCore::Levels(std::function<void(std::optional<Json>)> answer) {
-    if (!online_ || !device_.Running()) {
+    if (!online_ || !connection_.Online()) {
         answer(std::nullopt);
         return;
     }
@@ -422,7 +397,7 @@ void LProcessorCore::Levels(std::function<void(std::optional<Json>)> answer) {
     }
     levelWaiters_.push_back(std::move(answer));
     if (levelWaiters_.size() == 1) {
-        device_.SendCmd(CM_MCS_CMD(device_.GetDeviceId(), mcs::ReadLevels), false, 1);
+        connection_.SendCmd(CM_MCS_CMD(connection_.GetDeviceId(), mcs::ReadLevels), false, 1);
         loop_.StartTimer(levelTimeout_, kLevelAnswer, false);
     }
 }

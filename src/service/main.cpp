@@ -1,6 +1,7 @@
 // ostreld: the processor as a service. See LDaemonOptions.h for its command
 // line, LHttpServer.h for the API's transport, LProcessor.h for the processors.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -53,10 +54,13 @@ std::optional<std::vector<ProcessorSpec>> Processors(const DaemonOptions& o, std
     return specs;
 }
 
-ProcessorList StartProcessors(const std::vector<ProcessorSpec>& specs, platform::HidBackend* hid) {
+ProcessorList StartProcessors(std::vector<ProcessorSpec> specs, const DaemonOptions& options,
+                              platform::HidBackend* hid) {
     ProcessorList list;
-    for (std::size_t i = 0; i < specs.size(); ++i)
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        specs[i].lookEveryMs = options.lookEveryMs;
         list.push_back(std::make_shared<LProcessor>(static_cast<int>(i), specs[i], hid));
+    }
     for (auto& p : list) p->Start();
     return list;
 }
@@ -66,6 +70,52 @@ void StopProcessors(const ProcessorList& list) {
     std::vector<std::thread> stops;
     for (const auto& p : list) stops.emplace_back([p] { p->Stop(); });
     for (auto& t : stops) t.join();
+}
+
+bool SameProcessor(const ProcessorSpec& a, const ProcessorSpec& b) {
+    return a.name == b.name && a.link.kind == b.link.kind && a.link.host == b.link.host &&
+           a.link.port == b.link.port && a.link.device == b.link.device &&
+           a.deviceId == b.deviceId && a.passwordFile == b.passwordFile;
+}
+
+// A configuration read again: a processor it names as before stays as it is
+// (connected, its event streams open, at its new place in the list); the
+// others start. `gone` gets the processors it no longer names.
+ProcessorList KeepOrStart(const ProcessorList& old, std::vector<ProcessorSpec> specs,
+                          const DaemonOptions& options, platform::HidBackend* hid,
+                          ProcessorList& gone) {
+    ProcessorList next;
+    std::vector<bool> kept(old.size(), false);
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        std::shared_ptr<LProcessor> same;
+        for (std::size_t k = 0; k < old.size() && !same; ++k)
+            if (!kept[k] && SameProcessor(old[k]->Spec(), specs[i])) {
+                kept[k] = true;
+                same = old[k];
+            }
+        if (same) {
+            same->SetIndex(static_cast<int>(i));
+        } else {
+            specs[i].lookEveryMs = options.lookEveryMs;
+            same = std::make_shared<LProcessor>(static_cast<int>(i), specs[i], hid);
+            same->Start();
+        }
+        next.push_back(std::move(same));
+    }
+    for (std::size_t k = 0; k < old.size(); ++k)
+        if (!kept[k]) gone.push_back(old[k]);
+    return next;
+}
+
+// As many file descriptors as the system lets this process have: every
+// connection holds one, and the server's limit of connections must be
+// reached before the system's is.
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
 }
 
 }  // namespace
@@ -102,6 +152,9 @@ int main(int argc, char** argv) {
     server.host = options->listenHost;
     server.port = options->listenPort;
     server.webDir = options->webDir;
+    server.trust.allowHosts = options->allowHosts;
+    server.trust.allowOrigins = options->allowOrigins;
+    server.perPeer = options->connectionsPerPeer;
     if (options->tokenFile) {
         server.token = ReadTokenFile(*options->tokenFile, error);
         if (!server.token) {
@@ -142,6 +195,7 @@ int main(int argc, char** argv) {
         ostrel::SetNameCodePage(ostrel::NameCodePageOfLocale(locale));
     }
 
+    RaiseDescriptorLimit();
     std::unique_ptr<platform::HidBackend> hid;
 #ifdef OSTREL_HAVE_HIDAPI
     hid = std::make_unique<platform::HidapiBackend>();
@@ -153,7 +207,7 @@ int main(int argc, char** argv) {
         Say(*problem);
         return 1;
     }
-    http.SetProcessors(StartProcessors(*specs, hid.get()));
+    http.SetProcessors(StartProcessors(*specs, *options, hid.get()));
     // The first processor served is the one a forwarded client reaches.
     LForwarder forwarder(ioc, forward, [&http]() -> std::shared_ptr<LProcessor> {
         const auto list = http.Processors();
@@ -177,8 +231,11 @@ int main(int argc, char** argv) {
                      : std::string()));
         }
     }
-    Say("listening on " + server.host + ":" + std::to_string(http.Port()));
+    Say("listening on " + EndpointText(server.host, http.Port()));
 
+    // The processors a new configuration left out, ended off the API's thread
+    // (each sends its end command), so the clients are served meanwhile.
+    std::vector<std::thread> retiring;
     asio::signal_set signals(ioc, SIGINT, SIGTERM, SIGHUP);
     std::function<void(const boost::system::error_code&, int)> onSignal =
         [&](const boost::system::error_code& ec, int signal) {
@@ -198,11 +255,13 @@ int main(int argc, char** argv) {
                 if (!again) {
                     Say("SIGHUP: " + why + "; the processors stay as they were");
                 } else {
+                    ProcessorList gone;
                     const auto old = http.Processors();
-                    StopProcessors(*old);
-                    http.SetProcessors(StartProcessors(*again, hid.get()));
+                    http.SetProcessors(KeepOrStart(*old, *again, *options, hid.get(), gone));
                     Say("SIGHUP: read " + options->configFile +
-                        " again: " + std::to_string(again->size()) + " processor(s)");
+                        " again: " + std::to_string(again->size()) + " processor(s), " +
+                        std::to_string(old->size() - gone.size()) + " kept as they were");
+                    if (!gone.empty()) retiring.emplace_back([gone] { StopProcessors(gone); });
                 }
             }
             signals.async_wait(onSignal);
@@ -214,6 +273,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < kApiThreads; ++i) threads.emplace_back([&ioc] { ioc.run(); });
     ioc.run();
     for (auto& t : threads) t.join();
+    for (auto& t : retiring) t.join();
     StopProcessors(*http.Processors());
     Say("stopped");
     return 0;

@@ -116,11 +116,12 @@ journal::Journal SentSince(ProgramRig& rig, std::size_t from) {
     return journal::Normalise(std::vector<BSTM>(all.begin() + std::ptrdiff_t(from), all.end()));
 }
 
-// Around the window's requests only the daemon's reads (its read-back after
-// a store, a recall or a transfer; its connect's after a restart).
-constexpr int kDaemons[] = {
-    mcs::NextChunk, mcs::ReadUnitStatus, mcs::ReadPresetFlags, mcs::ReadPresetName,  mcs::Identify,
-    mcs::Connect,   mcs::ReadEeprom,     mcs::ReadFirBlock,    mcs::ReadPresetChunk, mcs::ReadDump};
+// Around the window's requests only the daemon's reads (its whole read-back
+// after a store, a recall or a transfer; its connect's after a restart).
+constexpr int kDaemons[] = {mcs::NextChunk,      mcs::ReadUnitStatus, mcs::ReadPresetFlags,
+                            mcs::ReadPresetName, mcs::Identify,       mcs::Connect,
+                            mcs::ReadEeprom,     mcs::ReadFirBlock,   mcs::ReadPresetChunk,
+                            mcs::ReadDump,       mcs::PresetListStart};
 
 // Each case runs its journey first on a window connected to the simulator
 // itself (Direct), then here: a window over TCP that starts where no device

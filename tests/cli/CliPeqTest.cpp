@@ -245,6 +245,8 @@ TEST(CliPeq, ExportThenImportGivesTheSameBands) {
     OstrelResult r = Ostrel(Args(first, {"peq", "import", "out.8", PeqFixture("nine.txt")}));
     ASSERT_EQ(r.status, 0) << r.Describe();
     EXPECT_TRUE(Has(r.out, "Sent the bands to the processor")) << r.out;
+    // The image read once, at the connect: the bands acknowledged are held as sent.
+    EXPECT_EQ(first.Count(mcs::NextChunk), 28);
     r = Ostrel(Args(first, {"peq", "export", "out.8"}));
     ASSERT_EQ(r.status, 0) << r.Describe();
     const std::string exported = r.out;

@@ -1,7 +1,12 @@
 // The entry boxes of the two Channel Name windows show every name of eight
 // characters whole, inside their frame with padding: wide letters, tails
 // below the line, accents above capitals and the widest sign, typed key by
-// key as a user types them.
+// key as a user types them. And the name boxes, the preset name's too, hold
+// a name to what the processor keeps, by the rule the service refuses a
+// longer name by: its bytes in the code page of names, so a preset name of
+// 14 Latin letters or 7 Chinese characters (code page 936), a channel name
+// of 8 or 4; keys past it are not taken, nor a paste, so nothing is cut
+// when the name is sent.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +18,8 @@
 
 #include "FChNameList.h"
 #include "FChannelName.h"
+#include "FStoreName.h"
+#include "LNameCodec.h"
 
 namespace channel_name_boxes_test {
 
@@ -106,6 +113,37 @@ TEST(ChannelNameBoxes, EveryNameShowsWholeInsideItsFrame) {
             EXPECT_EQ(box->font(), own) << name.toStdString();
         }
     }
+}
+
+TEST(ChannelNameBoxes, ABoxTakesWhatTheProcessorKeepsInItsCodePage) {
+    TfmStoreName store;
+    store.SetStoreMode(1);
+    TfmChannelName channel;
+    const QString han = QString::fromUtf8("音乐会演出之夜好的");
+    struct Case {
+        QLineEdit* box;
+        ostrel::NameCodePage page;
+        QString typed;
+        QString held;
+    } cases[] = {
+        {store.edName, ostrel::NameCodePage::cp1252, "Band night 2026 x", "Band night 202"},
+        {store.edName, ostrel::NameCodePage::cp1252, QString::fromUtf8("Crème brûlée!!!"),
+         QString::fromUtf8("Crème brûlée!!")},
+        {store.edName, ostrel::NameCodePage::cp936, han, han.left(7)},
+        {store.edName, ostrel::NameCodePage::cp936, "Hall " + han, "Hall " + han.left(4)},
+        {channel.edName, ostrel::NameCodePage::cp1252, "Subwoofer", "Subwoofe"},
+        {channel.edName, ostrel::NameCodePage::cp936, han, han.left(4)},
+    };
+    for (const Case& c : cases) {
+        ostrel::SetNameCodePage(c.page);
+        TypeInto(c.box, c.typed);
+        EXPECT_EQ(c.box->text(), c.held) << c.typed.toStdString();
+        // A paste past it is not taken at all.
+        c.box->setText(QString());
+        c.box->insert(c.typed);
+        EXPECT_EQ(c.box->text(), QString()) << c.typed.toStdString();
+    }
+    ostrel::SetNameCodePage(ostrel::NameCodePage::cp1252);
 }
 
 }  // namespace channel_name_boxes_test

@@ -1,8 +1,10 @@
 #include "DaemonRig.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,7 +36,7 @@ const char* OstreldPath() {
 
 // ---- Daemon ----
 
-Daemon::Daemon(std::vector<std::string> args) {
+Daemon::Daemon(std::vector<std::string> args, const Environment& env) {
     const bool hasListen = std::any_of(
         args.begin(), args.end(), [](const std::string& a) { return a.rfind("--listen", 0) == 0; });
     if (!hasListen) {
@@ -57,13 +59,25 @@ Daemon::Daemon(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The environment made before the fork: the child only execs.
+    std::vector<std::string> vars;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string var = *e;
+        const std::string name = var.substr(0, var.find('='));
+        if (std::none_of(env.begin(), env.end(), [&](const auto& v) { return v.first == name; }))
+            vars.push_back(var);
+    }
+    for (const auto& [name, value] : env) vars.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
         ::dup2(fds[1], STDERR_FILENO);
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, STDIN_FILENO);
         ::dup2(null, STDOUT_FILENO);
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(fds[1]);
@@ -144,8 +158,8 @@ int Daemon::Stop(int signal, std::chrono::milliseconds limit) {
 namespace {
 
 HttpReply Exchange(std::uint16_t port, const std::string& method, const std::string& target,
-                   const std::string& body, const Headers& headers) {
-    testhttp::Answer answer = testhttp::Exchange(port, {method, target, body, headers});
+                   const std::string& body, const Headers& headers, const std::string& from) {
+    testhttp::Answer answer = testhttp::Exchange(port, {method, target, body, headers}, from);
     HttpReply reply;
     reply.status = answer.status;
     reply.body = std::move(answer.body);
@@ -165,8 +179,19 @@ void SetAnswerCheck(AnswerCheck check) {
 }
 
 HttpReply Http(std::uint16_t port, const std::string& method, const std::string& target,
-               const std::string& body, const Headers& headers) {
-    HttpReply reply = Exchange(port, method, target, body, headers);
+               const std::string& body, const Headers& given) {
+    return HttpFrom({}, port, method, target, body, given);
+}
+
+HttpReply HttpFrom(const std::string& from, std::uint16_t port, const std::string& method,
+                   const std::string& target, const std::string& body, const Headers& given) {
+    // A body is JSON unless the call names its type, as a client of the API sends it.
+    Headers headers = given;
+    const bool typed = std::any_of(headers.begin(), headers.end(), [](const auto& h) {
+        return strcasecmp(h.first.c_str(), "Content-Type") == 0;
+    });
+    if (!body.empty() && !typed) headers.emplace_back("Content-Type", "application/json");
+    HttpReply reply = Exchange(port, method, target, body, headers, from);
     if (reply.status != 0 && Check()) Check()(port, method, target, headers, reply);
     return reply;
 }
@@ -175,17 +200,38 @@ HttpReply Get(std::uint16_t port, const std::string& target, const Headers& head
     return Http(port, "GET", target, {}, headers);
 }
 
-HttpReply Raw(std::uint16_t port, const std::string& bytes, std::chrono::milliseconds limit) {
-    HttpReply reply;
+int ConnectFrom(const std::string& from, std::uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (!from.empty()) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, from.c_str(), &local.sin_addr) != 1 ||
+            ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
         ::close(fd);
-        return reply;
+        return -1;
     }
+    return fd;
+}
+
+HttpReply Raw(std::uint16_t port, const std::string& bytes, std::chrono::milliseconds limit) {
+    return RawFrom({}, port, bytes, limit);
+}
+
+HttpReply RawFrom(const std::string& from, std::uint16_t port, const std::string& bytes,
+                  std::chrono::milliseconds limit) {
+    HttpReply reply;
+    const int fd = ConnectFrom(from, port);
+    if (fd < 0) return reply;
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -227,21 +273,100 @@ bool AwaitOnline(std::uint16_t port, const std::string& dev, bool online, const 
 
 // ---- WebSocket ----
 
+RawWebSocket::RawWebSocket(std::uint16_t port, const std::string& target, const std::string& from)
+    : fd_(ConnectFrom(from, port)) {
+    if (fd_ < 0) return;
+    const std::string upgrade = "GET " + target +
+                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\n"
+                                "Upgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                "Sec-WebSocket-Protocol: ostrel.v1\r\n\r\n";
+    if (::send(fd_, upgrade.data(), upgrade.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(upgrade.size()))
+        return;
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    std::size_t end;
+    while ((end = in_.find("\r\n\r\n")) == std::string::npos)
+        if (!Fill(in_.size() + 1, until)) return;
+    open_ = in_.rfind("HTTP/1.1 101 ", 0) == 0;
+    in_.erase(0, end + 4);
+}
+
+RawWebSocket::~RawWebSocket() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool RawWebSocket::Fill(std::size_t bytes, Clock::time_point until) {
+    while (in_.size() < bytes) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        pollfd p{fd_, POLLIN, 0};
+        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+        char buffer[4096];
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            ended_ = true;
+            return false;
+        }
+        in_.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool RawWebSocket::Send(std::uint8_t opcode, const std::string& payload) {
+    if (fd_ < 0 || payload.size() > 125) return false;
+    const unsigned char mask[4] = {0x37, 0xfa, 0x21, 0x3d};
+    std::string frame;
+    frame += static_cast<char>(0x80 | opcode);
+    frame += static_cast<char>(0x80 | payload.size());
+    frame.append(reinterpret_cast<const char*>(mask), 4);
+    for (std::size_t k = 0; k < payload.size(); ++k)
+        frame += static_cast<char>(payload[k] ^ static_cast<char>(mask[k % 4]));
+    return ::send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(frame.size());
+}
+
+std::optional<RawWebSocket::Frame> RawWebSocket::Next(std::chrono::milliseconds limit) {
+    const auto until = Clock::now() + limit;
+    if (fd_ < 0 || !Fill(2, until)) return std::nullopt;
+    Frame frame;
+    frame.opcode = static_cast<std::uint8_t>(in_[0]) & 0x0f;
+    std::size_t length = static_cast<std::uint8_t>(in_[1]) & 0x7f;
+    std::size_t head = 2;
+    if (length == 126) {
+        if (!Fill(4, until)) return std::nullopt;
+        length = (static_cast<std::size_t>(static_cast<std::uint8_t>(in_[2])) << 8) |
+                 static_cast<std::uint8_t>(in_[3]);
+        head = 4;
+    }
+    if (!Fill(head + length, until)) return std::nullopt;
+    frame.payload = in_.substr(head, length);
+    in_.erase(0, head + length);
+    return frame;
+}
+
 struct WsClient::Parts {
     asio::io_context ioc;
     websocket::stream<tcp::socket> ws{ioc};
 };
 
 WsClient::WsClient(std::uint16_t port, const std::string& target,
-                   std::vector<std::string> protocols, std::optional<std::string> firstMessage)
+                   std::vector<std::string> protocols, std::optional<std::string> firstMessage,
+                   const std::string& from, const Headers& headers)
     : parts_(std::make_unique<Parts>()) {
     try {
-        parts_->ws.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+        tcp::socket& socket = parts_->ws.next_layer();
+        if (!from.empty()) {
+            socket.open(tcp::v4());
+            socket.bind(tcp::endpoint(asio::ip::make_address(from), 0));
+        }
+        socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
         std::string offered;
         for (const std::string& p : protocols) offered += (offered.empty() ? "" : ", ") + p;
         parts_->ws.set_option(
-            websocket::stream_base::decorator([offered](websocket::request_type& req) {
+            websocket::stream_base::decorator([offered, headers](websocket::request_type& req) {
                 if (!offered.empty()) req.set(http::field::sec_websocket_protocol, offered);
+                for (const auto& [name, value] : headers) req.set(name, value);
             }));
         websocket::response_type res;
         beast::error_code ec;
@@ -261,11 +386,14 @@ WsClient::WsClient(std::uint16_t port, const std::string& target,
             std::lock_guard lock(mutex_);
             if (ec) {
                 closed_ = true;
+                closeCode_ = parts_->ws.reason().code;
+                closeReason_ = std::string(parts_->ws.reason().reason.c_str());
                 arrived_.notify_all();
                 return;
             }
             messages_.push_back(
                 Json::parse(beast::buffers_to_string(buffer.data()), nullptr, false));
+            arrivals_.push_back(Clock::now());
             buffer.consume(buffer.size());
             arrived_.notify_all();
         }
@@ -287,6 +415,8 @@ std::optional<Json> WsClient::Next(const std::function<bool(const Json&)>& pred,
         while (!messages_.empty()) {
             Json m = std::move(messages_.front());
             messages_.pop_front();
+            arrival_ = arrivals_.front();
+            arrivals_.pop_front();
             if (pred(m)) return m;
         }
         if (closed_) return std::nullopt;
@@ -299,6 +429,16 @@ bool WsClient::Closed() {
     std::unique_lock lock(mutex_);
     arrived_.wait_for(lock, std::chrono::seconds(30), [this] { return closed_; });
     return closed_;
+}
+
+int WsClient::CloseCode() {
+    std::lock_guard lock(mutex_);
+    return closeCode_;
+}
+
+std::string WsClient::CloseReason() {
+    std::lock_guard lock(mutex_);
+    return closeReason_;
 }
 
 }  // namespace servicetest

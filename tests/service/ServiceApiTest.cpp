@@ -21,15 +21,15 @@ class ServiceApi : public testing::Test {
         ASSERT_TRUE(daemon.Started()) << daemon.Err();
         ASSERT_TRUE(AwaitOnline(daemon.Port(), "hall", true)) << daemon.Err();
     }
-    HttpReply Call(const std::string& method, const std::string& path,
-                   const std::string& body = {}) {
-        return Http(daemon.Port(), method, "/api/v1" + path, body);
+    HttpReply Call(const std::string& method, const std::string& path, const std::string& body = {},
+                   const Headers& headers = {}) {
+        return Http(daemon.Port(), method, "/api/v1" + path, body, headers);
     }
     // The call's status, and nothing sent to the processor meanwhile.
     void ExpectRefused(const std::string& method, const std::string& path, const std::string& body,
-                       int status, const std::string& error = {}) {
-        const auto before = sim.Journal();
-        const HttpReply r = Call(method, path, body);
+                       int status, const std::string& error = {}, const Headers& headers = {}) {
+        const auto before = journal::Without(sim.Journal(), kLooks);
+        const HttpReply r = Call(method, path, body, headers);
         EXPECT_EQ(r.status, status) << method << " " << path << " " << body << ": " << r.body;
         const Json doc = r.Doc();
         ASSERT_TRUE(doc.is_object()) << r.body;
@@ -38,7 +38,8 @@ class ServiceApi : public testing::Test {
             EXPECT_EQ(doc.value("error", ""), error) << r.body;
         }
         EXPECT_EQ(r.Header("content-type"), "application/json; charset=utf-8");
-        EXPECT_EQ(sim.Journal(), before) << method << " " << path << " sent something";
+        EXPECT_EQ(journal::Without(sim.Journal(), kLooks), before)
+            << method << " " << path << " sent something";
     }
 
     Sim sim{Medium::Net};
@@ -110,18 +111,18 @@ TEST_F(ServiceApi, BadEditsAreRefusedWithNothingSent) {
 }
 
 TEST_F(ServiceApi, LimitsRefuseBeforeAnythingIsRead) {
-    const auto before = sim.Journal();
+    const auto before = journal::Without(sim.Journal(), kLooks);
     // A body over 1 MiB is refused on its header alone.
     const HttpReply big = Raw(daemon.Port(),
-                              "PATCH /api/v1/devices/0/settings HTTP/1.1\r\nHost: x\r\n"
+                              "PATCH /api/v1/devices/0/settings HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                               "Content-Type: application/json\r\nContent-Length: 1048577\r\n\r\n{");
     EXPECT_EQ(big.status, 413) << big.body;
     const HttpReply header =
-        Raw(daemon.Port(), "GET /api/v1/devices HTTP/1.1\r\nHost: x\r\nX-Big: " +
+        Raw(daemon.Port(), "GET /api/v1/devices HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " +
                                std::string(20000, 'a') + "\r\n\r\n");
     EXPECT_EQ(header.status, 431);
     EXPECT_EQ(Raw(daemon.Port(), "NOT HTTP AT ALL\r\n\r\n").status, 400);
-    EXPECT_EQ(sim.Journal(), before);
+    EXPECT_EQ(journal::Without(sim.Journal(), kLooks), before);
     // A body of exactly 1 MiB is read (and refused as JSON).
     ExpectRefused("PATCH", "/devices/0/settings", std::string(1 << 20, ' '), 400, "bad JSON");
 }
@@ -157,7 +158,7 @@ TEST_F(ServiceApi, APatchSendsWhatOstrelSetSends) {
     EXPECT_TRUE(settings.contains("in.B.peq.2.freq"));
     const auto after = sim.Journal();
     const journal::Journal sent(after.begin() + std::ptrdiff_t(before.size()), after.end());
-    EXPECT_EQ(journal::FirstDifference(expected, sent), std::nullopt);
+    EXPECT_EQ(journal::FirstDifference(expected, journal::Without(sent, kLooks)), std::nullopt);
     // And the processor holds it.
     EXPECT_EQ(Call("GET", "/devices/0/settings?name=out.3.gain").Doc()["settings"]["out.3.gain"],
               "-3.0dB");
@@ -168,12 +169,18 @@ TEST_F(ServiceApi, ShowReadsAndSetsAsTheCommandLine) {
     EXPECT_EQ(show.status, 200);
     EXPECT_EQ(show.Header("content-type"), "text/plain; charset=utf-8");
     EXPECT_NE(show.body.find("\nout.3.gain=-2.0dB\n"), std::string::npos);
+    const Headers lines{{"Content-Type", "text/x-ostrel-settings"}};
     const HttpReply put =
-        Call("PUT", "/devices/0/show", "# a comment\nout.2.gain=-6dB\n\nout.2.mute=on\n");
+        Call("PUT", "/devices/0/show", "# a comment\nout.2.gain=-6dB\n\nout.2.mute=on\n", lines);
     ASSERT_EQ(put.status, 200) << put.body;
     EXPECT_EQ(put.Doc()["settings"]["out.2.gain"], "-6.0dB");
-    ExpectRefused("PUT", "/devices/0/show", "out.2.gain=-6dB\nno equals here\n", 422);
-    ExpectRefused("PUT", "/devices/0/show", "out.2.gain=very loud\n", 422);
+    // What GET gives, PUT takes back whole.
+    const HttpReply again = Call("PUT", "/devices/0/show", Call("GET", "/devices/0/show").body,
+                                 {{"Content-Type", "application/octet-stream"}});
+    EXPECT_EQ(again.status, 200) << again.body;
+    ExpectRefused("PUT", "/devices/0/show", "out.2.gain=-6dB\nno equals here\n", 422, {}, lines);
+    ExpectRefused("PUT", "/devices/0/show", "out.2.gain=very loud\n", 422, {},
+                  {{"Content-Type", "application/octet-stream"}});
 }
 
 TEST_F(ServiceApi, PresetsRecallAndStore) {
@@ -224,18 +231,20 @@ TEST_F(ServiceApi, PeqExportsAndImportsFilterText) {
     ASSERT_EQ(text.status, 200);
     EXPECT_NE(text.body.find("Filter  9:"), std::string::npos);
     const std::string filter = "Filter  1: ON  PK   Fc   100 Hz  Gain  -4.0 dB  Q  2.00\n";
-    const auto before = sim.Journal();
-    const HttpReply dry = Call("PUT", "/devices/0/peq/out.3?dry_run=1", filter);
+    const auto before = journal::Without(sim.Journal(), kLooks);
+    const Headers filters{{"Content-Type", "text/x-ostrel-filters"}};
+    const HttpReply dry = Call("PUT", "/devices/0/peq/out.3?dry_run=1", filter, filters);
     ASSERT_EQ(dry.status, 200) << dry.body;
     EXPECT_FALSE(dry.Doc()["sent"].get<bool>());
-    EXPECT_EQ(sim.Journal(), before);
-    const HttpReply sent = Call("PUT", "/devices/0/peq/out.3", filter);
+    EXPECT_EQ(journal::Without(sim.Journal(), kLooks), before);
+    const HttpReply sent =
+        Call("PUT", "/devices/0/peq/out.3", filter, {{"Content-Type", "application/octet-stream"}});
     ASSERT_EQ(sent.status, 200) << sent.body;
     EXPECT_TRUE(sent.Doc()["sent"].get<bool>());
     EXPECT_EQ(sent.Doc()["bands"].size(), 1u);
     EXPECT_NE(Call("GET", "/devices/0/peq/out.3").body.find("Gain  -4.0 dB"), std::string::npos);
-    ExpectRefused("PUT", "/devices/0/peq/out.3", "Filter  1: ON  XX  nonsense\n", 422);
-    ExpectRefused("PUT", "/devices/0/peq/out.9", filter, 404);
+    ExpectRefused("PUT", "/devices/0/peq/out.3", "Filter  1: ON  XX  nonsense\n", 422, {}, filters);
+    ExpectRefused("PUT", "/devices/0/peq/out.9", filter, 404, {}, filters);
     ExpectRefused("GET", "/devices/0/peq/..", {}, 404);
 }
 
@@ -275,6 +284,20 @@ TEST_F(ServiceApi, OpenApiDescribesEveryRoute) {
           "/devices/{dev}/curves/{channel}", "/devices/{dev}/peq/{channel}",
           "/devices/{dev}/events"})
         EXPECT_TRUE(doc["paths"].contains(path)) << path;
+    // The trust boundary's answers are on every operation, the Origin's and
+    // the body type's on those that change something.
+    for (const auto& [path, item] : doc["paths"].items())
+        for (const auto& [method, operation] : item.items()) {
+            if (method == "parameters") continue;
+            const Json& answers = operation["responses"];
+            for (const char* code : {"400", "421", "429", "500", "503"})
+                EXPECT_TRUE(answers.contains(code)) << method << " " << path << " " << code;
+            if (method != "get") {
+                EXPECT_TRUE(answers.contains("403")) << method << " " << path;
+                EXPECT_TRUE(answers.contains("415")) << method << " " << path;
+            }
+        }
+    EXPECT_TRUE(doc["paths"]["/devices/{dev}/events"]["get"]["responses"].contains("403"));
     // The device document holds what the schema requires.
     const Json device = Call("GET", "/devices/0").Doc();
     for (const Json& key : doc["components"]["schemas"]["Device"]["required"])

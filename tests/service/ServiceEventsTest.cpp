@@ -20,7 +20,7 @@ auto OfType(const std::string& type) {
 
 std::string Upgrade(const std::string& target, const std::string& more = {}) {
     return "GET " + target +
-           " HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
            "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
            more + "\r\n";
 }

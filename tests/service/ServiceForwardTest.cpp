@@ -22,14 +22,8 @@ using clitest::TempDir;
 using namespace servicetest;
 using namespace std::chrono_literals;
 
-// The requests a command sent: the part of the journal after `from`.
-journal::Journal Since(const journal::Journal& all, std::size_t from) {
-    return journal::Journal(all.begin() + std::ptrdiff_t(std::min(from, all.size())), all.end());
-}
-
-int CodeOf(const journal::Frame& f) {
-    return f.size() > kFrameCodeAt ? f[kFrameCodeAt] : -1;
-}
+using journal::CodeOf;
+using journal::Since;
 
 // A TCP connection from a chosen loopback address; -1 when it fails.
 int ConnectFrom(const char* from, std::uint16_t port) {
@@ -63,9 +57,11 @@ std::string ReadToEnd(int fd) {
     return got;
 }
 
-// What the daemon sends of its own beside a forwarded client's requests.
-constexpr int kDaemons[] = {mcs::NextChunk, mcs::Delay, mcs::ReadUnitStatus, mcs::ReadPresetFlags,
-                            mcs::ReadPresetName};
+// What the daemon sends of its own beside a forwarded client's requests:
+// the PATCH's edit, and its whole read-back after what the client changed.
+constexpr int kDaemons[] = {mcs::NextChunk,       mcs::Delay,          mcs::ReadUnitStatus,
+                            mcs::ReadPresetFlags, mcs::ReadPresetName, mcs::PresetListStart,
+                            mcs::ReadFirBlock};
 
 class ServiceForward : public testing::Test {
   protected:
@@ -193,19 +189,19 @@ TEST_F(ServiceForward, AClientThatSendsGarbageIsClosedAndTheProcessorStays) {
         std::string bytes;
     };
     const std::vector<Case> cases = {
-        {"text", "GET / HTTP/1.1\r\nHost: x\r\n\r\n"},
+        {"text", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"},
         // A start whose LEN makes it longer than any frame.
         {"too long", std::string("\x10\x02\x00\x01\xF6\x13", 6) + std::string(300, '\x55')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto before = sim.Journal();
+        const auto before = journal::Without(sim.Journal(), kLooks);
         const int fd = ConnectFrom("127.0.0.1", daemon.ForwardPort());
         ASSERT_GE(fd, 0);
         ::send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL);
         EXPECT_EQ(ReadToEnd(fd), "");  // closed, nothing answered
         ::close(fd);
-        EXPECT_EQ(sim.Journal(), before);
+        EXPECT_EQ(journal::Without(sim.Journal(), kLooks), before);
     }
     EXPECT_TRUE(daemon.Says("no request frames")) << daemon.Err();
     // The processor's link and the API are as they were.

@@ -33,7 +33,7 @@ TEST(ServiceSafety, EveryCallCarriesTheToken) {
     ASSERT_TRUE(daemon.Started()) << daemon.Err();
     const Headers right{{"Authorization", std::string("Bearer ") + kToken}};
     ASSERT_TRUE(AwaitOnline(daemon.Port(), "0", true, right));
-    const auto before = sim.Journal();
+    const auto before = journal::Without(sim.Journal(), kLooks);
     for (const Headers& wrong :
          {Headers{}, Headers{{"Authorization", "Bearer Zq3_x9-kLm0PqRsTuV13"}},
           Headers{{"Authorization", std::string("Bearer ") + kToken + "x"}},
@@ -44,7 +44,7 @@ TEST(ServiceSafety, EveryCallCarriesTheToken) {
         EXPECT_EQ(r.Doc()["error"], "unauthorized");
         EXPECT_EQ(Get(daemon.Port(), "/api/v1/auth", wrong).status, 401);
     }
-    EXPECT_EQ(sim.Journal(), before);
+    EXPECT_EQ(journal::Without(sim.Journal(), kLooks), before);
     EXPECT_EQ(Get(daemon.Port(), "/api/v1/auth", right).Doc(), Json::parse(R"({"auth": true})"));
     EXPECT_EQ(Get(daemon.Port(), "/api/v1/devices", right).status, 200);
 
@@ -53,7 +53,7 @@ TEST(ServiceSafety, EveryCallCarriesTheToken) {
     EXPECT_FALSE(refused.Open());
     const HttpReply upgrade =
         Raw(daemon.Port(),
-            "GET /api/v1/devices/0/events HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\n"
+            "GET /api/v1/devices/0/events HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\n"
             "Upgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
             "Sec-WebSocket-Protocol: ostrel.v1, bearer.wrongwrongwrong1\r\n\r\n");
@@ -81,7 +81,7 @@ TEST(ServiceSafety, APanelLockInForceRefusesWithNothingSent) {
     ASSERT_TRUE(daemon.Started()) << daemon.Err();
     ASSERT_TRUE(AwaitOnline(daemon.Port(), "0", true));
     EXPECT_TRUE(Get(daemon.Port(), "/api/v1/devices/0").Doc()["lock"]["panel"].get<bool>());
-    const auto before = sim.Journal();
+    const auto before = journal::Without(sim.Journal(), kLooks);
     const HttpReply recall = Http(daemon.Port(), "POST", "/api/v1/devices/0/presets/2/recall");
     EXPECT_EQ(recall.status, 409) << recall.body;
     const HttpReply gain =
@@ -94,7 +94,7 @@ TEST(ServiceSafety, APanelLockInForceRefusesWithNothingSent) {
     EXPECT_EQ(mixed.status, 409) << mixed.body;
     EXPECT_NE(mixed.Doc()["detail"].get<std::string>().find("out.1.gain"), std::string::npos)
         << mixed.body;
-    EXPECT_EQ(sim.Journal(), before);
+    EXPECT_EQ(journal::Without(sim.Journal(), kLooks), before);
     EXPECT_EQ(daemon.Err().find("Uv3w"), std::string::npos);
     // What the lock leaves free goes.
     EXPECT_EQ(Http(daemon.Port(), "PATCH", "/api/v1/devices/0/settings", R"({"in.A.gain": "-3dB"})")
@@ -113,6 +113,9 @@ TEST(ServiceSafety, RefusesToStartUnsafely) {
         {{"--net", "127.0.0.1", "--token-file", dir.Path("absent")}, "cannot read"},
         {{"--net", "127.0.0.1", "--frobnicate"}, "unknown option"},
         {{"--id", "3"}, "--id belongs to a link"},
+        {{"--net", "127.0.0.1", "--look-every", "2000"}, "--look-every takes milliseconds 0..1000"},
+        {{"--net", "127.0.0.1", "--connections-per-peer", "0"},
+         "--connections-per-peer takes 1..512, not '0'"},
         {{"--config", dir.Path("absent.conf")}, "cannot read"},
     };
     for (const Case& c : cases) {
@@ -176,8 +179,9 @@ TEST(ServiceSafety, ASlowClientIsClosedWhileOthersAreServed) {
     ASSERT_TRUE(daemon.Started()) << daemon.Err();
     std::thread slow([&] {
         // Half a header, and nothing more: closed without an answer.
-        const HttpReply r = Raw(daemon.Port(), "GET /api/v1/devices HTTP/1.1\r\nHost: x\r\n",
-                                std::chrono::seconds(60));
+        const HttpReply r =
+            Raw(daemon.Port(), "GET /api/v1/devices HTTP/1.1\r\nHost: 127.0.0.1\r\n",
+                std::chrono::seconds(60));
         EXPECT_EQ(r.status, 0);
     });
     for (int k = 0; k < 5; ++k) EXPECT_EQ(Get(daemon.Port(), "/api/v1/devices").status, 200);
@@ -210,7 +214,7 @@ TEST(ServiceSafety, WebFilesWithTheirHeadersAndNeverOutside) {
     for (const char* climb : {"/../secret.txt", "/a/../../secret.txt", "/%2e%2e/secret.txt",
                               "/..%2fsecret.txt", "/.hidden", "//etc/passwd"}) {
         const HttpReply r = Raw(daemon.Port(), std::string("GET ") + climb +
-                                                   " HTTP/1.1\r\nHost: x\r\n"
+                                                   " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                                    "Connection: close\r\n\r\n");
         EXPECT_EQ(r.status, 400) << climb;
         EXPECT_EQ(r.body.find("secret"), std::string::npos) << climb;

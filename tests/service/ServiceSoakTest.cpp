@@ -26,6 +26,13 @@ constexpr int kWatchers = 50;
 constexpr int kEditors = 50;
 constexpr int kPatchesEach = 6;
 
+// Client k of a kind comes from an address of ten: a room's clients come
+// from devices of their own, and the service holds each address to its share
+// of connections.
+std::string AddressOf(int kind, int k) {
+    return "127.0." + std::to_string(kind) + "." + std::to_string(k % 10 + 1);
+}
+
 // Editor k's own setting: a band of its own, never linked to another's.
 std::string SettingOf(int k) {
     return "out." + std::to_string(k % 8 + 1) + ".peq." + std::to_string(k / 8 + 1) + ".gain";
@@ -40,9 +47,9 @@ TEST(ServiceSoak, AHundredClientsEveryPatchAnsweredTheLastAnswersHeld) {
 
     std::vector<std::unique_ptr<WsClient>> watchers;
     for (int k = 0; k < kWatchers; ++k) {
-        watchers.push_back(std::make_unique<WsClient>(daemon.Port(), "/api/v1/devices/0/events",
-                                                      std::vector<std::string>{"ostrel.v1"},
-                                                      std::string(R"({"levels": 20})")));
+        watchers.push_back(std::make_unique<WsClient>(
+            daemon.Port(), "/api/v1/devices/0/events", std::vector<std::string>{"ostrel.v1"},
+            std::string(R"({"levels": 20})"), AddressOf(1, k)));
         ASSERT_TRUE(watchers.back()->Open()) << k;
     }
 
@@ -53,8 +60,9 @@ TEST(ServiceSoak, AHundredClientsEveryPatchAnsweredTheLastAnswersHeld) {
         editors.emplace_back([&, k] {
             for (int n = 0; n < kPatchesEach; ++n) {
                 const std::string value = std::to_string((k + n) % 7 - 3) + "dB";
-                answers[std::size_t(k)].push_back(
-                    Http(daemon.Port(), "PATCH", target, Json{{SettingOf(k), value}}.dump()));
+                answers[std::size_t(k)].push_back(HttpFrom(AddressOf(2, k), daemon.Port(), "PATCH",
+                                                           target,
+                                                           Json{{SettingOf(k), value}}.dump()));
             }
         });
     for (std::thread& t : editors) t.join();

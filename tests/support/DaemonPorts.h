@@ -17,16 +17,18 @@ struct DaemonPorts {
     std::uint16_t forward = 0;  // 0: no forwarding line
 };
 
-// From "ostreld: listening on 127.0.0.1:PORT" and, before it, "ostreld:
+// From "ostreld: listening on 127.0.0.1:PORT" (or "[::1]:PORT") and, before it, "ostreld:
 // forwarding NAME on 127.0.0.1:PORT"; nullopt until the listening line is
 // there whole.
 inline std::optional<DaemonPorts> PortsFromLog(const std::string& err) {
     const std::string mark = "listening on ";
     const auto at = err.find(mark);
     if (at == std::string::npos) return std::nullopt;
-    const auto colon = err.find(':', at + mark.size());
+    // The port follows the address's last colon ("[::1]:PORT" has others).
     const auto end = err.find('\n', at);
-    if (colon == std::string::npos || end == std::string::npos || colon > end) return std::nullopt;
+    if (end == std::string::npos) return std::nullopt;
+    const auto colon = err.rfind(':', end);
+    if (colon == std::string::npos || colon < at + mark.size()) return std::nullopt;
     DaemonPorts ports;
     ports.listen = static_cast<std::uint16_t>(std::atoi(err.c_str() + colon + 1));
     const std::string forward = "forwarding ";

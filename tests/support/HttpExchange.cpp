@@ -28,11 +28,15 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
-Answer Exchange(unsigned short port, const Request& request) {
+Answer Exchange(unsigned short port, const Request& request, const std::string& from) {
     Answer answer;
     try {
         asio::io_context io;
         beast::tcp_stream stream(io);
+        if (!from.empty()) {
+            stream.socket().open(tcp::v4());
+            stream.socket().bind(tcp::endpoint(asio::ip::make_address(from), 0));
+        }
         stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
         const int fd = stream.socket().native_handle();
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &kSilenceLimit, sizeof kSilenceLimit);

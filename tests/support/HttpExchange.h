@@ -25,6 +25,8 @@ struct Answer {
     std::map<std::string, std::string> headers;  // names in lower case
 };
 
-Answer Exchange(unsigned short port, const Request& request);
+// `from`: the loopback address the connection comes from (127.0.0.2, ...:
+// another peer to the server); empty: the system's choice.
+Answer Exchange(unsigned short port, const Request& request, const std::string& from = {});
 
 }  // namespace testhttp

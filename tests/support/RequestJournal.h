@@ -44,6 +44,27 @@ inline std::vector<int> AfterIdleKeepAlives(std::vector<int> codes) {
     return codes;
 }
 
+// A frame's request code; -1 for a frame too short to have one.
+inline int CodeOf(const Frame& frame) {
+    return frame.size() > kFrameCodeAt ? frame[kFrameCodeAt] : -1;
+}
+
+// The frames of a journal from `from` on: what a step sent after the mark.
+inline Journal Since(const Journal& frames, std::size_t from) {
+    return Journal(frames.begin() + std::ptrdiff_t(std::min(from, frames.size())), frames.end());
+}
+
+// The journal without the requests of the codes `left` (what another
+// program sends with time rather than with the steps: a daemon's looks at
+// the processor while its link is idle).
+inline Journal Without(const Journal& frames, std::span<const int> left) {
+    Journal kept;
+    for (const Frame& f : frames) {
+        if (std::find(left.begin(), left.end(), CodeOf(f)) == left.end()) kept.push_back(f);
+    }
+    return kept;
+}
+
 // Lowercase hex, two digits a byte, no separators.
 std::string ToHex(std::span<const std::uint8_t> bytes);
 // Hex digits of either case, an even count and nothing else; nullopt otherwise.

@@ -134,8 +134,11 @@ class WebDaemon : public testing::Test {
     }
 
     Sim sim{Medium::Net, JourneyWithMarkup};
-    webtest::ServiceProcess daemon{
-        {sim.Link(), "--name", "hall", "--web", ostrel::testpaths::SourceDir() + "/web"}};
+    // The page's requests are held to the window's byte for byte, and the
+    // journal waits for the link to go quiet: the daemon's looks at the
+    // processor (LConnection::KeepCurrent) are off.
+    webtest::ServiceProcess daemon{{sim.Link(), "--name", "hall", "--web",
+                                    ostrel::testpaths::SourceDir() + "/web", "--look-every", "0"}};
     Browser browser;
 };
 

@@ -1,4 +1,4 @@
-#include "LCliLoop.h"
+#include "LEventLoop.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -8,7 +8,7 @@
 #include <csignal>
 #include <vector>
 
-namespace ostrel::cli {
+namespace ostrel::device {
 
 namespace {
 
@@ -32,18 +32,18 @@ void Drain(int fd) {
 
 }  // namespace
 
-LCliLoop::LCliLoop() : owner_(std::this_thread::get_id()) {
+LEventLoop::LEventLoop() : owner_(std::this_thread::get_id()) {
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     signalWakeFd = wakeFd_;
 }
 
-LCliLoop::~LCliLoop() {
+LEventLoop::~LEventLoop() {
     int expected = wakeFd_;
     signalWakeFd.compare_exchange_strong(expected, -1);
     if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
-void LCliLoop::InstallSignalHandlers() {
+void LEventLoop::InstallSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
@@ -53,11 +53,11 @@ void LCliLoop::InstallSignalHandlers() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-int LCliLoop::Signal() {
+int LEventLoop::Signal() {
     return signalled;
 }
 
-void LCliLoop::Post(std::function<void()> fn) {
+void LEventLoop::Post(std::function<void()> fn) {
     {
         std::lock_guard lock(mutex_);
         posted_.push_back(std::move(fn));
@@ -66,17 +66,17 @@ void LCliLoop::Post(std::function<void()> fn) {
     [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
 }
 
-bool LCliLoop::IsTargetThread() const {
+bool LEventLoop::IsTargetThread() const {
     return std::this_thread::get_id() == owner_;
 }
 
-LCliLoop::TimerId LCliLoop::AddTimer(std::function<void()> tick) {
+LEventLoop::TimerId LEventLoop::AddTimer(std::function<void()> tick) {
     const TimerId id = nextTimer_++;
     timers_[id].tick = std::move(tick);
     return id;
 }
 
-void LCliLoop::StartTimer(TimerId id, std::chrono::milliseconds interval, bool repeat) {
+void LEventLoop::StartTimer(TimerId id, std::chrono::milliseconds interval, bool repeat) {
     Timer& t = timers_[id];
     t.interval = interval;
     t.repeat = repeat;
@@ -85,20 +85,20 @@ void LCliLoop::StartTimer(TimerId id, std::chrono::milliseconds interval, bool r
     t.order = ++startCount_;
 }
 
-void LCliLoop::StopTimer(TimerId id) {
+void LEventLoop::StopTimer(TimerId id) {
     auto it = timers_.find(id);
     if (it != timers_.end()) it->second.active = false;
 }
 
-void LCliLoop::Watch(int fd, std::function<void()> onReadable) {
+void LEventLoop::Watch(int fd, std::function<void()> onReadable) {
     watches_[fd] = std::move(onReadable);
 }
 
-void LCliLoop::Unwatch(int fd) {
+void LEventLoop::Unwatch(int fd) {
     watches_.erase(fd);
 }
 
-void LCliLoop::RunPosted() {
+void LEventLoop::RunPosted() {
     std::deque<std::function<void()>> batch;
     {
         std::lock_guard lock(mutex_);
@@ -107,7 +107,7 @@ void LCliLoop::RunPosted() {
     for (auto& fn : batch) fn();
 }
 
-void LCliLoop::RunDueTimers() {
+void LEventLoop::RunDueTimers() {
     // Each pass fires the earliest due timer; a tick may start or stop others.
     for (;;) {
         const auto now = Clock::now();
@@ -134,7 +134,7 @@ void LCliLoop::RunDueTimers() {
     }
 }
 
-int LCliLoop::NextTimeoutMs(Clock::time_point deadline) const {
+int LEventLoop::NextTimeoutMs(Clock::time_point deadline) const {
     Clock::time_point next = deadline;
     for (const auto& [id, t] : timers_)
         if (t.active && t.due < next) next = t.due;
@@ -144,8 +144,8 @@ int LCliLoop::NextTimeoutMs(Clock::time_point deadline) const {
     return static_cast<int>(std::min<long long>(ms, 1000));
 }
 
-bool LCliLoop::RunUntil(const std::function<bool()>& pred, Clock::time_point deadline,
-                        bool heedInterrupt) {
+bool LEventLoop::RunUntil(const std::function<bool()>& pred, Clock::time_point deadline,
+                          bool heedInterrupt) {
     for (;;) {
         RunPosted();
         RunDueTimers();
@@ -167,4 +167,4 @@ bool LCliLoop::RunUntil(const std::function<bool()>& pred, Clock::time_point dea
     }
 }
 
-}  // namespace ostrel::cli
+}  // namespace ostrel::device

@@ -1,15 +1,15 @@
-#include "LCliDevice.h"
+#include "LConnection.h"
 
 #include <algorithm>
 
-#include "LCliMedia.h"
 #include "LCmd.h"
+#include "LDeviceMedia.h"
 #include "LLanguage.h"
 #include "LNameCodec.h"
 #include "LPassword.h"
 #include "LSerialCommPort.h"
 
-namespace ostrel::cli {
+namespace ostrel::device {
 
 namespace {
 
@@ -24,7 +24,7 @@ constexpr auto kStallFloor = std::chrono::seconds(120);
 // the command line was given.
 class ConnectAttempt : public LConnectWindow {
   public:
-    explicit ConnectAttempt(LCliDevice& d) : d_(d) {}
+    explicit ConnectAttempt(LConnection& d) : d_(d) {}
     void ContinueScan(std::uint8_t mode) override {
         if (mode == 1) {
             d_.found = true;
@@ -48,15 +48,15 @@ class ConnectAttempt : public LConnectWindow {
     void StartScan() override {}
     void ShowModal() override {}
     bool ending = false;  // the command ends the connection itself
-    LCliDevice& Device() { return d_; }
+    LConnection& Device() { return d_; }
 
   private:
-    LCliDevice& d_;
+    LConnection& d_;
 };
 
 class ProgressStandIn : public LProgressWindow {
   public:
-    explicit ProgressStandIn(LCliDevice& d) : d_(d) {}
+    explicit ProgressStandIn(LConnection& d) : d_(d) {}
     void SetText(std::string_view key) override {
         key_ = std::string(key);
         Tell();
@@ -77,10 +77,8 @@ class ProgressStandIn : public LProgressWindow {
     void Close() override {}
 
   private:
-    void Tell() {
-        if (d_.progress) d_.progress(position_, maximum_, key_);
-    }
-    LCliDevice& d_;
+    void Tell() { d_.Host().OnProgress(position_, maximum_, key_); }
+    LConnection& d_;
     std::string key_;
     int position_ = 0, maximum_ = 100;
 };
@@ -89,7 +87,7 @@ class ProgressStandIn : public LProgressWindow {
 // answer awaited as the dialog awaits it.
 class LockStandIn : public LLockDialogs {
   public:
-    LockStandIn(LCliDevice& d, LCliLoop& loop) : d_(d), loop_(loop) {
+    LockStandIn(LConnection& d, LEventLoop& loop) : d_(d), loop_(loop) {
         timeout_ = loop_.AddTimer([this] {
             if (!waiting_) return;
             waiting_ = false;
@@ -103,10 +101,10 @@ class LockStandIn : public LLockDialogs {
     }
     void ShowUnlock() override {
         std::string why = "the processor is locked";
-        std::optional<std::string> text = d_.password ? d_.password(why) : std::nullopt;
+        std::optional<std::string> text = d_.Host().AskPassword(why);
         // A prompt ended by a signal: the command ends as interrupted, with
         // one end command.
-        if (LCliLoop::Interrupted()) {
+        if (LEventLoop::Interrupted()) {
             if (text) WipeSecret(*text);
             return;
         }
@@ -153,29 +151,52 @@ class LockStandIn : public LLockDialogs {
         // As the dialog's Cancel: the end command, then the link closes.
         d_.Sequences().CancelUnlock();
     }
-    LCliDevice& d_;
-    LCliLoop& loop_;
-    LCliLoop::TimerId timeout_ = 0, resume_ = 0;
+    LConnection& d_;
+    LEventLoop& loop_;
+    LEventLoop::TimerId timeout_ = 0, resume_ = 0;
     bool waiting_ = false;
+};
+
+// The window's shell as a connection has it: only the level replies matter.
+class FaceStandIn : public LMainFace {
+  public:
+    explicit FaceStandIn(LConnection& d) : d_(d) {}
+    void UpdateAllFromModel() override {}
+    void ResetMeters() override {}
+    void ShowLevels(std::span<const std::uint8_t> payload) override { d_.Host().OnLevels(payload); }
+    void SetMenusLocked(bool) override {}
+    void StartLevelPoll() override {}
+    void StopLevelPoll() override {}
+    void ResetDspLoadAlarm() override {}
+    void SetLinkButton(bool, bool, bool) override {}
+    void SetConnectCaption(bool) override {}
+    void SetLinkName(const std::string&) override {}
+    void SetAddressControlsEnabled(bool) override {}
+    void SetPresetLabels(const std::string&, const std::string&) override {}
+    void SetWindowEnabled(bool) override {}
+    void RescanUsbDevices() override {}
+
+  private:
+    LConnection& d_;
 };
 
 // The recall list: F00, then U01..U30, as the device names them.
 class NameList : public LPresetNameList {
   public:
-    explicit NameList(LCliDevice& d) : d_(d) {}
+    explicit NameList(LConnection& d) : d_(d) {}
     void SetPresetName(int row, const std::string& text) override {
         if (row >= 0 && row < static_cast<int>(d_.presetNames.size()))
             d_.presetNames[std::size_t(row)] = text;
     }
 
   private:
-    LCliDevice& d_;
+    LConnection& d_;
 };
 
-// What the command line gives its link: the medium the command names.
-class CliLinkMedia : public LLinkMedia {
+// What a program gives its link: the medium it names.
+class TargetMedia : public LLinkMedia {
   public:
-    CliLinkMedia(const LinkTarget& target, LCliDevice::Parts& parts)
+    TargetMedia(const LinkTarget& target, LConnection::Parts& parts)
         : target_(target), parts_(parts) {}
     LCommPort* SerialPort() override;
     LLinkWriter* UsbWriter() override;
@@ -191,79 +212,95 @@ class CliLinkMedia : public LLinkMedia {
   private:
     void Attach(LinkKind kind, LLink* link);
     const LinkTarget& target_;
-    LCliDevice::Parts& parts_;
+    LConnection::Parts& parts_;
 };
 
 }  // namespace
 
-struct LCliDevice::Parts {
-    Parts(LCliDevice& d, LCliLoop& loop, const LinkTarget& target)
-        : connect(d), progress(d), lock(d, loop), names(d), net(loop), media(target, *this) {}
+struct LConnection::Parts {
+    Parts(LConnection& d, LEventLoop& loop, const LinkTarget& target)
+        : connect(d),
+          progress(d),
+          lock(d, loop),
+          face(d),
+          names(d),
+          net(loop),
+          media(target, *this) {}
     ConnectAttempt connect;
     ProgressStandIn progress;
     LockStandIn lock;
+    FaceStandIn face;
     NameList names;
     NetMedium net;
     std::unique_ptr<LSerialCommPort> serial;
     std::unique_ptr<UsbMedium> usb;
-    CliLinkMedia media;
+    TargetMedia media;
 };
 
 namespace {
 
-LCommPort* CliLinkMedia::SerialPort() {
+LCommPort* TargetMedia::SerialPort() {
     return parts_.serial.get();
 }
 
-LLinkWriter* CliLinkMedia::UsbWriter() {
+LLinkWriter* TargetMedia::UsbWriter() {
     return parts_.usb ? &parts_.usb->Writer() : nullptr;
 }
 
-LLinkWriter* CliLinkMedia::NetWriter() {
+LLinkWriter* TargetMedia::NetWriter() {
     return target_.kind == LinkKind::Net ? &parts_.net : nullptr;
 }
 
-void CliLinkMedia::LogLinkNote(const std::string& text) {
-    parts_.connect.Device().warnings.push_back(text);
+void TargetMedia::LogLinkNote(const std::string& text) {
+    parts_.connect.Device().Host().OnWarning(text);
 }
 
-void CliLinkMedia::CloseNetConnection() {
+void TargetMedia::CloseNetConnection() {
     parts_.net.Close();
 }
 
-void CliLinkMedia::Attach(LinkKind kind, LLink* link) {
+void TargetMedia::Attach(LinkKind kind, LLink* link) {
     if (kind == LinkKind::Net) parts_.net.Attach(link);
     if (kind == LinkKind::Usb && parts_.usb) parts_.usb->Attach(link);
 }
 
-std::string CliLinkMedia::LinkName(LinkKind kind) const {
+std::string TargetMedia::LinkName(LinkKind kind) const {
     if (kind == LinkKind::Serial) return target_.device;
     return parts_.net.peer.empty() ? target_.host : parts_.net.peer;
 }
 
 }  // namespace
 
-LCliDevice::LCliDevice(LCliLoop& loop, platform::HidBackend* hidBackend, LFileDialogs& files)
+LConnection::LConnection(LEventLoop& loop, platform::HidBackend* hidBackend, LFileDialogs& files,
+                         LConnectionHost& host)
     : loop_(loop),
       hidBackend_(hidBackend),
       files_(files),
+      host_(host),
       parts_(std::make_unique<Parts>(*this, loop, target_)),
       links_(loop, parts_->media) {
     links_.sequences = &sequences_;
+    links_.answerTaker = [this](const LLinkAnswer& answer) { return TakeAnswer(answer); };
     for (int i = 0; i < kSeqTimerCount; ++i) {
         const auto timer = static_cast<SeqTimer>(i);
         timers_[std::size_t(i)] = loop_.AddTimer([this, timer] { sequences_.OnTimer(timer); });
     }
     sequences_.events = this;
     presetNames[0] = "Default Preset";  // F00 never changes
+    editor_.AddListener(*this);
+    lookTimer_ = loop_.AddTimer([this] { Look(); });
+    readTimer_ = loop_.AddTimer([this] { ReadIfWanted(); });
 }
 
-LCliDevice::~LCliDevice() {
+LConnection::~LConnection() {
     CloseLink();
+    links_.answerTaker = nullptr;
+    // The loop may outlive the connection: none of its timers fires for it.
+    for (const LEventLoop::TimerId timer : timers_) loop_.StopTimer(timer);
 }
 
-std::optional<std::string> LCliDevice::PrepareMedium(const LinkTarget& target,
-                                                     std::chrono::milliseconds timeout) {
+std::optional<std::string> LConnection::PrepareMedium(const LinkTarget& target,
+                                                      std::chrono::milliseconds timeout) {
     target_ = target;
     switch (target.kind) {
         case LinkKind::Net:
@@ -281,18 +318,20 @@ std::optional<std::string> LCliDevice::PrepareMedium(const LinkTarget& target,
     return std::string("no link");
 }
 
-void LCliDevice::ResetForConnect() {
+void LConnection::ResetForConnect() {
     parts_->connect.ending = false;
     failed.reset();
     failure.clear();
     found = namesRead = storeComplete = presetFileSent = false;
     uploadComplete = uploadWritten = downloadComplete = offline = false;
     readsComplete = 0;
-    warnings.clear();
+    owed_ = false;
+    readWanted_ = false;
+    readSource_ = "device";
 }
 
-bool LCliDevice::Await(const std::function<bool()>& done) {
-    using Clock = LCliLoop::Clock;
+bool LConnection::Await(const std::function<bool()>& done) {
+    using Clock = LEventLoop::Clock;
     std::uint64_t seen = stepsSent;
     auto limit = [this] {
         const auto linkBound =
@@ -301,10 +340,10 @@ bool LCliDevice::Await(const std::function<bool()>& done) {
     };
     auto deadline = limit();
     for (;;) {
-        const auto abandoned = [this] { return abandon && abandon(); };
+        const auto abandoned = [this] { return host_.Abandoned(); };
         loop_.RunUntil([&] { return done() || !Running() || stepsSent != seen || abandoned(); },
                        deadline);
-        if (!Running() || LCliLoop::Interrupted() || abandoned()) return false;
+        if (!Running() || LEventLoop::Interrupted() || abandoned()) return false;
         if (done()) return true;
         if (stepsSent != seen) {
             seen = stepsSent;
@@ -316,29 +355,21 @@ bool LCliDevice::Await(const std::function<bool()>& done) {
     }
 }
 
-bool LCliDevice::SendEdit(const std::function<void(LUnitControl&)>& edit) {
-    edit(model_);
-    const int reads = readsComplete;
-    sequences_.StartParameterRead();
-    return Await([this, reads] { return readsComplete > reads; });
-}
-
-void LCliDevice::StartConnect() {
-    sequences_.Connect(target_.kind);
-}
-
-void LCliDevice::OnOffline() {
+void LConnection::OnOffline() {
     offline = true;
+    owed_ = false;
+    DropOwnRequests();
     LinkLost();
 }
 
-void LCliDevice::Fail(FailureKind kind, std::string why) {
+void LConnection::Fail(FailureKind kind, std::string why) {
     if (failed) return;
     failed = kind;
     failure = std::move(why);
+    host_.OnFailure(kind, failure);
 }
 
-void LCliDevice::NoAnswer() {
+void LConnection::NoAnswer() {
     // A closed or flooded link is no silence: say what ended it.
     const LinkFailure cause = links_.Failure();
     if (cause == LinkFailure::PeerClosed || cause == LinkFailure::Flooded ||
@@ -350,14 +381,14 @@ void LCliDevice::NoAnswer() {
                                        std::to_string(GetDeviceId()) + " on " + links_.LinkName());
 }
 
-void LCliDevice::LinkLost() {
-    // Not after an end the command asked for, nor after a download, whose
+void LConnection::LinkLost() {
+    // Not after an end the program asked for, nor after a download, whose
     // processor restarts.
     if (parts_->connect.ending || downloadComplete) return;
     Fail(FailureKind::LinkLost, LinkLostReason());
 }
 
-std::string LCliDevice::LinkLostReason() const {
+std::string LConnection::LinkLostReason() const {
     switch (links_.Failure()) {
         case LinkFailure::NoReply:
             return "the processor stopped answering";
@@ -378,71 +409,86 @@ std::string LCliDevice::LinkLostReason() const {
 
 // ---- the end ----
 
-void LCliDevice::EndLink(WaitingFrames waiting) {
+void LConnection::EndLink(WaitingFrames waiting) {
     parts_->connect.ending = true;
+    loop_.StopTimer(lookTimer_);
+    loop_.StopTimer(readTimer_);
+    readWanted_ = false;
     // An interrupted command steps no further: the acknowledgement in
     // flight would otherwise be answered with the next block.
     if (waiting == WaitingFrames::Drop)
-        for (const LCliLoop::TimerId timer : timers_) loop_.StopTimer(timer);
+        for (const LEventLoop::TimerId timer : timers_) loop_.StopTimer(timer);
     // The loop runs on after an interruption: the reply in flight reaches the
     // link through it, and only then does the end command go out.
     links_.EndLink(waiting,
-                   [this](const std::function<bool()>& done, LCliLoop::Clock::time_point until) {
+                   [this](const std::function<bool()>& done, LEventLoop::Clock::time_point until) {
                        loop_.RunUntil(done, until, false);
                    });
+    DropOwnRequests();
+    owed_ = false;
 }
 
-void LCliDevice::CloseLink() {
+void LConnection::CloseLink() {
     parts_->connect.ending = true;
+    loop_.StopTimer(lookTimer_);
+    loop_.StopTimer(readTimer_);
+    readWanted_ = false;
     links_.ReleaseAll();
     parts_->net.Close();
+    DropOwnRequests();
+    owed_ = false;
 }
 
 // ---- LMainServices ----
 
-void LCliDevice::SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode) {
+void LConnection::SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode) {
     if (links_.ActiveLink() == nullptr) return;
     if (packet.code != mcs::KeepAlive && packet.code != mcs::ReadLevels) ++stepsSent;
+    owed_ = true;
     links_.SendCmd(packet, urgent, frameMode);
 }
 
-LPresetNameList* LCliDevice::RecallPresetList() {
+LPresetNameList* LConnection::RecallPresetList() {
     return &parts_->names;
 }
 
-void LCliDevice::StartTimer(SeqTimer timer) {
+void LConnection::StartTimer(SeqTimer timer) {
     const SeqTimerSpec spec = SeqTimerSpecOf(timer);
     loop_.StartTimer(timers_[static_cast<std::size_t>(timer)], std::chrono::milliseconds(spec.ms),
                      spec.repeat);
 }
 
-void LCliDevice::StopTimer(SeqTimer timer) {
+void LConnection::StopTimer(SeqTimer timer) {
     loop_.StopTimer(timers_[static_cast<std::size_t>(timer)]);
 }
 
-LConnectWindow* LCliDevice::ConnectWindow() {
+LConnectWindow* LConnection::ConnectWindow() {
     return &parts_->connect;
 }
 
-LProgressWindow* LCliDevice::Progress() {
+LProgressWindow* LConnection::Progress() {
     return &parts_->progress;
 }
 
-LLockDialogs* LCliDevice::LockDialogs() {
+LLockDialogs* LConnection::LockDialogs() {
     return &parts_->lock;
 }
 
-LFileDialogs& LCliDevice::FileDialogs() {
+LMainFace* LConnection::Face() {
+    return &parts_->face;
+}
+
+LFileDialogs& LConnection::FileDialogs() {
     return files_;
 }
 
-void LCliDevice::ShowInfo(std::string_view sidKey, std::string_view detail) {
-    warnings.push_back(EnglishText(sidKey) + (detail.empty() ? "" : ": " + std::string(detail)));
+void LConnection::ShowInfo(std::string_view sidKey, std::string_view detail) {
+    host_.OnWarning(EnglishText(sidKey) + (detail.empty() ? "" : ": " + std::string(detail)));
 }
 
-void LCliDevice::ReportFailure(const SequenceFailure& f) {
+void LConnection::ReportFailure(const SequenceFailure& f) {
     const std::string text = EnglishText(f.sidKey);
     Fail(f.kind, text.empty() ? f.detail : f.detail.empty() ? text : text + ": " + f.detail);
 }
 
-}  // namespace ostrel::cli
+}  // namespace ostrel::device

@@ -15,13 +15,13 @@
 
 #include "HidBackend.h"
 #include "HidController.h"
-#include "LCliLoop.h"
+#include "LEventLoop.h"
 #include "LHidMedium.h"
 #include "LLink.h"
 #include "LLinkOwner.h"
 #include "LNetStream.h"
 
-namespace ostrel::cli {
+namespace ostrel::device {
 
 // The TCP connection to the device. The link's worker writes each frame
 // through it; the event thread reads the stream by the network link's rules
@@ -29,7 +29,7 @@ namespace ostrel::cli {
 // the link when the device closes the connection.
 class NetMedium : public LLinkWriter {
   public:
-    explicit NetMedium(LCliLoop& loop) : loop_(loop) {}
+    explicit NetMedium(LEventLoop& loop) : loop_(loop) {}
     ~NetMedium() override;
     NetMedium(const NetMedium&) = delete;
     NetMedium& operator=(const NetMedium&) = delete;
@@ -48,7 +48,7 @@ class NetMedium : public LLinkWriter {
     void OnReadable();
     void WriteAll(const std::uint8_t* bytes, std::size_t count);
 
-    LCliLoop& loop_;
+    LEventLoop& loop_;
     int fd_ = -1;
     LLink* link_ = nullptr;  // event thread
     std::mutex writeMutex_;  // the worker's writes and the event thread's resends
@@ -66,7 +66,7 @@ std::optional<std::string> CheckSerialDevice(const std::string& path);
 // is told.
 class UsbMedium {
   public:
-    UsbMedium(LCliLoop& loop, platform::HidBackend& backend);
+    UsbMedium(LEventLoop& loop, platform::HidBackend& backend);
     ~UsbMedium();
     UsbMedium(const UsbMedium&) = delete;
     UsbMedium& operator=(const UsbMedium&) = delete;
@@ -78,12 +78,12 @@ class UsbMedium {
     std::function<void()> onGone;  // the device in use was pulled out
 
   private:
-    LCliLoop& loop_;
+    LEventLoop& loop_;
     std::unique_ptr<platform::HidController> controller_;
     LHidMedium hid_;
     std::string wanted_;
     LLink* link_ = nullptr;
-    LCliLoop::TimerId poll_ = 0;
+    LEventLoop::TimerId poll_ = 0;
 };
 
-}  // namespace ostrel::cli
+}  // namespace ostrel::device

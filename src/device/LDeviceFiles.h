@@ -13,7 +13,7 @@
 
 #include "LFileUi.h"
 
-namespace ostrel::cli {
+namespace ostrel::device {
 
 class CommandFiles : public LFileDialogs {
   public:
@@ -53,4 +53,4 @@ class CommandFiles : public LFileDialogs {
 // bytes wiped; nothing, and why, when it cannot be read or holds no password.
 std::optional<std::string> ReadPasswordFile(const std::string& path, std::string& why);
 
-}  // namespace ostrel::cli
+}  // namespace ostrel::device

@@ -1,4 +1,4 @@
-#include "LCliMedia.h"
+#include "LDeviceMedia.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 #include "LNetDiscovery.h"
 #include "SerialPort.h"
 
-namespace ostrel::cli {
+namespace ostrel::device {
 
 namespace {
 
@@ -146,7 +146,7 @@ std::optional<std::string> CheckSerialDevice(const std::string& path) {
 
 // ---- USB ----
 
-UsbMedium::UsbMedium(LCliLoop& loop, platform::HidBackend& backend)
+UsbMedium::UsbMedium(LEventLoop& loop, platform::HidBackend& backend)
     : loop_(loop), controller_(std::make_unique<platform::HidController>(backend, loop)) {
     controller_->OnEnumerate = [this](const platform::HidDevicePtr& d, int index) {
         hid_.Offer(*controller_, d, index, wanted_);
@@ -185,4 +185,4 @@ std::optional<std::string> UsbMedium::Find(const std::string& path) {
     return std::nullopt;
 }
 
-}  // namespace ostrel::cli
+}  // namespace ostrel::device

@@ -16,18 +16,18 @@
 
 #include "MessageTarget.h"
 
-namespace ostrel::cli {
+namespace ostrel::device {
 
-class LCliLoop : public platform::MessageTarget {
+class LEventLoop : public platform::MessageTarget {
   public:
     using Clock = std::chrono::steady_clock;
     using TimerId = int;
 
     // The constructing thread is the event thread.
-    LCliLoop();
-    ~LCliLoop() override;
-    LCliLoop(const LCliLoop&) = delete;
-    LCliLoop& operator=(const LCliLoop&) = delete;
+    LEventLoop();
+    ~LEventLoop() override;
+    LEventLoop(const LEventLoop&) = delete;
+    LEventLoop& operator=(const LEventLoop&) = delete;
 
     // MessageTarget: calls run on the event thread in the order posted.
     void Post(std::function<void()> fn) override;
@@ -79,4 +79,4 @@ class LCliLoop : public platform::MessageTarget {
     std::map<int, std::function<void()>> watches_;
 };
 
-}  // namespace ostrel::cli
+}  // namespace ostrel::device

@@ -1,4 +1,4 @@
-#include "LCliFiles.h"
+#include "LDeviceFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include "LPassword.h"
 #include "LPresetFile.h"
 
-namespace ostrel::cli {
+namespace ostrel::device {
 
 namespace {
 
@@ -139,4 +139,4 @@ std::optional<std::string> ReadPasswordFile(const std::string& path, std::string
     return text;
 }
 
-}  // namespace ostrel::cli
+}  // namespace ostrel::device
