@@ -69,17 +69,20 @@ int LComm::WaitForEvents(std::span<platform::Event* const> events, int timeoutMs
     if (!portOpen_ || !port_.ReadsOnWorker()) return LLink::WaitForEvents(events, timeoutMs);
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    bool last = false;
     for (;;) {
         // The events first: a signal given before the port wait started has
         // also woken the port, so nothing is missed between the two.
         const int fired = platform::Event::WaitAny(events, 0);
-        if (fired != platform::Event::kTimedOut) return fired;
+        if (fired != platform::Event::kTimedOut || last) return fired;
         int left = -1;
         if (timeoutMs >= 0) {
             const auto ms =
                 std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (ms <= 0) return platform::Event::kTimedOut;
-            left = static_cast<int>(ms);
+            // Past the deadline the port is read once more: an answer the
+            // driver holds for a worker that woke late is no silence.
+            last = ms <= 0;
+            left = static_cast<int>(std::max<long long>(ms, 0));
         }
         switch (port_.WaitIo(left)) {
             case LCommPort::Io::Ready:

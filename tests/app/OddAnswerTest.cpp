@@ -125,6 +125,7 @@ struct Outcome {
     std::string notHeld;
     std::size_t failedLength = 0;  // requests before the step done again
     int oddAnswers = 0;
+    int lateCopies = 0;  // copies the machine's load explains (DeviceSim::lateCopies)
     // At the end: the window takes input, and its link button can be pressed.
     bool windowEnabled = false, linkButtonEnabled = false;
 };
@@ -325,6 +326,7 @@ Outcome RunJourney(Journey journey, const OddAnswer& odd, TimeOuts timeOuts = Ti
     rig.Device([&](DeviceSim& d) {
         out.device = journey::StateOf(d);
         out.oddAnswers = d.oddAnswers;
+        out.lateCopies = d.lateCopies;
     });
     out.requests = rig.Requests();
     return out;
@@ -492,13 +494,14 @@ TEST_P(WindowOddAnswer, SameModelFileAndProcessorOrTheFailureToldAndNoMoreThanTh
         if (group == Group::Lost) {
             // A resend of the request whose answer was lost; the requests
             // after it at their pace, not each after a time-out of its own
-            // (one resend more is left to a loaded machine's silence).
+            // (one resend more is left to a loaded machine's silence, and
+            // the copies the device read late, with their originals).
             const auto sent = ByCode(o.requests);
             EXPECT_GE(sent.at(c.odd.request), needed.at(c.odd.request) + 1);
             int total = 0, good = 0;
             for (const auto& [code, n] : sent) total += n;
             for (const auto& [code, n] : needed) good += n;
-            EXPECT_LE(total, good + 2);
+            EXPECT_LE(total, good + 2 + o.lateCopies);
         }
     }
 }
@@ -536,13 +539,14 @@ TEST_P(WindowNoisyLine, TheFileAndTheProcessorAreAGoodRunsAndEveryRequestWasAske
     EXPECT_TRUE(o.device == good.device) << "the processor holds other settings";
     EXPECT_TRUE(o.model == good.model) << "the window holds other settings";
     // Each twisted answer's request went again; nothing else went more
-    // often than in a good run (a loaded machine may add a copy or two).
+    // often than in a good run (a loaded machine may add a copy or two, and
+    // those the device read late, with their originals).
     const auto sent = ByCode(o.requests), needed = ByCode(good.requests);
     int total = 0, goodTotal = 0;
     for (const auto& [code, n] : sent) total += n;
     for (const auto& [code, n] : needed) goodTotal += n;
     EXPECT_GE(total, goodTotal + o.oddAnswers - 2);
-    EXPECT_LE(total, goodTotal + 2 * o.oddAnswers);
+    EXPECT_LE(total, goodTotal + 2 * o.oddAnswers + o.lateCopies);
 }
 
 class WindowRefusal : public testing::TestWithParam<Journey> {};

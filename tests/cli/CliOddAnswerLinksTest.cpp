@@ -168,6 +168,7 @@ Outcome OverUsb(const Row& row, const OddAnswer& odd) {
         out.requests = testsupport::WithoutStatusProbes(d.requests);
         out.state = journey::StateOf(d);
         out.oddAnswers = d.oddAnswers;
+        out.lateCopies = d.lateCopies;
         out.oddRequests = d.oddRequests;
     });
     return out;
@@ -234,14 +235,15 @@ TEST_P(CliOddAnswerLinks, ALostAnswerCostsOneResendARefusalEndsTheCommand) {
         EXPECT_TRUE(o.state == good.state) << "the processor holds other settings";
         // Every request of a good run in its order, and each twisted
         // answer's request again, once a try (but the end command's, which
-        // goes once; a loaded machine may add a copy of its own); in about a
+        // goes once; a loaded machine may add a copy of its own, which the
+        // device reads with its original: lateCopies); in about a
         // good run's time: a twisted answer costs its pace or, damaged,
         // nothing but the copy; only a kind's first request, before any
         // answer of it told the processor's pace, waits a whole time-out (of
         // a transfer's step: 10 s).
         EXPECT_EQ(AskedOnce(o.requests), AskedOnce(good.requests));
         EXPECT_GE(Copies(o.requests), o.oddAnswers - 2);
-        EXPECT_LE(Copies(o.requests), Copies(good.requests) + 2 * o.oddAnswers);
+        EXPECT_LE(Copies(o.requests), Copies(good.requests) + 2 * o.oddAnswers + o.lateCopies);
         const int firstOfKind = FirstsOfTheirKind(o);
         EXPECT_LT(o.took, good.took + o.oddAnswers * 500ms + firstOfKind * 10s + 2s)
             << firstOfKind << " of a kind's first";
@@ -255,9 +257,10 @@ TEST_P(CliOddAnswerLinks, ALostAnswerCostsOneResendARefusalEndsTheCommand) {
         EXPECT_TRUE(o.state == good.state) << "the processor holds other settings";
         // The request went again; every later one at its pace, not each
         // after a time-out of its own (one resend more is left to a loaded
-        // machine's silence of a whole scaled time-out).
+        // machine's silence of a whole scaled time-out, and the copies the
+        // device read late, together with their originals: lateCopies).
         EXPECT_GE(sent.at(row.code), needed.at(row.code) + 1);
-        EXPECT_LE(Total(sent), Total(needed) + 2) << Extra(sent, needed);
+        EXPECT_LE(Total(sent), Total(needed) + 2 + o.lateCopies) << Extra(sent, needed);
         for (const auto& [code, n] : needed) {
             // The connect's short time-out lets a loaded machine write it
             // twice in either run.
@@ -280,7 +283,7 @@ TEST_P(CliOddAnswerLinks, ALostAnswerCostsOneResendARefusalEndsTheCommand) {
     ASSERT_LT(at, o.requests.size());
     EXPECT_LE(std::count(o.requests.begin(), o.requests.end(), o.requests[at]),
               std::count(good.requests.begin(), good.requests.end(), o.requests[at]));
-    EXPECT_LE(Total(sent), Total(needed) + 1) << Extra(sent, needed);
+    EXPECT_LE(Total(sent), Total(needed) + 1 + o.lateCopies) << Extra(sent, needed);
 }
 
 }  // namespace

@@ -227,10 +227,11 @@ TEST_P(CliOddAnswer, SameFilesAndProcessorOrAFailureAndNoMoreThanTheRetries) {
     RunAndCheck(command, cases, Twist::Late, [&](const Case& c, const Outcome& o) {
         constexpr int kRetries = 3;
         const auto sent = RequestsByCode(o.requests);
-        EXPECT_LE(Total(sent), Total(needed) + kRetries + 1);
+        EXPECT_LE(Total(sent), Total(needed) + kRetries + 1 + o.lateCopies);
         for (const auto& [code, n] : sent) {
             const auto it = needed.find(code);
-            EXPECT_LE(n, (it == needed.end() ? 0 : it->second) + kRetries + 1) << Hex(code);
+            EXPECT_LE(n, (it == needed.end() ? 0 : it->second) + kRetries + 1 + o.lateCopies)
+                << Hex(code);
         }
         if (o.result.status == 0) {
             EXPECT_EQ(o.files, good.files);
@@ -390,10 +391,11 @@ TEST_P(CliLostAnswer, OneLostAnswerCostsOneResendAndTheRunHasAGoodRunsBytes) {
         // The request whose answer was lost went again (a too long start:
         // at once); the requests after it went at their pace, not each
         // after a time-out of its own. One resend more is left to a loaded
-        // machine's silence of a whole (scaled) time-out.
+        // machine's silence of a whole (scaled) time-out, and the copies the
+        // device read together with their originals, late (lateCopies).
         const auto sent = RequestsByCode(o.requests);
         EXPECT_GE(sent.at(c.odd.request), needed.at(c.odd.request) + 1) << Hex(c.odd.request);
-        EXPECT_LE(Total(sent), Total(needed) + 2);
+        EXPECT_LE(Total(sent), Total(needed) + 2 + o.lateCopies);
         for (const auto& [code, n] : needed) {
             const auto it = sent.find(code);
             EXPECT_GE(it == sent.end() ? 0 : it->second, n) << Hex(code);
@@ -569,11 +571,12 @@ TEST_P(CliNoisyLine, EachTwistedAnswerCostsItsPaceAndTheRunAGoodRunsBytes) {
         EXPECT_TRUE(o.state == good.state) << "the processor holds other settings";
         // Every request of a good run in its order, and nothing else; each
         // twisted answer's request written again (a loaded machine may add
-        // a copy of its own anywhere).
+        // a copy of its own anywhere: one the device read late, together
+        // with its original, lateCopies).
         EXPECT_EQ(AskedOnce(o.requests), AskedOnce(good.requests));
         const int copies = Copies(o.requests), goodCopies = Copies(good.requests);
         EXPECT_GE(copies, o.oddAnswers - 2);  // the end command's and the restart's go once
-        EXPECT_LE(copies, goodCopies + 2 * o.oddAnswers);
+        EXPECT_LE(copies, goodCopies + 2 * o.oddAnswers + o.lateCopies);
         // A kind's first request waits its whole time-out, as before any
         // answer of it told its pace: a loss there costs that.
         const int firstOfKind = FirstsOfTheirKind(o);

@@ -275,6 +275,7 @@ RunOutcome RunAgainstOddDevice(Medium medium, const std::vector<std::string>& re
     sim.Device([&](devsim::DeviceSim& d) {
         out.state = journey::StateOf(d);
         out.oddAnswers = d.oddAnswers;
+        out.lateCopies = d.lateCopies;
         out.oddRequests = d.oddRequests;
     });
     return out;

@@ -169,7 +169,10 @@ struct RunOutcome {
     std::map<std::string, BSTM> files;
     BSTM state;
     int oddAnswers = 0;
-    std::vector<BSTM> oddRequests;               // the requests answered oddly
+    std::vector<BSTM> oddRequests;  // the requests answered oddly
+    // Copies the machine's load explains (DeviceSim::lateCopies): a bound
+    // on the requests of a run adds them.
+    int lateCopies = 0;
     std::chrono::steady_clock::duration took{};  // from the start of ostrel to its end
 };
 

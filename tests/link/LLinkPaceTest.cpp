@@ -84,6 +84,7 @@ struct Outcome {
     std::vector<std::string> notes;
     std::size_t answers = 0;
     int oddAnswers = 0;
+    int lateCopies = 0;  // copies the machine's load explains (DeviceSim::lateCopies)
     std::uint64_t probes = 0;
 };
 
@@ -149,6 +150,7 @@ Outcome Play(const std::vector<BSTM>& script, const Line& s) {
         out.requests.assign(d.requests.begin() + std::ptrdiff_t(before), d.requests.end());
         out.at.assign(at.begin() + std::ptrdiff_t(before), at.end());
         out.oddAnswers = d.oddAnswers;
+        out.lateCopies = d.lateCopies;
     });
     out.errors = host.errors;
     out.notes = host.notes;
@@ -205,7 +207,7 @@ TEST(PacedLink, AnswersLostOverARunCostTheirPaceNotTheirTimeOut) {
         // Every request asked for, in order, and each lost answer's again.
         EXPECT_EQ(Asked(o.requests), Asked(good.requests));
         EXPECT_GE(Copies(o.requests), o.oddAnswers);
-        EXPECT_LE(Copies(o.requests), Copies(good.requests) + 2 * o.oddAnswers);
+        EXPECT_LE(Copies(o.requests), Copies(good.requests) + 2 * o.oddAnswers + o.lateCopies);
         if (mcs::IsLongJob(code)) {
             // The flash write was never written again before the processor
             // had answered the status asked after it.

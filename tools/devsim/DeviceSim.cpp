@@ -53,6 +53,7 @@ BSTM DeviceSim::BuildReply(std::uint8_t id, std::uint8_t code, const BSTM& paylo
 std::vector<Transmission> DeviceSim::Receive(const std::uint8_t* bytes, std::size_t count) {
     std::vector<Transmission> out;
     bytesReceived += count;
+    ++receives_;
     for (std::size_t i = 0; i < count; ++i) {
         framer_.Push(bytes[i], [&](const BSTM& frame) {
             std::uint8_t x = 0;
@@ -92,6 +93,12 @@ void DeviceSim::Handle(const BSTM& frame, std::vector<Transmission>& out) {
     const bool garbled = fault == Fault::Late || fault == Fault::Garbage ||
                          fault == Fault::NoiseBefore || fault == Fault::HalfFrame;
     const bool odd = !again && !garbled && TakeOddOne(frame);
+    const std::chrono::milliseconds work = workTime[request.code];
+    if (frame == lastRequest_ && lastPlain_ && (answerUnread || lastRequestIn_ == receives_))
+        ++lateCopies;
+    lastRequest_ = frame;
+    lastRequestIn_ = receives_;
+    lastPlain_ = !odd && !again && fault == Fault::None && work.count() == 0;
     // A refused request changes nothing on the device.
     const bool refuse = odd && oddAnswer.twist == Twist::Refused;
     BSTM payload = refuse ? BSTM{} : Answer(request.code, request.data, replyCode);
@@ -100,7 +107,6 @@ void DeviceSim::Handle(const BSTM& frame, std::vector<Transmission>& out) {
     const std::uint8_t id = fault == Fault::ForeignId ? foreignId : deviceId;
     BSTM reply = BuildReply(id, replyCode, payload);
     static const BSTM kNoise{0x55, 0xAA, 0x10, 0x00, 0xFF, 0x10, 0x10, 0x03};
-    const std::chrono::milliseconds work = workTime[request.code];
     switch (fault) {
         case Fault::Late:
             out.push_back({std::move(reply), delay + work, false});

@@ -116,6 +116,16 @@ class DeviceSim {
     std::array<std::chrono::milliseconds, 256> workTime{};
     int oddAnswers = 0;             // answers given oddly so far
     std::vector<BSTM> oddRequests;  // the requests answered so, in order
+    // Copies of a request the device had answered at once and plainly that
+    // the machine's load explains, not the PC's link: a copy that came in
+    // the same hand-over of bytes as its original (the device read the
+    // original late, after the PC had waited for its answer and written it
+    // again: a loaded machine held the device's thread), or while the medium
+    // still held the answer unread by the PC (answerUnread, which the medium
+    // sets before it hands over the copy). A test counts them with the
+    // machine, not the link.
+    bool answerUnread = false;
+    int lateCopies = 0;
     // Answers oddly from now on: the occurrences count from here, whatever
     // came before (a connect that took resends on a busy machine).
     void AnswerOddlyFromNow(const OddAnswer& odd) {
@@ -189,6 +199,11 @@ class DeviceSim {
     BSTM oddRequest_;                // the odd one, whose next copies may be odd too
     int triesLeft_ = 0;              // copies of oddRequest_ still answered oddly
     BSTM heldRequest_, heldAnswer_;  // Twist::Late: the answer held until the request comes again
+    // The last request handled, in which hand-over (Receive) it came, and
+    // whether it was answered at once and plainly (for lateCopies).
+    BSTM lastRequest_;
+    std::uint64_t receives_ = 0, lastRequestIn_ = 0;
+    bool lastPlain_ = false;
 };
 
 }  // namespace devsim

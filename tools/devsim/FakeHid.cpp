@@ -50,7 +50,10 @@ class FakeHandle : public platform::HidHandle {
         BSTM data(report + 1, report + length);
         if (data.size() >= 5 && data[0] == 0x10 && data[1] == 0x02)
             data.resize(std::min<std::size_t>(data.size(), data[4] + 8u));
-        auto due = std::max(Clock::now(), n.busyUntil);
+        const auto now = Clock::now();
+        // An answer due before this write still waits for the PC's read.
+        n.device->answerUnread = !n.inbox.empty() && n.inbox.front().first < now;
+        auto due = std::max(now, n.busyUntil);
         for (auto& t : n.device->Receive(data)) {
             if (t.dropLink) {
                 n.linkDown = true;
