@@ -32,6 +32,7 @@
 #include "MainTestFakes.h"
 #include "ProgramActions.h"
 #include "ProgramRig.h"
+#include "StatusProbes.h"
 #include "SweepRows.h"
 
 namespace odd_answer_test {
@@ -125,7 +126,8 @@ struct Outcome {
     std::string notHeld;
     std::size_t failedLength = 0;  // requests before the step done again
     int oddAnswers = 0;
-    int lateCopies = 0;  // copies the machine's load explains (DeviceSim::lateCopies)
+    int lateCopies = 0;    // copies the machine's load explains (DeviceSim::lateCopies)
+    int statusTwists = 0;  // answers twisted of them, the link's status probes' (no copy follows)
     // At the end: the window takes input, and its link button can be pressed.
     bool windowEnabled = false, linkButtonEnabled = false;
 };
@@ -327,6 +329,7 @@ Outcome RunJourney(Journey journey, const OddAnswer& odd, TimeOuts timeOuts = Ti
         out.device = journey::StateOf(d);
         out.oddAnswers = d.oddAnswers;
         out.lateCopies = d.lateCopies;
+        out.statusTwists = testsupport::StatusRequests(d.oddRequests);
     });
     out.requests = rig.Requests();
     return out;
@@ -545,7 +548,7 @@ TEST_P(WindowNoisyLine, TheFileAndTheProcessorAreAGoodRunsAndEveryRequestWasAske
     int total = 0, goodTotal = 0;
     for (const auto& [code, n] : sent) total += n;
     for (const auto& [code, n] : needed) goodTotal += n;
-    EXPECT_GE(total, goodTotal + o.oddAnswers - 2);
+    EXPECT_GE(total, goodTotal + o.oddAnswers - o.statusTwists - 2);
     EXPECT_LE(total, goodTotal + 2 * o.oddAnswers + o.lateCopies);
 }
 

@@ -242,7 +242,8 @@ TEST_P(CliOddAnswerLinks, ALostAnswerCostsOneResendARefusalEndsTheCommand) {
         // answer of it told the processor's pace, waits a whole time-out (of
         // a transfer's step: 10 s).
         EXPECT_EQ(AskedOnce(o.requests), AskedOnce(good.requests));
-        EXPECT_GE(Copies(o.requests), o.oddAnswers - 2);
+        EXPECT_GE(Copies(o.requests),
+                  o.oddAnswers - testsupport::StatusRequests(o.oddRequests) - 2);
         EXPECT_LE(Copies(o.requests), Copies(good.requests) + 2 * o.oddAnswers + o.lateCopies);
         const int firstOfKind = FirstsOfTheirKind(o);
         EXPECT_LT(o.took, good.took + o.oddAnswers * 500ms + firstOfKind * 10s + 2s)

@@ -35,6 +35,7 @@
 #include "CliRig.h"
 #include "LCmd.h"
 #include "LReplies.h"
+#include "StatusProbes.h"
 #include "SweepRows.h"
 
 namespace clitest {
@@ -575,7 +576,9 @@ TEST_P(CliNoisyLine, EachTwistedAnswerCostsItsPaceAndTheRunAGoodRunsBytes) {
         // with its original, lateCopies).
         EXPECT_EQ(AskedOnce(o.requests), AskedOnce(good.requests));
         const int copies = Copies(o.requests), goodCopies = Copies(good.requests);
-        EXPECT_GE(copies, o.oddAnswers - 2);  // the end command's and the restart's go once
+        // The end command's and the restart's go once; a status probe's
+        // twisted answer may cost none (the job's own came, late).
+        EXPECT_GE(copies, o.oddAnswers - testsupport::StatusRequests(o.oddRequests) - 2);
         EXPECT_LE(copies, goodCopies + 2 * o.oddAnswers + o.lateCopies);
         // A kind's first request waits its whole time-out, as before any
         // answer of it told its pace: a loss there costs that.

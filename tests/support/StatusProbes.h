@@ -33,4 +33,14 @@ inline std::vector<BSTM> WithoutStatusProbes(const std::vector<BSTM>& requests) 
     return out;
 }
 
+// How many of `requests` ask the unit status (the requests a device answered
+// oddly, say): a status probe's answer lost or damaged costs no copy of a
+// request when the job's own answer came, late, on a loaded machine.
+inline int StatusRequests(const std::vector<BSTM>& requests) {
+    int n = 0;
+    for (const BSTM& f : requests)
+        n += f.size() > kFrameCodeAt && f[kFrameCodeAt] == mcs::kStatusProbe;
+    return n;
+}
+
 }  // namespace testsupport
