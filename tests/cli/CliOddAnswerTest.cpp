@@ -322,9 +322,11 @@ std::map<std::uint8_t, std::pair<int, int>> CodesOfTheWork(const Command& comman
     return out;
 }
 
-// The requests of the command's connect and read: where its own work begins.
+// The requests of the command's connect and read: where its own work begins
+// (with long time-outs: a loaded machine adds no copy).
 std::size_t ReadLength(const Command& command) {
-    const Outcome read = RunAgainst(command.parametersOnly ? kReadParameters : kReadEverything, {});
+    const Outcome read =
+        RunAgainst(command.parametersOnly ? kReadParameters : kReadEverything, {}, TimeOuts::Long);
     EXPECT_EQ(read.result.status, 0) << read.result.Describe();
     return read.requests.size() - 1;  // all but its end command
 }
@@ -335,7 +337,9 @@ INSTANTIATE_TEST_SUITE_P(Commands, CliLostAnswer, testing::ValuesIn(kLostCommand
 
 TEST_P(CliLostAnswer, OneLostAnswerCostsOneResendAndTheRunHasAGoodRunsBytes) {
     const Command& command = GetParam();
-    const Outcome good = RunAgainst(command, {});
+    // The good run with long time-outs, waited whole: a loaded machine's
+    // silence of a scaled one adds no copy to what every run must send.
+    const Outcome good = RunAgainst(command, {}, TimeOuts::Long);
     ASSERT_EQ(good.result.status, 0) << good.result.Describe();
     const auto needed = RequestsByCode(good.requests);
     auto codes = CodesOfTheWork(command, good.requests, ReadLength(command));
