@@ -238,15 +238,17 @@ TEST_P(CliOddAnswerLinks, ALostAnswerCostsOneResendARefusalEndsTheCommand) {
         // goes once; a loaded machine may add a copy of its own, which the
         // device reads with its original: lateCopies); in about a
         // good run's time: a twisted answer costs its pace or, damaged,
-        // nothing but the copy; only a kind's first request, before any
-        // answer of it told the processor's pace, waits a whole time-out (of
-        // a transfer's step: 10 s).
+        // nothing but the copy, far below the quarter of a step's time-out
+        // the bound leaves it (a loaded machine's late turns stay below
+        // that; the tight goal is bench/cli/bench_noisy's); only a kind's
+        // first request, before any answer of it told the processor's pace,
+        // waits a whole time-out (of a transfer's step: 10 s).
         EXPECT_EQ(AskedOnce(o.requests), AskedOnce(good.requests));
         EXPECT_GE(Copies(o.requests),
                   o.oddAnswers - testsupport::StatusRequests(o.oddRequests) - 2);
         EXPECT_LE(Copies(o.requests), Copies(good.requests) + 2 * o.oddAnswers + o.lateCopies);
         const int firstOfKind = FirstsOfTheirKind(o);
-        EXPECT_LT(o.took, good.took + o.oddAnswers * 500ms + firstOfKind * 10s + 2s)
+        EXPECT_LT(o.took, good.took + o.oddAnswers * 2500ms + firstOfKind * 10s + 2s)
             << firstOfKind << " of a kind's first";
         return;
     }

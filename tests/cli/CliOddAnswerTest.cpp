@@ -507,7 +507,8 @@ TEST(CliRefusalAtTheEnd, IsToldAsAWarningAndTheWholeWorkKeepsItsStatus) {
 // request of a good run, in its order, and each twisted answer's request
 // again (a damaged one at once); and it took about a good run's time: each
 // twisted answer costs its pace, not a time-out. With the real time-outs
-// (5 s to 50 s), the bound is a tenth of one a twisted answer, and one whole
+// (5 s to 50 s), the bound is a quarter of a step's a twisted answer (the
+// tight goal is bench/cli/bench_noisy's), and one whole
 // time-out for the few kinds a run asks once (a loss there waits as before).
 struct Noise {
     const char* what;
@@ -567,7 +568,9 @@ TEST_P(CliNoisyLine, EachTwistedAnswerCostsItsPaceAndTheRunAGoodRunsBytes) {
         }
         cases.push_back({odd, n.what, false, TimeOuts::Real});
     }
-    constexpr auto kShareOfATimeOut = std::chrono::milliseconds(500);
+    // A quarter of a transfer step's time-out a twisted answer: a loaded
+    // machine's late turns stay below it, a whole time-out each far above.
+    constexpr auto kShareOfATimeOut = std::chrono::milliseconds(2500);
     constexpr auto kWholeTimeOut = std::chrono::seconds(10);  // a transfer step's
     constexpr auto kSlack = std::chrono::seconds(2);
     RunAndCheck(row.command, cases, Twist::Lost, [&](const Case&, const Outcome& o) {
