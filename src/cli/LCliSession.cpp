@@ -512,6 +512,9 @@ int Session::Finish() {
         return out_.Fail(ExitStatus(FailureKind::Interrupted),
                          "interrupted while the connection ended; the command itself was done");
     SayWarnings();
+    // What the processor refused as the link ended and the work needed (the
+    // end command's refusal, where the work is whole, is a warning above).
+    if (device_.failed) return out_.Fail(ExitStatus(*device_.failed), device_.failure);
     out_.Doc()["link"] = device_.LinkName();
     out_.Doc()["deviceId"] = int(device_.GetDeviceId());
     (this->*steps_.report)();
