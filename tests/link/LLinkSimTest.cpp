@@ -185,7 +185,9 @@ TEST_F(SimLink, ADroppedLinkEndsInNoReply) {
     ASSERT_TRUE(gui.ProcessUntil([&] { return !host.errors.empty(); }, 3s));
     EXPECT_EQ(host.errors[0].code, kLinkErrorNoReply);
     EXPECT_EQ(host.errors[0].link, link.Id());
-    EXPECT_TRUE(medium.LinkDropped());
+    // The device's thread drops the link when it takes the request; on a
+    // loaded machine the link's short time-out may come first.
+    EXPECT_TRUE(gui.ProcessUntil([&] { return medium.LinkDropped(); }, 3s));
     EXPECT_TRUE(host.frames.empty());
 }
 

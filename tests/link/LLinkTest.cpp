@@ -522,6 +522,9 @@ TEST_F(NetLink, AScaledTimeOutCountsTheDevicesSilenceNotTheOwnersBusyTurn) {
 TEST_F(NetLink, ElapsedTimeIsTheTimeSinceTheRequestWasHandedOver) {
     ASSERT_TRUE(link.Open());
     link.SendFrameEx(Request(0x40), false);
+    // The answer comes once the request is on the line (a reply before it
+    // would be a stray), and 80 ms after it was handed over at least.
+    ASSERT_TRUE(writer.WaitForCount(1, 3s));
     std::this_thread::sleep_for(80ms);
     Inject(Reply(0x40, BSTM(42, 0)));
     ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == 1; }));
