@@ -23,6 +23,9 @@ struct ApiRequest {
     std::string path;    // below /api/v1, from its '/': "/devices/0/settings"
     std::string query;   // after '?', raw
     std::string body;
+    // Who asks, as the edits it makes are told ("api"; "mqtt": the broker's
+    // commands, LMqttBridge.h, which take the same routes).
+    std::string source = "api";
 };
 
 struct ApiResult {

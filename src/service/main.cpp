@@ -15,6 +15,7 @@
 #include "LDaemonOptions.h"
 #include "LForwarder.h"
 #include "LHttpServer.h"
+#include "LMqttBridge.h"
 #include "LNameCodec.h"
 #include "LPackageVersion.h"
 
@@ -38,19 +39,25 @@ void Say(const std::string& text) {
     std::cerr << "ostreld: " << text << std::endl;
 }
 
-// The processors to hold: the command line's, else the configuration file's.
-std::optional<std::vector<ProcessorSpec>> Processors(const DaemonOptions& o, std::string& error) {
+// The processors to hold: the command line's, else the configuration file's
+// (and then its broker section, under what the command line gave).
+std::optional<std::vector<ProcessorSpec>> Processors(DaemonOptions& o, std::string& error) {
     if (!o.processors.empty()) return o.processors;
     if (!o.configGiven && !std::filesystem::exists(o.configFile)) {
         error = "no processor: give --net, --serial or --usb, or a configuration file (" +
                 o.configFile + ")";
         return std::nullopt;
     }
-    auto specs = ReadDaemonConfig(o.configFile, error);
+    MqttOptions broker;
+    auto specs = ReadDaemonConfig(o.configFile, error, &broker);
     if (specs && specs->empty()) {
         error = o.configFile + " names no processor";
         return std::nullopt;
     }
+    if (!specs) return specs;
+    for (const auto& [key, value] : o.mqttGiven)
+        if (!SetMqttKey(broker, key, value, error)) return std::nullopt;
+    o.mqtt = std::move(broker);
     return specs;
 }
 
@@ -180,6 +187,18 @@ int main(int argc, char** argv) {
             " is not loopback: give --forward-allow with the addresses it may serve");
         return kUsage;
     }
+    std::optional<std::string> mqttPassword;
+    if (!options->mqtt.url.empty() && options->mqtt.passwordFile) {
+        mqttPassword = ReadSecretFile(*options->mqtt.passwordFile, "broker's password file", error);
+        if (!mqttPassword) {
+            Say(error);
+            return kUsage;
+        }
+    }
+    if (!options->mqtt.url.empty() && options->mqtt.url.rfind("mqtt://", 0) == 0 && mqttPassword &&
+        !IsLoopback(options->mqtt.host))
+        Say("the broker's password goes to " + options->mqtt.host +
+            " in the clear: give mqtts:// for TLS");
     if (!IsLoopback(server.host) && !server.token) {
         Say("--listen " + server.host +
             " is not loopback: give --token-file, so that only who has the token is served");
@@ -208,6 +227,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     http.SetProcessors(StartProcessors(*specs, *options, hid.get()));
+    // The broker, connected in the background: the API serves whether it is there or not.
+    std::unique_ptr<LMqttBridge> mqtt;
+    if (!options->mqtt.url.empty()) {
+        mqtt = std::make_unique<LMqttBridge>(options->mqtt, mqttPassword);
+        mqtt->SetProcessors(*http.Processors());
+        mqtt->Start();
+    }
     // The first processor served is the one a forwarded client reaches.
     LForwarder forwarder(ioc, forward, [&http]() -> std::shared_ptr<LProcessor> {
         const auto list = http.Processors();
@@ -258,6 +284,7 @@ int main(int argc, char** argv) {
                     ProcessorList gone;
                     const auto old = http.Processors();
                     http.SetProcessors(KeepOrStart(*old, *again, *options, hid.get(), gone));
+                    if (mqtt) mqtt->SetProcessors(*http.Processors());
                     Say("SIGHUP: read " + options->configFile +
                         " again: " + std::to_string(again->size()) + " processor(s), " +
                         std::to_string(old->size() - gone.size()) + " kept as they were");
@@ -274,6 +301,7 @@ int main(int argc, char** argv) {
     ioc.run();
     for (auto& t : threads) t.join();
     for (auto& t : retiring) t.join();
+    if (mqtt) mqtt->Stop();
     StopProcessors(*http.Processors());
     Say("stopped");
     return 0;
