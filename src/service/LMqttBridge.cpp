@@ -140,7 +140,9 @@ struct LMqttBridge::Entry : LEventSink, std::enable_shared_from_this<Entry> {
     };
 
     Entry(std::shared_ptr<Shared> s, const std::shared_ptr<LProcessor>& p)
-        : shared(std::move(s)), processor(p), name(p->Name()),
+        : shared(std::move(s)),
+          processor(p),
+          name(p->Name()),
           id(MqttProcessorId(shared->options.clientId, p->Name())),
           base(shared->options.prefix + id + "/") {}
 
@@ -173,8 +175,8 @@ struct LMqttBridge::Entry : LEventSink, std::enable_shared_from_this<Entry> {
             if (dot == std::string::npos) return;
             const std::string field = setting.substr(dot + 1);
             const auto channel = ParseChannelName(std::string_view(setting).substr(0, dot));
-            if (!channel || std::find(std::begin(kFields), std::end(kFields), field) ==
-                                std::end(kFields))
+            if (!channel ||
+                std::find(std::begin(kFields), std::end(kFields), field) == std::end(kFields))
                 return;
             shared->Publish(base + setting.substr(0, dot) + "/" + field,
                             StateOf(field, doc.value("value", "")));
@@ -273,8 +275,8 @@ struct LMqttBridge::Entry : LEventSink, std::enable_shared_from_this<Entry> {
         }
         Json device{{"identifiers", Json::array({id})}, {"name", name}};
         if (!model.empty()) device["model"] = model;
-        const Json availability =
-            Json::array({Json{{"topic", shared->StatusTopic()}}, Json{{"topic", base + "availability"}}});
+        const Json availability = Json::array(
+            {Json{{"topic", shared->StatusTopic()}}, Json{{"topic", base + "availability"}}});
         auto entity = [&](const std::string& component, const std::string& object,
                           const std::string& caption, Json more) {
             Json config{{"name", caption},
@@ -416,7 +418,8 @@ struct LMqttBridge::Entry : LEventSink, std::enable_shared_from_this<Entry> {
                     if (label == value) number = n;
             }
             if (number < 0 && value.size() <= 2 &&
-                std::all_of(value.begin(), value.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+                std::all_of(value.begin(), value.end(),
+                            [](char ch) { return ch >= '0' && ch <= '9'; }))
                 number = std::stoi(value);
             if (number < 0 || number > 30)
                 return Refuse(topic, "unknown preset",
@@ -447,7 +450,8 @@ struct LMqttBridge::Entry : LEventSink, std::enable_shared_from_this<Entry> {
         std::unique_lock lock(mutex);
         // A command that waits for the same setting is replaced: the last
         // value wins, and goes in its turn among the others.
-        if (!c.key.empty()) std::erase_if(waiting, [&](const Command& w) { return w.key == c.key; });
+        if (!c.key.empty())
+            std::erase_if(waiting, [&](const Command& w) { return w.key == c.key; });
         if (waiting.size() >= kMaxWaiting) {
             lock.unlock();
             return Refuse(c.topic, "busy",
@@ -484,11 +488,11 @@ struct LMqttBridge::Entry : LEventSink, std::enable_shared_from_this<Entry> {
                       const Json doc = Json::parse(r.body, nullptr, false);
                       if (r.status >= 300) {
                           Json more = Json::object();
-                          if (doc.is_object() && doc.contains("names")) more["names"] = doc["names"];
-                          self->Refuse(topic,
-                                       doc.is_object() ? doc.value("error", "refused") : "refused",
-                                       doc.is_object() ? doc.value("detail", "") : r.body,
-                                       std::move(more));
+                          if (doc.is_object() && doc.contains("names"))
+                              more["names"] = doc["names"];
+                          self->Refuse(
+                              topic, doc.is_object() ? doc.value("error", "refused") : "refused",
+                              doc.is_object() ? doc.value("detail", "") : r.body, std::move(more));
                       } else if (reads) {
                           self->shared->Publish(self->base + "setting/value", r.body, false);
                       }
@@ -545,17 +549,17 @@ void LMqttBridge::SetProcessors(const ProcessorList& list) {
         std::lock_guard lock(mutex_);
         std::vector<std::shared_ptr<Entry>> next;
         for (const auto& p : list) {
-            auto it = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) {
-                return e->processor.lock() == p;
-            });
+            auto it = std::find_if(entries_.begin(), entries_.end(),
+                                   [&](const auto& e) { return e->processor.lock() == p; });
             if (it != entries_.end()) {
                 next.push_back(*it);
                 continue;
             }
             auto e = std::make_shared<Entry>(shared_, p);
-            if (std::any_of(next.begin(), next.end(), [&](const auto& o) { return o->id == e->id; })) {
-                LogLine("the processor " + p->Name() +
-                        " has the MQTT ID of another (" + e->id + "); it is not published");
+            if (std::any_of(next.begin(), next.end(),
+                            [&](const auto& o) { return o->id == e->id; })) {
+                LogLine("the processor " + p->Name() + " has the MQTT ID of another (" + e->id +
+                        "); it is not published");
                 continue;
             }
             next.push_back(e);

@@ -15,9 +15,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kKeepAliveS = 30;
-constexpr auto kBrokerFirstBackOff = 500ms;  // doubled at each failed attempt ...
+constexpr auto kBrokerFirstBackOff = 500ms;   // doubled at each failed attempt ...
 constexpr auto kBrokerLastBackOff = 30000ms;  // ... up to this
 constexpr int kQos = 1;
+constexpr auto kLeaveWait = 2000ms;  // for the broker to take the last words
 
 std::once_flag libraryStarted;
 
@@ -35,6 +36,10 @@ LMqttClient::LMqttClient(MqttSession session) : session_(std::move(session)) {
     // Our thread runs the loop; the others only queue, and the loop writes.
     mosquitto_threaded_set(client_, true);
     mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // Every message goes out in the order published, none held back for a
+    // window of acknowledgements (the last words would pass them, behind
+    // the end of the session).
+    mosquitto_max_inflight_messages_set(client_, 0);
     mosquitto_connect_callback_set(client_, &LMqttClient::OnConnect);
     mosquitto_message_callback_set(client_, &LMqttClient::OnMessage);
     static const char offline[] = "offline";
@@ -66,9 +71,14 @@ void LMqttClient::Start(std::function<void()> connected,
 
 void LMqttClient::Stop(const std::string& lastWords) {
     if (!thread_.joinable()) return;
+    leaving_ = true;
     if (connected_) {
-        // A clean leave sends no will: the last words go first.
+        // A clean leave sends no will: the last words go first, then the
+        // end of the session, written by the loop in that order.
         Publish(session_.willTopic, lastWords, true);
+        mosquitto_disconnect(client_);
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, kLeaveWait, [this] { return ended_; });
     }
     stopping_ = true;
     mosquitto_disconnect(client_);
@@ -108,7 +118,7 @@ void LMqttClient::Run() {
             while (!stopping_ && rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop(client_, 1000, 1);
         }
         const bool had = connected_.exchange(false);
-        if (stopping_) break;
+        if (stopping_ || leaving_) break;
         if (had) backOff = kBrokerFirstBackOff;
         if (problem_.empty()) problem_ = Why(rc);
         // Once a kind of failure, not at every attempt of a long outage.
@@ -119,6 +129,9 @@ void LMqttClient::Run() {
         backOff = std::min<std::chrono::milliseconds>(backOff * 2, kBrokerLastBackOff);
     }
     connected_ = false;
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    wake_.notify_all();
 }
 
 void LMqttClient::OnConnect(mosquitto*, void* self, int rc) {

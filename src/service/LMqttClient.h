@@ -69,6 +69,8 @@ class LMqttClient {
     mosquitto* client_ = nullptr;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> leaving_{false};  // Stop has begun: no more attempts
+    bool ended_ = false;                // the thread is done (under mutex_)
     std::atomic<bool> connected_{false};
     std::mutex mutex_;
     std::condition_variable wake_;

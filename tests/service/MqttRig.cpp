@@ -1,12 +1,11 @@
 #include "MqttRig.h"
 
+#include <fcntl.h>
 #include <mosquitto.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <atomic>
 #include <filesystem>
@@ -52,10 +51,9 @@ bool HaveMosquitto() {
 Broker::Broker(BrokerSetUp setUp) : setUp_(std::move(setUp)) {
     if (dir_.path.empty() || !HaveMosquitto()) return;
     const std::string& d = dir_.path;
-    if (setUp_.tls &&
-        !Run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost"
-             " -addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout " +
-             d + "/key.pem -out " + d + "/cert.pem"))
+    if (setUp_.tls && !Run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost"
+                           " -addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout " +
+                           d + "/key.pem -out " + d + "/cert.pem"))
         return;
     if (!setUp_.user.empty()) {
         std::ofstream(d + "/passwd");
@@ -182,8 +180,10 @@ void MqttClient::OnMessage(mosquitto*, void* self, const mosquitto_message* m) {
     auto* me = static_cast<MqttClient*>(self);
     MqttMessage msg;
     msg.topic = m->topic;
-    if (m->payload) msg.payload.assign(static_cast<const char*>(m->payload), std::size_t(m->payloadlen));
+    if (m->payload)
+        msg.payload.assign(static_cast<const char*>(m->payload), std::size_t(m->payloadlen));
     msg.retained = m->retain;
+    msg.arrival = std::chrono::steady_clock::now();
     std::lock_guard lock(me->mutex_);
     me->latest_[msg.topic] = msg.payload;
     me->messages_.push_back(std::move(msg));
@@ -216,7 +216,9 @@ std::optional<MqttMessage> MqttClient::NextOn(const std::string& topic,
                                               std::optional<std::string> payload,
                                               std::chrono::milliseconds limit) {
     return Next(
-        [&](const MqttMessage& m) { return m.topic == topic && (!payload || m.payload == *payload); },
+        [&](const MqttMessage& m) {
+            return m.topic == topic && (!payload || m.payload == *payload);
+        },
         limit);
 }
 

@@ -28,9 +28,9 @@ namespace servicetest {
 bool HaveMosquitto();
 
 struct BrokerSetUp {
-    bool tls = false;       // a TLS listener, its certificate made by openssl
-    std::string user;       // with a password file of this user ...
-    std::string password;   // ... and password, and no anonymous clients
+    bool tls = false;      // a TLS listener, its certificate made by openssl
+    std::string user;      // with a password file of this user ...
+    std::string password;  // ... and password, and no anonymous clients
 };
 
 class Broker {
@@ -65,6 +65,7 @@ struct MqttMessage {
     std::string topic;
     std::string payload;
     bool retained = false;
+    std::chrono::steady_clock::time_point arrival;  // when the client took it
 };
 
 // A client that subscribes to `patterns` and keeps what comes.

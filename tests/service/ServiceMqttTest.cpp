@@ -149,8 +149,10 @@ TEST_F(ServiceMqtt, DiscoveryDocumentsHoldWhatHomeAssistantNeedsOfEachComponent)
             EXPECT_EQ(doc["options"], Json::array({"Stage Left", "Hall Wide"}));
         }
     }
-    EXPECT_EQ(counts, (std::map<std::string, int>{
-                          {"binary_sensor", 1}, {"number", 12}, {"select", 1}, {"sensor", 12}, {"switch", 12}}));
+    EXPECT_EQ(
+        counts,
+        (std::map<std::string, int>{
+            {"binary_sensor", 1}, {"number", 12}, {"select", 1}, {"sensor", 12}, {"switch", 12}}));
     // The state as the API reads it.
     const auto latest = ha.Latest();
     EXPECT_EQ(latest.at("ostrel/hall_dsp0/preset"), "Stage Left");
@@ -171,10 +173,10 @@ TEST_F(ServiceMqtt, DiscoveryDocumentsHoldWhatHomeAssistantNeedsOfEachComponent)
 
 TEST_F(ServiceMqtt, ACommandOfEachKindSendsWhatOstrelSetSends) {
     struct Case {
-        const char* topic;    // after ostrel/cmd_dsp0/
+        const char* topic;  // after ostrel/cmd_dsp0/
         const char* payload;
         const char* assignment;  // what ostrel set is given
-        const char* state;    // its state topic, and the state after
+        const char* state;       // its state topic, and the state after
         const char* after;
     };
     const Case cases[] = {
@@ -298,8 +300,8 @@ TEST_F(ServiceMqtt, ARetainedCommandIsNeverAppliedAgain) {
         // Live, it is a command like any other: applied once.
         ASSERT_TRUE(c.Publish("ostrel/keep_dsp0/out.7/gain/set", "-9", true));
         ASSERT_TRUE(c.NextOn("ostrel/keep_dsp0/out.7/gain", "-9.0"));
-        const HttpReply r = Http(daemon.Port(), "PATCH", "/api/v1/devices/0/settings",
-                                 R"({"out.7.gain": "-1dB"})");
+        const HttpReply r =
+            Http(daemon.Port(), "PATCH", "/api/v1/devices/0/settings", R"({"out.7.gain": "-1dB"})");
         ASSERT_EQ(r.status, 200) << r.body;
         ASSERT_TRUE(c.NextOn("ostrel/keep_dsp0/out.7/gain", "-1.0"));
     }
@@ -312,7 +314,8 @@ TEST_F(ServiceMqtt, ARetainedCommandIsNeverAppliedAgain) {
     const Json doc = Json::parse(error->payload, nullptr, false);
     EXPECT_EQ(doc["topic"], "ostrel/keep_dsp0/out.7/gain/set");
     EXPECT_EQ(doc["error"], "retained command");
-    EXPECT_EQ(Get(daemon.Port(), "/api/v1/devices/0/settings?name=out.7.gain").Doc()["settings"]["out.7.gain"],
+    EXPECT_EQ(Get(daemon.Port(), "/api/v1/devices/0/settings?name=out.7.gain")
+                  .Doc()["settings"]["out.7.gain"],
               "-1.0dB");
     for (const auto& f : Since(sim.Journal(), mark)) EXPECT_NE(CodeOf(f), mcs::Gain);
     c.Publish("ostrel/keep_dsp0/out.7/gain/set", "", true);  // cleared
@@ -401,7 +404,8 @@ TEST_F(ServiceMqtt, ABrokerWithTlsAndAPasswordIsReachedWithTheirsAlone) {
     }
     Daemon daemon(args("tls", good));
     Connected(daemon);
-    MqttClient c(broker, {"ostrel/#"}, {.user = "ostreld", .password = "s3cret-pass", .caFile = broker.CaFile()});
+    MqttClient c(broker, {"ostrel/#"},
+                 {.user = "ostreld", .password = "s3cret-pass", .caFile = broker.CaFile()});
     ASSERT_TRUE(c.Ready());
     EXPECT_TRUE(c.NextOn("ostrel/tls/status", "online"));
     ASSERT_TRUE(c.Publish("ostrel/tls_dsp0/out.5/mute/set", "ON"));
@@ -450,9 +454,15 @@ TEST_F(ServiceMqtt, AFleetOfDaemonsOnOneBrokerIsDiscoveredAndEachCommandReachesI
     std::vector<std::unique_ptr<Sim>> sims;
     std::vector<std::unique_ptr<Daemon>> daemons;
     for (int d = 0; d < kDaemons; ++d) {
-        std::vector<std::string> args = {"--look-every", "0", "--no-forward", "--mqtt",
-                                         broker.Url(), "--mqtt-client-id", "room" + std::to_string(d),
-                                         "--mqtt-level-rate", "0"};
+        std::vector<std::string> args = {"--look-every",
+                                         "0",
+                                         "--no-forward",
+                                         "--mqtt",
+                                         broker.Url(),
+                                         "--mqtt-client-id",
+                                         "room" + std::to_string(d),
+                                         "--mqtt-level-rate",
+                                         "0"};
         for (int k = 0; k < kEach; ++k) {
             sims.push_back(std::make_unique<Sim>(Medium::Net));
             args.push_back(sims.back()->Link());
@@ -468,19 +478,21 @@ TEST_F(ServiceMqtt, AFleetOfDaemonsOnOneBrokerIsDiscoveredAndEachCommandReachesI
     // One command each, its gain its own: each processor holds its own alone.
     for (int d = 0; d < kDaemons; ++d)
         for (int k = 0; k < kEach; ++k)
-            c.Publish("ostrel/room" + std::to_string(d) + "_dsp" + std::to_string(k) +
-                          "/out.1/gain/set",
-                      "-" + std::to_string(d * kEach + k + 1));
+            c.Publish(
+                "ostrel/room" + std::to_string(d) + "_dsp" + std::to_string(k) + "/out.1/gain/set",
+                "-" + std::to_string(d * kEach + k + 1));
     for (int d = 0; d < kDaemons; ++d)
         for (int k = 0; k < kEach; ++k) {
             const std::string want = "-" + std::to_string(d * kEach + k + 1) + ".0dB";
             const auto until = std::chrono::steady_clock::now() + 30s;
             std::string got;
             while (std::chrono::steady_clock::now() < until) {
-                got = Get(daemons[std::size_t(d)]->Port(),
-                          "/api/v1/devices/" + std::to_string(k) + "/settings?name=out.1.gain")
-                          .Doc()["settings"]
-                          .value("out.1.gain", "");
+                const Json doc =
+                    Get(daemons[std::size_t(d)]->Port(),
+                        "/api/v1/devices/" + std::to_string(k) + "/settings?name=out.1.gain")
+                        .Doc();
+                if (doc.is_object() && doc.contains("settings"))
+                    got = doc["settings"].value("out.1.gain", "");
                 if (got == want) break;
                 std::this_thread::sleep_for(50ms);
             }
@@ -499,7 +511,8 @@ TEST_F(ServiceMqtt, ABurstOfCommandsEndsAtTheLastValueSentInOrder) {
     ASSERT_TRUE(c.Ready());
     ASSERT_TRUE(c.NextOn("ostrel/burst_dsp0/availability", "online"));
     const std::size_t mark = sim.Journal().size();
-    for (int k = 1; k <= 40; ++k) c.Publish("ostrel/burst_dsp0/out.1/gain/set", "-" + std::to_string(k));
+    for (int k = 1; k <= 40; ++k)
+        c.Publish("ostrel/burst_dsp0/out.1/gain/set", "-" + std::to_string(k));
     ASSERT_TRUE(c.NextOn("ostrel/burst_dsp0/out.1/gain", "-40.0"));
     // Each gain sent is a later value than the one before it; the last is -40 dB.
     const journal::Journal last = OstrelSetSends("out.1.gain=-40dB");

@@ -1,0 +1,43 @@
+#pragma once
+// What the service's benchmarks read of the daemon they started: its process
+// and its resident memory.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace bench {
+
+// The daemon's resident memory in KiB (VmRSS), by its port's owner: the
+// newest ostreld child of this process.
+inline long ResidentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    long kb = -1;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            status >> kb;
+            break;
+        }
+        std::getline(status, key);
+    }
+    return kb;
+}
+
+inline pid_t DaemonPid() {
+    // The one child of ours whose program is ostreld.
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, comm, state;
+        long ppid = 0;
+        stat >> pid >> comm >> state >> ppid;
+        if (ppid == ::getpid() && comm == "(ostreld)") return static_cast<pid_t>(std::stol(pid));
+    }
+    return -1;
+}
+
+}  // namespace bench
