@@ -1,12 +1,17 @@
 #pragma once
-// What the service's benchmarks read of the daemon they started: its process
-// and its resident memory.
+// What the service's benchmarks share: the daemon's process and its resident
+// memory, and a simulated unit that times its acknowledgements.
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "BenchSim.h"
+#include "LCmd.h"
 
 namespace bench {
 
@@ -38,6 +43,19 @@ inline pid_t DaemonPid() {
         if (ppid == ::getpid() && comm == "(ostreld)") return static_cast<pid_t>(std::stol(pid));
     }
     return -1;
+}
+
+// A simulated unit that stamps `gainTaken` (steady clock ticks) with the
+// processor's acknowledgement of each gain edit: the simulator answers a
+// request right after it has looked at it.
+inline bool StartGainTimedUnit(SimulatedUnit& unit, const char* program,
+                               std::atomic<std::chrono::steady_clock::rep>& gainTaken) {
+    return unit.Start(program, [&gainTaken](devsim::DeviceSim& d) {
+        d.beforeRequest = [&gainTaken](devsim::DeviceSim&, const BSTM& frame) {
+            if (frame.size() > kFrameCodeAt && frame[kFrameCodeAt] == mcs::Gain)
+                gainTaken = std::chrono::steady_clock::now().time_since_epoch().count();
+        };
+    });
 }
 
 }  // namespace bench

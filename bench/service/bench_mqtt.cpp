@@ -59,17 +59,9 @@ int main() {
         std::fprintf(stderr, "bench_mqtt: the broker did not start\n%s", broker.Log().c_str());
         return 1;
     }
-    // The processor's acknowledgement of each gain edit: the simulator
-    // answers a request right after it has looked at it.
     std::atomic<Clock::rep> gainTaken{0};
     bench::SimulatedUnit unit;
-    if (!unit.Start("bench_mqtt", [&gainTaken](devsim::DeviceSim& d) {
-            d.beforeRequest = [&gainTaken](devsim::DeviceSim&, const BSTM& frame) {
-                if (frame.size() > kFrameCodeAt && frame[kFrameCodeAt] == mcs::Gain)
-                    gainTaken = Clock::now().time_since_epoch().count();
-            };
-        }))
-        return 1;
+    if (!bench::StartGainTimedUnit(unit, "bench_mqtt", gainTaken)) return 1;
     Daemon daemon({unit.NetOption(), "--mqtt", broker.Url(), "--mqtt-client-id", "bench"});
     MqttClient client(broker, {"ostrel/bench_dsp0/#"});
     if (!daemon.Started() || !AwaitOnline(daemon.Port(), "0", true) || !client.Ready() ||

@@ -149,17 +149,9 @@ int main(int argc, char** argv) {
                      "usage: bench_service --ostrel PATH [--gets-only] [--daemon-core N]\n");
         return 2;
     }
-    // The processor's acknowledgement of each gain edit: the simulator
-    // answers a request right after it has looked at it.
     std::atomic<Clock::rep> gainTaken{0};
     bench::SimulatedUnit unit;
-    if (!unit.Start("bench_service", [&gainTaken](devsim::DeviceSim& d) {
-            d.beforeRequest = [&gainTaken](devsim::DeviceSim&, const BSTM& frame) {
-                if (frame.size() > kFrameCodeAt && frame[kFrameCodeAt] == mcs::Gain)
-                    gainTaken = Clock::now().time_since_epoch().count();
-            };
-        }))
-        return 1;
+    if (!bench::StartGainTimedUnit(unit, "bench_service", gainTaken)) return 1;
     // ostrel on a simulated unit of its own: the daemon holds the other's connection.
     bench::SimulatedUnit alone;
     if (!alone.Start("bench_service")) return 1;

@@ -18,6 +18,7 @@
 #include "LMqttBridge.h"
 #include "LNameCodec.h"
 #include "LPackageVersion.h"
+#include "LServiceText.h"
 
 #ifdef OSTREL_HAVE_HIDAPI
 #include "HidapiBackend.h"
@@ -35,8 +36,10 @@ constexpr int kUsage = 2;
 // quarter higher) than it serves.
 constexpr int kApiThreads = 1;
 
+// A whole line at a time, as the processors' and the broker's threads log
+// theirs: a test reads the ports from these lines.
 void Say(const std::string& text) {
-    std::cerr << "ostreld: " << text << std::endl;
+    LogLine(text);
 }
 
 // The processors to hold: the command line's, else the configuration file's
@@ -227,13 +230,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     http.SetProcessors(StartProcessors(*specs, *options, hid.get()));
-    // The broker, connected in the background: the API serves whether it is there or not.
     std::unique_ptr<LMqttBridge> mqtt;
-    if (!options->mqtt.url.empty()) {
-        mqtt = std::make_unique<LMqttBridge>(options->mqtt, mqttPassword);
-        mqtt->SetProcessors(*http.Processors());
-        mqtt->Start();
-    }
     // The first processor served is the one a forwarded client reaches.
     LForwarder forwarder(ioc, forward, [&http]() -> std::shared_ptr<LProcessor> {
         const auto list = http.Processors();
@@ -258,6 +255,12 @@ int main(int argc, char** argv) {
         }
     }
     Say("listening on " + EndpointText(server.host, http.Port()));
+    // The broker, connected in the background: the API serves whether it is there or not.
+    if (!options->mqtt.url.empty()) {
+        mqtt = std::make_unique<LMqttBridge>(options->mqtt, mqttPassword);
+        mqtt->SetProcessors(*http.Processors());
+        mqtt->Start();
+    }
 
     // The processors a new configuration left out, ended off the API's thread
     // (each sends its end command), so the clients are served meanwhile.

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "CliRig.h"
@@ -86,6 +87,30 @@ journal::Journal AwaitRequests(Sim& sim, std::size_t mark, std::size_t count) {
     return got;
 }
 
+// The broker, a processor on the simulator, its daemon connected to both,
+// and a client of the topics that has seen the processor online.
+struct One {
+    explicit One(const std::string& clientId) : id(clientId + "_dsp0") {
+        if (!broker.Running()) return;
+        daemon.emplace(Args(sim, broker, clientId));
+        if (!daemon->Started() || !daemon->Says("connected to the MQTT broker") ||
+            !AwaitOnline(daemon->Port(), "0", true))
+            return;
+        client.emplace(broker, std::vector<std::string>{"homeassistant/#", "ostrel/#"});
+        ready = client->Ready() && client->NextOn("ostrel/" + id + "/availability", "online");
+    }
+    testing::AssertionResult Ready() const {
+        if (ready) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << broker.Log() << (daemon ? daemon->Err() : "");
+    }
+    const std::string id;
+    Broker broker;
+    Sim sim{Medium::Net};
+    std::optional<Daemon> daemon;
+    std::optional<MqttClient> client;
+    bool ready = false;
+};
+
 class ServiceMqtt : public testing::Test {
   protected:
     void SetUp() override {
@@ -99,15 +124,11 @@ class ServiceMqtt : public testing::Test {
 };
 
 TEST_F(ServiceMqtt, DiscoveryDocumentsHoldWhatHomeAssistantNeedsOfEachComponent) {
-    Broker broker;
-    ASSERT_TRUE(broker.Running()) << broker.Log();
-    Sim sim(Medium::Net);
-    Daemon daemon(Args(sim, broker, "hall"));
-    Connected(daemon);
-    MqttClient ha(broker, {"homeassistant/#", "ostrel/#"});
-    ASSERT_TRUE(ha.Ready());
+    One rig("hall");
+    ASSERT_TRUE(rig.Ready());
+    Daemon& daemon = *rig.daemon;
+    MqttClient& ha = *rig.client;
     ASSERT_TRUE(AllDiscovered(ha, "hall_dsp0")) << daemon.Err();
-    ASSERT_TRUE(ha.NextOn("ostrel/hall_dsp0/availability", "online"));
     ASSERT_TRUE(ha.NextOn("ostrel/hall/status", "online"));
 
     // The fields each component needs, besides name, unique_id, device and availability.
@@ -166,7 +187,7 @@ TEST_F(ServiceMqtt, DiscoveryDocumentsHoldWhatHomeAssistantNeedsOfEachComponent)
     EXPECT_EQ(levels.size(), 12u);
     EXPECT_TRUE(levels.contains("out.8"));
     // Retained: a client that comes later finds them all.
-    MqttClient later(broker, {"homeassistant/#"});
+    MqttClient later(rig.broker, {"homeassistant/#"});
     ASSERT_TRUE(AllDiscovered(later, "hall_dsp0"));
     EXPECT_TRUE(later.Next([](const MqttMessage& m) { return m.retained; }, 1s));
 }
@@ -187,15 +208,12 @@ TEST_F(ServiceMqtt, ACommandOfEachKindSendsWhatOstrelSetSends) {
         {"setting/set", "in.A.peq.2.freq=1000Hz", "in.A.peq.2.freq=1000Hz", nullptr, nullptr},
         {"setting/set", R"({"out.8.delay": "1ms"})", "out.8.delay=1ms", nullptr, nullptr},
     };
-    Broker broker;
-    ASSERT_TRUE(broker.Running()) << broker.Log();
-    Sim sim(Medium::Net);
-    Daemon daemon(Args(sim, broker, "cmd"));
-    Connected(daemon);
+    One rig("cmd");
+    ASSERT_TRUE(rig.Ready());
+    Sim& sim = rig.sim;
+    Daemon& daemon = *rig.daemon;
+    MqttClient& c = *rig.client;
     WsClient events(daemon.Port(), "/api/v1/devices/0/events");
-    MqttClient c(broker, {"ostrel/#"});
-    ASSERT_TRUE(c.Ready());
-    ASSERT_TRUE(c.NextOn("ostrel/cmd_dsp0/availability", "online"));
     ASSERT_TRUE(c.NextOn("ostrel/cmd_dsp0/out.3/gain"));
     for (const Case& k : cases) {
         SCOPED_TRACE(k.topic + std::string(" ") + k.payload);
@@ -228,13 +246,10 @@ TEST_F(ServiceMqtt, ACommandOfEachKindSendsWhatOstrelSetSends) {
 }
 
 TEST_F(ServiceMqtt, EditsThroughTheApiAndTheForwardedPortArePublished) {
-    Broker broker;
-    ASSERT_TRUE(broker.Running()) << broker.Log();
-    Sim sim(Medium::Net);
-    Daemon daemon(Args(sim, broker, "edit"));
-    Connected(daemon);
-    MqttClient c(broker, {"ostrel/#"});
-    ASSERT_TRUE(c.Ready());
+    One rig("edit");
+    ASSERT_TRUE(rig.Ready());
+    Daemon& daemon = *rig.daemon;
+    MqttClient& c = *rig.client;
     ASSERT_TRUE(c.NextOn("ostrel/edit_dsp0/out.4/gain", "0.0"));
     const HttpReply r =
         Http(daemon.Port(), "PATCH", "/api/v1/devices/0/settings", R"({"out.4.gain": "-7dB"})");
@@ -343,14 +358,10 @@ TEST_F(ServiceMqtt, BadCommandsAreRefusedWithAReasonAndNothingIsSent) {
         {"setting/set", std::string(70000, 'x'), "too large"},
         {"setting/get", "no.such.*", "unknown setting"},
     };
-    Broker broker;
-    ASSERT_TRUE(broker.Running()) << broker.Log();
-    Sim sim(Medium::Net);
-    Daemon daemon(Args(sim, broker, "bad"));
-    Connected(daemon);
-    MqttClient c(broker, {"ostrel/#"});
-    ASSERT_TRUE(c.Ready());
-    ASSERT_TRUE(c.NextOn("ostrel/bad_dsp0/availability", "online"));
+    One rig("bad");
+    ASSERT_TRUE(rig.Ready());
+    Sim& sim = rig.sim;
+    MqttClient& c = *rig.client;
     const std::size_t mark = sim.Journal().size();
     for (const Case& k : cases) {
         SCOPED_TRACE(k.topic + " " + k.payload.substr(0, 40));
@@ -496,20 +507,17 @@ TEST_F(ServiceMqtt, AFleetOfDaemonsOnOneBrokerIsDiscoveredAndEachCommandReachesI
                 if (got == want) break;
                 std::this_thread::sleep_for(50ms);
             }
-            EXPECT_EQ(got, want) << "room" << d << " dsp" << k;
+            EXPECT_EQ(got, want) << "room" << d << " dsp" << k << "\n"
+                                 << daemons[std::size_t(d)]->Err();
         }
     EXPECT_FALSE(c.Next([](const MqttMessage& m) { return m.topic.ends_with("/error"); }, 0ms));
 }
 
 TEST_F(ServiceMqtt, ABurstOfCommandsEndsAtTheLastValueSentInOrder) {
-    Broker broker;
-    ASSERT_TRUE(broker.Running()) << broker.Log();
-    Sim sim(Medium::Net);
-    Daemon daemon(Args(sim, broker, "burst"));
-    Connected(daemon);
-    MqttClient c(broker, {"ostrel/#"});
-    ASSERT_TRUE(c.Ready());
-    ASSERT_TRUE(c.NextOn("ostrel/burst_dsp0/availability", "online"));
+    One rig("burst");
+    ASSERT_TRUE(rig.Ready());
+    Sim& sim = rig.sim;
+    MqttClient& c = *rig.client;
     const std::size_t mark = sim.Journal().size();
     for (int k = 1; k <= 40; ++k)
         c.Publish("ostrel/burst_dsp0/out.1/gain/set", "-" + std::to_string(k));
