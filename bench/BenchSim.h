@@ -56,6 +56,11 @@ class SimulatedUnit {
     // "127.0.0.1:PORT", and `ostrel`'s option for it.
     std::string Address() const { return "127.0.0.1:" + std::to_string(net_.TcpPort()); }
     std::string NetOption() const { return "--net=" + Address(); }
+    // Runs fn with the device under the simulator's lock (from any thread).
+    template <class Fn>
+    auto WithDevice(Fn&& fn) {
+        return net_.WithDevice(std::forward<Fn>(fn));
+    }
 
   private:
     devsim::DeviceSim device_;

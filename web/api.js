@@ -43,11 +43,15 @@ export class Api {
     this.onUnauthorized = null;
   }
 
-  async call(method, path, body, kind = 'json') {
+  // One call. `quiet`: a 401 is only the answer (the token check's own
+  // call); any other 401 tells onUnauthorized, once per call.
+  async call(method, path, body, { kind = 'json', quiet = false } = {}) {
     const headers = { Accept: 'application/json' };
     if (this.token) headers.Authorization = `Bearer ${this.token}`;
     const init = { method, headers, credentials: 'omit', cache: 'no-store', redirect: 'error' };
     if (body !== undefined) {
+      // The only type the service takes for a body: no other site's page
+      // can send it without the browser asking first.
       headers['Content-Type'] = 'application/json';
       init.body = JSON.stringify(body);
     }
@@ -63,7 +67,7 @@ export class Api {
     } else if (kind === 'text') {
       answer = await response.text();
     }
-    if (response.status === 401 && this.onUnauthorized) this.onUnauthorized();
+    if (response.status === 401 && !quiet && this.onUnauthorized) this.onUnauthorized();
     if (!response.ok) throw new ApiError(response.status, answer);
     return answer;
   }
@@ -71,12 +75,16 @@ export class Api {
   // true: a token is needed and the one held is refused (or none is held).
   async needsToken() {
     try {
-      await this.call('GET', '/auth');
+      await this.call('GET', '/auth', undefined, { quiet: true });
       return false;
     } catch (e) {
       if (e instanceof ApiError && e.status === 401) return true;
       throw e;
     }
+  }
+
+  device(dev) {
+    return this.call('GET', `/devices/${encodeURIComponent(dev)}`);
   }
 
   devices() {

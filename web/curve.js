@@ -44,22 +44,22 @@ export function drawCurve(canvas, curve) {
     }
   }
   lo = Math.max(lo, -120);
-  const left = 34;
-  const bottom = height - 18;
+  const left = 40;
+  const bottom = height - 20;
   const x = (f) => left + ((Math.log10(f) - Math.log10(F_MIN)) / (Math.log10(F_MAX) - Math.log10(F_MIN))) * (width - left - 6);
   const y = (db) => 6 + ((hi - db) / (hi - lo)) * (bottom - 6);
 
   g.strokeStyle = c.grid;
   g.fillStyle = c.text;
   g.lineWidth = 1;
-  g.font = '11px system-ui, sans-serif';
+  g.font = `13px ${getComputedStyle(canvas).fontFamily}`;
   g.textAlign = 'center';
   for (const f of GRID_F) {
     g.beginPath();
     g.moveTo(Math.round(x(f)) + 0.5, 6);
     g.lineTo(Math.round(x(f)) + 0.5, bottom);
     g.stroke();
-    g.fillText(fLabel(f), x(f), height - 4);
+    g.fillText(fLabel(f), x(f), height - 5);
   }
   g.textAlign = 'right';
   const step = hi - lo > 60 ? 24 : hi - lo > 36 ? 12 : 6;
@@ -68,7 +68,7 @@ export function drawCurve(canvas, curve) {
     g.moveTo(left, Math.round(y(db)) + 0.5);
     g.lineTo(width - 6, Math.round(y(db)) + 0.5);
     g.stroke();
-    g.fillText(String(db), left - 4, y(db) + 4);
+    g.fillText(String(db), left - 5, y(db) + 4);
   }
 
   g.strokeStyle = c.line;

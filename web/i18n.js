@@ -16,7 +16,8 @@ export function chooseLanguage(languages) {
 
 export async function loadWords() {
   lang = chooseLanguage(navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language]);
-  const response = await fetch('captions.json', { credentials: 'omit' });
+  // As the page's preload asks for it, so that the one fetch serves both.
+  const response = await fetch('captions.json');
   table = await response.json();
   document.documentElement.lang = lang === 'zh' ? 'zh-CN' : 'en';
   return lang;
@@ -40,13 +41,15 @@ export function caption(key) {
 export function word(key, ...args) {
   let text = pick(table.page[key], key);
   args.forEach((a, i) => {
-    text = text.replace(`{${i}}`, String(a));
+    text = text.replaceAll(`{${i}}`, String(a));
   });
   return text;
 }
 
-// Fills every element marked data-caption / data-word.
+// Fills every element marked data-caption / data-word, and the names of
+// those marked data-word-label.
 export function translate(root) {
   for (const el of root.querySelectorAll('[data-caption]')) el.textContent = caption(el.dataset.caption);
   for (const el of root.querySelectorAll('[data-word]')) el.textContent = word(el.dataset.word);
+  for (const el of root.querySelectorAll('[data-word-label]')) el.setAttribute('aria-label', word(el.dataset.wordLabel));
 }

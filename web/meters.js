@@ -1,76 +1,264 @@
-// The 12 level meters: a bar for the level, a mark that holds the peak for a
-// while and then falls, and a clip mark that stays lit a little longer than
-// the clip itself so that a short one is seen.
+// The level meters: each a bar over fixed colour zones, a mark that holds
+// the peak for a while and then falls, the peak's figure in dB, a scale under
+// it (built once, in the page), and a clip mark beside the channel's name that
+// stays until it is tapped. The levels come 15 times a second: a message
+// keeps the numbers, and the meters in sight are drawn, at most once a frame,
+// whatever came meanwhile - the bar and the peak mark by a transform
+// alone (no layout, no paint of the page), the figure on a small canvas a few
+// times a second, as fast as it can be read; at most once a frame. A screen
+// reader hears the value at most once a second.
 
-import { meterFraction, METER_MIN } from './channels.js';
+import { METER_MIN, meterFraction } from './channels.js';
 
 const PEAK_HOLD_MS = 1500;
 const PEAK_FALL_DB_PER_S = 20;
-const CLIP_HOLD_MS = 2000;
-const SPOKEN_EVERY_MS = 1000; // a screen reader's value changes at most once a second
+const SPOKEN_EVERY_MS = 1000;
+const FIGURE_EVERY_MS = 200; // a figure that changes faster cannot be read
+const FRAME_MS = 16;
+
+function cssColours(element) {
+  const style = getComputedStyle(element);
+  const v = (name, fallback) => style.getPropertyValue(name).trim() || fallback;
+  return {
+    text: v('--text', '#1b1f24'),
+    font: `600 ${v('--meter-font-size', '14px')} ${style.fontFamily}`,
+  };
+}
 
 export class Meters {
-  constructor(root) {
-    this.root = root;
-    this.channels = new Map();
+  constructor(words) {
+    this.words = words; // (level, peak) -> what a screen reader hears
+    this.entries = new Map();
+    this.frame = 0;
+    this.drawnAt = -Infinity;
+    this.figureTimer = 0;
+    this.colours = null;
+    this.resizer = new ResizeObserver((records) => {
+      for (const r of records) {
+        const e = r.target.meterEntry;
+        if (!e) continue;
+        const box = r.contentBoxSize && r.contentBoxSize[0];
+        e.width = box ? box.inlineSize : r.contentRect.width;
+        e.height = box ? box.blockSize : r.contentRect.height;
+        e.sized = false;
+        e.dirty = true;
+        e.figureAt = -Infinity;
+      }
+      this.schedule();
+    });
+    // Only a meter on the screen is drawn; one scrolled away is drawn when
+    // it comes back.
+    this.sight = new IntersectionObserver((records) => {
+      for (const r of records) {
+        const e = r.target.meterEntry;
+        if (e) e.inView = r.isIntersecting;
+      }
+      this.schedule();
+    });
+    matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => {
+      this.colours = null;
+      this.redrawAll();
+    });
   }
 
-  entry(channel) {
-    let m = this.channels.get(channel);
-    if (!m) {
-      const strip = this.root.querySelector(`.strip[data-channel="${channel}"]`);
-      if (!strip) return null;
-      m = {
-        meter: strip.querySelector('.meter'),
-        fill: strip.querySelector('.meter-fill'),
-        peak: strip.querySelector('.meter-peak'),
-        peakDb: METER_MIN,
-        peakAt: 0,
-        clipAt: -Infinity,
-        spokenAt: 0,
-      };
-      this.channels.set(channel, m);
-    }
-    return m;
+  // The meter of a strip (role meter) and its clip mark.
+  add(channel, meter, clip) {
+    const canvas = meter.querySelector('canvas');
+    const e = {
+      channel,
+      meter,
+      cover: meter.querySelector('.meter-cover'),
+      peak: meter.querySelector('.meter-peak'),
+      canvas,
+      clip,
+      panel: meter.closest('[role="tabpanel"]'),
+      g: canvas.getContext('2d'),
+      inView: false,
+      width: 0,
+      height: 0,
+      sized: false,
+      db: -Infinity,
+      peakDb: -Infinity,
+      peakAt: 0,
+      limit: false,
+      clipped: false,
+      dirty: true,
+      shownBar: '',
+      shownPeak: '',
+      shownFigure: '',
+      shownDb: '',
+      shownPeakText: '',
+      figureAt: -Infinity,
+      spokenAt: -Infinity,
+    };
+    canvas.meterEntry = e;
+    clip.addEventListener('click', () => {
+      e.clipped = false;
+      clip.classList.remove('on');
+    });
+    this.entries.set(channel, e);
+    this.resizer.observe(canvas);
+    this.sight.observe(canvas);
+  }
+
+  reset() {
+    this.resizer.disconnect();
+    this.sight.disconnect();
+    this.entries.clear();
   }
 
   show(levels) {
     const now = performance.now();
     for (const level of levels) {
-      const m = this.entry(level.channel);
-      if (!m) continue;
-      const db = Number.isFinite(level.db) ? level.db : METER_MIN;
-      if (db >= m.peakDb || now - m.peakAt > PEAK_HOLD_MS) {
-        const fallen = m.peakDb - ((now - m.peakAt - PEAK_HOLD_MS) / 1000) * PEAK_FALL_DB_PER_S;
-        if (db >= m.peakDb) {
-          m.peakDb = db;
-          m.peakAt = now;
-        } else {
-          m.peakDb = Math.max(db, fallen);
-        }
+      const e = this.entries.get(level.channel);
+      if (!e) continue;
+      const db = Number.isFinite(level.db) ? level.db : -Infinity;
+      const fallen = e.peakDb - (Math.max(0, now - e.peakAt - PEAK_HOLD_MS) / 1000) * PEAK_FALL_DB_PER_S;
+      if (db >= fallen) {
+        e.peakDb = db;
+        e.peakAt = now;
+      } else {
+        e.peakDb = fallen;
       }
-      if (level.clip) m.clipAt = now;
-      // Transforms through the CSSOM: allowed under the page's style policy.
-      m.fill.style.transform = `scaleX(${meterFraction(db)})`;
-      m.peak.style.left = `${(meterFraction(m.peakDb) * 100).toFixed(2)}%`;
-      m.meter.classList.toggle('clip', now - m.clipAt < CLIP_HOLD_MS);
-      m.meter.classList.toggle('limit', Boolean(level.limit));
-      m.meter.dataset.db = db.toFixed(1);
-      if (now - m.spokenAt > SPOKEN_EVERY_MS) {
-        m.spokenAt = now;
-        m.meter.setAttribute('aria-valuenow', db.toFixed(0));
-        m.meter.setAttribute('aria-valuetext', `${db.toFixed(0)} dB`);
+      if (level.clip && !e.clipped) {
+        e.clipped = true;
+        e.clip.classList.add('on');
       }
+      const limit = Boolean(level.limit);
+      if (limit !== e.limit) {
+        e.limit = limit;
+        e.meter.classList.toggle('limit', limit);
+      }
+      e.db = db;
+      e.dirty = true;
     }
+    this.schedule();
   }
 
   clear() {
-    for (const m of this.channels.values()) {
-      m.fill.style.transform = 'scaleX(0)';
-      m.peak.style.left = '0%';
-      m.peakDb = METER_MIN;
-      m.meter.classList.remove('clip', 'limit');
-      delete m.meter.dataset.db;
+    for (const e of this.entries.values()) {
+      e.db = -Infinity;
+      e.peakDb = -Infinity;
+      e.dirty = true;
+      e.figureAt = -Infinity;
     }
+    this.schedule();
+  }
+
+  // Everything again, the figures too: a panel shown, the colours changed.
+  redrawAll() {
+    for (const e of this.entries.values()) {
+      e.dirty = true;
+      e.figureAt = -Infinity;
+      e.shownFigure = '';
+    }
+    this.schedule();
+  }
+
+  // Drawn at once when a meter in sight has something new - the new
+  // transforms go with the next frame the browser makes anyway, with no
+  // task of their own - unless the last drawing was less than a frame ago:
+  // then at the next frame.
+  schedule() {
+    if (this.frame || document.hidden) return;
+    let due = false;
+    for (const e of this.entries.values()) due = due || this.due(e);
+    if (!due) return;
+    const now = performance.now();
+    if (now - this.drawnAt >= FRAME_MS) {
+      this.draw(now);
+      return;
+    }
+    this.frame = requestAnimationFrame(() => {
+      this.frame = 0;
+      this.draw(performance.now());
+    });
+  }
+
+  due(e) {
+    return e.dirty && e.inView && e.width > 0 && !(e.panel && e.panel.hidden);
+  }
+
+  draw(now) {
+    this.drawnAt = now;
+    let later = false;
+    for (const e of this.entries.values()) {
+      if (!this.due(e)) continue;
+      e.dirty = false;
+      this.drawOne(e, now);
+      later = later || e.dirty;
+    }
+    // A figure held back for its pace is drawn when its time comes (once,
+    // however many were held back).
+    if (later && !this.figureTimer) {
+      this.figureTimer = setTimeout(() => {
+        this.figureTimer = 0;
+        this.schedule();
+      }, FIGURE_EVERY_MS);
+    }
+  }
+
+  drawOne(e, now) {
+    // The bar and the peak mark: transforms of layers of their own.
+    const bar = `translateX(${(meterFraction(e.db) * 100).toFixed(1)}%)`;
+    if (bar !== e.shownBar) {
+      e.shownBar = bar;
+      e.cover.style.transform = bar;
+    }
+    const peak = e.peakDb;
+    const mark = peak > METER_MIN ? `translateX(${(meterFraction(peak) * 100).toFixed(1)}%)` : 'translateX(-100%)';
+    if (mark !== e.shownPeak) {
+      e.shownPeak = mark;
+      e.peak.style.transform = mark;
+    }
+    // The figures (the peak's, and those the tests and a screen reader read:
+    // no layout depends on them) at the pace a figure can be read.
+    if (now - e.figureAt < FIGURE_EVERY_MS && e.sized) {
+      e.dirty = true;
+      return;
+    }
+    e.figureAt = now;
+    const figure = peak > METER_MIN ? peak.toFixed(1) : `< ${METER_MIN}`;
+    if (figure !== e.shownFigure || !e.sized) {
+      e.shownFigure = figure;
+      this.drawFigure(e, figure);
+    }
+    const db = Number.isFinite(e.db) ? e.db.toFixed(1) : '';
+    if (db !== e.shownDb) {
+      e.shownDb = db;
+      if (db) e.meter.dataset.db = db;
+      else delete e.meter.dataset.db;
+    }
+    const peakText = Number.isFinite(peak) ? peak.toFixed(1) : '';
+    if (peakText !== e.shownPeakText) {
+      e.shownPeakText = peakText;
+      if (peakText) e.meter.dataset.peak = peakText;
+      else delete e.meter.dataset.peak;
+    }
+    if (now - e.spokenAt >= SPOKEN_EVERY_MS) {
+      e.spokenAt = now;
+      const level = Number.isFinite(e.db) ? Math.max(METER_MIN, e.db) : METER_MIN;
+      e.meter.setAttribute('aria-valuenow', level.toFixed(0));
+      e.meter.setAttribute('aria-valuetext', this.words(level, peak));
+    }
+  }
+
+  drawFigure(e, figure) {
+    if (!this.colours) this.colours = cssColours(e.meter);
+    const c = this.colours;
+    const ratio = window.devicePixelRatio || 1;
+    if (!e.sized) {
+      e.canvas.width = Math.round(e.width * ratio);
+      e.canvas.height = Math.round(e.height * ratio);
+      e.sized = true;
+    }
+    const g = e.g;
+    g.setTransform(ratio, 0, 0, ratio, 0, 0);
+    g.clearRect(0, 0, e.width, e.height);
+    g.font = c.font;
+    g.fillStyle = c.text;
+    g.textAlign = 'right';
+    g.textBaseline = 'middle';
+    g.fillText(figure, e.width - 2, e.height / 2 + 1);
   }
 }

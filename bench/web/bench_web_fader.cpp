@@ -10,7 +10,6 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -19,7 +18,7 @@
 
 #include "BenchChild.h"
 #include "BenchSim.h"
-#include "HttpExchange.h"
+#include "BenchWeb.h"
 #include "WebDriver.h"
 #include "WebPageRig.h"
 
@@ -30,16 +29,6 @@ using webtest::Json;
 
 constexpr int kDrags = 12;
 
-std::string Get(unsigned short port, const std::string& target) {
-    return testhttp::Exchange(port, {"GET", target, {}, {}}).body;
-}
-
-unsigned short FreePort() {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor a(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    return a.local_endpoint().port();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,12 +38,13 @@ int main(int argc, char** argv) {
     const std::string &ostreld = (*options)[0], &web = (*options)[1];
     bench::SimulatedUnit unit;
     if (!unit.Start("bench_web_fader")) return 1;
-    const unsigned short port = FreePort();
+    const unsigned short port = bench::FreeLoopbackPort();
     auto daemon = bench::Spawn({ostreld, "--net", unit.Address(), "--name", "hall", "--listen",
                                 "127.0.0.1:" + std::to_string(port), "--web", web});
     if (!daemon) return 1;
     const auto until = std::chrono::steady_clock::now() + 60s;
-    while (Get(port, "/api/v1/devices/hall").find("\"online\":true") == std::string::npos) {
+    while (bench::HttpGet(port, "/api/v1/devices/hall").find("\"online\":true") ==
+           std::string::npos) {
         if (std::chrono::steady_clock::now() > until) {
             std::fprintf(stderr, "bench_web_fader: ostreld did not come online\n");
             ::kill(daemon->pid, SIGKILL);

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::condition_variable answered;
     int answers = 0;
     std::optional<ApiResult> result;
-    HandleApi(rig.list, false, d.api, [&](ApiResult r) {
+    HandleApi(rig.list, false, d.caller, d.api, [&](ApiResult r) {
         std::lock_guard lock(mutex);
         ++answers;
         result = std::move(r);

@@ -5,6 +5,7 @@
 #include "LChannelEntry.h"
 #include "LDeviceText.h"
 #include "LNameCodec.h"
+#include "LNameFit.h"
 #include "LUnitControl.h"
 
 namespace ostrel::device {
@@ -133,8 +134,13 @@ std::optional<std::string> PresetNameBytes(const std::string& name, std::string&
               "\" (code page " + std::to_string(static_cast<int>(GetNameCodePage())) + ")";
         return std::nullopt;
     }
-    // As the name dialog keeps it: cut at a character boundary to 14 bytes,
-    // then blank-padded.
+    // Never cut: a name the processor cannot keep whole is refused, with the
+    // limit told in characters of the name's own script, as the window's
+    // name box and the service do. One that fits is blank-padded.
+    if (auto longer = NameTooLong(name, kPresetNameBytes, "a preset name")) {
+        why = *longer;
+        return std::nullopt;
+    }
     std::string bytes = EncodeName(name, kPresetNameBytes);
     bytes.resize(kPresetNameBytes, ' ');
     return bytes;

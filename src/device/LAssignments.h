@@ -53,9 +53,9 @@ std::vector<const settings::Setting*> PrintedAfterSet(
     const std::vector<Assignment>& assignments, const std::vector<const settings::Setting*>& moved);
 
 // A preset name as the processor keeps it (14 bytes in the code page of
-// names, cut at a character boundary, blank-padded); nothing, and why, for
-// a name with a control character, a stray byte or a character the code
-// page cannot hold.
+// names, blank-padded); nothing, and why, for a name longer than that, or
+// with a control character, a stray byte or a character the code page
+// cannot hold.
 std::optional<std::string> PresetNameBytes(const std::string& name, std::string& why);
 
 // Applies a filter import to the model as the band editor would (its band

@@ -295,9 +295,16 @@ void LLinkKeeper::OnLinkError(LLinkId link, int code, int /*argument*/) {
     if (!Owns(link)) return;
     if (const LinkFailure failure = FailureOf(code); failure != LinkFailure::None)
         failure_ = failure;
-    // An ending link that reports has nothing more to give.
     if (ending_) {
-        endOver_ = true;
+        // An ending link that reports has nothing more to give, but for a
+        // report on a request (no reply, replies that do not fit) that came
+        // while the end command still waited to be written: that one is on a
+        // request before it (the silence after the unit status, while the
+        // unlock prompt was up), and the end command still goes out. Its own
+        // answer or silence ends the wait.
+        const bool onARequest = code == kLinkErrorNoReply || code == kLinkErrorBadReply;
+        const LLink* link = ActiveLink();
+        if (!onARequest || link == nullptr || !link->HasUnwritten()) endOver_ = true;
         return;
     }
     if (sequences != nullptr) sequences->OnLinkError(code);

@@ -145,7 +145,9 @@ class LLinkKeeper : public LSequenceLink, public LLinkOwner {
     // errors reach the sequences. The link is released once it has settled:
     // the end command's answer came (a device that never answered: what is
     // queued is written), the link reported that none comes (one time-out of
-    // silence: nothing is written twice), or kEndLimit passed. Meanwhile
+    // silence: nothing is written twice; a report on an earlier request while
+    // the end command waits to be written does not count), or kEndLimit
+    // passed. Meanwhile
     // `pump` runs the program's event loop. Outside every delivery.
     void EndLink(WaitingFrames waiting, const LoopPump& pump);
     static constexpr std::chrono::milliseconds kEndLimit{3000};

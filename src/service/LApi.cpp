@@ -12,7 +12,8 @@
 #include "LCmd.h"
 #include "LConnection.h"
 #include "LDeviceText.h"
-#include "LNameFit.h"
+#include "LOwnerApi.h"
+#include "LPageAccess.h"
 #include "LPeqImport.h"
 #include "LQuietServices.h"
 #include "LRequestChecks.h"
@@ -25,13 +26,6 @@ namespace ostrel::service {
 namespace {
 
 using device::Assignment;
-
-ApiResult JsonResult(const Json& doc, unsigned status = 200) {
-    ApiResult r;
-    r.status = status;
-    r.body = JsonText(doc);
-    return r;
-}
 
 ApiResult TextResult(std::string text) {
     ApiResult r;
@@ -126,11 +120,11 @@ Json ValueRefusals(std::vector<Assignment>& assignments, const settings::LSettin
 // PATCH and PUT show: checked whole, sent as `ostrel set` sends them,
 // answered once acknowledged with what moved.
 void SendSettings(const std::shared_ptr<LProcessor>& p, std::vector<Assignment> assignments,
-                  Json refused, const std::string& source, Answer answer) {
+                  Json refused, EditGuard guard, const std::string& source, Answer answer) {
     QueueEdit(
         p,
-        [assignments = std::move(assignments), refused = std::move(refused), source,
-         answer](LProcessorCore& core) mutable {
+        [assignments = std::move(assignments), refused = std::move(refused),
+         guard = std::move(guard), source, answer](LProcessorCore& core) mutable {
             if (!core.Online()) {
                 // A bad value is one whatever the processor's state: 422
                 // offline too; only what is good waits for the processor.
@@ -155,6 +149,9 @@ void SendSettings(const std::shared_ptr<LProcessor>& p, std::vector<Assignment> 
                 return answer(ErrorResult(422, "bad value",
                                           "a setting or value is refused; nothing was sent",
                                           Json{{"names", names}}));
+            if (guard)
+                if (auto refusal = guard(d.Model(), assignments))
+                    return answer(std::move(*refusal));
             // Answered once the processor has acknowledged every request,
             // with what it holds now; the events went out as it did.
             if (!d.Apply(assignments, source)) return answer(Failed(core));
@@ -165,7 +162,7 @@ void SendSettings(const std::shared_ptr<LProcessor>& p, std::vector<Assignment> 
         answer);
 }
 
-void PatchSettings(const std::shared_ptr<LProcessor>& p, const std::string& body,
+void PatchSettings(const std::shared_ptr<LProcessor>& p, const std::string& body, EditGuard guard,
                    const std::string& source, Answer answer) {
     const Json doc = Json::parse(body, nullptr, false);
     if (doc.is_discarded())
@@ -188,7 +185,8 @@ void PatchSettings(const std::shared_ptr<LProcessor>& p, const std::string& body
     }
     // The names and forms refused now; the values are judged against the
     // live image, with the rest, before anything is sent.
-    SendSettings(p, std::move(assignments), std::move(names), source, std::move(answer));
+    SendSettings(p, std::move(assignments), std::move(names), std::move(guard), source,
+                 std::move(answer));
 }
 
 void PutShow(const std::shared_ptr<LProcessor>& p, const std::string& body,
@@ -198,7 +196,7 @@ void PutShow(const std::shared_ptr<LProcessor>& p, const std::string& body,
     if (!assignments)
         return answer(ErrorResult(422, "bad value", why + "; nothing was sent",
                                   Json{{"names", Json::object()}}));
-    SendSettings(p, std::move(*assignments), Json::object(), source, std::move(answer));
+    SendSettings(p, std::move(*assignments), Json::object(), nullptr, source, std::move(answer));
 }
 
 void GetSettings(const std::shared_ptr<LProcessor>& p, const std::string& query, Answer answer) {
@@ -252,17 +250,13 @@ void GetPresets(const std::shared_ptr<LProcessor>& p, Answer answer) {
         answer(Ended());
 }
 
-bool PanelHolds(device::LConnection& d, std::uint8_t bit) {
-    return (d.Sequences().lockMask & lockbits::PanelInForce) && (d.panelLockFlags[2] & bit);
-}
-
 void Recall(const std::shared_ptr<LProcessor>& p, int number, Answer answer) {
     QueueEdit(
         p,
         [number, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
             device::LConnection& d = core.Connection();
-            if (PanelHolds(d, lockbits::Recall))
+            if (PanelLockHoldsPresets(d, lockbits::Recall))
                 return answer(
                     ErrorResult(409, "locked", "the processor's panel lock does not allow recall"));
             if (!d.Recall(number)) return answer(Failed(core));
@@ -282,18 +276,16 @@ void Store(const std::shared_ptr<LProcessor>& p, int number, const std::string& 
         return answer(ErrorResult(422, "bad value", "the name is a text"));
     std::string why;
     const std::string name = doc["name"].get<std::string>();
-    auto bytes = device::PresetNameBytes(name, why);
-    if (!bytes) return answer(ErrorResult(422, "bad value", why));
     // Never cut: a name the processor cannot keep whole is refused, with the
     // limit told in characters of the name's own script.
-    if (auto longer = NameTooLong(name, unit::kPresetNameSize, "a preset name"))
-        return answer(ErrorResult(422, "bad value", *longer));
+    auto bytes = device::PresetNameBytes(name, why);
+    if (!bytes) return answer(ErrorResult(422, "bad value", why));
     QueueEdit(
         p,
         [number, bytes = *bytes, answer](LProcessorCore& core) {
             if (!core.Online()) return answer(Offline(core));
             device::LConnection& d = core.Connection();
-            if (PanelHolds(d, lockbits::Store))
+            if (PanelLockHoldsPresets(d, lockbits::Store))
                 return answer(
                     ErrorResult(409, "locked", "the processor's panel lock does not allow store"));
             if (!d.Store(number, bytes)) return answer(Failed(core));
@@ -432,7 +424,7 @@ void DeviceRoutes(const std::shared_ptr<LProcessor>& p, const std::vector<std::s
     }
     if (what == "settings" && seg.size() == 3) {
         if (m == "GET") return GetSettings(p, r.query, answer);
-        if (m == "PATCH") return PatchSettings(p, r.body, r.source, answer);
+        if (m == "PATCH") return PatchSettings(p, r.body, r.guard, r.source, answer);
         return answer(MethodNotAllowed("GET, PATCH"));
     }
     if (what == "show" && seg.size() == 3) {
@@ -512,6 +504,13 @@ bool Decode(std::string_view in, std::string& out) {
 }
 
 }  // namespace
+
+ApiResult JsonResult(const Json& doc, unsigned status) {
+    ApiResult r;
+    r.status = status;
+    r.body = JsonText(doc);
+    return r;
+}
 
 ApiResult ErrorResult(unsigned status, std::string_view error, std::string_view detail,
                       Json extra) {
@@ -597,7 +596,9 @@ class OnceAnswer {
     std::atomic<bool> given_{false};
 };
 
-void Route(const ProcessorList& processors, bool tokenSet, const ApiRequest& r, Answer answer) {
+void Route(const ProcessorList& processors, bool tokenSet, const Caller& caller,
+           const ApiRequest& r, Answer answer) {
+    if (caller.Owner()) return HandleOwnerApi(processors, caller, r, std::move(answer));
     const auto seg = PathSegments(r.path);
     if (seg.size() == 1 && seg[0] == "auth") {
         if (r.method != "GET") return answer(MethodNotAllowed("GET"));
@@ -632,10 +633,11 @@ Answer AnswerOnce(Answer answer) {
     return [once](ApiResult result) { once->Give(std::move(result)); };
 }
 
-void HandleApi(const ProcessorList& processors, bool tokenSet, const ApiRequest& r, Answer answer) {
+void HandleApi(const ProcessorList& processors, bool tokenSet, const Caller& caller,
+               const ApiRequest& r, Answer answer) {
     const Answer once = AnswerOnce(std::move(answer));
     try {
-        Route(processors, tokenSet, r, once);
+        Route(processors, tokenSet, caller, r, once);
     } catch (const std::exception& e) {
         LogLine(r.method + " /api/v1" + r.path + " failed: " + e.what());
         once(InternalError());

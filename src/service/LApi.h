@@ -6,27 +6,24 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "LOwnerProfile.h"
 #include "LProcessor.h"
+
+class LUnitControl;
+namespace ostrel::settings {
+struct Assignment;
+}
 
 namespace ostrel::service {
 
 inline constexpr const char* kJsonType = "application/json; charset=utf-8";
 inline constexpr const char* kTextType = "text/plain; charset=utf-8";
-
-struct ApiRequest {
-    std::string method;  // "GET", "PATCH", ...
-    std::string path;    // below /api/v1, from its '/': "/devices/0/settings"
-    std::string query;   // after '?', raw
-    std::string body;
-    // Who asks, as the edits it makes are told ("api"; "mqtt": the broker's
-    // commands, LMqttBridge.h, which take the same routes).
-    std::string source = "api";
-};
 
 struct ApiResult {
     unsigned status = 200;
@@ -37,8 +34,28 @@ struct ApiResult {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
+// A last look at an edit's assignments once they are judged, on the
+// processor's thread with the live model, before anything is sent: an
+// answer refuses them whole (the owner's limits, LOwnerApi.h).
+using EditGuard = std::function<std::optional<ApiResult>(
+    LUnitControl& live, std::vector<settings::Assignment>& assignments)>;
+
+struct ApiRequest {
+    std::string method;  // "GET", "PATCH", ...
+    std::string path;    // below /api/v1, from its '/': "/devices/0/settings"
+    std::string query;   // after '?', raw
+    std::string body;
+    EditGuard guard;  // none: the installer's edit
+    // Who asks, as the edits it makes are told ("api"; "mqtt": the broker's
+    // commands, LMqttBridge.h, which take the same routes).
+    std::string source = "api";
+};
+
 using Answer = std::function<void(ApiResult)>;
 using ProcessorList = std::vector<std::shared_ptr<LProcessor>>;
+
+// A JSON answer.
+ApiResult JsonResult(const Json& doc, unsigned status = 200);
 
 // {"error": ..., "detail": ...} with the status, and more members.
 ApiResult ErrorResult(unsigned status, std::string_view error, std::string_view detail,
@@ -67,12 +84,13 @@ ApiResult Busy(std::string_view name);
 Answer AnswerOnce(Answer answer);
 
 // Answers every route but the event stream's upgrade (the server takes that).
-// `tokenSet`: the daemon has a token (the caller has checked it already).
+// `tokenSet`: the daemon has a token (the caller has checked it already);
+// an owner's call is held to the owner's profile (LOwnerApi.h).
 // Every handler runs under a guard: an exception, on the API's thread or on
 // the processor's, is logged and answered 500, and `answer` is called once
 // whatever happens (500 too when a handler lets go of it unanswered).
-void HandleApi(const ProcessorList& processors, bool tokenSet, const ApiRequest& request,
-               Answer answer);
+void HandleApi(const ProcessorList& processors, bool tokenSet, const Caller& caller,
+               const ApiRequest& request, Answer answer);
 
 // The OpenAPI 3 document of the API.
 const std::string& OpenApiDocument();

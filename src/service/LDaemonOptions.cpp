@@ -13,6 +13,7 @@
 #include "LBstm.h"
 #include "LDeviceFiles.h"
 #include "LDeviceText.h"
+#include "LOwnerProfile.h"
 #include "LPresetFile.h"
 #include "LRequestChecks.h"
 #include "LText.h"
@@ -489,6 +490,11 @@ std::optional<std::vector<ProcessorSpec>> ParseDaemonConfig(const std::string& t
             p.deviceId = *n;
         } else if (key == "password-file") {
             p.passwordFile = value;
+        } else if (IsOwnerKey(key)) {
+            if (!TakeOwnerKey(p.owner, key, value, error)) {
+                error = where + ": " + error;
+                return std::nullopt;
+            }
         } else {
             error = where + ": unknown key '" + key + "'";
             return std::nullopt;
@@ -499,6 +505,11 @@ std::optional<std::vector<ProcessorSpec>> ParseDaemonConfig(const std::string& t
         if (!hasLink[i]) {
             error =
                 shown + ": the processor [" + out[i].name + "] has no link (net, serial or usb)";
+            return std::nullopt;
+        }
+    for (ProcessorSpec& p : out)
+        if (p.owner && !FinishOwnerProfile(*p.owner, p.name, error)) {
+            error = shown + ": " + error;
             return std::nullopt;
         }
     if (!CheckNames(out, error)) return std::nullopt;
@@ -517,7 +528,9 @@ std::optional<std::vector<ProcessorSpec>> ReadDaemonConfig(const std::string& pa
                                                      : FileReadReason(e));
         return std::nullopt;
     }
-    return ParseDaemonConfig(std::string(bytes.begin(), bytes.end()), path, error, mqtt);
+    auto specs = ParseDaemonConfig(std::string(bytes.begin(), bytes.end()), path, error, mqtt);
+    if (specs && !ReadOwnerTokens(*specs, error)) return std::nullopt;
+    return specs;
 }
 
 std::optional<std::string> ReadSecretFile(const std::string& path, const std::string& what,

@@ -4,6 +4,7 @@
 // its token, its web folder and the forwarded port. No Qt.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,11 +15,14 @@
 
 namespace ostrel::service {
 
+struct OwnerProfile;  // LOwnerProfile.h
+
 struct ProcessorSpec {
     std::string name;  // how the API names it besides its index
     device::LinkTarget link;
     int deviceId = 1;
     std::optional<std::string> passwordFile;  // a locked processor's password
+    std::shared_ptr<OwnerProfile> owner;      // the room owner's profile; none: no owner
     // While the link is idle, a part of the processor's settings is looked at
     // every this many ms (LConnection::KeepCurrent); 0: never.
     int lookEveryMs = 30;
@@ -79,9 +83,11 @@ std::optional<DaemonOptions> ParseDaemonArguments(std::span<const std::string> a
 
 // The processors of a configuration file: one section a processor, its name
 // in brackets, then `net = HOST[:PORT]`, `serial = DEVICE` with `id = N`, or
-// `usb =` / `usb = PATH`, and `password-file = FILE`; the section [mqtt] is
-// the broker's (SetMqttKey), put into `mqtt` when given. Blank lines and
-// lines that begin with # or ; are skipped. Nothing, and why, when it cannot
+// `usb =` / `usb = PATH`, and `password-file = FILE`, and the keys of its
+// owner's profile (LOwnerProfile.h: their tokens are read from their files
+// too); the section [mqtt] is the broker's (SetMqttKey), put into `mqtt`
+// when given. Blank lines and lines that begin with # or ; are skipped.
+// Nothing, and why, when it cannot
 // be read or says something else.
 std::optional<std::vector<ProcessorSpec>> ReadDaemonConfig(const std::string& path,
                                                            std::string& error,

@@ -88,7 +88,9 @@ Decision Decide(const HttpRequest& req, const RequestGate& gate, const Processor
             return d;
         }
     }
-    if (api && gate.token && !TokenMatches(GivenToken(req, upgrade), *gate.token)) {
+    const Caller caller =
+        api ? IdentifyCaller(gate.token, processors, GivenToken(req, upgrade)) : Caller{};
+    if (!caller.known) {
         Decision d = Answered(
             ErrorResult(401, "unauthorized", "give the token: Authorization: Bearer TOKEN"));
         d.corsOrigin = corsOrigin;
@@ -103,11 +105,19 @@ Decision Decide(const HttpRequest& req, const RequestGate& gate, const Processor
             rest.compare(rest.size() - tail.size(), tail.size(), tail) == 0) {
             const std::string dev =
                 rest.substr(head.size(), rest.size() - head.size() - tail.size());
+            bool shown = false;
             if (auto p = FindProcessor(processors, dev)) {
-                Decision d;
-                d.kind = Decision::Kind::Events;
-                d.processor = std::move(p);
-                return d;
+                // An owner's stream tells of the profile alone; a processor
+                // not the owner's is not there.
+                auto owner = ProfileFor(*p, caller, shown);
+                if (shown) {
+                    Decision d;
+                    d.kind = Decision::Kind::Events;
+                    d.caller = caller;
+                    d.processor = std::move(p);
+                    d.owner = std::move(owner);
+                    return d;
+                }
             }
             return Answered(
                 ErrorResult(404, "unknown processor", "no processor is called '" + dev + "'"));
@@ -118,6 +128,7 @@ Decision Decide(const HttpRequest& req, const RequestGate& gate, const Processor
     d.corsOrigin = std::move(corsOrigin);
     if (api) {
         d.kind = Decision::Kind::Api;
+        d.caller = caller;
         d.api.method = std::string(req.method_string());
         d.api.path = path.substr(prefix.size());
         d.api.query = query;

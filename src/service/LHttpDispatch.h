@@ -1,8 +1,8 @@
 #pragma once
 // What one HTTP request asks of `ostreld`, decided apart from its connection:
 // the trust checks first (LRequestChecks.h: UTF-8, Host, Origin, body type),
-// then the token, then the API, the event stream's upgrade or a web file.
-// The server (LHttpServer) acts on the decision; the fuzzer
+// then the token (the installer's, or a room owner's: LOwnerProfile.h), then the API, the event
+// stream's upgrade or a web file. The server (LHttpServer) acts on the decision; the fuzzer
 // (fuzz/service) drives it with request bytes alone. Beast's message types,
 // no socket, no Qt.
 
@@ -38,7 +38,11 @@ struct Decision {
     Kind kind = Kind::Answer;
     ApiResult answer;
     ApiRequest api;
+    // Who calls (Api, Events): the installer, or a room's owner.
+    Caller caller;
     std::shared_ptr<LProcessor> processor;
+    // Events: the owner's profile the stream is held to; null: the installer.
+    std::shared_ptr<const OwnerProfile> owner;
     std::string path;
     // An origin of --allow-origin: the answer carries it in
     // Access-Control-Allow-Origin, so that its page may read it.

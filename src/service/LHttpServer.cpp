@@ -1,9 +1,5 @@
 #include "LHttpServer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
@@ -13,11 +9,12 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <deque>
-#include <filesystem>
 #include <sstream>
 
 #include "LListen.h"
+#include "LOwnerApi.h"
 #include "LServiceText.h"
+#include "LStaticFiles.h"
 
 namespace ostrel::service {
 
@@ -31,7 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::size_t kStaticFileMax = 16 << 20;
 constexpr std::size_t kWsMessageMax = 4096;  // what a client sends: {"levels": N}
 // A connection refused at its accept is answered at once and closed once its
 // peer has had this long to read the answer; more refusals than kMaxRefusing
@@ -45,21 +41,6 @@ constexpr const char* kContentSecurity =
     "default-src 'self'; connect-src 'self'; img-src 'self' data:; style-src 'self'; "
     "script-src 'self'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'";
 
-std::string MimeType(const std::string& path) {
-    const auto dot = path.rfind('.');
-    const std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
-    if (ext == "html" || ext == "htm") return "text/html; charset=utf-8";
-    if (ext == "js" || ext == "mjs") return "text/javascript; charset=utf-8";
-    if (ext == "css") return "text/css; charset=utf-8";
-    if (ext == "json") return "application/json; charset=utf-8";
-    if (ext == "svg") return "image/svg+xml";
-    if (ext == "png") return "image/png";
-    if (ext == "ico") return "image/x-icon";
-    if (ext == "woff2") return "font/woff2";
-    if (ext == "txt") return "text/plain; charset=utf-8";
-    return "application/octet-stream";
-}
-
 // The peer's address as the slots count it: an IPv4 peer of an IPv6 socket
 // as IPv4.
 std::string AddressText(const asio::ip::address& address) {
@@ -72,8 +53,12 @@ std::string AddressText(const asio::ip::address& address) {
 
 class WsSession : public LEventSink, public std::enable_shared_from_this<WsSession> {
   public:
-    WsSession(tcp::socket&& socket, LPeerSlots::Slot slot, std::shared_ptr<LProcessor> processor)
-        : ws_(std::move(socket)), slot_(std::move(slot)), processor_(std::move(processor)) {}
+    WsSession(tcp::socket&& socket, LPeerSlots::Slot slot, std::shared_ptr<LProcessor> processor,
+              std::shared_ptr<const OwnerProfile> owner)
+        : ws_(std::move(socket)),
+          slot_(std::move(slot)),
+          processor_(std::move(processor)),
+          owner_(std::move(owner)) {}
 
     void Run(http::request<http::string_body> req) {
         beast::get_lowest_layer(ws_).expires_never();
@@ -94,6 +79,12 @@ class WsSession : public LEventSink, public std::enable_shared_from_this<WsSessi
     }
 
     void Deliver(std::shared_ptr<const std::string> text, bool levels) override {
+        // An owner hears of the profile alone (LOwnerApi.h).
+        if (owner_) {
+            auto seen = OwnerEvent(*owner_, *text);
+            if (!seen) return;
+            text = std::make_shared<const std::string>(std::move(*seen));
+        }
         asio::post(ws_.get_executor(),
                    [self = shared_from_this(), text, levels] { self->Queue(text, levels); });
     }
@@ -107,8 +98,9 @@ class WsSession : public LEventSink, public std::enable_shared_from_this<WsSessi
         if (ec) return;
         processor_->Subscribe(shared_from_this());
         subscribed_ = true;
-        Queue(std::make_shared<const std::string>(
-                  JsonText(Json{{"type", "hello"}, {"device", processor_->Snapshot()}})),
+        const Json device = processor_->Snapshot();
+        Queue(std::make_shared<const std::string>(JsonText(Json{
+                  {"type", "hello"}, {"device", owner_ ? OwnerDevice(*owner_, device) : device}})),
               false);
         Read();
     }
@@ -211,6 +203,7 @@ class WsSession : public LEventSink, public std::enable_shared_from_this<WsSessi
     websocket::stream<beast::tcp_stream> ws_;
     LPeerSlots::Slot slot_;
     std::shared_ptr<LProcessor> processor_;
+    std::shared_ptr<const OwnerProfile> owner_;  // null: the installer
     beast::flat_buffer in_;
     std::deque<std::shared_ptr<const std::string>> queue_;
     std::atomic<int> rate_{0};
@@ -286,14 +279,14 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                 return Send(std::move(d.answer));
             case Decision::Kind::Events:
                 std::make_shared<WsSession>(stream_.release_socket(), std::move(slot_),
-                                            std::move(d.processor))
+                                            std::move(d.processor), std::move(d.owner))
                     ->Run(std::move(req));
                 return;
             case Decision::Kind::Api:
                 // The answer may come from a processor's thread: it is posted
                 // onto this connection's strand. Nothing is read meanwhile.
                 stream_.expires_never();
-                HandleApi(*server_.Processors(), server_.Gate().token.has_value(), d.api,
+                HandleApi(*server_.Processors(), server_.Gate().token.has_value(), d.caller, d.api,
                           [self = shared_from_this()](ApiResult result) {
                               asio::post(self->stream_.get_executor(),
                                          [self, result = std::move(result)]() mutable {
@@ -312,47 +305,29 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
             r.allow = "GET, HEAD";
             return Send(std::move(r));
         }
-        // Never outside the web folder: no "..", no ".", no empty part, no
-        // escapes, no backslash, no NUL.
-        std::string rel = path == "/" ? "/index.html" : path;
-        if (rel.empty() || rel.front() != '/' || rel.find_first_of("%\\", 0) != std::string::npos ||
-            rel.find('\0') != std::string::npos)
-            return SendError(400, "bad path", "a file's path is plain", keepAlive_);
-        for (std::size_t at = 1; at <= rel.size();) {
-            const auto slash = std::min(rel.find('/', at), rel.size());
-            const std::string part = rel.substr(at, slash - at);
-            if (part.empty() || part == "." || part == ".." || part.front() == '.')
-                return SendError(400, "bad path", "a file's path does not climb", keepAlive_);
-            at = slash + 1;
-        }
-        const std::string full = server_.Options().webDir + rel;
-        const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-            static_cast<std::size_t>(st.st_size) > kStaticFileMax) {
-            if (fd >= 0) ::close(fd);
-            return SendError(404, "not found", "no such file", keepAlive_);
-        }
-        std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
-        bytes.resize(got);
-        auto res = std::make_shared<http::response<http::string_body>>(http::status::ok, version_);
+        const StaticAnswer file = server_.Files().Get(
+            path, AcceptsGzip(req[http::field::accept_encoding]), req[http::field::if_none_match]);
+        if (file.status >= 400) return SendError(file.status, file.error, file.detail, keepAlive_);
+        auto res = std::make_shared<http::response<http::string_body>>(
+            static_cast<http::status>(file.status), version_);
         res->set(http::field::server, "ostreld");
-        res->set(http::field::content_type, MimeType(rel));
+        res->set(http::field::content_type, file.contentType);
         res->set("Content-Security-Policy", kContentSecurity);
         res->set("X-Content-Type-Options", "nosniff");
         res->set("Referrer-Policy", "no-referrer");
+        // Asked again each time, answered 304 while the content is the same.
         res->set(http::field::cache_control, "no-cache");
+        res->set(http::field::etag, file.etag);
+        res->set(http::field::vary, "Accept-Encoding");
+        if (file.gzip) res->set(http::field::content_encoding, "gzip");
+        if (file.status == 304) {
+            res->keep_alive(keepAlive_);
+            return Write(res);
+        }
         if (req.method() == http::verb::head) {
-            res->content_length(bytes.size());
+            res->content_length(file.body->size());
         } else {
-            res->body() = std::move(bytes);
+            res->body() = *file.body;
             res->prepare_payload();
         }
         res->keep_alive(keepAlive_);
@@ -493,6 +468,7 @@ std::string RefusalText(LPeerSlots::Refused why, int perPeer) {
 LHttpServer::LHttpServer(asio::io_context& ioc, ServerOptions options)
     : ioc_(ioc),
       options_(std::move(options)),
+      files_(options_.webDir),
       slots_(options_.perPeer, kMaxConnections),
       acceptor_(asio::make_strand(ioc)),
       acceptPause_(acceptor_.get_executor()) {

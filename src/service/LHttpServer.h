@@ -30,6 +30,7 @@
 #include "LApi.h"
 #include "LHttpDispatch.h"
 #include "LPeerSlots.h"
+#include "LStaticFiles.h"
 
 namespace ostrel::service {
 
@@ -66,6 +67,8 @@ class LHttpServer {
     std::shared_ptr<const ProcessorList> Processors() const;
 
     const ServerOptions& Options() const { return options_; }
+    // The web remote's files (compressed, named by content).
+    LStaticFiles& Files() { return files_; }
     const RequestGate& Gate() const { return gate_; }
     // The connections held (HTTP and WebSocket), all peers together.
     int Connections() const { return slots_.Total(); }
@@ -76,6 +79,7 @@ class LHttpServer {
 
     boost::asio::io_context& ioc_;
     ServerOptions options_;
+    LStaticFiles files_;
     RequestGate gate_;
     LPeerSlots slots_;
     std::shared_ptr<std::atomic<int>> refusing_ = std::make_shared<std::atomic<int>>(0);

@@ -483,7 +483,7 @@ struct LMqttBridge::Entry : LEventSink, std::enable_shared_from_this<Entry> {
         }
         const std::string topic = c.topic;
         const bool reads = c.reads;
-        HandleApi(ProcessorList{p}, false, c.request,
+        HandleApi(ProcessorList{p}, false, Caller{}, c.request,
                   [self = shared_from_this(), topic, reads](ApiResult r) {
                       const Json doc = Json::parse(r.body, nullptr, false);
                       if (r.status >= 300) {

@@ -14,7 +14,7 @@ constexpr const char* kDocument = R"json({
   "info": {
     "title": "ostreld",
     "version": "1",
-    "description": "The processor as a service: settings by name, presets, levels, filter text and an event stream. Every call carries Authorization: Bearer TOKEN when the daemon has a token; errors are {error, detail}. Every call names the service in its Host (loopback, the address it came to, or a name given with --allow-host: else 421); a call that changes anything and carries an Origin comes from the service's own page or an origin given with --allow-origin (else 403); a body comes with its type, application/json unless the route says otherwise (a form's types and none: 415); text that is no UTF-8 anywhere is 400. One address holds at most a few connections (429), the service 512 (503); a processor takes 64 waiting edits (503 with Retry-After)."
+    "description": "The processor as a service: settings by name, presets, levels, filter text and an event stream. Every call carries Authorization: Bearer TOKEN when the daemon has a token; errors are {error, detail}. Every call names the service in its Host (loopback, the address it came to, or a name given with --allow-host: else 421); a call that changes anything and carries an Origin comes from the service's own page or an origin given with --allow-origin (else 403); a body comes with its type, application/json unless the route says otherwise (a form's types and none: 415); text that is no UTF-8 anywhere is 400. One address holds at most a few connections (429), the service 512 (503); a processor takes 64 waiting edits (503 with Retry-After). The installer's token is held to nothing; a room owner's token (a profile in the configuration) is held to the profile: what it does not show answers 404 (undo, redo and the history too), a name 403, a gain past the channel's highest 422 (error 'past a limit'), and every answer and event shows the profile alone. Each processor's access says what the API takes from the caller now."
   },
   "servers": [{"url": "/api/v1"}],
   "security": [{"bearer": []}],
@@ -43,16 +43,31 @@ constexpr const char* kDocument = R"json({
         }
       },
       "Preset": {"type": "object", "required": ["number", "name"], "properties": {"number": {"type": "integer"}, "name": {"type": "string"}}},
+      "Access": {
+        "type": "object",
+        "description": "What the API takes from this caller now, in the processor's state: the web remote enables a control exactly where its call would be taken",
+        "required": ["role", "why", "recall", "store", "edit", "presets", "channels", "names"],
+        "properties": {
+          "role": {"type": "string", "enum": ["installer", "owner"]},
+          "why": {"type": "string", "enum": ["offline", "locked", "panel"], "nullable": true, "description": "why some of it is refused: offline; locked (the machine lock, and the service holds no password that opens it); panel (the panel lock in force holds some of it)"},
+          "recall": {"type": "boolean"}, "store": {"type": "boolean"},
+          "edit": {"type": "array", "items": {"type": "string"}, "description": "each channel's gain, mute, polarity and source that a PATCH takes now"},
+          "presets": {"type": "array", "items": {"type": "integer", "minimum": 1, "maximum": 30}, "description": "the presets shown"},
+          "channels": {"type": "array", "description": "the channels shown", "items": {"type": "object", "required": ["channel", "name", "gainMax"], "properties": {"channel": {"type": "string"}, "name": {"type": "string", "nullable": true, "description": "the owner's name of it; null: the processor's"}, "gainMax": {"type": "string", "nullable": true, "description": "the highest gain the owner may set; null: the processor's top"}}}},
+          "names": {"type": "object", "required": ["codePage", "presetBytes"], "properties": {"codePage": {"type": "integer", "description": "the Windows code page the processor keeps names in"}, "presetBytes": {"type": "integer", "description": "the bytes of a preset name in it"}}}
+        }
+      },
       "Device": {
         "type": "object",
-        "required": ["index", "name", "link", "identity", "online", "lastSeen", "lock", "preset"],
+        "required": ["index", "name", "link", "identity", "online", "lastSeen", "lock", "preset", "access"],
         "properties": {
           "index": {"type": "integer"}, "name": {"type": "string"},
           "link": {"type": "string", "description": "net:HOST:PORT, serial:DEVICE, usb or usb:PATH"},
           "identity": {"type": "string"}, "online": {"type": "boolean"},
           "lastSeen": {"type": "string", "format": "date-time", "nullable": true},
           "lock": {"type": "object", "required": ["machine", "panel"], "properties": {"machine": {"type": "boolean"}, "panel": {"type": "boolean"}}},
-          "preset": {"allOf": [{"$ref": "#/components/schemas/Preset"}], "nullable": true}
+          "preset": {"allOf": [{"$ref": "#/components/schemas/Preset"}], "nullable": true},
+          "access": {"$ref": "#/components/schemas/Access"}
         }
       },
       "Settings": {"type": "object", "required": ["settings"], "properties": {"settings": {"type": "object", "additionalProperties": {"type": "string"}}}},
@@ -128,6 +143,7 @@ constexpr const char* kDocument = R"json({
         "responses": {
           "200": {"description": "every setting the edit moved, as now held", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Settings"}}}},
           "400": {"$ref": "#/components/responses/Error"}, "401": {"$ref": "#/components/responses/Error"},
+          "403": {"$ref": "#/components/responses/Error"},
           "404": {"$ref": "#/components/responses/Error"}, "409": {"$ref": "#/components/responses/Error"},
           "413": {"$ref": "#/components/responses/Error"}, "422": {"$ref": "#/components/responses/Error"},
           "503": {"$ref": "#/components/responses/Error"}, "504": {"$ref": "#/components/responses/Error"}
@@ -276,7 +292,7 @@ constexpr const char* kDocument = R"json({
     "/devices/{dev}/events": {
       "parameters": [{"$ref": "#/components/parameters/dev"}],
       "get": {
-        "summary": "The event stream, a WebSocket (subprotocols ostrel.v1 and bearer.TOKEN); an upgrade with an Origin of another site is refused (403). The server pings a silent client and closes one that stays silent 20 seconds; a message that is no UTF-8 text closes the stream (1007); when the processor is no longer served (a new configuration) the stream is closed with code 1001 and the reason. Server to client, one JSON object a text message: hello {device}, setting {setting, value, before, source: api (a call), forward (a client of the forwarded port), undo (an undo or redo), device (what the processor changed itself: a recall, its front panel, a reconnect)}, each once the processor holds it, online {online, lastSeen}, preset {preset}, forward {event: left, peer, detail} (a client of the forwarded port went away in the middle of its requests), levels {levels} once asked. Client to server: {\"levels\": RATE}, 0..20 a second, 0 stops.",
+        "summary": "The event stream, a WebSocket (subprotocols ostrel.v1 and bearer.TOKEN); an upgrade with an Origin of another site is refused (403). The server pings a silent client and closes one that stays silent 20 seconds; a message that is no UTF-8 text closes the stream (1007); when the processor is no longer served (a new configuration) the stream is closed with code 1001 and the reason. Server to client, one JSON object a text message: hello {device}, setting {setting, value, before, source: api (a call), forward (a client of the forwarded port), undo (an undo or redo), device (what the processor changed itself: a recall, its front panel, a reconnect)}, each once the processor holds it, online {online, lastSeen}, preset {preset}, access {access} (what the API takes from this client changed), forward {event: left, peer, detail} (a client of the forwarded port went away in the middle of its requests), levels {levels} once asked. Client to server: {\"levels\": RATE}, 0..20 a second, 0 stops.",
         "responses": {
           "101": {"description": "switching protocols"},
           "400": {"$ref": "#/components/responses/Error"}, "401": {"$ref": "#/components/responses/Error"},

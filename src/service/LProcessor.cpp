@@ -10,6 +10,7 @@
 #include "LEventLoop.h"
 #include "LMeters.h"
 #include "LNameCodec.h"
+#include "LPageAccess.h"
 #include "LPassword.h"
 #include "LServiceText.h"
 #include "LSettingTable.h"
@@ -51,7 +52,8 @@ LProcessor::LProcessor(int index, ProcessorSpec spec, platform::HidBackend* hid)
                      {"online", false},
                      {"lastSeen", nullptr},
                      {"lock", Json{{"machine", false}, {"panel", false}}},
-                     {"preset", nullptr}};
+                     {"preset", nullptr},
+                     {"access", OfflineAccess()}};
 }
 
 LProcessor::~LProcessor() {
@@ -359,11 +361,19 @@ void LProcessorCore::UpdateSnapshot() {
               {"lastSeen", lastSeen_.empty() ? Json(nullptr) : Json(lastSeen_)},
               {"lock", Json{{"machine", bool(seq.lockState & lockbits::MachineSet)},
                             {"panel", bool(seq.lockState & lockbits::PanelSet)}}},
-              {"preset", PresetJson()}};
-    std::lock_guard lock(owner_.mutex_);
-    // Under the lock that SetIndex takes: a new place is never undone.
-    snap["index"] = owner_.index_.load();
-    owner_.snapshot_ = std::move(snap);
+              {"preset", PresetJson()},
+              {"access", PageAccess(connection_, online_)}};
+    Json access;
+    {
+        std::lock_guard lock(owner_.mutex_);
+        // Under the lock that SetIndex takes: a new place is never undone.
+        snap["index"] = owner_.index_.load();
+        if (owner_.snapshot_.value("access", Json()) != snap["access"]) access = snap["access"];
+        owner_.snapshot_ = std::move(snap);
+    }
+    // A lock or the link changed what a client may do: told at once.
+    if (!access.is_null())
+        owner_.Broadcast(Json{{"type", "access"}, {"access", access}}.dump(), false);
 }
 
 void LProcessorCore::OnLevels(std::span<const std::uint8_t> payload) {

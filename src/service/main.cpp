@@ -17,6 +17,7 @@
 #include "LHttpServer.h"
 #include "LMqttBridge.h"
 #include "LNameCodec.h"
+#include "LOwnerProfile.h"
 #include "LPackageVersion.h"
 #include "LServiceText.h"
 
@@ -172,6 +173,10 @@ int main(int argc, char** argv) {
             return kUsage;
         }
     }
+    if (auto problem = OwnerProfilesProblem(*specs, server.token)) {
+        Say(*problem);
+        return kUsage;
+    }
     ForwardOptions forward;
     forward.on = options->forward;
     forward.host = options->forwardHost;
@@ -281,6 +286,11 @@ int main(int argc, char** argv) {
             } else {
                 std::string why;
                 auto again = ReadDaemonConfig(options->configFile, why);
+                if (again)
+                    if (auto problem = OwnerProfilesProblem(*again, server.token)) {
+                        why = *problem;
+                        again.reset();
+                    }
                 if (!again) {
                     Say("SIGHUP: " + why + "; the processors stay as they were");
                 } else {

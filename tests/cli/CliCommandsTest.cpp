@@ -90,29 +90,39 @@ TEST_P(CliInfo, ControlCharactersFromTheProcessorShowEscaped) {
     EXPECT_TRUE(Has(r.out, R"("Bell\b\f\u001f\"\\")")) << r.out;
 }
 
-TEST(CliStore, TheNameKeeps14BytesOfItsCodePageCutAtACharacter) {
+TEST(CliStore, TheNameKeeps14BytesOfItsCodePageALongerOneIsRefused) {
     struct Case {
         std::string locale, name;
-        std::vector<std::uint8_t> kept;  // the 14 name bytes the device keeps
-        std::string shown;
+        std::vector<std::uint8_t> kept;  // the 14 name bytes the device keeps; none: refused
+        std::string shown;               // or the refusal's words
     };
     const Case cases[] = {
-        // Western (cp1252): one byte a character, cut at 14, blank-padded.
+        // Western (cp1252): one byte a character, blank-padded.
         {"C.UTF-8",
-         "B\xc3\xbchne links und rechts",
+         "B\xc3\xbchne links un",
          {'B', 0xFC, 'h', 'n', 'e', ' ', 'l', 'i', 'n', 'k', 's', ' ', 'u', 'n'},
          "B\xc3\xbchne links un"},
         {"C.UTF-8",
          "Main1",
          {'M', 'a', 'i', 'n', '1', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '},
          "Main1"},
-        // Simplified Chinese (cp936): two bytes a character; the seventh
-        // would end at byte 15, so 13 bytes and a blank.
+        // Simplified Chinese (cp936): two bytes a character, 13 bytes and a
+        // blank.
+        {"zh_CN.UTF-8",
+         "a\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87",
+         {'a', 0xD6, 0xD0, 0xCE, 0xC4, 0xD6, 0xD0, 0xCE, 0xC4, 0xD6, 0xD0, 0xCE, 0xC4, ' '},
+         "a\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87"},
+        // Never cut without a word: one byte too many is refused, the limit
+        // told in characters of the name's script.
+        {"C.UTF-8",
+         "B\xc3\xbchne links und rechts",
+         {},
+         "a preset name holds at most 14 characters, and this one has 22"},
         {"zh_CN.UTF-8",
          "a\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87"
          "\xe4\xb8\xad",
-         {'a', 0xD6, 0xD0, 0xCE, 0xC4, 0xD6, 0xD0, 0xCE, 0xC4, 0xD6, 0xD0, 0xCE, 0xC4, ' '},
-         "a\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87"},
+         {},
+         "a preset name holds at most 14 bytes in code page 936"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale + " " + c.name);
@@ -121,6 +131,12 @@ TEST(CliStore, TheNameKeeps14BytesOfItsCodePageCutAtACharacter) {
         run.args = Args(sim, {"store", "3", c.name});
         run.env = {{"LC_ALL", c.locale}};
         const OstrelResult r = RunOstrelBinary(run);
+        if (c.kept.empty()) {
+            EXPECT_EQ(r.status, 2) << r.Describe();
+            EXPECT_TRUE(OneLineWith(r.err, c.shown)) << r.Describe();
+            EXPECT_TRUE(sim.Requests().empty());
+            continue;
+        }
         EXPECT_EQ(r.status, 0) << r.Describe();
         EXPECT_EQ(r.out, "Stored U03 \"" + c.shown + "\"\n");
         const auto kept = sim.Device([](DeviceSim& d) {

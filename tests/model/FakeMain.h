@@ -1,8 +1,10 @@
 #pragma once
-// A main window for model tests: records every frame sent and every curve
-// marked pending; holds the FIR arrays and two preset lists. FakeMainOf puts
-// the same on an interface that extends LMainServices (the sequences' host).
+// A main window for model tests: records every frame sent (and hands it on,
+// when a test asks) and every curve marked pending; holds the FIR arrays and
+// two preset lists. FakeMainOf puts the same on an interface that extends
+// LMainServices (the sequences' host).
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@ class FakeMainOf : public Services {
     std::uint8_t GetDeviceId() const override { return deviceId; }
     void SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode) override {
         sent.push_back({LCmd::BuildFrame(packet, frameMode), urgent});
+        if (onSend) onSend(packet, urgent, frameMode);
     }
     int SetCurvePending(int channel) override {
         pending.push_back(channel);
@@ -44,6 +47,8 @@ class FakeMainOf : public Services {
     std::uint8_t deviceId = 1;
     bool withLists = true;
     std::vector<SentFrame> sent;
+    // Called with every frame sent, once it is recorded (a real link behind the fake).
+    std::function<void(const LCmd&, bool, std::uint8_t)> onSend;
     std::vector<int> pending;
     InputFirArrays inputCoeffs = UnitImpulses<InputFirArrays>();
     OutputFirArrays outputCoeffs = UnitImpulses<OutputFirArrays>();

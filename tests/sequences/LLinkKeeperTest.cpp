@@ -274,6 +274,68 @@ TEST(LinkKeeper, AnEndingLinkHearsNothingAndTakesNoFurtherRequest) {
     EXPECT_EQ(r.media.net.Frames().size(), 1u);  // the identify request, and no keep-alive
 }
 
+// A report on a request before the end command, posted by the link as the
+// end began (the silence after an answered request, while ostrel's unlock
+// prompt held the event thread), reaches the keeper while the end command
+// still waits to be written: the end command still goes out. A link that
+// broke ends the wait at once.
+TEST(LinkKeeper, AnEarlierRequestsReportDoesNotKeepTheEndCommandFromTheDevice) {
+    struct Case {
+        int code;
+        bool endWritten;
+    };
+    const Case cases[] = {
+        {kLinkErrorNoReply, true},
+        {kLinkErrorBadReply, true},
+        {kLinkErrorPeerClosed, false},
+        {kLinkErrorOverflow, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        KeeperRig r;
+        ASSERT_TRUE(r.keeper.OpenLink(LinkKind::Net));
+        LLink& link = *r.keeper.NetLink();
+        const LLinkId id = link.Id();
+        // The device answers a request on the link: it is owed the end command.
+        const LCmd identify = CM_MCS_CMD(1, mcs::Identify);
+        r.keeper.SendCmd(identify, true);
+        devsim::DeviceSim device;
+        const auto answer = device.Receive(LCmd::BuildFrame(identify, kFrameFull));
+        ASSERT_EQ(answer.size(), 1u);
+        ASSERT_TRUE(r.Eventually([&] { return !r.media.net.Frames().empty(); }));
+        link.OnData(answer[0].bytes.data(), static_cast<std::uint32_t>(answer[0].bytes.size()));
+        ASSERT_TRUE(r.Eventually([&] { return link.AnswersHeard() == 1 && !link.IsBusy(); }));
+        // The link's worker is held in its next delivery to the event thread
+        // (a refusal after the answer) until the end begins: the end command
+        // waits there, not yet written.
+        r.Reply(link, mcs::Nak);
+        r.seq.host.onSend = [&](const LCmd& packet, bool urgent, std::uint8_t mode) {
+            r.keeper.SendCmd(packet, urgent, mode);
+        };
+        int pumped = 0;
+        const auto pump = [&](const std::function<bool()>& done,
+                              std::chrono::steady_clock::time_point until) {
+            if (++pumped == 1) {
+                EXPECT_TRUE(link.HasUnwritten());
+                r.keeper.OnLinkError(id, c.code, 1);
+            }
+            if (done()) return;
+            using std::chrono::milliseconds;
+            const auto left = until - std::chrono::steady_clock::now();
+            r.gui.ProcessUntil(done, std::chrono::ceil<milliseconds>(left));
+        };
+        r.keeper.EndLink(ostrel::WaitingFrames::Drop, pump);
+        const std::vector<BSTM> written = r.media.net.Frames();
+        ASSERT_FALSE(written.empty());
+        EXPECT_EQ(written.back() == LCmd::BuildFrame(CM_MCS_CMD(1, mcs::EndConnection), kFrameFull),
+                  c.endWritten);
+        if (!c.endWritten) {
+            EXPECT_EQ(pumped, 1);
+        }
+        EXPECT_EQ(r.keeper.ActiveLink(), nullptr);
+    }
+}
+
 TEST(LinkKeeper, TheDeviceIdIsTheKeepersAndReachesEveryNewLink) {
     KeeperRig r;
     EXPECT_EQ(r.keeper.DeviceId(), 1);

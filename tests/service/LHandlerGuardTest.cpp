@@ -98,16 +98,16 @@ TEST(HandlerGuard, EditsPastTheBoundAreToldToComeBackUndoAndRedoToo) {
 
     // Through the API: answered at once, on the caller's thread.
     const ApiRequest edits[] = {
-        {"PATCH", "/devices/hall/settings", "", R"({"out.1.mute": "on"})"},
-        {"POST", "/devices/hall/presets/3/recall", "", ""},
-        {"POST", "/devices/hall/presets/4/store", "", R"({"name": "Band night"})"},
-        {"POST", "/devices/0/undo", "", ""},
-        {"POST", "/devices/0/redo", "", ""},
+        {"PATCH", "/devices/hall/settings", "", R"({"out.1.mute": "on"})", {}},
+        {"POST", "/devices/hall/presets/3/recall", "", "", {}},
+        {"POST", "/devices/hall/presets/4/store", "", R"({"name": "Band night"})", {}},
+        {"POST", "/devices/0/undo", "", "", {}},
+        {"POST", "/devices/0/redo", "", "", {}},
     };
     for (const ApiRequest& r : edits) {
         int answers = 0;
         ApiResult got;
-        HandleApi(list, false, r, [&](ApiResult result) {
+        HandleApi(list, false, Caller{}, r, [&](ApiResult result) {
             ++answers;
             got = std::move(result);
         });

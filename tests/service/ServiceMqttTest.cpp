@@ -51,10 +51,11 @@ constexpr std::size_t kEntities = 1 + 12 * 3 + 1;
 bool AllDiscovered(MqttClient& c, const std::string& id) {
     return c.AwaitLatest(
         [&](const std::map<std::string, std::string>& latest) {
+            // Each as the processor online tells it (its model known).
             std::size_t n = 0;
             for (const auto& [topic, payload] : latest)
                 n += IsConfig(topic) && topic.find("/" + id + "/") != std::string::npos &&
-                     !payload.empty();
+                     payload.find("\"model\"") != std::string::npos;
             return n == kEntities;
         },
         60s);

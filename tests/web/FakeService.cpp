@@ -51,6 +51,10 @@ std::string MimeOf(const std::filesystem::path& path) {
     return "application/octet-stream";
 }
 
+Json AccessOf(const FakeDevice& d) {
+    return d.access ? *d.access : FullAccess(d.online);
+}
+
 Json DeviceJson(const FakeDevice& d, int index) {
     Json preset = nullptr;
     for (const auto& [n, name] : d.presets)
@@ -62,7 +66,8 @@ Json DeviceJson(const FakeDevice& d, int index) {
             {"online", d.online},
             {"lastSeen", d.lastSeen.empty() ? Json(nullptr) : Json(d.lastSeen)},
             {"lock", {{"machine", d.machineLock}, {"panel", d.panelLock}}},
-            {"preset", preset}};
+            {"preset", preset},
+            {"access", AccessOf(d)}};
 }
 
 Json Error(int& status, int code, const std::string& error, const std::string& detail) {
@@ -85,6 +90,21 @@ std::string GainValue(const std::string& text) {
 }
 
 }  // namespace
+
+Json FullAccess(bool online) {
+    Json edit = Json::array(), presets = Json::array(), channels = Json::array();
+    for (const std::string& c : ChannelIds()) {
+        if (online)
+            for (const char* f : {"gain", "mute", "polarity", "source"})
+                edit.push_back(c + "." + f);
+        channels.push_back({{"channel", c}, {"name", nullptr}, {"gainMax", nullptr}});
+    }
+    for (int n = 1; n <= 30; ++n) presets.push_back(n);
+    return {{"role", "installer"},  {"why", online ? Json(nullptr) : Json("offline")},
+            {"recall", online},     {"store", online},
+            {"edit", edit},         {"presets", presets},
+            {"channels", channels}, {"names", {{"codePage", 1252}, {"presetBytes", 14}}}};
+}
 
 FakeDevice DefaultDevice(const std::string& name) {
     FakeDevice d;
@@ -216,6 +236,21 @@ FakeDevice FakeService::Device(const std::string& name) {
     return {};
 }
 
+void FakeService::SetAccess(const std::string& device, const Json& access) {
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& d : devices_)
+            if (d.name == device) d.access = access;
+    }
+    Push(device, {{"type", "access"}, {"access", access}});
+}
+
+void FakeService::Refuse(const std::string& device, int status) {
+    std::lock_guard lock(mutex_);
+    for (auto& d : devices_)
+        if (d.name == device) d.refuse = status;
+}
+
 int FakeService::EventClients() {
     std::lock_guard lock(mutex_);
     return static_cast<int>(sockets_.size());
@@ -256,8 +291,7 @@ std::string FakeService::Answer(const std::string& method, const std::string& ta
     if (what == "settings" && method == "PATCH") {
         const Json edits = Json::parse(body, nullptr, false);
         if (!edits.is_object()) return Error(status, 400, "bad json", "not an object").dump();
-        if (d->machineLock || d->panelLock)
-            return Error(status, 409, "locked", "a lock holds it").dump();
+        if (d->refuse) return Error(status, d->refuse, "refused", "as the test asked").dump();
         Json names = Json::object();
         std::map<std::string, std::string> values;
         for (const auto& [name, value] : edits.items()) {
@@ -302,7 +336,7 @@ std::string FakeService::Answer(const std::string& method, const std::string& ta
     }
     if (what == "presets" && parts.size() == 7 && method == "POST") {
         const int n = std::atoi(parts[5].c_str());
-        if (d->machineLock) return Error(status, 409, "locked", "a lock holds it").dump();
+        if (d->refuse) return Error(status, d->refuse, "refused", "as the test asked").dump();
         if (parts[6] == "recall") {
             d->preset = n;
             std::string name;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,15 +32,25 @@ struct FakeDevice {
     std::string name;
     bool online = true;
     std::string lastSeen = "2026-12-15T10:00:00Z";
-    bool machineLock = false;
+    bool machineLock = false;  // the locks set, as the snapshot's "lock" shows them
     bool panelLock = false;
     int preset = 1;
     std::map<std::string, std::string> settings;  // every channel's name/gain/mute/polarity/source
     std::vector<std::pair<int, std::string>> presets;  // stored ones: number, name
+    // What the service takes (the snapshot's "access"); none: everything
+    // online, nothing offline (FullAccess).
+    std::optional<Json> access;
+    // A status every edit, recall and store is answered with (0: none), as
+    // from a processor whose state the page has not heard of yet.
+    int refuse = 0;
 };
 
 // The settings of a fresh processor: names InA.. Out8 empty, 0 dB, unmuted.
 FakeDevice DefaultDevice(const std::string& name);
+
+// The access of an installer: every page setting, recall and store when
+// online; nothing, "offline", when not.
+Json FullAccess(bool online);
 
 struct Call {
     std::string method, target, body, authorization;
@@ -66,6 +77,10 @@ class FakeService {
     void SetFromElsewhere(const std::string& device, const std::string& name,
                           const std::string& value);
     FakeDevice Device(const std::string& name);
+    // Changes what the service takes and tells the clients (an "access" event).
+    void SetAccess(const std::string& device, const Json& access);
+    // Every later edit, recall and store is answered with this status (0: none).
+    void Refuse(const std::string& device, int status);
     int EventClients();
     // Each PATCH is answered this much later (as the processor's acknowledgement takes time).
     void SetPatchDelay(std::chrono::milliseconds delay) { patchDelayMs_ = delay.count(); }

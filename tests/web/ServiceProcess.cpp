@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -23,7 +24,8 @@ std::string OstreldPath() {
     return ostrel::testpaths::OstreldProgram();
 }
 
-ServiceProcess::ServiceProcess(std::vector<std::string> args) {
+ServiceProcess::ServiceProcess(std::vector<std::string> args,
+                               std::vector<std::string> environment) {
     std::string t = (std::filesystem::temp_directory_path() / "ostreld-err-XXXXXX").string();
     const int errFd = ::mkstemp(t.data());
     errFile_ = t;
@@ -36,13 +38,27 @@ ServiceProcess::ServiceProcess(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& a : cmd) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // Made before the fork: the child only calls the system.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string kept = *e;
+        const bool replaced =
+            std::any_of(environment.begin(), environment.end(), [&](const auto& n) {
+                return kept.compare(0, n.find('=') + 1, n, 0, n.find('=') + 1) == 0;
+            });
+        if (!replaced) env.push_back(kept);
+    }
+    env.insert(env.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(errFd, 2);
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(errFd);

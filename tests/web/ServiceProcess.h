@@ -20,8 +20,10 @@ class ServiceProcess {
   public:
     // `args` as given, then --listen 127.0.0.1:PORT and --forward
     // 127.0.0.1:PORT2 (tests run side by side: no fixed port); standard
-    // error kept in a file.
-    explicit ServiceProcess(std::vector<std::string> args);
+    // error kept in a file. `environment`: NAME=VALUE set for it beside the
+    // test's own (LC_ALL=zh_CN.UTF-8: names in code page 936).
+    explicit ServiceProcess(std::vector<std::string> args,
+                            std::vector<std::string> environment = {});
     ~ServiceProcess();
     ServiceProcess(const ServiceProcess&) = delete;
     ServiceProcess& operator=(const ServiceProcess&) = delete;

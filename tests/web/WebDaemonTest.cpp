@@ -10,8 +10,11 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
+#include <tuple>
 
 #include "CliRig.h"
+#include "LCmd.h"
 #include "LUnitRecords.h"
 #include "ServiceProcess.h"
 #include "TestPaths.h"
@@ -153,11 +156,12 @@ TEST_F(WebDaemon, ThePageLoadsUnderTheServicesPolicyAndShowsWhatTheProcessorHold
     // A preset name with markup shows as its text.
     EXPECT_EQ(Text(".preset[data-number='5'] .preset-name"), "<b>Hall</b>");
     EXPECT_EQ(browser.Execute("return document.querySelectorAll('main b').length;"), 0);
+    webtest::ShowTab(browser, "curve");
     if (CurvesServed())
         EXPECT_TRUE(browser.WaitFor(
             "return document.querySelector('#curve').getAttribute('aria-label') !== null;"));
     else
-        EXPECT_TRUE(browser.WaitFor("return document.querySelector('.curve').hidden;"));
+        EXPECT_TRUE(browser.WaitFor("return document.querySelector('#tab-curve').hidden;"));
     EXPECT_EQ(Errors(), "");
 }
 
@@ -181,6 +185,7 @@ TEST_F(WebDaemon, ATapOnAPresetSendsTheWindowsRecall) {
 
 TEST_F(WebDaemon, AFaderDraggedSendsTheWindowsGainsAndTheLastIsHeld) {
     const std::size_t before = sim.Journal().size();
+    webtest::ShowChannel(browser, "out.3");
     const std::string fader = *browser.Find(StripControl("out.3", ".fader"));
     webtest::DragFader(browser, fader, 0.8, 0.3, 10);
     const double shown = Property(StripControl("out.3", ".fader"), "valueAsNumber").get<double>();
@@ -227,7 +232,11 @@ TEST_F(WebDaemon, MuteAndSourceSendWhatTheWindowSends) {
         std::function<void()> act;
     };
     const Case cases[] = {
-        {"in.B.mute=on", [&] { browser.Click(*browser.Find(StripControl("in.B", ".mute"))); }},
+        {"in.B.mute=on",
+         [&] {
+             webtest::ShowChannel(browser, "in.B");
+             browser.Click(*browser.Find(StripControl("in.B", ".mute")));
+         }},
         {"in.D.source=sum",
          [&] {
              browser.Execute(
@@ -236,7 +245,10 @@ TEST_F(WebDaemon, MuteAndSourceSendWhatTheWindowSends) {
                  Json::array({StripControl("in.D", ".source")}));
          }},
         {"out.5.polarity=Inverse",
-         [&] { browser.Click(*browser.Find(StripControl("out.5", ".polarity"))); }},
+         [&] {
+             webtest::ShowChannel(browser, "out.5");
+             browser.Click(*browser.Find(StripControl("out.5", ".polarity")));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.assignment);
@@ -254,25 +266,141 @@ TEST_F(WebDaemon, MuteAndSourceSendWhatTheWindowSends) {
     EXPECT_EQ(Text(StripControl("out.5", ".polarity")), "Inverse");
 }
 
-TEST_F(WebDaemon, MetersMoveWithTheProcessorsLevels) {
-    const std::string db =
-        "return document.querySelector(\".strip[data-channel='\" + arguments[0] + \"'] "
-        ".meter\").dataset.db;";
+// A value typed off the processor's steps shows as the processor holds it
+// once it has answered, the box still at hand.
+TEST_F(WebDaemon, ATypedValueShowsAsTheProcessorHoldsIt) {
+    webtest::ShowChannel(browser, "out.4");
+    const std::string box = *browser.Find(StripControl("out.4", ".gain-value"));
+    browser.Execute("arguments[0].value = '';",
+                    Json::array({Json{{"element-6066-11e4-a52e-4f735466cecf", box}}}));
+    browser.SendKeys(box, "-33.3\xee\x80\x87");  // Enter
+    EXPECT_TRUE(browser.WaitFor(
+        "const b = document.querySelector(\".strip[data-channel='out.4'] .gain-value\");"
+        "return b.value === '-33.0' && document.activeElement === b;",
+        std::chrono::seconds(30)))
+        << Property(StripControl("out.4", ".gain-value"), "value");
+    EXPECT_EQ(Json::parse(webtest::HttpCall(daemon.Port(), "GET",
+                                            "/api/v1/devices/hall/settings?name=out.4.gain")
+                              .body)["settings"]["out.4.gain"],
+              "-33.0dB");
+    EXPECT_EQ(Property(StripControl("out.4", ".fader"), "value"), "-33");
+    // The same step typed another way: no gain sent, and the box shows what
+    // is held.
+    const std::size_t before = sim.Journal().size();
+    browser.Execute("arguments[0].value = '';",
+                    Json::array({Json{{"element-6066-11e4-a52e-4f735466cecf", box}}}));
+    browser.SendKeys(box, "-33.2\xee\x80\x87");
+    EXPECT_TRUE(
+        browser.WaitFor("return document.querySelector(\".strip[data-channel='out.4'] "
+                        ".gain-value\").value === '-33.0';",
+                        std::chrono::seconds(30)));
+    for (const journal::Frame& f : Settled(before, [](const journal::Journal&) { return true; }))
+        EXPECT_NE(f.size() > 5 ? f[5] : 0, mcs::Gain) << journal::ToHex(f);
+}
+
+// A preset's name counted as the processor keeps it (14 bytes in the code
+// page of names): at the limit it is stored whole, past it the store is not
+// offered; the room left is said in the name's own script.
+void ExpectNamesAtTheLimit(Browser& browser, unsigned short port,
+                           const std::vector<std::tuple<std::string, std::string, bool>>& names) {
+    browser.Click(*browser.Find("#store-open"));
+    ASSERT_TRUE(browser.WaitFor("return document.querySelector('#store-dialog').open;"));
+    browser.Execute(
+        "const s = document.querySelector('#store-number'); s.value = '9';"
+        "s.dispatchEvent(new Event('change'));");
+    const std::string input = *browser.Find("#store-name");
+    int stored = 0;
+    for (const auto& [name, counted, fits] : names) {
+        SCOPED_TRACE(name);
+        browser.Execute("document.querySelector('#store-name').value = '';");
+        browser.SendKeys(input, name);
+        EXPECT_EQ(TextOf(browser, "#store-count"), counted);
+        EXPECT_EQ(PropertyOf(browser, "#store-ok", "disabled").get<bool>(), !fits);
+        if (!fits) continue;
+        browser.Click(*browser.Find("#store-ok"));
+        ASSERT_TRUE(browser.WaitFor("return !document.querySelector('#store-dialog').open;",
+                                    std::chrono::seconds(60)))
+            << TextOf(browser, "#store-error");
+        ++stored;
+        const Json presets = Json::parse(
+            webtest::HttpCall(port, "GET", "/api/v1/devices/hall/presets").body)["presets"];
+        EXPECT_EQ(presets[8]["name"], name);
+        browser.Click(*browser.Find("#store-open"));
+        browser.Execute(
+            "const s = document.querySelector('#store-number'); s.value = '9';"
+            "s.dispatchEvent(new Event('change'));");
+    }
+    EXPECT_GT(stored, 0);
+}
+
+TEST_F(WebDaemon, ALatinNameIsCountedAsTheProcessorKeepsIt) {
+    ExpectNamesAtTheLimit(browser, daemon.Port(),
+                          {{"Fourteen chars", "0 characters left", true},
+                           {"Fifteen letters", "1 characters too long", false},
+                           {"Caf\u00e9 au lait!!", "0 characters left", true}});
+}
+
+TEST(WebDaemonNames, AChineseNameIsCountedInItsOwnScript) {
+    if (webtest::OstreldPath().empty()) GTEST_SKIP() << "no ostreld in this build";
+    Sim sim(Medium::Net, JourneyWithMarkup);
+    // Names in code page 936 (GBK), as on a Chinese system.
+    webtest::ServiceProcess daemon(
+        {sim.Link(), "--name", "hall", "--web", ostrel::testpaths::SourceDir() + "/web"},
+        {"LC_ALL=zh_CN.UTF-8"});
+    ASSERT_TRUE(daemon.AwaitOnline("hall")) << daemon.Err();
+    Browser browser;
+    ASSERT_EQ(browser.StartError(), "");
+    browser.Navigate(daemon.Url());
+    ASSERT_TRUE(browser.WaitFor(webtest::kPageReady, std::chrono::seconds(60)));
+    ExpectNamesAtTheLimit(browser, daemon.Port(),
+                          {{"周六婚礼晚宴音", "0 Chinese characters left", true},
+                           {"周六婚礼晚宴音乐", "1 Chinese characters too long", false},
+                           {"Hall 大厅", "2 Chinese characters left", true},
+                           {"Hall Wide 大厅堂", "1 Chinese characters too long", false}});
+}
+
+// The meters' figures are the levels the processor measures, as the API
+// gives them, in dB.
+TEST_F(WebDaemon, MetersShowTheProcessorsLevelsInDecibels) {
+    webtest::ShowTab(browser, "inputs");
+    const std::string data =
+        "document.querySelector(\".strip[data-channel='\" + arguments[0] + "
+        "\"'] .meter\").dataset";
     sim.Device([](devsim::DeviceSim& d) {
         d.levels.fill(0.001f);  // -60 dB
         d.levels[0] = 0.5f;     // input A -6 dB
+        d.levels[2] = 0.1f;     // input C -20 dB
     });
-    ASSERT_TRUE(browser.WaitFor(
-        "const v = document.querySelector(\".strip[data-channel='in.A'] .meter\").dataset.db;"
-        "return v !== undefined && parseFloat(v) > -10;",
-        std::chrono::seconds(20)))
-        << browser.Execute(db, Json::array({"in.A"}));
-    EXPECT_LT(std::stod(browser.Execute(db, Json::array({"out.8"})).get<std::string>()), -40.0);
+    const auto apiDb = [&](const std::string& channel) {
+        const Json levels =
+            Json::parse(webtest::HttpCall(daemon.Port(), "GET", "/api/v1/devices/hall/levels").body,
+                        nullptr, false)["levels"];
+        for (const Json& l : levels)
+            if (l["channel"] == channel) return l["db"].get<double>();
+        return 1000.0;
+    };
+    for (const std::string channel : {"in.A", "in.C", "in.D"}) {
+        SCOPED_TRACE(channel);
+        // The service's figure once it has polled the new levels (all of
+        // them above -100 dB; before, silence).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        double db = apiDb(channel);
+        while (db < -100 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            db = apiDb(channel);
+        }
+        char shown[16];
+        std::snprintf(shown, sizeof shown, "%.1f", db);
+        EXPECT_TRUE(browser.WaitFor(
+            "const d = " + data + "; return d.db === arguments[1] && d.peak === arguments[1];",
+            std::chrono::seconds(20), Json::array({channel, shown})))
+            << browser.Execute("return " + data + ";", Json::array({channel})) << " against "
+            << shown;
+    }
+    // Input A falls: its figure follows.
     sim.Device([](devsim::DeviceSim& d) { d.levels[0] = 0.001f; });
-    EXPECT_TRUE(browser.WaitFor(
-        "return parseFloat(document.querySelector(\".strip[data-channel='in.A'] .meter\")"
-        ".dataset.db) < -40;",
-        std::chrono::seconds(20)));
+    EXPECT_TRUE(browser.WaitFor("return parseFloat(" + data + ".db) < -40;",
+                                std::chrono::seconds(20), Json::array({"in.A"})));
 }
 
 TEST_F(WebDaemon, AnEditMadeThroughTheApiShowsOnThePage) {
@@ -311,10 +439,17 @@ TEST(WebDaemonToken, IsAskedOnceAndKept) {
     ASSERT_TRUE(daemon.AwaitOnline("hall", token)) << daemon.Err();
     Browser browser;
     ASSERT_EQ(browser.StartError(), "");
+    webtest::CountApiCalls(browser);
     const std::string url = daemon.Url();
     browser.Navigate(url);
     ASSERT_TRUE(browser.WaitFor("return document.querySelector('#token-dialog').open;",
                                 std::chrono::seconds(60)));
+    // While the dialog waits, nothing asks the service again: one look at
+    // /auth asked for the token.
+    const Json asked = browser.Execute("return window.apiCalls.slice();");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(browser.Execute("return window.apiCalls;"), asked);
+    EXPECT_LE(asked.size(), 2u) << asked;
     browser.SendKeys(*browser.Find("#token-input"), token + "\xee\x80\x87");
     ASSERT_TRUE(browser.WaitFor(webtest::kPageReady, std::chrono::seconds(60)))
         << ConsoleErrors(browser);

@@ -8,9 +8,10 @@
 
 namespace webtest {
 
-// The page has built itself and shown the processor (its strips hold values).
+// The page has built itself and shown the processor (its strips, all of
+// them built, hold values).
 inline constexpr const char* kPageReady =
-    "return document.body.dataset.ready === 'true' && "
+    "return document.body.dataset.ready === 'true' && document.body.dataset.strips === 'built' && "
     "!!document.querySelector('.strip .gain-value') && "
     "document.querySelector('.strip .gain-value').value !== '';";
 
@@ -36,6 +37,44 @@ inline Json PropertyOf(Browser& browser, const std::string& css, const std::stri
 // A CSS selector for a channel's control: ".strip[data-channel='out.3'] .fader".
 inline std::string StripControl(const std::string& channel, const std::string& control) {
     return ".strip[data-channel='" + channel + "'] " + control;
+}
+
+// Shows a tab of the page: "presets", "inputs", "outputs" or "curve".
+inline void ShowTab(Browser& browser, const std::string& tab) {
+    browser.Click(*browser.Find("#tab-" + tab));
+}
+
+// Shows the tab that holds a channel's strip.
+inline void ShowChannel(Browser& browser, const std::string& channel) {
+    ShowTab(browser, channel.rfind("in.", 0) == 0 ? "inputs" : "outputs");
+}
+
+// Counts the page's calls of the API from its start (the next page loaded):
+// `window.apiCalls` lists "METHOD PATH" of each (fetch and WebSocket alike).
+inline void CountApiCalls(Browser& browser) {
+    browser.Cdp("Page.addScriptToEvaluateOnNewDocument",
+                {{"source",
+                  "window.apiCalls = [];"
+                  "const fetchOf = window.fetch.bind(window);"
+                  "window.fetch = (url, init) => {"
+                  "  if (String(url).includes('/api/')) window.apiCalls.push("
+                  "    ((init && init.method) || 'GET') + ' ' + url);"
+                  "  return fetchOf(url, init);"
+                  "};"
+                  "const Socket = window.WebSocket;"
+                  "window.WebSocket = function (url, protocols) {"
+                  "  window.apiCalls.push('WS ' + url);"
+                  "  return new Socket(url, protocols);"
+                  "};"
+                  "window.WebSocket.OPEN = Socket.OPEN;"}});
+}
+
+// The page's words in another language from now on (what the browser
+// tells of its languages), for the next page loaded.
+inline void SetLanguage(Browser& browser, const std::string& language) {
+    const Json version = browser.Cdp("Browser.getVersion");
+    browser.Cdp("Emulation.setUserAgentOverride",
+                {{"userAgent", version.value("userAgent", "")}, {"acceptLanguage", language}});
 }
 
 // Drags a range input by the pointer (a mouse, or a finger with "touch")

@@ -4,11 +4,16 @@
 // token, names as text, locks, the looks at a phone's and a desktop's size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <sstream>
+#include <thread>
 
 #include "FakeService.h"
+#include "PageChecks.h"
 #include "TestPaths.h"
 #include "WebDriver.h"
 #include "WebPageRig.h"
@@ -87,14 +92,9 @@ TEST(WebPage, LoadsWithoutConsoleErrorsAndOpensTheOnlyProcessor) {
     // Presets by name, the current one marked.
     EXPECT_EQ(page.Text(".preset[aria-current=true] .preset-name"), "Band night");
     EXPECT_EQ(page.browser.Execute("return document.querySelectorAll('.preset').length;"), 3);
-    // Every control has a name a screen reader speaks.
-    EXPECT_EQ(
-        page.browser.Execute("return [...document.querySelectorAll('#device button, #device input, "
-                             "#device select')].filter(e => !(e.getAttribute('aria-label') || "
-                             "(e.labels && e.labels.length && e.labels[0].textContent.trim()) || "
-                             "e.textContent.trim())).map(e => e.outerHTML);"),
-        Json::array());
-    // The curve of the chosen channel was asked for.
+    // The curve is a tab away, asked for when shown.
+    EXPECT_TRUE(page.service.CallsTo("GET", kDev + "/curves").empty());
+    ShowTab(page.browser, "curve");
     EXPECT_TRUE(page.service.WaitFor(
         [&] { return !page.service.CallsTo("GET", kDev + "/curves/out.1").empty(); }));
     // No cookie is ever set or sent.
@@ -110,8 +110,10 @@ TEST(WebPage, SeveralProcessorsAreListedAndOneIsChosen) {
     ASSERT_TRUE(
         page.browser.WaitFor("return document.querySelectorAll('.device-button').length === 2;"));
     EXPECT_TRUE(page.Property("#device", "hidden").get<bool>());
-    EXPECT_EQ(page.browser.Execute(
-                  "return document.querySelector('.device-button.offline').textContent;"),
+    // Nothing chosen yet: the page says to pick one.
+    EXPECT_EQ(page.Text("#notice"), "Pick a processor above.");
+    EXPECT_EQ(page.browser.Execute("return document.querySelector('.device-button.offline "
+                                   "span:not(.dot):not(.visually-hidden)').textContent;"),
               "lobby");
     page.browser.Click(*page.browser.Find(".device-button.offline"));
     ASSERT_TRUE(page.browser.WaitFor(
@@ -123,12 +125,20 @@ TEST(WebPage, SeveralProcessorsAreListedAndOneIsChosen) {
         page.browser
             .Execute("return document.querySelector('#device').classList.contains('offline');")
             .get<bool>());
-    EXPECT_TRUE(page.Property(StripControl("out.1", ".fader"), "disabled").get<bool>());
-    // Back online by an event: live again.
+    EXPECT_EQ(page.Text("#why"), "Offline: nothing can be changed until it is back.");
+    EXPECT_EQ(
+        page.browser.Execute(
+            "return [...document.querySelectorAll('#device button:not([role=tab]):not(.clip-mark), "
+            "#device input, #device select:not(#curve-channel)')]"
+            ".filter(c => !c.disabled).map(c => c.outerHTML);"),
+        Json::array());
+    // Back online, as the service says it: live again.
+    page.service.SetAccess("lobby", FullAccess(true));
     page.service.Push("lobby",
                       {{"type", "online"}, {"online", true}, {"lastSeen", "2026-12-15T10:00:00Z"}});
     EXPECT_TRUE(page.browser.WaitFor(
-        "return !document.querySelector(\".strip[data-channel='out.1'] .fader\").disabled;"));
+        "return !document.querySelector(\".strip[data-channel='out.1'] .fader\").disabled && "
+        "!document.querySelector('#store-open').disabled;"));
 }
 
 TEST(WebPage, ATapOnAPresetRecallsIt) {
@@ -184,6 +194,7 @@ TEST(WebPage, AFaderDraggedSendsItsGainsAndHoldsTheLast) {
         page.service.SetPatchDelay(std::chrono::milliseconds(30));
         ASSERT_TRUE(page.OpenReady());
         if (pointer == "touch") page.browser.SetViewport(360, 740, true);
+        ShowChannel(page.browser, "out.3");
         const std::string fader = *page.browser.Find(StripControl("out.3", ".fader"));
         DragFader(page.browser, fader, 0.83, 0.25, 12, pointer);
         const double shown =
@@ -227,26 +238,41 @@ TEST(WebPage, KeysTypedValuesMuteSourceAndPolaritySendTheirSettings) {
     const Case cases[] = {
         {"typed gain",
          [&] {
+             ShowChannel(page.browser, "in.A");
              page.browser.Execute(
                  "arguments[0].value = '';",
                  Json::array({Json{{"element-6066-11e4-a52e-4f735466cecf", box}}}));
              page.browser.SendKeys(box, "-7.3\xee\x80\x87");  // Enter
          },
          {{"in.A.gain", "-7.3dB"}}},
+        {"a step down beside the fader, from a value off the steps",
+         [&] { page.browser.Click(*page.browser.Find(StripControl("in.A", ".step.down"))); },
+         {{"in.A.gain", "-7.5dB"}}},
+        {"and up",
+         [&] { page.browser.Click(*page.browser.Find(StripControl("in.A", ".step.up"))); },
+         {{"in.A.gain", "-7.0dB"}}},
         {"fader by the arrow key",
          [&] {
+             ShowChannel(page.browser, "out.8");
              page.browser.SendKeys(*page.browser.Find(StripControl("out.8", ".fader")),
                                    "\xee\x80\x94");  // Right
          },
          {{"out.8.gain", "0.5dB"}}},
         {"mute",
-         [&] { page.browser.Click(*page.browser.Find(StripControl("in.B", ".mute"))); },
+         [&] {
+             ShowChannel(page.browser, "in.B");
+             page.browser.Click(*page.browser.Find(StripControl("in.B", ".mute")));
+         },
          {{"in.B.mute", "on"}}},
         {"polarity",
-         [&] { page.browser.Click(*page.browser.Find(StripControl("out.4", ".polarity"))); },
+         [&] {
+             ShowChannel(page.browser, "out.4");
+             page.browser.Click(*page.browser.Find(StripControl("out.4", ".polarity")));
+         },
          {{"out.4.polarity", "Inverse"}}},
         {"source",
          [&] {
+             ShowChannel(page.browser, "in.D");
              page.browser.Click(*page.browser.Find(StripControl("in.D", ".source")));
              page.browser.Execute(
                  "const s = document.querySelector(arguments[0]); s.value = 'sum';"
@@ -264,13 +290,14 @@ TEST(WebPage, KeysTypedValuesMuteSourceAndPolaritySendTheirSettings) {
         EXPECT_EQ(BodyOf(page.service.CallsTo("PATCH", kDev).back()), c.sent);
     }
     // A value the processor cannot take is refused on the page, nothing sent.
+    ShowChannel(page.browser, "in.A");
     const std::size_t before = page.service.CallsTo("PATCH", kDev).size();
     page.browser.Execute("arguments[0].value = '';",
                          Json::array({Json{{"element-6066-11e4-a52e-4f735466cecf", box}}}));
     page.browser.SendKeys(box, "-75\xee\x80\x87");
     EXPECT_TRUE(page.browser.WaitFor(
         "return document.querySelector('#notice').classList.contains('error');"));
-    EXPECT_EQ(page.Property(StripControl("in.A", ".gain-value"), "value"), "-7.3");
+    EXPECT_EQ(page.Property(StripControl("in.A", ".gain-value"), "value"), "-7.0");
     EXPECT_EQ(page.service.CallsTo("PATCH", kDev).size(), before);
     EXPECT_EQ(ConsoleErrors(page.browser), "");
 }
@@ -291,6 +318,7 @@ TEST(WebPage, EditsMadeElsewhereShow) {
         "s.querySelector('.chan-name').textContent === 'Zone 2'"
         " && document.querySelector(\".strip[data-channel='in.A'] .source\").value === 'sum';"));
     // The curve of the channel shown is drawn again on an edit of it.
+    ShowTab(page.browser, "curve");
     page.browser.Execute(
         "const s = document.querySelector('#curve-channel'); s.value = 'out.2';"
         "s.dispatchEvent(new Event('change'));");
@@ -307,9 +335,13 @@ TEST(WebPage, EditsMadeElsewhereShow) {
         "=== 'true';"));
 }
 
-TEST(WebPage, MetersFollowTheLevelsAndStopWhenHidden) {
+// The meters: each level's figure and the peak held in dB, the clip mark
+// held until it is tapped, drawn at most once a frame with nothing of the
+// page laid out again for a level, and no levels asked while hidden.
+TEST(WebPage, MetersShowTheLevelsInDecibelsAndStopWhenHidden) {
     Page page;
     ASSERT_TRUE(page.OpenReady());
+    ShowTab(page.browser, "inputs");
     const auto rate = [&] {
         const auto m = page.service.ClientMessages();
         return m.empty() ? -1 : m.back().value("levels", -1);
@@ -321,36 +353,57 @@ TEST(WebPage, MetersFollowTheLevelsAndStopWhenHidden) {
         levels.push_back({{"channel", c}, {"db", -60.0}, {"clip", false}, {"limit", false}});
     levels[0]["db"] = -6.0;
     levels[0]["clip"] = true;
-    levels[5]["db"] = -20.0;
+    levels[1]["db"] = -20.3;
     page.service.Push("hall", {{"type", "levels"}, {"levels", levels}});
-    const std::string width =
-        "return document.querySelector(\".strip[data-channel='\" + arguments[0] + \"'] "
-        ".meter-fill\")"
-        ".getBoundingClientRect().width / document.querySelector(\".strip[data-channel='\" + "
-        "arguments[0] + "
-        "\"'] .meter\").getBoundingClientRect().width;";
-    ASSERT_TRUE(
-        page.browser.WaitFor("return document.querySelector(\".strip[data-channel='in.A'] "
-                             ".meter\").classList.contains('clip');"));
-    EXPECT_NEAR(page.browser.Execute(width, Json::array({"in.A"})).get<double>(), 64.0 / 75, 0.02);
-    EXPECT_EQ(page.browser.Execute("return document.querySelector(\".strip[data-channel='in.A'] "
-                                   ".meter-peak\").style.left;"),
-              page.browser.Execute("return ((64 / 75) * 100).toFixed(2) + '%';"));
-    EXPECT_NEAR(page.browser.Execute(width, Json::array({"out.2"})).get<double>(), 50.0 / 75, 0.02);
-    EXPECT_NEAR(page.browser.Execute(width, Json::array({"out.8"})).get<double>(), 10.0 / 75, 0.02);
-    // The level falls: the bar follows, the peak mark holds (the high level
-    // again and the low one at once, so that no time passes between them).
+    const std::string meter =
+        "document.querySelector(\".strip[data-channel='\" + arguments[0] + "
+        "\"'] .meter\").dataset";
+    ASSERT_TRUE(page.browser.WaitFor("return " + meter + ".db === '-6.0';",
+                                     std::chrono::seconds(10), Json::array({"in.A"})));
+    EXPECT_EQ(page.browser.Execute("return " + meter + ".peak;", Json::array({"in.B"})), "-20.3");
+    EXPECT_TRUE(page.Property(StripControl("in.A", ".clip-mark"), "className")
+                    .get<std::string>()
+                    .find(" on") != std::string::npos);
+    // The level falls: the figure of the peak holds, the clip mark too, and
+    // nothing of the page is laid out again for thirty level messages.
+    page.browser.Cdp("Performance.enable");
+    const auto layouts = [&] {
+        for (const Json& m : page.browser.Cdp("Performance.getMetrics")["metrics"])
+            if (m["name"] == "LayoutCount") return m["value"].get<double>();
+        return -1.0;
+    };
+    // The high level again and the low one at once, so that no time passes
+    // between them; then levels of another channel alone.
     page.service.Push("hall", {{"type", "levels"}, {"levels", levels}});
     levels[0]["db"] = -50.0;
     levels[0]["clip"] = false;
     page.service.Push("hall", {{"type", "levels"}, {"levels", levels}});
-    EXPECT_TRUE(
-        page.browser.WaitFor("return document.querySelector(\".strip[data-channel='in.A'] "
-                             ".meter\").dataset.db === '-50.0';"));
-    EXPECT_NEAR(page.browser.Execute(width, Json::array({"in.A"})).get<double>(), 20.0 / 75, 0.02);
-    EXPECT_EQ(page.browser.Execute("return document.querySelector(\".strip[data-channel='in.A'] "
-                                   ".meter-peak\").style.left;"),
-              page.browser.Execute("return ((64 / 75) * 100).toFixed(2) + '%';"));
+    const double before = layouts();
+    for (int k = 0; k < 30; ++k)
+        page.service.Push(
+            "hall",
+            {{"type", "levels"},
+             {"levels",
+              Json::array(
+                  {{{"channel", "in.C"}, {"db", -40.0 + k}, {"clip", false}, {"limit", false}}})}});
+    ASSERT_TRUE(page.browser.WaitFor("return " + meter + ".db === '-11.0';",
+                                     std::chrono::seconds(10), Json::array({"in.C"})));
+    EXPECT_TRUE(page.browser.WaitFor("return " + meter + ".db === '-50.0';",
+                                     std::chrono::seconds(10), Json::array({"in.A"})));
+    EXPECT_EQ(page.browser.Execute("return " + meter + ".peak;", Json::array({"in.A"})), "-6.0");
+    EXPECT_LE(layouts() - before, 2.0);
+    // A tap puts the clip mark out, and it stays out.
+    page.browser.Click(*page.browser.Find(StripControl("in.A", ".clip-mark")));
+    EXPECT_EQ(page.Property(StripControl("in.A", ".clip-mark"), "className"), "clip-mark");
+    EXPECT_EQ(page.browser.Execute(
+                  "return getComputedStyle(document.querySelector(\".strip[data-channel='in.A'] "
+                  ".clip-mark\")).visibility;"),
+              "hidden");
+    // The scale under a meter reads in dB.
+    EXPECT_EQ(
+        page.browser.Execute("return [...document.querySelectorAll(\".strip[data-channel='in.A'] "
+                             ".meter-scale span\")].map(s => s.textContent).join(' ');"),
+        "-60 -40 -20 -10 0");
     // Another tab in front: the page asks for no more levels; back: again.
     const std::string tab = page.browser.CurrentTab();
     page.browser.NewTab();
@@ -383,13 +436,20 @@ TEST(WebPage, ATokenIsAskedOnceAndKept) {
     Page page({DefaultDevice("hall")}, token);
     ASSERT_TRUE(page.Open());
     ASSERT_TRUE(page.browser.WaitFor("return document.querySelector('#token-dialog').open;"));
+    // While the dialog waits, nothing asks the service again.
+    const std::size_t asked = page.service.Calls().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(page.service.Calls().size(), asked);
+    EXPECT_LE(page.service.CallsTo("GET", "/api/v1/auth").size(), 2u);
     const std::string input = *page.browser.Find("#token-input");
-    // A wrong one is refused and asked again.
+    // A wrong one is refused and asked again, with one call.
     page.browser.SendKeys(input, "WrongWrongWrongWrong\xee\x80\x87");
     ASSERT_TRUE(
         page.browser.WaitFor("return document.querySelector('#token-error').textContent !== '';"));
     EXPECT_TRUE(
         page.browser.Execute("return document.querySelector('#token-dialog').open;").get<bool>());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(page.service.Calls().size(), asked + 1);
     page.browser.Execute("document.querySelector('#token-input').value = '';");
     page.browser.SendKeys(input, token + "\xee\x80\x87");
     ASSERT_TRUE(page.browser.WaitFor(kPageReady));
@@ -409,82 +469,274 @@ TEST(WebPage, ATokenIsAskedOnceAndKept) {
     EXPECT_EQ(ConsoleErrors(page.browser).find("Uncaught"), std::string::npos);
 }
 
-TEST(WebPage, ALockMakesTheControlsReadOnly) {
-    for (const bool machine : {true, false}) {
-        SCOPED_TRACE(machine ? "machine lock" : "panel lock");
-        FakeDevice d = DefaultDevice("hall");
-        (machine ? d.machineLock : d.panelLock) = true;
-        Page page({d});
-        ASSERT_TRUE(page.OpenReady());
-        EXPECT_FALSE(page.Property("#lock", "hidden").get<bool>());
-        EXPECT_EQ(page.browser.Execute("return [...document.querySelectorAll('#device "
-                                       ".control')].filter(c => !c.disabled).length;"),
-                  0);
-        EXPECT_GT(
-            page.browser.Execute("return document.querySelectorAll('#device .control').length;")
-                .get<int>(),
-            60);
+// A panel lock's access: the inputs' gain and polarity, every source and the
+// recall held; mute, the outputs' gains and store free.
+Json PanelAccess() {
+    Json a = FullAccess(true);
+    Json edit = Json::array();
+    for (const Json& name : a["edit"]) {
+        const std::string n = name.get<std::string>();
+        const bool input = n.rfind("in.", 0) == 0;
+        if (n.ends_with(".source") || (input && (n.ends_with(".gain") || n.ends_with(".polarity"))))
+            continue;
+        edit.push_back(n);
     }
+    a["edit"] = edit;
+    a["why"] = "panel";
+    a["recall"] = false;
+    return a;
 }
 
-// The looks: a phone and a desktop, both languages, light and dark. Each
-// screenshot is written for a person to look at; what a program can tell
-// (nothing wider than the screen, the language's captions) is checked here.
-TEST(WebPage, LooksAtAPhoneAndADesktopInBothLanguagesLightAndDark) {
+// What the page enables is what the service's access says, as it changes;
+// a call refused all the same is told in the page's words, and the page
+// asks the service again what it takes.
+TEST(WebPage, TheControlsFollowWhatTheServiceTakes) {
+    FakeDevice d = DefaultDevice("hall");
+    d.panelLock = true;
+    d.access = PanelAccess();
+    Page page({d});
+    ASSERT_TRUE(page.OpenReady());
+    const std::string enabled =
+        "return [...document.querySelectorAll('#device .control, #store-open')]"
+        ".filter(c => !c.disabled).map(c => (c.closest('.strip') ? "
+        "c.closest('.strip').dataset.channel + ' ' : '') + c.className.split(' ')[0] + "
+        "(c.classList.contains('step') ? '.' + c.className.split(' ')[1] : '') + "
+        "(c.dataset.number ? c.dataset.number : '') + (c.id ? '#' + c.id : '')).sort();";
+    std::vector<std::string> expected = {"secondary#store-open"};
+    for (const std::string c : {"in.A", "in.B", "in.C", "in.D", "out.1", "out.2", "out.3", "out.4",
+                                "out.5", "out.6", "out.7", "out.8"}) {
+        expected.push_back(c + " mute");
+        if (c.rfind("out.", 0) != 0) continue;
+        for (const std::string k : {"fader", "gain-value", "step.down", "step.up", "polarity"})
+            expected.push_back(c + " " + k);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(page.browser.Execute(enabled), Json(expected));
+    EXPECT_EQ(page.Text("#lock"), "Panel Control: Lock");
+    EXPECT_EQ(page.Text("#why"), "The processor's panel lock holds the greyed controls.");
+    // The lock goes: everything at once, the notice gone.
+    page.service.SetAccess("hall", FullAccess(true));
+    EXPECT_TRUE(page.browser.WaitFor(
+        "return [...document.querySelectorAll('#device .control, #store-open')]"
+        ".every(c => !c.disabled) && document.querySelector('#why').hidden;"));
+    // A lock the page has not heard of: the edit is refused in the page's
+    // words, and the page asks what is taken now.
+    page.service.Refuse("hall", 409);
+    const std::size_t asked = page.service.CallsTo("GET", kDev).size();
+    ShowChannel(page.browser, "out.2");
+    page.browser.Click(*page.browser.Find(StripControl("out.2", ".mute")));
+    EXPECT_TRUE(
+        page.browser.WaitFor("return document.querySelector('#notice').textContent === "
+                             "\"Not done: the processor's panel lock does not allow it.\";"));
+    EXPECT_TRUE(page.service.WaitFor([&] {
+        for (const Call& c : page.service.CallsTo("GET", kDev))
+            if (c.target == kDev) return page.service.CallsTo("GET", kDev).size() > asked;
+        return false;
+    }));
+    EXPECT_EQ(page.Property(StripControl("out.2", ".mute"), "ariaPressed"), "false");
+    page.service.Refuse("hall", 0);
+    // An owner's view: only the presets and channels of the profile, under
+    // its names, and no gain past its highest.
+    Json owner = FullAccess(true);
+    owner["role"] = "owner";
+    owner["presets"] = Json::array({2, 5});
+    owner["channels"] =
+        Json::array({{{"channel", "out.1"}, {"name", "Bar"}, {"gainMax", "-6.0dB"}},
+                     {{"channel", "out.2"}, {"name", "Patio"}, {"gainMax", nullptr}}});
+    owner["edit"] = Json::array({"out.1.gain", "out.1.mute", "out.2.gain", "out.2.mute"});
+    page.service.SetAccess("hall", owner);
+    ASSERT_TRUE(page.browser.WaitFor("return document.querySelectorAll('.strip').length === 2;"));
+    EXPECT_TRUE(page.Property("#tab-inputs", "hidden").get<bool>());
+    EXPECT_EQ(page.Text(StripControl("out.1", ".chan-name")), "Bar");
+    EXPECT_EQ(page.Property(StripControl("out.1", ".fader"), "max"), "-6");
+    EXPECT_EQ(page.browser.Execute("return [...document.querySelectorAll('.preset')].map(p => "
+                                   "p.dataset.number);"),
+              Json::array({"2", "5"}));
+    ShowChannel(page.browser, "out.1");
+    const auto box = *page.browser.Find(StripControl("out.1", ".gain-value"));
+    const std::size_t patches = page.service.CallsTo("PATCH", kDev).size();
+    page.browser.Execute("arguments[0].value = '';",
+                         Json::array({Json{{"element-6066-11e4-a52e-4f735466cecf", box}}}));
+    page.browser.SendKeys(box, "-3\xee\x80\x87");
+    EXPECT_TRUE(page.browser.WaitFor(
+        "return document.querySelector('#notice').textContent === 'The highest gain here is "
+        "-6.0dB.';"));
+    EXPECT_EQ(page.service.CallsTo("PATCH", kDev).size(), patches);
+    // The browser's own line for the refused call is all it logged.
+    const std::string errors = ConsoleErrors(page.browser);
+    EXPECT_EQ(errors.find("Uncaught"), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
+// The looks of every state the page has - a processor online (each tab),
+// the store dialog, offline, a panel lock, a machine lock the service cannot
+// open, a room owner's view, several processors with none chosen yet, the
+// token asked - at a phone's and a desktop's size, light and dark, in each
+// language. Each picture is written for a person to look at; what a program
+// can tell is checked in each: nothing wider than the screen, every text at
+// WCAG AA contrast, every control's accessible name beginning with its text.
+class WebLooks : public testing::TestWithParam<std::string> {};
+
+TEST_P(WebLooks, EveryStateReadsAndNamesItsControlsAtBothSizesLightAndDark) {
+    const std::string language = GetParam();
+    const bool zh = language == "zh-CN";
     const std::filesystem::path dir =
         std::filesystem::path(ostrel::testpaths::BuildDir()) / "tests/web/screenshots";
     std::filesystem::create_directories(dir);
-    FakeDevice d = DefaultDevice("Main hall");
-    d.settings["out.1.name"] = "Sub L";
-    d.settings["out.2.name"] = "Sub R";
-    d.settings["out.2.mute"] = "on";
-    d.settings["in.A.name"] = "Mic 1";
-    d.settings["in.A.gain"] = "-4.5dB";
-    d.settings["out.3.polarity"] = "Inverse";
-    d.preset = 2;
-    for (const std::string language : {"en-US", "zh-CN"}) {
-        BrowserOptions options;
-        options.language = language;
-        Page page({d}, "", options);
-        ASSERT_TRUE(page.OpenReady());
-        EXPECT_EQ(page.Text("#presets-caption"), language == "en-US" ? "Preset" : "预设");
-        EXPECT_EQ(page.Text(StripControl("out.2", ".mute")), language == "en-US" ? "Mute" : "静音");
-        Json levels = Json::array();
-        int k = 0;
-        for (const char* c : {"in.A", "in.B", "in.C", "in.D", "out.1", "out.2", "out.3", "out.4",
-                              "out.5", "out.6", "out.7", "out.8"})
-            levels.push_back(
-                {{"channel", c}, {"db", -50.0 + 4 * k++}, {"clip", k == 12}, {"limit", false}});
+    Json names = {{"codePage", zh ? 936 : 1252}, {"presetBytes", 14}};
+    FakeDevice hall = DefaultDevice("Main hall");
+    hall.settings["out.1.name"] = "Sub L";
+    hall.settings["out.2.name"] = "Sub R";
+    hall.settings["out.2.mute"] = "on";
+    hall.settings["in.A.name"] = zh ? "主持人" : "Mic 1";
+    hall.settings["in.A.gain"] = "-4.5dB";
+    hall.settings["out.3.polarity"] = "Inverse";
+    hall.settings["out.4.source"] = "sum";
+    hall.preset = 2;
+    hall.access = FullAccess(true);
+    (*hall.access)["names"] = names;
+    FakeDevice lobby = hall;
+    lobby.name = "Lobby";
+    lobby.online = false;
+    lobby.access = FullAccess(false);
+    FakeDevice studio = hall;
+    studio.name = "Studio";
+    studio.panelLock = true;
+    studio.access = PanelAccess();
+    FakeDevice vault = hall;
+    vault.name = "Vault";
+    vault.online = false;
+    vault.machineLock = true;
+    vault.access = FullAccess(false);
+    (*vault.access)["why"] = "locked";
+    FakeDevice bar = hall;
+    bar.name = "Bar";
+    Json owner = FullAccess(true);
+    owner["role"] = "owner";
+    owner["presets"] = Json::array({1, 2});
+    owner["channels"] = Json::array(
+        {{{"channel", "out.1"}, {"name", zh ? "吧台" : "Bar"}, {"gainMax", "-6.0dB"}},
+         {{"channel", "out.2"}, {"name", zh ? "露台" : "Patio"}, {"gainMax", "0.0dB"}}});
+    owner["edit"] = Json::array({"out.1.gain", "out.1.mute", "out.1.polarity", "out.1.source",
+                                 "out.2.gain", "out.2.mute", "out.2.polarity", "out.2.source"});
+    bar.access = owner;
+    FakeService rooms({hall, lobby, studio, vault, bar}, ostrel::testpaths::SourceDir() + "/web");
+    FakeService asking({DefaultDevice("hall")}, ostrel::testpaths::SourceDir() + "/web",
+                       "Abcdefghijklmnop_0123-xyz");
+    BrowserOptions options;
+    options.language = language;
+    Browser browser(options);
+    ASSERT_EQ(browser.StartError(), "");
+
+    Json levels = Json::array();
+    int k = 0;
+    for (const char* c : {"in.A", "in.B", "in.C", "in.D", "out.1", "out.2", "out.3", "out.4",
+                          "out.5", "out.6", "out.7", "out.8"})
+        levels.push_back(
+            {{"channel", c}, {"db", -52.0 + 5 * k++}, {"clip", k == 12}, {"limit", false}});
+    const auto open = [&](const std::string& device, const std::string& tab) {
+        std::string hash = device;
+        if (const auto blank = hash.find(' '); blank != std::string::npos)
+            hash.replace(blank, 1, "%20");
+        browser.Navigate(rooms.Url() + "#" + hash);
+        ASSERT_TRUE(browser.WaitFor(
+            "return document.body.dataset.ready === 'true' && "
+            "document.querySelector('#device-name').textContent === arguments[0] && "
+            "!!document.querySelector('.strip');",
+            std::chrono::seconds(10), Json::array({device})));
+        ShowTab(browser, tab);
+        if (rooms.Device(device).online && (tab == "inputs" || tab == "outputs")) {
+            rooms.Push(device, {{"type", "levels"}, {"levels", levels}});
+            ASSERT_TRUE(
+                browser.WaitFor("return document.querySelectorAll('.strip:not([hidden]) "
+                                ".meter[data-db]').length > 0;"));
+        }
+    };
+    struct State {
+        std::string name;
+        std::function<void()> show;
+    };
+    const std::vector<State> states = {
+        {"presets", [&] { open("Main hall", "presets"); }},
+        {"inputs", [&] { open("Main hall", "inputs"); }},
+        {"outputs", [&] { open("Main hall", "outputs"); }},
+        {"curve",
+         [&] {
+             open("Main hall", "curve");
+             browser.WaitFor(
+                 "return !!document.querySelector('#curve').getAttribute('aria-label');");
+         }},
+        {"store",
+         [&] {
+             open("Main hall", "presets");
+             browser.Click(*browser.Find("#store-open"));
+             browser.Execute("document.querySelector('#store-name').value = '';");
+             browser.SendKeys(*browser.Find("#store-name"),
+                              zh ? "周六婚礼晚宴音乐" : "Wedding dinner");
+             ASSERT_TRUE(browser.WaitFor("return document.querySelector('#store-dialog').open;"));
+         }},
+        {"offline", [&] { open("Lobby", "outputs"); }},
+        {"panel-lock", [&] { open("Studio", "inputs"); }},
+        {"machine-lock", [&] { open("Vault", "presets"); }},
+        {"owner", [&] { open("Bar", "outputs"); }},
+        {"pick",
+         [&] {
+             browser.Navigate(rooms.Url());
+             ASSERT_TRUE(browser.WaitFor("return document.body.dataset.ready === 'true';"));
+         }},
+        {"token",
+         [&] {
+             browser.Navigate(asking.Url());
+             ASSERT_TRUE(browser.WaitFor("return document.querySelector('#token-dialog').open;"));
+         }},
+    };
+    for (const State& state : states) {
+        SCOPED_TRACE(state.name);
+        browser.SetViewport(360, 740, true);
+        browser.SetColourScheme("light");
+        state.show();
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(NameFailures(browser), "");
         for (const std::string scheme : {"light", "dark"}) {
-            page.browser.SetColourScheme(scheme);
+            browser.SetColourScheme(scheme);
+            EXPECT_EQ(ContrastFailures(browser), "") << scheme;
             for (const auto& [w, h] : {std::pair{360, 740}, std::pair{1280, 800}}) {
-                page.browser.SetViewport(w, h, w < 600);
-                page.service.Push("Main hall", {{"type", "levels"}, {"levels", levels}});
-                page.browser.Execute("window.scrollTo(0, 0);");
-                page.browser.WaitFor(
-                    "return document.querySelector(\".strip[data-channel='out.8'] "
-                    ".meter\").classList.contains('clip');");
-                const std::string name = "web-" + language.substr(0, 2) + "-" + scheme + "-" +
-                                         std::to_string(w) + "x" + std::to_string(h) + ".png";
-                page.browser.Screenshot((dir / name).string());
+                browser.SetViewport(w, h, w < 600);
+                browser.Execute("window.scrollTo(0, 0);");
+                const std::string name = "web-" + language.substr(0, 2) + "-" + state.name + "-" +
+                                         scheme + "-" + std::to_string(w) + "x" +
+                                         std::to_string(h) + ".png";
+                // The canvases drawn for this size and scheme.
+                browser.Execute(
+                    "return new Promise(r => requestAnimationFrame(() => "
+                    "requestAnimationFrame(r)));");
+                browser.Screenshot((dir / name).string());
                 EXPECT_LE(
-                    page.browser.Execute("return document.documentElement.scrollWidth;").get<int>(),
-                    w)
+                    browser.Execute("return document.documentElement.scrollWidth;").get<int>(), w)
                     << name;
-                // A strip lies wholly inside the page's width.
-                EXPECT_EQ(page.browser.Execute(
-                              "return [...document.querySelectorAll('.strip *')].filter(e => "
-                              "e.getBoundingClientRect().right > innerWidth + 0.5).length;"),
-                          0)
+                EXPECT_EQ(
+                    browser.Execute(
+                        "return [...document.querySelectorAll('.strip *, .card *')].filter(e => "
+                        "e.getClientRects().length && !e.closest('.meter-track') && "
+                        "e.getBoundingClientRect().right > innerWidth + 0.5).map(e => "
+                        "e.className);"),
+                    Json::array())
                     << name;
-                // Below the fold: the last outputs and the curve.
-                page.browser.Execute("document.querySelector('.curve').scrollIntoView(false);");
-                page.browser.Screenshot((dir / ("scrolled-" + name)).string());
             }
         }
-        EXPECT_EQ(ConsoleErrors(page.browser), "");
     }
+    // But the browser's own line for the token refused.
+    std::string errors;
+    std::istringstream lines(ConsoleErrors(browser));
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("status of 401") == std::string::npos) errors += line + "\n";
+    EXPECT_EQ(errors, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, WebLooks, testing::Values("en-US", "zh-CN"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return info.param.substr(0, 2);
+                         });
 
 }  // namespace
 
