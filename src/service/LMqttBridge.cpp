@@ -150,7 +150,8 @@ struct LMqttBridge::Entry : LEventSink, std::enable_shared_from_this<Entry> {
     std::weak_ptr<LProcessor> processor;
     const std::string name, id, base;
 
-    std::mutex mutex;  // what follows; never held across a call out
+    std::mutex publishing;  // the discovery documents, made and published in turn
+    std::mutex mutex;       // what follows; never held across a call out
     std::string identity;
     std::vector<std::pair<int, std::string>> presets;  // the select's options: number, label
     std::deque<Command> waiting;
@@ -337,12 +338,17 @@ struct LMqttBridge::Entry : LEventSink, std::enable_shared_from_this<Entry> {
     }
 
     void PublishDiscovery() {
+        // Made and published under one lock: documents made of an older
+        // state (at a connection) never follow newer ones (the processor's
+        // thread), which the broker would keep.
+        std::lock_guard lock(publishing);
         for (const Entity& e : Entities()) shared->Publish(ConfigTopic(e), JsonText(e.config));
     }
 
     // The processor is served no more: its entities go (an empty retained
     // document removes one), and it is offline.
     void ClearDiscovery() {
+        std::lock_guard lock(publishing);
         std::vector<Entity> list = Entities();
         if (std::none_of(list.begin(), list.end(),
                          [](const Entity& e) { return e.component == "select"; }))
@@ -526,6 +532,13 @@ LMqttBridge::~LMqttBridge() {
 
 void LMqttBridge::Start() {
     shared_->client->Start(
+        [this] {
+            std::vector<std::string> patterns;
+            std::lock_guard lock(mutex_);
+            for (const auto& e : entries_)
+                for (auto& p : e->Patterns()) patterns.push_back(std::move(p));
+            return patterns;
+        },
         [this] { Connected(); },
         [this](const LMqttClient::Message& m) { OnMessage(m.topic, m.payload, m.retained); });
 }
@@ -578,8 +591,9 @@ void LMqttBridge::SetProcessors(const ProcessorList& list) {
         e->ClearDiscovery();
     }
     for (const auto& e : added) {
-        if (const auto p = e->processor.lock()) p->Subscribe(e);
+        // Its commands' topics before anything of it is published.
         for (const auto& pattern : e->Patterns()) shared_->client->Subscribe(pattern);
+        if (const auto p = e->processor.lock()) p->Subscribe(e);
         e->PublishDiscovery();
         e->Refresh();
     }
@@ -595,7 +609,6 @@ void LMqttBridge::Connected() {
     shared_->Publish(shared_->StatusTopic(), "online");
     for (const auto& e : clearing) e->ClearDiscovery();
     for (const auto& e : entries) {
-        for (const auto& pattern : e->Patterns()) shared_->client->Subscribe(pattern);
         e->PublishDiscovery();
         e->Refresh();
     }

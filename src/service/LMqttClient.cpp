@@ -40,6 +40,9 @@ LMqttClient::LMqttClient(MqttSession session) : session_(std::move(session)) {
     // window of acknowledgements (the last words would pass them, behind
     // the end of the session).
     mosquitto_max_inflight_messages_set(client_, 0);
+    // A command's answer is a small packet: not held back for the one before
+    // it to be acknowledged (Nagle's rule costs 40 ms there).
+    mosquitto_int_option(client_, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_connect_callback_set(client_, &LMqttClient::OnConnect);
     mosquitto_message_callback_set(client_, &LMqttClient::OnMessage);
     static const char offline[] = "offline";
@@ -62,8 +65,10 @@ LMqttClient::~LMqttClient() {
     mosquitto_destroy(client_);
 }
 
-void LMqttClient::Start(std::function<void()> connected,
+void LMqttClient::Start(std::function<std::vector<std::string>()> patterns,
+                        std::function<void()> connected,
                         std::function<void(const Message&)> message) {
+    patterns_ = std::move(patterns);
     onConnected_ = std::move(connected);
     onMessage_ = std::move(message);
     thread_ = std::thread([this] { Run(); });
@@ -142,6 +147,11 @@ void LMqttClient::OnConnect(mosquitto*, void* self, int rc) {
         me->problem_ = std::string("refused: ") + mosquitto_connack_string(rc);
         return;
     }
+    // The subscriptions first: a command sent by who has seen what we publish
+    // next finds them in place.
+    if (me->patterns_)
+        for (const std::string& p : me->patterns_())
+            mosquitto_subscribe(me->client_, nullptr, p.c_str(), kQos);
     me->connected_ = true;
     LogLine("connected to the MQTT broker at " +
             EndpointText(me->session_.host, me->session_.port) + " as " + me->session_.clientId);

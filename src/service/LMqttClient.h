@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct mosquitto;
 struct mosquitto_message;
@@ -46,9 +47,11 @@ class LMqttClient {
     LMqttClient(const LMqttClient&) = delete;
     LMqttClient& operator=(const LMqttClient&) = delete;
 
-    // Starts the thread. `connected` runs on it at each connection made
-    // (subscribe and publish everything there); `message` for each message.
-    void Start(std::function<void()> connected, std::function<void(const Message&)> message);
+    // Starts the thread. At each connection made, `patterns` are subscribed
+    // before anything is published, then `connected` runs on it (publish
+    // everything there); `message` for each message.
+    void Start(std::function<std::vector<std::string>()> patterns, std::function<void()> connected,
+               std::function<void(const Message&)> message);
     // Publishes `lastWords` (retained, on the will's topic) and leaves the
     // broker, then ends the thread.
     void Stop(const std::string& lastWords);
@@ -74,6 +77,7 @@ class LMqttClient {
     std::atomic<bool> connected_{false};
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::function<std::vector<std::string>()> patterns_;
     std::function<void()> onConnected_;
     std::function<void(const Message&)> onMessage_;
     std::string problem_;  // why the last attempt failed

@@ -85,6 +85,7 @@ bool Broker::Launch() {
         conf << "listener " << port_ << " 127.0.0.1\n"
              << "allow_anonymous " << (setUp_.user.empty() ? "true" : "false") << "\n"
              << "persistence false\n"
+             << "set_tcp_nodelay true\n"
              << "max_queued_messages 0\n"
              << "log_dest stderr\n"
              << "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n";
@@ -148,6 +149,7 @@ MqttClient::MqttClient(const Broker& broker, std::vector<std::string> patterns, 
         "test-" + std::to_string(::getpid()) + "-" + std::to_string(count.fetch_add(1));
     client_ = mosquitto_new(id.c_str(), true, this);
     if (!client_) return;
+    mosquitto_int_option(client_, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_message_callback_set(client_, &MqttClient::OnMessage);
     mosquitto_subscribe_callback_set(client_, &MqttClient::OnSubscribe);
     if (!login.user.empty())

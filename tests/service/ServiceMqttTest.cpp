@@ -229,7 +229,12 @@ TEST_F(ServiceMqtt, ACommandOfEachKindSendsWhatOstrelSetSends) {
         EXPECT_EQ(journal::FirstDifference(expected, sent), std::nullopt);
     }
     // Edits of the processor's one editor, as a client's: the history's steps.
-    const Json history = Get(daemon.Port(), "/api/v1/devices/0/history").Doc();
+    Json history = Json::object();
+    for (int k = 0; k < 200 && history.value("done", 0) < 6; ++k) {
+        if (k) std::this_thread::sleep_for(50ms);  // the last step is taken once answered
+        history = Get(daemon.Port(), "/api/v1/devices/0/history").Doc();
+        if (!history.is_object()) history = Json::object();
+    }
     EXPECT_EQ(history.value("done", 0), 6) << history.dump();
     // The preset's select: an option by name recalls that preset.
     const std::size_t mark = sim.Journal().size();
