@@ -4,6 +4,8 @@
 // their runs, and the simulated unit on loopback TCP they measure against.
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -35,6 +37,17 @@ inline std::optional<std::vector<std::string>> TakeOptions(int argc, char** argv
     for (const auto& [name, what] : options) usage += std::string(" ") + name + " " + what;
     std::fprintf(stderr, "%s\n", usage.c_str());
     return std::nullopt;
+}
+
+// A filter of `taps` coefficients (0.5, 0.25, 0.166...) into a FIR memory
+// at byte `at`, least significant byte first; the end word follows where
+// the memory held one.
+inline void PutFilter(devsim::DeviceSim::FirImage& fir, std::size_t at, int taps) {
+    for (int i = 0; i < taps; ++i) {
+        const auto w = std::bit_cast<std::uint32_t>(0.5f / float(i + 1));
+        for (int b = 0; b < 4; ++b)
+            fir[at + 4 * std::size_t(i) + std::size_t(b)] = std::uint8_t(w >> (8 * b));
+    }
 }
 
 inline double Median(std::vector<double> v) {

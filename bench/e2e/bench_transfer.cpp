@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "BenchChild.h"
+#include "BenchSim.h"
 #include "BenchWindow.h"
 #include "DeviceSim.h"
 #include "FMain.h"
@@ -83,20 +84,11 @@ const std::string kSerialDownloadLine = "whole-unit download over " + kSerialLin
 const std::string kCliBackupLine = "ostrel backup, whole run, serial port at 115200 8N1";
 const std::string kCliRestoreLine = "ostrel restore, whole run, serial port at 115200 8N1";
 
-void PutFilter(devsim::DeviceSim::FirImage& fir, std::size_t at, int taps) {
-    for (int i = 0; i < taps; ++i) {
-        const auto w = std::bit_cast<std::uint32_t>(0.5f / float(i + 1));
-        for (int b = 0; b < 4; ++b)
-            fir[at + 4 * std::size_t(i) + std::size_t(b)] = std::uint8_t(w >> (8 * b));
-    }
-    // The end word follows.
-}
-
 void FillUnit(devsim::DeviceSim& d) {
     for (auto& f : d.fir) {
         f.fill(0xFF);
-        PutFilter(f, 0, kInputTaps);       // input A
-        PutFilter(f, 32768, kOutputTaps);  // output 1
+        bench::PutFilter(f, 0, kInputTaps);       // input A
+        bench::PutFilter(f, 32768, kOutputTaps);  // output 1
     }
     auto taps = [](unit::Image& image) {
         for (int c = 0; c < unit::kInputs; ++c)

@@ -450,7 +450,10 @@ std::string GeneralHelp() {
         "output was lost, or diff found settings that differ; 2 a wrong command line\n"
         "(nothing sent); 3 no processor, the link lost, or a wrong type or version;\n"
         "128+N ended by signal N (129 SIGHUP, 130 Ctrl+C, 141\n"
-        "a closed pipe, 143 SIGTERM), after the end command when a link was open.\n";
+        "a closed pipe, 143 SIGTERM), after the end command when a link was open.\n"
+        "\n"
+        "Environment: OSTREL_PASSWORD (above); OSTREL_TEST_TIME_SCALE, a scale of\n"
+        "the link's time-outs for tests, which ostrel tells on stderr when it is set.\n";
     return text;
 }
 

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "LCliArgs.h"
+#include "LQuietServices.h"
 #include "LSettingTable.h"
+#include "LUnitControl.h"
 
 namespace ostrel::cli {
 
@@ -50,6 +52,40 @@ std::string Joined(const std::vector<std::string>& words) {
     return out;
 }
 
+// The words of a row that `set` takes for each of its settings, as a case
+// of bash's per group of names that take the same: offered means taken.
+std::string ValueCases(const settings::Row& row) {
+    static ostrel::LQuietServices quiet;
+    static const LUnitControl model(quiet);
+    std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> groups;
+    for (const settings::Setting& s : settings::All()) {
+        if (s.row != &row) continue;
+        std::vector<std::string> taken;
+        for (const std::string& w : row.words()) {
+            std::string why;
+            if (row.parse(Squeezed(w), model, s.target, why)) taken.push_back(Squeezed(w));
+        }
+        const auto it = std::find_if(groups.begin(), groups.end(),
+                                     [&](const auto& g) { return g.first == taken; });
+        if (it != groups.end())
+            it->second.push_back(s.name);
+        else
+            groups.push_back({taken, {s.name}});
+    }
+    std::string cases;
+    for (const auto& [taken, names] : groups) {
+        if (taken.empty()) continue;
+        std::string pattern = CasePattern(row);
+        if (groups.size() > 1) {
+            pattern.clear();
+            for (const std::string& n : names) pattern += (pattern.empty() ? "" : " | ") + n;
+        }
+        cases.append("                    ").append(pattern).append(") values=\"");
+        cases.append(Joined(taken)).append("\" ;;\n");
+    }
+    return cases;
+}
+
 std::string Roff(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -70,13 +106,8 @@ std::string CompletionScript() {
             firsts.push_back(w);
     const std::string commands = Joined(firsts);
     std::string values;
-    for (const settings::Row& row : settings::Rows()) {
-        if (row.words == nullptr) continue;
-        std::vector<std::string> words;
-        for (const std::string& w : row.words()) words.push_back(Squeezed(w));
-        values.append("                    ").append(CasePattern(row)).append(") values=\"");
-        values.append(Joined(words)).append("\" ;;\n");
-    }
+    for (const settings::Row& row : settings::Rows())
+        if (row.words != nullptr) values += ValueCases(row);
     return R"(# bash completion for ostrel, made from its settings table (ostrel's
 # LCliCompletion.cpp; a test holds this file to it): its options, commands,
 # the names of the settings (from `ostrel names`, which needs no processor)

@@ -2,9 +2,9 @@
 // `ostrel peq import` and `ostrel peq export`: filter text from a
 // measurement program onto a channel's PEQ bands, and back. The reading,
 // mapping and snapping are the window's (LPeqImport); this side reads the
-// file, tells the report, and sends the band packets the window's band
-// editor sends (LPeqImport's PeqEditorSends), or writes them into a preset
-// file. No Qt.
+// file, tells the report, and sends the bands as the window's import sends
+// them (LPeqImport's ApplyPeqImport), or writes them into a preset file. No
+// Qt.
 
 #include <cstdio>
 #include <optional>

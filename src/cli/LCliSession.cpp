@@ -126,6 +126,8 @@ class Session : public device::LConnectionHost {
   private:
     int PrepareLink();
     bool Connect();
+    // The FIR image read too: a setting of the command lies in it.
+    bool ReadsFirMemory() const;
     bool PanelLockHolds();
     int Finish();
     bool Await(const std::function<bool()>& done) { return device_.Await(done); }
@@ -333,7 +335,8 @@ void Session::ReportShow() {
 void Session::ReportDiff() {
     const LUnitControl& a = sides_[0].live ? device_.Model() : sides_[0].Model();
     const LUnitControl& b = sides_[1].live ? device_.Model() : sides_[1].Model();
-    diffStatus_ = PrintDiff(out_, a, b, ComparedSettings(sides_[0].live, sides_[1].live));
+    diffStatus_ = PrintDiff(out_, a, b, ComparedSettings(sides_[0].live, sides_[1].live),
+                            sides_[0].live || !sides_[1].live ? a : b);
 }
 
 int Session::PrepareLink() {
@@ -363,7 +366,26 @@ std::optional<std::string> Session::AskPassword(std::string& why) {
 }
 
 bool Session::Connect() {
-    return device_.Connect(*inv_.link, steps_.read);
+    return device_.Connect(*inv_.link, ReadsFirMemory() ? ReadScope::Everything : steps_.read);
+}
+
+bool Session::ReadsFirMemory() const {
+    if (steps_.read != ReadScope::Parameters) return false;
+    switch (steps_.command) {
+        case Command::Show:
+        case Command::Diff:
+            return true;
+        case Command::Get:
+            return std::any_of(picked_.begin(), picked_.end(), [](const settings::Setting* s) {
+                return settings::InFirMemory(*s);
+            });
+        case Command::Set:
+            return std::any_of(assignments_.begin(), assignments_.end(), [](const Assignment& a) {
+                return settings::InFirMemory(*a.setting);
+            });
+        default:
+            return false;
+    }
 }
 
 bool Session::PanelLockHolds() {
@@ -490,6 +512,9 @@ int Session::Finish() {
         return out_.Fail(ExitStatus(FailureKind::Interrupted),
                          "interrupted while the connection ended; the command itself was done");
     SayWarnings();
+    // What the processor refused as the link ended and the work needed (the
+    // end command's refusal, where the work is whole, is a warning above).
+    if (device_.failed) return out_.Fail(ExitStatus(*device_.failed), device_.failure);
     out_.Doc()["link"] = device_.LinkName();
     out_.Doc()["deviceId"] = int(device_.GetDeviceId());
     (this->*steps_.report)();

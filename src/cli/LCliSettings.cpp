@@ -78,6 +78,7 @@ void PrintSettings(Output& out, const LUnitControl& model,
 struct FileSettings::Parts {
     QuietServices quiet;
     LUnitControl model{quiet};
+    BSTM unitFir;  // the FIR image of a unit file's preset
 };
 
 FileSettings::FileSettings() : parts_(std::make_unique<Parts>()) {}
@@ -106,10 +107,12 @@ std::optional<std::string> FileSettings::Load(const std::string& path, std::opti
     }
     LUnitControl& model = parts_->model;
     model.LoadDefaults();
+    std::span<const std::uint8_t> fir;
     if (bytes.size() == kPresetFileSize && IsPresetFile(bytes)) {
         if (preset) return shown + " is a preset file: --preset belongs to a unit file";
         std::copy(bytes.begin() + kMagicSize, bytes.begin() + kPresetFileFirOffset,
                   model.image.begin() + kPresetImageFirst);
+        fir = std::span<const std::uint8_t>(bytes).subspan(kPresetFileFirOffset, kFirImageSize);
     } else {
         UnitFileContents unitFile;
         if (bytes.size() != kUnitFileSize || !ParseUnitFile(bytes, unitFile))
@@ -120,9 +123,16 @@ std::optional<std::string> FileSettings::Load(const std::string& path, std::opti
                         [](std::uint8_t b) { return b == kEmptyRecordByte; }))
             return "preset " + std::to_string(*preset) + " of " + shown + " is empty";
         std::copy(record.begin() + 1, record.begin() + kUnitRecordFirOffset, model.image.begin());
+        parts_->unitFir.assign(record.begin() + kUnitRecordFirOffset,
+                               record.begin() + kUnitRecordFirOffset + kFirImageSize);
+        fir = parts_->unitFir;
     }
-    // As the window holds a loaded file: every field within its range.
+    // As the window holds a loaded file: every field within its range, the
+    // coefficients each channel's memory in the file holds.
     model.ClampLoadedImage();
+    for (int c = 0; c < unit::kChannels; ++c)
+        DecodeFirSlot(c, fir.subspan(FirSlotOffset(c), std::size_t(FirCapacity(c)) * 4),
+                      FirCoefficients(model, c));
     return std::nullopt;
 }
 
@@ -134,12 +144,14 @@ std::vector<const Setting*> ComparedSettings(bool aLive, bool bLive) {
 }
 
 int PrintDiff(Output& out, const LUnitControl& a, const LUnitControl& b,
-              const std::vector<const Setting*>& compared) {
+              const std::vector<const Setting*>& compared, const LUnitControl& unitOf) {
     Json differences = Json::array();
     for (const Setting* s : compared) {
-        // Equal values compare equal whatever unit each side shows them in.
+        // Equal values compare equal whatever unit each side shows them in,
+        // and both are shown in one.
         if (s->row->current(a, s->target) == s->row->current(b, s->target)) continue;
-        const std::string va = s->row->show(a, s->target), vb = s->row->show(b, s->target);
+        const settings::Compared shown = settings::CompareShown(*s, a, b, unitOf.GetDelayUnit());
+        const std::string &va = shown.a, &vb = shown.b;
         out.Line(s->name + ": " + va + " -> " + vb);
         differences.push_back(Json::object({{"name", s->name}, {"a", va}, {"b", vb}}));
     }
@@ -183,7 +195,8 @@ int RunOfflineSettings(const Invocation& inv, CliIo& io) {
         PrintSettings(out, sides[0].Model(), held);
         return out.Done();
     }
-    return PrintDiff(out, sides[0].Model(), sides[1].Model(), ComparedSettings(false, false));
+    return PrintDiff(out, sides[0].Model(), sides[1].Model(), ComparedSettings(false, false),
+                     sides[0].Model());
 }
 
 }  // namespace ostrel::cli

@@ -64,9 +64,11 @@ class FileSettings {
 // interfaces or EQ bypass) in show order.
 std::vector<const settings::Setting*> ComparedSettings(bool aLive, bool bLive);
 
-// diff's lines (NAME: A -> B) or document; the status: 0 none differ, 1 some do.
+// diff's lines (NAME: A -> B) or document, both sides in the delay unit of
+// `unitOf` (the live processor's, else the first file's) and a channel's
+// coefficients in short; the status: 0 none differ, 1 some do.
 int PrintDiff(Output& out, const LUnitControl& a, const LUnitControl& b,
-              const std::vector<const settings::Setting*>& compared);
+              const std::vector<const settings::Setting*>& compared, const LUnitControl& unitOf);
 
 // The settings commands that need no link (names, show FILE, diff of two
 // files): their status; -1 for a command that reads the processor.

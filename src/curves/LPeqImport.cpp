@@ -80,13 +80,59 @@ std::vector<std::string> Tokens(std::string_view s) {
     return out;
 }
 
-// A number as the files write it, with a point or a decimal comma; `unit`
-// (upper case) may follow it without a blank ("63.5Hz").
-std::optional<double> Number(std::string token, std::string_view unit = {}) {
+// What a comma in a file's numbers is. A gain, Q, bandwidth or slope has no
+// thousands: a comma there is a decimal comma. A frequency's comma before
+// three digits ("20,000") is a decimal comma where the file writes others
+// (a decimal comma elsewhere), a thousands separator where it writes points,
+// and unknown where it writes neither.
+enum class Commas { Unknown, Decimal, Grouping };
+
+bool AllDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+    });
+}
+
+// "20,000", "1,234,567", "1,000.5": one to three digits, then groups of a
+// comma and three digits, then the decimals. A leading 0 ("0,333") is no group.
+bool GroupsThousands(std::string_view number) {
+    if (!number.empty() && (number.front() == '+' || number.front() == '-'))
+        number.remove_prefix(1);
+    const std::size_t point = std::min(number.find('.'), number.size());
+    const std::string_view whole = number.substr(0, point);
+    const std::size_t first = whole.find(',');
+    if (first == std::string_view::npos || first == 0 || first > 3 || whole.front() == '0' ||
+        !AllDigits(whole.substr(0, first)))
+        return false;
+    for (std::size_t at = first; at < whole.size(); at += 4)
+        if (whole[at] != ',' || at + 4 > whole.size() || !AllDigits(whole.substr(at + 1, 3)))
+            return false;
+    return point == number.size() || AllDigits(number.substr(point + 1));
+}
+
+// A number as the files write it, with a point or a comma as `commas` reads
+// it (`frequency`: a field that may group thousands); `unit` (upper case) may
+// follow it without a blank ("63.5Hz"). `ambiguous` when a frequency's comma
+// may be either.
+std::optional<double> Number(std::string token, std::string_view unit = {}, bool frequency = false,
+                             Commas commas = Commas::Decimal, bool* ambiguous = nullptr) {
     if (!unit.empty() && token.size() > unit.size() &&
         Upper(token.substr(token.size() - unit.size())) == unit)
         token.resize(token.size() - unit.size());
-    std::replace(token.begin(), token.end(), ',', '.');
+    if (token.find(',') != std::string::npos) {
+        const bool points = token.find('.') != std::string::npos;
+        if (frequency && GroupsThousands(token) && commas != Commas::Decimal) {
+            if (commas == Commas::Unknown) {
+                if (ambiguous) *ambiguous = true;
+                return std::nullopt;
+            }
+            std::erase(token, ',');
+        } else {
+            // A decimal comma: one, and no point beside it.
+            if (points || std::count(token.begin(), token.end(), ',') > 1) return std::nullopt;
+            std::replace(token.begin(), token.end(), ',', '.');
+        }
+    }
     if (!token.empty() && token.front() == '+') token.erase(0, 1);
     double v = 0;
     const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
@@ -95,21 +141,29 @@ std::optional<double> Number(std::string token, std::string_view unit = {}) {
     return v;
 }
 
-// "20,000" or "1,500": a thousands separator to one program, a decimal comma
-// to another. A leading 0 ("0,333") or another count of digits is no group.
-bool AmbiguousComma(std::string_view token) {
-    if (!token.empty() && (token.front() == '+' || token.front() == '-')) token.remove_prefix(1);
-    const std::size_t comma = token.find(',');
-    if (comma == std::string_view::npos || comma == 0 || comma > 3 || token.front() == '0')
-        return false;
-    std::size_t digits = comma + 1;
-    while (digits < token.size() && std::isdigit(static_cast<unsigned char>(token[digits])))
-        ++digits;
-    return digits - comma - 1 == 3 &&
-           std::all_of(token.begin(), token.begin() + std::ptrdiff_t(comma),
-                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) &&
-           (digits == token.size() || std::isalpha(static_cast<unsigned char>(token[digits])));
-}
+// What a file's numbers say of its commas: a decimal comma (one in a field
+// without thousands, or one a frequency writes before other than three
+// digits: "63,50", "0,71") or a decimal point.
+struct CommaSigns {
+    bool decimalComma = false;
+    bool point = false;
+    void Note(std::string_view token, bool frequency) {
+        // The number, without a unit written on to it ("1,500kHz").
+        std::size_t end = 0;
+        while (end < token.size() &&
+               (std::isdigit(static_cast<unsigned char>(token[end])) ||
+                std::string_view("+-.,").find(token[end]) != std::string_view::npos))
+            ++end;
+        token = token.substr(0, end);
+        if (token.find('.') != std::string_view::npos) point = true;
+        if (token.find(',') != std::string_view::npos && (!frequency || !GroupsThousands(token)))
+            decimalComma = true;
+    }
+    Commas Reading() const {
+        if (decimalComma == point) return Commas::Unknown;
+        return decimalComma ? Commas::Decimal : Commas::Grouping;
+    }
+};
 
 std::string Shown(double v) {
     return FormatC("%g", v);
@@ -178,6 +232,9 @@ std::optional<double> ShelfSlopeQ(double slopeDbPerOctave, double gainDb) {
 // The filter lines of a text.
 class Reader {
   public:
+    // A survey reads the lines only for the signs of their commas.
+    Reader(Commas commas, CommaSigns* survey) : commas_(commas), survey_(survey) {}
+
     // One filter line; false with the reason in `why`.
     bool ReadFilter(int lineNo, std::string_view body, std::optional<FileFilter>& out,
                     PeqReason& why) {
@@ -207,6 +264,7 @@ class Reader {
         std::optional<double> slope, bandwidth, q, freq, gain;
         // "LS 6dB", "HSC 12 dB": the shelf's slope before its values.
         if (type->shelf && i < t.size() && Upper(t[i]) != "FC") {
+            if (survey_) survey_->Note(t[i], false);
             slope = Number(t[i], "DB");
             if (!slope) {
                 why = {"SLOPE", {t[i]}};
@@ -220,8 +278,13 @@ class Reader {
             std::string ambiguous;
             auto value = [&](std::string_view unit) -> std::optional<double> {
                 if (i >= t.size()) return std::nullopt;
-                if (AmbiguousComma(t[i])) ambiguous = t[i];
-                return Number(t[i++], unit);
+                const bool frequency = key == "FC";
+                if (survey_) survey_->Note(t[i], frequency);
+                bool unsure = false;
+                auto v = Number(t[i], unit, frequency, commas_, &unsure);
+                if (unsure && !survey_) ambiguous = t[i];
+                ++i;
+                return v;
             };
             auto skipUnit = [&](std::initializer_list<std::string_view> units) -> double {
                 if (i < t.size())
@@ -304,6 +367,10 @@ class Reader {
         out = f;
         return true;
     }
+
+  private:
+    Commas commas_;
+    CommaSigns* survey_;
 };
 
 // ---- Sections and the lines left out ----
@@ -452,7 +519,6 @@ PeqImportResult ImportPeqText(std::string_view text, int channel, const PeqImpor
         return result;
     };
     if (channel < 0 || channel > 11) return refuse(0, {"NO_CHANNEL", {}});
-    Reader reader;
     PeqImport import;
     import.channel = channel;
     import.processorValues = options.processorValues;
@@ -475,6 +541,20 @@ PeqImportResult ImportPeqText(std::string_view text, int channel, const PeqImpor
     } else if (sections.size() == 1) {
         import.section = sections.front().name;
     }
+    // What the file's commas are, from all its numbers, before any is read.
+    CommaSigns signs;
+    Reader survey(Commas::Decimal, &signs);
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        if (StartsWithNoCase(lines[n], "Preamp:")) {
+            const std::vector<std::string> t = Tokens(std::string_view(lines[n]).substr(7));
+            if (!t.empty()) signs.Note(t[0], false);
+        } else if (const auto body = FilterBody(lines[n])) {
+            std::optional<FileFilter> ignored;
+            PeqReason why;
+            survey.ReadFilter(int(n) + 1, *body, ignored, why);
+        }
+    }
+    Reader reader(signs.Reading(), nullptr);
     LeftOut leftOut;
     std::optional<std::string> inSection;  // none before the first Channel: line
     int filters = 0;
@@ -540,25 +620,16 @@ std::vector<PeqBandTarget> PeqImportTargets(const PeqImport& import, bool resetR
     return targets;
 }
 
-std::vector<PeqBandTarget> PeqEditorSends(const LUnitControl& model, int channel,
-                                          const std::vector<PeqBandTarget>& targets) {
-    std::vector<PeqBandTarget> sends;
-    for (const PeqBandTarget& t : targets) {
-        const PEQ_PARAM now = model.GetPeqBand(channel, t.band);
-        if (t.value.type != now.type) {
-            // The new type first, with the Q the change handler gives it;
-            // a Q that changes there is sent by its nested pass and again
-            // by the outer one.
-            PeqBandTarget typed{t.band, now, model.GetPeqBandBypass(channel, t.band)};
-            typed.value.type = t.value.type;
-            typed.value.q = static_cast<std::uint8_t>(
-                PeqQIndexAfterEdit(channel, t.band, t.value.type, now.type, now.q));
-            if (typed.value.q != now.q) sends.push_back(typed);
-            sends.push_back(typed);
-        }
-        sends.push_back(t);
-    }
-    return sends;
+bool ApplyPeqImport(LUnitControl& model, const PeqImport& import, bool resetRest, PeqReason& why) {
+    const int c = import.channel;
+    const int before = model.GetGain(c) + kGainMinPosition;
+    const auto after = PreampGainPosition(import, before, why);
+    if (!after) return false;
+    for (const PeqBandTarget& t : PeqImportTargets(import, resetRest))
+        model.SetPeqBand(c, t.band, t.value, t.bypass);
+    // The gain slider sends only when it moves.
+    if (*after != before) model.SetGain(c, static_cast<std::uint16_t>(GainCodeOfPosition(*after)));
+    return true;
 }
 
 std::optional<PeqReason> PeqPanelLockHolds(const PeqImport& import, std::uint8_t lockMask,

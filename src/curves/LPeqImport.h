@@ -92,9 +92,12 @@ struct PeqImport {
     std::vector<ImportedBand> bands;  // bands 0.. in file order
     std::optional<double> preampDb;   // "Preamp:", the channel gain's change
     // The largest |file - device| of the summed responses, each taken no
-    // lower than kImportRatedFloorDb, over the curve grid's points from 20 Hz
-    // to 20 kHz, and where it lies. The file's side is its cookbook filters
-    // (or, with processorValues, the processor's curves of its values).
+    // lower than kImportRatedFloorDb, from 20 Hz to 20 kHz, and where it
+    // lies: on the curve grid's points, and on a fine grid wherever the
+    // difference peaks near its largest and around each filter's frequency
+    // (a notch's walls lie between the grid's points). The file's side is its
+    // cookbook filters (or, with processorValues, the processor's curves of
+    // its values).
     double largestDifferenceDb = 0;
     double largestDifferenceAtHz = 0;
     bool processorValues = false;
@@ -127,19 +130,18 @@ PeqImportResult ImportPeqText(std::string_view text, int channel,
                               const PeqImportOptions& options = {});
 
 // The grid's band closest to the filter (its type, bypass, and the processor
-// shape set): of the neighbouring frequency indexes, Q entries and gain steps
-// around the processor's values, and the band that rounds each of the file's
-// values alone, the one whose curve differs least from the file's filter.
-// False, with why, when the filter lies beyond what the processor takes.
+// shape set): from the neighbouring frequency indexes, Q entries and gain
+// steps around the processor's values, and the band that rounds each of the
+// file's values alone, on step by step to a band a step or two away while one
+// lies closer, until none does: the band whose curve differs least from the
+// file's filter by the measure of PeqImport. False, with why, when the filter
+// lies beyond what the processor takes.
 bool FitBand(const FileFilter& filter, bool processorValues, ImportedBand& band, PeqReason& why);
 
 // The file filter's response (cookbook, or the processor's of its values)
 // and the band's (the bands' own curve maths) over 20 Hz..20 kHz: the
-// largest difference of the sums, and where it lies.
+// largest difference of the sums, and where it lies (as PeqImport measures).
 void RateImport(PeqImport& import);
-
-// The points the measure takes: the curve grid's from 20 Hz to 20 kHz.
-std::vector<int> ImportRatedPoints();
 
 // What a band is set to, in the order the band editor sets the bands.
 struct PeqBandTarget {
@@ -151,13 +153,13 @@ struct PeqBandTarget {
 // unfilled as the channel's default band (0 dB), bypassed.
 std::vector<PeqBandTarget> PeqImportTargets(const PeqImport& import, bool resetRest);
 
-// The band packets the window's band editor sends to set the targets on a
-// channel whose model is `model`, in order: for a band whose type changes,
-// first the band with the new type and the Q that type takes (twice when the
-// Q changes: the change handler runs once nested and once more), then the
-// band as targeted. `ostrel` sends these, so both send the same bytes.
-std::vector<PeqBandTarget> PeqEditorSends(const LUnitControl& model, int channel,
-                                          const std::vector<PeqBandTarget>& targets);
+// The import applied to a channel's model: each target band once, straight
+// to its values (its one 0x33: no passing state of a new type with the old
+// frequency, no Q a type's rule would bring), in band order, then the
+// channel gain the preamp moves (when it moves). Both front ends send this,
+// so both send the same bytes. False, with why, when the preamp would take
+// the gain beyond its range; nothing is changed then.
+bool ApplyPeqImport(LUnitControl& model, const PeqImport& import, bool resetRest, PeqReason& why);
 
 // ---- The channel gain that "Preamp:" changes (slider positions -280..120) ----
 // The channel gain position after the import's preamp, from `currentPosition`

@@ -148,19 +148,10 @@ std::optional<std::string> PresetNameBytes(const std::string& name, std::string&
 
 bool ApplyPeqImport(LUnitControl& model, const PeqImport& import, bool resetRest,
                     std::string& why) {
-    const int c = import.channel;
-    const int before = model.GetGain(c) + kGainMinPosition;
     PeqReason reason;
-    const auto after = PreampGainPosition(import, before, reason);
-    if (!after) {
-        why = reason.Text();
-        return false;
-    }
-    for (const PeqBandTarget& send : PeqEditorSends(model, c, PeqImportTargets(import, resetRest)))
-        model.SetPeqBand(c, send.band, send.value, send.bypass);
-    // The window's gain slider sends only when it moves.
-    if (*after != before) model.SetGain(c, static_cast<std::uint16_t>(GainCodeOfPosition(*after)));
-    return true;
+    if (ostrel::ApplyPeqImport(model, import, resetRest, reason)) return true;
+    why = reason.Text();
+    return false;
 }
 
 }  // namespace ostrel::device

@@ -3,7 +3,7 @@
 // settings text): an assignment NAME=VALUE read and refused with its reason
 // before anything is sent, the refusal a set tells first, what a set prints
 // back, a preset name as the processor keeps it, and a filter import applied
-// as the band editor applies it. The names, values and edits are the
+// as the window's import applies it. The names, values and edits are the
 // table's (src/model/LSettingTable.h); the edits go through the connection's
 // one editor (LConnection.h). No Qt.
 
@@ -58,10 +58,10 @@ std::vector<const settings::Setting*> PrintedAfterSet(
 // cannot hold.
 std::optional<std::string> PresetNameBytes(const std::string& name, std::string& why);
 
-// Applies a filter import to the model as the band editor would (its band
-// packets go out through the model's sends), then the preamp's channel gain.
-// False, with why, when the preamp would take the gain out of its range;
-// nothing is changed then.
+// Applies a filter import to the model as the window's import does
+// (LPeqImport's ApplyPeqImport: each band once, then the preamp's channel
+// gain), the reason in English. False, with why, when the preamp would take
+// the gain out of its range; nothing is changed then.
 bool ApplyPeqImport(LUnitControl& model, const PeqImport& import, bool resetRest, std::string& why);
 
 }  // namespace ostrel::device

@@ -48,6 +48,7 @@ class ConnectAttempt : public LConnectWindow {
     void StartScan() override {}
     void ShowModal() override {}
     bool ending = false;  // the command ends the connection itself
+    LConnection& Device() { return d_; }
 
   private:
     LConnection& d_;
@@ -202,6 +203,8 @@ class TargetMedia : public LLinkMedia {
     LLinkWriter* NetWriter() override;
     void LinkOpened(LinkKind kind, LLink& link) override { Attach(kind, &link); }
     void LinkReleased(LinkKind kind) override { Attach(kind, nullptr); }
+    // The link's own log has no window here: its lines are warnings.
+    void LogLinkNote(const std::string& text) override;
     // The link's worker writes each frame itself: the last is out once the link is closed.
     void CloseNetConnection() override;
     std::string LinkName(LinkKind kind) const override;
@@ -246,6 +249,10 @@ LLinkWriter* TargetMedia::UsbWriter() {
 
 LLinkWriter* TargetMedia::NetWriter() {
     return target_.kind == LinkKind::Net ? &parts_.net : nullptr;
+}
+
+void TargetMedia::LogLinkNote(const std::string& text) {
+    parts_.connect.Device().Host().OnWarning(text);
 }
 
 void TargetMedia::CloseNetConnection() {

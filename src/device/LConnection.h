@@ -177,12 +177,12 @@ class LConnection : public LSequenceHost,
     // An edit of several fields at once (a band set whole, an import) through
     // the editor (its Write), then the processor's acknowledgements.
     bool Edit(std::string_view source, const std::function<void(LUnitControl&)>& write);
-    // Settings moved in turn as an undo moves them (LSettingEditor::
-    // EditInTurn: judged whole first, all or nothing), then the
-    // acknowledgements; a link group moved is read back as the window reads
-    // it after a link change.
-    bool EditInTurn(std::span<const settings::LSettingEditor::Move> moves, std::string_view source,
-                    bool linksMoved);
+    // Settings put back as an undo puts them back, each block in its one
+    // packet (LSettingEditor::Restore: judged whole first, all or nothing),
+    // then the acknowledgements; a link group moved is read back as the
+    // window reads it after a link change.
+    bool Restore(std::span<const settings::LSettingEditor::Move> moves, std::string_view source,
+                 bool linksMoved);
     // Recalls preset 0..30 and reads back what it brought (FIR image and
     // parameters, as the window does).
     bool Recall(int number);

@@ -175,14 +175,19 @@ bool LConnection::Apply(std::vector<Assignment>& assignments, std::string_view s
     // Set applies it: the copies and masks, then 0x12, whose answer starts
     // the window's whole re-read (preset flags, names, FIR image, parameters).
     std::vector<Assignment> batch;
-    for (const Assignment& a : assignments) {
+    for (std::size_t k = 0; k < assignments.size();) {
+        const Assignment& a = assignments[k];
         if (std::string_view(a.setting->row->key) != "link") {
             batch.push_back(a);
+            ++k;
             continue;
         }
         if (!applyAll(batch)) return false;
         const settings::Snapshot before = editor_.Take();
-        std::vector<Assignment> link{a};
+        // The groups given one after the other in one Set, as the link window's.
+        std::vector<Assignment> link;
+        for (; k < assignments.size() && assignments[k].setting->row == a.setting->row; ++k)
+            link.push_back(assignments[k]);
         if (!applyAll(link)) return false;
         if (before.image != model_.image && !ReadAfterLinkChange(source)) return false;
     }
@@ -196,11 +201,11 @@ bool LConnection::Edit(std::string_view source, const std::function<void(LUnitCo
     return AwaitAnswers();
 }
 
-bool LConnection::EditInTurn(std::span<const settings::LSettingEditor::Move> moves,
-                             std::string_view source, bool linksMoved) {
+bool LConnection::Restore(std::span<const settings::LSettingEditor::Move> moves,
+                          std::string_view source, bool linksMoved) {
     Operation op(*this);
     SyncPanelLock();
-    const settings::Verdict verdict = editor_.EditInTurn(moves, source);
+    const settings::Verdict verdict = editor_.Restore(moves, source);
     if (!verdict.Ok()) {
         Fail(verdict.refusal == settings::Refusal::Locked ? FailureKind::Locked
                                                           : FailureKind::Refused,

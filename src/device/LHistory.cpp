@@ -88,9 +88,9 @@ bool LHistory::Walk(edits::Side side, bool& nothing) {
     // whole before anything is sent.
     std::vector<settings::LSettingEditor::Move> moves;
     for (const edits::Move& move : edits::Plan(changes, side, c_.Model()))
-        moves.push_back({edits::PartsOf(move, side), move.together});
+        moves.push_back({edits::PartsOf(move, side), move.block});
     walking_ = true;
-    const bool done = c_.EditInTurn(moves, "undo", edits::ChangesLinks(changes));
+    const bool done = c_.Restore(moves, "undo", edits::ChangesLinks(changes));
     walking_ = false;
     if (!done) return false;
     if (side == edits::Side::Before)

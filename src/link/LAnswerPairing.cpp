@@ -28,6 +28,7 @@ void LAnswerPairing::Written(const BSTM& request) {
     request_.assign(request.begin(), request.end());
     awaiting_ = !request_.empty();
     refusalMayFollow_ = false;
+    probed_ = false;
     copies_ = 1;
     misfits_ = 0;
     failedTries_ = 0;
@@ -35,6 +36,7 @@ void LAnswerPairing::Written(const BSTM& request) {
 
 void LAnswerPairing::Resent() {
     if (request_.empty()) return;
+    probed_ = false;
     if (awaiting_)
         ++copies_;
     else
@@ -45,6 +47,8 @@ void LAnswerPairing::Abandoned() {
     awaiting_ = false;
     refusalMayFollow_ = false;
     owed_ = 0;
+    probesOwed_ = 0;
+    probed_ = false;
 }
 
 LAnswerPairing::Verdict LAnswerPairing::Take(const BSTM& frame, int maxRetries) {
@@ -56,6 +60,18 @@ LAnswerPairing::Verdict LAnswerPairing::Take(const BSTM& frame, int maxRetries) 
     // be is its end, and no request is answered by that.
     const bool holdsCode = frame.size() > kFrameCodeAt && frame[kFrameLenAt] > 0;
     const LCmd reply(frame, kFrameFull);
+    if (probesOwed_ > 0 && holdsCode && reply.code == mcs::kStatusProbe &&
+        mcs::ReplyHolds(reply.code, reply.data)) {
+        --probesOwed_;
+        // A status asked for itself is answered alike by either answer.
+        const bool statusAsked =
+            request_.size() > kFrameCodeAt && request_[kFrameCodeAt] == mcs::kStatusProbe;
+        if (!statusAsked) {
+            if (!awaiting_ || !probed_) return Verdict::ProbeDone;
+            probed_ = false;
+            return Verdict::ProbeAnswered;
+        }
+    }
     if (holdsCode && frame != lastAnswer_ && answered_.size() > kFrameCodeAt &&
         AnswersFromMemory(answered_[kFrameCodeAt]) &&
         mcs::ReplyFits(LCmd(answered_, kFrameFull), reply)) {
@@ -75,7 +91,8 @@ LAnswerPairing::Verdict LAnswerPairing::Take(const BSTM& frame, int maxRetries) 
         }
         return Verdict::Stray;
     }
-    if (!holdsCode) return Miss(maxRetries);
+    // A frame of length zero in place of the answer: the answer, damaged.
+    if (!holdsCode) return Fail(maxRetries);
     const LCmd asked(request_, kFrameFull);
     if (mcs::IsRefusal(reply) || mcs::ReplyFits(asked, reply)) {
         awaiting_ = false;
@@ -99,6 +116,13 @@ LAnswerPairing::Verdict LAnswerPairing::Take(const BSTM& frame, int maxRetries) 
 LAnswerPairing::Verdict LAnswerPairing::TakeTooLong(int maxRetries) {
     // A start longer than any frame answered the request in flight, wrongly,
     // rather than not at all.
+    return awaiting_ ? Fail(maxRetries) : Verdict::Stray;
+}
+
+LAnswerPairing::Verdict LAnswerPairing::TakeDamaged(int maxRetries) {
+    // Whatever the damage changed (its code, its size, a byte of its
+    // payload), it is the answer of the request in flight gone wrong on the
+    // line, or nothing that is owed.
     return awaiting_ ? Fail(maxRetries) : Verdict::Stray;
 }
 

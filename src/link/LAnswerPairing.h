@@ -14,12 +14,18 @@
 //   that request's refusal, never dropped: a refusal lost is a failure told
 //   as a success;
 // - a misfit: it does not fit the request in flight (another code, another
-//   chunk or block, a length zero frame): dropped; the request waits for its
-//   time-out, and more misfits than the retries give the request up;
-// - a failed try: a damaged answer of the request in flight (its reply code,
-//   a size its reply never has), or a start the framer threw away as too
-//   long while the request waits: the request is written again at once, and
-//   past the retries given up;
+//   chunk or block): dropped; the request waits for its time-out, and more
+//   misfits than the retries give the request up;
+// - a failed try: a damaged answer of the request in flight (its reply code
+//   with a size its reply never has, a frame of length zero, a check byte
+//   that is not the XOR of the bytes before it), or a start the framer threw
+//   away as too long while the request waits: the request is written again
+//   at once, each try alike, and past the retries given up;
+// - the answer of a status probe (LReplies.h, kStatusProbe) the link wrote
+//   while a long job's answer was overdue: the processor answers in order,
+//   so the job's answer, not come before it, was lost: the job is written
+//   again (ProbeAnswered). Once the job has its answer, the probe's is
+//   nothing to act on (ProbeDone);
 // - a conflict: a frame that fits the request answered last, one whose answer
 //   is the processor's memory (a chunk, a FIR block, a name, the flags, the
 //   identity), but differs from the answer taken: that answer cannot be
@@ -45,13 +51,15 @@
 class LAnswerPairing {
   public:
     enum class Verdict : std::uint8_t {
-        Answer,     // the answer of the request in flight (or its refusal), or
-                    // a late refusal of the request answered last
-        Stray,      // no request waits for it: dropped
-        Misfit,     // not the answer of the request in flight: dropped
-        FailedTry,  // a damaged answer of the request in flight: write it again now
-        GiveUp,     // the request drew more misfits or failed tries than the retries
-        Conflict,   // a second, different answer of the request answered last
+        Answer,         // the answer of the request in flight (or its refusal), or
+                        // a late refusal of the request answered last
+        Stray,          // no request waits for it: dropped
+        Misfit,         // not the answer of the request in flight: dropped
+        FailedTry,      // a damaged answer of the request in flight: write it again now
+        GiveUp,         // the request drew more misfits or failed tries than the retries
+        Conflict,       // a second, different answer of the request answered last
+        ProbeAnswered,  // the status probe's answer came, the long job's did not
+        ProbeDone,      // the status probe's answer, after the long job's: nothing to do
     };
 
     // A new request goes out: its first copy, just before its bytes are
@@ -62,10 +70,20 @@ class LAnswerPairing {
     void Resent();
     // The link gave the request in flight up (no reply, bad replies).
     void Abandoned();
+    // The link asked the processor's status while the request in flight
+    // waits (a long job): the probe's answer is owed.
+    void ProbeWritten() {
+        ++probesOwed_;
+        probed_ = true;
+    }
+    // The request in flight has been asked about since its last copy went.
+    bool Probed() const { return awaiting_ && probed_; }
     // A whole frame from the framer. maxRetries: the link's retries.
     Verdict Take(const BSTM& frame, int maxRetries);
     // A start the framer threw away as longer than any frame.
     Verdict TakeTooLong(int maxRetries);
+    // A whole frame whose check byte is wrong: a damaged answer.
+    Verdict TakeDamaged(int maxRetries);
 
     // A request waits for its answer.
     bool Awaiting() const { return awaiting_; }
@@ -91,4 +109,6 @@ class LAnswerPairing {
     BSTM lastAnswer_;
     BSTM answered_;  // the request lastAnswer_ answered
     int owed_ = 0;
+    int probesOwed_ = 0;   // status probes written whose answers have not come
+    bool probed_ = false;  // a probe went since request_'s last copy
 };

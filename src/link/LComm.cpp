@@ -69,17 +69,20 @@ int LComm::WaitForEvents(std::span<platform::Event* const> events, int timeoutMs
     if (!portOpen_ || !port_.ReadsOnWorker()) return LLink::WaitForEvents(events, timeoutMs);
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    bool last = false;
     for (;;) {
         // The events first: a signal given before the port wait started has
         // also woken the port, so nothing is missed between the two.
         const int fired = platform::Event::WaitAny(events, 0);
-        if (fired != platform::Event::kTimedOut) return fired;
+        if (fired != platform::Event::kTimedOut || last) return fired;
         int left = -1;
         if (timeoutMs >= 0) {
             const auto ms =
                 std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (ms <= 0) return platform::Event::kTimedOut;
-            left = static_cast<int>(ms);
+            // Past the deadline the port is read once more: an answer the
+            // driver holds for a worker that woke late is no silence.
+            last = ms <= 0;
+            left = static_cast<int>(std::max<long long>(ms, 0));
         }
         switch (port_.WaitIo(left)) {
             case LCommPort::Io::Ready:
@@ -97,43 +100,14 @@ int LComm::WaitForEvents(std::span<platform::Event* const> events, int timeoutMs
 }
 
 LCommProc::LCommProc(LLinkOwner& owner, platform::MessageTarget& target, LCommPort& port)
-    : LComm(owner, target, port) {
-    EnableKeepAlive(true);
+    : LLinkProc(owner, target, port) {
+    // Frames only, and a frame may complete at 5 bytes (LEN 0 at 8).
     SetFramerMode(LFramer::Mode::Frames);
     framer_ = LFramer(5, LFramer::Mode::Frames);
 }
 
 LCommProc::~LCommProc() {
     Shutdown();
-}
-
-bool LCommProc::Open(int port, int baudRate, int dataBits, int parity, int stopBits) {
-    return LComm::Open(port, baudRate, dataBits, parity, stopBits);
-}
-
-void LCommProc::Close() {
-    LComm::Close();
-    ClearQueue();
-}
-
-void LCommProc::SendBytes(const std::uint8_t* bytes, std::uint32_t count) {
-    if (count > 0) QueueSend(BSTM(bytes, bytes + count), false);
-}
-
-void LCommProc::SendFrame(const BSTM& frame) {
-    QueueSend(frame, false);
-}
-
-void LCommProc::SendFrameEx(const BSTM& frame, bool urgent) {
-    QueueSend(frame, urgent);
-}
-
-void LCommProc::OnByte(std::uint8_t byte) {
-    FrameByte(byte);
-}
-
-void LCommProc::SetTimeout(std::uint32_t ms) {
-    LComm::SetTimeout(ms);
 }
 
 platform::SendResult LCommProc::DeliverToOwner(const LLinkAnswer& answer) {

@@ -13,7 +13,7 @@
 #include <atomic>
 
 #include "LLink.h"
-#include "LLinkSend.h"
+#include "LLinkProc.h"
 
 class LCommPortSink {
   public:
@@ -88,18 +88,10 @@ class LComm : public LLink, protected LCommPortSink {
     bool portOpen_ = false;
 };
 
-class LCommProc : public LComm, public LLinkSend {
+class LCommProc : public LLinkProc<LComm> {
   public:
     LCommProc(LLinkOwner& owner, platform::MessageTarget& target, LCommPort& port);
     ~LCommProc() override;
-
-    bool Open(int port, int baudRate, int dataBits, int parity, int stopBits) override;
-    void Close() override;
-    void SendBytes(const std::uint8_t* bytes, std::uint32_t count) override;
-    void SendFrame(const BSTM& frame) override;
-    void SendFrameEx(const BSTM& frame, bool urgent) override;
-    void OnByte(std::uint8_t byte) override;
-    void SetTimeout(std::uint32_t ms) override;
 
   protected:
     platform::SendResult DeliverToOwner(const LLinkAnswer& answer) override;

@@ -40,7 +40,17 @@ bool LFramer::Step(std::uint8_t b) {
         Resync();
         return false;
     }
-    if (have == need) return have >= minFrame_;
+    if (have == need) {
+        if (have >= minFrame_) return true;
+        // A frame of length zero where the link takes no such frame (at
+        // least 9 bytes): never handed on, but the damaged answer it stands
+        // for is the link's to see (LengthZero).
+        ++lengthZero_;
+        lastLengthZero_ = frame_;
+        dropped_ += frame_.size();
+        frame_.clear();
+        return false;
+    }
     return TakeLaterFrame();
 }
 

@@ -84,6 +84,11 @@ class LFramer {
     // be, and the first bytes of the last of them (10 02 id x LEN).
     std::size_t TooLong() const { return tooLong_; }
     const BSTM& LastTooLong() const { return lastTooLong_; }
+    // Whole frames of length zero (10 02 id x 00 10 03 check) on a framer
+    // whose frames have at least 9 bytes, which never hands them on, and the
+    // last of them.
+    std::size_t LengthZero() const { return lengthZero_; }
+    const BSTM& LastLengthZero() const { return lastLengthZero_; }
 
   private:
     // Takes one byte; true when frame_ now holds a complete frame.
@@ -104,4 +109,6 @@ class LFramer {
     std::size_t dropped_ = 0;
     std::size_t tooLong_ = 0;
     BSTM lastTooLong_;
+    std::size_t lengthZero_ = 0;
+    BSTM lastLengthZero_;
 };

@@ -247,7 +247,7 @@ void LLink::ThreadProc(std::shared_ptr<Session> session) {
         // sequence's pause, its next step): the time-out as asked, whatever
         // the scale, which is for the waits for answers.
         const std::uint32_t silenceMs =
-            pairing_.Awaiting() ? timeoutMs_.load() : askedTimeoutMs_.load();
+            pairing_.Awaiting() ? AnswerWaitMs() : askedTimeoutMs_.load();
         const auto silenceDue = lastActivity + std::chrono::milliseconds(silenceMs);
         auto due = silenceDue;
         Clock::time_point keepAliveDue = Clock::time_point::max();
@@ -284,9 +284,21 @@ void LLink::ThreadProc(std::shared_ptr<Session> session) {
                 PostToGui([this] { KeepAliveTimer(); });
             }
             if (t >= silenceDue) {
+                // A worker woken well past its time was kept from running
+                // (a machine busy with other work): the answer may be in
+                // hand unread, and the line is no slower than the machine.
+                // The wait starts again, and the pace waits past such a
+                // stall for a while.
+                const bool wokeLate =
+                    pairing_.Awaiting() &&
+                    t - silenceDue >
+                        std::max<Clock::duration>(kLateWake, (silenceDue - lastActivity) / 4);
+                if (wokeLate)
+                    pace_.Stalled(std::chrono::duration_cast<LAnswerPace::Duration>(t - silenceDue),
+                                  t);
                 // A reply whose held start turns out to be no frame is found
                 // now, before the silence counts as no reply.
-                if (!FlushFramer() && SilenceCounts() && !OwnerWasBehind()) OnSilence();
+                if (!FlushFramer() && SilenceCounts() && !wokeLate && !OwnerWasBehind()) Silence();
                 lastActivity = Clock::now();
             }
         } else {
@@ -338,6 +350,8 @@ void LLink::WritePending() {
         }
         // In flight before its bytes go: an answer that comes at once is its own.
         pairing_.Written(txScratch_);
+        writtenAt_ = Clock::now();
+        probeUnanswered_ = false;
         Write(txScratch_.data(), txScratch_.size());
     }
 }
@@ -355,9 +369,11 @@ bool LLink::TakeResend(bool evenIfEmpty) {
         // repeat: resending it too would put two on the line at once (the
         // serial link's silence and tick are both two seconds).
         const bool keepAliveRuns = keepAliveEnabled_ && !keepAliveOff_;
-        if (keepAliveRuns && !queue_.Busy() && queue_.Empty() && txBuffer_.size() > kFrameCodeAt &&
-            txBuffer_[kFrameCodeAt] == mcs::KeepAlive)
+        const std::uint8_t code = txBuffer_.size() > kFrameCodeAt ? txBuffer_[kFrameCodeAt] : 0;
+        if (keepAliveRuns && !queue_.Busy() && queue_.Empty() && code == mcs::KeepAlive)
             return false;
+        // The end command goes once: a copy could end the next connection.
+        if (code == mcs::EndConnection) return false;
         txScratch_.assign(txBuffer_.begin(), txBuffer_.end());
         resendPending_ = txPending_;
     }
@@ -371,12 +387,22 @@ void LLink::WriteResend() {
 }
 
 void LLink::ResendAfterFailedTry() {
+    bool end = false;
     {
         std::lock_guard q(qmutex_);
         // A request handed over meanwhile goes next: it is asked for now.
         if (!txPending_ || !txOut_.empty()) return;
-        txScratch_.assign(txBuffer_.begin(), txBuffer_.end());
-        resendPending_ = true;
+        // The end command goes once, whatever became of its answer.
+        end = txBuffer_.size() > kFrameCodeAt && txBuffer_[kFrameCodeAt] == mcs::EndConnection;
+        if (!end) {
+            txScratch_.assign(txBuffer_.begin(), txBuffer_.end());
+            resendPending_ = true;
+        }
+    }
+    if (end) {
+        retryCount_ = 0;
+        AbandonRequest(kLinkErrorEndUnanswered);
+        return;
     }
     WriteResend();
 }
@@ -421,6 +447,71 @@ void LLink::DropFrame(const BSTM& frame, LAnswerPairing::Verdict verdict) {
         default:
             break;
     }
+}
+
+std::uint32_t LLink::AnswerWaitMs() {
+    const std::uint32_t ceilingMs = timeoutMs_;
+    const BSTM& request = pairing_.Request();
+    if (!Pacing() || request.size() <= kFrameCodeAt) return ceilingMs;
+    const std::uint8_t kind = request[kFrameCodeAt];
+    // A job asked about may still be under way: the whole time-out. So does
+    // the last wait before the link gives up, and a restart's.
+    if (mcs::RestartsProcessor(kind) || pairing_.Probed() || retryCount_ >= maxRetries_)
+        return ceilingMs;
+    const LAnswerPace::Duration ceiling = std::chrono::milliseconds(ceilingMs);
+    LAnswerPace::Duration wait;
+    const auto now = Clock::now();
+    const std::uint8_t pace = mcs::PaceKind(kind);
+    if (mcs::IsLongJob(kind) && !pace_.Knows(pace))
+        // Not timed yet: the processor is asked, at the pace of the status's
+        // own answers, whether it is done (no copy goes before the ceiling).
+        wait = pace_.Wait(mcs::PaceKind(mcs::kStatusProbe), ceiling, 0, now);
+    else
+        wait = pace_.Wait(pace, ceiling, retryCount_, now);
+    return static_cast<std::uint32_t>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
+}
+
+void LLink::Silence() {
+    const BSTM& request = pairing_.Request();
+    if (pairing_.Awaiting() && request.size() > kFrameCodeAt) {
+        const std::uint8_t kind = request[kFrameCodeAt];
+        if (kind == mcs::EndConnection) {
+            // Never written again: no more is owed, and the end goes on.
+            retryCount_ = 0;
+            AbandonRequest(kLinkErrorEndUnanswered);
+            return;
+        }
+        // A long job may still be under way: the processor is asked, once a
+        // copy, rather than given the job again; a status that goes
+        // unanswered too leaves the rest to the silence rule.
+        if (mcs::IsLongJob(kind) && !pairing_.Probed() && !probeUnanswered_ &&
+            retryCount_ < maxRetries_) {
+            WriteProbe();
+            return;
+        }
+        if (pairing_.Probed()) probeUnanswered_ = true;
+    }
+    OnSilence();
+}
+
+void LLink::WriteProbe() {
+    const BSTM probe = LCmd::BuildFrame(LCmd(deviceId_, mcs::kStatusProbe), kFrameFull);
+    std::lock_guard l(lock_);
+    pairing_.ProbeWritten();
+    ++probesWritten_;
+    Write(probe.data(), probe.size());
+}
+
+void LLink::ResendLongJob() {
+    // The processor has answered what came after the job: it is done with
+    // it, and the job's answer was lost (or the job itself was).
+    if (retryCount_ >= maxRetries_) {
+        retryCount_ = 0;
+        ReportNoReply();
+        return;
+    }
+    ++retryCount_;
+    ResendAfterFailedTry();
 }
 
 void LLink::OnSilence() {
@@ -479,10 +570,59 @@ void LLink::DropTooLong() {
         ++tooLongSeen_;
         DropFrame(framer_.LastTooLong(), pairing_.TakeTooLong(maxRetries_));
     }
+    // A frame of length zero the framer does not hand on: the pairing judges
+    // it as it judges one the serial framer hands on (a damaged answer).
+    while (lengthZeroSeen_ < framer_.LengthZero()) {
+        ++lengthZeroSeen_;
+        DropFrame(framer_.LastLengthZero(), pairing_.Take(framer_.LastLengthZero(), maxRetries_));
+    }
+}
+
+bool LLink::CheckByteHolds(const BSTM& frame) {
+    if (checkOff_ || frame.size() < kFrameOverhead || framerMode_ != LFramer::Mode::Frames)
+        return true;
+    std::uint8_t check = 0;
+    for (std::size_t i = 0; i + 1 < frame.size(); ++i) check ^= frame[i];
+    if (check == frame.back()) {
+        checkPassed_ = true;
+        return true;
+    }
+    if (checkPassed_ || ++checkMisses_ < kCheckMissesToTrust) return false;
+    // No answer has held its check byte yet, and the first have all missed:
+    // this processor computes it otherwise, and is read without the test.
+    checkOff_ = true;
+    LLinkOwner* owner = &owner_;
+    const LLinkId id = id_;
+    PostToGui([owner, id] {
+        owner->OnLinkNote(id,
+                          "The processor's answers do not end in the XOR of their bytes: they "
+                          "are read without that check from now on");
+    });
+    return true;
 }
 
 bool LLink::DeliverFrame(const BSTM& frame) {
+    // A byte changed on the line: the frame is no answer of any use.
+    if (!CheckByteHolds(frame)) {
+        DropFrame(frame, pairing_.TakeDamaged(maxRetries_));
+        return true;
+    }
+    const std::size_t copies = std::size_t(pairing_.CopiesWritten());
     const LAnswerPairing::Verdict verdict = pairing_.Take(frame, maxRetries_);
+    // The status probe's answer is the link's own: no frame dropped.
+    if (verdict == LAnswerPairing::Verdict::ProbeDone) return true;
+    if (verdict == LAnswerPairing::Verdict::ProbeAnswered) {
+        // The job was done when the status came: how long it takes, as near
+        // as this processor tells (its own answer was lost).
+        const BSTM& job = pairing_.Request();
+        const auto now = Clock::now();
+        if (copies == 1 && job.size() > kFrameCodeAt)
+            pace_.Answered(mcs::PaceKind(job[kFrameCodeAt]),
+                           std::chrono::duration_cast<LAnswerPace::Duration>(now - writtenAt_), now,
+                           false);
+        ResendLongJob();
+        return true;
+    }
     if (verdict != LAnswerPairing::Verdict::Answer) {
         DropFrame(frame, verdict);
         return true;
@@ -490,6 +630,13 @@ bool LLink::DeliverFrame(const BSTM& frame) {
     ++answersHeard_;
     const LCmd reply(frame, kFrameFull);
     const LCmd asked(pairing_.Request(), kFrameFull);
+    // Timed only when one copy went: a copy's answer looks the same.
+    if (copies == 1 && !mcs::IsRefusal(reply)) {
+        const auto now = Clock::now();
+        pace_.Answered(mcs::PaceKind(asked.code),
+                       std::chrono::duration_cast<LAnswerPace::Duration>(now - writtenAt_), now,
+                       !mcs::IsLongJob(asked.code));
+    }
     Clock::time_point sent;
     {
         std::lock_guard q(qmutex_);

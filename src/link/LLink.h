@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Event.h"
+#include "LAnswerPace.h"
 #include "LAnswerPairing.h"
 #include "LFramer.h"
 #include "LLinkOwner.h"
@@ -72,6 +73,19 @@ class LLink {
     // Frames taken as the answer of a request so far: a count that moves
     // while the device answers (LSilenceBudget).
     std::uint64_t AnswersHeard() const { return answersHeard_; }
+    // Status probes written so far: a long job's answer was overdue by its
+    // pace (LReplies.h, kStatusProbe).
+    std::uint64_t ProbesWritten() const { return probesWritten_; }
+    // A processor whose answers never carried the right check byte: they are
+    // read without the test (told once to the owner, OnLinkNote).
+    bool CheckByteIgnored() const { return checkOff_; }
+    // The first answers of a link that all miss their check byte before one
+    // has held it: the processor computes it otherwise.
+    static constexpr int kCheckMissesToTrust = 3;
+    // A worker that wakes this much past the end of a wait for an answer,
+    // and past a quarter of the wait's own length, was kept from running:
+    // its silence does not count.
+    static constexpr std::chrono::milliseconds kLateWake{5};
     std::size_t RxPending() const;
     // One received byte, on the worker. Base: reported to the owner as is.
     virtual void OnByte(std::uint8_t byte);
@@ -91,6 +105,18 @@ class LLink {
     std::uint8_t GetDeviceId() const { return deviceId_; }
     // 2000 ms by default; tests scale it down. Set before Open.
     void SetKeepAliveInterval(std::uint32_t ms) { keepAliveIntervalMs_ = ms; }
+    // The reply time-out (SetTimeout) is the longest a request waits for its
+    // answer: the ceiling. Within it the link waits as long as the processor
+    // takes to answer a request of that kind (LAnswerPace): a request whose
+    // answer is overdue by that measure is written again, each further time
+    // after twice as long, and only the last wait before the link gives up
+    // is the whole time-out. A long job (mcs::IsLongJob) is never written
+    // again while the processor may still be at it: the link asks the
+    // processor's status instead (kStatusProbe) and writes the job again
+    // only once the status has answered and the job has not. A request that
+    // restarts the processor waits its whole time-out, and the end command
+    // is written once.
+    //
     // Tests only: every reply time-out of the link, those set before and
     // after (a file's 50 s, a transfer step's 10 s, the connect's, the
     // keep-alive's), becomes this share of what is asked, but never shorter
@@ -98,10 +124,12 @@ class LLink {
     // 1 (the default): the time-outs as asked. Above 1 (up to
     // kMaxTimeScale) every time-out is that many times as long: a test whose
     // point is no time-out (a refusal) keeps a loaded machine's late turn of
-    // its simulator from passing for a silence. LLinkKeeper sets it on each
-    // link it opens (LLinkKeeper::SetTimeScale). A time-out, scaled or not,
-    // that ends while the owner's thread is behind does not count
-    // (OwnerWasBehind).
+    // its simulator from passing for a silence. Scaled either way, every wait
+    // is its whole time-out, unpaced (a long job is still asked about rather
+    // than written again): the pace is tested with the time-outs as asked.
+    // LLinkKeeper sets it on each link it opens (LLinkKeeper::SetTimeScale).
+    // A time-out, scaled or not, that ends while the owner's thread is behind
+    // does not count (OwnerWasBehind).
     void SetTimeScale(double scale);
     // The floor is past the pauses the sequences make on their own (an
     // upload's two 300 ms steps, the unlock prompt's second): a time-out
@@ -129,8 +157,9 @@ class LLink {
     // The medium. Called on the worker only, holding lock_.
     virtual void Write(const std::uint8_t* bytes, std::size_t count) = 0;
 
-    // A whole time-out of silence passed (worker). Base rule: resend the
-    // pending request until the retries are used up, then report no reply.
+    // A wait for an answer passed in silence (worker), and no status probe
+    // was due instead (Silence). Base rule: resend the pending request until
+    // the retries are used up, then report no reply.
     virtual void OnSilence();
     // Pieces of the silence rule for the transports' own variants.
     // Writes the pending request if there is one; with evenIfEmpty, the
@@ -202,8 +231,24 @@ class LLink {
     // again instead of writing the request once more.
     bool OwnerWasBehind();
     void ProcessRx();
+    // How long the request in flight waits now for its answer, in ms.
+    std::uint32_t AnswerWaitMs();
+    // The waits are paced at the time-outs as asked; a test scale (any but 1)
+    // gives every wait its whole scaled time-out, as the test expects it.
+    bool Pacing() const { return timeScale_.load() == 1.0; }
+    // The silence rule of every link: the end command's silence ends it, a
+    // long job's paced silence asks the status; else OnSilence.
+    void Silence();
+    void WriteProbe();
+    // After the status probe's answer came and the long job's did not.
+    void ResendLongJob();
+    // Whether the frame's last byte is the XOR of those before it, or the
+    // processor is read without the test.
+    bool CheckByteHolds(const BSTM& frame);
     bool FlushFramer();  // on silence; true when a held frame came out
-    void DropTooLong();  // the starts the framer threw away since the last look
+    // The starts (too long) and frames (of length zero) the framer threw away
+    // since the last look.
+    void DropTooLong();
     void WritePending();
     void HandOverLocked(const BSTM& frame);  // qmutex_ held
     void SendNext();
@@ -245,7 +290,18 @@ class LLink {
 
     // Worker only (under lock_): whose answer a frame may be (LAnswerPairing.h).
     LAnswerPairing pairing_;
-    std::size_t tooLongSeen_ = 0;  // the framer's count of starts too long to be frames
+    // Worker only: how fast the processor answers (LAnswerPace.h), when the
+    // request in flight went out first, and whether its wait now is paced.
+    LAnswerPace pace_;
+    std::chrono::steady_clock::time_point writtenAt_{};
+    bool probeUnanswered_ = false;  // a status probe of the request in flight had no answer
+    std::atomic<std::uint64_t> probesWritten_{0};
+    // The check byte: held by an answer once, missed by the first answers.
+    std::atomic<bool> checkOff_{false};
+    bool checkPassed_ = false;
+    int checkMisses_ = 0;
+    std::size_t tooLongSeen_ = 0;     // the framer's count of starts too long to be frames
+    std::size_t lengthZeroSeen_ = 0;  // and of frames of length zero it kept
     // Drops one frame: counted, told to the owner; then acts on the verdict
     // (a failed try writes the request again at once, a give-up ends it
     // with kLinkErrorBadReply).

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "LBstm.h"
 
@@ -19,17 +20,20 @@ using LLinkId = std::uint64_t;
 // Link error codes (the argument is the device ID of the abandoned request
 // where one exists).
 enum LLinkError : int {
-    kLinkErrorNoReply = 0,       // the retries are used up
-    kLinkErrorPortEvents = 1,    // serial: waiting for port events failed; the worker ended
-    kLinkErrorCloseTimeout = 5,  // kept for the code table; our Close always joins its worker
-    kLinkErrorWaitFailed = 6,    // serial: the event wait failed; the worker ended
-    kLinkErrorOverflow = 7,      // input kept coming faster than it could be handled
-                                 // (a flood): the link counts as broken
-    kLinkErrorPeerClosed = 8,    // network: the device closed the TCP connection (told by
-                                 // the program that reads it; the window leaves it to the
-                                 // time-outs)
-    kLinkErrorBadReply = 9,      // the replies did not fit the request, and the retries
-                                 // are used up (LReplies.h)
+    kLinkErrorNoReply = 0,         // the retries are used up
+    kLinkErrorPortEvents = 1,      // serial: waiting for port events failed; the worker ended
+    kLinkErrorCloseTimeout = 5,    // kept for the code table; our Close always joins its worker
+    kLinkErrorWaitFailed = 6,      // serial: the event wait failed; the worker ended
+    kLinkErrorOverflow = 7,        // input kept coming faster than it could be handled
+                                   // (a flood): the link counts as broken
+    kLinkErrorPeerClosed = 8,      // network: the device closed the TCP connection (told by
+                                   // the program that reads it; the window leaves it to the
+                                   // time-outs)
+    kLinkErrorBadReply = 9,        // the replies did not fit the request, and the retries
+                                   // are used up (LReplies.h)
+    kLinkErrorEndUnanswered = 10,  // the end command 0x11, written once, had no answer in
+                                   // time: nothing more is owed (no failure: the end was
+                                   // asked for)
 };
 
 // What a link hands its owner for each answer: the frame, read once by the
@@ -64,6 +68,10 @@ class LLinkOwner {
     // not fit the one in flight (LReplies.h), or was too long to be a frame
     // (its first bytes). Posted; never a step of a sequence.
     virtual void OnLinkFrameDropped(LLinkId /*link*/, const BSTM& /*frame*/) {}
+
+    // A line for the link's log (the traffic window; ostrel's warnings): what
+    // the link decided about the processor it talks to. Posted.
+    virtual void OnLinkNote(LLinkId /*link*/, const std::string& /*text*/) {}
 
     // A single received byte, raised only by a link that has no framer.
     virtual void OnLinkByte(LLinkId /*link*/, std::uint8_t /*byte*/) {}

@@ -5,7 +5,7 @@
 // and the keep-alive.
 
 #include "LLink.h"
-#include "LLinkSend.h"
+#include "LLinkProc.h"
 
 class LNet : public LLink {
   public:
@@ -19,17 +19,7 @@ class LNet : public LLink {
     LLinkWriter& writer_;
 };
 
-class LNetProc : public LNet, public LLinkSend {
+class LNetProc : public LLinkProc<LNet> {
   public:
-    LNetProc(LLinkOwner& owner, platform::MessageTarget& target, LLinkWriter& writer);
-    ~LNetProc() override;
-
-    bool Open() override;
-    void Close() override;
-    void SendBytes(const std::uint8_t* bytes, std::uint32_t count) override;
-    void SendFrame(const BSTM& frame) override;
-    // The main window's send: selects frame mode, then the queue rules.
-    void SendFrameEx(const BSTM& frame, bool urgent) override;
-    void OnByte(std::uint8_t byte) override;
-    void SetTimeout(std::uint32_t ms) override;
+    using LLinkProc::LLinkProc;
 };

@@ -97,6 +97,35 @@ bool ReplyHolds(std::uint8_t code, std::span<const std::uint8_t> payload) {
     return true;
 }
 
+bool IsLongJob(std::uint8_t request) {
+    switch (request) {
+        case WriteEeprom:
+        case RecallPreset:
+        case StorePreset:
+        case StartDownload:
+        case Download:
+        case SetLock:
+        case FirBlockReset:
+        case FirExtEeprom:
+        case SetUserLock:
+            return true;
+        default:
+            return false;
+    }
+}
+
+static_assert(kStatusProbe == ReadUnitStatus);
+
+std::uint8_t PaceKind(std::uint8_t request) {
+    if (IsLongJob(request) || RestartsProcessor(request) || AnswerOf(request) != nullptr)
+        return request;
+    return Ack;
+}
+
+bool RestartsProcessor(std::uint8_t request) {
+    return request == McuReset;
+}
+
 bool IsRefusal(const LCmd& reply) {
     return reply.code == Nak;
 }

@@ -63,4 +63,25 @@ std::uint8_t AnswerCode(std::uint8_t request);
 // The processor refuses the request it answers: 0x02, whatever the request.
 bool IsRefusal(const LCmd& reply);
 
+// A request the processor takes long over by nature (a write to its flash, a
+// block reset, a store, a recall, the factory settings): its answer comes
+// once the work is done, so it is never written again while the processor
+// may still be at it. Its answer overdue, the link asks the processor's
+// status instead (kStatusProbe): the processor answers in order, so the
+// status's answer comes after the job's, and the job's answer missing then
+// was lost on the way.
+bool IsLongJob(std::uint8_t request);
+// The request that restarts the processor (0x04): its answer may never come,
+// and it waits its whole time-out.
+bool RestartsProcessor(std::uint8_t request);
+// The kind a request is paced as (LAnswerPace): a long job, the restart and
+// a request answered with data, by its own code; every other request (an
+// edit, the keep-alive, the end command), which the processor acknowledges
+// at once, as one kind, Ack: a preset file's first band edit is paced by
+// the edits before it.
+std::uint8_t PaceKind(std::uint8_t request);
+// The status request that asks whether a long job is done: the unit status
+// 0x2C, whose answer (0x2C, ten bytes) no acknowledgement can be taken for.
+inline constexpr std::uint8_t kStatusProbe = 0x2C;
+
 }  // namespace mcs

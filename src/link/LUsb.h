@@ -5,7 +5,7 @@
 // except while the pending request is 0x05.
 
 #include "LLink.h"
-#include "LLinkSend.h"
+#include "LLinkProc.h"
 
 class LUsb : public LLink {
   public:
@@ -21,16 +21,7 @@ class LUsb : public LLink {
     int extraTimeouts_ = 0;  // worker only
 };
 
-class LUsbProc : public LUsb, public LLinkSend {
+class LUsbProc : public LLinkProc<LUsb> {
   public:
-    LUsbProc(LLinkOwner& owner, platform::MessageTarget& target, LLinkWriter& writer);
-    ~LUsbProc() override;
-
-    bool Open() override;
-    void Close() override;
-    void SendBytes(const std::uint8_t* bytes, std::uint32_t count) override;
-    void SendFrame(const BSTM& frame) override;
-    void SendFrameEx(const BSTM& frame, bool urgent) override;
-    void OnByte(std::uint8_t byte) override;
-    void SetTimeout(std::uint32_t ms) override;
+    using LLinkProc::LLinkProc;
 };

@@ -110,6 +110,10 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     void rzbMenuInAClick(QObject* sender);
     // Writes the whole model into the controls (loading set around it).
     void UpdateAllFromModel(LUnitControl& model);
+    // Set while an undo, a redo or an A/B switch refreshes the window (or the
+    // read that follows its link change does): the page shown and each
+    // channel's band stay as they were instead of the gain page and band 1.
+    bool keepPage = false;
     // The preset, channel and FIR names of the model, in the code page of
     // names (chosen at start; the window's language does not change it).
     void ShowModelNames(const LUnitControl& model);
@@ -326,6 +330,7 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     void DrawChannelCurves(int channel);
     void ResetEqCurves(int channel);
     void SelectFirstEqBand(int channel);
+    void SelectEqBand(int channel, int band);
     void ApplyPageLock(int channel);
     void ApplyLayout(int width, int height);
     // The layout formulas for a page made after the passes over the window
@@ -511,6 +516,9 @@ class TfmMain : public QMainWindow, public ostrel::LSequenceHost {
     LPresetNameList* StorePresetList() override { return storePresetList; }
 
     bool loading = false;
+    // Sees every packet SendCmd is given before it goes (the undo's record of
+    // what a walk sent); false keeps the packet from the link.
+    std::function<bool(const LCmd&)> sendTap;
     // Curve pending bits: bit c = channel c's curve changed since page p (or
     // the overview of its side) last copied it.
     ostrel::CurvePendingBits curvePending;

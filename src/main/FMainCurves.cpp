@@ -276,19 +276,25 @@ void TfmMain::SelectFirstEqBandAll() {
 }
 
 void TfmMain::SelectFirstEqBand(int c) {
+    SelectEqBand(c, 0);
+}
+
+void TfmMain::SelectEqBand(int c, int b) {
     auto* peq = Control<TMyPEQType10>("peqPeq", c);
-    auto* button = Control<TRzBmpButton>("rzbEq1", c);
+    auto* button = Control<TRzBmpButton>(QString("rzbEq%1").arg(b + 1), c);
     if (!peq || !button) return;
-    button->SetDown(true);
-    const double hz = peq->GetFreqValue(0);
-    const double gain = peq->GetGainValue(0);
-    const double q = peq->GetQValue(0);
-    const int type = peq->GetTypeValue(0);
-    peq->SetNowIndex(0);
+    for (int k = 0; k < unit::BandCount(c); ++k)
+        if (auto* other = Control<TRzBmpButton>(QString("rzbEq%1").arg(k + 1), c))
+            other->SetDown(k == b);
+    const double hz = peq->GetFreqValue(b);
+    const double gain = peq->GetGainValue(b);
+    const double q = peq->GetQValue(b);
+    const int type = peq->GetTypeValue(b);
+    peq->SetNowIndex(b);
     ShowEqBandValues(c, true, q, gain, hz);
     if (Plot* plot = plots[c].get()) {
-        plot->DrawSectionBlock(0, gain, blockBand);
-        plot->ShowSectionParam(type, 0, gain, q, true);
+        plot->DrawSectionBlock(b, gain, blockBand);
+        plot->ShowSectionParam(type, b, gain, q, true);
         plot->DrawTotal(c);
         Repaint(plot);
     }

@@ -170,20 +170,14 @@ void TfmMain::fftDrawInAMouseMove(QObject* sender, int x, int y) {
     auto* slope = Control<TRzComboBox>("rzc" + k + "Slop", c);
     auto* slider = Control<TAdvTrackBar>("is" + k + "Freq", c);
     if (!box || !bypass || !slope || !slider || c < 4) return;
-    slider->SetPosition(FreqToIndex(f2));  // its handler shows, stores and sends
+    // Its handler shows, stores and sends the step, once; a position the
+    // slider holds already sends nothing.
+    slider->SetPosition(FreqToIndex(f2));
     tmHpLpCurve.start();
     pendingCurve.kind = highPass ? 1 : 0;
     pendingCurve.channel = c;
     pendingCurve.freq = static_cast<float>(f2);
     pendingCurve.slope = bypass->Down() ? 0 : slope->ItemIndex() + 1;
-    FIR_PARAM fir = unitControl->GetFirParam(c);
-    if (highPass) {
-        fir.hpFreq = static_cast<std::uint16_t>(slider->Position());
-        editor->Write("window", [&](LUnitControl& m) { m.SetHighPass(c, fir); });
-    } else {
-        fir.lpFreq = static_cast<std::uint16_t>(slider->Position());
-        editor->Write("window", [&](LUnitControl& m) { m.SetLowPass(c, fir); });
-    }
     const int selected = peq->GetNowIndex();
     if (selected == -1) return;
     peq->SetNowIndex(-1);

@@ -6,6 +6,7 @@
 #include "LCmd.h"
 
 void TfmMain::SendCmd(const LCmd& packet, bool urgent, std::uint8_t frameMode) {
+    if (sendTap && !sendTap(packet)) return;
     links.SendCmd(packet, urgent, frameMode);
     NoteEdit();
 }

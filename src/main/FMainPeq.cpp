@@ -419,8 +419,9 @@ void TfmMain::peqPeqInAChange(QObject* sender) {
 }
 
 // One field of the band moved (the Q a new type brings counts with the
-// type): that setting's edit. None (the handler run again, nested) or
-// several (a band set whole, an import): the band sent as it stands.
+// type): that setting's edit. Several (a band set whole): the band sent as it
+// stands. None (the handler run once more after its nested run, which a new
+// type's Q sets off, has stored the band): nothing, the band went once.
 void TfmMain::StoreBand(int c, int b, const PEQ_PARAM& band, bool bypassed) {
     const PEQ_PARAM now = unitControl->GetPeqBand(c, b);
     const bool nowBypassed = unitControl->GetPeqBandBypass(c, b);
@@ -434,6 +435,7 @@ void TfmMain::StoreBand(int c, int b, const PEQ_PARAM& band, bool bypassed) {
     int count = 0;
     for (const auto& m : moved) count += m.first != nullptr;
     const bool typeOff = band.type != now.type && band.q != ruledQ;
+    if (count == 0 && !typeOff) return;
     if (count == 1 && !typeOff) {
         for (const auto& [key, step] : moved)
             if (key) EditSetting(key, c, step, b);

@@ -2,8 +2,8 @@
 // File > Import Filters... on a channel page, and a file dropped on a
 // channel's plot. The text is read, mapped and snapped below the window
 // (LPeqImport, which `ostrel peq import` calls too); the report dialog shows
-// what the rounding costs, and its OK sets the bands through the band editor,
-// so that the device gets the requests typing each band would send.
+// what the rounding costs, and its OK sets each band once, straight to its
+// values, as `ostrel peq import` does, and shows them in the band editor.
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -17,7 +17,6 @@
 #include "LChannelEntry.h"
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LVclControls.h"
-#include "MyPEQType10.h"
 
 using namespace ostrel;
 
@@ -161,27 +160,22 @@ void TfmMain::ImportPeqFile(int channel, const std::string& path) {
 
 void TfmMain::ApplyPeqImport(const PeqImport& import, bool resetRest) {
     const int c = import.channel;
-    auto* peq = Control<TMyPEQType10>("peqPeq", c);
-    auto* gain = Control<TAdvTrackBar>("isGain", c);
-    if (!peq || !gain) return;
+    if (c < 0 || c > 11) return;
+    // Each band once, straight to its values, as `ostrel peq import` sends
+    // them, through the window's owner of edits (one step of the history).
     PeqReason why;
-    const auto position = PreampGainPosition(import, gain->Position(), why);
-    if (!position) {
+    bool applied = false;
+    editor->Write("window", [&](LUnitControl& m) {
+        applied = ostrel::ApplyPeqImport(m, import, resetRest, why);
+    });
+    if (!applied) {
         ShowInfo(kImportError, Reason(*this, why));
         return;
     }
-    for (const PeqBandTarget& t : PeqImportTargets(import, resetRest)) {
-        // The change handler works on the editor's current row. A new type
-        // goes first, as picking it from the row's list does, so that its Q
-        // rule is met before the band's own Q is set.
-        peq->SetNowIndex(t.band);
-        if (t.value.type != unitControl->GetPeqBand(c, t.band).type)
-            peq->SetTypeValue(t.band, t.value.type);
-        peq->SetEqParamValue(t.band, IndexToFreq(t.value.freq), t.value.q, CodeToGain(t.value.gain),
-                             t.value.type, t.bypass);
-    }
-    // The gain slider's handler stores, sends and mirrors the channel gain.
-    if (*position != gain->Position()) gain->SetPosition(*position);
+    // The controls show what the bands and the gain hold now, on the page shown.
+    keepPage = true;
+    UpdateAllFromModel(*unitControl);
+    keepPage = false;
 }
 
 void TfmMain::PeqImportHelpClick() {

@@ -2,6 +2,8 @@
 // reset of the meters.
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
+#include <array>
 
 #include "FMain.h"
 #include "LChannelEntry.h"
@@ -161,6 +163,12 @@ void TfmMain::ShowChannelPage(const LUnitControl& model, int c) {
 }
 
 void TfmMain::UpdateAllFromModel(LUnitControl& model) {
+    // The band each channel page shows, kept where the page is kept.
+    std::array<int, unit::kChannels> bands{};
+    for (int c = 0; c < unit::kChannels; ++c)
+        if (auto* peq =
+                keepPage && ChannelPageMade(c) ? Control<TMyPEQType10>("peqPeq", c) : nullptr)
+            bands[std::size_t(c)] = std::clamp(peq->GetNowIndex(), 0, unit::BandCount(c) - 1);
     // The pages not made yet show the model when they are made.
     const PageHold hold(*this);
     // The link window is made at the first refresh that may need its grid,
@@ -247,7 +255,8 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
     for (int c = 0; c < unit::kChannels; ++c)
         if (ChannelPageMade(c)) DrawChannelCurves(c);
     UpdateCompEqCurve(Find<LMyFFTDrawHpLp6dB>("fftDrawCompEq"));
-    SelectFirstEqBandAll();
+    for (int c = 0; c < unit::kChannels; ++c)
+        if (ChannelPageMade(c)) SelectEqBand(c, bands[std::size_t(c)]);
     if (currentPage == kPageGain) {
         UpdateOverviewCurves();
     } else {
@@ -256,6 +265,7 @@ void TfmMain::UpdateAllFromModel(LUnitControl& model) {
     for (int c = unit::kInputs; c < unit::kChannels; ++c)
         if (ChannelPageMade(c)) UpdateOutputFirControls(c);
     if (!initialising) ApplyLockRestrictions();
+    if (keepPage) return;
     if (auto* gain = Find<TRzBmpButton>("rzbMenuGain")) {
         rzbMenuInAClick(gain);
         gain->SetDown(true);

@@ -4,6 +4,7 @@
 
 #include "FMain.h"
 #include "LConstants.h"
+#include "LTrafficLog.h"
 
 using ostrel::LinkKind;
 using ostrel::SeqTimer;
@@ -28,6 +29,9 @@ class MainLinkMedia : public ostrel::LLinkMedia {
     void LogComWrite(const BSTM& bytes) override { main_.LogComWrite(bytes); }
     void LogComRead(const BSTM& bytes) override { main_.LogComRead(bytes); }
     void LogDroppedFrame(const BSTM& bytes) override { main_.LogDroppedFrame(bytes); }
+    void LogLinkNote(const std::string& text) override {
+        if (main_.trafficLog != nullptr) main_.trafficLog->LogText(text);
+    }
 
   private:
     TfmMain& main_;

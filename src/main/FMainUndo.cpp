@@ -157,8 +157,9 @@ bool LMainUndo::eventFilter(QObject*, QEvent* event) {
 // No gesture under way and no read that is filling the model.
 bool LMainUndo::Settled() const {
     const LSequences& s = *w_.sequences;
-    return !held_ && !applying_ && !w_.loading && !s.readingParameters && !s.readFollowsChange &&
-           s.sequenceState != SequenceState::ChangeSent && s.progressMode == ProgressMode::None;
+    return !held_ && !applying_ && !takingBack_ && !w_.loading && !s.readingParameters &&
+           !s.readFollowsChange && s.sequenceState != SequenceState::ChangeSent &&
+           s.progressMode == ProgressMode::None;
 }
 
 void LMainUndo::Look() {
@@ -199,7 +200,10 @@ void LMainUndo::Take() {
 
 void LMainUndo::StartAfresh() {
     ++pushes_;
-    walkHeld_ = refused_ = false;
+    walkHeld_ = refused_ = takingBack_ = false;
+    walks_.clear();
+    refusedRequests_.clear();
+    w_.keepPage = false;
     heldWatch_.stop();
     for (edits::History& h : histories_) h.Clear();
     comparison_.End();
@@ -237,6 +241,7 @@ void LMainUndo::OnReadComplete() {
     // or what an undo of a link change sent.
     if (absorbRead_) {
         absorbRead_ = false;
+        w_.keepPage = false;
         heard_.clear();
         return;
     }
@@ -252,11 +257,17 @@ void LMainUndo::OnRefused(std::uint8_t request) {
     if (previous_) previous_->OnRefused(request);
     if (!walkHeld_ || refused_) return;
     refused_ = true;
+    if (takingBack_) return;  // the message names what the walk met
     const char* name = mcs::RequestName(request);
     char code[8];
     std::snprintf(code, sizeof code, "0x%02X", request);
     refusedWhat_ = "The processor refused ";
     refusedWhat_ += name ? std::string(name) + " (" + code + ")" : std::string(code);
+}
+
+void LMainUndo::OnRefusedRequest(const LCmd& request) {
+    if (previous_) previous_->OnRefusedRequest(request);
+    if (walkHeld_) refusedRequests_.push_back(request);
 }
 
 void LMainUndo::OnDownloadComplete() {
@@ -284,24 +295,48 @@ bool LMainUndo::Run(const edits::Changes& changes, edits::Side side, const char*
     // Through the window's owner of edits: its listeners hear what an undo
     // changes. The lock was judged above; the owner judges the whole step
     // again before it sends anything, so a step goes whole or not at all.
-    std::vector<settings::LSettingEditor::Move> moves;
-    for (const edits::Move& move : edits::Plan(changes, side, model))
-        moves.push_back({edits::PartsOf(move, side), move.together});
-    applying_ = true;
-    const settings::Verdict verdict = w_.editor->EditInTurn(moves, "undo");
-    applying_ = false;
+    const settings::Verdict verdict = Send(edits::Plan(changes, side, model), side);
     if (!verdict.Ok()) {
         w_.ShowInfo(refusedKey, verdict.why);
         return false;
     }
-    if (edits::ChangesLinks(changes)) {
-        // The device re-reads after a link change; what it brings is no step.
+    Refresh(edits::ChangesLinks(changes));
+    return true;
+}
+
+settings::Verdict LMainUndo::Send(const edits::Moves& moves, edits::Side side,
+                                  const std::vector<bool>& silent) {
+    std::vector<settings::LSettingEditor::Move> parts;
+    for (const edits::Move& move : moves) parts.push_back({edits::PartsOf(move, side), move.block});
+    SentWalk walk{moves, side, std::vector<std::vector<LCmd>>(moves.size())};
+    std::size_t current = 0;
+    w_.sendTap = [&](const LCmd& packet) {
+        if (current < silent.size() && silent[current]) return false;
+        if (current < walk.packets.size()) walk.packets[current].push_back(packet);
+        return true;
+    };
+    applying_ = true;
+    const settings::Verdict verdict =
+        w_.editor->Restore(parts, "undo", [&](std::size_t k) { current = k; });
+    applying_ = false;
+    w_.sendTap = nullptr;
+    const bool sent = std::any_of(walk.packets.begin(), walk.packets.end(),
+                                  [](const std::vector<LCmd>& p) { return !p.empty(); });
+    if (verdict.Ok() && sent && w_.IsConnected()) walks_.push_back(std::move(walk));
+    return verdict;
+}
+
+void LMainUndo::Refresh(bool linksChanged) {
+    // The page shown stays; a link change is read back from the device,
+    // whose read is no step.
+    w_.keepPage = true;
+    if (linksChanged) {
         absorbRead_ = w_.IsConnected();
         w_.AfterLinkChange();
     } else {
-        w_.UpdateAllFromModel(model);
+        w_.UpdateAllFromModel(*w_.unitControl);
     }
-    return true;
+    if (!absorbRead_) w_.keepPage = false;
 }
 
 void LMainUndo::Undo() {
@@ -325,10 +360,14 @@ LMainUndo::Mark LMainUndo::MarkNow() const {
 // After a walk has sent its requests: it is held until the link has answered
 // them all (a walk made meanwhile joins it, and a refusal takes both back).
 void LMainUndo::Hold(const Mark& before, const char* refusedKey) {
-    if (!w_.IsConnected()) return;
+    if (!w_.IsConnected()) {
+        walks_.clear();
+        return;
+    }
     if (!walkHeld_) {
         walkHeld_ = true;
         refused_ = false;
+        refusedRequests_.clear();
         mark_ = before;
         heldKey_ = refusedKey;
     }
@@ -337,16 +376,49 @@ void LMainUndo::Hold(const Mark& before, const char* refusedKey) {
 
 void LMainUndo::WatchHeld() {
     if (!walkHeld_ || !w_.IsConnected()) {
-        walkHeld_ = refused_ = false;
+        walkHeld_ = refused_ = takingBack_ = false;
+        walks_.clear();
+        refusedRequests_.clear();
         return heldWatch_.stop();
     }
     if (!w_.links.LinkSettled()) return;
     heldWatch_.stop();
     walkHeld_ = false;
-    if (!refused_) return;
-    refused_ = false;
+    const bool refused = refused_, takenBack = takingBack_;
+    refused_ = takingBack_ = false;
+    if (!refused && !takenBack) {
+        walks_.clear();
+        refusedRequests_.clear();
+        return;
+    }
+    // The processor refused part of the walk and has answered the rest, or
+    // the taking back of it is answered.
+    const LSequences& s = *w_.sequences;
+    const auto readAgain = [&] {
+        // What the processor holds now, told by a read that is no step.
+        walks_.clear();
+        refusedRequests_.clear();
+        absorbRead_ = true;
+        w_.keepPage = true;
+        if (!s.readingParameters && !s.readFollowsChange &&
+            s.sequenceState != SequenceState::ChangeSent)
+            w_.ReadAgain();
+    };
+    if (takenBack) {
+        walks_.clear();
+        refusedRequests_.clear();
+        if (!refused) {
+            w_.ShowInfo(heldKey_, refusedWhat_ + "; " +
+                                      w_.GetLangString("SID_INFO_TAKEN_BACK").toStdString());
+            return;
+        }
+        // Refused again: the window shows what the processor holds.
+        w_.ShowInfo(heldKey_, refusedWhat_);
+        return readAgain();
+    }
     // The history as it stood before the walk, unless a step was taken since.
-    if (mark_.pushes == pushes_) {
+    const bool untouched = mark_.pushes == pushes_;
+    if (untouched) {
         for (int i = 0; i < 2; ++i) {
             edits::History& h = histories_[i];
             while (h.Done() > mark_.done[i] && h.CanUndo()) h.Undone();
@@ -356,14 +428,70 @@ void LMainUndo::WatchHeld() {
         if (comparison_.Active() && mark_.shown != Shown::None) comparison_.Show(mark_.shown);
     }
     ShowCaptions();
-    w_.ShowInfo(heldKey_, refusedWhat_);
-    // What the processor holds now: what it took of the walk, not what it
-    // refused. The read that tells it is no step.
-    const LSequences& s = *w_.sequences;
-    absorbRead_ = true;
-    if (!s.readingParameters && !s.readFollowsChange &&
-        s.sequenceState != SequenceState::ChangeSent)
-        w_.ReadAgain();
+    if (!untouched) {
+        w_.ShowInfo(heldKey_, refusedWhat_);
+        return readAgain();
+    }
+    TakeBack();
+}
+
+// What the processor took of the walks held goes back to the values before
+// them; the moves it refused whole are put back in the model alone.
+void LMainUndo::TakeBack() {
+    std::vector<LCmd> refused = std::move(refusedRequests_);
+    refusedRequests_.clear();
+    const auto wasRefused = [&refused](const LCmd& packet) {
+        const auto it = std::find_if(refused.begin(), refused.end(), [&](const LCmd& r) {
+            return r.code == packet.code && r.data == packet.data;
+        });
+        if (it == refused.end()) return false;
+        refused.erase(it);
+        return true;
+    };
+    struct Back {
+        edits::Changes through, kept;
+        edits::Side side;
+    };
+    std::vector<Back> backs;
+    for (const SentWalk& walk : walks_) {
+        Back back{
+            {}, {}, walk.side == edits::Side::Before ? edits::Side::After : edits::Side::Before};
+        for (std::size_t k = 0; k < walk.moves.size(); ++k) {
+            // A move that sent nothing got its value from another's packets
+            // (coefficients make a file filter of the record): it goes back
+            // with them.
+            bool taken = walk.packets[k].empty();
+            for (const LCmd& packet : walk.packets[k]) taken |= !wasRefused(packet);
+            edits::Changes& to = taken ? back.through : back.kept;
+            to.insert(to.end(), walk.moves[k].changes.begin(), walk.moves[k].changes.end());
+        }
+        backs.push_back(std::move(back));
+    }
+    walks_.clear();
+    LUnitControl& model = *w_.unitControl;
+    bool tookBack = false, links = false;
+    for (auto back = backs.rbegin(); back != backs.rend(); ++back) {
+        const edits::Moves kept = edits::Plan(back->kept, back->side, model);
+        Send(kept, back->side, std::vector<bool>(kept.size(), true));
+        const settings::Verdict verdict =
+            Send(edits::Plan(back->through, back->side, model), back->side);
+        tookBack |= !back->through.empty();
+        links |= edits::ChangesLinks(back->through) || edits::ChangesLinks(back->kept);
+        if (!verdict.Ok()) {
+            w_.ShowInfo(heldKey_, refusedWhat_);
+            Refresh(links);
+            return;
+        }
+    }
+    Refresh(links);
+    if (!tookBack || walks_.empty()) {
+        walks_.clear();
+        w_.ShowInfo(heldKey_, refusedWhat_);
+        return;
+    }
+    // Held in turn, until the processor has answered the taking back.
+    takingBack_ = walkHeld_ = true;
+    heldWatch_.start();
 }
 
 // One step back (its values before) or forth (its values after).
@@ -371,7 +499,7 @@ void LMainUndo::Walk(bool back) {
     Look();
     edits::History& h = histories_[side_];
     const edits::Step* step = back ? h.NextUndo() : h.NextRedo();
-    if (!Settled() || step == nullptr) return;
+    if (!Settled() || takingBack_ || step == nullptr) return;
     const Mark before = MarkNow();
     const char* key = back ? "SID_INFO_UNDO_REFUSED" : "SID_INFO_REDO_REFUSED";
     if (Run(step->changes, back ? edits::Side::Before : edits::Side::After, key)) {

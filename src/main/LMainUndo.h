@@ -14,18 +14,26 @@
 // ends a comparison. Undo, redo and a switch of A/B edit through the owner,
 // as "undo", setting by setting, with the exact values the step holds.
 //
-// The processor may refuse what an undo, a redo or a switch sends (its answer
-// 0x02). Until the link has answered all of it, such a walk is held: a
-// refusal then puts the history (its cursors, the side shown) back as it was
-// before the walk, tells it once, and reads the device's settings again, so
-// that the model and the controls show what the processor holds; that read
-// is no step.
+// A walk sends each block (a PEQ band, a crossover filter, a compressor, the
+// FIR settings...) once, straight to its value, in an order that sounds
+// nothing nobody set (edits::Plan), and keeps the page shown. The processor
+// may refuse what it sends (its answer 0x02). Until the link has answered all
+// of it, such a walk is held, with the packets each of its moves sent: a
+// refusal then takes back what the processor took of it (the moves it took,
+// whole or in part, sent back to their values before; the model put back for
+// the moves it refused), so that the processor holds the walk whole or not at
+// all, puts the history (its cursors, the side shown) back as it was before
+// the walk, and tells it once. Should the taking back be refused too, or a
+// step have been taken meanwhile, the device's settings are read again so
+// that the window shows what the processor holds; that read is no step.
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <memory>
+#include <vector>
 
+#include "LCmd.h"
 #include "LEditHistory.h"
 #include "LSequenceHost.h"
 #include "LSettingEditor.h"
@@ -67,6 +75,7 @@ class LMainUndo : public QObject, public LSequenceEvents, private settings::LSet
     void OnDownloadComplete() override;
     void OnOffline() override;
     void OnRefused(std::uint8_t request) override;
+    void OnRefusedRequest(const LCmd& request) override;
 
     // A refusal of what a walk sent, which the walk tells itself.
     bool TellsRefusal() const { return walkHeld_ && refused_; }
@@ -83,7 +92,14 @@ class LMainUndo : public QObject, public LSequenceEvents, private settings::LSet
     void Take();
     void StartAfresh();
     void Walk(bool back);
+    // A walk of a step's changes to one side; false, told, when refused.
     bool Run(const edits::Changes& changes, edits::Side side, const char* refusedKey);
+    // Applies the moves through the owner of edits, recording what each sends
+    // (or, for those `silent` marks, keeping it from the link).
+    settings::Verdict Send(const edits::Moves& moves, edits::Side side,
+                           const std::vector<bool>& silent = {});
+    void Refresh(bool linksChanged);
+    void TakeBack();
     void SwitchTo(edits::Comparison::Shown side);
     QString Caption(const edits::Step* step) const;
     // Where the history stood before a walk.
@@ -104,10 +120,20 @@ class LMainUndo : public QObject, public LSequenceEvents, private settings::LSet
     int side_ = 0;        // the history of the side shown
     int historyOfA_ = 1;  // the history of side A while comparing
     edits::Comparison comparison_;
-    bool held_ = false;         // a mouse button is down
-    bool applying_ = false;     // an undo, redo or switch is sending
-    bool absorbRead_ = false;   // the re-read after an undo's link change is no step
-    QString command_;           // the menu command of the gesture under way
+    bool held_ = false;        // a mouse button is down
+    bool applying_ = false;    // an undo, redo or switch is sending
+    bool absorbRead_ = false;  // the re-read after an undo's link change is no step
+    QString command_;          // the menu command of the gesture under way
+    // A walk sent and not yet answered whole: its moves, the side applied and
+    // the packets each move sent.
+    struct SentWalk {
+        edits::Moves moves;
+        edits::Side side = edits::Side::Before;
+        std::vector<std::vector<LCmd>> packets;
+    };
+    std::vector<SentWalk> walks_;
+    std::vector<LCmd> refusedRequests_;  // the requests of the walks the processor refused
+    bool takingBack_ = false;            // the walks held are a taking back
     std::uint64_t pushes_ = 0;  // steps pushed (and fresh starts): a walk's mark is stale after one
     bool walkHeld_ = false;     // a walk's requests are not all answered yet
     bool refused_ = false;      // the processor refused one of them

@@ -1,6 +1,7 @@
 #include "LEditHistory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -13,6 +14,7 @@ namespace ostrel::edits {
 namespace {
 
 using settings::Setting;
+using settings::SnapshotOf;
 
 bool IsLink(const Setting& s) {
     return std::string_view(s.row->key) == "link";
@@ -20,7 +22,7 @@ bool IsLink(const Setting& s) {
 
 // A copy of a model's settings to try changes on: it sends nothing.
 struct Scratch {
-    explicit Scratch(const LUnitControl& from) { model.image = from.image; }
+    explicit Scratch(const LUnitControl& from) { settings::PutSnapshot(SnapshotOf(from), model); }
     LQuietServices quiet;
     LUnitControl model{quiet};
 };
@@ -104,7 +106,7 @@ bool Tracked(const Setting& setting) {
 
 Changes Differences(const LUnitControl& from, const LUnitControl& to) {
     Changes out;
-    if (from.image == to.image) return out;
+    if (SnapshotOf(from) == SnapshotOf(to)) return out;
     for (const Setting& s : settings::All()) {
         if (!Tracked(s)) continue;
         settings::Value before = s.row->current(from, s.target);
@@ -119,24 +121,11 @@ namespace {
 
 // The settings of the move that do not hold the side's value yet.
 Move Pending(const Move& move, Side side, const LUnitControl& m) {
-    Move pending{{}, move.together};
+    Move pending{{}, move.block};
     for (const Change& c : move.changes)
         if (c.setting->row->current(m, c.setting->target) != ValueOf(c, side))
             pending.changes.push_back(c);
     return pending;
-}
-
-void ApplyMove(const Move& move, Side side, LUnitControl& m) {
-    if (move.changes.empty()) return;
-    if (move.together) {
-        const Setting& first = *move.changes.front().setting;
-        const std::vector<settings::Part> parts = PartsOf(move, side);
-        first.row->together->apply(m, first.target.channel, parts);
-        return;
-    }
-    for (const Change& c : move.changes)
-        if (c.setting->row->current(m, c.setting->target) != ValueOf(c, side))
-            c.setting->row->apply(m, c.setting->target, ValueOf(c, side));
 }
 
 // Applies in the order given on a copy of the model: whether every setting
@@ -144,9 +133,53 @@ void ApplyMove(const Move& move, Side side, LUnitControl& m) {
 bool EndsRight(const Moves& moves, Side side, const LUnitControl& model) {
     Scratch scratch(model);
     LUnitControl& m = scratch.model;
-    for (const Move& move : moves) ApplyMove(Pending(move, side, m), side, m);
+    for (const Move& move : moves) ApplyMove(move, side, m);
     return std::all_of(moves.begin(), moves.end(),
                        [&](const Move& move) { return Pending(move, side, m).changes.empty(); });
+}
+
+// Where a move goes in a walk: the link groups, then what makes quieter,
+// the values, what opens.
+enum Phase { kLinks, kQuieter, kValues, kOpens };
+
+const Change* Find(const Move& move, std::string_view key) {
+    for (const Change& c : move.changes)
+        if (std::string_view(c.setting->row->key) == key) return &c;
+    return nullptr;
+}
+
+Phase PhaseOf(const Move& move, const Moves& moves, Side side, const LUnitControl& model) {
+    const Setting& first = *move.changes.front().setting;
+    const std::string_view key = first.row->key;
+    const int channel = first.target.channel;
+    if (key == "link") return kLinks;
+    const int to = ValueOf(move.changes.front(), side).step;
+    // Off and on: a mute, the EQ's or an input FIR's bypass.
+    if (key == "mute" || key == "eq.bypass" || key == "fir.bypass") return to ? kQuieter : kOpens;
+    if (key == "fir.mode") {
+        if (to == FIR_PARAM::kModeIir) return kQuieter;
+        return model.GetFirParam(channel).mode == FIR_PARAM::kModeIir ? kOpens : kValues;
+    }
+    if (first.row->block != nullptr && key.starts_with("fir.")) {
+        // The FIR settings: BYPASS before the coefficients change under them,
+        // unless coefficients that run come (the processor runs what it is
+        // sent), a file filter once its coefficients are there.
+        const Change* type = Find(move, "fir.type");
+        const int endType = type ? ValueOf(*type, side).step : model.GetFirParam(channel).firType;
+        if (endType == FIR_PARAM::kTypeFile) return kOpens;
+        if (endType != FIR_PARAM::kTypeBypass) return kValues;
+        for (const Move& other : moves) {
+            const Change* file = Find(other, "fir.file");
+            if (file == nullptr || file->setting->target.channel != channel) continue;
+            const settings::Value& v = ValueOf(*file, side);
+            std::vector<float> values(std::size_t(std::max(v.step, 0)));
+            if (v.bytes.size() == values.size() * sizeof(float))
+                std::memcpy(values.data(), v.bytes.data(), v.bytes.size());
+            if (!values.empty() && !IsUnitImpulse(values)) return kOpens;
+        }
+        return kQuieter;
+    }
+    return kValues;
 }
 
 }  // namespace
@@ -157,14 +190,41 @@ std::vector<settings::Part> PartsOf(const Move& move, Side side) {
     return parts;
 }
 
+int ApplyMove(const Move& given, Side side, LUnitControl& m) {
+    const Move move = Pending(given, side, m);
+    if (move.changes.empty()) return 0;
+    if (move.block) {
+        const Setting& first = *move.changes.front().setting;
+        const settings::Target target{move.block->wholeUnit ? -1 : first.target.channel,
+                                      move.block->perIndex ? first.target.index : -1};
+        move.block->restore(m, target, PartsOf(move, side));
+        return int(move.changes.size());
+    }
+    int applied = 0;
+    for (const Change& c : move.changes) {
+        const settings::Value& value = ValueOf(c, side);
+        const Setting& s = *c.setting;
+        if (s.row->current(m, s.target) == value) continue;
+        s.row->apply(m, s.target, value);
+        ++applied;
+    }
+    return applied;
+}
+
 Moves Plan(const Changes& changes, Side side, const LUnitControl& model) {
     Moves moves;
-    // Where each channel's together-edit gathers, at its first setting.
-    std::vector<std::pair<std::pair<const settings::Together*, int>, std::size_t>> at;
+    // Where each block gathers, at its first setting.
+    struct Key {
+        const settings::Block* block;
+        int channel, index;
+        bool operator==(const Key&) const = default;
+    };
+    std::vector<std::pair<Key, std::size_t>> at;
     for (const Change& c : changes) {
-        const settings::Together* together = c.setting->row->together;
-        if (together) {
-            const std::pair key{together, c.setting->target.channel};
+        const settings::Block* block = c.setting->row->block;
+        if (block) {
+            const Key key{block, block->wholeUnit ? -1 : c.setting->target.channel,
+                          block->perIndex ? c.setting->target.index : -1};
             const auto it =
                 std::find_if(at.begin(), at.end(), [&](const auto& a) { return a.first == key; });
             if (it != at.end()) {
@@ -173,19 +233,14 @@ Moves Plan(const Changes& changes, Side side, const LUnitControl& model) {
             }
             at.push_back({key, moves.size()});
         }
-        moves.push_back({{c}, false});
+        moves.push_back({{c}, block});
     }
-    // One move holds a together-edit's settings either way; it goes in one
-    // frame when its control could have sent both sides' values, else
-    // setting by setting (a file filter's type is the file column's).
-    for (Move& move : moves) {
-        const settings::Together* together = move.changes.front().setting->row->together;
-        if (!together || move.changes.size() < 2) continue;
-        const auto sends = [&](Side s) {
-            return !together->sends || together->sends(PartsOf(move, s));
-        };
-        move.together = sends(Side::Before) && sends(Side::After);
-    }
+    std::vector<std::pair<Phase, Move>> phased;
+    for (Move& move : moves) phased.push_back({PhaseOf(move, moves, side, model), std::move(move)});
+    std::stable_sort(phased.begin(), phased.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    moves.clear();
+    for (auto& [phase, move] : phased) moves.push_back(std::move(move));
     if (EndsRight(moves, side, model)) return moves;
     Moves reversed(moves.rbegin(), moves.rend());
     if (EndsRight(reversed, side, model)) return reversed;
@@ -196,57 +251,25 @@ std::optional<std::string> Refusal(const Changes& changes, Side side, const LUni
                                    std::span<const std::uint8_t> panelLockFlags) {
     Scratch scratch(model);
     LUnitControl& m = scratch.model;
-    const auto locked = [&](const Setting& s) {
-        return panelLockFlags.size() == 3 && settings::PanelLockHolds(s, panelLockFlags.first<3>());
-    };
-    const auto overBudget = [&](const Setting& s, auto apply) -> std::optional<std::string> {
-        const int before = CountFirTapsInUse(m);
-        apply();
-        if (FirBudgetRefuses(before, CountFirTapsInUse(m) - before))
-            return s.name + ": the FIR taps in use would pass the processor's budget";
-        return std::nullopt;
-    };
     for (const Move& planned : Plan(changes, side, model)) {
-        if (planned.together) {
-            const Move move = Pending(planned, side, m);
-            if (move.changes.empty()) continue;
-            for (const Change& c : move.changes)
-                if (locked(*c.setting)) return c.setting->name + ": the panel lock holds it";
-            const Setting& first = *move.changes.front().setting;
-            if (const auto blocked = first.row->together->blocked)
-                if (auto why = blocked(m, first.target.channel)) return first.name + ": " + *why;
-            if (auto why = overBudget(first, [&] { ApplyMove(move, side, m); })) return why;
-            continue;
-        }
-        for (const Change& c : planned.changes) {
-            const settings::Value& value = ValueOf(c, side);
-            const Setting& s = *c.setting;
-            if (s.row->current(m, s.target) == value) continue;
-            if (locked(s)) return s.name + ": the panel lock holds it";
-            if (auto blocked = settings::Blocked(s, m, value)) return s.name + ": " + *blocked;
-            if (auto why = overBudget(s, [&] { s.row->apply(m, s.target, value); })) return why;
-        }
+        const Move move = Pending(planned, side, m);
+        if (move.changes.empty()) continue;
+        for (const Change& c : move.changes)
+            if (panelLockFlags.size() == 3 &&
+                settings::PanelLockHolds(*c.setting, panelLockFlags.first<3>()))
+                return c.setting->name + ": the panel lock holds it";
+        const int before = CountFirTapsInUse(m);
+        ApplyMove(move, side, m);
+        if (FirBudgetRefuses(before, CountFirTapsInUse(m) - before))
+            return move.changes.front().setting->name +
+                   ": the FIR taps in use would pass the processor's budget";
     }
     return std::nullopt;
 }
 
 int Apply(const Changes& given, Side side, LUnitControl& model) {
     int applied = 0;
-    for (const Move& planned : Plan(given, side, model)) {
-        const Move move = Pending(planned, side, model);
-        if (move.together) {
-            ApplyMove(move, side, model);
-            applied += int(move.changes.size());
-            continue;
-        }
-        for (const Change& c : move.changes) {
-            const settings::Value& value = ValueOf(c, side);
-            const Setting& s = *c.setting;
-            if (s.row->current(model, s.target) == value) continue;
-            s.row->apply(model, s.target, value);
-            ++applied;
-        }
-    }
+    for (const Move& planned : Plan(given, side, model)) applied += ApplyMove(planned, side, model);
     return applied;
 }
 
@@ -299,21 +322,21 @@ void History::Clear() {
 }
 
 void Comparison::Begin(const LUnitControl& model) {
-    a_ = model.image;
-    b_ = model.image;
+    a_ = SnapshotOf(model);
+    b_ = a_;
     shown_ = Shown::B;
 }
 
 Changes Comparison::Toward(Shown to, const LUnitControl& model) const {
     if (!Active() || to == Shown::None) return {};
     Scratch target(model);
-    target.model.image = to == Shown::A ? a_ : b_;
+    settings::PutSnapshot(to == Shown::A ? a_ : b_, target.model);
     return Differences(model, target.model);
 }
 
 void Comparison::Keep(const LUnitControl& model) {
-    if (shown_ == Shown::A) a_ = model.image;
-    if (shown_ == Shown::B) b_ = model.image;
+    if (shown_ == Shown::A) a_ = SnapshotOf(model);
+    if (shown_ == Shown::B) b_ = SnapshotOf(model);
 }
 
 }  // namespace ostrel::edits

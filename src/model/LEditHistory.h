@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "LSettingEditor.h"
 #include "LSettingTable.h"
 #include "LUnitControl.h"
 
@@ -40,37 +41,44 @@ Changes Differences(const LUnitControl& from, const LUnitControl& to);
 enum class Side { Before, After };
 
 // What keeps the changes from being applied to `model`, judged on a copy of
-// it with each move of their Plan applied in turn: the panel lock in force (its three
-// flag bytes; empty span when none is in force), a setting the window's
-// controls cannot make in that state, the FIR tap budget. Nothing when they
-// can all be applied.
+// it with each move of their Plan applied in turn: the panel lock in force
+// (its three flag bytes; empty span when none is in force), the FIR tap
+// budget. Nothing when they can all be applied. (The values are ones the
+// processor held: no rule of a control stands in their way.)
 std::optional<std::string> Refusal(const Changes& changes, Side side, const LUnitControl& model,
                                    std::span<const std::uint8_t> panelLockFlags);
 
-// One move of a walk: a change alone, or the changes of one channel's
-// settings that one control sends in one frame (the FIR designer's type,
-// window, cuts and taps), applied together as that control sends them.
-// Field by field, the designer's type would go back before its cut and the
-// cut be refused.
+// One move of a walk: a change alone, or the changes of one block (a PEQ
+// band, a crossover filter, a compressor, the FIR settings, the test tone,
+// the link groups), which go in the block's one packet straight to their
+// values: field by field, a band would sound types and frequencies nobody
+// set on the way.
 struct Move {
     Changes changes;
-    bool together = false;
+    const settings::Block* block = nullptr;
 };
 using Moves = std::vector<Move>;
 
-// The moves that apply the side's values and the order in which each ends
-// on its value: the table's, unless one setter moves another setting of the
-// list along (a test tone frequency picks the sine), then the reverse when
-// that ends right. Settings of one together-edit go as one move when two or
-// more moved and its control could send both sides' values.
+// The moves that apply the side's values, in an order that sounds nothing
+// nobody set: the link groups first (a member's values go to it alone only
+// once it has left its group), then what makes a channel quieter (a mute, a
+// bypass, the FIR out of the path, its file filter bypassed), then the
+// values, then what opens (a mute or a bypass lifted, the FIR back in the
+// path, a file filter run once its coefficients are there); within each,
+// the table's order. Where one setter moves another setting of the list
+// along, the reverse when that ends right.
 Moves Plan(const Changes& changes, Side side, const LUnitControl& model);
 
 // The side's values of a move, as the parts of an edit.
 std::vector<settings::Part> PartsOf(const Move& move, Side side);
 
-// Applies the side's values in Plan order through the table's setters, skipping
-// a setting that already holds its value (a member of a link group that its
-// master's edit moved along). Returns the settings applied.
+// Applies a move's side values that the model does not hold yet: a block
+// restored in its packet, a setting alone through its row. Returns the
+// settings applied.
+int ApplyMove(const Move& move, Side side, LUnitControl& model);
+// Applies the side's values in Plan order, skipping a setting that already
+// holds its value (a member of a link group that its master's edit moved
+// along). Returns the settings applied.
 int Apply(const Changes& changes, Side side, LUnitControl& model);
 // Whether a change of the link groups is among them (its re-read is the caller's).
 bool ChangesLinks(const Changes& changes);
@@ -137,7 +145,7 @@ class Comparison {
 
   private:
     Shown shown_ = Shown::None;
-    unit::Image a_{}, b_{};
+    settings::Snapshot a_{}, b_{};
 };
 
 }  // namespace ostrel::edits

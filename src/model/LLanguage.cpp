@@ -43,6 +43,8 @@ SID_INFO_REDO_REFUSED
 Cannot Redo !!
 SID_INFO_AB_REFUSED
 Cannot Switch between A and B !!
+SID_INFO_TAKEN_BACK
+what it had taken of it was taken back
 //---------------------- Block Diagram ---------------
 SID_BLOCK
 Diagram
@@ -581,6 +583,8 @@ SID_INFO_REDO_REFUSED
 无法重做 !!
 SID_INFO_AB_REFUSED
 无法在A和B之间切换 !!
+SID_INFO_TAKEN_BACK
+处理器已接受的部分已撤回
 //---------------------- Block Diagram ---------------
 SID_BLOCK
 框图

@@ -22,10 +22,11 @@ class LQuietServices : public LMainServices {
     LPresetNameList* StorePresetList() override { return nullptr; }
 
   private:
-    InputFirArrays inputFir_{};
-    OutputFirArrays outputFir_{};
-    InputFirTapCounts inputTaps_{};
-    OutputFirTapCounts outputTaps_{};
+    // As a program starts: every filter a unit impulse (an empty memory).
+    InputFirArrays inputFir_ = UnitImpulses<InputFirArrays>();
+    OutputFirArrays outputFir_ = UnitImpulses<OutputFirArrays>();
+    InputFirTapCounts inputTaps_ = StartInputFirTaps();
+    OutputFirTapCounts outputTaps_ = StartOutputFirTaps();
 };
 
 }  // namespace ostrel

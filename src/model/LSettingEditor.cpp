@@ -17,8 +17,18 @@ struct LSettingEditor::Scratch {
     LUnitControl model{quiet};
 };
 
+Snapshot SnapshotOf(const LUnitControl& model) {
+    return Snapshot{model.image, model.main.InputFirCoeffs(), model.main.OutputFirCoeffs()};
+}
+
+void PutSnapshot(const Snapshot& snapshot, LUnitControl& model) {
+    model.image = snapshot.image;
+    model.main.InputFirCoeffs() = snapshot.inputFir;
+    model.main.OutputFirCoeffs() = snapshot.outputFir;
+}
+
 LSettingEditor::LSettingEditor(LUnitControl& model)
-    : model_(model), known_{model.image}, scratch_(std::make_unique<Scratch>()) {}
+    : model_(model), known_(SnapshotOf(model)), scratch_(std::make_unique<Scratch>()) {}
 LSettingEditor::~LSettingEditor() = default;
 
 void LSettingEditor::AddListener(LSettingListener& listener) {
@@ -69,7 +79,7 @@ Verdict LSettingEditor::Judge(Assignment& a, LUnitControl& scratch, bool checkVa
 
 std::vector<Verdict> LSettingEditor::Check(std::vector<Assignment>& assignments) const {
     LUnitControl& scratch = scratch_->model;
-    scratch.image = model_.image;
+    PutSnapshot(SnapshotOf(model_), scratch);
     std::vector<Verdict> verdicts;
     verdicts.reserve(assignments.size());
     for (std::size_t k = 0; k < assignments.size(); ++k) {
@@ -81,10 +91,10 @@ std::vector<Verdict> LSettingEditor::Check(std::vector<Assignment>& assignments)
             verdicts.push_back({Refusal::Twice, "given twice in one set"});
             continue;
         }
-        const unit::Image kept = scratch.image;
+        const Snapshot kept = SnapshotOf(scratch);
         verdicts.push_back(Judge(a, scratch, true));
-        // A refused one leaves the image as it was for those after it.
-        if (!verdicts.back().Ok()) scratch.image = kept;
+        // A refused one leaves the settings as they were for those after it.
+        if (!verdicts.back().Ok()) PutSnapshot(kept, scratch);
     }
     return verdicts;
 }
@@ -94,9 +104,21 @@ std::vector<Verdict> LSettingEditor::Apply(std::vector<Assignment>& assignments,
     std::vector<Verdict> verdicts = Check(assignments);
     if (!std::all_of(verdicts.begin(), verdicts.end(), [](const Verdict& v) { return v.Ok(); }))
         return verdicts;
-    for (const Assignment& a : assignments) {
+    for (std::size_t k = 0; k < assignments.size();) {
         const Snapshot before = Take();
-        ApplyOne(*a.setting, a.value);
+        const Block* block = assignments[k].setting->row->block;
+        if (block && block->wholeUnit) {
+            // Settings one control sets at once for the whole processor (the
+            // link selection's grid, then Set): those given one after the
+            // other go as that control sends them, once.
+            std::vector<Part> parts;
+            for (; k < assignments.size() && assignments[k].setting->row->block == block; ++k)
+                parts.push_back({assignments[k].setting, assignments[k].value});
+            block->restore(model_, Target{}, parts);
+        } else {
+            ApplyOne(*assignments[k].setting, assignments[k].value);
+            ++k;
+        }
         Announce(before, source);
     }
     return verdicts;
@@ -104,7 +126,7 @@ std::vector<Verdict> LSettingEditor::Apply(std::vector<Assignment>& assignments,
 
 Verdict LSettingEditor::Edit(const Setting& setting, const Value& value, std::string_view source) {
     LUnitControl& scratch = scratch_->model;
-    scratch.image = model_.image;
+    PutSnapshot(SnapshotOf(model_), scratch);
     Assignment a{&setting, {}, value, {}};
     Verdict verdict = Judge(a, scratch, false);
     if (!verdict.Ok()) return verdict;
@@ -119,7 +141,7 @@ Verdict LSettingEditor::EditControl(const Setting& setting, const Value& value,
     const Setting& s = Edited(setting, model_);
     if (s.row->current(model_, s.target) != value) return Edit(setting, value, source);
     s.row->apply(model_, s.target, value);
-    known_.image = model_.image;
+    known_ = SnapshotOf(model_);
     return {};
 }
 
@@ -151,7 +173,7 @@ Verdict LSettingEditor::JudgeTogether(std::span<const Part> parts, LUnitControl&
 Verdict LSettingEditor::EditTogether(std::span<const Part> parts, std::string_view source) {
     if (parts.empty()) return {};
     LUnitControl& scratch = scratch_->model;
-    scratch.image = model_.image;
+    PutSnapshot(SnapshotOf(model_), scratch);
     std::vector<Part> edited;
     if (Verdict verdict = JudgeTogether(parts, scratch, edited); !verdict.Ok()) return verdict;
     const Snapshot before = Take();
@@ -161,50 +183,51 @@ Verdict LSettingEditor::EditTogether(std::span<const Part> parts, std::string_vi
     return {};
 }
 
-Verdict LSettingEditor::EditInTurn(std::span<const Move> moves, std::string_view source) {
+Verdict LSettingEditor::Restore(std::span<const Move> moves, std::string_view source,
+                                const std::function<void(std::size_t)>& sent) {
     const auto pending = [](const Move& move, const LUnitControl& m) {
         std::vector<Part> parts;
         for (const Part& p : move.parts)
             if (p.setting->row->current(m, p.setting->target) != p.value) parts.push_back(p);
         return parts;
     };
-    const auto named = [](const Setting& s, Verdict v) {
-        v.why = s.name + ": " + v.why;
-        return v;
+    const auto restore = [](const Move& move, const std::vector<Part>& parts, LUnitControl& m) {
+        if (move.block) {
+            const Setting& first = *parts.front().setting;
+            move.block->restore(m,
+                                Target{move.block->wholeUnit ? -1 : first.target.channel,
+                                       move.block->perIndex ? first.target.index : -1},
+                                parts);
+            return;
+        }
+        for (const Part& p : parts)
+            if (p.setting->row->current(m, p.setting->target) != p.value)
+                p.setting->row->apply(m, p.setting->target, p.value);
     };
     // The whole walk on a copy first.
     {
         LUnitControl& scratch = scratch_->model;
-        scratch.image = model_.image;
-        std::vector<Part> edited;
+        PutSnapshot(SnapshotOf(model_), scratch);
         for (const Move& move : moves) {
             const std::vector<Part> parts = pending(move, scratch);
             if (parts.empty()) continue;
-            if (move.together) {
-                if (Verdict v = JudgeTogether(parts, scratch, edited); !v.Ok())
-                    return named(*parts.front().setting, std::move(v));
-                continue;
-            }
-            for (const Part& p : parts) {
-                Assignment a{p.setting, {}, p.value, {}};
-                if (Verdict v = Judge(a, scratch, false); !v.Ok())
-                    return named(*p.setting, std::move(v));
-            }
+            for (const Part& p : parts)
+                if (live_ && panelLock_ && PanelLockHolds(*p.setting, panelFlags_))
+                    return {Refusal::Locked, p.setting->name + ": the panel lock holds it"};
+            const int before = CountFirTapsInUse(scratch);
+            restore(move, parts, scratch);
+            if (live_ && FirBudgetRefuses(before, CountFirTapsInUse(scratch) - before))
+                return {Refusal::OverBudget, parts.front().setting->name + ": " +
+                                                 EnglishText("SID_INFO_ERROR_FIR_TAPS")};
         }
     }
-    for (const Move& move : moves) {
-        const std::vector<Part> parts = pending(move, model_);
+    for (std::size_t k = 0; k < moves.size(); ++k) {
+        const std::vector<Part> parts = pending(moves[k], model_);
         if (parts.empty()) continue;
-        if (move.together) {
-            if (Verdict v = EditTogether(parts, source); !v.Ok())
-                return named(*parts.front().setting, std::move(v));
-            continue;
-        }
-        for (const Part& p : parts) {
-            if (p.setting->row->current(model_, p.setting->target) == p.value) continue;
-            if (Verdict v = Edit(*p.setting, p.value, source); !v.Ok())
-                return named(*p.setting, std::move(v));
-        }
+        if (sent) sent(k);
+        const Snapshot before = Take();
+        restore(moves[k], parts, model_);
+        Announce(before, source);
     }
     return {};
 }
@@ -224,7 +247,7 @@ void LSettingEditor::Write(std::string_view source,
 }
 
 Snapshot LSettingEditor::Take() const {
-    return Snapshot{model_.image};
+    return SnapshotOf(model_);
 }
 
 void LSettingEditor::Settle(std::string_view source) {
@@ -233,21 +256,17 @@ void LSettingEditor::Settle(std::string_view source) {
 }
 
 void LSettingEditor::Announce(const Snapshot& before, std::string_view source) {
-    known_.image = model_.image;
-    if (listeners_.empty() || before.image == model_.image) return;
+    known_ = SnapshotOf(model_);
+    if (listeners_.empty() || before == known_) return;
     LUnitControl& old = scratch_->model;
-    old.image = before.image;
+    PutSnapshot(before, old);
     // Values compare as the model holds them, so that a delay shown in
     // another unit after a change of the delay unit is no change of its own.
     for (const Setting& s : All()) {
         Value was = s.row->current(old, s.target), now = s.row->current(model_, s.target);
         if (was == now) continue;
-        const Change change{&s,
-                            s.row->show(old, s.target),
-                            s.row->show(model_, s.target),
-                            source,
-                            std::move(was),
-                            std::move(now)};
+        const Change change{&s,     Brief(s, old),  Brief(s, model_),
+                            source, std::move(was), std::move(now)};
         for (LSettingListener* listener : std::vector<LSettingListener*>(listeners_))
             listener->OnSettingChanged(change);
     }

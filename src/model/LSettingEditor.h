@@ -82,10 +82,18 @@ struct Verdict {
     bool Ok() const { return refusal == Refusal::None; }
 };
 
-// The settings as they stood, for Announce.
+// The settings as they stood, for Announce: the image and the coefficient
+// memories of the channels (what `fir.file` holds).
 struct Snapshot {
     unit::Image image{};
+    InputFirArrays inputFir{};
+    OutputFirArrays outputFir{};
+    bool operator==(const Snapshot&) const = default;
 };
+// The settings a model holds now, its coefficients with them.
+Snapshot SnapshotOf(const LUnitControl& model);
+// Puts a snapshot into a model (one that sends nothing: a copy to try edits on).
+void PutSnapshot(const Snapshot& snapshot, LUnitControl& model);
 
 class LSettingEditor {
   public:
@@ -110,8 +118,10 @@ class LSettingEditor {
     std::vector<Verdict> Check(std::vector<Assignment>& assignments) const;
     // Check, then, when every one may go, applies them in order: an
     // assignment that changes nothing sends nothing. Nothing is applied when
-    // any is refused. A link group's change is applied as the link window's
-    // Set (copies and masks); the re-read that follows is the caller's.
+    // any is refused. Link groups given one after the other are applied as
+    // the link window's Set applies the presses made before it (the copies,
+    // then each mask that changed, once); the re-read that follows is the
+    // caller's.
     std::vector<Verdict> Apply(std::vector<Assignment>& assignments, std::string_view source);
 
     // One edit from a control, whose value is already a step of the setting.
@@ -130,17 +140,21 @@ class LSettingEditor {
     // refused. The listeners hear each setting that moved.
     Verdict EditTogether(std::span<const Part> parts, std::string_view source);
 
-    // Edits in turn, each one setting (Edit) or the parts of one together-
-    // edit (EditTogether), as an undo applies a step: judged whole first, on
-    // a copy of the model with each applied in turn, so that either all go
-    // or nothing is written, sent or announced and the verdict names the
-    // setting refused. A setting that already holds its value is passed by
-    // (a linked member its master's edit moved along).
+    // Puts settings back to values the model held, as an undo, a redo or an
+    // A/B switch does: move by move, each a setting alone (through its row)
+    // or the settings of one block restored in its packet. Judged whole
+    // first, on a copy of the model with each applied in turn (the panel
+    // lock, the FIR tap budget), so that either all go or nothing is written,
+    // sent or announced and the verdict names the setting refused. A setting
+    // that already holds its value is passed by (a linked member its
+    // master's edit moved along). `sent`, when given, hears before each move
+    // which move (its index) the packets that follow belong to.
     struct Move {
         std::vector<Part> parts;
-        bool together = false;
+        const Block* block = nullptr;
     };
-    Verdict EditInTurn(std::span<const Move> moves, std::string_view source);
+    Verdict Restore(std::span<const Move> moves, std::string_view source,
+                    const std::function<void(std::size_t)>& sent = {});
 
     // An edit of several fields at once that no single row makes (a band
     // set whole from the band editor's row, a channel copy, an import): the

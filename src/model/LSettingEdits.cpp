@@ -5,9 +5,11 @@
 #include <string>
 
 #include "LCmd.h"
+#include "LFirBudget.h"
 #include "LFirPackets.h"
 #include "LNameCodec.h"
 #include "LPageItems.h"
+#include "LPresetFile.h"
 
 namespace ostrel {
 
@@ -153,19 +155,31 @@ int LinkMasterOf(const LUnitControl& model, int channel) {
 }
 
 bool EditLinkMaster(LUnitControl& model, int channel, int master) {
-    if (!unit::IsChannel(channel) || !unit::IsChannel(master)) return false;
-    const bool input = unit::IsInput(channel);
-    const int first = unit::SideFirst(channel), last = unit::SideLast(channel);
-    if (unit::IsInput(master) != input || master > channel) return false;
-    // The grid: the master each row shows, then the press and its rule.
+    const LinkPress press{channel, master};
+    return EditLinkMasters(model, std::span<const LinkPress>(&press, 1));
+}
+
+bool EditLinkMasters(LUnitControl& model, std::span<const LinkPress> presses) {
+    // The grid: the master each row shows, then the presses and their rule.
     std::array<int, unit::kChannels> row{};
-    for (int c = first; c <= last; ++c) row[std::size_t(c)] = LinkMasterOf(model, c);
-    row[std::size_t(channel)] = master;
-    if (master != channel)
-        for (int j = channel + 1; j <= last; ++j)
-            if (row[std::size_t(j)] == channel) row[std::size_t(j)] = j;
+    for (int c = 0; c < unit::kChannels; ++c) row[std::size_t(c)] = LinkMasterOf(model, c);
+    bool pressed = false;
+    for (const LinkPress& p : presses) {
+        const int channel = p.channel, master = p.master;
+        if (!unit::IsChannel(channel) || !unit::IsChannel(master)) continue;
+        if (unit::IsInput(master) != unit::IsInput(channel) || master > channel) continue;
+        pressed = true;
+        row[std::size_t(channel)] = master;
+        // As the grid keeps itself consistent: a channel that was the master
+        // of others hands them back their own diagonal when it joins another.
+        if (master != channel)
+            for (int j = channel + 1; j <= unit::SideLast(channel); ++j)
+                if (row[std::size_t(j)] == channel) row[std::size_t(j)] = j;
+    }
+    if (!pressed) return false;
     bool changed = false;
-    for (int m = first; m <= last; ++m) {
+    for (int m = 0; m < unit::kChannels; ++m) {
+        const int first = unit::SideFirst(m), last = unit::SideLast(m);
         const LinkMask old = model.GetLinkMask(m);
         LinkMask mask = 0;
         for (int j = m; j <= last; ++j) {
@@ -212,6 +226,13 @@ void EditTestSignal(LUnitControl& model, int signal) {
 void EditTestSineIndex(LUnitControl& model, int sineIndex) {
     model.image[unit::kTestSineIndex] = static_cast<std::uint8_t>(sineIndex);
     if (model.GetTestSignalWord() != kTestSignalSine) EditTestSignal(model, kTestSignalSine);
+    SendTestTone(model, true);
+}
+
+void RestoreTestTone(LUnitControl& model, int signal, int sineIndex, int levelByte) {
+    model.SetWord(unit::kTestSignalWord, static_cast<std::uint16_t>(signal));
+    model.image[unit::kTestSineIndex] = static_cast<std::uint8_t>(sineIndex);
+    model.image[unit::kTestLevel] = static_cast<std::uint8_t>(levelByte);
     SendTestTone(model, true);
 }
 
@@ -271,6 +292,64 @@ void LoadInputFirFile(LUnitControl& model, int input, std::span<const float> val
     model.SetFirName(input, name);
     SendFirCoefficients(model.main, input, count);
     model.SetInputFirBypass(input, 0);
+}
+
+int FirCoefficientCount(const LUnitControl& model, int channel) {
+    if (unit::IsInput(channel)) return ClampFirTaps(channel, model.GetInputFirTaps(channel));
+    if (!unit::IsOutput(channel)) return 0;
+    const FIR_PARAM f = model.GetFirParam(channel);
+    if (f.firType < FIR_PARAM::kTypeLowPass || f.firType > FIR_PARAM::kTypeBandPass)
+        return ClampFirTaps(channel, f.taps);
+    // A design keeps no count of the memory: what a read of it leaves (the
+    // coefficients up to the last that is not 0), none when it is empty.
+    const std::span<const float> coeffs = FirCoefficients(model, channel);
+    if (IsUnitImpulse(coeffs)) return 0;
+    auto last = coeffs.size();
+    while (last > 0 && coeffs[last - 1] == 0.0f) --last;
+    return static_cast<int>(last);
+}
+
+std::span<float> FirCoefficients(const LUnitControl& model, int channel) {
+    if (unit::IsInput(channel)) return model.main.InputFirCoeffs()[std::size_t(channel)];
+    if (unit::IsOutput(channel))
+        return model.main.OutputFirCoeffs()[std::size_t(channel - unit::kInputs)];
+    return {};
+}
+
+bool IsUnitImpulse(std::span<const float> values) {
+    return !values.empty() && values[0] == 1.0f &&
+           std::all_of(values.begin() + 1, values.end(), [](float v) { return v == 0.0f; });
+}
+
+void RestoreFirCoefficients(LUnitControl& model, int channel, std::span<const float> values) {
+    if (!unit::IsChannel(channel) || values.size() > std::size_t(FirCapacity(channel))) return;
+    const int count = static_cast<int>(values.size());
+    const bool input = unit::IsInput(channel);
+    const bool identity = values.empty() || IsUnitImpulse(values);
+    const std::span<float> coeffs = FirCoefficients(model, channel);
+    int& taps = input ? model.main.InputFirTaps()[std::size_t(channel)]
+                      : model.main.OutputFirTaps()[std::size_t(channel - unit::kInputs)];
+    if (!values.empty() && (!identity || FirCoefficientCount(model, channel) != count)) {
+        std::fill(std::copy(values.begin(), values.end(), coeffs.begin()), coeffs.end(), 0.0f);
+        taps = count;
+        const std::size_t r = unit::RecordOffset(channel);
+        if (input) {
+            model.SetWord(r + unit::kInFirTaps, static_cast<std::uint16_t>(count));
+        } else {
+            model.image[r + unit::kOutFirParam + 8] = FIR_PARAM::kTypeFile;
+            model.SetWord(r + unit::kOutFirParam + 14, static_cast<std::uint16_t>(count));
+        }
+        SendFirCoefficients(model.main, channel, count);
+    }
+    if (!identity) return;
+    std::fill(coeffs.begin(), coeffs.end(), 0.0f);
+    coeffs[0] = 1.0f;
+    if (count > 0) taps = count;
+    for (int b = FirFirstBlock(channel); b < FirFirstBlock(channel) + FirBlockCount(channel); ++b)
+        model.main.SendCmd(
+            CM_MCS_CMD(model.main.GetDeviceId(), mcs::FirBlockReset,
+                       static_cast<std::uint8_t>(b & 0xFF), static_cast<std::uint8_t>(b >> 8)),
+            true);
 }
 
 }  // namespace ostrel

@@ -5,6 +5,7 @@
 // No Qt here.
 
 #include <optional>
+#include <span>
 
 #include "LPeqTables.h"
 #include "LUnitControl.h"
@@ -75,6 +76,14 @@ void EditFirFileBypass(LUnitControl& model, int output, bool bypass);
 // that changed is stored and sent (0x3B). False when nothing changed. The
 // re-read that follows a change, and the tap budget, are the caller's.
 bool EditLinkMaster(LUnitControl& model, int channel, int master);
+// The same for several presses in the grid before one Set (a `set` of several
+// link groups, an undo of a link change): the presses in order on the grid,
+// then its masters' copies and masks once, as the window's Set sends them.
+struct LinkPress {
+    int channel = 0;
+    int master = 0;
+};
+bool EditLinkMasters(LUnitControl& model, std::span<const LinkPress> presses);
 // The master a channel's row of the grid shows: the lowest channel of its group.
 int LinkMasterOf(const LUnitControl& model, int channel);
 
@@ -87,6 +96,8 @@ int LinkMasterOf(const LUnitControl& model, int channel);
 void EditTestSignal(LUnitControl& model, int signal);
 void EditTestSineIndex(LUnitControl& model, int sineIndex);
 void EditTestLevel(LUnitControl& model, int levelByte);
+// The three at once, in one 0x39, as an undo puts them back.
+void RestoreTestTone(LUnitControl& model, int signal, int sineIndex, int levelByte);
 
 // An output's coefficient file loaded, as its File button loads one (the
 // file read and checked, the tap budget asked, by the caller): the record
@@ -100,5 +111,26 @@ void LoadOutputFirFile(LUnitControl& model, int output, std::span<const float> v
 // and the coefficients are sent, then the group's FIR runs (bypass word 0).
 void LoadInputFirFile(LUnitControl& model, int input, std::span<const float> values,
                       const unit::Name& name);
+
+// The coefficients a channel holds: its tap count (an input's; an output's
+// count when it runs a file or BYPASS; for a designed output, which keeps no
+// count of its memory, the coefficients up to the last that is not 0, none
+// when the memory is empty) and its array.
+int FirCoefficientCount(const LUnitControl& model, int channel);
+std::span<float> FirCoefficients(const LUnitControl& model, int channel);
+// Coefficient 0 is 1.0 and the others 0: the identity, an empty memory.
+bool IsUnitImpulse(std::span<const float> values);
+
+// A channel's coefficients put back as values it held (undo, redo, an A/B
+// switch, `set` of the text `show` prints), with nothing of the File button
+// around them (no FIR name, no bypass, no check of its column): the processor
+// gets them as a file's, the 'N' packets with their count, which it keeps as
+// the channel's count and runs (an output's type becomes a file filter); an
+// identity then empties the channel's memory (0x58 for its blocks), as an
+// identity read from the processor was an empty memory. An identity of the
+// count the channel has already sends only the 0x58s, and no values at all
+// (a design's empty memory) the 0x58s alone, leaving the counts. The
+// channel's own memory alone: each member of a link group has its own.
+void RestoreFirCoefficients(LUnitControl& model, int channel, std::span<const float> values);
 
 }  // namespace ostrel

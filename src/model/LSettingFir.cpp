@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 
@@ -10,6 +11,7 @@
 #include "LConvert.h"
 #include "LFirFile.h"
 #include "LLanguage.h"
+#include "LLinkGroups.h"
 #include "LNameCodec.h"
 #include "LPageItems.h"
 #include "LPresetFile.h"
@@ -71,11 +73,105 @@ std::vector<std::string> FirTypeWords() {
     return {kFirTypes.begin(), kFirTypes.end()};
 }
 
-// ---- An output's coefficient file ----
-std::string ShowFirFile(const LUnitControl&, Target) {
-    return {};
+// ---- A channel's coefficients ----
+namespace {
+
+constexpr std::string_view kNoCoefficients = "none";
+
+std::vector<float> HeldCoefficients(const LUnitControl& m, int channel) {
+    const std::span<const float> all = FirCoefficients(m, channel);
+    const auto count =
+        std::min<std::size_t>(std::size_t(FirCoefficientCount(m, channel)), all.size());
+    return {all.begin(), all.begin() + std::ptrdiff_t(count)};
 }
+
+// Whether a value is one the File button loads (it carries the file's name).
+bool Named(const Value& v) {
+    return v.step > 0 && v.bytes.size() == unit::kNameSize + std::size_t(v.step) * sizeof(float);
+}
+
+// Whether a text is in the form of coefficients given as values: digits,
+// then a colon.
+bool InlineForm(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    return colon != std::string_view::npos && colon > 0 &&
+           std::all_of(text.begin(), text.begin() + std::ptrdiff_t(colon),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "23:0.5,0.25": the count, then the values but the zeros that end them (one
+// at least), each the shortest text that reads back to the same float.
+std::optional<std::vector<float>> InlineCoefficients(std::string_view text, int channel,
+                                                     bool& inlined, std::string& why) {
+    inlined = InlineForm(text);
+    if (!inlined) return std::nullopt;
+    const std::size_t colon = text.find(':');
+    int count = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + colon, count);
+    const int capacity = int(unit::IsInput(channel) ? kInputFirMaxTaps : kOutputFirMaxTaps);
+    if (ec != std::errc() || end != text.data() + colon || count < 1 || count > capacity) {
+        why = "not a count of 1 to " + std::to_string(capacity) + " taps before the colon";
+        return std::nullopt;
+    }
+    std::vector<float> values;
+    std::string_view rest = text.substr(colon + 1);
+    for (;;) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view token = rest.substr(0, comma);
+        float v = 0;
+        const auto [at, err] = std::from_chars(token.data(), token.data() + token.size(), v);
+        if (token.empty() || err != std::errc() || at != token.data() + token.size()) {
+            // (Appended piece by piece: GCC 12 warns falsely on a + chain here.)
+            why = token.empty() ? "a coefficient missing between the commas" : "'";
+            if (!token.empty()) why.append(token).append("' is not a coefficient");
+            return std::nullopt;
+        }
+        if (!IsAcceptableFirCoefficient(v)) {
+            why = "a coefficient beyond -50 .. 50";
+            return std::nullopt;
+        }
+        values.push_back(v);
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    if (int(values.size()) > count) {
+        why = "more coefficients than the " + std::to_string(count) + " taps";
+        return std::nullopt;
+    }
+    values.resize(std::size_t(count), 0.0f);
+    return values;
+}
+
+}  // namespace
+
+std::string ShowFirFile(const LUnitControl& m, Target t) {
+    const std::vector<float> values = HeldCoefficients(m, t.channel);
+    if (values.empty()) return std::string(kNoCoefficients);
+    std::size_t shown = values.size();
+    while (shown > 1 && values[shown - 1] == 0.0f) --shown;
+    std::string text = std::to_string(values.size()) + ":";
+    char number[32];
+    for (std::size_t k = 0; k < shown; ++k) {
+        const auto [end, ec] = std::to_chars(number, number + sizeof number, values[k]);
+        if (k > 0) text += ',';
+        text.append(number, ec == std::errc() ? end : number);
+    }
+    return text;
+}
+
+std::string BriefFirFile(const LUnitControl& m, Target t) {
+    const std::vector<float> values = HeldCoefficients(m, t.channel);
+    if (values.empty()) return std::string(kNoCoefficients);
+    return std::to_string(values.size()) + " taps" +
+           (IsUnitImpulse(values) ? ", unit impulse" : "");
+}
+
 Parsed ParseFirFile(std::string_view text, const LUnitControl&, Target t, std::string& why) {
+    if (FindWord(text, std::array<const char*, 1>{kNoCoefficients.data()})) return Value{0, {}};
+    bool inlined = false;
+    if (auto values = InlineCoefficients(text, t.channel, inlined, why))
+        return FirFileValue(*values);
+    if (inlined) return std::nullopt;
     const std::string path(text);
     BSTM bytes;
     int error = 0;
@@ -95,27 +191,33 @@ Parsed ParseFirFile(std::string_view text, const LUnitControl&, Target t, std::s
     std::string stem = std::filesystem::path(path).stem().string();
     return FirFileValue(contents.values, NameField(stem));
 }
-Value CurrentFirFile(const LUnitControl&, Target) {
-    return {-1, {}};  // a file loaded is an edit, whatever the filter held
+Value CurrentFirFile(const LUnitControl& m, Target t) {
+    return FirFileValue(HeldCoefficients(m, t.channel));
 }
 void ApplyFirFile(LUnitControl& m, Target t, const Value& v) {
-    unit::Name name{};
     const bool input = unit::IsInput(t.channel);
-    if (v.step <= 0 || v.step > int(input ? kInputFirMaxTaps : kOutputFirMaxTaps) ||
-        v.bytes.size() != name.size() + std::size_t(v.step) * sizeof(float))
-        return;
-    std::copy_n(v.bytes.begin(), name.size(), name.begin());
+    const int capacity = int(input ? kInputFirMaxTaps : kOutputFirMaxTaps);
+    if (v.step < 0 || v.step > capacity) return;
+    const bool named = Named(v);
+    if (!named && v.bytes.size() != std::size_t(v.step) * sizeof(float)) return;
     std::vector<float> values(std::size_t(v.step));
-    std::memcpy(values.data(), v.bytes.data() + name.size(), values.size() * sizeof(float));
-    if (input) return LoadInputFirFile(m, t.channel, values, name);
-    LoadOutputFirFile(m, t.channel, values, name);
+    std::memcpy(values.data(), v.bytes.data() + (named ? unit::kNameSize : 0),
+                values.size() * sizeof(float));
+    if (!named) return RestoreFirCoefficients(m, t.channel, values);
+    unit::Name name{};
+    std::copy_n(v.bytes.begin(), name.size(), name.begin());
+    // The File button of the page a linked member shows: its master's.
+    const int page = PageChannelOf(m, t.channel);
+    if (input) return LoadInputFirFile(m, page, values, name);
+    LoadOutputFirFile(m, page, values, name);
 }
-// An input's File button is always there. An output's stands in the file
-// column: in mode IIR + FIR, or in mode FIR beside a designer that runs no
-// design.
-std::optional<std::string> BlockedFirFile(const LUnitControl& m, Target t, const Value&) {
-    if (unit::IsInput(t.channel)) return std::nullopt;
-    const FIR_PARAM f = m.GetFirParam(t.channel);
+// A file loaded: an input's File button is always there, an output's stands
+// in the file column (mode IIR + FIR, or mode FIR beside a designer that runs
+// no design). Coefficients put back as the channel held them are a value
+// kept, as a preset file keeps them: taken in any state.
+std::optional<std::string> BlockedFirFile(const LUnitControl& m, Target t, const Value& v) {
+    if (unit::IsInput(t.channel) || !Named(v)) return std::nullopt;
+    const FIR_PARAM f = m.GetFirParam(PageChannelOf(m, t.channel));
     if (f.mode == FIR_PARAM::kModeIir)
         return "the FIR filter is out of the signal path in mode IIR";
     if (f.mode == FIR_PARAM::kModeFir && Designed(f.firType))
@@ -141,13 +243,6 @@ void ApplyFirDesignParts(LUnitControl& m, int channel, std::span<const Part> par
     const bool bypass = design.firType == FIR_PARAM::kTypeBypass;
     if (taps && !bypass) design.taps = static_cast<std::uint16_t>(*taps);
     ApplyFirDesign(m, channel, design, bypass ? taps : std::nullopt);
-}
-
-bool FirDesignerSends(std::span<const Part> parts) {
-    return std::none_of(parts.begin(), parts.end(), [](const Part& p) {
-        return std::string_view(p.setting->row->key) == "fir.type" &&
-               p.value.step == FIR_PARAM::kTypeFile;
-    });
 }
 
 // The designer is there in mode FIR while no file filter runs.
@@ -344,6 +439,17 @@ namespace ostrel::settings {
 
 Value FirFileValue(std::span<const float> values, const unit::Name& name) {
     Value v{static_cast<int>(values.size()), std::string(name.begin(), name.end())};
+    v.bytes.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float));
+    return v;
+}
+
+bool IsCoefficientText(std::string_view text) {
+    return rows::InlineForm(text) ||
+           FindWord(text, std::array<const char*, 1>{rows::kNoCoefficients.data()});
+}
+
+Value FirFileValue(std::span<const float> values) {
+    Value v{static_cast<int>(values.size()), {}};
     v.bytes.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float));
     return v;
 }

@@ -40,9 +40,13 @@ Range CutRange();
 // The words of fir.type.
 std::vector<std::string> FirTypeWords();
 
-// A channel's coefficient file by its path: read and checked as its File
-// button reads it; the value holds the FIR name (8 bytes) and the values.
+// A channel's coefficients. As a text, the values the channel holds
+// ("23:0.5,0.25,..."): its tap count, a colon, the coefficients without the
+// zeros that end them; "none" for a designed output. Or the path of a
+// coefficient file, read and checked as its File button reads it, whose
+// value holds the FIR name the button gives (8 bytes) before the values.
 std::string ShowFirFile(const LUnitControl& m, Target t);
+std::string BriefFirFile(const LUnitControl& m, Target t);
 Parsed ParseFirFile(std::string_view text, const LUnitControl& m, Target t, std::string& why);
 Value CurrentFirFile(const LUnitControl& m, Target t);
 void ApplyFirFile(LUnitControl& m, Target t, const Value& v);
@@ -53,9 +57,6 @@ std::optional<std::string> BlockedFirFile(const LUnitControl& m, Target t, const
 // designer shows the record; and when the designer is not there to use.
 void ApplyFirDesignParts(LUnitControl& m, int channel, std::span<const Part> parts);
 std::optional<std::string> BlockedFirDesign(const LUnitControl& m, int channel);
-// Whether the designer could have sent the parts' values: it makes no file
-// filter (the file column's button does).
-bool FirDesignerSends(std::span<const Part> parts);
 
 // Why the window's control cannot make the edit of an FIR field now (the
 // designer works in mode FIR alone, a file filter only in its column...);

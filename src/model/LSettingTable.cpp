@@ -360,6 +360,10 @@ void ApplyCutSlope(LUnitControl& m, Target t, const Value& v) {
 }
 
 // ---- Dynamics ----
+// The side-chain band passes by number: the list's first and last.
+constexpr double kScBandPassLowest = 1.0;
+constexpr double kScBandPassHighest = 10.0;
+
 int DynPosition(const LUnitControl& m, DynProc proc, int channel, int kind) {
     int stored = 0;
     if (proc == DynProc::comp) {
@@ -432,13 +436,30 @@ Parsed ParseDyn(std::string_view text, const LUnitControl&, Target, std::string&
             // The box shows the last row as a word, which its rule does not read back.
             constexpr std::array<const char*, 2> kLast = {"Limit", "Max"};
             if (FindWord(text, kLast)) return Step(kRatioLimitIndex);
+            // 1:1.0 to 1:20 (or the number alone, as the box reads it): a
+            // ratio beyond them is refused, not taken as the limit or 1:1.0.
+            const std::string_view number = text.starts_with("1:") ? text.substr(2) : text;
+            const auto ratio = ReadNumber(number, Units::None, why);
+            if (!ratio) return std::nullopt;
+            if (*ratio < RatioValues.front() || *ratio > RatioValues[kRatioLimitIndex - 1])
+                return Refuse(why, "out of range");
+            break;
+        }
+        case dynScType: {
+            // A number names a band pass of the list (1.0 .. 10.0).
+            std::string ignored;
+            if (const auto q = ReadNumber(text, Units::None, ignored);
+                q && (*q < kScBandPassLowest || *q > kScBandPassHighest))
+                return Refuse(why, "out of range");
             break;
         }
         default:
-            break;  // the side-chain type: the window's rule alone
+            break;
     }
-    if (auto p = DecideEntry(kind, text, {kNoPosition, range.min, range.max}))
-        return Step(std::clamp(*p, range.min, range.max));
+    if (auto p = DecideEntry(kind, text, {kNoPosition, range.min, range.max})) {
+        if (*p < range.min || *p > range.max) return Refuse(why, "out of range");
+        return Step(*p);
+    }
     return Refuse(why, "not a value of this setting");
 }
 template <DynProc P, int K>
@@ -643,6 +664,141 @@ void ApplyFirName(LUnitControl& m, Target t, const Value& v) {
     m.SetFirName(t.channel, bytes);
 }
 
+// ---- Blocks: what an undo restores in one packet ----
+std::string_view KeyOf(const Part& p) {
+    return p.setting->row->key;
+}
+
+void RestorePeqBand(LUnitControl& m, Target t, std::span<const Part> parts) {
+    PEQ_PARAM band = m.GetPeqBand(t.channel, t.index);
+    bool bypass = m.GetPeqBandBypass(t.channel, t.index);
+    for (const Part& p : parts) {
+        const std::string_view key = KeyOf(p);
+        const int v = p.value.step;
+        if (key == "peq.#.type") band.type = static_cast<std::uint8_t>(v);
+        if (key == "peq.#.freq") band.freq = static_cast<std::uint16_t>(v);
+        if (key == "peq.#.gain") band.gain = static_cast<std::uint16_t>(v);
+        if (key == "peq.#.q") band.q = static_cast<std::uint8_t>(v);
+        if (key == "peq.#.bypass") bypass = v != 0;
+    }
+    m.SetPeqBand(t.channel, t.index, band, bypass);
+}
+
+template <bool HighPass>
+void RestoreCut(LUnitControl& m, Target t, std::span<const Part> parts) {
+    FIR_PARAM fir = m.GetFirParam(t.channel);
+    for (const Part& p : parts) {
+        const bool slope = KeyOf(p).ends_with(".slope");
+        const int v = p.value.step;
+        if (HighPass && slope) fir.hpSlope = static_cast<std::uint8_t>(v);
+        if (HighPass && !slope) fir.hpFreq = static_cast<std::uint16_t>(v);
+        if (!HighPass && slope) fir.lpSlope = static_cast<std::uint8_t>(v);
+        if (!HighPass && !slope) fir.lpFreq = static_cast<std::uint16_t>(v);
+    }
+    if (HighPass) {
+        m.SetHighPass(t.channel, fir);
+    } else {
+        m.SetLowPass(t.channel, fir);
+    }
+}
+
+// The dynamics field a key names ("comp.sc.type" -> dynScType).
+int DynKindOf(std::string_view key) {
+    key.remove_prefix(key.find('.') + 1);
+    if (key == "threshold") return dynThreshold;
+    if (key == "attack") return dynAttack;
+    if (key == "release") return dynRelease;
+    if (key == "ratio") return dynRatio;
+    if (key == "knee") return dynKnee;
+    if (key == "sc.type") return dynScType;
+    return dynScFreq;
+}
+
+template <DynProc P>
+void RestoreDyn(LUnitControl& m, Target t, std::span<const Part> parts) {
+    if (P == DynProc::comp) {
+        COMP_PARAM comp = m.GetCompParam(t.channel);
+        for (const Part& p : parts) ApplyCompField(comp, DynKindOf(KeyOf(p)), p.value.step);
+        m.SetCompParam(t.channel, comp);
+    } else if (P == DynProc::gate) {
+        GATE_PARAM gate = m.GetGateParam(t.channel);
+        for (const Part& p : parts) ApplyGateField(gate, DynKindOf(KeyOf(p)), p.value.step);
+        m.SetGateParam(t.channel, gate);
+    } else {
+        LIMIT_PARAM limit = m.GetLimitParam(t.channel);
+        for (const Part& p : parts) ApplyLimitField(limit, DynKindOf(KeyOf(p)), p.value.step);
+        m.SetLimitParam(t.channel, limit);
+    }
+}
+
+// An output's routes: the mask written, then one 0x3A with it.
+void RestoreRoutes(LUnitControl& m, Target t, std::span<const Part> parts) {
+    const std::size_t at = unit::RecordOffset(t.channel) + unit::kOutMixMask;
+    for (std::size_t k = 0; k + 1 < parts.size(); ++k) {
+        const auto bit = static_cast<std::uint16_t>(1u << parts[k].setting->target.index);
+        const std::uint16_t word = m.Word(at);
+        m.SetWord(at, parts[k].value.step ? word | bit : word & ~bit);
+    }
+    if (!parts.empty())
+        m.SetMatrix(t.channel, parts.back().setting->target.index, parts.back().value.step != 0);
+}
+
+// The FIR settings (type, window, cuts, taps) as the record held them, in one 0x4B.
+void RestoreFirRecord(LUnitControl& m, Target t, std::span<const Part> parts) {
+    FIR_PARAM fir = m.GetFirParam(t.channel);
+    for (const Part& p : parts) {
+        const std::string_view key = KeyOf(p);
+        const int v = p.value.step;
+        if (key == "fir.type") fir.firType = static_cast<std::uint8_t>(v);
+        if (key == "fir.window") fir.window = static_cast<std::uint8_t>(v);
+        if (key == "fir.lowcut") fir.lowCut = static_cast<std::uint16_t>(v);
+        if (key == "fir.highcut") fir.highCut = static_cast<std::uint16_t>(v);
+        if (key == "fir.taps") fir.taps = static_cast<std::uint16_t>(v);
+    }
+    m.SetFirSettings(t.channel, fir);
+}
+
+// The mode alone, without what the drop-down's rule does to a design.
+void RestoreFirMode(LUnitControl& m, Target t, std::span<const Part> parts) {
+    if (parts.empty()) return;
+    FIR_PARAM fir = m.GetFirParam(t.channel);
+    fir.mode = static_cast<std::uint16_t>(parts.front().value.step);
+    m.SetFirParam(t.channel, fir);
+    m.main.SendCmd(
+        CM_MCS_CMD(m.main.GetDeviceId(), mcs::FilterMode, static_cast<std::uint8_t>(t.channel),
+                   static_cast<std::uint8_t>(fir.mode)),
+        true);
+}
+
+void RestoreTestToneParts(LUnitControl& m, Target, std::span<const Part> parts) {
+    int signal = m.GetTestSignalWord(), sine = m.GetTestSineIndex(), level = m.GetTestLevel();
+    for (const Part& p : parts) {
+        const std::string_view key = KeyOf(p);
+        if (key == "test.signal") signal = p.value.step;
+        if (key == "test.freq") sine = p.value.step;
+        if (key == "test.level") level = p.value.step;
+    }
+    RestoreTestTone(m, signal, sine, level);
+}
+
+void RestoreLinks(LUnitControl& m, Target, std::span<const Part> parts) {
+    std::vector<LinkPress> presses;
+    for (const Part& p : parts) presses.push_back({p.setting->target.channel, p.value.step});
+    EditLinkMasters(m, presses);
+}
+
+constexpr Block kPeqBandBlock{.restore = RestorePeqBand, .perIndex = true};
+constexpr Block kHighPassBlock{.restore = RestoreCut<true>};
+constexpr Block kLowPassBlock{.restore = RestoreCut<false>};
+constexpr Block kCompBlock{.restore = RestoreDyn<DynProc::comp>};
+constexpr Block kGateBlock{.restore = RestoreDyn<DynProc::gate>};
+constexpr Block kLimitBlock{.restore = RestoreDyn<DynProc::limit>};
+constexpr Block kRoutesBlock{.restore = RestoreRoutes};
+constexpr Block kFirRecordBlock{.restore = RestoreFirRecord};
+constexpr Block kFirModeBlock{.restore = RestoreFirMode};
+constexpr Block kTestToneBlock{.restore = RestoreTestToneParts};
+constexpr Block kLinkBlock{.restore = RestoreLinks, .wholeUnit = true};
+
 using namespace lockbits;
 using rows::FirField;
 
@@ -654,8 +810,7 @@ using rows::FirField;
     .apply = rows::ApplyFir<F>, .blocked = rows::BlockedFir<F>
 
 constexpr Together kFirDesignOk{.apply = rows::ApplyFirDesignParts,
-                                .blocked = rows::BlockedFirDesign,
-                                .sends = rows::FirDesignerSends};
+                                .blocked = rows::BlockedFirDesign};
 
 constexpr Row kRows[] = {
     {.key = "delay.unit",
@@ -716,7 +871,8 @@ constexpr Row kRows[] = {
      .parse = ParseTestSignal,
      .current = CurrentTestSignal,
      .apply = ApplyTestSignal,
-     .words = WordsOf<kTestSignals>},
+     .words = WordsOf<kTestSignals>,
+     .block = &kTestToneBlock},
     {.key = "test.freq",
      .scope = Scope::Unit,
      .field = "test sine index (1352)",
@@ -727,7 +883,8 @@ constexpr Row kRows[] = {
      .parse = ParseTestFreq,
      .current = CurrentTestFreq,
      .apply = ApplyTestFreq,
-     .words = WordsOf<kTestSineFrequencies>},
+     .words = WordsOf<kTestSineFrequencies>,
+     .block = &kTestToneBlock},
     {.key = "test.level",
      .scope = Scope::Unit,
      .field = "test level (1353)",
@@ -738,7 +895,8 @@ constexpr Row kRows[] = {
      .parse = ParseTestLevel,
      .current = CurrentTestLevel,
      .apply = ApplyTestLevel,
-     .range = TestLevelRange},
+     .range = TestLevelRange,
+     .block = &kTestToneBlock},
     {.key = "name",
      .scope = Scope::Channels,
      .field = "channel name (record 0..7)",
@@ -770,7 +928,8 @@ constexpr Row kRows[] = {
      .show = rows::ShowLink,
      .parse = rows::ParseLink,
      .current = rows::CurrentLink,
-     .apply = rows::ApplyLink},
+     .apply = rows::ApplyLink,
+     .block = &kLinkBlock},
     {.key = "gain",
      .scope = Scope::Channels,
      .field = "gain code",
@@ -815,7 +974,8 @@ constexpr Row kRows[] = {
      .parse = ParseDelay,
      .current = CurrentDelay,
      .apply = ApplyDelay,
-     .range = DelayRange},
+     .range = DelayRange,
+     .inDelayUnit = true},
     {.key = "eq.bypass",
      .scope = Scope::Channels,
      .field = "EQ-bypass words (1360, 1362)",
@@ -843,7 +1003,8 @@ constexpr Row kRows[] = {
      .current = CurrentPeqType,
      .apply = ApplyPeqType,
      .onMastersPage = true,
-     .words = PeqTypeWords},
+     .words = PeqTypeWords,
+     .block = &kPeqBandBlock},
     {.key = "peq.#.freq",
      .scope = Scope::Channels,
      .index = Index::Band,
@@ -856,7 +1017,8 @@ constexpr Row kRows[] = {
      .current = CurrentPeqFreq,
      .apply = ApplyPeqFreq,
      .onMastersPage = true,
-     .range = FreqRange},
+     .range = FreqRange,
+     .block = &kPeqBandBlock},
     {.key = "peq.#.gain",
      .scope = Scope::Channels,
      .index = Index::Band,
@@ -869,7 +1031,8 @@ constexpr Row kRows[] = {
      .current = CurrentPeqGain,
      .apply = ApplyPeqGain,
      .onMastersPage = true,
-     .range = PeqGainRange},
+     .range = PeqGainRange,
+     .block = &kPeqBandBlock},
     {.key = "peq.#.q",
      .scope = Scope::Channels,
      .index = Index::Band,
@@ -882,7 +1045,8 @@ constexpr Row kRows[] = {
      .current = CurrentPeqQ,
      .apply = ApplyPeqQ,
      .onMastersPage = true,
-     .range = PeqQRange},
+     .range = PeqQRange,
+     .block = &kPeqBandBlock},
     {.key = "peq.#.bypass",
      .scope = Scope::Channels,
      .index = Index::Band,
@@ -896,76 +1060,88 @@ constexpr Row kRows[] = {
      .current = CurrentPeqBypass,
      .apply = ApplyPeqBypass,
      .onMastersPage = true,
-     .words = WordsOf<kOnOff>},
+     .words = WordsOf<kOnOff>,
+     .block = &kPeqBandBlock},
     {.key = "gate.threshold",
      .scope = Scope::Inputs,
      .field = "GATE_PARAM threshold",
      .setter = "SetGateParam",
      .lockInput = InGate,
-     DYN(DynProc::gate, dynThreshold)},
+     DYN(DynProc::gate, dynThreshold),
+     .block = &kGateBlock},
     {.key = "gate.attack",
      .scope = Scope::Inputs,
      .field = "GATE_PARAM attack",
      .setter = "SetGateParam",
      .lockInput = InGate,
-     DYN(DynProc::gate, dynAttack)},
+     DYN(DynProc::gate, dynAttack),
+     .block = &kGateBlock},
     {.key = "gate.release",
      .scope = Scope::Inputs,
      .field = "GATE_PARAM release",
      .setter = "SetGateParam",
      .lockInput = InGate,
-     DYN(DynProc::gate, dynRelease)},
+     DYN(DynProc::gate, dynRelease),
+     .block = &kGateBlock},
     {.key = "gate.ratio",
      .scope = Scope::Inputs,
      .field = "GATE_PARAM ratio",
      .takes = "1:1.0 to 1:20, or Max",
      .setter = "SetGateParam",
      .lockInput = InGate,
-     DYN(DynProc::gate, dynRatio)},
+     DYN(DynProc::gate, dynRatio),
+     .block = &kGateBlock},
     {.key = "comp.threshold",
      .scope = Scope::Inputs,
      .field = "COMP_PARAM threshold",
      .setter = "SetCompParam",
      .lockInput = InComp,
-     DYN(DynProc::comp, dynThreshold)},
+     DYN(DynProc::comp, dynThreshold),
+     .block = &kCompBlock},
     {.key = "comp.attack",
      .scope = Scope::Inputs,
      .field = "COMP_PARAM attack",
      .setter = "SetCompParam",
      .lockInput = InComp,
-     DYN(DynProc::comp, dynAttack)},
+     DYN(DynProc::comp, dynAttack),
+     .block = &kCompBlock},
     {.key = "comp.release",
      .scope = Scope::Inputs,
      .field = "COMP_PARAM release",
      .setter = "SetCompParam",
      .lockInput = InComp,
-     DYN(DynProc::comp, dynRelease)},
+     DYN(DynProc::comp, dynRelease),
+     .block = &kCompBlock},
     {.key = "comp.ratio",
      .scope = Scope::Inputs,
      .field = "COMP_PARAM ratio",
      .takes = "1:1.0 to 1:20, or Limit",
      .setter = "SetCompParam",
      .lockInput = InComp,
-     DYN(DynProc::comp, dynRatio)},
+     DYN(DynProc::comp, dynRatio),
+     .block = &kCompBlock},
     {.key = "comp.knee",
      .scope = Scope::Inputs,
      .field = "COMP_PARAM knee",
      .setter = "SetCompParam",
      .lockInput = InComp,
-     DYN(DynProc::comp, dynKnee)},
+     DYN(DynProc::comp, dynKnee),
+     .block = &kCompBlock},
     {.key = "comp.sc.type",
      .scope = Scope::Inputs,
      .field = "COMP_PARAM side-chain type",
      .takes = "Bypass, LC-6, LC-12, HC-6, HC-12, 1.0, 2.0, 3.0, 5.0 or 10.0",
      .setter = "SetCompParam",
      .lockInput = InComp,
-     DYN(DynProc::comp, dynScType)},
+     DYN(DynProc::comp, dynScType),
+     .block = &kCompBlock},
     {.key = "comp.sc.freq",
      .scope = Scope::Inputs,
      .field = "COMP_PARAM side-chain frequency",
      .setter = "SetCompParam",
      .lockInput = InComp,
-     DYN(DynProc::comp, dynScFreq)},
+     DYN(DynProc::comp, dynScFreq),
+     .block = &kCompBlock},
     {.key = "fir.bypass",
      .scope = Scope::Inputs,
      .field = "input FIR bypass word",
@@ -988,7 +1164,8 @@ constexpr Row kRows[] = {
      .current = CurrentCutFreq<true>,
      .apply = ApplyCutFreq<true>,
      .onMastersPage = true,
-     .range = FreqRange},
+     .range = FreqRange,
+     .block = &kHighPassBlock},
     {.key = "hp.slope",
      .scope = Scope::Outputs,
      .field = "FIR_PARAM high-pass slope code",
@@ -1001,7 +1178,8 @@ constexpr Row kRows[] = {
      .current = CurrentCutSlope<true>,
      .apply = ApplyCutSlope<true>,
      .onMastersPage = true,
-     .words = SlopeWords},
+     .words = SlopeWords,
+     .block = &kHighPassBlock},
     {.key = "lp.freq",
      .scope = Scope::Outputs,
      .field = "FIR_PARAM low-pass frequency index",
@@ -1012,7 +1190,8 @@ constexpr Row kRows[] = {
      .current = CurrentCutFreq<false>,
      .apply = ApplyCutFreq<false>,
      .onMastersPage = true,
-     .range = FreqRange},
+     .range = FreqRange,
+     .block = &kLowPassBlock},
     {.key = "lp.slope",
      .scope = Scope::Outputs,
      .field = "FIR_PARAM low-pass slope code",
@@ -1025,38 +1204,44 @@ constexpr Row kRows[] = {
      .current = CurrentCutSlope<false>,
      .apply = ApplyCutSlope<false>,
      .onMastersPage = true,
-     .words = SlopeWords},
+     .words = SlopeWords,
+     .block = &kLowPassBlock},
     {.key = "limit.threshold",
      .scope = Scope::Outputs,
      .field = "LIMIT_PARAM threshold",
      .setter = "SetLimitParam",
      .lockOutput = OutLimit,
-     DYN(DynProc::limit, dynThreshold)},
+     DYN(DynProc::limit, dynThreshold),
+     .block = &kLimitBlock},
     {.key = "limit.attack",
      .scope = Scope::Outputs,
      .field = "LIMIT_PARAM attack",
      .setter = "SetLimitParam",
      .lockOutput = OutLimit,
-     DYN(DynProc::limit, dynAttack)},
+     DYN(DynProc::limit, dynAttack),
+     .block = &kLimitBlock},
     {.key = "limit.release",
      .scope = Scope::Outputs,
      .field = "LIMIT_PARAM release",
      .setter = "SetLimitParam",
      .lockOutput = OutLimit,
-     DYN(DynProc::limit, dynRelease)},
+     DYN(DynProc::limit, dynRelease),
+     .block = &kLimitBlock},
     {.key = "limit.ratio",
      .scope = Scope::Outputs,
      .field = "LIMIT_PARAM ratio",
      .takes = "1:1.0 to 1:20, or Limit",
      .setter = "SetLimitParam",
      .lockOutput = OutLimit,
-     DYN(DynProc::limit, dynRatio)},
+     DYN(DynProc::limit, dynRatio),
+     .block = &kLimitBlock},
     {.key = "limit.knee",
      .scope = Scope::Outputs,
      .field = "LIMIT_PARAM knee",
      .setter = "SetLimitParam",
      .lockOutput = OutLimit,
-     DYN(DynProc::limit, dynKnee)},
+     DYN(DynProc::limit, dynKnee),
+     .block = &kLimitBlock},
     {.key = "mix.#",
      .scope = Scope::Outputs,
      .index = Index::Input,
@@ -1068,7 +1253,8 @@ constexpr Row kRows[] = {
      .parse = ParseOnOff,
      .current = CurrentRoute,
      .apply = ApplyRoute,
-     .words = WordsOf<kOnOff>},
+     .words = WordsOf<kOnOff>,
+     .block = &kRoutesBlock},
     {.key = "mix.#.gain",
      .scope = Scope::Outputs,
      .index = Index::Input,
@@ -1088,7 +1274,24 @@ constexpr Row kRows[] = {
      .lockOutput = OutPeq,
      FIR(FirField::mode),
      .onMastersPage = true,
-     .words = WordsOf<kModeItems>},
+     .words = WordsOf<kModeItems>,
+     .block = &kFirModeBlock},
+    {.key = "fir.file",
+     .scope = Scope::Channels,
+     .field = "FIR coefficients, an input's FIR taps, an output's FIR_PARAM type and taps",
+     .takes = "the coefficients as show prints them (COUNT:V0,V1,..., the zeros at the end left "
+              "out; none for a designed output's empty memory), or the path of a coefficient file "
+              "(CSV or text, up to 1024 values for an output, 2048 for an input), which the "
+              "channel's File button loads",
+     .setter = "File (the channel's coefficient file)",
+     .lockInput = InPeq,
+     .lockOutput = OutPeq,
+     .show = rows::ShowFirFile,
+     .parse = rows::ParseFirFile,
+     .current = rows::CurrentFirFile,
+     .apply = rows::ApplyFirFile,
+     .blocked = rows::BlockedFirFile,
+     .brief = rows::BriefFirFile},
     {.key = "fir.type",
      .scope = Scope::Outputs,
      .field = "FIR_PARAM FIR type",
@@ -1099,7 +1302,8 @@ constexpr Row kRows[] = {
      FIR(FirField::type),
      .onMastersPage = true,
      .words = rows::FirTypeWords,
-     .together = &kFirDesignOk},
+     .together = &kFirDesignOk,
+     .block = &kFirRecordBlock},
     {.key = "fir.window",
      .scope = Scope::Outputs,
      .field = "FIR_PARAM window",
@@ -1110,7 +1314,8 @@ constexpr Row kRows[] = {
      FIR(FirField::window),
      .onMastersPage = true,
      .words = WordsOf<kFirWindowItems>,
-     .together = &kFirDesignOk},
+     .together = &kFirDesignOk,
+     .block = &kFirRecordBlock},
     {.key = "fir.lowcut",
      .scope = Scope::Outputs,
      .field = "FIR_PARAM low-cut index",
@@ -1119,7 +1324,8 @@ constexpr Row kRows[] = {
      FIR(FirField::lowCut),
      .onMastersPage = true,
      .together = &kFirDesignOk,
-     .range = rows::CutRange<FirField::lowCut>},
+     .range = rows::CutRange<FirField::lowCut>,
+     .block = &kFirRecordBlock},
     {.key = "fir.highcut",
      .scope = Scope::Outputs,
      .field = "FIR_PARAM high-cut index",
@@ -1128,7 +1334,8 @@ constexpr Row kRows[] = {
      FIR(FirField::highCut),
      .onMastersPage = true,
      .together = &kFirDesignOk,
-     .range = rows::CutRange<FirField::highCut>},
+     .range = rows::CutRange<FirField::highCut>,
+     .block = &kFirRecordBlock},
     {.key = "fir.taps",
      .scope = Scope::Outputs,
      .field = "FIR_PARAM taps",
@@ -1138,32 +1345,19 @@ constexpr Row kRows[] = {
      .lockOutput = OutPeq,
      FIR(FirField::taps),
      .onMastersPage = true,
-     .together = &kFirDesignOk},
+     .together = &kFirDesignOk,
+     .block = &kFirRecordBlock},
     {.key = "fir.name",
-     .scope = Scope::Outputs,
+     .scope = Scope::Channels,
      .field = "FIR name (1254 + 8 x channel)",
      .takes = "text of up to 8 bytes in the code page of names",
      .setter = "SetFirName",
+     .lockInput = InPeq,
      .lockOutput = OutPeq,
      .show = ShowFirName,
      .parse = ParseName,
      .current = CurrentFirName,
      .apply = ApplyFirName},
-    {.key = "fir.file",
-     .scope = Scope::Channels,
-     .field = "FIR coefficients and FIR_PARAM taps (an input's FIR taps and bypass word)",
-     .takes = "the path of a coefficient file (CSV or text, up to 1024 values for an output, "
-              "2048 for an input)",
-     .setter = "File (the channel's coefficient file)",
-     .lockInput = InPeq,
-     .lockOutput = OutPeq,
-     .show = rows::ShowFirFile,
-     .parse = rows::ParseFirFile,
-     .current = rows::CurrentFirFile,
-     .apply = rows::ApplyFirFile,
-     .blocked = rows::BlockedFirFile,
-     .onMastersPage = true,
-     .writeOnly = true},
 };
 
 #undef DYN
@@ -1177,6 +1371,26 @@ std::span<const Row> Rows() {
 
 std::string Takes(const Row& row) {
     return row.range == nullptr ? row.takes : RangeText(row.range()) + row.takes;
+}
+
+bool InFirMemory(const Setting& setting) {
+    return setting.row->current == rows::CurrentFirFile;
+}
+
+std::string Brief(const Setting& setting, const LUnitControl& model) {
+    const Row& row = *setting.row;
+    return row.brief ? row.brief(model, setting.target) : row.show(model, setting.target);
+}
+
+Compared CompareShown(const Setting& setting, const LUnitControl& a, const LUnitControl& b,
+                      int delayUnit) {
+    const Row& row = *setting.row;
+    if (row.inDelayUnit)
+        return {DelayText(row.current(a, setting.target).step, delayUnit),
+                DelayText(row.current(b, setting.target).step, delayUnit)};
+    Compared shown{Brief(setting, a), Brief(setting, b)};
+    if (row.brief && shown.a == shown.b) shown.b += " (other values)";
+    return shown;
 }
 
 std::optional<std::string> Blocked(const Setting& setting, const LUnitControl& model,

@@ -33,6 +33,7 @@ struct Target {
 };
 
 struct Together;
+struct Block;
 
 // A value ready to apply: the step (slider position, code, list item) or, for
 // a name, its 8 bytes in the code page of names.
@@ -85,6 +86,15 @@ struct Row {
     const Together* together = nullptr;
     // A number's range: what a typed value must lie in, and the text of it.
     Range (*range)() = nullptr;
+    // A short form of the value where `show` prints a long one (a channel's
+    // coefficients): what `diff` and the announcements tell. None: show's.
+    std::string (*brief)(const LUnitControl&, Target) = nullptr;
+    // The packet the setting travels in with others (a PEQ band, a
+    // crossover filter, a compressor, the FIR settings, the test tone): an
+    // undo restores such settings at once, in the block's one packet.
+    const Block* block = nullptr;
+    // Shown in the delay unit the model holds: `diff` shows both sides in one.
+    bool inDelayUnit = false;
 };
 
 std::span<const Row> Rows();
@@ -116,13 +126,45 @@ struct Together {
     // Why the control cannot be used in the state the model holds; none when
     // it can.
     std::optional<std::string> (*blocked)(const LUnitControl&, int channel) = nullptr;
-    // Whether the control can send the parts' values at all; all when none.
-    bool (*sends)(std::span<const Part>) = nullptr;
 };
 
-// The value of a channel's `fir.file`: the coefficients and the FIR name the
-// File button gives the filter.
+// Settings that travel in one packet, as an undo, a redo or an A/B switch
+// restores them: straight to their values, exactly as the model held them
+// (no rule of a control in between, such as the Q a band type brings), in
+// the one packet of the block, for the link group as its setter sends it.
+struct Block {
+    // Writes the parts (settings of one channel whose rows share this block,
+    // of one index when `perIndex`) and sends the block's packet.
+    void (*restore)(LUnitControl&, Target, std::span<const Part>);
+    bool perIndex = false;   // one block per band or input (a PEQ band), else per channel
+    bool wholeUnit = false;  // one block for every channel (the link selection's Set)
+};
+
+// The value of a channel's `fir.file` as its File button loads a file: the
+// coefficients and the FIR name the button gives the filter (the file's name).
 Value FirFileValue(std::span<const float> values, const unit::Name& name);
+// The value of a channel's `fir.file` as the channel holds it: its tap count
+// and coefficients, without a name (the name is `fir.name`'s).
+Value FirFileValue(std::span<const float> values);
+
+// Whether a setting's value lies in the coefficient memories, which only a
+// whole read of the processor (its FIR image) fills.
+bool InFirMemory(const Setting& setting);
+// Whether a `fir.file` text gives the coefficients themselves (as show
+// prints them, or none) rather than the path of a file to load.
+bool IsCoefficientText(std::string_view text);
+
+// A setting's value in short (its brief form, else as `show` prints it).
+std::string Brief(const Setting& setting, const LUnitControl& model);
+
+// A setting of two models as `diff` prints it: in one delay unit (`delayUnit`,
+// for the settings shown in one), in short, and where the short forms are the
+// same while the values differ, saying so.
+struct Compared {
+    std::string a, b;
+};
+Compared CompareShown(const Setting& setting, const LUnitControl& a, const LUnitControl& b,
+                      int delayUnit);
 
 // Every setting in the order `show` prints them: the unit's first, then each
 // channel in.A .. out.8 with its rows in table order.

@@ -1,11 +1,15 @@
 #include "LLinkKeeper.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "LCmd.h"
 #include "LComm.h"
 #include "LNet.h"
+#include "LReplies.h"
 #include "LSequences.h"
 #include "LUsb.h"
 
@@ -31,6 +35,24 @@ LinkFailure FailureOf(int code) {
     }
 }
 
+// A setting for tests, read by the installed programs too: never silent. The
+// program says once, on standard error, what it made of it (the number it
+// took, never the text as set, which may hold anything).
+void TellTimeScale(bool taken, double scale) {
+    static std::atomic<bool> told{false};
+    if (told.exchange(true)) return;
+    if (taken)
+        std::fprintf(stderr,
+                     "%s: %s is set: the link's reply time-outs are scaled by %g "
+                     "(a setting for tests)\n",
+                     program_invocation_short_name, LLinkKeeper::kTimeScaleVariable, scale);
+    else
+        std::fprintf(stderr, "%s: %s is set but is no number above 0 up to %g: ignored\n",
+                     program_invocation_short_name, LLinkKeeper::kTimeScaleVariable,
+                     LLink::kMaxTimeScale);
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 LLinkKeeper::LLinkKeeper(platform::MessageTarget& target, LLinkMedia& media)
@@ -38,7 +60,9 @@ LLinkKeeper::LLinkKeeper(platform::MessageTarget& target, LLinkMedia& media)
     if (const char* value = std::getenv(kTimeScaleVariable)) {
         char* end = nullptr;
         const double scale = std::strtod(value, &end);
-        if (end != value && *end == '\0' && LLink::IsTimeScale(scale)) timeScale_ = scale;
+        const bool taken = end != value && *end == '\0' && LLink::IsTimeScale(scale);
+        if (taken) timeScale_ = scale;
+        TellTimeScale(taken, scale);
     }
 }
 
@@ -205,9 +229,9 @@ void LLinkKeeper::EndLink(WaitingFrames waiting, const LoopPump& pump) {
         // An end command already on its way is not taken back, nor what waits before it.
         if (waiting == WaitingFrames::Drop && !endSent_) link->DropWaiting();
         link->SetKeepAliveOff(true);
-        // A silent device makes the link report at its first time-out rather
-        // than write the end command again.
-        link->SetMaxRetries(0);
+        // The request in flight keeps its tries (a lost answer of the last
+        // request costs its resend, not the end command); the end command is
+        // written once, and its silence ends the wait (kLinkErrorEndUnanswered).
         if (answered_ && !endSent_ && sequences != nullptr) sequences->SendEndCommand();
         ending_ = true;
         const auto limit = Clock::now() + kEndLimit;
@@ -269,6 +293,9 @@ void LLinkKeeper::OnLinkFrame(LLinkId link, const LLinkAnswer& answer) {
         // Nothing waits behind the request in flight, and no request joins
         // any more: this frame answers the last one, the end command.
         if (!LinkHasPending()) endOver_ = true;
+        // A refusal is said even now (the end command's, or the last work's).
+        if (mcs::IsRefusal(answer.reply) && sequences != nullptr)
+            sequences->OnRefusedAtEnd(answer.request.code);
         return;
     }
     if (answerTaker && answerTaker(answer)) {
@@ -293,6 +320,11 @@ void LLinkKeeper::OnLinkFrameDropped(LLinkId link, const BSTM& frame) {
 void LLinkKeeper::OnLinkError(LLinkId link, int code, int /*argument*/) {
     // A late error of a link that has since been replaced or closed.
     if (!Owns(link)) return;
+    // The end command's answer did not come: whoever sent it ends the link.
+    if (code == kLinkErrorEndUnanswered) {
+        if (ending_) endOver_ = true;
+        return;
+    }
     if (const LinkFailure failure = FailureOf(code); failure != LinkFailure::None)
         failure_ = failure;
     if (ending_) {
@@ -308,6 +340,10 @@ void LLinkKeeper::OnLinkError(LLinkId link, int code, int /*argument*/) {
         return;
     }
     if (sequences != nullptr) sequences->OnLinkError(code);
+}
+
+void LLinkKeeper::OnLinkNote(LLinkId link, const std::string& text) {
+    if (Owns(link)) media_->LogLinkNote(text);
 }
 
 void LLinkKeeper::LogComWrite(const BSTM& bytes) {

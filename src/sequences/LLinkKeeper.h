@@ -66,6 +66,9 @@ class LLinkMedia {
     // A frame a link dropped (LLinkOwner::OnLinkFrameDropped), for the
     // traffic window.
     virtual void LogDroppedFrame(const BSTM& /*frame*/) {}
+    // A line of the link's own (LLinkOwner::OnLinkNote): the traffic window's
+    // text, ostrel's warnings.
+    virtual void LogLinkNote(const std::string& /*text*/) {}
 };
 
 // Why the last link ended, as far as the link itself told: a program that
@@ -142,13 +145,15 @@ class LLinkKeeper : public LSequenceLink, public LLinkOwner {
     // then releases every link (and ends the TCP connection). The end command
     // 0x11 goes once per link, and only to a device that has answered on it;
     // from here on nothing else joins the queue, and neither frames nor
-    // errors reach the sequences. The link is released once it has settled:
-    // the end command's answer came (a device that never answered: what is
-    // queued is written), the link reported that none comes (one time-out of
-    // silence: nothing is written twice; a report on an earlier request while
-    // the end command waits to be written does not count), or kEndLimit
-    // passed. Meanwhile
-    // `pump` runs the program's event loop. Outside every delivery.
+    // errors reach the sequences, but a refusal, which they tell
+    // (LSequences::OnRefusedAtEnd). The link is released once it has
+    // settled: the end command's answer came (a device that never answered:
+    // what is queued is written), the link reported that none comes (the
+    // end command is written once, and waits as the keep-alive's answers
+    // come; a report on an earlier request while the end command waits to be
+    // written does not count), or kEndLimit passed. The request in flight
+    // before the end command keeps its tries. Meanwhile `pump` runs the
+    // program's event loop. Outside every delivery.
     void EndLink(WaitingFrames waiting, const LoopPump& pump);
     static constexpr std::chrono::milliseconds kEndLimit{3000};
     LinkFailure Failure() const { return failure_; }
@@ -184,6 +189,7 @@ class LLinkKeeper : public LSequenceLink, public LLinkOwner {
     void OnLinkFrame(LLinkId link, const LLinkAnswer& answer) override;
     void OnLinkFrameDropped(LLinkId link, const BSTM& frame) override;
     void OnLinkError(LLinkId link, int code, int argument) override;
+    void OnLinkNote(LLinkId link, const std::string& text) override;
     void LogComWrite(const BSTM& bytes) override;
     void LogComRead(const BSTM& bytes) override;
 

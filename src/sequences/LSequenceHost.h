@@ -175,6 +175,9 @@ class LSequenceEvents {
     // The processor refused a request (its answer 0x02), before the refusal
     // is told: every refusal, also those of a run told once.
     virtual void OnRefused(std::uint8_t /*request*/) {}
+    // The same with the whole request refused (code and payload), just
+    // before OnRefused: for whoever must know which of its packets it was.
+    virtual void OnRefusedRequest(const LCmd& /*request*/) {}
 };
 
 }  // namespace ostrel

@@ -72,6 +72,7 @@ void LSequences::OnFrame(const LCmd& reply, const LCmd& request) {
             OnAcknowledge(request.code);
             break;
         case kNak:
+            if (events) events->OnRefusedRequest(request);
             OnRefusal(request.code);
             break;
         case kConnect:
@@ -258,11 +259,38 @@ void LSequences::OnAcknowledge(std::uint8_t request) {
     sequenceState = next;
 }
 
+namespace {
+
+// The requests of the read that follows a connect, a recall, a factory
+// default or a change: the model holds part of the processor's settings
+// until it ends.
+bool ReadsTheProcessor(std::uint8_t request, std::uint8_t firReadPreset) {
+    switch (request) {
+        case mcs::ReadUnitStatus:
+        case mcs::ReadPresetFlags:
+        case mcs::PresetListStart:
+        case mcs::ReadPresetName:
+        case mcs::NextChunk:
+            return true;
+        case mcs::ReadFirBlock:
+            return firReadPreset == 0;  // the live filters, not a stored preset's
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 void LSequences::OnRefusal(std::uint8_t request) {
     if (events) events->OnRefused(request);
     LProgressWindow* progress = host_.Progress();
     LMainFace* face = host_.Face();
-    const bool attempt = connecting && !connected;
+    // Before the identity is taken the connect is an attempt still: a
+    // processor that refuses it (or its identify) is no processor to talk to.
+    const bool attempt = (connecting && !connected) || (connected && !online);
+    // A read refused half way leaves a model that is neither the processor's
+    // nor what was there: the connection ends, and the window is the user's.
+    const bool readCut = online && ReadsTheProcessor(request, firReadPreset);
     // The step that waited for this request's acknowledgement: nothing
     // follows it now.
     bool presetStep = false;  // a recall, a store or the factory settings
@@ -280,6 +308,9 @@ void LSequences::OnRefusal(std::uint8_t request) {
         sequenceState = SequenceState::Idle;
     }
     host_.StopTimer(SeqTimer::PresetLoadCount);
+    // The progress window the FIR read shows a moment after its first block
+    // must not open over the message now: nothing more comes to close it.
+    host_.StopTimer(SeqTimer::ProcessShow);
     const bool transfer =
         progressMode != ProgressMode::None ||
         (downloadPreset >= 1 && downloadPreset <= unit::kPresets && !unitRecords.empty()) ||
@@ -302,20 +333,41 @@ void LSequences::OnRefusal(std::uint8_t request) {
         Link().SetLinkTimeout(5000);
         if (face) face->StartLevelPoll();
     }
+    if (readCut) readingParameters = false;
     if (!refusalTold_) {
         refusalTold_ = true;
-        const char* name = mcs::RequestName(request);
-        char code[8];
-        std::snprintf(code, sizeof code, "0x%02X", request);
-        std::string detail = "The processor refused ";
-        detail += name ? std::string(name) + " (" + code + ")" : std::string(code);
-        host_.ReportFailure({FailureKind::Refused, sid::InfoErrorCmd, detail});
+        host_.ReportFailure({FailureKind::Refused, sid::InfoErrorCmd, RefusalDetail(request)});
     }
-    // A processor that refuses the connect is no processor to talk to.
     if (attempt) {
         ReleaseActiveLink();
         if (LConnectWindow* window = host_.ConnectWindow()) window->ContinueScan(0);
+    } else if (readCut && Link().ActiveKind()) {
+        // As the link button ends it: the end command, then the link closes.
+        EndConnection();
     }
+}
+
+void LSequences::OnRefusedAtEnd(std::uint8_t request) {
+    if (events) events->OnRefused(request);
+    // The end command, and what closes a command's work (the status after a
+    // read or a store, a backup's closing select): what was made is whole,
+    // and the refusal is a warning. Anything else was still being taken by
+    // the processor (a preset file's last parameters): the work is not whole.
+    const bool whole = request == mcs::EndConnection || request == mcs::KeepAlive ||
+                       request == mcs::ReadDump || request == mcs::ReadLevels;
+    if (whole)
+        host_.ShowInfo(sid::InfoErrorCmd, RefusalDetail(request));
+    else
+        host_.ReportFailure({FailureKind::Refused, sid::InfoErrorCmd, RefusalDetail(request)});
+}
+
+std::string LSequences::RefusalDetail(std::uint8_t request) {
+    const char* name = mcs::RequestName(request);
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", request);
+    std::string detail = "The processor refused ";
+    detail += name ? std::string(name) + " (" + code + ")" : std::string(code);
+    return detail;
 }
 
 void LSequences::OnLinkError(int code) {

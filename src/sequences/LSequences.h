@@ -50,6 +50,15 @@ class LSequences {
     // waited for it ends at once, with the refusal told (once for a run of
     // refusals) and nothing more of a transfer sent.
     void OnRefusal(std::uint8_t request);
+    // A refusal that came while the link ended (LLinkKeeper::EndLink): of the
+    // end command itself, or of what was still in flight (a backup's closing
+    // select, a preset file's last parameters). Told as every refusal is,
+    // "Command Error !!" with the request named: a warning where the work is
+    // whole (the end command, a closing status or select), else the
+    // command's failure.
+    void OnRefusedAtEnd(std::uint8_t request);
+    // "The processor refused <name> (0xNN)".
+    static std::string RefusalDetail(std::uint8_t request);
 
     // ---- Connect, identify, the initial read, the end (LSequencesConnect.cpp) ----
     // Opens the link of the kind and sends the connect request; the replies

@@ -117,10 +117,24 @@ Json ValueRefusals(std::vector<Assignment>& assignments, const settings::LSettin
     return names;
 }
 
+// A coefficient file's path names a file on the service's own machine, read
+// as its own user: a client gives the coefficients themselves, as show
+// prints them. Such an assignment is taken out, its name refused.
+void RefuseFilePaths(std::vector<Assignment>& assignments, Json& refused) {
+    std::erase_if(assignments, [&refused](const Assignment& a) {
+        if (!settings::InFirMemory(*a.setting) || settings::IsCoefficientText(a.text)) return false;
+        refused[a.setting->name] =
+            "the service reads no file: give the coefficients as show prints them "
+            "(COUNT:V0,V1,...) or none";
+        return true;
+    });
+}
+
 // PATCH and PUT show: checked whole, sent as `ostrel set` sends them,
 // answered once acknowledged with what moved.
 void SendSettings(const std::shared_ptr<LProcessor>& p, std::vector<Assignment> assignments,
                   Json refused, EditGuard guard, const std::string& source, Answer answer) {
+    RefuseFilePaths(assignments, refused);
     QueueEdit(
         p,
         [assignments = std::move(assignments), refused = std::move(refused),

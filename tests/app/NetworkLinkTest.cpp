@@ -10,6 +10,7 @@
 
 #include "FNetWorkScan.h"
 #include "FNetworkSetup.h"
+#include "LinkTimeScale.h"
 #include "NetLoopbackOnly.h"
 #include "ProgramRig.h"
 
@@ -105,6 +106,9 @@ TEST(NetworkLink, ExitSendsTheEndCommandBeforeTheProgramEnds) {
 
 TEST(NetworkLink, FramesQueuedBeforeTheDisconnectAreWrittenFirst) {
     ProgramRig rig;
+    // Whole time-outs, unpaced (a test scale): the late answer below is a
+    // busy device's, not one to ask for again at the line's pace.
+    rig.w->links.SetTimeScale(testsupport::kLongTimeScale);
     ASSERT_TRUE(rig.ConnectWithTheLinkButton());
     // The device answers the next request later than the disconnect's 300 ms.
     rig.Device([](devsim::DeviceSim& d) {

@@ -32,6 +32,7 @@
 #include "MainTestFakes.h"
 #include "ProgramActions.h"
 #include "ProgramRig.h"
+#include "StatusProbes.h"
 #include "SweepRows.h"
 
 namespace odd_answer_test {
@@ -125,6 +126,10 @@ struct Outcome {
     std::string notHeld;
     std::size_t failedLength = 0;  // requests before the step done again
     int oddAnswers = 0;
+    int lateCopies = 0;    // copies the machine's load explains (DeviceSim::lateCopies)
+    int statusTwists = 0;  // answers twisted of them, the link's status probes' (no copy follows)
+    // At the end: the window takes input, and its link button can be pressed.
+    bool windowEnabled = false, linkButtonEnabled = false;
 };
 
 // The preset steps through the real lists: the recall of U05 (the recall
@@ -137,16 +142,23 @@ void PresetStep(ProgramRig& rig, Journey journey) {
         PresetThroughLists(rig, "bStore", "fmStorePreset", 7, "Odd Answers");
 }
 
+// The link's time-outs of a run: scaled down (a late or lost answer waits
+// milliseconds), as the program has them, or ten times as long and unpaced,
+// for a case whose point is no time-out (a refusal), which a loaded
+// machine's late turn of the simulator must not pass for a lost answer.
+enum class TimeOuts { Scaled, Real, Long };
+
 // `again`: once a preset step's failure has been told, the user does the
 // step again (the processor answers it plainly now).
-Outcome RunJourney(Journey journey, const OddAnswer& odd, bool realTimeOuts = false,
+Outcome RunJourney(Journey journey, const OddAnswer& odd, TimeOuts timeOuts = TimeOuts::Scaled,
                    bool again = false) {
     Outcome out;
     maintest::FakeFileDialogs files;  // outlives the window
     ProgramRig rig;
     Watchdog dog(120000);
     rig.w->fileDialogs = &files;
-    if (!realTimeOuts) rig.w->links.SetTimeScale(testsupport::kSweepTimeScale);
+    if (timeOuts == TimeOuts::Scaled) rig.w->links.SetTimeScale(testsupport::kSweepTimeScale);
+    if (timeOuts == TimeOuts::Long) rig.w->links.SetTimeScale(testsupport::kLongTimeScale);
     // The connect's own requests are tried from the start; a journey's from
     // the moment it starts, so a connect that took resends on a busy machine
     // moves nothing.
@@ -172,6 +184,11 @@ Outcome RunJourney(Journey journey, const OddAnswer& odd, bool realTimeOuts = fa
         } else if (top->objectName() == "fmNetwork" &&
                    top->findChild<QLabel*>("lblScan")->text() == "Link Broken") {
             out.told.push_back("Link Broken");
+            UserClick(top->findChild<QPushButton*>("btnExit"));
+        } else if (top->objectName() == "fmNetwork" && !out.told.empty() &&
+                   top->findChild<QPushButton*>("btnExit")->isEnabled()) {
+            // A failure told during the scan (a refused connect): the scan
+            // has ended, and the user leaves it.
             UserClick(top->findChild<QPushButton*>("btnExit"));
         }
         return false;
@@ -286,6 +303,13 @@ Outcome RunJourney(Journey journey, const OddAnswer& odd, bool realTimeOuts = fa
                         out.told.size() == told;
         RunFor(50);
     }
+    // A failure that ends the connection closes the link a moment later
+    // (its end command first).
+    if (over())
+        RunUntil([&] { return rig.w->isEnabled() && rig.Widget("rzbMenuLink")->isEnabled(); },
+                 5000);
+    out.windowEnabled = rig.w->isEnabled();
+    out.linkButtonEnabled = rig.Widget("rzbMenuLink")->isEnabled();
     out.online = rig.w->IsOnline();
     if (out.online) {
         UserClick(rig.Widget("rzbMenuLink"));  // the end command; the link closes
@@ -304,6 +328,8 @@ Outcome RunJourney(Journey journey, const OddAnswer& odd, bool realTimeOuts = fa
     rig.Device([&](DeviceSim& d) {
         out.device = journey::StateOf(d);
         out.oddAnswers = d.oddAnswers;
+        out.lateCopies = d.lateCopies;
+        out.statusTwists = testsupport::StatusRequests(d.oddRequests);
     });
     out.requests = rig.Requests();
     return out;
@@ -433,9 +459,10 @@ INSTANTIATE_TEST_SUITE_P(Journeys, WindowOddAnswer, testing::ValuesIn(AllParams(
 
 TEST_P(WindowOddAnswer, SameModelFileAndProcessorOrTheFailureToldAndNoMoreThanTheRetries) {
     const auto [journey, group] = GetParam();
-    // The good run with the real time-outs: no request of it goes twice on
-    // a loaded machine's silence of a scaled one.
-    const Outcome good = RunJourney(journey, {}, true);
+    // The good run with long time-outs, waited whole: no request of it goes
+    // twice on a loaded machine's silence of a scaled time-out, nor at the
+    // pace of the real ones.
+    const Outcome good = RunJourney(journey, {}, TimeOuts::Long);
     ASSERT_TRUE(good.told.empty()) << good.told[0].toStdString();
     ASSERT_FALSE(good.progressLeft);
     const auto needed = ByCode(good.requests);
@@ -446,7 +473,8 @@ TEST_P(WindowOddAnswer, SameModelFileAndProcessorOrTheFailureToldAndNoMoreThanTh
         cases.front().realTimeOuts = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what + (c.realTimeOuts ? " (real time-outs)" : ""));
-        const Outcome o = RunJourney(journey, c.odd, c.realTimeOuts);
+        const Outcome o =
+            RunJourney(journey, c.odd, c.realTimeOuts ? TimeOuts::Real : TimeOuts::Scaled);
         EXPECT_GT(o.oddAnswers, 0);
         EXPECT_FALSE(o.progressLeft);
         EXPECT_FALSE(o.modalLeft);
@@ -469,15 +497,59 @@ TEST_P(WindowOddAnswer, SameModelFileAndProcessorOrTheFailureToldAndNoMoreThanTh
         if (group == Group::Lost) {
             // A resend of the request whose answer was lost; the requests
             // after it at their pace, not each after a time-out of its own
-            // (one resend more is left to a loaded machine's silence).
+            // (one resend more is left to a loaded machine's silence, and
+            // the copies the device read late, with their originals).
             const auto sent = ByCode(o.requests);
             EXPECT_GE(sent.at(c.odd.request), needed.at(c.odd.request) + 1);
             int total = 0, good = 0;
             for (const auto& [code, n] : sent) total += n;
             for (const auto& [code, n] : needed) good += n;
-            EXPECT_LE(total, good + 2);
+            EXPECT_LE(total, good + 2 + o.lateCopies);
         }
     }
+}
+
+// A noisy line under File > Upload and File > Download: every 20th answer
+// lost, or damaged on the line (one bit changed, the check byte as the
+// processor sent it). The unit file written is a good run's, and the
+// processor holds what a good run leaves: every request reached it.
+class WindowNoisyLine : public testing::TestWithParam<std::pair<Journey, Twist>> {};
+
+INSTANTIATE_TEST_SUITE_P(Journeys, WindowNoisyLine,
+                         testing::Values(std::pair{Journey::Upload, Twist::Lost},
+                                         std::pair{Journey::Upload, Twist::Damaged},
+                                         std::pair{Journey::Download, Twist::Lost},
+                                         std::pair{Journey::Download, Twist::Damaged}),
+                         [](const testing::TestParamInfo<std::pair<Journey, Twist>>& info) {
+                             return std::string(Name(info.param.first)) +
+                                    (info.param.second == Twist::Lost ? "_Lost" : "_Damaged");
+                         });
+
+TEST_P(WindowNoisyLine, TheFileAndTheProcessorAreAGoodRunsAndEveryRequestWasAsked) {
+    const auto [journey, twist] = GetParam();
+    const Outcome good = RunJourney(journey, {}, TimeOuts::Long);
+    ASSERT_TRUE(good.told.empty()) << good.told[0].toStdString();
+    OddAnswer odd;
+    odd.twist = twist;
+    odd.every = 20;
+    // The time-outs as the window has them: the link's own pace is the point.
+    const Outcome o = RunJourney(journey, odd, TimeOuts::Real);
+    EXPECT_GE(o.oddAnswers, 3);
+    EXPECT_TRUE(o.told.empty()) << o.told[0].toStdString();
+    EXPECT_FALSE(o.progressLeft);
+    EXPECT_FALSE(o.modalLeft);
+    EXPECT_TRUE(o.file == good.file) << "the unit file differs";
+    EXPECT_TRUE(o.device == good.device) << "the processor holds other settings";
+    EXPECT_TRUE(o.model == good.model) << "the window holds other settings";
+    // Each twisted answer's request went again; nothing else went more
+    // often than in a good run (a loaded machine may add a copy or two, and
+    // those the device read late, with their originals).
+    const auto sent = ByCode(o.requests), needed = ByCode(good.requests);
+    int total = 0, goodTotal = 0;
+    for (const auto& [code, n] : sent) total += n;
+    for (const auto& [code, n] : needed) goodTotal += n;
+    EXPECT_GE(total, goodTotal + o.oddAnswers - o.statusTwists - 2);
+    EXPECT_LE(total, goodTotal + 2 * o.oddAnswers + o.lateCopies);
 }
 
 class WindowRefusal : public testing::TestWithParam<Journey> {};
@@ -491,9 +563,10 @@ INSTANTIATE_TEST_SUITE_P(Journeys, WindowRefusal,
 
 TEST_P(WindowRefusal, ARefusalEndsTheJourneyToldOnceWithTheRequestNamed) {
     const Journey journey = GetParam();
-    // The good run with the real time-outs: no request of it goes twice on
-    // a loaded machine's silence of a scaled one.
-    const Outcome good = RunJourney(journey, {}, true);
+    // The good run with long time-outs, waited whole: no request of it goes
+    // twice on a loaded machine's silence of a scaled time-out, nor at the
+    // pace of the real ones.
+    const Outcome good = RunJourney(journey, {}, TimeOuts::Long);
     ASSERT_TRUE(good.told.empty()) << good.told[0].toStdString();
     // A refusal ends the journey where it falls: every code, in every build.
     std::vector<Case> cases = CasesOf(journey, Group::Lost, good, true);
@@ -509,7 +582,7 @@ TEST_P(WindowRefusal, ARefusalEndsTheJourneyToldOnceWithTheRequestNamed) {
     for (Case& c : cases) {
         c.odd.twist = Twist::Refused;
         SCOPED_TRACE(Hex(c.odd.request) + " #" + std::to_string(c.odd.occurrence) + " refused");
-        const Outcome o = RunJourney(journey, c.odd, false, presetStep);
+        const Outcome o = RunJourney(journey, c.odd, TimeOuts::Long, presetStep);
         EXPECT_GT(o.oddAnswers, 0);
         EXPECT_FALSE(o.progressLeft);
         EXPECT_FALSE(o.modalLeft);
@@ -549,6 +622,52 @@ TEST_P(WindowRefusal, ARefusalEndsTheJourneyToldOnceWithTheRequestNamed) {
             }
             EXPECT_LE(n, allowed) << Hex(code);
         }
+    }
+}
+
+// A refusal (0x02) of any request of the connect - its attempt, the
+// identify, the reads that follow - or of the read after a recall: told
+// once, with the request named, and the window is the user's again: no
+// progress window left, no box, the window and its link button enabled; the
+// link either up with the read done (a refused closing status) or closed (a
+// read cut short, a refused attempt).
+class WindowReadRefusal : public testing::TestWithParam<Journey> {};
+
+INSTANTIATE_TEST_SUITE_P(Journeys, WindowReadRefusal,
+                         testing::Values(Journey::Connect, Journey::Recall),
+                         [](const testing::TestParamInfo<Journey>& info) {
+                             return std::string(Name(info.param));
+                         });
+
+TEST_P(WindowReadRefusal, ARefusalOfTheConnectOrTheReadIsToldOnceAndLeavesTheWindowUsable) {
+    const Journey journey = GetParam();
+    const Outcome good = RunJourney(journey, {}, TimeOuts::Long);
+    ASSERT_TRUE(good.told.empty()) << good.told[0].toStdString();
+    std::vector<Case> cases = CasesOf(journey, Group::Lost, good, true);
+    // The recall's own request is WindowRefusal's; here, the read after it.
+    std::erase_if(cases, [](const Case& c) { return c.odd.request == mcs::RecallPreset; });
+    // Under a sanitizer (SweepRows.h), one request of each way a refusal
+    // ends there: the attempt (the connect), the read cut short (a FIR
+    // block), the read done (its closing status) and the link button's end.
+    if (!testsupport::EverySweepRow())
+        std::erase_if(cases, [](const Case& c) {
+            return c.odd.request != mcs::Connect && c.odd.request != mcs::ReadFirBlock &&
+                   c.odd.request != mcs::KeepAlive && c.odd.request != mcs::EndConnection;
+        });
+    ASSERT_FALSE(cases.empty());
+    for (Case& c : cases) {
+        c.odd.twist = Twist::Refused;
+        SCOPED_TRACE(Hex(c.odd.request) + " #" + std::to_string(c.odd.occurrence) + " refused");
+        const Outcome o = RunJourney(journey, c.odd, TimeOuts::Long);
+        EXPECT_GT(o.oddAnswers, 0);
+        ASSERT_EQ(o.told.size(), 1u);
+        EXPECT_TRUE(o.told[0].startsWith("Command Error")) << o.told[0].toStdString();
+        EXPECT_TRUE(o.told[0].contains(mcs::RequestName(c.odd.request))) << o.told[0].toStdString();
+        EXPECT_FALSE(o.progressLeft);
+        EXPECT_FALSE(o.modalLeft);
+        EXPECT_TRUE(o.windowEnabled);
+        EXPECT_TRUE(o.linkButtonEnabled);
+        EXPECT_TRUE(o.file.empty());
     }
 }
 

@@ -16,17 +16,20 @@
 #include <QToolButton>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "FLinkSel.h"
 #include "FTest.h"
 #include "JourneyDevice.h"
+#include "LConvert.h"
 #include "LEditHistory.h"
 #include "LMainUndo.h"
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LNameCodec.h"
 #include "LPageItems.h"
+#include "LPeqChildren.h"
 #include "LQuietServices.h"
 #include "LUnitRecords.h"
 #include "LVclControls.h"
@@ -57,22 +60,26 @@ class Recorder : public ostrel::LQuietServices {
     std::vector<BSTM> frames;
 };
 
-std::vector<BSTM> FramesBetween(const unit::Image& from, const unit::Image& to) {
+// The settings of the window and of the device at a moment: the images,
+// the window's coefficients and the device's FIR memory, the values shown.
+struct State {
+    unit::Image model{}, device{};
+    ostrel::settings::Snapshot held{};
+    devsim::DeviceSim::FirImage fir{};
+    std::vector<std::string> controls;
+};
+
+std::vector<BSTM> FramesBetween(const State& from, const State& to) {
     ostrel::LQuietServices quiet;
     LUnitControl target(quiet);
-    target.image = to;
+    ostrel::settings::PutSnapshot(to.held, target);
     Recorder recorder;
     LUnitControl model(recorder);
-    model.image = from;
+    ostrel::settings::PutSnapshot(from.held, model);
     const ostrel::edits::Changes changes = ostrel::edits::Differences(model, target);
     ostrel::edits::Apply(changes, ostrel::edits::Side::After, model);
     return recorder.frames;
 }
-
-struct State {
-    unit::Image model{}, device{};
-    std::vector<std::string> controls;
-};
 
 class Undo : public testing::Test {
   protected:
@@ -112,7 +119,9 @@ class Undo : public testing::Test {
         RunFor(5);
         State s;
         s.model = W().unitControl->image;
+        s.held = ostrel::settings::SnapshotOf(*W().unitControl);
         s.device = rig.Device([](devsim::DeviceSim& d) { return d.image; });
+        s.fir = rig.Device([](devsim::DeviceSim& d) { return d.fir[0]; });
         for (auto [base, channel] :
              std::initializer_list<std::pair<const char*, int>>{{"cvdGain", 6},
                                                                 {"cvdGain", 0},
@@ -155,7 +164,9 @@ class Undo : public testing::Test {
     void ExpectState(const State& expected, const char* where) {
         const State now = Now();
         EXPECT_TRUE(now.model == expected.model) << where;
+        EXPECT_TRUE(now.held == expected.held) << where << ": the window's coefficients";
         EXPECT_TRUE(now.device == expected.device) << where;
+        EXPECT_TRUE(now.fir == expected.fir) << where << ": the device's FIR memory";
         EXPECT_EQ(now.controls, expected.controls) << where;
     }
 
@@ -211,7 +222,7 @@ class Undo : public testing::Test {
         rig.ClearRequests();
         rig.Trigger("Undo");
         ExpectState(before, "after the undo");
-        ExpectSent(FramesBetween(after.model, before.model));
+        ExpectSent(FramesBetween(after, before));
     }
     void Keys(Qt::Key key, Qt::KeyboardModifiers mods) {
         QApplication::setActiveWindow(&W());
@@ -252,8 +263,7 @@ TEST_F(Undo, ThreeUndosAndTwoRedosReturnTheStatesRecordedAlongTheWay) {
         rig.ClearRequests();
         undos[k]();
         ExpectState(states[std::size_t(3 - k)], "after the undo");
-        ExpectSent(
-            FramesBetween(states[std::size_t(4 - k)].model, states[std::size_t(3 - k)].model));
+        ExpectSent(FramesBetween(states[std::size_t(4 - k)], states[std::size_t(3 - k)]));
         EXPECT_EQ(Item("Undo")->text().toStdString(), texts[k]);
     }
     EXPECT_EQ(Item("Redo")->text(), "Redo Out 3 gain");
@@ -266,8 +276,7 @@ TEST_F(Undo, ThreeUndosAndTwoRedosReturnTheStatesRecordedAlongTheWay) {
         rig.ClearRequests();
         redos[k]();
         ExpectState(states[std::size_t(2 + k)], "after the redo");
-        ExpectSent(
-            FramesBetween(states[std::size_t(1 + k)].model, states[std::size_t(2 + k)].model));
+        ExpectSent(FramesBetween(states[std::size_t(1 + k)], states[std::size_t(2 + k)]));
     }
     EXPECT_EQ(Item("Redo")->text(), "Redo In B");
     // A new gesture drops what was undone.
@@ -277,17 +286,19 @@ TEST_F(Undo, ThreeUndosAndTwoRedosReturnTheStatesRecordedAlongTheWay) {
     EXPECT_EQ(W().undo->History().Size(), 4u);
 }
 
-TEST_F(Undo, ADragOfTwoHundredStepsUndoesWithARequestPerSettingItChanged) {
+TEST_F(Undo, ADragOfTwoHundredStepsUndoesWithOneRequestForTheBand) {
     const State start = Now();
     DragBand(200);
     const State dragged = Now();
     EXPECT_EQ(W().undo->History().Size(), 1u);
     rig.ClearRequests();
-    rig.Trigger("Undo");
+    Keys(Qt::Key_Z, Qt::ControlModifier);
     ExpectState(start, "after the undo");
-    // The band's frequency and gain: one request each.
-    const std::vector<BSTM> expected = FramesBetween(dragged.model, start.model);
-    EXPECT_EQ(expected.size(), 2u);
+    EXPECT_EQ(W().currentPage, 6) << "Ctrl+Z keeps the page shown";
+    EXPECT_TRUE(C<TRzBmpButton>("rzbEq2", 6)->Down()) << "and the band selected";
+    // The band's frequency and gain: in the band's one request.
+    const std::vector<BSTM> expected = FramesBetween(dragged, start);
+    EXPECT_EQ(expected.size(), 1u);
     ExpectSent(expected);
 }
 
@@ -357,55 +368,54 @@ class Told {
     WhenModal modal_;
 };
 
-TEST_F(Undo, AnUndoOrRedoTheProcessorRefusesIsToldOnceAndLeavesTheHistory) {
+// A step the processor refuses part of is held whole or not at all: what it
+// took of the undo (or redo) goes back, the window shows the step as it was,
+// the history keeps it, and the message says so, once.
+TEST_F(Undo, AnUndoOrRedoTheProcessorRefusesPartOfIsTakenBackWhole) {
     const State before = Now();
     CopyInputAToB();  // In B's gain and delay
     const State copied = Now();
-    const std::vector<BSTM> back = FramesBetween(copied.model, before.model);
+    const std::vector<BSTM> back = FramesBetween(copied, before);
+    const std::vector<BSTM> forth = FramesBetween(before, copied);
     ASSERT_EQ(back.size(), 2u);
+    ASSERT_EQ(forth.size(), 2u);
     ASSERT_NE(back[0][5], back[1][5]);
     Told told;
 
-    // The processor takes the gain and refuses the delay.
+    // The processor takes the gain and refuses the delay: the gain goes back.
     RefuseNext(back, 1);
+    rig.ClearRequests();
     Keys(Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(RunUntil([&] { return !told.texts.empty(); }, 10000));
-    const State refused = Now();
+    ExpectState(copied, "after the refused undo");
     ASSERT_EQ(told.texts.size(), 1u);
     EXPECT_TRUE(told.texts[0].startsWith("Cannot Undo !!")) << told.texts[0].toStdString();
     EXPECT_TRUE(told.texts[0].contains(mcs::RequestName(back[1][5])))
         << told.texts[0].toStdString();
-    // The step is still to undo; the window shows what the processor holds:
-    // the gain undone, the delay as the copy left it.
+    EXPECT_TRUE(told.texts[0].contains("taken back")) << told.texts[0].toStdString();
+    EXPECT_EQ(Journal(), (std::vector<BSTM>{back[0], back[1], forth[0]}));
     EXPECT_EQ(Item("Undo")->text(), "Undo In B");
     EXPECT_FALSE(Item("Redo")->isEnabled());
     EXPECT_EQ(W().undo->History().Done(), W().undo->History().Size());
-    EXPECT_TRUE(refused.model == refused.device);
-    const std::size_t gainB = LUnitControl::FieldOffset(1, unit::kInGain, unit::kOutGain);
-    const std::size_t delayB = LUnitControl::FieldOffset(1, unit::kInDelay, unit::kOutDelay);
-    EXPECT_EQ(unit::ReadU16(refused.device, gainB), unit::ReadU16(before.device, gainB));
-    EXPECT_EQ(unit::ReadU16(refused.device, delayB), unit::ReadU16(copied.device, delayB));
-    EXPECT_EQ(refused.controls[2], before.controls[2]);  // In B's gain
-    EXPECT_EQ(refused.controls[5], copied.controls[5]);  // In B's delay
 
-    // Undone again, the step sends only what the processor still lacks.
+    // Undone again, the step goes whole.
     rig.ClearRequests();
     rig.Trigger("Undo");
     ExpectState(before, "after the second undo");
-    EXPECT_EQ(Journal(), std::vector<BSTM>{back[1]});
+    EXPECT_EQ(Journal(), back);
     EXPECT_EQ(Item("Redo")->text(), "Redo In B");
 
-    // A redo refused at its first request: the step stays undone.
-    const std::vector<BSTM> forth = FramesBetween(before.model, copied.model);
+    // A redo refused at its first request: the delay it took goes back.
     RefuseNext(forth, 0);
+    rig.ClearRequests();
     rig.Trigger("Redo");
     ASSERT_TRUE(RunUntil([&] { return told.texts.size() > 1; }, 10000));
-    const State redoRefused = Now();
+    ExpectState(before, "after the refused redo");
     ASSERT_EQ(told.texts.size(), 2u);
     EXPECT_TRUE(told.texts[1].startsWith("Cannot Redo !!")) << told.texts[1].toStdString();
+    EXPECT_EQ(Journal(), (std::vector<BSTM>{forth[0], forth[1], back[1]}));
     EXPECT_EQ(Item("Redo")->text(), "Redo In B");
     EXPECT_FALSE(Item("Undo")->isEnabled());
-    EXPECT_TRUE(redoRefused.model == redoRefused.device);
     rig.Trigger("Redo");
     ExpectState(copied, "after the second redo");
     RunFor(50);
@@ -419,7 +429,7 @@ TEST_F(Undo, ARedoRightAfterAnAnsweredUndoIsRefusedAlone) {
     const State before = Now();
     CopyInputAToB();
     const State copied = Now();
-    const std::vector<BSTM> forth = FramesBetween(before.model, copied.model);
+    const std::vector<BSTM> forth = FramesBetween(before, copied);
     ASSERT_EQ(forth.size(), 2u);
     Told told;
 
@@ -436,8 +446,7 @@ TEST_F(Undo, ARedoRightAfterAnAnsweredUndoIsRefusedAlone) {
     EXPECT_TRUE(told.texts[0].startsWith("Cannot Redo !!")) << told.texts[0].toStdString();
     EXPECT_EQ(Item("Redo")->text(), "Redo In B");
     EXPECT_FALSE(Item("Undo")->isEnabled());
-    const State refused = Now();
-    EXPECT_TRUE(refused.model == refused.device);
+    ExpectState(before, "after the refused redo");
     // The redo again brings the copy back.
     rig.Trigger("Redo");
     ExpectState(copied, "after the second redo");
@@ -450,25 +459,23 @@ TEST_F(Undo, ASwitchTheProcessorRefusesStaysOnTheSideShown) {
     UserClick(W().Find<QWidget>("rzbMenuGain"));
     for (int ch = 4; ch < 7; ++ch) TypeInto(C("cvdGainBackup", ch), QString::number(-2 - ch));
     const State b = Now();
-    const std::vector<BSTM> toA = FramesBetween(b.model, a.model);
+    const std::vector<BSTM> toA = FramesBetween(b, a);
+    const std::vector<BSTM> toB = FramesBetween(a, b);
     ASSERT_EQ(toA.size(), 3u);
     Told told;
     RefuseNext(toA, 1);
+    rig.ClearRequests();
     UserClick(W().Find<QWidget>("sbCompareA"));
     ASSERT_TRUE(RunUntil([&] { return !told.texts.empty(); }, 10000));
-    const State refused = Now();
+    // The switch is taken back whole: B shown, as the processor holds it.
+    ExpectState(b, "after the refused switch");
     ASSERT_EQ(told.texts.size(), 1u);
     EXPECT_TRUE(told.texts[0].startsWith("Cannot Switch between A and B !!"))
         << told.texts[0].toStdString();
+    EXPECT_EQ(Journal(), (std::vector<BSTM>{toA[0], toA[1], toA[2], toB[0], toB[2]}));
     EXPECT_TRUE(W().Find<QToolButton>("sbCompareB")->isChecked());
     EXPECT_FALSE(W().Find<QToolButton>("sbCompareA")->isChecked());
     EXPECT_EQ(W().undo->ShownSide(), ostrel::edits::Comparison::Shown::B);
-    EXPECT_TRUE(refused.model == refused.device);
-    // The first and the last output as A has them, the one refused as B.
-    EXPECT_EQ(W().unitControl->GetGain(4),
-              unit::ReadU16(a.model, LUnitControl::FieldOffset(4, unit::kInGain, unit::kOutGain)));
-    EXPECT_EQ(W().unitControl->GetGain(5),
-              unit::ReadU16(b.model, LUnitControl::FieldOffset(5, unit::kInGain, unit::kOutGain)));
     // The switch goes through when asked again.
     UserClick(W().Find<QWidget>("sbCompareA"));
     ExpectState(a, "A shown");
@@ -532,7 +539,7 @@ TEST_F(Undo, TheTestToneWindowsEditsAreAnnouncedAndUndone) {
         rig.Trigger("Undo");
         const State& before = k == 0 ? start : states[std::size_t(k - 1)];
         ExpectState(before, "after the undo");
-        ExpectSent(FramesBetween(states[std::size_t(k)].model, before.model));
+        ExpectSent(FramesBetween(states[std::size_t(k)], before));
     }
     EXPECT_EQ(fmTest->rbAnalogIn->isChecked(), true);
 }
@@ -604,12 +611,14 @@ TEST_F(Undo, TheFileButtonAndTheFirDesignersOkAreOneStepEach) {
     ASSERT_EQ(sent.size(), 1u + 25u);
     EXPECT_EQ(sent[0][5], mcs::FirName);
     for (std::size_t k = 1; k < sent.size(); ++k) EXPECT_EQ(sent[k][5], mcs::ExtFir) << k;
-    const std::vector<std::string> fileMoved = {"out.3.fir.type", "out.3.fir.taps",
-                                                "out.3.fir.name"};
+    const std::vector<std::string> fileMoved = {"out.3.fir.file", "out.3.fir.type",
+                                                "out.3.fir.taps", "out.3.fir.name"};
     ASSERT_EQ(heard.Names(), fileMoved);
-    EXPECT_EQ(heard.changes[0].after, "FILE");
-    EXPECT_EQ(heard.changes[1].after, "300");
-    EXPECT_EQ(heard.changes[2].after, "ramp");
+    EXPECT_EQ(heard.changes[0].before, "512 taps, unit impulse");
+    EXPECT_EQ(heard.changes[0].after, "300 taps");
+    EXPECT_EQ(heard.changes[1].after, "FILE");
+    EXPECT_EQ(heard.changes[2].after, "300");
+    EXPECT_EQ(heard.changes[3].after, "ramp");
     for (const auto& c : heard.changes) EXPECT_EQ(c.source, "window") << c.name;
     EXPECT_EQ(W().undo->History().Size(), steps + 1);
 
@@ -675,17 +684,122 @@ TEST_F(Undo, TheFileButtonAndTheFirDesignersOkAreOneStepEach) {
     EXPECT_FALSE(W().undo->History().CanUndo() && W().undo->History().Done() > steps);
 }
 
+// A coefficient file of 64 values on Out 3's file column: its undo puts the
+// processor's FIR memory back (emptied, as it was) with the settings, BYPASS
+// first; its redo sends the coefficients again; a redo the processor
+// refuses a coefficient packet of is taken back whole.
+TEST_F(Undo, AFileLoadsUndoAndRedoPutTheCoefficientMemoryBackAndForth) {
+    apptest::Watchdog dog(60000);
+    UserClick(W().Find<QWidget>("rzbMenuOut3"));
+    signaltest::Pick(C<QComboBox>("rzcMode", 6), FIR_PARAM::kModeFir);
+    const State before = Now();
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("tilt.csv");
+    std::string text;
+    for (int k = 0; k < 64; ++k) text += ostrel::FormatC("%g\n", k == 0 ? 0.75 : 0.5 / (k + 1));
+    ASSERT_TRUE(apptest::WriteFile(csv, BSTM(text.begin(), text.end())));
+    W().chooseFirFile = [path = csv.toStdString()] { return std::optional<std::string>(path); };
+    rig.ClearRequests();
+    UserClick(W().Find<QWidget>("sbOpenFirFileOut3"));
+    const State loaded = Now();
+    std::vector<int> codes;
+    for (const BSTM& f : Journal()) codes.push_back(f[5]);
+    EXPECT_EQ(codes, (std::vector<int>{mcs::FirName, mcs::ExtFir, mcs::ExtFir, mcs::ExtFir,
+                                       mcs::ExtFir, mcs::ExtFir, mcs::ExtFir}));
+    ASSERT_FALSE(loaded.fir == before.fir) << "the memory holds the file";
+    EXPECT_TRUE(loaded.model == loaded.device) << "the processor runs the file as the window shows";
+
+    rig.ClearRequests();
+    Keys(Qt::Key_Z, Qt::ControlModifier);
+    ExpectState(before, "after the undo");
+    const std::vector<BSTM> back = FramesBetween(loaded, before);
+    EXPECT_EQ(Journal(), back);
+    // BYPASS first, then the memory emptied, then the name.
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[0][5], mcs::Fir);
+    EXPECT_EQ(back[1][5], mcs::FirBlockReset);
+    EXPECT_EQ(back[2][5], mcs::FirName);
+    EXPECT_EQ(W().currentPage, 6) << "Ctrl+Z keeps the page shown";
+
+    rig.ClearRequests();
+    Keys(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ExpectState(loaded, "after the redo");
+    const std::vector<BSTM> forth = FramesBetween(before, loaded);
+    EXPECT_EQ(Journal(), forth);
+    EXPECT_EQ(std::count_if(forth.begin(), forth.end(),
+                            [](const BSTM& f) { return f[5] == mcs::ExtFir; }),
+              6);
+
+    // Undone again, then a redo whose third coefficient packet is refused.
+    Keys(Qt::Key_Z, Qt::ControlModifier);
+    ExpectState(before, "after the second undo");
+    RefuseNext(forth, 3);
+    Told told;
+    rig.ClearRequests();
+    Keys(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(RunUntil([&] { return !told.texts.empty(); }, 10000));
+    ExpectState(before, "after the refused redo");
+    ASSERT_EQ(told.texts.size(), 1u);
+    EXPECT_TRUE(told.texts[0].startsWith("Cannot Redo !!")) << told.texts[0].toStdString();
+    EXPECT_TRUE(told.texts[0].contains("taken back")) << told.texts[0].toStdString();
+    EXPECT_TRUE(Item("Redo")->isEnabled());
+}
+
+// A band type picked in the editor goes once; a crossover marker dragged
+// sends each position it reaches once; the drag's undo its filter once.
+TEST_F(Undo, ATypePickAndACrossoverDragSendEachStepOnce) {
+    UserClick(W().Find<QWidget>("rzbMenuOut3"));
+    auto* peq = C<TMyPEQType10>("peqPeq", 6);
+    auto* list = peq->TypeList(2);
+    ASSERT_NE(list, nullptr);
+    rig.ClearRequests();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);  // Peak -> Low Shelf, with the Q a shelf takes
+    const State typed = Now();
+    ASSERT_EQ(W().unitControl->GetPeqBand(6, 2).type, 1);
+    EXPECT_EQ(Journal().size(), 1u) << "the band once";
+
+    // The high-pass block (at its lowest) dragged to the right, step by step.
+    C<TRzBmpButton>("rzbLowCutBypass", 6)->click();
+    ASSERT_TRUE(Idle());
+    const State cut = Now();
+    auto* plot = C<ostrel::LMyFFTDrawHpLp6dB>("fftDraw", 6);
+    const QPoint block = plot->PlotOrigin() + plot->GetBlockPos(31);
+    rig.ClearRequests();
+    QTest::mousePress(plot, Qt::LeftButton, {}, block);
+    ASSERT_EQ(W().peqDragBand, 31);
+    std::set<int> positions;
+    for (int k = 1; k <= 12; ++k) {
+        QTest::mouseMove(plot, block + QPoint(6 * k, 0));
+        positions.insert(C<TAdvTrackBar>("isLowCutFreq", 6)->Position());
+        QTest::mouseMove(plot, block + QPoint(6 * k, 4));  // the same position again
+    }
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, block + QPoint(72, 4));
+    const State dragged = Now();
+    std::vector<BSTM> cuts;
+    for (const BSTM& f : Journal())
+        if (f[5] == mcs::HighPass) cuts.push_back(f);
+    ASSERT_FALSE(cuts.empty());
+    for (std::size_t k = 1; k < cuts.size(); ++k) EXPECT_NE(cuts[k], cuts[k - 1]) << k;
+    EXPECT_LE(cuts.size(), positions.size());
+    EXPECT_EQ(Journal().size(), cuts.size());
+    ExpectUndoneTo(cut, dragged);
+    EXPECT_EQ(Journal().size(), 1u) << "the filter once, straight back";
+    (void)typed;
+}
+
 // Undo and redo of designer OKs that moved a cut: the designer's fields go
-// back and forth in the one frame an OK of those values sends (a designed
-// filter after its name), the taps as the list's length or as BYPASS's count,
-// announced as the undo's; two undos more lead back to the start.
+// back and forth in the one frame the FIR settings travel in, straight to
+// the record's values (the taps as the list's length or as BYPASS's count),
+// the name only where it changes, the coefficient memory emptied where the
+// filter goes back to BYPASS; announced as the undo's; two undos more lead
+// back to the start.
 TEST_F(Undo, DesignsWithAMovedCutUndoAndRedoInTheFrameOfAnOk) {
     apptest::Watchdog dog(60000);
     UserClick(W().Find<QWidget>("rzbMenuOut3"));
     signaltest::Pick(C<QComboBox>("rzcMode", 6), FIR_PARAM::kModeFir);
     const State start = Now();
     const FIR_PARAM rec0 = W().unitControl->GetFirParam(6);
-    const unit::Name name0 = W().unitControl->GetFirName(6);
     ASSERT_EQ(rec0.firType, FIR_PARAM::kTypeBypass);
 
     struct Design {
@@ -715,18 +829,6 @@ TEST_F(Undo, DesignsWithAMovedCutUndoAndRedoInTheFrameOfAnOk) {
     EXPECT_NE(recs[1].highCut, rec0.highCut);
     EXPECT_NE(recs[2].lowCut, recs[1].lowCut);
 
-    // What an OK with record `to` sends on a model holding `from`.
-    const auto okFrames = [&](const State& from, const FIR_PARAM& to, const unit::Name& name) {
-        Recorder recorder;
-        LUnitControl m(recorder);
-        m.image = from.model;
-        const bool designed = to.firType != FIR_PARAM::kTypeBypass;
-        if (designed) m.SetFirName(6, ostrel::NameField("Out3File"));
-        m.SetFirSettings(6, to);
-        if (!designed && m.GetFirName(6) != name) m.SetFirName(6, name);
-        return recorder.frames;
-    };
-    const unit::Name designedName = ostrel::NameField("Out3File");
     Heard heard(*W().editor);
     const auto walk = [&](bool back, std::size_t to, std::size_t from, const char* where) {
         SCOPED_TRACE(where);
@@ -737,10 +839,16 @@ TEST_F(Undo, DesignsWithAMovedCutUndoAndRedoInTheFrameOfAnOk) {
         else
             Keys(Qt::Key_Y, Qt::ControlModifier);
         ExpectState(states[to], where);
-        EXPECT_EQ(Journal(), okFrames(states[from], recs[to], to == 0 ? name0 : designedName));
-        EXPECT_TRUE(states[to].device == states[to].model);
+        const std::vector<BSTM> sent = Journal();
+        EXPECT_EQ(sent, FramesBetween(states[from], states[to]));
+        // The FIR settings once, with the record's values.
+        FIR_PARAM record = recs[to];
+        std::vector<BSTM> settings;
+        for (const BSTM& f : sent)
+            if (f[5] == mcs::Fir) settings.push_back(f);
+        ASSERT_EQ(settings.size(), 1u);
+        EXPECT_EQ(settings[0], LCmd::BuildFrame(CM_MCS_FIR(1, 6, record), kFrameFull));
         ASSERT_FALSE(heard.changes.empty());
-        EXPECT_EQ(heard.changes[0].name, "out.3.fir.type");
         for (const auto& c : heard.changes) {
             EXPECT_EQ(c.source, "undo") << c.name;
             EXPECT_NE(c.before, c.after) << c.name;
@@ -756,7 +864,15 @@ TEST_F(Undo, DesignsWithAMovedCutUndoAndRedoInTheFrameOfAnOk) {
     EXPECT_EQ(heard.changes[0].after, "BAND PASS");
     walk(true, 1, 2, "the band pass undone again");
     walk(true, 0, 1, "the low pass undone");
-    EXPECT_EQ(heard.changes[0].after, "BYPASS");
+    // The coefficients a design kept no count of are BYPASS's identity again:
+    // the settings' one frame is all the processor needs (its memory, which
+    // the design never touched, is empty still).
+    const std::vector<std::string> bypassed = {"out.3.fir.file", "out.3.fir.type",
+                                               "out.3.fir.highcut", "out.3.fir.taps"};
+    EXPECT_EQ(heard.Names(), bypassed);
+    EXPECT_EQ(heard.changes[0].after, "512 taps, unit impulse");
+    EXPECT_EQ(heard.changes[1].after, "BYPASS");
+    EXPECT_EQ(Journal().size(), 1u);
     EXPECT_EQ(W().unitControl->GetFirParam(6).taps, rec0.taps) << "BYPASS's count back";
     EXPECT_EQ(C<QComboBox>("rzcFirType", 6)->currentIndex(), FIR_PARAM::kTypeBypass);
 }
@@ -806,14 +922,32 @@ TEST_F(Undo, ALinkGroupChangeIsOneStepAndItsUndoIsNoStepOfItsOwn) {
     EXPECT_EQ(W().unitControl->GetGain(1), W().unitControl->GetGain(0));
     EXPECT_EQ(W().undo->History().Size(), 2u);
     EXPECT_EQ(Item("Undo")->text(), "Undo In B");
+    // The requests up to the re-read that follows a link change.
+    const auto upToTheRead = [&] {
+        std::vector<BSTM> sent;
+        for (const BSTM& f : Journal()) {
+            if (f[5] == mcs::ReadPresetFlags || f[5] == mcs::ReadFirBlock || f[5] == mcs::NextChunk)
+                break;
+            sent.push_back(f);
+        }
+        return sent;
+    };
+    rig.ClearRequests();
     rig.Trigger("Undo");
     ASSERT_TRUE(Idle());  // the re-read after the masks went back
     ExpectState(before, "after the undo");
+    // The masks first (a member's value goes to it alone only once it has
+    // left the group), each once.
+    EXPECT_EQ(upToTheRead(), FramesBetween(after, before));
     EXPECT_EQ(W().undo->History().Size(), 2u);
     EXPECT_EQ(Item("Undo")->text(), "Undo In A gain");
+    rig.ClearRequests();
     rig.Trigger("Redo");
     ASSERT_TRUE(Idle());
     ExpectState(after, "after the redo");
+    const std::vector<BSTM> forth = upToTheRead();
+    ASSERT_FALSE(forth.empty());
+    EXPECT_EQ(forth.front()[5], mcs::CopyChannel) << "the new member takes its master's settings";
 }
 
 TEST_F(Undo, TheEditMenuAndTheButtonsSpeakTheWindowsLanguage) {
@@ -848,7 +982,7 @@ TEST_F(Undo, ABWithTwentySettingsApartSendsTwentyAndTenRoundsLeaveTheStart) {
     EXPECT_TRUE(W().Find<QToolButton>("sbCompareA")->isChecked());
     EXPECT_FALSE(W().Find<QToolButton>("sbCompareB")->isChecked());
     EXPECT_EQ(Journal().size(), 20u);
-    EXPECT_EQ(Journal(), FramesBetween(b.model, a.model));
+    EXPECT_EQ(Journal(), FramesBetween(b, a));
     for (int round = 0; round < 10; ++round) {
         Keys(Qt::Key_2, Qt::ControlModifier);  // B
         ASSERT_TRUE(Idle());

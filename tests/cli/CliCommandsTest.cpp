@@ -32,6 +32,35 @@ bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// The test scale of the link's time-outs is read by the installed program
+// too, and never silently: one line on standard error says what was made of
+// it, before anything else; unset, nothing.
+TEST(CliTimeScale, ATimeScaleSetIsToldOnStandardError) {
+    struct Row {
+        std::optional<std::string> value;
+        std::string told;
+    };
+    const Row rows[] = {
+        {"0.5",
+         "ostrel: OSTREL_TEST_TIME_SCALE is set: the link's reply time-outs are scaled by 0.5 "
+         "(a setting for tests)\n"},
+        {"ten\x1b[2J",
+         "ostrel: OSTREL_TEST_TIME_SCALE is set but is no number above 0 up to 10: ignored\n"},
+        {std::nullopt, ""},
+    };
+    Sim sim(Medium::Net);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value.value_or("unset"));
+        OstrelRun run;
+        run.args = Args(sim, {"info"});
+        run.env.emplace_back(kTimeScaleVariable, row.value);
+        run.keepTimeScaleNotice = true;
+        const OstrelResult r = RunOstrelBinary(run);
+        ASSERT_EQ(r.status, 0) << r.Describe();
+        EXPECT_EQ(r.err, row.told);
+    }
+}
+
 class CliInfo : public testing::TestWithParam<Medium> {};
 INSTANTIATE_TEST_SUITE_P(Media, CliInfo, testing::Values(Medium::Net, Medium::Pty), MediumName);
 

@@ -9,7 +9,10 @@
 // request named, asked no more than in a good run. Each row runs a good run
 // and the odd one over its link, the odd one with the link's time-outs
 // scaled down (LinkTimeScale.h), but for the lost answer of `set` over the
-// serial link, which keeps the real ones in a Release build.
+// serial link, which keeps the real ones in a Release build. A noisy line
+// over a whole transfer (answers lost or damaged all over it, one short on
+// every try but the last) keeps the real ones, and costs a run about a good
+// run's time.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -22,6 +25,7 @@
 #include "FakeHid.h"
 #include "LCmd.h"
 #include "LLinkKeeper.h"
+#include "StatusProbes.h"
 
 namespace clitest {
 namespace cli_odd_answer_links_test {
@@ -41,6 +45,10 @@ struct Row {
     std::uint8_t code;              // the request answered oddly: the middle one of its code
     Twist twist;
     TimeOuts timeOuts = TimeOuts::Scaled;
+    // Noise over the whole run instead: every `every`-th answer (code 0).
+    int every = 0;
+    // Copies of the request answered so in a row (the link's resends).
+    int tries = 1;
 };
 
 const char* ViaName(Via via) {
@@ -57,6 +65,10 @@ const char* TwistName(Twist twist) {
             return "LengthZero";
         case Twist::TooLong:
             return "TooLong";
+        case Twist::Damaged:
+            return "Damaged";
+        case Twist::Short:
+            return "Short";
         default:
             return "Other";
     }
@@ -107,6 +119,14 @@ std::vector<Row> Rows() {
         // in its place, where each link's medium and framer meet it.
         rows.push_back({via, "write", kWork[0].rest, mcs::Peq, Twist::LengthZero});
         rows.push_back({via, "write", kWork[0].rest, mcs::Peq, Twist::TooLong});
+        // A noisy line over a whole transfer, with the real time-outs:
+        // answers lost or damaged all over it, an answer short on every try
+        // but the last the link makes.
+        const std::vector<std::string> backup{"backup", "@/out.unt"};
+        rows.push_back({via, "restore", kWork[1].rest, 0, Twist::Lost, TimeOuts::Real, 20});
+        rows.push_back({via, "backup", backup, 0, Twist::Damaged, TimeOuts::Real, 20});
+        rows.push_back(
+            {via, "backup", backup, mcs::ReadPresetChunk, Twist::Short, TimeOuts::Real, 0, 3});
     }
     return rows;
 }
@@ -114,8 +134,11 @@ std::vector<Row> Rows() {
 using Outcome = RunOutcome;
 
 std::string RowName(const testing::TestParamInfo<Row>& info) {
-    return std::string(ViaName(info.param.via)) + "_" + info.param.command + "_" +
-           TwistName(info.param.twist);
+    const Row& r = info.param;
+    std::string name = std::string(ViaName(r.via)) + "_" + r.command + "_" + TwistName(r.twist);
+    if (r.every > 0) name += "Every" + std::to_string(r.every);
+    if (r.tries > 1) name += std::to_string(r.tries) + "Tries";
+    return name;
 }
 
 Outcome OverUsb(const Row& row, const OddAnswer& odd) {
@@ -136,13 +159,17 @@ Outcome OverUsb(const Row& row, const OddAnswer& odd) {
     else
         ::unsetenv(scale);
     Outcome out;
+    const auto start = std::chrono::steady_clock::now();
     out.result = RunOstrelInProcess(args, &backend);
+    out.took = std::chrono::steady_clock::now() - start;
     ::unsetenv(scale);
     out.files = FilesWritten(dir);
     backend.WithDevice(path, [&](DeviceSim& d) {
-        out.requests = d.requests;
+        out.requests = testsupport::WithoutStatusProbes(d.requests);
         out.state = journey::StateOf(d);
         out.oddAnswers = d.oddAnswers;
+        out.lateCopies = d.lateCopies;
+        out.oddRequests = d.oddRequests;
     });
     return out;
 }
@@ -180,24 +207,52 @@ INSTANTIATE_TEST_SUITE_P(Rows, CliOddAnswerLinks, testing::ValuesIn(Rows()), Row
 
 TEST_P(CliOddAnswerLinks, ALostAnswerCostsOneResendARefusalEndsTheCommand) {
     const Row& row = GetParam();
-    // The good run with the real time-outs: no request of it goes twice on
-    // a loaded machine's silence of a scaled one.
+    // The good run with long time-outs, waited whole: no request of it goes
+    // twice on a loaded machine's silence of a scaled time-out, nor at the
+    // pace of the real ones.
     Row goodRow = row;
-    goodRow.timeOuts = TimeOuts::Real;
+    goodRow.timeOuts = TimeOuts::Long;
     const Outcome good = RunRow(goodRow, {});
     ASSERT_EQ(good.result.status, 0) << good.result.Describe();
     const auto needed = RequestsByCode(good.requests);
-    ASSERT_GT(needed.count(row.code), 0u) << Hex(row.code);
-
     OddAnswer odd;
-    odd.request = row.code;
-    odd.occurrence = (needed.at(row.code) + 1) / 2;  // the middle one
     odd.twist = row.twist;
+    odd.every = row.every;
+    odd.tries = row.tries;
+    if (row.every == 0) {
+        ASSERT_GT(needed.count(row.code), 0u) << Hex(row.code);
+        odd.request = row.code;
+        odd.occurrence = (needed.at(row.code) + 1) / 2;  // the middle one
+    }
     const Outcome o = RunRow(row, odd);
     SCOPED_TRACE(Hex(row.code) + " #" + std::to_string(odd.occurrence) + Describe(row.timeOuts) +
                  ": " + o.result.Describe());
-    EXPECT_EQ(o.oddAnswers, 1);
     const auto sent = RequestsByCode(o.requests);
+    if (row.every > 0 || row.tries > 1) {
+        EXPECT_GE(o.oddAnswers, row.tries);
+        ASSERT_EQ(o.result.status, 0);
+        EXPECT_EQ(o.files, good.files);
+        EXPECT_TRUE(o.state == good.state) << "the processor holds other settings";
+        // Every request of a good run in its order, and each twisted
+        // answer's request again, once a try (but the end command's, which
+        // goes once; a loaded machine may add a copy of its own, which the
+        // device reads with its original: lateCopies); in about a
+        // good run's time: a twisted answer costs its pace or, damaged,
+        // nothing but the copy, far below the quarter of a step's time-out
+        // the bound leaves it (a loaded machine's late turns stay below
+        // that; the tight goal is bench/cli/bench_noisy's); only a kind's
+        // first request, before any answer of it told the processor's pace,
+        // waits a whole time-out (of a transfer's step: 10 s).
+        EXPECT_EQ(AskedOnce(o.requests), AskedOnce(good.requests));
+        EXPECT_GE(Copies(o.requests),
+                  o.oddAnswers - testsupport::StatusRequests(o.oddRequests) - 2);
+        EXPECT_LE(Copies(o.requests), Copies(good.requests) + 2 * o.oddAnswers + o.lateCopies);
+        const int firstOfKind = FirstsOfTheirKind(o);
+        EXPECT_LT(o.took, good.took + o.oddAnswers * 2500ms + firstOfKind * 10s + 2s)
+            << firstOfKind << " of a kind's first";
+        return;
+    }
+    EXPECT_EQ(o.oddAnswers, 1);
 
     if (row.twist != Twist::Refused) {
         ASSERT_EQ(o.result.status, 0);
@@ -205,9 +260,10 @@ TEST_P(CliOddAnswerLinks, ALostAnswerCostsOneResendARefusalEndsTheCommand) {
         EXPECT_TRUE(o.state == good.state) << "the processor holds other settings";
         // The request went again; every later one at its pace, not each
         // after a time-out of its own (one resend more is left to a loaded
-        // machine's silence of a whole scaled time-out).
+        // machine's silence of a whole scaled time-out, and the copies the
+        // device read late, together with their originals: lateCopies).
         EXPECT_GE(sent.at(row.code), needed.at(row.code) + 1);
-        EXPECT_LE(Total(sent), Total(needed) + 2) << Extra(sent, needed);
+        EXPECT_LE(Total(sent), Total(needed) + 2 + o.lateCopies) << Extra(sent, needed);
         for (const auto& [code, n] : needed) {
             // The connect's short time-out lets a loaded machine write it
             // twice in either run.
@@ -230,7 +286,7 @@ TEST_P(CliOddAnswerLinks, ALostAnswerCostsOneResendARefusalEndsTheCommand) {
     ASSERT_LT(at, o.requests.size());
     EXPECT_LE(std::count(o.requests.begin(), o.requests.end(), o.requests[at]),
               std::count(good.requests.begin(), good.requests.end(), o.requests[at]));
-    EXPECT_LE(Total(sent), Total(needed) + 1) << Extra(sent, needed);
+    EXPECT_LE(Total(sent), Total(needed) + 1 + o.lateCopies) << Extra(sent, needed);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "CliRig.h"
 #include "LCmd.h"
 #include "LReplies.h"
+#include "StatusProbes.h"
 #include "SweepRows.h"
 
 namespace clitest {
@@ -227,10 +228,11 @@ TEST_P(CliOddAnswer, SameFilesAndProcessorOrAFailureAndNoMoreThanTheRetries) {
     RunAndCheck(command, cases, Twist::Late, [&](const Case& c, const Outcome& o) {
         constexpr int kRetries = 3;
         const auto sent = RequestsByCode(o.requests);
-        EXPECT_LE(Total(sent), Total(needed) + kRetries + 1);
+        EXPECT_LE(Total(sent), Total(needed) + kRetries + 1 + o.lateCopies);
         for (const auto& [code, n] : sent) {
             const auto it = needed.find(code);
-            EXPECT_LE(n, (it == needed.end() ? 0 : it->second) + kRetries + 1) << Hex(code);
+            EXPECT_LE(n, (it == needed.end() ? 0 : it->second) + kRetries + 1 + o.lateCopies)
+                << Hex(code);
         }
         if (o.result.status == 0) {
             EXPECT_EQ(o.files, good.files);
@@ -320,9 +322,11 @@ std::map<std::uint8_t, std::pair<int, int>> CodesOfTheWork(const Command& comman
     return out;
 }
 
-// The requests of the command's connect and read: where its own work begins.
+// The requests of the command's connect and read: where its own work begins
+// (with long time-outs: a loaded machine adds no copy).
 std::size_t ReadLength(const Command& command) {
-    const Outcome read = RunAgainst(command.parametersOnly ? kReadParameters : kReadEverything, {});
+    const Outcome read =
+        RunAgainst(command.parametersOnly ? kReadParameters : kReadEverything, {}, TimeOuts::Long);
     EXPECT_EQ(read.result.status, 0) << read.result.Describe();
     return read.requests.size() - 1;  // all but its end command
 }
@@ -333,7 +337,9 @@ INSTANTIATE_TEST_SUITE_P(Commands, CliLostAnswer, testing::ValuesIn(kLostCommand
 
 TEST_P(CliLostAnswer, OneLostAnswerCostsOneResendAndTheRunHasAGoodRunsBytes) {
     const Command& command = GetParam();
-    const Outcome good = RunAgainst(command, {});
+    // The good run with long time-outs, waited whole: a loaded machine's
+    // silence of a scaled one adds no copy to what every run must send.
+    const Outcome good = RunAgainst(command, {}, TimeOuts::Long);
     ASSERT_EQ(good.result.status, 0) << good.result.Describe();
     const auto needed = RequestsByCode(good.requests);
     auto codes = CodesOfTheWork(command, good.requests, ReadLength(command));
@@ -390,10 +396,11 @@ TEST_P(CliLostAnswer, OneLostAnswerCostsOneResendAndTheRunHasAGoodRunsBytes) {
         // The request whose answer was lost went again (a too long start:
         // at once); the requests after it went at their pace, not each
         // after a time-out of its own. One resend more is left to a loaded
-        // machine's silence of a whole (scaled) time-out.
+        // machine's silence of a whole (scaled) time-out, and the copies the
+        // device read together with their originals, late (lateCopies).
         const auto sent = RequestsByCode(o.requests);
         EXPECT_GE(sent.at(c.odd.request), needed.at(c.odd.request) + 1) << Hex(c.odd.request);
-        EXPECT_LE(Total(sent), Total(needed) + 2);
+        EXPECT_LE(Total(sent), Total(needed) + 2 + o.lateCopies);
         for (const auto& [code, n] : needed) {
             const auto it = sent.find(code);
             EXPECT_GE(it == sent.end() ? 0 : it->second, n) << Hex(code);
@@ -452,6 +459,140 @@ TEST_P(CliRefusal, ARefusalEndsTheCommandWithStatusOneAndTheRequestNamed) {
                 << "asked again after a refusal";
         }
         EXPECT_LE(Total(RequestsByCode(o.requests)), Total(RequestsByCode(good.requests)));
+    });
+}
+
+// A refusal as the command ends: of the end command, which every command
+// sends last, or of `backup`'s closing select (0x24 with 31), sent once the
+// file is written. The work is whole: the run ends with status 0, its file,
+// and the warning "Command Error !!" with the refused request named, as the
+// one line on standard error.
+TEST(CliRefusalAtTheEnd, IsToldAsAWarningAndTheWholeWorkKeepsItsStatus) {
+    struct Row {
+        Command command;
+        std::uint8_t code;
+        const char* name;
+    };
+    const Row rows[] = {
+        {kCommands[0], mcs::EndConnection, "end connection (0x11)"},
+        {kCommands[1], mcs::EndConnection, "end connection (0x11)"},
+        {kCommands[3], mcs::ReadDump, "read parameter dump (0x24)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command.name);
+        const Outcome good = RunAgainst(row.command, {}, TimeOuts::Long);
+        ASSERT_EQ(good.result.status, 0) << good.result.Describe();
+        OddAnswer odd;
+        odd.request = row.code;
+        odd.occurrence = RequestsByCode(good.requests).at(row.code);  // the last
+        odd.twist = Twist::Refused;
+        const Outcome o = RunAgainst(row.command, odd, TimeOuts::Long);
+        SCOPED_TRACE(o.result.Describe());
+        EXPECT_EQ(o.oddAnswers, 1);
+        EXPECT_EQ(o.result.status, 0);
+        EXPECT_EQ(o.files, good.files);
+        EXPECT_TRUE(OneLineWith(o.result.err, std::string("Command Error !!")));
+        EXPECT_TRUE(OneLineWith(o.result.err, std::string("refused ") + row.name));
+    }
+}
+
+// ---- A noisy line ----
+
+// Answers lost, damaged on the line or cut short all over a command's run,
+// as a noisy line has them: every 20th answer of the run (its connect's read
+// included) lost, or with one bit changed and the check byte as the
+// processor sent it, or of length zero; or the middle answer of a transfer's
+// own kind cut short on every try but the last the link makes. Each run ends
+// with a good run's files and processor; the processor was asked for every
+// request of a good run, in its order, and each twisted answer's request
+// again (a damaged one at once); and it took about a good run's time: each
+// twisted answer costs its pace, not a time-out. With the real time-outs
+// (5 s to 50 s), the bound is a quarter of a step's a twisted answer (the
+// tight goal is bench/cli/bench_noisy's), and one whole
+// time-out for the few kinds a run asks once (a loss there waits as before).
+struct Noise {
+    const char* what;
+    Twist twist;
+    int every = 0;
+    std::uint8_t code = 0;  // with `every` 0: its middle request, on every try but the last
+};
+struct NoisyRow {
+    Command command;
+    std::vector<Noise> noises;
+};
+void PrintTo(const NoisyRow& r, std::ostream* os) {
+    *os << r.command.name;
+}
+
+const NoisyRow kNoisyRows[] = {
+    {kReadEverything,
+     {{"every 20th answer lost", Twist::Lost, 20},
+      {"every 20th answer damaged", Twist::Damaged, 20},
+      {"every 20th answer of length zero", Twist::LengthZero, 20},
+      {"a chunk cut short", Twist::Short, 0, mcs::NextChunk}}},
+    {{"write", {"write", "@/in.prs"}, false},
+     {{"every 20th answer lost", Twist::Lost, 20},
+      {"every 20th answer damaged", Twist::Damaged, 20}}},
+    {{"backup", {"backup", "@/out.unt"}, false},
+     {{"every 20th answer lost", Twist::Lost, 20},
+      {"every 20th answer damaged", Twist::Damaged, 20},
+      {"a stored chunk cut short", Twist::Short, 0, mcs::ReadPresetChunk}}},
+    {{"restore", {"restore", "@/in.unt"}, false},
+     {{"every 20th answer lost", Twist::Lost, 20},
+      {"every 20th answer damaged", Twist::Damaged, 20},
+      {"a chunk's acknowledgement cut short", Twist::Short, 0, mcs::Download}}},
+};
+
+class CliNoisyLine : public testing::TestWithParam<NoisyRow> {};
+
+INSTANTIATE_TEST_SUITE_P(Commands, CliNoisyLine, testing::ValuesIn(kNoisyRows),
+                         [](const testing::TestParamInfo<NoisyRow>& info) {
+                             return info.param.command.name;
+                         });
+
+TEST_P(CliNoisyLine, EachTwistedAnswerCostsItsPaceAndTheRunAGoodRunsBytes) {
+    const NoisyRow& row = GetParam();
+    const Outcome good = RunAgainst(row.command, {}, TimeOuts::Real);
+    ASSERT_EQ(good.result.status, 0) << good.result.Describe();
+    const auto needed = RequestsByCode(good.requests);
+    std::vector<Case> cases;
+    for (const Noise& n : row.noises) {
+        OddAnswer odd;
+        odd.twist = n.twist;
+        odd.every = n.every;
+        if (n.every == 0) {
+            ASSERT_GT(needed.count(n.code), 0u) << n.what;
+            odd.request = n.code;
+            odd.occurrence = (needed.at(n.code) + 1) / 2;
+            odd.tries = 3;  // the link's retries: the fourth copy is answered
+        }
+        cases.push_back({odd, n.what, false, TimeOuts::Real});
+    }
+    // A quarter of a transfer step's time-out a twisted answer: a loaded
+    // machine's late turns stay below it, a whole time-out each far above.
+    constexpr auto kShareOfATimeOut = std::chrono::milliseconds(2500);
+    constexpr auto kWholeTimeOut = std::chrono::seconds(10);  // a transfer step's
+    constexpr auto kSlack = std::chrono::seconds(2);
+    RunAndCheck(row.command, cases, Twist::Lost, [&](const Case&, const Outcome& o) {
+        ASSERT_EQ(o.result.status, 0);
+        EXPECT_EQ(o.files, good.files);
+        EXPECT_TRUE(o.state == good.state) << "the processor holds other settings";
+        // Every request of a good run in its order, and nothing else; each
+        // twisted answer's request written again (a loaded machine may add
+        // a copy of its own anywhere: one the device read late, together
+        // with its original, lateCopies).
+        EXPECT_EQ(AskedOnce(o.requests), AskedOnce(good.requests));
+        const int copies = Copies(o.requests), goodCopies = Copies(good.requests);
+        // The end command's and the restart's go once; a status probe's
+        // twisted answer may cost none (the job's own came, late).
+        EXPECT_GE(copies, o.oddAnswers - testsupport::StatusRequests(o.oddRequests) - 2);
+        EXPECT_LE(copies, goodCopies + 2 * o.oddAnswers + o.lateCopies);
+        // A kind's first request waits its whole time-out, as before any
+        // answer of it told its pace: a loss there costs that.
+        const int firstOfKind = FirstsOfTheirKind(o);
+        EXPECT_LT(o.took, good.took + o.oddAnswers * kShareOfATimeOut +
+                              firstOfKind * kWholeTimeOut + kSlack)
+            << "a twisted answer cost a time-out; " << firstOfKind << " of a kind's first";
     });
 }
 

@@ -160,7 +160,7 @@ TEST(CliPeq, ADryRunReadsNoProcessorAndTellsTheRounding) {
     ASSERT_NE(device, nullptr);
     EXPECT_TRUE(device->IsString("type", "Bandstop"));
     EXPECT_TRUE(device->IsNumber("freqIndex", 220));
-    EXPECT_TRUE(device->IsNumber("qIndex", 74));
+    EXPECT_TRUE(device->IsNumber("qIndex", 75));
     const JsonValue* notes = doc->Get("notes");
     ASSERT_NE(notes, nullptr);
     EXPECT_TRUE(notes->items.empty());

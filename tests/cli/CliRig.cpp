@@ -14,6 +14,8 @@
 
 #include "LCmd.h"
 #include "LLinkKeeper.h"
+#include "LReplies.h"
+#include "StatusProbes.h"
 
 namespace clitest {
 
@@ -48,7 +50,8 @@ void Sim::WaitUntilTaken() {
 }
 
 std::vector<BSTM> Sim::Requests() {
-    return Device([](devsim::DeviceSim& d) { return d.requests; });
+    return testsupport::WithoutStatusProbes(
+        Device([](devsim::DeviceSim& d) { return d.requests; }));
 }
 
 journal::Journal Sim::Journal() {
@@ -264,12 +267,16 @@ RunOutcome RunAgainstOddDevice(Medium medium, const std::vector<std::string>& re
         run.env.emplace_back(ostrel::LLinkKeeper::kTimeScaleVariable, *scale);
     run.limit = std::chrono::seconds(150);
     RunOutcome out;
+    const auto start = std::chrono::steady_clock::now();
     out.result = RunOstrelBinary(run);
+    out.took = std::chrono::steady_clock::now() - start;
     out.requests = sim.Requests();
     out.files = FilesWritten(dir);
     sim.Device([&](devsim::DeviceSim& d) {
         out.state = journey::StateOf(d);
         out.oddAnswers = d.oddAnswers;
+        out.lateCopies = d.lateCopies;
+        out.oddRequests = d.oddRequests;
     });
     return out;
 }
@@ -279,6 +286,37 @@ std::map<std::uint8_t, int> RequestsByCode(const std::vector<BSTM>& requests) {
     for (const BSTM& f : requests)
         if (f.size() > 5 && f[5] != mcs::KeepAlive) ++n[f[5]];
     return n;
+}
+
+std::vector<BSTM> AskedOnce(const std::vector<BSTM>& requests) {
+    std::vector<BSTM> out;
+    for (const BSTM& f : requests)
+        if (f.size() > kFrameCodeAt && f[kFrameCodeAt] != mcs::KeepAlive &&
+            (out.empty() || out.back() != f))
+            out.push_back(f);
+    return out;
+}
+
+int Copies(const std::vector<BSTM>& requests) {
+    int n = 0;
+    for (std::size_t i = 1; i < requests.size(); ++i) n += requests[i] == requests[i - 1];
+    return n;
+}
+
+int FirstsOfTheirKind(const RunOutcome& o) {
+    std::set<std::uint8_t> seen;
+    std::size_t next = 0;  // the odd request looked for (they come in order)
+    int firsts = 0;
+    for (const BSTM& r : o.requests) {
+        if (r.size() <= kFrameCodeAt) continue;
+        const std::uint8_t kind = mcs::PaceKind(r[kFrameCodeAt]);
+        if (next < o.oddRequests.size() && r == o.oddRequests[next]) {
+            ++next;
+            firsts += !seen.count(kind);
+        }
+        seen.insert(kind);
+    }
+    return firsts;
 }
 
 int Total(const std::map<std::uint8_t, int>& byCode) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -56,7 +57,8 @@ class Sim {
     }
     // Returns once the device has taken every byte sent to it so far.
     void WaitUntilTaken();
-    // Every request the device took, in order.
+    // Every request the device took, in order, but the link's status probes
+    // (StatusProbes.h), whose number depends on time.
     std::vector<BSTM> Requests();
     // Its journal (without level polls, keep-alives and resends).
     journal::Journal Journal();
@@ -167,6 +169,11 @@ struct RunOutcome {
     std::map<std::string, BSTM> files;
     BSTM state;
     int oddAnswers = 0;
+    std::vector<BSTM> oddRequests;  // the requests answered oddly
+    // Copies the machine's load explains (DeviceSim::lateCopies): a bound
+    // on the requests of a run adds them.
+    int lateCopies = 0;
+    std::chrono::steady_clock::duration took{};  // from the start of ostrel to its end
 };
 
 // Runs the command line `rest` (after the link; "@/" is a scratch folder
@@ -181,6 +188,14 @@ RunOutcome RunAgainstOddDevice(Medium medium, const std::vector<std::string>& re
 // the steps.
 std::map<std::uint8_t, int> RequestsByCode(const std::vector<BSTM>& requests);
 int Total(const std::map<std::uint8_t, int>& byCode);
+// The requests as asked: without the copies right after their own request
+// and the keep-alives; and the number of those copies.
+std::vector<BSTM> AskedOnce(const std::vector<BSTM>& requests);
+int Copies(const std::vector<BSTM>& requests);
+// Of the requests a run's processor answered oddly, those that were the
+// first of their kind in the run (mcs::PaceKind): before any answer of a
+// kind has told the processor's pace, its request waits its whole time-out.
+int FirstsOfTheirKind(const RunOutcome& o);
 
 BSTM ReadBytes(const std::string& path);
 bool WriteBytes(const std::string& path, const BSTM& bytes);

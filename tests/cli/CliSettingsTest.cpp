@@ -1,6 +1,7 @@
 // Settings by name through the real `ostrel`: every bad input refused before
 // anything is sent, show then set --file from one processor onto another,
 // and diff of two preset files.
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,9 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "CliRig.h"
 #include "LCliCompletion.h"
+#include "LCliSettings.h"
 #include "LFirBudget.h"
 #include "LMainServices.h"
 #include "LPresetFile.h"
@@ -27,20 +30,10 @@ namespace {
 
 using ostrel::settings::Setting;
 
-// Bytes of the image that no setting names: the preset's name, the FIR
-// names (each processor's own, with its coefficients and the inputs' tap
-// counts), the test signal's and the interface dialog's own bytes.
+// Bytes of the image that no setting names: the preset's name and the
+// interface dialog's own byte.
 bool NoSetting(std::size_t at) {
-    // The inputs' FIR names come with their coefficient files alone.
-    if (at < unit::kInputRecords ||
-        (at >= unit::kFirNames && at < unit::kFirNames + unit::kInputs * unit::kNameSize) ||
-        at == unit::kIoSelectMode)
-        return true;
-    for (int c = 0; c < unit::kInputs; ++c) {
-        const std::size_t taps = unit::RecordOffset(c) + unit::kInFirTaps;
-        if (at == taps || at == taps + 1) return true;
-    }
-    return false;
+    return at < unit::kInputRecords || at == unit::kIoSelectMode;
 }
 
 // Both processors' inputs run filters this long: with every input's filter
@@ -56,18 +49,18 @@ void ShortInputFilters(unit::Image& image) {
 // back as shown; names, the FIR design, interfaces and link groups as
 // written here.
 // The link groups at the end, whose members take their master's settings.
+// The inputs' coefficients, of which the moved model runs five (as show
+// prints them: the zeros at the end left out).
+constexpr const char* kInputCoefficients = "5:0.5,0.25,-0.125";
+
 ostrel::LQuietServices quietMain;
-const LUnitControl& quietModel() {
-    static const LUnitControl model(quietMain);
-    return model;
-}
+// The moved model's own coefficient memories.
+ostrel::LQuietServices movedMain;
 LUnitControl MovedModel() {
-    const std::map<std::string_view, std::string> texts = {{"name", "Moved"},
-                                                           {"fir.mode", "FIR"},
-                                                           {"fir.type", "BAND PASS"},
-                                                           {"fir.taps", "256"},
-                                                           {"fir.name", "MovedF"}};
-    LUnitControl m(quietMain);
+    const std::map<std::string_view, std::string> texts = {
+        {"name", "Moved"},         {"fir.mode", "FIR"}, {"fir.file", kInputCoefficients},
+        {"fir.type", "BAND PASS"}, {"fir.taps", "256"}, {"fir.name", "MovedF"}};
+    LUnitControl m(movedMain);
     ShortInputFilters(m.image);
     const LUnitControl fresh(quietMain);
     for (const Setting& s : ostrel::settings::All()) {
@@ -75,6 +68,8 @@ LUnitControl MovedModel() {
         const std::string before = row.show(fresh, s.target);
         std::string why;
         if (const auto text = texts.find(row.key); text != texts.end()) {
+            // An output's memory is its design's: empty.
+            if (ostrel::settings::InFirMemory(s) && unit::IsOutput(s.target.channel)) continue;
             const auto v = row.parse(text->second, m, s.target, why);
             EXPECT_TRUE(v.has_value()) << s.name << ": " << why;
             if (v) {
@@ -112,6 +107,14 @@ LUnitControl MovedModel() {
     for (int c = 1; c < unit::kChannels; ++c)
         if (c != unit::kInputs) ostrel::EditLinkMaster(m, c, unit::IsInput(c) ? 0 : unit::kInputs);
     return m;
+}
+
+// The words of a text between blanks.
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
 }
 
 OstrelResult Ostrel(std::vector<std::string> args, std::optional<std::string> input = {}) {
@@ -280,17 +283,19 @@ TEST(CliSettings, ShowThenSetFileGivesTheSecondProcessorTheFirstsSettings) {
         }
     EXPECT_LE(ostrel::CountFirTapsInUse(moved), ostrel::kFirTapBudget);
     TempDir dir;
-    devsim::DeviceSim::FirImage noCoefficients;
-    noCoefficients.fill(0xFF);
-    ASSERT_TRUE(
-        WriteBytes(dir.Path("moved.prs"), journey::PresetFileOf(moved.image, noCoefficients)));
+    devsim::DeviceSim::FirImage movedFir;
+    const BSTM firImage = moved.BuildCurrentFirImage();
+    std::copy(firImage.begin(), firImage.end(), movedFir.begin());
+    ASSERT_TRUE(WriteBytes(dir.Path("moved.prs"), journey::PresetFileOf(moved.image, movedFir)));
 
     for (const Source& source : Sources()) {
         SCOPED_TRACE(source.what);
         Sim first(Medium::Net, [&](devsim::DeviceSim& d) {
             journey::SetUpDevice(d);
-            if (source.liveMoved)
+            if (source.liveMoved) {
                 std::copy(moved.image.begin() + 2, moved.image.end(), d.image.begin() + 2);
+                d.fir[0] = movedFir;
+            }
         });
         Sim second(Medium::Net, [](devsim::DeviceSim& d) {
             journey::SetUpDevice(d);
@@ -303,6 +308,8 @@ TEST(CliSettings, ShowThenSetFileGivesTheSecondProcessorTheFirstsSettings) {
             ASSERT_EQ(r.status, 0) << r.Describe();
         }
         const unit::Image want = first.Device([](devsim::DeviceSim& d) { return d.image; });
+        const devsim::DeviceSim::FirImage wantFir =
+            first.Device([](devsim::DeviceSim& d) { return d.fir[0]; });
         const OstrelResult shown = Ostrel({first.Link(), "show"});
         ASSERT_EQ(shown.status, 0) << shown.Describe();
         ASSERT_EQ(Lines(shown.out).size(), shownCount);
@@ -314,7 +321,7 @@ TEST(CliSettings, ShowThenSetFileGivesTheSecondProcessorTheFirstsSettings) {
         } else {
             // The moved settings arrive as moved: all, or those a preset file
             // holds, its delays shown in the processor's own unit.
-            LUnitControl expect(quietMain);
+            LUnitControl expect(movedMain);
             expect.image = moved.image;
             expect.image[unit::kDelayUnit] = want[unit::kDelayUnit];
             for (const Setting& s : ostrel::settings::All())
@@ -330,6 +337,15 @@ TEST(CliSettings, ShowThenSetFileGivesTheSecondProcessorTheFirstsSettings) {
         for (std::size_t at = 0; at < unit::kImageSize; ++at)
             if (!NoSetting(at)) {
                 EXPECT_EQ(int(got[at]), int(want[at])) << "image byte " << at;
+            }
+        // The coefficient memories as well, byte for byte.
+        const devsim::DeviceSim::FirImage gotFir =
+            second.Device([](devsim::DeviceSim& d) { return d.fir[0]; });
+        for (std::size_t at = 0; at < gotFir.size(); ++at)
+            if (gotFir[at] != wantFir[at]) {
+                ADD_FAILURE() << "FIR memory byte " << at << ": " << int(gotFir[at])
+                              << " where the first holds " << int(wantFir[at]);
+                break;
             }
         const OstrelResult again = Ostrel({second.Link(), "show"});
         ASSERT_EQ(again.status, 0) << again.Describe();
@@ -429,6 +445,74 @@ TEST(CliSettings, DiffTellsOneSettingOfEachFamily) {
         << json.out;
 }
 
+// A file's settings and coefficients, shown and set on a processor that
+// holds others, give it the file's image and FIR image, byte for byte: of a
+// preset file and of a unit file's presets.
+TEST(CliSettings, AFilesShowSetOntoAProcessorGivesItTheFilesImageAndCoefficients) {
+    TempDir dir;
+    PutJourneyFiles(dir);
+    devsim::DeviceSim journeyDevice;
+    journey::SetUpDevice(journeyDevice);
+    const std::pair<const char*, int> files[] = {{"in.prs", 5}, {"in.unt", 2}, {"in.unt", 5}};
+    for (const auto& [file, preset] : files) {
+        SCOPED_TRACE(std::string(file) + " " + std::to_string(preset));
+        std::vector<std::string> args{"show", dir.Path(file)};
+        if (std::string_view(file).ends_with(".unt")) {
+            args.push_back("--preset");
+            args.push_back(std::to_string(preset));
+        }
+        const OstrelResult shown = Ostrel(args);
+        ASSERT_EQ(shown.status, 0) << shown.Describe();
+        // A processor in the other preset: U02 live for U05's settings, U05 for U02's.
+        Sim sim(Medium::Net, [preset = preset](devsim::DeviceSim& d) {
+            journey::SetUpDevice(d);
+            if (preset == 2) {
+                d.image = d.presets[4].image;
+                d.fir[0] = d.fir[5];
+            }
+        });
+        const OstrelResult set = Ostrel({sim.Link(), "set", "--file", "-"}, shown.out);
+        ASSERT_EQ(set.status, 0) << set.Describe();
+        const unit::Image& want = journeyDevice.presets[std::size_t(preset - 1)].image;
+        const unit::Image got = sim.Device([](devsim::DeviceSim& d) { return d.image; });
+        for (std::size_t at = ostrel::kPresetImageFirst; at < ostrel::kPresetImageEnd; ++at)
+            if (!NoSetting(at)) {
+                EXPECT_EQ(int(got[at]), int(want[at])) << "image byte " << at;
+            }
+        EXPECT_TRUE(sim.Device([](devsim::DeviceSim& d) { return d.fir[0]; }) ==
+                    journeyDevice.fir[std::size_t(preset)])
+            << "the FIR memory";
+    }
+}
+
+// diff shows both sides in one unit (the live processor's) and a channel's
+// coefficients in short.
+TEST(CliSettings, DiffShowsOneUnitAndTheCoefficientsInShort) {
+    TempDir dir;
+    PutJourneyFiles(dir);  // in.prs: U05
+    Sim sim(Medium::Net, [](devsim::DeviceSim& d) {
+        journey::SetUpDevice(d);        // U02 live
+        d.image[unit::kDelayUnit] = 1;  // m
+    });
+    const OstrelResult r = Ostrel({sim.Link(), "diff", dir.Path("in.prs"), "live"});
+    EXPECT_EQ(r.status, 1) << r.Describe();
+    const std::vector<std::string> lines = Lines(r.out);
+    const auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("in.A.fir.file: 512 taps, unit impulse -> 5 taps")) << r.out;
+    EXPECT_TRUE(has("in.C.fir.file: 4 taps -> 512 taps, unit impulse")) << r.out;
+    EXPECT_TRUE(has("out.2.fir.file: 512 taps, unit impulse -> 3 taps")) << r.out;
+    EXPECT_TRUE(has("out.8.fir.file: 2 taps -> 512 taps, unit impulse")) << r.out;
+    for (const std::string& line : lines)
+        if (line.find(".delay: ") != std::string::npos) {
+            EXPECT_EQ(line.find("ms"), std::string::npos) << line << ": the live processor's unit";
+        }
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.starts_with("out.8.delay: ");
+    })) << r.out;
+}
+
 // The completion script and the manual's list are made from the table:
 // OSTREL_RECORD_GENERATED=1 writes them anew.
 TEST(CliSettings, TheCompletionAndTheManualAreMadeFromTheTable) {
@@ -458,20 +542,44 @@ TEST(CliSettings, TheCompletionAndTheManualAreMadeFromTheTable) {
     }
     EXPECT_EQ(text.substr(begin + 1, end - begin), list)
         << "OSTREL_RECORD_GENERATED=1 makes it anew";
-    // Every word of a value that the completion offers is one set takes (of
-    // some index of the row: the Dante pairs have lists of their own).
-    for (const auto& row : ostrel::settings::Rows()) {
-        if (row.words == nullptr) continue;
-        for (std::string word : row.words()) {
-            std::erase(word, ' ');
-            bool taken = false;
-            for (const Setting& s : ostrel::settings::All()) {
+    // Every word the completion offers for a name is one that set takes for
+    // that name, by the check it applies (offered means taken): the Dante
+    // pairs have lists of their own.
+    std::size_t offered = 0;
+    for (const std::string& line : Lines(script)) {
+        const auto close = line.find(") values=\"");
+        if (close == std::string::npos) continue;
+        std::string pattern = line.substr(0, close);
+        std::erase(pattern, ' ');
+        std::vector<std::string> globs;
+        for (std::size_t at = 0; at <= pattern.size();) {
+            const std::size_t bar = std::min(pattern.find('|', at), pattern.size());
+            globs.push_back(pattern.substr(at, bar - at));
+            at = bar + 1;
+        }
+        const std::string values = line.substr(close + 10, line.size() - close - 10 - 4);
+        for (const Setting& s : ostrel::settings::All()) {
+            if (std::none_of(globs.begin(), globs.end(), [&](const std::string& g) {
+                    return ::fnmatch(g.c_str(), s.name.c_str(), 0) == 0;
+                }))
+                continue;
+            for (const std::string& word : Words(values)) {
                 std::string why;
-                taken = taken || (s.row == &row && row.parse(word, quietModel(), s.target, why));
+                auto a = ostrel::cli::NamedAssignment(s.name, word, "the completion", why);
+                ASSERT_TRUE(a) << why;
+                std::vector<ostrel::settings::Assignment> one{*a};
+                ostrel::LQuietServices quiet;
+                LUnitControl model(quiet);
+                ostrel::settings::LSettingEditor editor(model);
+                editor.SetLive(false);
+                EXPECT_TRUE(editor.Check(one).front().Ok()) << s.name << "=" << word;
+                ++offered;
             }
-            EXPECT_TRUE(taken) << row.key << "=" << word;
         }
     }
+    EXPECT_GT(offered, 100u);
+    // interface.dante.12 offers its own two, not the other pair's.
+    EXPECT_NE(script.find("interface.dante.12) values=\"Output1/2 Output5/6\""), std::string::npos);
 }
 
 // What bash offers with the script: the commands, and the words of a value.

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -297,6 +298,16 @@ OstrelResult RunOstrelBinary(const OstrelRun& run) {
         result.status = WEXITSTATUS(waitStatus);
     else if (WIFSIGNALED(waitStatus))
         result.status = 128 + WTERMSIG(waitStatus);
+    // A run given the test scale of the time-outs is told so first, on a line
+    // of its own; what the case looks at is what follows.
+    const bool scaled = std::any_of(run.env.begin(), run.env.end(), [](const auto& e) {
+        return e.first == kTimeScaleVariable && e.second.has_value();
+    });
+    const std::string notice = std::string("ostrel: ") + kTimeScaleVariable + " is set";
+    if (scaled && !run.keepTimeScaleNotice && result.err.rfind(notice, 0) == 0) {
+        const std::size_t end = result.err.find('\n');
+        result.err.erase(0, end == std::string::npos ? end : end + 1);
+    }
     return result;
 }
 

@@ -18,6 +18,11 @@
 
 namespace clitest {
 
+// The test scale of the link's time-outs (ostrel::LLinkKeeper::kTimeScaleVariable):
+// a run that sets it has the notice ostrel prints of it taken off its
+// standard error, which the case then reads as a run without it.
+inline constexpr const char* kTimeScaleVariable = "OSTREL_TEST_TIME_SCALE";
+
 struct OstrelRun {
     std::vector<std::string> args;
     // Set (or, with no value, removed) on top of this process's environment.
@@ -47,6 +52,8 @@ struct OstrelRun {
     // Resident memory past which the child is killed (0: no limit), so that
     // a run that goes wrong cannot take a shared machine's memory.
     long residentLimitKb = 0;
+    // Standard error as it came, the time scale's notice too.
+    bool keepTimeScaleNotice = false;
 };
 
 struct OstrelResult {

@@ -12,11 +12,13 @@
 #include <sstream>
 
 #include "LCmd.h"
+#include "LConvert.h"
 #include "LCookbook.h"
 #include "LPeqImport.h"
 #include "LPeqTables.h"
 #include "LQuietServices.h"
 #include "LUnitControl.h"
+#include "LUnitPackets.h"
 #include "TestPaths.h"
 
 namespace ostrel {
@@ -60,7 +62,7 @@ const AcceptCase kAccepted[] = {
       {0, 170, 120, 16, true},
       {0, 110, 100, 43, false},
       {6, 10, 120, 10, false},
-      {10, 220, 120, 74, false}},
+      {10, 220, 120, 75, false}},
      -4.5},
     // Decimal commas, in the preamp too.
     {"comma.txt",
@@ -71,7 +73,7 @@ const AcceptCase kAccepted[] = {
     // passes, an all-pass and a band pass.
     {"crlf-bom.txt",
      kOut8,
-     {{0, 134, 160, 56, false},
+     {{0, 134, 159, 55, false},
       {2, 274, 85, 10, false},
       {3, 278, 120, 10, false},
       {5, 31, 120, 10, false},
@@ -259,14 +261,60 @@ std::complex<double> OfFile(const FileFilter& f, double w) {
     return Cookbook(f.bandType, f.freqHz, f.gainDb, f.q, w);
 }
 
-// The largest difference of the products (the sums in dB), each no lower than -20 dB.
-double Difference(const std::vector<FileFilter>& file, const std::vector<PEQ_PARAM>& device) {
-    double largest = 0;
-    for (double w : Points()) {
+// The largest difference of the products (the sums in dB), each no lower
+// than -20 dB: on the curve grid's points, then, to see the walls of a notch,
+// on a fine grid (a hundredth of a grid step, then a hundredth of that around
+// its largest) a grid step either side of each filter's frequency and of the
+// highest peaks of the difference within 2 dB of its largest. A difference
+// found at `below` or more on the curve grid is no smaller than that: it is
+// given as it stands.
+double Difference(const std::vector<FileFilter>& file, const std::vector<PEQ_PARAM>& device,
+                  double below = 1e9) {
+    const auto at = [&](double w) {
         std::complex<double> a(1), b(1);
         for (const FileFilter& f : file) a *= OfFile(f, w);
         for (const PEQ_PARAM& d : device) b *= OfBand(d, w);
-        largest = std::max(largest, std::fabs(Db(a) - Db(b)));
+        return std::fabs(Db(a) - Db(b));
+    };
+    static const std::vector<double> points = Points();
+    std::vector<double> coarse(points.size());
+    double largest = 0;
+    // Outwards from the first filter's frequency, where a band further off
+    // shows it soonest.
+    std::size_t up = 0, down = 0;
+    if (!file.empty())
+        while (up + 1 < points.size() && points[up] < M_PI * file.front().freqHz / 48000) ++up;
+    down = up;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        const std::size_t i = (k % 2 == 0 && up < points.size()) || down == 0 ? up++ : --down;
+        if ((largest = std::max(largest, coarse[i] = at(points[i]))) >= below) return largest;
+    }
+    std::vector<double> around;
+    for (const FileFilter& f : file) around.push_back(M_PI * f.freqHz / 48000);
+    for (const PEQ_PARAM& d : device) around.push_back(M_PI * DeviceFreq(d.freq) / 48000);
+    std::vector<std::size_t> peaks;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if ((i == 0 || coarse[i] >= coarse[i - 1]) &&
+            (i + 1 == points.size() || coarse[i] >= coarse[i + 1]) && coarse[i] >= largest - 2)
+            peaks.push_back(i);
+    std::sort(peaks.begin(), peaks.end(),
+              [&](std::size_t x, std::size_t y) { return coarse[x] > coarse[y]; });
+    for (std::size_t k = 0; k < peaks.size() && k < 8; ++k) around.push_back(points[peaks[k]]);
+    const double step = points[1] / points[0];
+    for (double w : around) {
+        double span = step;
+        for (int zoom = 0; zoom < 2; ++zoom) {
+            double best = w, bestDb = -1;
+            for (int k = -100; k <= 100; ++k) {
+                const double fine = w * std::pow(span, k / 100.0);
+                if (fine < points.front() || fine > points.back()) continue;
+                const double db = at(fine);
+                largest = std::max(largest, db);
+                if (db > bestDb) best = fine, bestDb = db;
+            }
+            w = best;
+            span = std::pow(span, 0.01);
+        }
     }
     return largest;
 }
@@ -284,7 +332,7 @@ TEST(PeqImport, TheLargestDifferenceIsTheOneOfTheResponses) {
         SCOPED_TRACE(file);
         const PeqImportResult r = ImportPeqText(Fixture(file), kOut3);
         ASSERT_TRUE(r.import) << r.Message();
-        EXPECT_NEAR(r.import->largestDifferenceDb, IndependentLargestDifference(*r.import), 1e-6);
+        EXPECT_NEAR(r.import->largestDifferenceDb, IndependentLargestDifference(*r.import), 0.01);
         EXPECT_GT(r.import->largestDifferenceDb, 0.0);
         EXPECT_GE(r.import->largestDifferenceAtHz, 20.0);
         EXPECT_LE(r.import->largestDifferenceAtHz, 20000.0);
@@ -374,7 +422,7 @@ TEST(PeqImport, TheBandIsTheClosestOfItsNeighboursAndNoFurtherThanOneForOne) {
                     PEQ_PARAM p = b.device;
                     p.freq = std::uint16_t(fi), p.q = std::uint8_t(qi), p.gain = std::uint16_t(gi);
                     if (f.bandType > 2) p.gain = b.device.gain;
-                    EXPECT_LE(chosen, Difference({f}, {p}) + 1e-9)
+                    EXPECT_LE(chosen, Difference({f}, {p}, chosen) + 0.005)
                         << "freq " << fi << " q " << qi << " gain " << gi;
                     ++tried;
                 }
@@ -383,14 +431,85 @@ TEST(PeqImport, TheBandIsTheClosestOfItsNeighboursAndNoFurtherThanOneForOne) {
         oneForOne.freq = std::uint16_t(std::lround(std::log2(f.freqHz / 1000) * 30 + 170));
         oneForOne.q = std::uint8_t(std::min(PeqNearestQIndex(f.q), qTop));
         oneForOne.gain = std::uint16_t(std::lround(f.gainDb * 10 + 120));
-        EXPECT_LE(chosen, Difference({f}, {oneForOne}) + 1e-9);
-        EXPECT_NEAR(b.differenceDb, chosen, 1e-6);
+        EXPECT_LE(chosen, Difference({f}, {oneForOne}, chosen) + 0.005);
+        EXPECT_NEAR(b.differenceDb, chosen, 0.01);
     }
     // The issue's own case: a cookbook peak of Q 1 at +6 dB is the processor's Q 1.41.
     const PeqImportResult pk = ImportPeqText("Filter 1: ON PK Fc 1000 Hz Gain 6 dB Q 1\n", kOut3);
     ASSERT_TRUE(pk.import);
     EXPECT_NEAR(PeqQTable[pk.import->bands[0].device.q], 1.4, 1e-9);
     EXPECT_LT(pk.import->largestDifferenceDb, 0.1);
+}
+
+// The figure sees a notch's walls, which lie between the curve grid's
+// points: notches of the measurement programs' Q and narrower, wherever the
+// grid puts them, are rated as a fine grid rates them.
+TEST(PeqImport, TheFigureOfANotchIsTakenOnItsWalls) {
+    int understatedOnTheGrid = 0;
+    for (double hz : {41.3, 60.0, 97.7, 530.0, 2345.6, 11111.0})
+        for (double q : {5.0, 12.0, 30.0, 64.0}) {
+            const std::string line = FormatC("Filter 1: ON NO Fc %g Hz Q %g\n", hz, q);
+            SCOPED_TRACE(line);
+            const PeqImportResult r = ImportPeqText(line, kOut3);
+            ASSERT_TRUE(r.import) << r.Message();
+            const ImportedBand& b = r.import->bands[0];
+            const double fine = Difference({b.file}, {b.device});
+            EXPECT_NEAR(r.import->largestDifferenceDb, fine, 0.02);
+            // What the grid's points alone would have told.
+            double grid = 0;
+            for (double w : Points())
+                grid = std::max(grid, std::fabs(Db(OfFile(b.file, w)) - Db(OfBand(b.device, w))));
+            understatedOnTheGrid += fine > grid + 0.05;
+        }
+    // The case for looking closer is real: the grid alone misses walls.
+    EXPECT_GT(understatedOnTheGrid, 0);
+}
+
+// The search goes on from the best of the neighbours while a band a step or
+// two away lies closer: no band within two steps (frequency, Q, gain) of the
+// one picked lies closer to the file's filter.
+TEST(PeqImport, NoBandNearTheOnePickedIsCloser) {
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](double low, double high) {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * (seed >> 8) / double(1u << 24);
+    };
+    const char* types[] = {"PK", "PK", "PK", "LSC", "HSC", "NO", "BP", "LPQ"};
+    // Two whose closest band lies two gain steps away from a neighbour of
+    // the file's values (the one-for-one band's), then filters of every kind
+    // at random.
+    std::vector<std::string> lines{"Filter 1: ON PK Fc 4324.50 Hz Gain -9.3 dB Q 10.499",
+                                   "Filter 1: ON PK Fc 3133.36 Hz Gain -4.3 dB Q 11.730"};
+    for (int k = 0; k < 10; ++k) {
+        const std::string type = types[k % 8];
+        const double hz = std::exp(next(std::log(25.0), std::log(18000.0)));
+        const bool shelf = type == "LSC" || type == "HSC";
+        const double q =
+            shelf || type == "LPQ" ? next(0.5, 1.2) : std::exp(next(std::log(0.5), std::log(20.0)));
+        std::string line = FormatC("Filter 1: ON %s Fc %.2f Hz", type.c_str(), hz);
+        if (type == "PK" || shelf) line += FormatC(" Gain %.1f dB", next(-11.5, 11.5));
+        if (!shelf) line += FormatC(" Q %.3f", q);
+        lines.push_back(line);
+    }
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        const PeqImportResult r = ImportPeqText(line + "\n", kOut3);
+        ASSERT_TRUE(r.import) << r.Message();
+        const ImportedBand& b = r.import->bands[0];
+        const double chosen = Difference({b.file}, {b.device});
+        const bool gains = b.device.type <= 2;
+        const int qTop = b.device.type >= 1 && b.device.type <= 6 ? 35 : 100;
+        for (int df = -2; df <= 2; ++df)
+            for (int dq = -2; dq <= 2; ++dq)
+                for (int dg = gains ? -2 : 0; dg <= (gains ? 2 : 0); ++dg) {
+                    PEQ_PARAM p = b.device;
+                    const int fi = p.freq + df, qi = p.q + dq, gi = p.gain + dg;
+                    if (fi < 0 || fi > 300 || qi < 0 || qi > qTop || gi < 0 || gi > 240) continue;
+                    p.freq = std::uint16_t(fi), p.q = std::uint8_t(qi), p.gain = std::uint16_t(gi);
+                    EXPECT_LE(chosen, Difference({b.file}, {p}, chosen) + 0.005)
+                        << "freq " << df << " q " << dq << " gain " << dg;
+                }
+    }
 }
 
 TEST(PeqImport, TheCookbookFormsGiveThePublishedValues) {
@@ -546,8 +665,8 @@ TEST(PeqImport, RealisticFilesGiveTheirBandsAndNotes) {
                 former.push_back(all[i]);
                 now.push_back(r.import->bands[i].device);
             }
-        EXPECT_NEAR(r.import->largestDifferenceDb, Difference(file, now), 1e-6);
-        EXPECT_LE(r.import->largestDifferenceDb, Difference(file, former) + 1e-6);
+        EXPECT_NEAR(r.import->largestDifferenceDb, Difference(file, now), 0.01);
+        EXPECT_LE(r.import->largestDifferenceDb, Difference(file, former) + 0.01);
     }
 }
 
@@ -578,6 +697,11 @@ TEST(PeqImport, SectionsCommasAndTheProcessorsOwnValuesAreReadAsMeant) {
     EXPECT_FALSE(r.import);
     r = ImportPeqText("Filter 1: ON PK Fc 1,5 kHz Gain 1 dB BW Oct 0,333\n", kOut3);
     ASSERT_TRUE(r.import) << r.Message();
+    // A file that writes both a point and a decimal comma says nothing of a
+    // frequency's comma before three digits.
+    r = ImportPeqText("Filter 1: ON PK Fc 20,000 Hz Gain -1.5 dB Q 2,5\n", kOut3);
+    EXPECT_FALSE(r.import);
+    EXPECT_EQ(r.reason.key, "AMBIGUOUS");
     // Values written for the processor's own definitions: taken as they stand,
     // and measured against the processor's curves of them.
     PeqImportOptions own;
@@ -593,6 +717,47 @@ TEST(PeqImport, SectionsCommasAndTheProcessorsOwnValuesAreReadAsMeant) {
     EXPECT_TRUE(r.import->processorValues);
 }
 
+// Filter text as the measurement program writes it in a comma-decimal
+// locale: every number with a comma, the Q's "4,320" and the high pass's
+// "20,000" among them, which the file's other commas make 4.32 and 20 Hz.
+// And one of a point locale that groups thousands: its "12,500 Hz" is
+// 12.5 kHz. Each gives the bands of the same text written with points alone.
+TEST(PeqImport, AFileFromAnyLocaleGivesTheBandsItMeans) {
+    const auto bandsOf = [](const std::string& text) {
+        const PeqImportResult r = ImportPeqText(text, kOut3);
+        EXPECT_TRUE(r.import) << r.Message();
+        std::vector<std::pair<PEQ_PARAM, bool>> bands;
+        if (r.import)
+            for (const ImportedBand& b : r.import->bands) bands.push_back({b.device, b.bypass});
+        return std::pair{bands, r.import ? r.import->preampDb : std::nullopt};
+    };
+    const std::string comma = Fixture("comma-locale.txt");
+    std::string points = comma;
+    std::replace(points.begin(), points.end(), ',', '.');
+    const auto got = bandsOf(comma);
+    EXPECT_EQ(got, bandsOf(points));
+    ASSERT_EQ(got.first.size(), 7u);
+    EXPECT_EQ(got.second, -4.5);
+    EXPECT_EQ(got.first[4].first.freq, FreqToIndex(20.0)) << "20,000 Hz is 20 Hz";
+    EXPECT_TRUE(got.first[2].second) << "OFF";
+    const PeqImportResult r = ImportPeqText(comma, kOut3);
+    ASSERT_TRUE(r.import);
+    EXPECT_DOUBLE_EQ(r.import->bands[0].file.q, 4.32);
+    EXPECT_DOUBLE_EQ(r.import->bands[0].file.gainDb, -5.2);
+    EXPECT_DOUBLE_EQ(r.import->bands[0].file.freqHz, 63.5);
+
+    const std::string grouped = Fixture("grouped.txt");
+    std::string plain = grouped;
+    std::erase(plain, ',');
+    const auto groups = bandsOf(grouped);
+    EXPECT_EQ(groups, bandsOf(plain));
+    ASSERT_EQ(groups.first.size(), 3u);
+    const PeqImportResult g = ImportPeqText(grouped, kOut3);
+    ASSERT_TRUE(g.import);
+    EXPECT_DOUBLE_EQ(g.import->bands[1].file.freqHz, 12500);
+    EXPECT_DOUBLE_EQ(g.import->bands[2].file.freqHz, 18000);
+}
+
 // ---- What is sent, and the model ----
 
 PEQ_PARAM Peq(int gain, int freq, int q, int type) {
@@ -604,47 +769,51 @@ PEQ_PARAM Peq(int gain, int freq, int q, int type) {
     return p;
 }
 
-TEST(PeqImport, TheBandEditorSendsANewTypeWithItsQBeforeTheBand) {
-    LQuietServices main;
-    LUnitControl model(main);
-    // Default bands: Peak, Q index 35. Band 2 is a low shelf at Q 0.71.
-    model.SetPeqBand(kOut3, 2, Peq(120, 95, 10, 1), false);
-    struct Case {
-        const char* what;
-        PeqBandTarget target;
-        std::vector<PeqBandTarget> sends;
-    };
-    const PEQ_PARAM d0 = LUnitControl::GetDefaultPeqBand(kOut3, 0);
-    const PEQ_PARAM d1 = LUnitControl::GetDefaultPeqBand(kOut3, 1);
-    const Case cases[] = {
-        {"same type", {0, Peq(100, 60, 41, 0), false}, {{0, Peq(100, 60, 41, 0), false}}},
-        {"to a shelf: Q 0.71 first, twice (the handler runs nested)",
-         {1, Peq(150, 61, 12, 1), true},
-         {{1, Peq(d1.gain, d1.freq, 10, 1), false},
-          {1, Peq(d1.gain, d1.freq, 10, 1), false},
-          {1, Peq(150, 61, 12, 1), true}}},
-        {"shelf to shelf: Q 0.71 already, once",
-         {2, Peq(140, 90, 20, 2), false},
-         {{2, Peq(120, 95, 10, 2), false}, {2, Peq(140, 90, 20, 2), false}}},
-        {"shelf to peak: the default band's Q",
-         {2, Peq(110, 80, 50, 0), false},
-         {{2, Peq(120, 95, 35, 0), false},
-          {2, Peq(120, 95, 35, 0), false},
-          {2, Peq(110, 80, 50, 0), false}}},
-        {"peak to notch at the default Q: once",
-         {0, Peq(120, 220, 75, 10), false},
-         {{0, Peq(d0.gain, d0.freq, 35, 10), false}, {0, Peq(120, 220, 75, 10), false}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto sends = PeqEditorSends(model, kOut3, {c.target});
-        ASSERT_EQ(sends.size(), c.sends.size());
-        for (std::size_t i = 0; i < sends.size(); ++i) {
-            EXPECT_EQ(sends[i].band, c.sends[i].band);
-            EXPECT_EQ(sends[i].value, c.sends[i].value) << "send " << i;
-            EXPECT_EQ(sends[i].bypass, c.sends[i].bypass) << "send " << i;
+// Each band goes once, straight to its values: a new type does not go first
+// with the band's old frequency and gain, nor with the Q a type's rule brings.
+TEST(PeqImport, EachBandGoesOnceStraightToItsValues) {
+    struct Recorder : LQuietServices {
+        std::vector<BSTM> frames;
+        void SendCmd(const LCmd& packet, bool, std::uint8_t mode) override {
+            frames.push_back(LCmd::BuildFrame(packet, mode));
         }
+    } main;
+    LUnitControl model(main);
+    // Band 3 a low shelf at Q 0.71; the rest the default peaks.
+    model.SetPeqBand(kOut3, 2, Peq(120, 95, 10, 1), false);
+    main.frames.clear();
+    PeqImport import;
+    import.channel = kOut3;
+    import.preampDb = -3.0;
+    const PEQ_PARAM targets[] = {Peq(150, 61, 12, 1), Peq(110, 80, 50, 0), Peq(120, 220, 75, 10)};
+    for (int b = 0; b < 3; ++b) {
+        ImportedBand band;
+        band.band = b;
+        band.device = targets[b];
+        band.bypass = b == 0;
+        import.bands.push_back(band);
     }
+    PeqReason why;
+    ASSERT_TRUE(ApplyPeqImport(model, import, false, why)) << why.Text();
+    std::vector<BSTM> expected;
+    for (const ImportedBand& b : import.bands)
+        expected.push_back(LCmd::BuildFrame(
+            CM_MCS_PEQ(1, std::uint8_t(kOut3), std::uint8_t(b.band), b.device, b.bypass),
+            kFrameFull));
+    expected.push_back(LCmd::BuildFrame(CM_MCS_GAIN(1, std::uint8_t(kOut3), 280 - 30), kFrameFull));
+    EXPECT_EQ(main.frames, expected);
+    for (const ImportedBand& b : import.bands) {
+        EXPECT_EQ(model.GetPeqBand(kOut3, b.band), b.device) << "band " << b.band;
+        EXPECT_EQ(model.GetPeqBandBypass(kOut3, b.band), b.bypass) << "band " << b.band;
+    }
+    // A preamp beyond the gain's scale changes and sends nothing.
+    main.frames.clear();
+    const unit::Image before = model.image;
+    import.preampDb = 40.0;
+    EXPECT_FALSE(ApplyPeqImport(model, import, false, why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_TRUE(main.frames.empty());
+    EXPECT_EQ(model.image, before);
 }
 
 TEST(PeqImport, ResetRestAddsTheDefaultBandsBypassed) {

@@ -21,12 +21,13 @@ Frame Req(const LCmd& packet) {
     return LCmd::BuildFrame(packet, kFrameFull);
 }
 
-TEST(RequestJournal, LeavesOutTimerRequestsAndResendsOnly) {
+TEST(RequestJournal, LeavesOutTimerRequestsResendsAndStatusProbesOnly) {
     devsim::DeviceSim d;
     const Frame status = Req(CM_MCS_CMD(1, mcs::ReadUnitStatus));
     const Frame name = Req(CM_MCS_CMD(1, mcs::ReadPresetName, 3));
     const Frame levels = Req(CM_MCS_CMD(1, mcs::ReadLevels));
     const Frame keepAlive = Req(CM_MCS_CMD(1, mcs::KeepAlive));
+    const Frame store = Req(CM_MCS_CMD(1, mcs::StorePreset, 5));
     struct Case {
         const char* what;
         Journal sent;
@@ -50,6 +51,12 @@ TEST(RequestJournal, LeavesOutTimerRequestsAndResendsOnly) {
         {"the same code with another payload",
          {name, Req(CM_MCS_CMD(1, mcs::ReadPresetName, 4))},
          {name, Req(CM_MCS_CMD(1, mcs::ReadPresetName, 4))}},
+        // The status asked while a long job's answer was overdue, and the
+        // job written again after it, are the link's; the status asked by a
+        // sequence stays.
+        {"a long job's status probe",
+         {status, store, status, store, name, status},
+         {status, store, name, status}},
     };
     for (const Case& c : cases) {
         d.requests.clear();

@@ -81,9 +81,14 @@ void AnswerConfirm(bool ok) {
 // closed after a while so that the test fails instead of hanging.
 int RunModal(QDialog* dialog, const std::function<void()>& answer) {
     testsupport::Soon(dialog, answer);
-    QTimer::singleShot(3000, dialog, [dialog] {
+    // A stuck dialog is closed (-5) after a while, long enough for a loaded
+    // machine; the guard ends with the call, so it never closes a later one.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, dialog, [dialog] {
         if (dialog->isVisible()) dialog->done(-5);
     });
+    guard.start(30000);
     return dialog->exec();
 }
 

@@ -55,12 +55,19 @@ class SimpleDialogs : public ::testing::Test {
         fmMain = nullptr;
     }
 
+    // A stuck dialog is closed (-5) after this long, enough for a loaded
+    // machine; the guard ends with the call, so it never closes a later one.
+    static constexpr int kStuck = 30000;  // ms
+
     // Runs the dialog modally; `answer` runs inside its loop and must close
     // it. A stuck dialog is closed after a while so that the test fails
     // instead of hanging.
     static int RunModal(QDialog* dialog, const std::function<void()>& answer) {
         testsupport::Soon(dialog, answer);
-        QTimer::singleShot(3000, dialog, [dialog] { dialog->done(-5); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, dialog, [dialog] { dialog->done(-5); });
+        guard.start(kStuck);
         return dialog->exec();
     }
 
@@ -68,7 +75,10 @@ class SimpleDialogs : public ::testing::Test {
     static int RunModalCall(QDialog* dialog, const std::function<void()>& call,
                             const std::function<void()>& answer) {
         testsupport::Soon(dialog, answer);
-        QTimer::singleShot(3000, dialog, [dialog] { dialog->done(-5); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, dialog, [dialog] { dialog->done(-5); });
+        guard.start(kStuck);
         call();
         return dialog->result();
     }

@@ -1,6 +1,7 @@
 // The pairing of answers to requests, alone: orders of events (written,
 // resent, answered, lost, late, duplicated, stray, damaged, refused,
-// conflicting, given up) and what each frame is for the link.
+// conflicting, given up, a long job's status asked) and what each frame is
+// for the link.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,10 +23,11 @@ namespace {
 constexpr int kRetries = 2;
 
 // One event: a request written (`write`), a copy written again (`resend`),
-// the request given up (`abandon`), a frame received (`take`, with the
-// verdict it must draw) or a start the framer threw away (`tooLong`).
+// the request given up (`abandon`), a status probe written (`probe`), a frame
+// received (`take`, with the verdict it must draw; `damaged`, one whose
+// check byte is wrong) or a start the framer threw away (`tooLong`).
 struct Event {
-    enum Kind { Write, Resend, Abandon, Take, TooLong } kind;
+    enum Kind { Write, Resend, Abandon, Probe, Take, Damaged, TooLong } kind;
     BSTM frame;
     Verdict verdict = Verdict::Answer;
 };
@@ -44,6 +46,12 @@ Event Take(BSTM frame, Verdict verdict) {
 Event TooLong(Verdict verdict) {
     return {Event::TooLong, {}, verdict};
 }
+Event Probe() {
+    return {Event::Probe, {}};
+}
+Event Damaged(Verdict verdict) {
+    return {Event::Damaged, {}, verdict};
+}
 
 const char* Name(Verdict v) {
     switch (v) {
@@ -59,6 +67,10 @@ const char* Name(Verdict v) {
             return "give up";
         case Verdict::Conflict:
             return "conflict";
+        case Verdict::ProbeAnswered:
+            return "probe answered";
+        case Verdict::ProbeDone:
+            return "probe done";
     }
     return "";
 }
@@ -87,6 +99,8 @@ const BSTM kDownloadAck = Reply(mcs::Download, {0});
 const BSTM kLevels = Reply(mcs::ReadLevels, BSTM(42, 0));
 const BSTM kLevelsRequest = Request(mcs::ReadLevels);
 const BSTM kLengthZero{0x10, 0x02, 0x01, 0x00, 0x00, 0x10, 0x03, 0x12};
+const BSTM kStore = Request(mcs::StorePreset, {5});
+const BSTM kStatus = Reply(mcs::kStatusProbe, BSTM(10, 0));
 
 TEST(AnswerPairing, EachOrderOfEventsGivesEachFrameItsPlace) {
     const Case cases[] = {
@@ -130,8 +144,50 @@ TEST(AnswerPairing, EachOrderOfEventsGivesEachFrameItsPlace) {
          {Write(kGain), Take(kLevels, Verdict::Misfit), Take(kLevels, Verdict::Misfit),
           Take(kLevels, Verdict::GiveUp), Take(kAck, Verdict::Stray)},
          false},
-        {"a frame of length zero is no answer",
-         {Write(kGain), Take(kLengthZero, Verdict::Misfit), Take(kAck, Verdict::Answer)},
+        // A frame of length zero in place of the answer is the answer
+        // damaged: written again at once, each try alike.
+        {"a frame of length zero is a failed try",
+         {Write(kGain), Take(kLengthZero, Verdict::FailedTry), Resend(),
+          Take(kAck, Verdict::Answer)},
+         false},
+        {"a frame of length zero on every try",
+         {Write(kGain), Take(kLengthZero, Verdict::FailedTry), Resend(),
+          Take(kLengthZero, Verdict::FailedTry), Resend(), Take(kLengthZero, Verdict::GiveUp)},
+         false},
+        {"a frame of length zero with no request waiting",
+         {Write(kGain), Take(kAck, Verdict::Answer), Take(kLengthZero, Verdict::Stray)},
+         false},
+        // A check byte that is not the XOR of the bytes before it: damaged
+        // on the line, whatever else the frame seems to be.
+        {"a wrong check byte, then the answer",
+         {Write(kChunk4), Damaged(Verdict::FailedTry), Resend(),
+          Take(ChunkReply(4), Verdict::Answer), Damaged(Verdict::Stray)},
+         false},
+        {"a wrong check byte on every try",
+         {Write(kChunk4), Damaged(Verdict::FailedTry), Resend(), Damaged(Verdict::FailedTry),
+          Resend(), Damaged(Verdict::GiveUp)},
+         false},
+        // A long job's answer overdue: the status asked. The processor
+        // answers in order, so the status's answer first means the job's
+        // was lost; after the job's, it asks for nothing.
+        {"the status answers, the long job did not: the job goes again",
+         {Write(kStore), Probe(), Take(kStatus, Verdict::ProbeAnswered), Resend(),
+          Take(kAck, Verdict::Answer)},
+         false},
+        {"the long job answers, then the status",
+         {Write(kStore), Probe(), Take(kAck, Verdict::Answer), Take(kStatus, Verdict::ProbeDone),
+          Take(kAck, Verdict::Stray)},
+         false},
+        {"the status's answer after the next request went out",
+         {Write(kStore), Probe(), Take(kAck, Verdict::Answer), Write(kGain),
+          Take(kStatus, Verdict::ProbeDone), Take(kAck, Verdict::Answer)},
+         false},
+        {"the status asked before a copy of the job: its answer asks for nothing",
+         {Write(kStore), Probe(), Resend(), Take(kStatus, Verdict::ProbeDone),
+          Take(kAck, Verdict::Answer)},
+         false},
+        {"a status answer with no probe out is a misfit of the job",
+         {Write(kStore), Take(kStatus, Verdict::Misfit), Take(kAck, Verdict::Answer)},
          false},
         {"refused", {Write(kGain), Take(kNak, Verdict::Answer), Take(kAck, Verdict::Stray)}, false},
         // A refusal that comes after the request's answer was taken is the
@@ -236,6 +292,13 @@ TEST(AnswerPairing, EachOrderOfEventsGivesEachFrameItsPlace) {
                     break;
                 case Event::TooLong:
                     EXPECT_STREQ(Name(pairing.TakeTooLong(kRetries)), Name(e.verdict))
+                        << "event " << step;
+                    break;
+                case Event::Probe:
+                    pairing.ProbeWritten();
+                    break;
+                case Event::Damaged:
+                    EXPECT_STREQ(Name(pairing.TakeDamaged(kRetries)), Name(e.verdict))
                         << "event " << step;
                     break;
             }

@@ -23,9 +23,7 @@ using devsim::MemoryMedium;
 
 namespace {
 
-BSTM FrameOf(const LCmd& packet) {
-    return LCmd::BuildFrame(packet, kFrameFull);
-}
+using linktest::FrameOf;
 
 // A host that runs the connect and read chain the way the main window's
 // reply handlers do: each reply sends the next request from inside the

@@ -346,6 +346,35 @@ TEST_F(NetLink, MoreMisfitsThanTheRetriesEndTheLinkWithoutWaitingForTheTimeOuts)
     }
 }
 
+TEST_F(NetLink, AProcessorWhoseAnswersNeverHoldTheCheckByteIsReadWithoutItFromThenOn) {
+    // A processor that leaves its first byte out of the XOR: every answer
+    // misses alike. The first misses are damaged answers, written again at
+    // once; once as many have missed and none has held, the processor is
+    // taken as it is, told once, and nothing is written twice after that.
+    writer.responder = [](const BSTM& request) {
+        BSTM reply = Reply(mcs::Ack);
+        if (request[kFrameCodeAt] == mcs::Identify) reply = Reply(mcs::Identify, {'O', 's'});
+        reply.back() ^= 0x10;
+        return reply;
+    };
+    link.SetTimeout(10'000);
+    link.SetMaxRetries(3);
+    ASSERT_TRUE(link.Open());
+    link.SendFrameEx(Request(mcs::Identify), true);
+    link.SendFrameEx(Request(mcs::Gain, {0, 0x10, 0x01}), true);
+    ASSERT_TRUE(PumpUntil([&] { return owner.frames.size() == 2; }));
+    EXPECT_TRUE(link.CheckByteIgnored());
+    const auto writes = writer.Writes();
+    ASSERT_EQ(writes.size(), std::size_t(LLink::kCheckMissesToTrust) + 1);
+    for (int i = 0; i < LLink::kCheckMissesToTrust; ++i)
+        EXPECT_EQ(writes[std::size_t(i)][5], mcs::Identify);
+    EXPECT_EQ(owner.frames[0].bytes[5], mcs::Identify);
+    EXPECT_EQ(owner.dropped.size(), std::size_t(LLink::kCheckMissesToTrust) - 1);
+    ASSERT_TRUE(PumpUntil([&] { return owner.notes.size() == 1; }));
+    EXPECT_NE(owner.notes[0].find("XOR"), std::string::npos);
+    EXPECT_TRUE(owner.errors.empty());
+}
+
 TEST_F(NetLink, RequestsSentFromTheReplyHandlerGoOutWhenItReturns) {
     writer.responder = [](const BSTM& req) {
         BSTM payload(req[5] == 0x29 ? 15 : 1, ' ');  // 0x29: the index and a name
@@ -655,6 +684,9 @@ TEST_F(NetLink, StressSendsFromTheGuiAgainstRepliesFromTheWorker) {
         device.Receive(req);
         return BSTM{};
     };
+    // Whole time-outs, unpaced (a test scale): a loaded machine's late turn
+    // of the echo device is no lost answer here.
+    link.SetTimeScale(LLink::kMaxTimeScale);
     link.SetTimeout(5000);
     ASSERT_TRUE(link.Open());
     int sent = 0;

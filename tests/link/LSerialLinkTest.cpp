@@ -26,9 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-BSTM FrameOf(const LCmd& packet) {
-    return LCmd::BuildFrame(packet, kFrameFull);
-}
+using linktest::FrameOf;
 
 // Reads the whole parameter image the way the main window's reply handlers
 // do: each reply sends the next request from inside the delivery.

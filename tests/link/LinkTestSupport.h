@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "LBstm.h"
@@ -39,6 +40,10 @@ inline BSTM Request(std::uint8_t code, const BSTM& payload = {}, std::uint8_t id
 inline BSTM Reply(std::uint8_t code, const BSTM& payload = {}, std::uint8_t id = 1) {
     return MakeFrame(id, 0x00, code, payload);
 }
+// A packet's frame, as the program's send routine builds it.
+inline BSTM FrameOf(const LCmd& packet) {
+    return LCmd::BuildFrame(packet, kFrameFull);
+}
 inline BSTM Cat(std::initializer_list<BSTM> parts) {
     BSTM out;
     for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -66,7 +71,9 @@ class RecordingOwner : public LLinkOwner {
     BSTM bytes;                                // single bytes of a link without a framer
     std::function<void(const BSTM&)> onFrame;  // runs inside the delivery
 
-    std::vector<BSTM> dropped;  // frames the link dropped, as it told them
+    std::vector<BSTM> dropped;       // frames the link dropped, as it told them
+    std::vector<std::string> notes;  // lines for the link's log
+    void OnLinkNote(LLinkId, const std::string& text) override { notes.push_back(text); }
     void OnLinkFrame(LLinkId link, const LLinkAnswer& answer) override {
         frames.push_back({link, answer.frame, answer.elapsedMs, answer.request.code});
         if (onFrame) onFrame(answer.frame);

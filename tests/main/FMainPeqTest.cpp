@@ -133,14 +133,16 @@ TEST_F(Peq, TypeChangeAppliesTheQRules) {
     auto* peq = Editor(4);
     auto* list = peq->TypeList(0);
     list->setFocus();
-    Key(list, Qt::Key_Down);  // Peak -> Low Shelf: Q becomes 0.71, sent by both passes
+    // Peak -> Low Shelf: Q becomes 0.71, the band sent once with it (the
+    // handler's nested pass sends, the outer one finds nothing moved).
+    Key(list, Qt::Key_Down);
     EXPECT_EQ(peq->GetTypeValue(0), 1);
     EXPECT_DOUBLE_EQ(peq->GetQValue(0), 0.71);
-    const BSTM shelf = PeqFrame(4, 0, 120, 31, 10, 1);
-    EXPECT_EQ(Sent(), (std::vector<BSTM>{shelf, shelf}));
+    EXPECT_EQ(Sent(), (std::vector<BSTM>{PeqFrame(4, 0, 120, 31, 10, 1)}));
     EXPECT_EQ(w.unitControl->GetPeqBand(4, 0).q, 10);
 
     Key(list, Qt::Key_Down);  // Low Shelf -> High Shelf: also group B, Q already 0.71
+    EXPECT_EQ(Sent().size(), 2u);
     EXPECT_EQ(Sent().back(), PeqFrame(4, 0, 120, 31, 10, 2));
     // The Q slider of a group-B band stops at 3.0.
     C<TAdvTrackBar>("isEqBw", 4)->SetPosition(60);
@@ -479,10 +481,31 @@ TEST_F(Peq, DraggingTheHighPassBlockMovesTheCutOff) {
     const QPoint at = PlotPoint(plot, block.x(), 0);
     Mouse(plot, QEvent::MouseButtonPress, at.x(), at.y());
     ASSERT_EQ(w.peqDragBand, 31);
+    // Each step of the drag is handed to the link once (the link would fold
+    // a second send of one target into the first, so the packets are seen
+    // where the window hands them over); a move that stays on the step sends
+    // nothing.
+    std::vector<BSTM> handed;
+    w.sendTap = [&handed](const LCmd& packet) {
+        handed.push_back(Frame(packet));
+        return true;
+    };
     Mouse(plot, QEvent::MouseMove, 0, at.y());
     EXPECT_EQ(C<TAdvTrackBar>("isLowCutFreq", 7)->Position(), 0);
     EXPECT_EQ(C<TCurvyEdit>("cvdLowCutFreq", 7)->text(), "19.7Hz");
     EXPECT_EQ(w.unitControl->GetFirParam(7).hpFreq, 0);
+    EXPECT_EQ(handed, (std::vector<BSTM>{Frame(CM_MCS_HIGH_PASS(1, 7, 0, 20))}));
+    Mouse(plot, QEvent::MouseMove, 0, at.y());
+    EXPECT_EQ(handed.size(), 1u);
+    Mouse(plot, QEvent::MouseMove, at.x(), at.y());
+    const int back = C<TAdvTrackBar>("isLowCutFreq", 7)->Position();
+    EXPECT_GT(back, 0);
+    EXPECT_EQ(handed, (std::vector<BSTM>{Frame(CM_MCS_HIGH_PASS(1, 7, 0, 20)),
+                                         Frame(CM_MCS_HIGH_PASS(1, 7, back, 20))}));
+    Mouse(plot, QEvent::MouseMove, 0, at.y());
+    w.sendTap = nullptr;
+    EXPECT_EQ(handed.size(), 3u);
+    EXPECT_EQ(handed.back(), Frame(CM_MCS_HIGH_PASS(1, 7, 0, 20)));
     EXPECT_EQ(Sent().back(), Frame(CM_MCS_HIGH_PASS(1, 7, 0, 20)));
     auto* box = C<TCurvyEdit>("cvdLowCutFreq", 7);
     EXPECT_EQ(box->palette().color(QPalette::Text), ostrel::build::HighlightTextColour());

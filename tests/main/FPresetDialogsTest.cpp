@@ -125,7 +125,7 @@ class PresetDialogs : public ::testing::Test {
                 if (auto* d = qobject_cast<QDialog*>(w)) d->done(-5);
             if (fmStoreName) fmStoreName->close();
         });
-        guard.start(3000);
+        guard.start(30000);  // long enough for a loaded machine
         open();
     }
 

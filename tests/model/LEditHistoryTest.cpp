@@ -87,7 +87,8 @@ TEST(EditHistory, HoldsAThousandStepsAndANewStepDropsTheUndoneOnes) {
     EXPECT_FALSE(h.CanUndo());
 }
 
-TEST(EditHistory, DifferencesAppliedBringOneSettingToTheOtherWithOneFramePerSetting) {
+// A crossover filter's frequency and slope go back in its one frame.
+TEST(EditHistory, DifferencesAppliedBringOneSettingToTheOtherWithOneFramePerBlock) {
     FakeMain mainA, mainB;
     LUnitControl a(mainA), b(mainB);
     b.SetGain(0, 100);
@@ -103,10 +104,10 @@ TEST(EditHistory, DifferencesAppliedBringOneSettingToTheOtherWithOneFramePerSett
 
     EXPECT_EQ(edits::Apply(changes, edits::Side::After, a), 5);
     EXPECT_TRUE(edits::Differences(a, b).empty());
-    EXPECT_EQ(mainA.sent.size(), 5u);
+    EXPECT_EQ(mainA.sent.size(), 4u);
     mainA.sent.clear();
     EXPECT_EQ(edits::Apply(changes, edits::Side::Before, a), 5);
-    EXPECT_EQ(mainA.sent.size(), 5u);
+    EXPECT_EQ(mainA.sent.size(), 4u);
     FakeMain fresh;
     EXPECT_TRUE(edits::Differences(a, LUnitControl(fresh)).empty());
 }

@@ -200,9 +200,11 @@ TEST(SettingEditor, SettingsSentTogetherGoInOneFrameOrNotAtAll) {
         EXPECT_EQ(f.highCut, 200);
         EXPECT_EQ(f.taps, 24);
         EXPECT_EQ(rig.model.GetFirParam(8), f);
-        // Type, window, high cut and taps for the group; the name for the master.
-        ASSERT_EQ(rig.heard.lines.size(), 2u * 4u + 1u);
-        EXPECT_EQ(rig.heard.lines[0], "out.5.fir.type: BYPASS -> LOW PASS (window)");
+        // Type, window, high cut, taps and the coefficients (a design's
+        // memory, empty: none) for the group; the name for the master.
+        ASSERT_EQ(rig.heard.lines.size(), 2u * 5u + 1u);
+        EXPECT_EQ(rig.heard.lines[0], "out.5.fir.file: 512 taps, unit impulse -> none (window)");
+        EXPECT_EQ(rig.heard.lines[1], "out.5.fir.type: BYPASS -> LOW PASS (window)");
         // OK again with what the designer shows sends it again, unheard.
         rig.main.sent.clear();
         rig.heard.lines.clear();
@@ -254,44 +256,62 @@ TEST(SettingEditor, SettingsSentTogetherGoInOneFrameOrNotAtAll) {
     }
 }
 
-// An undo's walk goes whole or not at all: a later setting refused keeps the
-// earlier ones from going too, and the verdict names it.
-TEST(SettingEditor, AWalkInTurnIsJudgedWholeBeforeAnythingGoes) {
-    auto move = [](const char* name, int step) {
-        const Setting* s = Find(name);
-        EXPECT_NE(s, nullptr) << name;
-        return LSettingEditor::Move{{Part{s, Value{step, {}}}}, false};
+// An undo's walk goes whole or not at all: a later setting the panel lock
+// holds keeps the earlier ones from going too, and the verdict names it; a
+// block's settings go in its one packet, straight to their values (no rule
+// of the designer in between: no name, no Q of a new type).
+TEST(SettingEditor, ARestoreIsJudgedWholeAndSendsEachBlockOnce) {
+    auto move = [](std::initializer_list<std::pair<const char*, int>> parts) {
+        LSettingEditor::Move m;
+        for (const auto& [name, step] : parts) {
+            const Setting* s = Find(name);
+            EXPECT_NE(s, nullptr) << name;
+            m.parts.push_back({s, Value{step, {}}});
+            m.block = s->row->block;
+        }
+        return m;
     };
     const Setting& gain = *Find("out.1.gain");
     const int louder = gain.row->current(Rig().model, gain.target).step + 10;
     {
-        Rig rig;  // mode IIR: the designer's window is not there
+        Rig rig;
+        const std::array<std::uint8_t, 3> flags{0, lockbits::OutPeq, 0};
+        rig.editor.SetPanelLock(true, flags);
         const unit::Image before = rig.model.image;
-        const std::vector<LSettingEditor::Move> walk = {move("out.1.gain", louder),
-                                                        move("out.1.fir.window", 4)};
-        const Verdict v = rig.editor.EditInTurn(walk, "undo");
-        EXPECT_EQ(v.refusal, Refusal::Blocked);
-        EXPECT_EQ(v.why.rfind("out.1.fir.window: ", 0), 0u) << v.why;
+        const std::vector<LSettingEditor::Move> walk = {move({{"out.1.gain", louder}}),
+                                                        move({{"out.1.peq.2.gain", 150}})};
+        const Verdict v = rig.editor.Restore(walk, "undo");
+        EXPECT_EQ(v.refusal, Refusal::Locked);
+        EXPECT_EQ(v.why.rfind("out.1.peq.2.gain: ", 0), 0u) << v.why;
         EXPECT_TRUE(rig.main.sent.empty());
         EXPECT_TRUE(rig.heard.lines.empty());
         EXPECT_EQ(rig.model.image, before);
     }
     {
-        Rig rig;  // the mode first, then the designer's fields in one frame
-        std::vector<LSettingEditor::Move> walk = {move("out.1.gain", louder),
-                                                  move("out.1.fir.mode", FIR_PARAM::kModeFir)};
-        walk.push_back({{Part{Find("out.1.fir.type"), Value{FIR_PARAM::kTypeLowPass, {}}},
-                         Part{Find("out.1.fir.highcut"), Value{200, {}}}},
-                        true});
-        const Verdict v = rig.editor.EditInTurn(walk, "undo");
+        Rig rig;  // mode IIR: a design's fields restored even so, in one 0x4B
+        std::vector<std::size_t> moved;
+        const std::vector<LSettingEditor::Move> walk = {
+            move({{"out.1.gain", louder}}),
+            move({{"out.1.fir.type", FIR_PARAM::kTypeLowPass},
+                  {"out.1.fir.highcut", 200},
+                  {"out.1.fir.taps", 8}}),
+            move({{"out.1.peq.2.type", 1}, {"out.1.peq.2.q", 80}, {"out.1.peq.2.freq", 40}})};
+        const Verdict v =
+            rig.editor.Restore(walk, "undo", [&](std::size_t k) { moved.push_back(k); });
         ASSERT_TRUE(v.Ok()) << v.why;
+        EXPECT_EQ(moved, (std::vector<std::size_t>{0, 1, 2}));
         const std::vector<std::array<int, 2>> sent = Requests(rig.main);
-        ASSERT_GE(sent.size(), 3u);
-        EXPECT_EQ(sent[sent.size() - 2], (std::array<int, 2>{mcs::FirName, 4}));
-        EXPECT_EQ(sent.back(), (std::array<int, 2>{mcs::Fir, 4}));
+        EXPECT_EQ(sent,
+                  (std::vector<std::array<int, 2>>{{mcs::Gain, 4}, {mcs::Fir, 4}, {mcs::Peq, 4}}));
         EXPECT_EQ(rig.model.GetFirParam(4).firType, FIR_PARAM::kTypeLowPass);
         EXPECT_EQ(rig.model.GetFirParam(4).highCut, 200);
+        const PEQ_PARAM band = rig.model.GetPeqBand(4, 1);
+        EXPECT_EQ(band.type, 1);
+        EXPECT_EQ(band.q, 80) << "the exact Q, not the one a shelf's rule gives";
+        EXPECT_EQ(band.freq, 40);
         EXPECT_EQ(rig.heard.lines.front().find("out.1.gain"), 0u);
+        for (const std::string& line : rig.heard.lines)
+            EXPECT_NE(line.find("(undo)"), std::string::npos) << line;
     }
 }
 

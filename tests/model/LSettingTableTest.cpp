@@ -10,6 +10,7 @@
 #include "LCmd.h"
 #include "LConvert.h"
 #include "LDeviceFacts.h"
+#include "LSettingEdits.h"
 #include "LSettingTable.h"
 #include "TempDir.h"
 
@@ -155,6 +156,83 @@ TEST(SettingTable, TheRangeARowNamesIsTheRangeItTakes) {
                 << s.name << "=" << typed(beyond) << " (" << Takes(*s.row) << ")";
     }
     EXPECT_GT(ranged, 0);
+}
+
+// A text a setting refuses (why) or takes; what it takes, as the value.
+struct Taken {
+    const char* name;
+    const char* text;
+    int step;  // the value's step (its count of coefficients); -1: refused
+};
+std::optional<Value> ExpectTaken(const LUnitControl& m, const Taken& c, std::string& why) {
+    auto v = Parse(m, c.name, c.text, &why);
+    EXPECT_EQ(v.has_value(), c.step >= 0) << c.name << "=" << c.text << ": " << why;
+    if (v && c.step >= 0) {
+        EXPECT_EQ(v->step, c.step) << c.name << "=" << c.text;
+    }
+    return v;
+}
+
+// The ratios and the side chain's band passes are rows of a list: a value
+// just beyond its first or last row is refused, not taken as that row.
+TEST(SettingTable, ARatioOrABandPassJustBeyondItsListIsRefused) {
+    FakeMain main;
+    LUnitControl m(main);
+    const Taken cases[] = {
+        {"in.A.comp.ratio", "1:20.1", -1},    {"in.A.comp.ratio", "1:21", -1},
+        {"in.A.comp.ratio", "1:0.99", -1},    {"in.A.comp.ratio", "0.99", -1},
+        {"in.A.comp.ratio", "20.01", -1},     {"in.A.gate.ratio", "1:20.5", -1},
+        {"in.A.gate.ratio", "1:0.9", -1},     {"out.1.limit.ratio", "1:25", -1},
+        {"out.1.limit.ratio", "1:20.01", -1}, {"in.A.comp.sc.type", "0.9", -1},
+        {"in.A.comp.sc.type", "10.5", -1},    {"in.A.comp.ratio", "1:20", 14},
+        {"in.A.comp.ratio", "20", 14},        {"in.A.comp.ratio", "1:1.0", 0},
+        {"in.A.comp.ratio", "1:1.05", 1},     {"in.A.comp.ratio", "Limit", 15},
+        {"in.A.gate.ratio", "Max", 15},       {"out.1.limit.ratio", "1:1", 0},
+        {"in.A.comp.sc.type", "1.0", 5},      {"in.A.comp.sc.type", "10", 9},
+        {"in.A.comp.sc.type", "HC-6", 3},
+    };
+    for (const Taken& c : cases) {
+        std::string why;
+        if (!ExpectTaken(m, c, why)) {
+            EXPECT_EQ(why, "out of range") << c.name << "=" << c.text;
+        }
+    }
+}
+
+// A channel's coefficients as show prints them: the count, a colon, the
+// values without the zeros that end them; what the channel can hold.
+TEST(SettingTable, CoefficientsReadAsShowPrintsThem) {
+    FakeMain main;
+    LUnitControl m(main);
+    const Taken cases[] = {
+        {"in.A.fir.file", "5:0.5,0.25", 5}, {"in.A.fir.file", "2048:1", 2048},
+        {"in.A.fir.file", "2049:1", -1},    {"out.2.fir.file", "1024:-0.5", 1024},
+        {"out.2.fir.file", "1025:1", -1},   {"out.2.fir.file", "0:1", -1},
+        {"out.2.fir.file", "2:1,2,3", -1},  {"out.2.fir.file", "3:1,,2", -1},
+        {"out.2.fir.file", "3:1,2,", -1},   {"out.2.fir.file", "3:", -1},
+        {"out.2.fir.file", "3:50.5", -1},   {"out.2.fir.file", "3:-51", -1},
+        {"out.2.fir.file", "3:nan", -1},    {"out.2.fir.file", "3:1e-3,2.5E-2", 3},
+        {"out.2.fir.file", "none", 0},      {"out.2.fir.file", "NONE", 0},
+    };
+    for (const Taken& c : cases) {
+        std::string why;
+        const auto v = ExpectTaken(m, c, why);
+        if (!v) {
+            EXPECT_FALSE(why.empty()) << c.name << "=" << c.text;
+            continue;
+        }
+        EXPECT_EQ(v->bytes.size(), std::size_t(c.step) * sizeof(float)) << "no name";
+    }
+    // The values a channel holds print and read back to themselves, exactly.
+    const std::vector<float> values{0.1f, -1.0f / 3, 1e-7f, 0.0f, 49.99f, 0.0f};
+    RestoreFirCoefficients(m, 5, values);
+    const Setting& file = *Find("out.2.fir.file");
+    const std::string shown = file.row->show(m, file.target);
+    EXPECT_EQ(shown.rfind("6:0.1,-0.33333334,1e-07,0,49.99", 0), 0u) << shown;
+    const auto back = Parse(m, "out.2.fir.file", shown);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, file.row->current(m, file.target));
+    EXPECT_EQ(Brief(file, m), "6 taps");
 }
 
 // The delay's range holds in each of its units: the longest delay as the box

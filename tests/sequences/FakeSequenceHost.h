@@ -126,6 +126,13 @@ class FakeSequenceHost : public FakeMainOf<ostrel::LSequenceHost>, public ostrel
     void ShowInfo(std::string_view key, std::string_view detail) override {
         windows.info.ShowInformation(key, detail);
     }
+    // The failures the sequences reported, each also shown as the program
+    // shows it; a warning is shown alone.
+    std::vector<ostrel::SequenceFailure> failures;
+    void ReportFailure(const ostrel::SequenceFailure& failure) override {
+        failures.push_back(failure);
+        ShowInfo(failure.sidKey, failure.detail);
+    }
     void SetLoading(bool on) override { loading = on; }
     void ShowOfflineTitle() override { ++offlineTitles; }
     void EnableWindow(bool activate) override { enables.push_back(activate); }

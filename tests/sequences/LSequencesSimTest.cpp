@@ -275,9 +275,11 @@ void Quiet(SimRig& r) {
 }
 
 // Gain edits of five channels: the first in flight, its answer held a
-// moment, the others waiting behind it.
+// moment, the others waiting behind it. The link waits its whole time-outs
+// (a test scale: unpaced), so that the held answer is no lost one.
 void QueueGainEdits(SimRig& r) {
     Quiet(r);
+    r.host.keeper.ActiveLink()->SetTimeScale(LLink::kMaxTimeScale);
     r.Device([](DeviceSim& d) {
         d.delay = 100ms;
         d.SetFault(devsim::Fault::Late, 1);
@@ -341,20 +343,76 @@ TEST(LinkEnd, AnEndCommandAlreadySentIsTheOneThatGoes) {
     }
 }
 
-TEST(LinkEnd, ASilentDeviceGetsTheEndCommandOnceAndTheLinkGoesAtItsFirstTimeOut) {
+TEST(LinkEnd, ASilentDeviceGetsTheEndCommandOnceAndTheLinkGoesOnceItsAnswerIsOverdue) {
     SimRig r;
     ASSERT_TRUE(r.ConnectAndRead());
     Quiet(r);
     Taken taken(r);
     r.Device([](DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
-    const int timeoutMs = r.host.keeper.LinkTimeoutMs();
     const auto took = EndLink(r, ostrel::WaitingFrames::Drop);
     EXPECT_EQ(taken.Codes(), std::vector<std::uint8_t>{mcs::EndConnection});
-    // The link's own report ended the wait: with its resends it would have
-    // come only after the end's limit.
-    EXPECT_EQ(r.host.keeper.Failure(), ostrel::LinkFailure::NoReply);
-    EXPECT_GE(took, std::chrono::milliseconds(timeoutMs));
+    // The link's own report ended the wait, once the end command's answer
+    // was overdue as the keep-alive's answers come (the read ended with
+    // one): not at the end's limit, and with no failure, since the end was
+    // asked for.
+    EXPECT_EQ(r.host.keeper.Failure(), ostrel::LinkFailure::None);
+    EXPECT_LT(took, ostrel::LLinkKeeper::kEndLimit);
     EXPECT_FALSE(r.host.keeper.HasLink(LinkKind::Net));
+}
+
+TEST(LinkEnd, TheLastRequestsLostAnswerCostsItsPaceAndTheEndCommandFollows) {
+    // A backup's closing select, an edit sent last: its answer lost, it goes
+    // again at the pace of the answers before it, and the end command after.
+    SimRig r;
+    ASSERT_TRUE(r.ConnectAndRead());
+    Quiet(r);
+    Taken taken(r);
+    devsim::OddAnswer lost;
+    lost.request = mcs::Gain;
+    lost.occurrence = 1;
+    lost.twist = devsim::Twist::Lost;
+    r.Device([&](DeviceSim& d) { d.AnswerOddlyFromNow(lost); });
+    r.host.SendCmd(CM_MCS_CMD(1, mcs::Gain, 0, 0x2C, 0x01), true, kFrameFull);
+    const auto took = EndLink(r, ostrel::WaitingFrames::Send);
+    EXPECT_EQ(taken.Codes(), (std::vector<std::uint8_t>{mcs::Gain, mcs::Gain, mcs::EndConnection}));
+    EXPECT_EQ(r.host.keeper.Failure(), ostrel::LinkFailure::None);
+    EXPECT_LT(took, ostrel::LLinkKeeper::kEndLimit);
+}
+
+TEST(LinkEnd, ARefusalAtTheEndIsToldAsAWarningWhereTheWorkIsWholeAndAFailureElse) {
+    {
+        SCOPED_TRACE("the end command refused: the work is whole");
+        SimRig r;
+        ASSERT_TRUE(r.ConnectAndRead());
+        Quiet(r);
+        devsim::OddAnswer refused;
+        refused.request = mcs::EndConnection;
+        refused.twist = devsim::Twist::Refused;
+        r.Device([&](DeviceSim& d) { d.AnswerOddlyFromNow(refused); });
+        r.host.windows.info.shown.clear();
+        EXPECT_LT(EndLink(r, ostrel::WaitingFrames::Send), ostrel::LLinkKeeper::kEndLimit);
+        EXPECT_EQ(r.host.windows.info.shown,
+                  std::vector<std::string>{std::string(ostrel::sid::InfoErrorCmd)});
+        EXPECT_TRUE(r.host.failures.empty());
+    }
+    {
+        SCOPED_TRACE("an edit still waiting refused: the work is not whole");
+        SimRig r;
+        ASSERT_TRUE(r.ConnectAndRead());
+        Taken taken(r);
+        QueueGainEdits(r);
+        devsim::OddAnswer refused;
+        refused.request = mcs::Gain;
+        refused.occurrence = 3;  // of those after the one in flight
+        refused.twist = devsim::Twist::Refused;
+        r.Device([&](DeviceSim& d) { d.AnswerOddlyFromNow(refused); });
+        r.host.windows.info.shown.clear();
+        EndLink(r, ostrel::WaitingFrames::Send);
+        ASSERT_EQ(r.host.failures.size(), 1u);
+        EXPECT_EQ(r.host.failures[0].kind, ostrel::FailureKind::Refused);
+        EXPECT_NE(r.host.failures[0].detail.find("refused"), std::string::npos);
+        EXPECT_EQ(taken.Codes().back(), mcs::EndConnection);
+    }
 }
 
 TEST(LinkEnd, ADeviceThatNeverAnsweredGetsNoEndCommand) {

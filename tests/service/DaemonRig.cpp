@@ -95,9 +95,10 @@ Daemon::Daemon(std::vector<std::string> args, const Environment& env) {
         errClosed_ = true;
         changed_.notify_all();
     });
-    // "ostreld: listening on 127.0.0.1:PORT"
+    // "ostreld: listening on 127.0.0.1:PORT"; a sanitizer's build on a
+    // loaded machine may take a while to get there.
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(30),
+    changed_.wait_for(lock, std::chrono::seconds(90),
                       [&] { return errClosed_ || testsupport::PortsFromLog(err_).has_value(); });
     if (const auto ports = testsupport::PortsFromLog(err_)) {
         port_ = ports->listen;

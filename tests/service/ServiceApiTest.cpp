@@ -82,6 +82,11 @@ TEST_F(ServiceApi, SettingsReadAsOstrelGetGivesThem) {
 
 TEST_F(ServiceApi, BadEditsAreRefusedWithNothingSent) {
     const std::string path = "/devices/0/settings";
+    // A coefficient file the service could read: a path is refused all the
+    // same (the coefficients are given as values).
+    clitest::TempDir dir;
+    const std::string taps = dir.Path("taps.txt");
+    ASSERT_TRUE(clitest::WriteText(taps, "0.5\n0.25\n"));
     struct Case {
         std::string body;
         int status;
@@ -98,6 +103,7 @@ TEST_F(ServiceApi, BadEditsAreRefusedWithNothingSent) {
          422,
          {"nope", "out.1.gain"}},
         {R"({"out.3.name": "a\nb"})", 422, {"out.3.name"}},
+        {Json{{"out.3.fir.file", taps}, {"out.3.mute", "on"}}.dump(), 422, {"out.3.fir.file"}},
     };
     for (const Case& c : cases) {
         ExpectRefused("PATCH", path, c.body, c.status);
@@ -181,6 +187,14 @@ TEST_F(ServiceApi, ShowReadsAndSetsAsTheCommandLine) {
     ExpectRefused("PUT", "/devices/0/show", "out.2.gain=-6dB\nno equals here\n", 422, {}, lines);
     ExpectRefused("PUT", "/devices/0/show", "out.2.gain=very loud\n", 422, {},
                   {{"Content-Type", "application/octet-stream"}});
+    // The coefficients as show prints them go; a path is refused.
+    const HttpReply taps = Call("PUT", "/devices/0/show", "out.3.fir.file=3:0.5,0.25\n", lines);
+    ASSERT_EQ(taps.status, 200) << taps.body;
+    EXPECT_EQ(taps.Doc()["settings"]["out.3.fir.file"], "3:0.5,0.25");
+    clitest::TempDir dir;
+    ASSERT_TRUE(clitest::WriteText(dir.Path("taps.txt"), "0.5\n0.25\n"));
+    ExpectRefused("PUT", "/devices/0/show", "out.3.fir.file=" + dir.Path("taps.txt") + "\n", 422,
+                  "bad value", lines);
 }
 
 TEST_F(ServiceApi, PresetsRecallAndStore) {

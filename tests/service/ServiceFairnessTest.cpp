@@ -176,8 +176,9 @@ TEST(ServiceFairness, ASilentWebSocketIsPingedThenClosed) {
 TEST(ServiceFairness, EditsPastTheQueueAreToldToComeBack) {
     Sim sim(Medium::Net);
     // The link's time-outs ten times as long: the answer held back below is
-    // late, never lost.
-    Daemon daemon({sim.Link()}, {{"OSTREL_TEST_TIME_SCALE", "10"}});
+    // late, never lost. No looks while idle: the request held back is the
+    // first edit's, never a look's that would keep the edit waiting too.
+    Daemon daemon({sim.Link(), "--look-every", "0"}, {{"OSTREL_TEST_TIME_SCALE", "10"}});
     ASSERT_TRUE(daemon.Started()) << daemon.Err();
     ASSERT_TRUE(AwaitOnline(daemon.Port(), "0", true));
     constexpr int kEdits = 100;

@@ -19,6 +19,7 @@
 #include "MemoryMedium.h"
 #include "NetDevice.h"
 #include "NetDeviceAim.h"
+#include "StatusProbes.h"
 
 namespace maintest {
 
@@ -91,8 +92,11 @@ class SimNetSide {
     // last frame written as the link closed may still be on its way through
     // the socket (in memory the device takes each write at once).
     bool Taken() { return !net_ || net_->WaitUntilTaken(std::chrono::seconds(5)); }
+    // The requests the device took, without the link's status probes
+    // (StatusProbes.h), whose number depends on time.
     std::vector<BSTM> Requests() {
-        return Device([](devsim::DeviceSim& d) { return d.requests; });
+        return testsupport::WithoutStatusProbes(
+            Device([](devsim::DeviceSim& d) { return d.requests; }));
     }
     void ClearRequests() {
         Device([](devsim::DeviceSim& d) { d.requests.clear(); });

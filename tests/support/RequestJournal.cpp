@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "LCmd.h"
+#include "StatusProbes.h"
 #include "TestPaths.h"
 
 namespace journal {
@@ -110,15 +111,19 @@ Journal Normalise(std::span<const Frame> requests) {
     //   a locked device waits for its password, say). A resend is the same
     //   frame right after itself, with nothing written in between; a sequence
     //   that sends the same request twice in a row looks the same and is
-    //   counted once too.
+    //   counted once too;
+    // - the link's status probes: the unit status asked right after a long
+    //   job whose answer was overdue (mcs::IsLongJob); the job written again
+    //   after one is a resend.
     // Everything else is driven by a user action or a reply and comes in the
     // same order every time.
     Journal out;
-    const Frame* previous = nullptr;
+    const Frame* previous = nullptr;  // the frame before, a probe left out
     for (const Frame& f : requests) {
+        const int code = f.size() > kCodeAt ? f[kCodeAt] : -1;
+        if (testsupport::IsStatusProbe(previous, f)) continue;
         const bool resend = previous != nullptr && f == *previous;
         previous = &f;
-        const int code = f.size() > kCodeAt ? f[kCodeAt] : -1;
         if (resend || code == mcs::ReadLevels || code == mcs::KeepAlive) continue;
         out.push_back(f);
     }

@@ -30,7 +30,7 @@ using Frame = std::vector<std::uint8_t>;
 using Journal = std::vector<Frame>;
 
 // The requests that count in a journal, in order: without the window's timer
-// requests (level poll, keep-alive) and the link's resends.
+// requests (level poll, keep-alive), the link's resends and its status probes.
 Journal Normalise(std::span<const Frame> requests);
 
 // Request codes from the first that is not a keep-alive on: a link left idle

@@ -53,6 +53,7 @@ BSTM DeviceSim::BuildReply(std::uint8_t id, std::uint8_t code, const BSTM& paylo
 std::vector<Transmission> DeviceSim::Receive(const std::uint8_t* bytes, std::size_t count) {
     std::vector<Transmission> out;
     bytesReceived += count;
+    ++receives_;
     for (std::size_t i = 0; i < count; ++i) {
         framer_.Push(bytes[i], [&](const BSTM& frame) {
             std::uint8_t x = 0;
@@ -86,8 +87,20 @@ void DeviceSim::Handle(const BSTM& frame, std::vector<Transmission>& out) {
     if (recordRequests) requests.push_back(frame);
     const LCmd request(frame, kFrameFull);
     std::uint8_t replyCode = request.code;
+    // The copy a held answer waits for is no request of its own; the faults
+    // that garble the answer leave no room for an odd one.
+    const bool again = !heldRequest_.empty() && frame == heldRequest_;
+    const bool garbled = fault == Fault::Late || fault == Fault::Garbage ||
+                         fault == Fault::NoiseBefore || fault == Fault::HalfFrame;
+    const bool odd = !again && !garbled && TakeOddOne(frame);
+    const std::chrono::milliseconds work = workTime[request.code];
+    if (frame == lastRequest_ && lastPlain_ && (answerUnread || lastRequestIn_ == receives_))
+        ++lateCopies;
+    lastRequest_ = frame;
+    lastRequestIn_ = receives_;
+    lastPlain_ = !odd && !again && fault == Fault::None && work.count() == 0;
     // A refused request changes nothing on the device.
-    const bool refuse = oddAnswer.twist == Twist::Refused && IsOddOne(frame);
+    const bool refuse = odd && oddAnswer.twist == Twist::Refused;
     BSTM payload = refuse ? BSTM{} : Answer(request.code, request.data, replyCode);
     if (refuse) replyCode = kNak;
     if (replyPayload) payload = replyPayload(request.code, payload);
@@ -96,7 +109,7 @@ void DeviceSim::Handle(const BSTM& frame, std::vector<Transmission>& out) {
     static const BSTM kNoise{0x55, 0xAA, 0x10, 0x00, 0xFF, 0x10, 0x10, 0x03};
     switch (fault) {
         case Fault::Late:
-            out.push_back({std::move(reply), delay, false});
+            out.push_back({std::move(reply), delay + work, false});
             break;
         case Fault::Garbage:
             out.push_back({kNoise, {}, false});
@@ -111,20 +124,49 @@ void DeviceSim::Handle(const BSTM& frame, std::vector<Transmission>& out) {
             reply.resize(reply.size() / 2);
             out.push_back({std::move(reply), {}, false});
             break;
-        default:
-            Transmit(frame, std::move(reply), out);
+        default: {
+            const std::size_t first = out.size();
+            Transmit(frame, std::move(reply), odd, out);
+            // The processor is at work before it answers, whatever becomes of
+            // the answer: nothing after it is answered sooner.
+            if (work.count() > 0) {
+                if (out.size() == first) out.push_back({{}, {}, false});
+                out[first].delay += work;
+            }
             break;
+        }
     }
 }
 
-bool DeviceSim::IsOddOne(const BSTM& request) const {
+bool DeviceSim::TakeOddOne(const BSTM& request) {
     const OddAnswer& odd = oddAnswer;
     const std::uint8_t code = request.size() > kFrameCodeAt ? request[kFrameCodeAt] : 0;
-    if (odd.request == 0 || code != odd.request) return false;
-    return odd.occurrence == 0 || seen_[code] + 1 == odd.occurrence;
+    if (triesLeft_ > 0 && request == oddRequest_) {
+        // A copy of the odd one (the PC's resend), answered oddly again.
+        --triesLeft_;
+        ++seen_[code];
+        return true;
+    }
+    triesLeft_ = 0;
+    bool oddOne = false;
+    if (odd.every > 0) {
+        // The timer requests come with time, not with the transfer.
+        const bool counts = code != mcs::KeepAlive && code != mcs::ReadLevels &&
+                            (odd.request == 0 || code == odd.request);
+        oddOne = counts && ++counted_ % odd.every == 0;
+    } else if (odd.request != 0 && code == odd.request) {
+        oddOne = odd.occurrence == 0 || seen_[code] + 1 == odd.occurrence;
+    }
+    ++seen_[code];
+    if (oddOne) {
+        oddRequest_ = request;
+        triesLeft_ = std::max(odd.tries, 1) - 1;
+    }
+    return oddOne;
 }
 
-void DeviceSim::Transmit(const BSTM& request, BSTM reply, std::vector<Transmission>& out) {
+void DeviceSim::Transmit(const BSTM& request, BSTM reply, bool oddOne,
+                         std::vector<Transmission>& out) {
     if (!heldRequest_.empty()) {
         // The held answer goes once its request has come again, or before
         // anything else is answered.
@@ -138,13 +180,12 @@ void DeviceSim::Transmit(const BSTM& request, BSTM reply, std::vector<Transmissi
         }
     }
     const OddAnswer& odd = oddAnswer;
-    const bool oddOne = IsOddOne(request);
-    ++seen_[request.size() > kFrameCodeAt ? request[kFrameCodeAt] : 0];
     if (!oddOne) {
         out.push_back({std::move(reply), {}, false});
         return;
     }
     ++oddAnswers;
+    oddRequests.push_back(request);
     const BSTM extra = BuildReply(deviceId, odd.extraCode, odd.extraPayload);
     switch (odd.twist) {
         case Twist::Twice:
@@ -181,6 +222,25 @@ void DeviceSim::Transmit(const BSTM& request, BSTM reply, std::vector<Transmissi
             BSTM tooLong{kFrameDle, kFrameStx, deviceId, 0x00, 0xF6, reply[kFrameCodeAt]};
             tooLong.resize(254, 0x00);
             out.push_back({std::move(tooLong), {}, false});
+            break;
+        }
+        case Twist::Damaged: {
+            // One bit of the middle payload byte (of the code, without a
+            // payload); the frame's length and ends stay, so does the check
+            // byte the device computed.
+            const std::size_t payload = reply.size() - kFrameOverhead - 1;
+            reply[payload > 0 ? kFrameCodeAt + 1 + payload / 2 : kFrameCodeAt] ^= 0x01;
+            out.push_back({std::move(reply), {}, false});
+            break;
+        }
+        case Twist::Short: {
+            const std::size_t payload = reply.size() - kFrameOverhead - 1;
+            if (payload > 0) {
+                const auto from = reply.begin() + kFrameCodeAt + 1;
+                reply = BuildReply(reply[kFrameReplyIdAt], reply[kFrameCodeAt],
+                                   BSTM(from, from + static_cast<std::ptrdiff_t>(payload - 1)));
+            }
+            out.push_back({std::move(reply), {}, false});
             break;
         }
     }
@@ -364,8 +424,18 @@ BSTM DeviceSim::Answer(std::uint8_t code, const BSTM& p, std::uint8_t& replyCode
         }
         case mcs::ExtFir: {  // ch, chunk, taps lo, hi, floats (MSB first): live filters
             const int ch = arg(0);
-            if (unit::IsChannel(ch) && p.size() >= 4)
+            if (unit::IsChannel(ch) && p.size() >= 4) {
                 WriteCoefficients(fir[0], ch, p[1], U16(p, 2), p, 4);
+                // What the PC sends is the filter that runs: its count is the
+                // channel's, and an output runs it as a file filter.
+                const std::size_t r = unit::RecordOffset(ch);
+                if (unit::IsInput(ch)) {
+                    unit::WriteU16(image, r + unit::kInFirTaps, U16(p, 2));
+                } else {
+                    image[r + unit::kOutFirParam + 8] = FIR_PARAM::kTypeFile;
+                    unit::WriteU16(image, r + unit::kOutFirParam + 14, U16(p, 2));
+                }
+            }
             return ack();
         }
         case mcs::FirExtEeprom: {  // preset, ch, chunk, taps lo, hi, floats

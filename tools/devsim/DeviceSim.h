@@ -47,14 +47,25 @@ enum class Twist {
     Refused,      // the refusal 0x02 instead of the answer; the request takes no effect
     LengthZero,   // a frame of length zero (10 02 id 00 00 10 03 xor) instead of the answer
     TooLong,      // a start longer than any frame (LEN 246) instead of the answer
+    Damaged,      // the answer with one bit changed on the line (a byte of its payload, or
+                  // its code when it has none) and its check byte as sent
+    Short,        // the answer one byte short of its payload, well framed (an answer
+                  // without payload goes whole)
 };
 
 // Which request is answered oddly: the occurrence-th request of the code
-// (from 1), or every one (0).
+// (from 1), or every one (0); or, with `every`, every every-th request the
+// device answers (of the code; of any code when it is 0), spread over a
+// transfer. The device's timer requests (keep-alive, level poll) are not
+// counted there, nor twisted: their number depends on time.
 struct OddAnswer {
     std::uint8_t request = 0;
     int occurrence = 0;
     Twist twist = Twist::Twice;
+    int every = 0;
+    // How many copies of the chosen request in a row are answered so (the
+    // PC's resends of it count): 1, the first only.
+    int tries = 1;
     // The frame ExtraBefore and ExtraAfter add: a reply code and payload,
     // sent with the device's ID.
     std::uint8_t extraCode = 0x01;
@@ -97,14 +108,31 @@ class DeviceSim {
     // payload it answers with (the reply code stays). Unset: as it should.
     std::function<BSTM(std::uint8_t request, const BSTM& payload)> replyPayload;
     // A processor that answers one request oddly (a flaky firmware, a noisy
-    // line, a second path to the PC); none when the code is 0.
+    // line, a second path to the PC); none when the code is 0 and `every` 0.
     OddAnswer oddAnswer;
-    int oddAnswers = 0;  // answers given oddly so far
+    // How long the processor works on a request of a code before it answers
+    // (a store's flash write, a recall): its answer leaves after that, lost
+    // or not, and no later request is answered before it.
+    std::array<std::chrono::milliseconds, 256> workTime{};
+    int oddAnswers = 0;             // answers given oddly so far
+    std::vector<BSTM> oddRequests;  // the requests answered so, in order
+    // Copies of a request the device had answered at once and plainly that
+    // the machine's load explains, not the PC's link: a copy that came in
+    // the same hand-over of bytes as its original (the device read the
+    // original late, after the PC had waited for its answer and written it
+    // again: a loaded machine held the device's thread), or while the medium
+    // still held the answer unread by the PC (answerUnread, which the medium
+    // sets before it hands over the copy). A test counts them with the
+    // machine, not the link.
+    bool answerUnread = false;
+    int lateCopies = 0;
     // Answers oddly from now on: the occurrences count from here, whatever
     // came before (a connect that took resends on a busy machine).
     void AnswerOddlyFromNow(const OddAnswer& odd) {
         oddAnswer = odd;
         seen_.fill(0);
+        counted_ = 0;
+        triesLeft_ = 0;
     }
 
     // A reply frame of the device: 10 02 id 00 LEN code payload 10 03 xor.
@@ -157,17 +185,25 @@ class DeviceSim {
     void WriteCoefficients(FirImage& image, int channel, int chunk, int taps, const BSTM& p,
                            std::size_t first);
     void CopyChannel(int source, int destination);
-    // The request is the one oddAnswer names (before it is counted).
-    bool IsOddOne(const BSTM& request) const;
-    // Sends the reply of a request as oddAnswer says, or plainly.
-    void Transmit(const BSTM& request, BSTM reply, std::vector<Transmission>& out);
+    // The request is the one oddAnswer names; counts it.
+    bool TakeOddOne(const BSTM& request);
+    // Sends the reply of a request as oddAnswer says (oddOne), or plainly.
+    void Transmit(const BSTM& request, BSTM reply, bool oddOne, std::vector<Transmission>& out);
 
     LFramer framer_{9, LFramer::Mode::Frames};
     Fault fault_ = Fault::None;
     int faultCount_ = 0;
     bool linkDown_ = false;
     std::array<int, 256> seen_{};    // requests received, by code
+    int counted_ = 0;                // requests counted for oddAnswer.every
+    BSTM oddRequest_;                // the odd one, whose next copies may be odd too
+    int triesLeft_ = 0;              // copies of oddRequest_ still answered oddly
     BSTM heldRequest_, heldAnswer_;  // Twist::Late: the answer held until the request comes again
+    // The last request handled, in which hand-over (Receive) it came, and
+    // whether it was answered at once and plainly (for lateCopies).
+    BSTM lastRequest_;
+    std::uint64_t receives_ = 0, lastRequestIn_ = 0;
+    bool lastPlain_ = false;
 };
 
 }  // namespace devsim

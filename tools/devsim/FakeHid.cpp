@@ -19,7 +19,8 @@ struct FakeHidBackend::Node {
     bool linkDown = false;
     int failRead = 0;
     std::deque<std::pair<Clock::time_point, BSTM>> inbox;  // input reports and when they are due
-    std::vector<BSTM> reports;                             // output reports written
+    Clock::time_point busyUntil{};  // the device answers in order: not before its last answer
+    std::vector<BSTM> reports;      // output reports written
 };
 
 namespace {
@@ -49,7 +50,10 @@ class FakeHandle : public platform::HidHandle {
         BSTM data(report + 1, report + length);
         if (data.size() >= 5 && data[0] == 0x10 && data[1] == 0x02)
             data.resize(std::min<std::size_t>(data.size(), data[4] + 8u));
-        auto due = Clock::now();
+        const auto now = Clock::now();
+        // An answer due before this write still waits for the PC's read.
+        n.device->answerUnread = !n.inbox.empty() && n.inbox.front().first < now;
+        auto due = std::max(now, n.busyUntil);
         for (auto& t : n.device->Receive(data)) {
             if (t.dropLink) {
                 n.linkDown = true;
@@ -65,6 +69,7 @@ class FakeHandle : public platform::HidHandle {
                 n.inbox.emplace_back(due, std::move(r));
             }
         }
+        n.busyUntil = due;
         n.cv.notify_all();
         return static_cast<int>(length);
     }

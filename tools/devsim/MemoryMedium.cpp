@@ -50,7 +50,7 @@ void MemoryMedium::Write(const std::uint8_t* bytes, std::size_t count) {
         bytesWritten_ += count;
         if (dropped_) return;  // a dead link swallows what is written
         if (mode_ == Mode::Threaded) {
-            inbox_.push_back(std::move(data));
+            inbox_.emplace_back(std::move(data), !inbox_.empty() || (processing_ && !answered_));
             cv_.notify_all();
             return;
         }
@@ -68,21 +68,23 @@ void MemoryMedium::Run() {
     for (;;) {
         cv_.wait(l, [&] { return stop_ || !inbox_.empty(); });
         if (stop_) return;
-        BSTM data = std::move(inbox_.front());
+        auto [data, early] = std::move(inbox_.front());
         inbox_.pop_front();
         processing_ = true;
+        answered_ = false;
         l.unlock();
-        Process(data, true);
+        Process(data, true, early);
         l.lock();
         processing_ = false;
         cv_.notify_all();
     }
 }
 
-void MemoryMedium::Process(const BSTM& bytes, bool mayWait) {
+void MemoryMedium::Process(const BSTM& bytes, bool mayWait, bool early) {
     std::vector<Transmission> out;
     {
         std::lock_guard d(deviceMutex_);
+        device_.answerUnread = early;
         out = device_.Receive(bytes);
     }
     for (auto& t : out) {
@@ -94,6 +96,10 @@ void MemoryMedium::Process(const BSTM& bytes, bool mayWait) {
         if (mayWait && t.delay.count() > 0) {
             std::unique_lock l(mutex_);
             if (cv_.wait_for(l, t.delay, [&] { return stop_; })) return;
+        }
+        {
+            std::lock_guard l(mutex_);
+            answered_ = true;
         }
         Deliver(t.bytes);
     }

@@ -50,7 +50,7 @@ class MemoryMedium : public LLinkWriter {
 
   private:
     void Run();
-    void Process(const BSTM& bytes, bool mayWait);
+    void Process(const BSTM& bytes, bool mayWait, bool early = false);
     void Deliver(const BSTM& bytes);
 
     DeviceSim& device_;
@@ -58,10 +58,13 @@ class MemoryMedium : public LLinkWriter {
     std::mutex deviceMutex_;
     mutable std::mutex mutex_;  // inbox, flags
     std::condition_variable cv_;
-    std::deque<BSTM> inbox_;
+    // Writes not yet handled, each with whether it was written before the
+    // device had answered the one before it (DeviceSim::answerUnread).
+    std::deque<std::pair<BSTM, bool>> inbox_;
     bool stop_ = false;
     bool dropped_ = false;
     bool processing_ = false;
+    bool answered_ = false;  // the write in hand has had its answer delivered
     std::size_t bytesWritten_ = 0;
     std::mutex sinkMutex_;  // held while delivering, so Disconnect can wait it out
     Sink sink_;

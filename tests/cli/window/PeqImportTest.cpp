@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QUrl>
 #include <fstream>
 #include <iterator>
@@ -27,9 +28,12 @@
 #include "LCmd.h"
 #include "LConvert.h"
 #include "LCurveTables.h"
+#include "LEditHistory.h"
 #include "LMyFFTDrawHpLp6dB.h"
 #include "LPeqImport.h"
 #include "LPlot.h"
+#include "LQuietServices.h"
+#include "LUnitPackets.h"
 #include "LVclControls.h"
 #include "ProgramActions.h"
 #include "ProgramRig.h"
@@ -197,8 +201,28 @@ TEST(PeqImportWindow, TheMenuItemAndOstrelSendTheSameRequests) {
     }
 }
 
-// The import is announced setting by setting, each once, and is one step
-// that the Edit menu's Undo takes back whole.
+// What a model on `from` sends to bring its settings to `to`'s, as an undo
+// walk sends them: each block (here each band) once, straight to its values.
+journal::Journal WalkFrames(const unit::Image& from, const unit::Image& to) {
+    struct Recorder : ostrel::LQuietServices {
+        journal::Journal frames;
+        void SendCmd(const LCmd& packet, bool, std::uint8_t mode) override {
+            frames.push_back(LCmd::BuildFrame(packet, mode));
+        }
+    } recorder;
+    ostrel::LQuietServices quiet;
+    LUnitControl target(quiet), model(recorder);
+    target.image = to;
+    model.image = from;
+    ostrel::edits::Apply(ostrel::edits::Differences(model, target), ostrel::edits::Side::After,
+                         model);
+    return recorder.frames;
+}
+
+// The import is announced setting by setting, each once, sends each band
+// once and nothing before them, and is one step that Ctrl+Z takes back
+// (each band once, straight to its values, the page kept) and Ctrl+Shift+Z
+// brings again; an undo the processor refuses a band of is taken back whole.
 TEST(PeqImportWindow, AnImportIsAnnouncedAndUndoneAsOneStep) {
     struct Heard : ostrel::settings::LSettingListener {
         std::vector<ostrel::settings::Change> changes;
@@ -217,6 +241,7 @@ TEST(PeqImportWindow, AnImportIsAnnouncedAndUndoneAsOneStep) {
     window.rig.w->choosePeqFile = [] {
         return std::optional<std::string>(PeqFixture("basic.txt"));
     };
+    window.rig.ClearRequests();
     ReportSeen seen;
     WhenModal answer = AnswerReport(seen, false);
     window.rig.Trigger("PeqImport");
@@ -233,16 +258,72 @@ TEST(PeqImportWindow, AnImportIsAnnouncedAndUndoneAsOneStep) {
         EXPECT_NE(heard.befores[k], heard.afters[k]) << name;
         EXPECT_TRUE(seenSettings.insert(heard.changes[k].setting).second) << name << " twice";
     }
+    // The bands ostrel sends, each once, and nothing before them.
+    std::ifstream in(PeqFixture("basic.txt"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const auto import = ostrel::ImportPeqText(text, 6);
+    ASSERT_TRUE(import.import);
+    journal::Journal bands;
+    for (const ostrel::PeqBandTarget& t : ostrel::PeqImportTargets(*import.import, false))
+        bands.push_back(LCmd::BuildFrame(CM_MCS_PEQ(1, 6, std::uint8_t(t.band), t.value, t.bypass),
+                                         kFrameFull));
+    journal::Journal sent = Edits(window.rig.Requests());
+    ASSERT_GE(sent.size(), bands.size());
+    EXPECT_EQ(journal::Journal(sent.begin(), sent.begin() + long(bands.size())), bands);
+    EXPECT_EQ(sent.size(), bands.size() + 1) << "the bands, then the preamp's gain";
+
     // The import is a step once its gesture has ended.
     ASSERT_TRUE(RunUntil([&] {
         return !window.rig.w->sequences->readingParameters &&
                window.rig.MenuItem("Undo")->isEnabled();
     }));
-    window.rig.Trigger("Undo");
+    const auto keys = [&](Qt::KeyboardModifiers mods) {
+        QApplication::setActiveWindow(window.rig.w);
+        QTest::keyClick(window.rig.w, Qt::Key_Z, mods);
+    };
+    window.rig.ClearRequests();
+    keys(Qt::ControlModifier);
     EXPECT_TRUE(RunUntil([&] { return window.Settled() && window.Image() == before; }));
-    EXPECT_EQ(window.Image(), before);
-    window.rig.Trigger("Redo");
+    EXPECT_EQ(journal::Normalise(window.rig.Requests()), WalkFrames(imported, before));
+    EXPECT_EQ(window.rig.w->currentPage, 6) << "Ctrl+Z keeps the page shown";
+    window.rig.ClearRequests();
+    keys(Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(RunUntil([&] { return window.Settled() && window.Image() == imported; }));
+    EXPECT_EQ(journal::Normalise(window.rig.Requests()), WalkFrames(before, imported));
+    EXPECT_EQ(window.rig.w->currentPage, 6);
+
+    // The processor refuses the undo's second band: the first goes back.
+    const journal::Journal back = WalkFrames(imported, before);
+    ASSERT_GE(back.size(), 3u);
+    window.rig.Device([](devsim::DeviceSim& d) {
+        devsim::OddAnswer odd;
+        odd.request = mcs::Peq;
+        odd.occurrence = 2;
+        odd.twist = devsim::Twist::Refused;
+        d.AnswerOddlyFromNow(odd);
+    });
+    QString told;
+    WhenModal tell([&](QWidget* top) {
+        if (top->objectName() != "fmInformation") return false;
+        told = top->findChild<QLabel*>("lbMessage")->text();
+        UserClick(top->findChild<QPushButton*>("btnOK"));
+        return true;
+    });
+    window.rig.ClearRequests();
+    keys(Qt::ControlModifier);
+    ASSERT_TRUE(RunUntil([&] { return tell.Done(); }, 20000));
+    EXPECT_TRUE(told.startsWith("Cannot Undo !!")) << told.toStdString();
+    EXPECT_TRUE(told.contains("taken back")) << told.toStdString();
+    EXPECT_TRUE(RunUntil([&] { return window.Settled(); }));
+    EXPECT_EQ(window.Image(), imported) << "the processor holds the import whole";
+    // (Bytes 0 and 1 are the processor's own, never the model's.)
+    EXPECT_TRUE(std::equal(imported.begin() + 2, imported.end(),
+                           window.rig.w->unitControl->image.begin() + 2));
+    const journal::Journal walked = journal::Normalise(window.rig.Requests());
+    ASSERT_GE(walked.size(), back.size() + 1);
+    EXPECT_EQ(journal::Journal(walked.begin(), walked.begin() + long(back.size())), back);
+    EXPECT_EQ(window.rig.MenuItem("Undo")->isEnabled(), true);
+    EXPECT_EQ(window.rig.w->currentPage, 6);
 }
 
 TEST(PeqImportWindow, AFileDroppedOnThePlotDoesTheSame) {

@@ -431,7 +431,7 @@ void Prepare(devsim::DeviceSim& d, std::string_view key) {
 // The edit made in the window (`drive`), then `ostrel set ASSIGNMENT` on a
 // second processor that holds the first's settings: the same requests from
 // the edit to the next read, and the same settings afterwards.
-void WindowThenOstrel(ProgramRig& rig, const std::string& assignment,
+void WindowThenOstrel(ProgramRig& rig, const std::vector<std::string>& assignments,
                       const std::function<void()>& drive) {
     const unit::Image before = rig.Device([](devsim::DeviceSim& d) { return d.image; });
     // The FIR memory too: a re-read reads it as far as its channels run.
@@ -460,7 +460,8 @@ void WindowThenOstrel(ProgramRig& rig, const std::string& assignment,
         d.fir[0] = fir;
     });
     OstrelRun run;
-    run.args = {sim.Link(), "set", assignment};
+    run.args = {sim.Link(), "set"};
+    run.args.insert(run.args.end(), assignments.begin(), assignments.end());
     // The window keeps running meanwhile, as it would beside a
     // terminal: frozen, its link would go silent and, by its rule,
     // send its last request again.
@@ -475,6 +476,10 @@ void WindowThenOstrel(ProgramRig& rig, const std::string& assignment,
     // Both processors hold the same settings afterwards.
     EXPECT_EQ(sim.Device([](devsim::DeviceSim& d) { return d.image; }),
               rig.Device([](devsim::DeviceSim& d) { return d.image; }));
+}
+void WindowThenOstrel(ProgramRig& rig, const std::string& assignment,
+                      const std::function<void()>& drive) {
+    WindowThenOstrel(rig, std::vector<std::string>{assignment}, drive);
 }
 
 class SetJournal : public ::testing::TestWithParam<std::size_t> {};
@@ -560,6 +565,33 @@ TEST(SetJournalMember, AMembersPageEditIsTheWindowsOnBothSides) {
     for (const std::string& line : heard.lines)
         if (line.ends_with(" window")) fromWindow.push_back(line);
     EXPECT_EQ(fromWindow, want);
+}
+
+// Link groups of several channels, given to one `ostrel set`, go as the
+// link window's presses before one Set go: each new member's copy, then
+// each mask that changed, once (no mask of a group half made).
+TEST(SetJournalLinks, SeveralLinkGroupsGoAsTheLinkWindowsOneSet) {
+    ProgramRig rig;
+    ASSERT_TRUE(rig.ConnectWithTheLinkButton());
+    const std::pair<int, int> presses[] = {{1, 0}, {5, 4}, {6, 4}, {7, 4}};
+    const std::size_t seen = rig.Requests().size();
+    WindowThenOstrel(
+        rig, {"in.B.link=in.A", "out.2.link=out.1", "out.3.link=out.1", "out.4.link=out.1"}, [&] {
+            signaltest::WithModal(*rig.w, "Link", [&](QDialog*) {
+                for (const auto& [member, master] : presses)
+                    signaltest::Click(fmLinkSel->GridButton(member, master));
+                signaltest::Click(fmLinkSel->bnSet);
+            });
+        });
+    // Out 1's mask went once, with its three members.
+    const auto all = rig.Requests();
+    int out1Masks = 0;
+    for (std::size_t k = seen; k < all.size(); ++k)
+        if (all[k].size() > 7 && all[k][5] == mcs::LinkMask && all[k][6] == unit::kInputs) {
+            ++out1Masks;
+            EXPECT_EQ(all[k][7], 0b1111);
+        }
+    EXPECT_EQ(out1Masks, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SetJournal,
