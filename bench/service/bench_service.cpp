@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "BenchChild.h"
+#include "BenchDaemon.h"
 #include "BenchSim.h"
 #include "DaemonRig.h"
 #include "LCmd.h"
@@ -46,36 +47,6 @@ constexpr int kEventRuns = 20;
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// The daemon's resident memory in KiB (VmRSS), by its port's owner: the
-// newest ostreld child of this process.
-long ResidentKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    long kb = -1;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            status >> kb;
-            break;
-        }
-        std::getline(status, key);
-    }
-    return kb;
-}
-
-pid_t DaemonPid() {
-    // The one child of ours whose program is ostreld.
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string pid, comm, state;
-        long ppid = 0;
-        stat >> pid >> comm >> state >> ppid;
-        if (ppid == ::getpid() && comm == "(ostreld)") return static_cast<pid_t>(std::stol(pid));
-    }
-    return -1;
 }
 
 // Every thread of the process on one core.
@@ -178,17 +149,9 @@ int main(int argc, char** argv) {
                      "usage: bench_service --ostrel PATH [--gets-only] [--daemon-core N]\n");
         return 2;
     }
-    // The processor's acknowledgement of each gain edit: the simulator
-    // answers a request right after it has looked at it.
     std::atomic<Clock::rep> gainTaken{0};
     bench::SimulatedUnit unit;
-    if (!unit.Start("bench_service", [&gainTaken](devsim::DeviceSim& d) {
-            d.beforeRequest = [&gainTaken](devsim::DeviceSim&, const BSTM& frame) {
-                if (frame.size() > kFrameCodeAt && frame[kFrameCodeAt] == mcs::Gain)
-                    gainTaken = Clock::now().time_since_epoch().count();
-            };
-        }))
-        return 1;
+    if (!bench::StartGainTimedUnit(unit, "bench_service", gainTaken)) return 1;
     // ostrel on a simulated unit of its own: the daemon holds the other's connection.
     bench::SimulatedUnit alone;
     if (!alone.Start("bench_service")) return 1;
@@ -199,7 +162,7 @@ int main(int argc, char** argv) {
     }
     const std::uint16_t port = daemon.Port();
     const std::string target = "/api/v1/devices/0/settings";
-    const pid_t pid = DaemonPid();
+    const pid_t pid = bench::DaemonPid();
     if (core >= 0 && !PinToCore(pid, core)) {
         std::fprintf(stderr, "bench_service: cannot pin ostreld to core %d\n", core);
         return 1;
@@ -281,7 +244,7 @@ int main(int argc, char** argv) {
     if (!MeasureUnderSiege(port, target)) return 1;
 
     // Memory: idle, then with 100 clients for ten seconds.
-    const long idle = ResidentKb(pid);
+    const long idle = bench::ResidentKb(pid);
     long busy = idle;
     {
         std::vector<std::unique_ptr<WsClient>> watchers;
@@ -304,7 +267,7 @@ int main(int argc, char** argv) {
         const auto start = Clock::now();
         while (Clock::now() - start < 10s) {
             std::this_thread::sleep_for(200ms);
-            busy = std::max(busy, ResidentKb(pid));
+            busy = std::max(busy, bench::ResidentKb(pid));
         }
         stop = true;
         for (auto& t : editors) t.join();

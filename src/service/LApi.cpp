@@ -133,12 +133,12 @@ void RefuseFilePaths(std::vector<Assignment>& assignments, Json& refused) {
 // PATCH and PUT show: checked whole, sent as `ostrel set` sends them,
 // answered once acknowledged with what moved.
 void SendSettings(const std::shared_ptr<LProcessor>& p, std::vector<Assignment> assignments,
-                  Json refused, EditGuard guard, Answer answer) {
+                  Json refused, EditGuard guard, const std::string& source, Answer answer) {
     RefuseFilePaths(assignments, refused);
     QueueEdit(
         p,
         [assignments = std::move(assignments), refused = std::move(refused),
-         guard = std::move(guard), answer](LProcessorCore& core) mutable {
+         guard = std::move(guard), source, answer](LProcessorCore& core) mutable {
             if (!core.Online()) {
                 // A bad value is one whatever the processor's state: 422
                 // offline too; only what is good waits for the processor.
@@ -168,7 +168,7 @@ void SendSettings(const std::shared_ptr<LProcessor>& p, std::vector<Assignment> 
                     return answer(std::move(*refusal));
             // Answered once the processor has acknowledged every request,
             // with what it holds now; the events went out as it did.
-            if (!d.Apply(assignments, "api")) return answer(Failed(core));
+            if (!d.Apply(assignments, source)) return answer(Failed(core));
             answer(JsonResult(
                 Json{{"settings",
                       SettingsOf(d.Model(), device::PrintedAfterSet(assignments, core.Moved()))}}));
@@ -177,7 +177,7 @@ void SendSettings(const std::shared_ptr<LProcessor>& p, std::vector<Assignment> 
 }
 
 void PatchSettings(const std::shared_ptr<LProcessor>& p, const std::string& body, EditGuard guard,
-                   Answer answer) {
+                   const std::string& source, Answer answer) {
     const Json doc = Json::parse(body, nullptr, false);
     if (doc.is_discarded())
         return answer(ErrorResult(400, "bad JSON", "the body is no JSON document"));
@@ -199,16 +199,18 @@ void PatchSettings(const std::shared_ptr<LProcessor>& p, const std::string& body
     }
     // The names and forms refused now; the values are judged against the
     // live image, with the rest, before anything is sent.
-    SendSettings(p, std::move(assignments), std::move(names), std::move(guard), std::move(answer));
+    SendSettings(p, std::move(assignments), std::move(names), std::move(guard), source,
+                 std::move(answer));
 }
 
-void PutShow(const std::shared_ptr<LProcessor>& p, const std::string& body, Answer answer) {
+void PutShow(const std::shared_ptr<LProcessor>& p, const std::string& body,
+             const std::string& source, Answer answer) {
     std::string why;
     auto assignments = device::ParseAssignmentText(body, "the body", why);
     if (!assignments)
         return answer(ErrorResult(422, "bad value", why + "; nothing was sent",
                                   Json{{"names", Json::object()}}));
-    SendSettings(p, std::move(*assignments), Json::object(), nullptr, std::move(answer));
+    SendSettings(p, std::move(*assignments), Json::object(), nullptr, source, std::move(answer));
 }
 
 void GetSettings(const std::shared_ptr<LProcessor>& p, const std::string& query, Answer answer) {
@@ -436,12 +438,12 @@ void DeviceRoutes(const std::shared_ptr<LProcessor>& p, const std::vector<std::s
     }
     if (what == "settings" && seg.size() == 3) {
         if (m == "GET") return GetSettings(p, r.query, answer);
-        if (m == "PATCH") return PatchSettings(p, r.body, r.guard, answer);
+        if (m == "PATCH") return PatchSettings(p, r.body, r.guard, r.source, answer);
         return answer(MethodNotAllowed("GET, PATCH"));
     }
     if (what == "show" && seg.size() == 3) {
         if (m == "GET") return GetShow(p, answer);
-        if (m == "PUT") return PutShow(p, r.body, answer);
+        if (m == "PUT") return PutShow(p, r.body, r.source, answer);
         return answer(MethodNotAllowed("GET, PUT"));
     }
     if (what == "presets" && seg.size() == 3) {

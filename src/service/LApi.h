@@ -46,6 +46,9 @@ struct ApiRequest {
     std::string query;   // after '?', raw
     std::string body;
     EditGuard guard;  // none: the installer's edit
+    // Who asks, as the edits it makes are told ("api"; "mqtt": the broker's
+    // commands, LMqttBridge.h, which take the same routes).
+    std::string source = "api";
 };
 
 using Answer = std::function<void(ApiResult)>;

@@ -110,7 +110,121 @@ bool CheckNames(const std::vector<ProcessorSpec>& specs, std::string& error) {
     return true;
 }
 
+// mqtt://HOST[:PORT] or mqtts://HOST[:PORT]; HOST a name, IPv4, or IPv6 in
+// brackets; nothing after the port but an optional '/'.
+bool MqttUrl(const std::string& text, MqttOptions& mqtt, std::string& error) {
+    const std::string form =
+        "the broker is mqtt://HOST[:PORT] or mqtts://HOST[:PORT], not '" + text + "'";
+    std::string rest;
+    bool tls = false;
+    if (text.rfind("mqtt://", 0) == 0) {
+        rest = text.substr(7);
+    } else if (text.rfind("mqtts://", 0) == 0) {
+        rest = text.substr(8);
+        tls = true;
+    } else {
+        error = form;
+        return false;
+    }
+    if (!rest.empty() && rest.back() == '/') rest.pop_back();
+    std::string host;
+    std::string port;
+    if (!rest.empty() && rest.front() == '[') {
+        const auto close = rest.find(']');
+        in6_addr a{};
+        if (close == std::string::npos ||
+            ::inet_pton(AF_INET6, rest.substr(1, close - 1).c_str(), &a) != 1 ||
+            (close + 1 < rest.size() && rest[close + 1] != ':')) {
+            error = form;
+            return false;
+        }
+        host = rest.substr(1, close - 1);
+        if (close + 1 < rest.size()) port = rest.substr(close + 2);
+    } else {
+        const auto colon = rest.find(':');
+        host = rest.substr(0, colon);
+        if (colon != std::string::npos) port = rest.substr(colon + 1);
+    }
+    const bool hostOk =
+        !host.empty() && host.size() <= 253 && std::all_of(host.begin(), host.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == '-' || c == '.' || c == ':';
+        });
+    const auto n =
+        port.empty() ? std::optional<int>(tls ? 8883 : 1883) : device::ParseNumber(port, 1, 65535);
+    if (!hostOk || !n) {
+        error = form;
+        return false;
+    }
+    mqtt.url = text;
+    mqtt.host = host;
+    mqtt.port = static_cast<std::uint16_t>(*n);
+    mqtt.tls = tls;
+    return true;
+}
+
+// A topic prefix: printable, no wildcard, ending in '/' (added when left out).
+bool TopicPrefix(const std::string& key, const std::string& value, std::string& into,
+                 std::string& error) {
+    const bool ok = !value.empty() && value.size() <= 128 && value.front() != '/' &&
+                    std::all_of(value.begin(), value.end(),
+                                [](char c) { return c > ' ' && c < 127 && c != '+' && c != '#'; });
+    if (!ok) {
+        error = key +
+                " is a topic prefix of printable characters without '+', '#' or a "
+                "leading '/', not '" +
+                value + "'";
+        return false;
+    }
+    into = value.back() == '/' ? value : value + "/";
+    return true;
+}
+
 }  // namespace
+
+bool SetMqttKey(MqttOptions& mqtt, const std::string& key, const std::string& value,
+                std::string& error) {
+    if (key == "url") return MqttUrl(value, mqtt, error);
+    if (key == "prefix") return TopicPrefix(key, value, mqtt.prefix, error);
+    if (key == "discovery-prefix") return TopicPrefix(key, value, mqtt.discoveryPrefix, error);
+    if (key == "client-id") {
+        // What the broker knows the daemon by, and the first part of its processors' IDs.
+        const bool ok = !value.empty() && value.size() <= 64 &&
+                        std::all_of(value.begin(), value.end(), [](char c) {
+                            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                   (c >= '0' && c <= '9') || c == '-' || c == '_';
+                        });
+        if (!ok) {
+            error = "client-id takes 1..64 of A-Z, a-z, 0-9, '-' and '_', not '" + value + "'";
+            return false;
+        }
+        mqtt.clientId = value;
+        return true;
+    }
+    if (key == "username") {
+        mqtt.username = value;
+        return true;
+    }
+    if (key == "password-file") {
+        mqtt.passwordFile = value;
+        return true;
+    }
+    if (key == "ca-file") {
+        mqtt.caFile = value;
+        return true;
+    }
+    if (key == "level-rate") {
+        const auto n = device::ParseNumber(value, 0, 20);
+        if (!n) {
+            error = "level-rate takes level messages a second, 0..20, not '" + value + "'";
+            return false;
+        }
+        mqtt.levelRate = *n;
+        return true;
+    }
+    error = "unknown key of the broker '" + key + "'";
+    return false;
+}
 
 std::string LinkText(const ProcessorSpec& spec) {
     switch (spec.link.kind) {
@@ -273,6 +387,18 @@ std::optional<DaemonOptions> ParseDaemonArguments(std::span<const std::string> a
             const auto n = number(0, 1000, "milliseconds 0..1000 (0: no looks)");
             if (!n) return std::nullopt;
             o.lookEveryMs = *n;
+        } else if (a == "--mqtt" || a.rfind("--mqtt-", 0) == 0) {
+            auto v = value();
+            if (!v) return std::nullopt;
+            const std::string key = a == "--mqtt" ? "url" : a.substr(7);
+            if (!SetMqttKey(o.mqtt, key, *v, error)) {
+                if (error.rfind("unknown key", 0) == 0)
+                    error = "unknown option '" + a + "' (ostreld --help lists them)";
+                else
+                    error = a + ": " + error;
+                return std::nullopt;
+            }
+            o.mqttGiven.emplace_back(key, *v);
         } else if (a == "--web") {
             auto v = value();
             if (!v) return std::nullopt;
@@ -290,9 +416,11 @@ std::optional<DaemonOptions> ParseDaemonArguments(std::span<const std::string> a
 
 std::optional<std::vector<ProcessorSpec>> ParseDaemonConfig(const std::string& text,
                                                             const std::string& shown,
-                                                            std::string& error) {
+                                                            std::string& error, MqttOptions* mqtt) {
     std::vector<ProcessorSpec> out;
     std::vector<bool> hasLink;
+    MqttOptions broker;
+    bool inBroker = false;
     std::size_t at = 0;
     for (int number = 1; at < text.size(); ++number) {
         const auto end = std::min(text.find('\n', at), text.size());
@@ -307,6 +435,9 @@ std::optional<std::vector<ProcessorSpec>> ParseDaemonConfig(const std::string& t
             }
             ProcessorSpec p;
             p.name = Trim(std::string_view(line).substr(1, line.size() - 2));
+            // [mqtt] is the broker's section, no processor's.
+            inBroker = p.name == "mqtt";
+            if (inBroker) continue;
             out.push_back(std::move(p));
             hasLink.push_back(false);
             continue;
@@ -316,12 +447,19 @@ std::optional<std::vector<ProcessorSpec>> ParseDaemonConfig(const std::string& t
             error = where + ": '" + line + "' is no KEY = VALUE";
             return std::nullopt;
         }
+        const std::string key = Trim(std::string_view(line).substr(0, eq));
+        const std::string value = Trim(std::string_view(line).substr(eq + 1));
+        if (inBroker) {
+            if (!SetMqttKey(broker, key, value, error)) {
+                error = where + ": " + error;
+                return std::nullopt;
+            }
+            continue;
+        }
         if (out.empty()) {
             error = where + ": a processor's keys follow its section [NAME]";
             return std::nullopt;
         }
-        const std::string key = Trim(std::string_view(line).substr(0, eq));
-        const std::string value = Trim(std::string_view(line).substr(eq + 1));
         ProcessorSpec& p = out.back();
         const bool link = key == "net" || key == "serial" || key == "usb";
         if (link && hasLink.back()) {
@@ -375,11 +513,12 @@ std::optional<std::vector<ProcessorSpec>> ParseDaemonConfig(const std::string& t
             return std::nullopt;
         }
     if (!CheckNames(out, error)) return std::nullopt;
+    if (mqtt) *mqtt = std::move(broker);
     return out;
 }
 
 std::optional<std::vector<ProcessorSpec>> ReadDaemonConfig(const std::string& path,
-                                                           std::string& error) {
+                                                           std::string& error, MqttOptions* mqtt) {
     BSTM bytes;
     int e = 0;
     const FileReadStatus status = ReadRegularFile(path, 0, kConfigMax, bytes, &e);
@@ -389,26 +528,27 @@ std::optional<std::vector<ProcessorSpec>> ReadDaemonConfig(const std::string& pa
                                                      : FileReadReason(e));
         return std::nullopt;
     }
-    auto specs = ParseDaemonConfig(std::string(bytes.begin(), bytes.end()), path, error);
+    auto specs = ParseDaemonConfig(std::string(bytes.begin(), bytes.end()), path, error, mqtt);
     if (specs && !ReadOwnerTokens(*specs, error)) return std::nullopt;
     return specs;
 }
 
-std::optional<std::string> ReadTokenFile(const std::string& path, std::string& error) {
+std::optional<std::string> ReadSecretFile(const std::string& path, const std::string& what,
+                                          std::string& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
-        error = "cannot read the token file " + path + ": " + std::strerror(errno);
+        error = "cannot read the " + what + " " + path + ": " + std::strerror(errno);
         return std::nullopt;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        error = "the token file " + path + " is not a regular file";
+        error = "the " + what + " " + path + " is not a regular file";
         return std::nullopt;
     }
     if ((st.st_mode & 077) != 0) {
         ::close(fd);
-        error = "the token file " + path +
+        error = "the " + what + " " + path +
                 " may be read by others than its owner: chmod 600 it (or 400)";
         return std::nullopt;
     }
@@ -416,13 +556,19 @@ std::optional<std::string> ReadTokenFile(const std::string& path, std::string& e
     const ssize_t n = ::read(fd, text.data(), text.size());
     ::close(fd);
     if (n < 0 || static_cast<std::size_t>(n) > kTokenFileMax) {
-        error = "the token file " + path + " is no token file";
+        error = "the " + what + " " + path + " is no " + what;
         return std::nullopt;
     }
     text.resize(static_cast<std::size_t>(n));
     text.resize(std::min(text.find_first_of("\r\n"), text.size()));
-    const bool ok = text.size() >= 16 && text.size() <= 128 &&
-                    std::all_of(text.begin(), text.end(), [](char c) {
+    return text;
+}
+
+std::optional<std::string> ReadTokenFile(const std::string& path, std::string& error) {
+    auto text = ReadSecretFile(path, "token file", error);
+    if (!text) return std::nullopt;
+    const bool ok = text->size() >= 16 && text->size() <= 128 &&
+                    std::all_of(text->begin(), text->end(), [](char c) {
                         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                                (c >= '0' && c <= '9') || c == '-' || c == '_';
                     });
@@ -468,6 +614,13 @@ std::string DaemonHelp() {
            "  --no-forward          no forwarded port\n"
            "  --forward-allow LIST  the peers the forwarded port takes: addresses and\n"
            "                        ADDR/BITS networks, comma-separated (default: loopback)\n"
+           "  --mqtt URL            an MQTT broker, mqtt://HOST[:PORT] or mqtts://HOST[:PORT],\n"
+           "                        on which the processors' state and commands are published,\n"
+           "                        with Home Assistant's discovery\n"
+           "  --mqtt-prefix P, --mqtt-discovery-prefix P, --mqtt-client-id ID,\n"
+           "  --mqtt-username NAME, --mqtt-password-file FILE, --mqtt-ca-file FILE,\n"
+           "  --mqtt-level-rate N   the broker's other settings, as the configuration's [mqtt]\n"
+           "                        section names them (ostreld(8))\n"
            "  --help, --version\n";
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LConnection.h"
@@ -25,6 +26,21 @@ struct ProcessorSpec {
     // While the link is idle, a part of the processor's settings is looked at
     // every this many ms (LConnection::KeepCurrent); 0: never.
     int lookEveryMs = 30;
+};
+
+// The bridge to an MQTT broker (LMqttBridge.h): none unless `url` is given.
+struct MqttOptions {
+    std::string url;  // mqtt://HOST[:PORT] or mqtts://HOST[:PORT], as given
+    std::string host;
+    std::uint16_t port = 1883;
+    bool tls = false;
+    std::string prefix = "ostrel/";                  // of the state and command topics
+    std::string discoveryPrefix = "homeassistant/";  // of Home Assistant's discovery
+    std::string clientId;                            // empty: "ostreld-" and the host's name
+    std::string username;
+    std::optional<std::string> passwordFile;  // readable by its owner alone
+    std::optional<std::string> caFile;        // empty: the system's certificates
+    int levelRate = 1;                        // level messages a second (0: none)
 };
 
 struct DaemonOptions {
@@ -49,6 +65,9 @@ struct DaemonOptions {
     std::vector<std::string> allowOrigins;
     int connectionsPerPeer = 32;
     int lookEveryMs = 30;  // --look-every: every processor's (ProcessorSpec)
+    MqttOptions mqtt;
+    // The --mqtt... options given: they win over the configuration's [mqtt].
+    std::vector<std::pair<std::string, std::string>> mqttGiven;
     std::string configFile = "/etc/ostrel/ostreld.conf";
     bool configGiven = false;  // --config: the file must be there
     bool help = false;
@@ -66,14 +85,25 @@ std::optional<DaemonOptions> ParseDaemonArguments(std::span<const std::string> a
 // in brackets, then `net = HOST[:PORT]`, `serial = DEVICE` with `id = N`, or
 // `usb =` / `usb = PATH`, and `password-file = FILE`, and the keys of its
 // owner's profile (LOwnerProfile.h: their tokens are read from their files
-// too). Blank lines and lines that begin with # or ; are skipped. Nothing, and why, when it cannot
+// too); the section [mqtt] is the broker's (SetMqttKey), put into `mqtt`
+// when given. Blank lines and lines that begin with # or ; are skipped.
+// Nothing, and why, when it cannot
 // be read or says something else.
 std::optional<std::vector<ProcessorSpec>> ReadDaemonConfig(const std::string& path,
-                                                           std::string& error);
+                                                           std::string& error,
+                                                           MqttOptions* mqtt = nullptr);
 // The same, from the text itself; `shown` names it in the reasons.
 std::optional<std::vector<ProcessorSpec>> ParseDaemonConfig(const std::string& text,
                                                             const std::string& shown,
-                                                            std::string& error);
+                                                            std::string& error,
+                                                            MqttOptions* mqtt = nullptr);
+
+// One key of the broker's settings, as the [mqtt] section and the --mqtt...
+// options name them: url, prefix, discovery-prefix, client-id, username,
+// password-file, ca-file, level-rate. False, and why, for a key or value
+// refused.
+bool SetMqttKey(MqttOptions& mqtt, const std::string& key, const std::string& value,
+                std::string& error);
 
 // What the API calls a processor's link: "net:HOST:PORT", "serial:DEVICE",
 // "usb" or "usb:PATH".
@@ -89,6 +119,11 @@ std::string EndpointText(const std::string& host, std::uint16_t port);
 // [A-Za-z0-9_-]. The file must be a regular file its owner alone may read
 // (no group or other permission bits). Nothing, and why, otherwise.
 std::optional<std::string> ReadTokenFile(const std::string& path, std::string& error);
+
+// The first line of a secret's file (`what` names it in the reasons): a
+// regular file of up to 4 KiB that its owner alone may read, as the token's.
+std::optional<std::string> ReadSecretFile(const std::string& path, const std::string& what,
+                                          std::string& error);
 
 std::string DaemonHelp();
 

@@ -15,9 +15,11 @@
 #include "LDaemonOptions.h"
 #include "LForwarder.h"
 #include "LHttpServer.h"
+#include "LMqttBridge.h"
 #include "LNameCodec.h"
 #include "LOwnerProfile.h"
 #include "LPackageVersion.h"
+#include "LServiceText.h"
 
 #ifdef OSTREL_HAVE_HIDAPI
 #include "HidapiBackend.h"
@@ -35,23 +37,31 @@ constexpr int kUsage = 2;
 // quarter higher) than it serves.
 constexpr int kApiThreads = 1;
 
+// A whole line at a time, as the processors' and the broker's threads log
+// theirs: a test reads the ports from these lines.
 void Say(const std::string& text) {
-    std::cerr << "ostreld: " << text << std::endl;
+    LogLine(text);
 }
 
-// The processors to hold: the command line's, else the configuration file's.
-std::optional<std::vector<ProcessorSpec>> Processors(const DaemonOptions& o, std::string& error) {
+// The processors to hold: the command line's, else the configuration file's
+// (and then its broker section, under what the command line gave).
+std::optional<std::vector<ProcessorSpec>> Processors(DaemonOptions& o, std::string& error) {
     if (!o.processors.empty()) return o.processors;
     if (!o.configGiven && !std::filesystem::exists(o.configFile)) {
         error = "no processor: give --net, --serial or --usb, or a configuration file (" +
                 o.configFile + ")";
         return std::nullopt;
     }
-    auto specs = ReadDaemonConfig(o.configFile, error);
+    MqttOptions broker;
+    auto specs = ReadDaemonConfig(o.configFile, error, &broker);
     if (specs && specs->empty()) {
         error = o.configFile + " names no processor";
         return std::nullopt;
     }
+    if (!specs) return specs;
+    for (const auto& [key, value] : o.mqttGiven)
+        if (!SetMqttKey(broker, key, value, error)) return std::nullopt;
+    o.mqtt = std::move(broker);
     return specs;
 }
 
@@ -185,6 +195,18 @@ int main(int argc, char** argv) {
             " is not loopback: give --forward-allow with the addresses it may serve");
         return kUsage;
     }
+    std::optional<std::string> mqttPassword;
+    if (!options->mqtt.url.empty() && options->mqtt.passwordFile) {
+        mqttPassword = ReadSecretFile(*options->mqtt.passwordFile, "broker's password file", error);
+        if (!mqttPassword) {
+            Say(error);
+            return kUsage;
+        }
+    }
+    if (!options->mqtt.url.empty() && options->mqtt.url.rfind("mqtt://", 0) == 0 && mqttPassword &&
+        !IsLoopback(options->mqtt.host))
+        Say("the broker's password goes to " + options->mqtt.host +
+            " in the clear: give mqtts:// for TLS");
     if (!IsLoopback(server.host) && !server.token) {
         Say("--listen " + server.host +
             " is not loopback: give --token-file, so that only who has the token is served");
@@ -213,6 +235,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     http.SetProcessors(StartProcessors(*specs, *options, hid.get()));
+    std::unique_ptr<LMqttBridge> mqtt;
     // The first processor served is the one a forwarded client reaches.
     LForwarder forwarder(ioc, forward, [&http]() -> std::shared_ptr<LProcessor> {
         const auto list = http.Processors();
@@ -237,6 +260,12 @@ int main(int argc, char** argv) {
         }
     }
     Say("listening on " + EndpointText(server.host, http.Port()));
+    // The broker, connected in the background: the API serves whether it is there or not.
+    if (!options->mqtt.url.empty()) {
+        mqtt = std::make_unique<LMqttBridge>(options->mqtt, mqttPassword);
+        mqtt->SetProcessors(*http.Processors());
+        mqtt->Start();
+    }
 
     // The processors a new configuration left out, ended off the API's thread
     // (each sends its end command), so the clients are served meanwhile.
@@ -268,6 +297,7 @@ int main(int argc, char** argv) {
                     ProcessorList gone;
                     const auto old = http.Processors();
                     http.SetProcessors(KeepOrStart(*old, *again, *options, hid.get(), gone));
+                    if (mqtt) mqtt->SetProcessors(*http.Processors());
                     Say("SIGHUP: read " + options->configFile +
                         " again: " + std::to_string(again->size()) + " processor(s), " +
                         std::to_string(old->size() - gone.size()) + " kept as they were");
@@ -284,6 +314,7 @@ int main(int argc, char** argv) {
     ioc.run();
     for (auto& t : threads) t.join();
     for (auto& t : retiring) t.join();
+    if (mqtt) mqtt->Stop();
     StopProcessors(*http.Processors());
     Say("stopped");
     return 0;

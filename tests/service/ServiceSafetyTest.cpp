@@ -117,6 +117,16 @@ TEST(ServiceSafety, RefusesToStartUnsafely) {
         {{"--net", "127.0.0.1", "--connections-per-peer", "0"},
          "--connections-per-peer takes 1..512, not '0'"},
         {{"--config", dir.Path("absent.conf")}, "cannot read"},
+        {{"--net", "127.0.0.1", "--mqtt", "http://127.0.0.1"}, "mqtt://HOST[:PORT]"},
+        {{"--net", "127.0.0.1", "--mqtt", "mqtt://127.0.0.1:0"}, "mqtt://HOST[:PORT]"},
+        {{"--net", "127.0.0.1", "--mqtt", "mqtt://u@h/x"}, "mqtt://HOST[:PORT]"},
+        {{"--net", "127.0.0.1", "--mqtt-prefix", "a/#"}, "without '+', '#'"},
+        {{"--net", "127.0.0.1", "--mqtt-level-rate", "50"}, "level-rate takes"},
+        {{"--net", "127.0.0.1", "--mqtt-client-id", "a b"}, "client-id takes"},
+        {{"--net", "127.0.0.1", "--mqtt-frobnicate", "1"}, "unknown option"},
+        {{"--net", "127.0.0.1", "--mqtt", "mqtt://127.0.0.1", "--mqtt-password-file",
+          TokenFile(dir, 0644)},
+         "chmod 600"},
     };
     for (const Case& c : cases) {
         Daemon daemon(c.args);
