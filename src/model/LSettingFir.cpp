@@ -201,8 +201,10 @@ void ApplyFirFile(LUnitControl& m, Target t, const Value& v) {
     const bool named = Named(v);
     if (!named && v.bytes.size() != std::size_t(v.step) * sizeof(float)) return;
     std::vector<float> values(std::size_t(v.step));
-    std::memcpy(values.data(), v.bytes.data() + (named ? unit::kNameSize : 0),
-                values.size() * sizeof(float));
+    // "none" holds no value: nothing to copy (nor a null source to copy from).
+    if (!values.empty())
+        std::memcpy(values.data(), v.bytes.data() + (named ? unit::kNameSize : 0),
+                    values.size() * sizeof(float));
     if (!named) return RestoreFirCoefficients(m, t.channel, values);
     unit::Name name{};
     std::copy_n(v.bytes.begin(), name.size(), name.begin());
