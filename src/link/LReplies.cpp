@@ -117,7 +117,11 @@ bool IsLongJob(std::uint8_t request) {
 static_assert(kStatusProbe == ReadUnitStatus);
 
 std::uint8_t PaceKind(std::uint8_t request) {
-    if (IsLongJob(request) || RestartsProcessor(request) || AnswerOf(request) != nullptr)
+    // The end command is a kind of its own: written once a link, never
+    // again, its wait is not a resend's but the time its answer (a refusal
+    // among them, which is told) may take: the whole time-out.
+    if (IsLongJob(request) || RestartsProcessor(request) || AnswerOf(request) != nullptr ||
+        request == EndConnection)
         return request;
     return Ack;
 }

@@ -310,7 +310,9 @@ TEST(PacedLink, TheRestartAndTheEndCommandAreNotWrittenAgainAtThePace) {
         EXPECT_EQ(o.requests.size(), 1u);
         ASSERT_EQ(o.errors.size(), 1u);
         EXPECT_EQ(o.errors[0].code, kLinkErrorEndUnanswered);
-        EXPECT_LT(o.took, std::chrono::milliseconds(s.timeoutMs));  // the keep-alive's pace
+        // Its own whole time-out, not the keep-alive's pace: its answer (a
+        // refusal too) may come late, and is waited for.
+        EXPECT_GE(o.took, std::chrono::milliseconds(s.timeoutMs) * 9 / 10);
     }
 }
 
