@@ -500,7 +500,9 @@ TEST_P(WindowOddAnswer, SameModelFileAndProcessorOrTheFailureToldAndNoMoreThanTh
             // (one resend more is left to a loaded machine's silence, and
             // the copies the device read late, with their originals).
             const auto sent = ByCode(o.requests);
-            EXPECT_GE(sent.at(c.odd.request), needed.at(c.odd.request) + 1);
+            // (A late copy's answer of the request before, come after this
+            // one went out, stands for its lost answer: the device had it.)
+            EXPECT_GE(sent.at(c.odd.request) + o.lateCopies, needed.at(c.odd.request) + 1);
             int total = 0, good = 0;
             for (const auto& [code, n] : sent) total += n;
             for (const auto& [code, n] : needed) good += n;

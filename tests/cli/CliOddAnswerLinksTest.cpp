@@ -262,7 +262,9 @@ TEST_P(CliOddAnswerLinks, ALostAnswerCostsOneResendARefusalEndsTheCommand) {
         // after a time-out of its own (one resend more is left to a loaded
         // machine's silence of a whole scaled time-out, and the copies the
         // device read late, together with their originals: lateCopies).
-        EXPECT_GE(sent.at(row.code), needed.at(row.code) + 1);
+        // (A late copy's answer of the request before, come after this one
+        // went out, stands for its lost answer: the device had it.)
+        EXPECT_GE(sent.at(row.code) + o.lateCopies, needed.at(row.code) + 1);
         EXPECT_LE(Total(sent), Total(needed) + 2 + o.lateCopies) << Extra(sent, needed);
         for (const auto& [code, n] : needed) {
             // The connect's short time-out lets a loaded machine write it

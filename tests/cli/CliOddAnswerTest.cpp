@@ -397,9 +397,13 @@ TEST_P(CliLostAnswer, OneLostAnswerCostsOneResendAndTheRunHasAGoodRunsBytes) {
         // at once); the requests after it went at their pace, not each
         // after a time-out of its own. One resend more is left to a loaded
         // machine's silence of a whole (scaled) time-out, and the copies the
-        // device read together with their originals, late (lateCopies).
+        // device read together with their originals, late (lateCopies). The
+        // answer of such a late copy of the request before, come after the
+        // lost one's request went out, is taken as its answer (the device
+        // had it, in order): then nothing needs to go again.
         const auto sent = RequestsByCode(o.requests);
-        EXPECT_GE(sent.at(c.odd.request), needed.at(c.odd.request) + 1) << Hex(c.odd.request);
+        EXPECT_GE(sent.at(c.odd.request) + o.lateCopies, needed.at(c.odd.request) + 1)
+            << Hex(c.odd.request) << ", late copies " << o.lateCopies;
         EXPECT_LE(Total(sent), Total(needed) + 2 + o.lateCopies);
         for (const auto& [code, n] : needed) {
             const auto it = sent.find(code);
