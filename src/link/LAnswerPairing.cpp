@@ -47,6 +47,7 @@ void LAnswerPairing::Abandoned() {
     awaiting_ = false;
     refusalMayFollow_ = false;
     owed_ = 0;
+    lateCopies_ = 0;
     probesOwed_ = 0;
     probed_ = false;
 }
@@ -89,6 +90,7 @@ LAnswerPairing::Verdict LAnswerPairing::Take(const BSTM& frame, int maxRetries) 
             owed_ = 0;
             return Verdict::Answer;
         }
+        if (lateCopies_ > 0) --lateCopies_;
         return Verdict::Stray;
     }
     // A frame of length zero in place of the answer: the answer, damaged.
@@ -100,8 +102,11 @@ LAnswerPairing::Verdict LAnswerPairing::Take(const BSTM& frame, int maxRetries) 
         lastAnswer_ = frame;
         answered_ = request_;
         // The device answers in order: an answer still owed to the request
-        // before came before this one, or was lost.
+        // before came before this one, or was lost. So did every late answer
+        // of a copy, where this answer is one no request before could have.
         owed_ = 0;
+        if (!mcs::IsRefusal(reply) && reply.code != mcs::Ack) lateCopies_ = 0;
+        lateCopies_ += copies_ - 1;
         return Verdict::Answer;
     }
     // The request's own reply, damaged: no other request has its code and
@@ -110,6 +115,12 @@ LAnswerPairing::Verdict LAnswerPairing::Take(const BSTM& frame, int maxRetries) 
     const std::uint8_t expected = mcs::AnswerCode(asked.code);
     if (reply.code == expected && expected != mcs::Ack && !mcs::ReplyHolds(reply.code, reply.data))
         return Fail(maxRetries);
+    // The late answer of a copy of a request before: nothing to hold against
+    // the request in flight.
+    if (lateCopies_ > 0) {
+        --lateCopies_;
+        return Verdict::Stray;
+    }
     return Miss(maxRetries);
 }
 

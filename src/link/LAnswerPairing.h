@@ -38,9 +38,15 @@
 // the same. None is expected: after a lost answer the next identical answer
 // (every acknowledgement is one) is the next request's, and a late copy that
 // comes after the next request went out is taken as its answer (the device
-// still gets every request, in order). Only copies written after the answer
-// came (an answered request written again on silence) owe an answer, which
-// is dropped as a stray when it comes.
+// still gets every request, in order). Each such copy may leave one answer
+// late from then on (lateCopies_): a frame that fits no request while one
+// may still come is taken as that late answer, a stray, not a misfit of the
+// request in flight (a slow processor, or a service between, answering a
+// run of acknowledgements late would otherwise end the next read as bad
+// replies). An answer only the request in flight has (a chunk, a name)
+// shows that everything before it came. Only copies written after the
+// answer came (an answered request written again on silence) owe an
+// answer, which is dropped as a stray when it comes.
 //
 // Plain state, no locks: the link calls it on its worker only.
 
@@ -92,6 +98,9 @@ class LAnswerPairing {
     int CopiesWritten() const { return copies_; }
     // Answers owed to copies written after the request was answered.
     int AnswersOwed() const { return owed_; }
+    // Answers that may still come of copies written before their request's
+    // answer came.
+    int LateCopies() const { return lateCopies_; }
     // The answer taken last and the request it answered; empty before the first.
     const BSTM& LastAnswer() const { return lastAnswer_; }
     const BSTM& LastAnswered() const { return answered_; }
@@ -109,6 +118,8 @@ class LAnswerPairing {
     BSTM lastAnswer_;
     BSTM answered_;  // the request lastAnswer_ answered
     int owed_ = 0;
+    int lateCopies_ = 0;   // copies written before their request's answer came whose
+                           // answers may still come
     int probesOwed_ = 0;   // status probes written whose answers have not come
     bool probed_ = false;  // a probe went since request_'s last copy
 };

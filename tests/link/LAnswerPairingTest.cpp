@@ -125,7 +125,25 @@ TEST(AnswerPairing, EachOrderOfEventsGivesEachFrameItsPlace) {
          false},
         {"a late chunk after the next chunk was asked for",
          {Write(kChunk4), Resend(), Take(ChunkReply(4), Verdict::Answer), Write(kChunk5),
-          Take(ChunkReply(4), Verdict::Misfit), Take(ChunkReply(5), Verdict::Answer)},
+          Take(ChunkReply(4), Verdict::Stray), Take(ChunkReply(5), Verdict::Answer)},
+         false},
+        // A slow processor (or a service between) answers each copy late:
+        // the acknowledgements of the copies trail the requests, and reach
+        // the read after them. More of them than the retries is no device
+        // answering wrongly.
+        {"copies' answers late behind a run of acknowledgements, then a read",
+         {Write(kGain), Resend(), Take(kAck, Verdict::Answer), Write(kGainB), Resend(),
+          Take(kAck, Verdict::Answer), Write(kPeq), Resend(), Take(kAck, Verdict::Answer),
+          Write(kChunk4), Take(kAck, Verdict::Stray), Take(kAck, Verdict::Stray),
+          Take(kAck, Verdict::Stray), Take(ChunkReply(4), Verdict::Answer), Write(kChunk5),
+          Take(kLevels, Verdict::Misfit), Take(ChunkReply(5), Verdict::Answer)},
+         false},
+        // An answer only the request in flight has: every answer before it
+        // came, and what does not fit afterwards is a misfit again.
+        {"a read's own answer ends the late answers expected",
+         {Write(kGain), Resend(), Take(kAck, Verdict::Answer), Write(kChunk4),
+          Take(ChunkReply(4), Verdict::Answer), Write(kGainB), Take(kLevels, Verdict::Misfit),
+          Take(kLevels, Verdict::Misfit), Take(kLevels, Verdict::GiveUp)},
          false},
         // An answered request written again on silence owes that answer.
         {"an answered request written again",
@@ -319,6 +337,7 @@ TEST(AnswerPairing, TheAnswerTakenAndTheCopiesAreKept) {
     EXPECT_EQ(pairing.Take(ChunkReply(4, 0x22), kRetries), Verdict::Answer);
     EXPECT_EQ(pairing.LastAnswer(), ChunkReply(4, 0x22));
     EXPECT_EQ(pairing.AnswersOwed(), 0);  // a lost answer leaves nothing to expect
+    EXPECT_EQ(pairing.LateCopies(), 1);   // but the copy's may still come, late
     pairing.Resent();
     EXPECT_EQ(pairing.AnswersOwed(), 1);
 }

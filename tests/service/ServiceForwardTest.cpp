@@ -58,10 +58,11 @@ std::string ReadToEnd(int fd) {
 }
 
 // What the daemon sends of its own beside a forwarded client's requests:
-// the PATCH's edit, and its whole read-back after what the client changed.
+// the PATCH's edit, its whole read-back after what the client changed, and
+// the meters it polls for the event stream while the client pauses.
 constexpr int kDaemons[] = {mcs::NextChunk,       mcs::Delay,          mcs::ReadUnitStatus,
                             mcs::ReadPresetFlags, mcs::ReadPresetName, mcs::PresetListStart,
-                            mcs::ReadFirBlock};
+                            mcs::ReadFirBlock,    mcs::ReadLevels};
 
 class ServiceForward : public testing::Test {
   protected:
@@ -103,13 +104,6 @@ TEST_F(ServiceForward, OstrelThroughThePortSendsWhatItSendsDirectly) {
     };
     for (const auto& command : commands) {
         SCOPED_TRACE(command.front());
-#if defined(__SANITIZE_ADDRESS__)
-        // Known fault, open: with the daemon as slow as this build makes it,
-        // a forwarded write beside another client's PATCH can end on
-        // "replies that do not fit" (the client's long-job status asks and
-        // the daemon's answers in turn). The Release run keeps the row.
-        if (command.front() == "write") continue;
-#endif
         const std::size_t atDirect = direct.Journal().size();
         const auto d = run(direct.Link(), command);
         ASSERT_EQ(d.status, 0) << d.Describe();

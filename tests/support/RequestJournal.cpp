@@ -207,6 +207,8 @@ std::optional<std::string> InOrderAmid(const Journal& expected, const Journal& a
             ++k;
             continue;
         }
+        // A copy of the request just matched: a resend on a loaded machine.
+        if (k > 0 && actual[i] == expected[k - 1]) continue;
         const int code = actual[i].size() > kFrameCodeAt ? actual[i][kFrameCodeAt] : -1;
         if (std::find(others.begin(), others.end(), code) == others.end())
             return "request " + std::to_string(i) + " (code " + std::to_string(code) +

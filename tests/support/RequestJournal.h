@@ -80,7 +80,8 @@ std::optional<Journal> ParseFixture(std::string_view text, std::string* error = 
 std::optional<std::string> FirstDifference(const Journal& expected, const Journal& actual);
 // Whether `actual` holds every request of `expected` in its order, with
 // nothing between them but requests of the codes `others` (another program's
-// on the same processor: its reads, its own edits); what follows the last of
+// on the same processor: its reads, its own edits) and copies of the request
+// just matched (a resend on a loaded machine); what follows the last of
 // them is not looked at. The first request missing or the first stray one,
 // told in words, else nothing.
 std::optional<std::string> InOrderAmid(const Journal& expected, const Journal& actual,
