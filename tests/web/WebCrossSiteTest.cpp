@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "CliRig.h"
 #include "LCmd.h"
@@ -44,8 +45,11 @@ const port = q.get('port');
 const token = q.get('token') || '';
 const dev = 'http://127.0.0.1:' + port + '/api/v1/devices/0';
 const results = {};
+window.tried = results;  // what is done so far, for a test that waits too long
+// Each try has 20 s: one that hangs is told, not waited for.
 async function attempt(name, fn) {
-  try { results[name] = await fn(); } catch (e) { results[name] = 'error ' + e.name; }
+  const limit = new Promise((resolve) => setTimeout(() => resolve('no end in 20 s'), 20000));
+  try { results[name] = await Promise.race([fn(), limit]); } catch (e) { results[name] = 'error ' + e.name; }
 }
 function post(form, action) {
   return new Promise((resolve) => {
@@ -106,6 +110,7 @@ class OtherSite {
     ~OtherSite() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
+        for (std::thread& t : answering_) t.join();
         ::close(listen_);
     }
     unsigned short Port() const { return port_; }
@@ -117,28 +122,35 @@ class OtherSite {
             if (::poll(&p, 1, 100) <= 0) continue;
             const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) continue;
-            std::string request;
-            char buffer[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                pollfd r{fd, POLLIN, 0};
-                if (::poll(&r, 1, 5000) <= 0) break;
-                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-                if (n <= 0) break;
-                request.append(buffer, static_cast<std::size_t>(n));
-            }
-            const bool page = request.rfind("GET / ", 0) == 0 || request.rfind("GET /?", 0) == 0;
-            const std::string body = page ? kPage : "not here";
-            const std::string answer =
-                std::string(page ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
-                "Content-Type: " + (page ? "text/html; charset=utf-8" : "text/plain") +
-                "\r\nContent-Length: " + std::to_string(body.size()) +
-                "\r\nConnection: close\r\n\r\n" + body;
-            ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
-            ::close(fd);
+            // A connection the browser opens ahead and leaves idle keeps
+            // no other waiting.
+            answering_.emplace_back([fd] { Answer(fd); });
         }
     }
 
+    static void Answer(int fd) {
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            pollfd r{fd, POLLIN, 0};
+            if (::poll(&r, 1, 5000) <= 0) break;
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        const bool page = request.rfind("GET / ", 0) == 0 || request.rfind("GET /?", 0) == 0;
+        const std::string body = page ? kPage : "not here";
+        const std::string answer =
+            std::string(page ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
+            "Content-Type: " + (page ? "text/html; charset=utf-8" : "text/plain") +
+            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+            body;
+        ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+        ::close(fd);
+    }
+
     int listen_ = -1;
+    std::vector<std::thread> answering_;
     unsigned short port_ = 0;
     std::atomic<bool> stop_{false};
     std::thread thread_;
@@ -155,7 +167,12 @@ class WebCrossSite : public testing::Test {
     Json Attack(const webtest::ServiceProcess& daemon, const std::string& token = "") {
         browser.Navigate("http://127.0.0.1:" + std::to_string(site.Port()) + "/?port=" +
                          std::to_string(daemon.Port()) + (token.empty() ? "" : "&token=" + token));
-        EXPECT_TRUE(browser.WaitFor("return !!window.results;", std::chrono::seconds(60)));
+        if (!browser.WaitFor("return !!window.results;", std::chrono::seconds(90))) {
+            ADD_FAILURE()
+                << "the page did not end its tries; done so far: "
+                << browser.Execute("return [location.href, window.tried || null];").dump();
+            return Json::object();
+        }
         return browser.Execute("return window.results;");
     }
     std::vector<std::string> Origin() const {
