@@ -21,6 +21,16 @@ class LQuietServices : public LMainServices {
     LPresetNameList* RecallPresetList() override { return nullptr; }
     LPresetNameList* StorePresetList() override { return nullptr; }
 
+    // The coefficient memories and tap counts of another program's model,
+    // for a copy of it to try edits on: a channel's coefficients are a
+    // setting too.
+    void TakeMemoriesOf(LMainServices& from) {
+        inputFir_ = from.InputFirCoeffs();
+        outputFir_ = from.OutputFirCoeffs();
+        inputTaps_ = from.InputFirTaps();
+        outputTaps_ = from.OutputFirTaps();
+    }
+
   private:
     // As a program starts: every filter a unit impulse (an empty memory).
     InputFirArrays inputFir_ = UnitImpulses<InputFirArrays>();

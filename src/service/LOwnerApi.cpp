@@ -95,11 +95,7 @@ std::optional<ApiResult> HoldToProfile(const OwnerProfile& p, LUnitControl& live
     LQuietServices quiet;
     LUnitControl trial{quiet};
     trial.image = live.image;
-    // The coefficient memories too: a channel's coefficients are a setting.
-    quiet.InputFirCoeffs() = live.main.InputFirCoeffs();
-    quiet.OutputFirCoeffs() = live.main.OutputFirCoeffs();
-    quiet.InputFirTaps() = live.main.InputFirTaps();
-    quiet.OutputFirTaps() = live.main.OutputFirTaps();
+    quiet.TakeMemoriesOf(live.main);
     settings::LSettingEditor editor(trial);
     std::vector<Assignment> tried = assignments;
     const auto verdicts = editor.Apply(tried, "owner");
