@@ -92,12 +92,44 @@ bool LHistory::Walk(edits::Side side, bool& nothing) {
     walking_ = true;
     const bool done = c_.Restore(moves, "undo", edits::ChangesLinks(changes));
     walking_ = false;
-    if (!done) return false;
+    if (!done) {
+        if (c_.failed == FailureKind::Refused && c_.Online()) TakeBack(changes, side);
+        return false;
+    }
     if (side == edits::Side::Before)
         history_.Undone();
     else
         history_.Redone();
     return true;
+}
+
+void LHistory::TakeBack(const edits::Changes& changes, edits::Side side) {
+    // The processor refused part of the walk and took the rest (the model
+    // holds what it took, read back): what it took goes back to the values
+    // before the walk, so that it holds the step the history says, as the
+    // window takes a walk back.
+    const edits::Side back = side == edits::Side::Before ? edits::Side::After : edits::Side::Before;
+    const LUnitControl& model = c_.Model();
+    edits::Changes through;
+    for (const edits::Change& change : changes) {
+        const settings::Setting& s = *change.setting;
+        const settings::Value& was = back == edits::Side::Before ? change.before : change.after;
+        if (!s.row->writeOnly && !(s.row->current(model, s.target) == was))
+            through.push_back(change);
+    }
+    if (through.empty()) return;
+    std::vector<settings::LSettingEditor::Move> moves;
+    for (const edits::Move& move : edits::Plan(through, back, model))
+        moves.push_back({edits::PartsOf(move, back), move.block});
+    // The walk's failure is what the client is told, with what became of it.
+    const std::optional<FailureKind> kind = c_.failed;
+    std::string why = c_.failure;
+    walking_ = true;
+    const bool takenBack = c_.Restore(moves, "undo", edits::ChangesLinks(through));
+    walking_ = false;
+    c_.failed = kind;
+    c_.failure = why + (takenBack ? "; what it had taken of it was taken back"
+                                  : "; taking back what it had taken failed too: " + c_.failure);
 }
 
 }  // namespace ostrel::device

@@ -41,12 +41,14 @@ class LHistory : private LConnectionListener {
 
     // Undoes the last step done, or redoes the first undone; false when there
     // is none (`nothing`), or when the connection's operation failed (its
-    // failure says why; the history stays as it was).
+    // failure says why; the history stays as it was, and what the processor
+    // took of a step it refused in part is taken back).
     bool Undo(bool& nothing);
     bool Redo(bool& nothing);
 
   private:
     bool Walk(edits::Side side, bool& nothing);
+    void TakeBack(const edits::Changes& changes, edits::Side side);
     void OnSettingChanged(const settings::Change& change) override;
     void OnChangesEnd() override;
 

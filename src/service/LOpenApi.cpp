@@ -268,7 +268,7 @@ constexpr const char* kDocument = R"json({
     "/devices/{dev}/undo": {
       "parameters": [{"$ref": "#/components/parameters/dev"}],
       "post": {
-        "summary": "Undo the last step done: its values before, sent as the editor's Undo sends them (source undo), all or nothing; answered once acknowledged",
+        "summary": "Undo the last step done: its values before, sent as the editor's Undo sends them (source undo), all or nothing; answered once acknowledged. A request of it the processor refuses (422) takes back what it took of the rest, and the step stays done",
         "responses": {
           "200": {"description": "every setting the undo moved, as now held", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Settings"}}}},
           "401": {"$ref": "#/components/responses/Error"}, "404": {"$ref": "#/components/responses/Error"},

@@ -334,4 +334,42 @@ TEST_F(ServiceHeld, ARefusedEditIsAnsweredSoAndTheModelHoldsWhatWentThrough) {
     EXPECT_EQ(Get(daemon, "out.4.gain"), "-4.0dB");
 }
 
+// An undo the processor refuses half-way: what it took of the undo goes
+// back, so that it holds the step the history still says is done, and the
+// step undoes whole once the processor takes it.
+TEST_F(ServiceHeld, AnUndoRefusedHalfWayIsTakenBackAndTheStepKept) {
+    const std::string was3 = Get(daemon, "out.3.gain"), was4 = Get(daemon, "out.4.gain");
+    ASSERT_EQ(Patch(daemon, R"({"out.3.gain": "-3dB", "out.4.gain": "-4dB"})").status, 200);
+    const auto gainOf = [&](int channel) {
+        return sim.Device([channel](devsim::DeviceSim& d) {
+            return unit::ReadU16(d.image, unit::RecordOffset(channel) + unit::kOutGain);
+        });
+    };
+    const int step3 = gainOf(6), step4 = gainOf(7);
+    // The undo's second gain is refused.
+    sim.Device([](devsim::DeviceSim& d) {
+        devsim::OddAnswer odd;
+        odd.request = mcs::Gain;
+        odd.occurrence = 2;
+        odd.twist = devsim::Twist::Refused;
+        d.AnswerOddlyFromNow(odd);
+    });
+    const HttpReply refused = Http(daemon.Port(), "POST", "/api/v1/devices/0/undo");
+    EXPECT_EQ(refused.status, 422) << refused.body;
+    EXPECT_NE(refused.Doc().value("detail", "").find("taken back"), std::string::npos)
+        << refused.body;
+    // The processor and the daemon hold the step, and the history keeps it.
+    EXPECT_EQ(gainOf(6), step3);
+    EXPECT_EQ(gainOf(7), step4);
+    EXPECT_EQ(Get(daemon, "out.3.gain"), "-3.0dB");
+    EXPECT_EQ(Get(daemon, "out.4.gain"), "-4.0dB");
+    EXPECT_EQ(servicetest::Get(daemon.Port(), "/api/v1/devices/0/history").Doc()["done"], 1);
+    // Taken now, the undo goes whole.
+    const HttpReply undone = Http(daemon.Port(), "POST", "/api/v1/devices/0/undo");
+    EXPECT_EQ(undone.status, 200) << undone.body;
+    EXPECT_EQ(Get(daemon, "out.3.gain"), was3);
+    EXPECT_EQ(Get(daemon, "out.4.gain"), was4);
+    EXPECT_EQ(servicetest::Get(daemon.Port(), "/api/v1/devices/0/history").Doc()["done"], 0);
+}
+
 }  // namespace ServiceCurrentTest
