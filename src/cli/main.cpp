@@ -133,9 +133,9 @@ PromptAnswer PromptPassword() {
     line.reserve(1024);  // one buffer to wipe, however the line grows in it
     char buffer[256];
     bool entered = false;
-    // A link's thread, which blocks no signal, may take an ending signal
-    // while this thread is between two waits: the flag is looked at every
-    // 100 ms as well.
+    // The link's threads block the ending signals (WorkerSignals.h); the
+    // flag is looked at every 100 ms as well, for any other thread that
+    // might take one while this thread is between two waits.
     const timespec look{0, 100'000'000};
     while (!entered && !LEventLoop::Interrupted()) {
         pollfd p{fd, POLLIN, 0};

@@ -7,6 +7,7 @@
 
 #include "LCmd.h"
 #include "LReplies.h"
+#include "WorkerSignals.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -237,6 +238,7 @@ std::uint8_t LLink::PendingByte(std::size_t i) const {
 
 void LLink::ThreadProc(std::shared_ptr<Session> session) {
     (void)session;  // keeps the session token alive as long as the worker
+    platform::BlockEndingSignals();
     auto lastActivity = Clock::now();
     platform::Event* events[] = {&rxEvent_, &txEvent_, &stopEvent_};
     for (;;) {

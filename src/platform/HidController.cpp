@@ -5,6 +5,8 @@
 #include <chrono>
 #include <vector>
 
+#include "WorkerSignals.h"
+
 namespace platform {
 
 // ---- HidDevice ----
@@ -158,6 +160,7 @@ void HidController::StartReader(const HidDevicePtr& device) {
 }
 
 void HidController::ReadLoop(const ReaderArgs& a) {
+    BlockEndingSignals();
     // Posted calls run on the GUI thread; there they look for the controller
     // and for the device still checked out in the same session.
     auto post = [&a](std::function<void(HidController&, HidDevice&)> fn) {
