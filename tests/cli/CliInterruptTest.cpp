@@ -50,11 +50,12 @@ class CliInterrupt : public testing::TestWithParam<Medium> {
   protected:
     void Interrupt(const Case& c) {
         SCOPED_TRACE(c.command);
-        // The device holds its answer to the chosen request until Ctrl+C has
-        // been pressed, and a moment longer: the command is interrupted in
-        // the middle of its transfer, however fast the machine.
+        // The device presses Ctrl+C itself as the chosen request comes, and
+        // holds its answer a moment: the command is interrupted in the middle
+        // of its transfer, however fast the machine, and the device's
+        // silence stays far inside the link's time-out, however slow.
         std::atomic<int> seen{0};
-        std::atomic<bool> pressed{false};
+        InterruptNow press;
         std::atomic<int> ends{0};          // end commands the processor took
         std::atomic<Clock::rep> endAt{0};  // the first came
         Sim sim(GetParam(), [&](DeviceSim& d) {
@@ -65,10 +66,7 @@ class CliInterrupt : public testing::TestWithParam<Medium> {
                     if (c.silentFor) device.SetFault(devsim::Fault::Silent);
                 }
                 if (frame.size() <= 5 || frame[5] != c.code || ++seen != c.after) return;
-                const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-                while (!pressed && std::chrono::steady_clock::now() < limit)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                if (press.Send()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
             };
         });
         TempDir dir;
@@ -78,7 +76,7 @@ class CliInterrupt : public testing::TestWithParam<Medium> {
                                                : (c.command == "read" ? "out.prs" : "out.unt");
         OstrelRun run;
         run.args = Args(sim, {c.command, dir.Path(file)});
-        run.interruptWhen = [&] { return pressed = seen >= c.after; };
+        run.interruptNow = &press;
         run.interruptSignal = c.signal;
         const OstrelResult r = RunOstrelBinary(run);
         ASSERT_TRUE(r.interrupted) << r.Describe();
@@ -151,22 +149,21 @@ TEST_P(CliInterrupt, ASignalWhileTheEndCommandIsAnsweredEndsTheProgramByIt) {
           End{{"backup", "@/out.unt"}, SIGTERM, "out.unt"},
           End{{"write", "@/in.prs"}, SIGHUP, nullptr}, End{{"info"}, SIGINT, nullptr}}) {
         SCOPED_TRACE(c.rest[0]);
-        std::atomic<bool> endSeen{false}, pressed{false};
+        // The device presses Ctrl+C itself as the end command comes, and
+        // answers it a moment later.
+        InterruptNow press;
         Sim sim(GetParam(), [&](DeviceSim& d) {
             journey::SetUpDevice(d);
             d.beforeRequest = [&](DeviceSim&, const BSTM& frame) {
                 if (frame.size() <= 5 || frame[5] != mcs::EndConnection) return;
-                endSeen = true;
-                const auto limit = Clock::now() + 20s;
-                while (!pressed && Clock::now() < limit) std::this_thread::sleep_for(1ms);
-                std::this_thread::sleep_for(100ms);
+                if (press.Send()) std::this_thread::sleep_for(100ms);
             };
         });
         TempDir dir;
         PutJourneyFiles(dir);
         OstrelRun run;
         run.args = Args(sim, InFolder(dir, c.rest));
-        run.interruptWhen = [&] { return pressed = endSeen.load(); };
+        run.interruptNow = &press;
         run.interruptSignal = c.signal;
         const OstrelResult r = RunOstrelBinary(run);
         ASSERT_TRUE(r.interrupted) << r.Describe();

@@ -134,6 +134,23 @@ std::string OstrelResult::Describe() const {
     return s;
 }
 
+bool InterruptNow::Send() {
+    std::unique_lock lock(mutex_);
+    known_.wait_for(lock, std::chrono::seconds(30), [this] { return pid_ > 0 || ended_; });
+    if (pid_ <= 0) return false;
+    if (!sent_) {
+        sent_ = true;
+        sentAt_ = std::chrono::steady_clock::now();
+        ::kill(pid_, signal_);
+    }
+    return true;
+}
+
+bool InterruptNow::Sent() const {
+    std::lock_guard lock(mutex_);
+    return sent_;
+}
+
 OstrelResult RunOstrelBinary(const OstrelRun& run) {
     OstrelResult result;
     // An empty folder as the child's settings folder.
@@ -235,6 +252,13 @@ OstrelResult RunOstrelBinary(const OstrelRun& run) {
     outWrite.Reset();
     errWrite.Reset();
     inRead.Reset();
+    if (run.interruptNow != nullptr) {
+        std::lock_guard lock(run.interruptNow->mutex_);
+        if (spawned == 0) run.interruptNow->pid_ = pid;
+        run.interruptNow->ended_ = spawned != 0;
+        run.interruptNow->signal_ = run.interruptSignal;
+        run.interruptNow->known_.notify_all();
+    }
     if (spawned != 0) {
         result.startError = std::strerror(spawned);
         return result;
@@ -267,7 +291,21 @@ OstrelResult RunOstrelBinary(const OstrelRun& run) {
         }
         if (!exited) {
             rusage usage{};
+            // Reaped, the child's number may be another process's: no
+            // signal goes to it from here on.
+            std::unique_lock<std::mutex> sending;
+            if (run.interruptNow != nullptr) sending = std::unique_lock(run.interruptNow->mutex_);
             if (::wait4(pid, &waitStatus, WNOHANG, &usage) == pid) {
+                if (run.interruptNow != nullptr) {
+                    run.interruptNow->pid_ = -1;
+                    run.interruptNow->ended_ = true;
+                    run.interruptNow->known_.notify_all();
+                    if (run.interruptNow->sent_ && !result.interrupted) {
+                        result.interrupted = true;
+                        result.interruptedAt = run.interruptNow->sentAt_;
+                    }
+                }
+                if (sending) sending.unlock();
                 result.endedAt = Clock::now();
                 result.peakResidentKb = usage.ru_maxrss;
                 exited = true;

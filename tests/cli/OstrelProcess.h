@@ -8,9 +8,12 @@
 // another signal) once a condition holds. Plain POSIX, no Qt.
 
 #include <signal.h>
+#include <sys/types.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +25,30 @@ namespace clitest {
 // a run that sets it has the notice ostrel prints of it taken off its
 // standard error, which the case then reads as a run without it.
 inline constexpr const char* kTimeScaleVariable = "OSTREL_TEST_TIME_SCALE";
+
+struct OstrelResult;
+struct OstrelRun;
+
+// The run's signal sent from another thread (a simulated device's, the
+// moment a request comes to it), rather than by the run's polling of
+// `interruptWhen`: it goes however late the run's own thread is scheduled
+// on a loaded machine. Send waits for the child's number (a request can come
+// from the child before its parent has it); it is false once the child ended.
+class InterruptNow {
+  public:
+    bool Send();
+    bool Sent() const;
+
+  private:
+    friend OstrelResult RunOstrelBinary(const OstrelRun& run);
+    mutable std::mutex mutex_;
+    std::condition_variable known_;
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    int signal_ = SIGINT;
+    bool sent_ = false;
+    std::chrono::steady_clock::time_point sentAt_;
+};
 
 struct OstrelRun {
     std::vector<std::string> args;
@@ -45,6 +72,8 @@ struct OstrelRun {
     // Polled while the child runs; once it holds, the child gets the signal.
     std::function<bool()> interruptWhen;
     int interruptSignal = SIGINT;
+    // Or the signal goes when another thread says (see InterruptNow).
+    InterruptNow* interruptNow = nullptr;
     // The signal goes once `prompt` has shown, in place of typing.
     bool interruptAtPrompt = false;
     // Past this the child is killed and the run fails.
