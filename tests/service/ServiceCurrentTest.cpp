@@ -309,9 +309,8 @@ TEST_F(ServiceHeld, AChangeAtTheProcessorsFrontReachesEveryClient) {
     EXPECT_EQ(servicetest::Get(daemon.Port(), "/api/v1/devices/0/history").Doc()["done"], 0);
 }
 
-TEST_F(ServiceHeld, ARefusedEditIsAnsweredSoAndTheModelHoldsWhatWentThrough) {
-    const std::string was = Get(daemon, "out.4.gain");
-    // The second gain of the edit is refused by the processor.
+// From now on the processor refuses the second gain it is sent.
+void RefuseSecondGain(Sim& sim) {
     sim.Device([](devsim::DeviceSim& d) {
         devsim::OddAnswer odd;
         odd.request = mcs::Gain;
@@ -319,6 +318,12 @@ TEST_F(ServiceHeld, ARefusedEditIsAnsweredSoAndTheModelHoldsWhatWentThrough) {
         odd.twist = devsim::Twist::Refused;
         d.AnswerOddlyFromNow(odd);
     });
+}
+
+TEST_F(ServiceHeld, ARefusedEditIsAnsweredSoAndTheModelHoldsWhatWentThrough) {
+    const std::string was = Get(daemon, "out.4.gain");
+    // The second gain of the edit is refused by the processor.
+    RefuseSecondGain(sim);
     const HttpReply r = Patch(daemon, R"({"out.3.gain": "-3dB", "out.4.gain": "-4dB"})");
     EXPECT_EQ(r.status, 422) << r.body;
     EXPECT_EQ(r.Doc()["error"], "refused") << r.body;
@@ -347,13 +352,7 @@ TEST_F(ServiceHeld, AnUndoRefusedHalfWayIsTakenBackAndTheStepKept) {
     };
     const int step3 = gainOf(6), step4 = gainOf(7);
     // The undo's second gain is refused.
-    sim.Device([](devsim::DeviceSim& d) {
-        devsim::OddAnswer odd;
-        odd.request = mcs::Gain;
-        odd.occurrence = 2;
-        odd.twist = devsim::Twist::Refused;
-        d.AnswerOddlyFromNow(odd);
-    });
+    RefuseSecondGain(sim);
     const HttpReply refused = Http(daemon.Port(), "POST", "/api/v1/devices/0/undo");
     EXPECT_EQ(refused.status, 422) << refused.body;
     EXPECT_NE(refused.Doc().value("detail", "").find("taken back"), std::string::npos)
