@@ -271,7 +271,11 @@ int main(int argc, char** argv) {
         }
         stop = true;
         for (auto& t : editors) t.join();
-        if (failed) std::fprintf(stderr, "bench_service: %d PATCHes failed\n", int(failed));
+        // A PATCH refused or unanswered under this load is a fault, not a figure.
+        if (failed) {
+            std::fprintf(stderr, "bench_service: %d PATCHes failed\n", int(failed));
+            return 1;
+        }
     }
     std::printf(
         "goal|ostreld's memory with 100 clients, beside idle|%ld KiB; idle %ld KiB|<= 2x "

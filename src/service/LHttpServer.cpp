@@ -9,6 +9,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <deque>
+#include <iterator>
 #include <sstream>
 
 #include "LListen.h"
@@ -167,15 +168,27 @@ class WsSession : public LEventSink, public std::enable_shared_from_this<WsSessi
 
     void OnWrite(beast::error_code ec, std::size_t) {
         writing_ = false;
+        // Closed meanwhile (a reader dropped, the processor gone): what was
+        // being written goes now, and nothing more.
+        if (closed_) return queue_.clear();
         if (ec) return Close();
         queue_.pop_front();
-        if (!queue_.empty() && !closed_) Write();
+        if (!queue_.empty()) Write();
+    }
+
+    // What waits goes; the message being written stays until its write ends,
+    // as the write reads it until then.
+    void DropQueued() {
+        if (writing_ && !queue_.empty())
+            queue_.erase(std::next(queue_.begin()), queue_.end());
+        else
+            queue_.clear();
     }
 
     void Close() {
         if (closed_) return;
         closed_ = true;
-        queue_.clear();
+        DropQueued();
         if (subscribed_) processor_->Unsubscribe(this);
         beast::error_code ignored;
         beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -188,7 +201,7 @@ class WsSession : public LEventSink, public std::enable_shared_from_this<WsSessi
         if (closed_) return;
         if (!subscribed_) return Close();
         closed_ = true;
-        queue_.clear();
+        DropQueued();
         beast::get_lowest_layer(ws_).expires_after(LHttpServer::kWriteTime);
         ws_.async_close(
             websocket::close_reason(websocket::close_code::going_away, reason.substr(0, 123)),
