@@ -124,19 +124,28 @@ class OtherSite {
             if (fd < 0) continue;
             // A connection the browser opens ahead and leaves idle keeps
             // no other waiting.
-            answering_.emplace_back([fd] { Answer(fd); });
+            answering_.emplace_back([this, fd] { Answer(fd); });
         }
     }
 
-    static void Answer(int fd) {
+    // Answers the request once it is whole. A connection the browser opened
+    // ahead and left idle is waited on for as long as the site stands, and
+    // closed unanswered: an answer to no request would be taken as the
+    // answer to the next one the browser sends on it (a page that never
+    // ran, on a loaded machine that starts the next service slowly).
+    void Answer(int fd) {
         std::string request;
         char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos) {
+        while (request.find("\r\n\r\n") == std::string::npos && !stop_) {
             pollfd r{fd, POLLIN, 0};
-            if (::poll(&r, 1, 5000) <= 0) break;
+            if (::poll(&r, 1, 100) <= 0) continue;
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0) break;
             request.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (request.find("\r\n\r\n") == std::string::npos) {
+            ::close(fd);
+            return;
         }
         const bool page = request.rfind("GET / ", 0) == 0 || request.rfind("GET /?", 0) == 0;
         const std::string body = page ? kPage : "not here";
