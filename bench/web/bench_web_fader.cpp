@@ -101,6 +101,6 @@ int main(int argc, char** argv) {
     std::printf(
         "goal|web remote: a fader's last move to the processor's acknowledgement (median of %zu "
         "drags)|%.1f ms|<= 50 ms|%.3g\n",
-        times.size(), ms, ms / 50);
+        times.size(), ms, ms);
     return times.empty() ? 1 : 0;
 }

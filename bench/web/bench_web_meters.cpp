@@ -220,11 +220,11 @@ int main(int argc, char** argv) {
         "goal|web remote, phone (CPU 4x slower), levels at %.1f/s: the page's main thread a "
         "second|%.1f ms/s (in all %.1f; a bare page taking the levels at %.1f/s %.1f)|<= 50 "
         "ms/s|%.3g\n",
-        rate, own, busy, floorRate, floor, own / 50);
+        rate, own, busy, floorRate, floor, own);
     std::printf(
         "goal|web remote, phone (CPU 4x, slow 4G): blocking time, first paint to 15 s of "
         "levels|%.0f ms (first paint %.0f ms, largest %.0f ms, shift %.3f)|<= 100 ms|%.3g\n",
-        tbt, fcp, lcp, cls, tbt / 100);
+        tbt, fcp, lcp, cls, tbt);
     std::printf(
         "goal|web remote, phone: the audit's performance score, estimated from its curves|%.0f|>= "
         "95|%.3g\n",
