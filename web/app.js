@@ -143,6 +143,7 @@ function chooseDevice() {
 
 async function openDevice(name) {
   closeSocket();
+  state.meters.forget();
   // A dialog of the processor shown before goes with it.
   if ($('store-dialog').open) $('store-dialog').close();
   state.dev = name;

@@ -3,10 +3,13 @@
 // it (built once, in the page), and a clip mark beside the channel's name that
 // stays until it is tapped. The levels come 15 times a second: a message
 // keeps the numbers, and the meters in sight are drawn, at most once a frame,
-// whatever came meanwhile - the bar and the peak mark by a transform
-// alone (no layout, no paint of the page), the figure on a small canvas a few
-// times a second, as fast as it can be read; at most once a frame. A screen
-// reader hears the value at most once a second.
+// whatever came meanwhile. The bar and the peak mark are drawn on a canvas of
+// the track's own, and only where they moved by a pixel: nothing of the page
+// is laid out or painted anew, and no layer of the page's moves (on a phone
+// without a graphics processor, moving layers costs far more than drawing a
+// few rectangles). The figure is drawn on a small canvas a few times a
+// second, as fast as it can be read. A screen reader hears the value at most
+// once a second.
 
 import { METER_MIN, meterFraction } from './channels.js';
 
@@ -21,8 +24,26 @@ function cssColours(element) {
   const v = (name, fallback) => style.getPropertyValue(name).trim() || fallback;
   return {
     text: v('--text', '#1b1f24'),
+    ground: v('--meter-ground', '#e3e6ea'),
+    fill: v('--meter-fill', '#2da44e'),
+    hot: v('--meter-hot', '#bf8700'),
+    over: v('--meter-over', '#c21f2a'),
+    muted: v('--meter-muted', '#8c959f'),
     font: `600 ${v('--meter-font-size', '14px')} ${style.fontFamily}`,
   };
+}
+
+// A canvas's context, drawing in CSS pixels; the canvas sized to its box
+// (`part`: width, height, sized, g) once after each resize.
+function drawingOn(canvas, part) {
+  const ratio = window.devicePixelRatio || 1;
+  if (!part.sized) {
+    canvas.width = Math.round(part.width * ratio);
+    canvas.height = Math.round(part.height * ratio);
+    part.sized = true;
+  }
+  part.g.setTransform(ratio, 0, 0, ratio, 0, 0);
+  return part.g;
 }
 
 export class Meters {
@@ -38,11 +59,13 @@ export class Meters {
         const e = r.target.meterEntry;
         if (!e) continue;
         const box = r.contentBoxSize && r.contentBoxSize[0];
-        e.width = box ? box.inlineSize : r.contentRect.width;
-        e.height = box ? box.blockSize : r.contentRect.height;
-        e.sized = false;
+        const part = r.target === e.track ? e.bar : e;
+        part.width = box ? box.inlineSize : r.contentRect.width;
+        part.height = box ? box.blockSize : r.contentRect.height;
+        part.sized = false;
         e.dirty = true;
         e.figureAt = -Infinity;
+        e.shownBar = '';
       }
       this.schedule();
     });
@@ -63,12 +86,14 @@ export class Meters {
 
   // The meter of a strip (role meter) and its clip mark.
   add(channel, meter, clip) {
-    const canvas = meter.querySelector('canvas');
+    const canvas = meter.querySelector('.meter-figure');
+    const track = meter.querySelector('.meter-track');
     const e = {
       channel,
       meter,
-      cover: meter.querySelector('.meter-cover'),
-      peak: meter.querySelector('.meter-peak'),
+      strip: meter.closest('.strip'),
+      track,
+      bar: { g: track.getContext('2d'), width: 0, height: 0, sized: false },
       canvas,
       clip,
       panel: meter.closest('[role="tabpanel"]'),
@@ -92,11 +117,13 @@ export class Meters {
       spokenAt: -Infinity,
     };
     canvas.meterEntry = e;
+    track.meterEntry = e;
     clip.addEventListener('click', () => {
       e.clipped = false;
       clip.classList.remove('on');
     });
     this.entries.set(channel, e);
+    this.resizer.observe(track);
     this.resizer.observe(canvas);
     this.sight.observe(canvas);
   }
@@ -145,12 +172,24 @@ export class Meters {
     this.schedule();
   }
 
-  // Everything again, the figures too: a panel shown, the colours changed.
+  // Another processor shown: nothing of the last one's levels stays, nor
+  // its clip marks.
+  forget() {
+    for (const e of this.entries.values()) {
+      e.clipped = false;
+      e.clip.classList.remove('on');
+    }
+    this.clear();
+  }
+
+  // Everything again, the figures too: a panel shown, the colours changed,
+  // a channel muted (its zones turn grey).
   redrawAll() {
     for (const e of this.entries.values()) {
       e.dirty = true;
       e.figureAt = -Infinity;
       e.shownFigure = '';
+      e.shownBar = '';
     }
     this.schedule();
   }
@@ -176,7 +215,7 @@ export class Meters {
   }
 
   due(e) {
-    return e.dirty && e.inView && e.width > 0 && !(e.panel && e.panel.hidden);
+    return e.dirty && e.inView && e.width > 0 && e.bar.width > 0 && !(e.panel && e.panel.hidden);
   }
 
   draw(now) {
@@ -199,17 +238,17 @@ export class Meters {
   }
 
   drawOne(e, now) {
-    // The bar and the peak mark: transforms of layers of their own.
-    const bar = `translateX(${(meterFraction(e.db) * 100).toFixed(1)}%)`;
+    // The bar and the peak mark, where either moved by a pixel or the
+    // zones' colours changed.
+    const peak = e.peakDb;
+    const w = e.bar.width;
+    const level = Math.round(meterFraction(e.db) * w);
+    const mark = peak > METER_MIN ? Math.round(meterFraction(peak) * w) : -1;
+    const zones = e.limit ? 'limit' : e.strip && e.strip.classList.contains('is-muted') ? 'muted' : '';
+    const bar = `${level} ${mark} ${zones}`;
     if (bar !== e.shownBar) {
       e.shownBar = bar;
-      e.cover.style.transform = bar;
-    }
-    const peak = e.peakDb;
-    const mark = peak > METER_MIN ? `translateX(${(meterFraction(peak) * 100).toFixed(1)}%)` : 'translateX(-100%)';
-    if (mark !== e.shownPeak) {
-      e.shownPeak = mark;
-      e.peak.style.transform = mark;
+      this.drawBar(e, level, mark, zones);
     }
     // The figures (the peak's, and those the tests and a screen reader read:
     // no layout depends on them) at the pace a figure can be read.
@@ -243,17 +282,50 @@ export class Meters {
     }
   }
 
-  drawFigure(e, figure) {
+  coloursOf(e) {
     if (!this.colours) this.colours = cssColours(e.meter);
-    const c = this.colours;
-    const ratio = window.devicePixelRatio || 1;
-    if (!e.sized) {
-      e.canvas.width = Math.round(e.width * ratio);
-      e.canvas.height = Math.round(e.height * ratio);
-      e.sized = true;
+    return this.colours;
+  }
+
+  // The zones (green, warm from -6 dB, red from 0 dB; all warm while the
+  // limiter works, all grey while muted), the ground over them from the
+  // level on, and the peak mark, 3 px wide, centred on the peak.
+  drawBar(e, level, mark, zones) {
+    const c = this.coloursOf(e);
+    const b = e.bar;
+    const g = drawingOn(e.track, b);
+    const w = b.width;
+    const h = b.height;
+    if (level > 0) {
+      if (zones) {
+        g.fillStyle = zones === 'limit' ? c.hot : c.muted;
+        g.fillRect(0, 0, level, h);
+      } else {
+        const warm = meterFraction(-6) * w;
+        const red = meterFraction(0) * w;
+        g.fillStyle = c.fill;
+        g.fillRect(0, 0, Math.min(level, warm), h);
+        if (level > warm) {
+          g.fillStyle = c.hot;
+          g.fillRect(warm, 0, Math.min(level, red) - warm, h);
+        }
+        if (level > red) {
+          g.fillStyle = c.over;
+          g.fillRect(red, 0, level - red, h);
+        }
+      }
     }
-    const g = e.g;
-    g.setTransform(ratio, 0, 0, ratio, 0, 0);
+    g.fillStyle = c.ground;
+    g.fillRect(level, 0, w - level, h);
+    if (mark >= 0) {
+      g.fillStyle = c.text;
+      g.fillRect(mark - 1.5, 0, 3, h);
+    }
+  }
+
+  drawFigure(e, figure) {
+    const c = this.coloursOf(e);
+    const g = drawingOn(e.canvas, e);
     g.clearRect(0, 0, e.width, e.height);
     g.font = c.font;
     g.fillStyle = c.text;

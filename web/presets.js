@@ -127,9 +127,9 @@ function countName() {
   const name = $('store-name').value.trim();
   const room = nameRoom(name, state.access && state.access.names);
   const script = room.script ? word(`script_${room.script}`) : '';
-  let text;
-  if (room.fits) text = room.script ? word('nameLeftWide', room.left, script) : word('nameLeft', room.left);
-  else text = room.script ? word('nameOverWide', -room.left, script) : word('nameOver', -room.left);
+  const n = Math.abs(room.left);
+  const key = `${room.fits ? 'nameLeft' : 'nameOver'}${room.script ? 'Wide' : ''}${n === 1 ? '_one' : ''}`;
+  const text = word(key, n, script);
   const count = $('store-count');
   count.textContent = text;
   count.classList.toggle('error', !room.fits);

@@ -95,6 +95,7 @@ export function showSetting(name, typed = false) {
       const on = value === 'on';
       s.mute.setAttribute('aria-pressed', String(on));
       s.root.classList.toggle('is-muted', on);
+      state.meters.redrawAll();
       break;
     }
     case 'polarity': {
@@ -213,10 +214,8 @@ function buildMeter() {
     mark.style.left = `${(meterFraction(db) * 100).toFixed(2)}%`;
     scale.append(mark);
   }
-  // The bar: colour zones under a cover that moves aside, and the peak
-  // mark; then the peak's figure (Meters draws them).
-  const track = el('div', { class: 'meter-track', 'aria-hidden': 'true' },
-    el('div', { class: 'meter-cover' }), el('div', { class: 'meter-peak' }));
+  // The bar with its peak mark, then the peak's figure (Meters draws them).
+  const track = el('canvas', { class: 'meter-track', 'aria-hidden': 'true' });
   return el('div', {
     class: 'meter', role: 'meter', 'aria-valuemin': String(METER_MIN), 'aria-valuemax': String(METER_MAX),
     'aria-valuenow': String(METER_MIN),
@@ -329,6 +328,7 @@ function buildStrip(info, shown) {
     const on = s.mute.getAttribute('aria-pressed') !== 'true';
     s.mute.setAttribute('aria-pressed', String(on));
     s.root.classList.toggle('is-muted', on);
+    state.meters.redrawAll();
     edit(settingName(id, 'mute'), on ? 'on' : 'off');
   });
   s.polarity.addEventListener('click', () => {

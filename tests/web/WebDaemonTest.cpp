@@ -336,7 +336,9 @@ void ExpectNamesAtTheLimit(Browser& browser, unsigned short port,
 TEST_F(WebDaemon, ALatinNameIsCountedAsTheProcessorKeepsIt) {
     ExpectNamesAtTheLimit(browser, daemon.Port(),
                           {{"Fourteen chars", "0 characters left", true},
-                           {"Fifteen letters", "1 characters too long", false},
+                           {"Thirteen char", "1 character left", true},
+                           {"Fifteen letters", "1 character too long", false},
+                           {"Sixteen letters!", "2 characters too long", false},
                            {"Caf\u00e9 au lait!!", "0 characters left", true}});
 }
 
@@ -354,9 +356,9 @@ TEST(WebDaemonNames, AChineseNameIsCountedInItsOwnScript) {
     ASSERT_TRUE(browser.WaitFor(webtest::kPageReady, std::chrono::seconds(60)));
     ExpectNamesAtTheLimit(browser, daemon.Port(),
                           {{"周六婚礼晚宴音", "0 Chinese characters left", true},
-                           {"周六婚礼晚宴音乐", "1 Chinese characters too long", false},
+                           {"周六婚礼晚宴音乐", "1 Chinese character too long", false},
                            {"Hall 大厅", "2 Chinese characters left", true},
-                           {"Hall Wide 大厅堂", "1 Chinese characters too long", false}});
+                           {"Hall Wide 大厅堂", "1 Chinese character too long", false}});
 }
 
 // The meters' figures are the levels the processor measures, as the API

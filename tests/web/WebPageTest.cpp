@@ -68,6 +68,32 @@ Json BodyOf(const Call& call) {
     return Json::parse(call.body, nullptr, false);
 }
 
+// What a channel's meter shows at the places of the levels given (dB, on
+// the meter's scale): for each, the colour drawn there mid-height, named as
+// the page's colours it is ("fill", "hot", "over", "ground", "mark"), or its
+// "r,g,b" if none.
+Json BarAt(Browser& browser, const std::string& channel, const std::vector<double>& dbs) {
+    return browser.Execute(R"js(
+const track = document.querySelector(`.strip[data-channel='${arguments[0]}'] .meter-track`);
+const g = track.getContext('2d');
+const names = {};
+for (const [name, v] of [['fill', '--meter-fill'], ['hot', '--meter-hot'], ['over', '--meter-over'],
+                         ['ground', '--meter-ground'], ['mark', '--text']]) {
+  const probe = document.createElement('span');
+  probe.style.color = `var(${v})`;
+  document.body.append(probe);
+  names[getComputedStyle(probe).color.match(/\d+/g).slice(0, 3).join(',')] = name;
+  probe.remove();
+}
+return arguments[1].map((db) => {
+  const x = Math.min(track.width - 1, Math.round((db + 70) / 75 * track.width));
+  const rgb = [...g.getImageData(x, track.height >> 1, 1, 1).data].slice(0, 3).join(',');
+  return names[rgb] || rgb;
+});
+)js",
+                           Json::array({channel, dbs}));
+}
+
 TEST(WebPage, LoadsWithoutConsoleErrorsAndOpensTheOnlyProcessor) {
     FakeDevice hall = DefaultDevice("hall");
     hall.settings["out.3.name"] = "Sub";
@@ -115,6 +141,20 @@ TEST(WebPage, SeveralProcessorsAreListedAndOneIsChosen) {
     EXPECT_EQ(page.browser.Execute("return document.querySelector('.device-button.offline "
                                    "span:not(.dot):not(.visually-hidden)').textContent;"),
               "lobby");
+    // The hall first, with a level and a clip on its meter.
+    page.browser.Click(*page.browser.Find(".device-button:not(.offline)"));
+    ASSERT_TRUE(page.browser.WaitFor(kPageReady));
+    ShowTab(page.browser, "outputs");
+    const std::string meter = "document.querySelector(\".strip[data-channel='out.1'] .meter\")";
+    ASSERT_TRUE(page.service.WaitFor([&] {
+        page.service.Push(
+            "hall",
+            {{"type", "levels"},
+             {"levels", Json::array({{{"channel", "out.1"}, {"db", -3.0}, {"clip", true}}})}});
+        return page.browser.Execute("return " + meter + ".dataset.db === '-3.0';").get<bool>();
+    }));
+    EXPECT_EQ(BarAt(page.browser, "out.1", {-10, 4}), Json::array({"fill", "ground"}));
+    // Then the lobby: nothing of the hall's levels stays on its meters.
     page.browser.Click(*page.browser.Find(".device-button.offline"));
     ASSERT_TRUE(page.browser.WaitFor(
         "return document.querySelector('#device-name').textContent === 'lobby';"));
@@ -126,6 +166,11 @@ TEST(WebPage, SeveralProcessorsAreListedAndOneIsChosen) {
             .Execute("return document.querySelector('#device').classList.contains('offline');")
             .get<bool>());
     EXPECT_EQ(page.Text("#why"), "Offline: nothing can be changed until it is back.");
+    EXPECT_TRUE(
+        page.browser.WaitFor("return !" + meter + ".dataset.db && !" + meter + ".dataset.peak;"));
+    EXPECT_EQ(BarAt(page.browser, "out.1", {-69, -10, 4}),
+              Json::array({"ground", "ground", "ground"}));
+    EXPECT_EQ(page.Property(StripControl("out.1", ".clip-mark"), "className"), "clip-mark");
     EXPECT_EQ(
         page.browser.Execute(
             "return [...document.querySelectorAll('#device button:not([role=tab]):not(.clip-mark), "
@@ -354,6 +399,8 @@ TEST(WebPage, MetersShowTheLevelsInDecibelsAndStopWhenHidden) {
     levels[0]["db"] = -6.0;
     levels[0]["clip"] = true;
     levels[1]["db"] = -20.3;
+    levels[2]["db"] = -2.0;
+    levels[3]["db"] = 3.0;
     page.service.Push("hall", {{"type", "levels"}, {"levels", levels}});
     const std::string meter =
         "document.querySelector(\".strip[data-channel='\" + arguments[0] + "
@@ -361,6 +408,16 @@ TEST(WebPage, MetersShowTheLevelsInDecibelsAndStopWhenHidden) {
     ASSERT_TRUE(page.browser.WaitFor("return " + meter + ".db === '-6.0';",
                                      std::chrono::seconds(10), Json::array({"in.A"})));
     EXPECT_EQ(page.browser.Execute("return " + meter + ".peak;", Json::array({"in.B"})), "-20.3");
+    // The bar drawn to the level over its zones, the peak's mark on it, the
+    // ground beyond; at -6 dB the warm zone begins.
+    EXPECT_EQ(BarAt(page.browser, "in.B", {-69, -40, -20.3, -15, 4}),
+              Json::array({"fill", "fill", "mark", "ground", "ground"}));
+    EXPECT_EQ(BarAt(page.browser, "in.A", {-60, -9, -6, 0, 4}),
+              Json::array({"fill", "fill", "mark", "ground", "ground"}));
+    EXPECT_EQ(BarAt(page.browser, "in.C", {-9, -4, -2, 0, 4}),
+              Json::array({"fill", "hot", "mark", "ground", "ground"}));
+    EXPECT_EQ(BarAt(page.browser, "in.D", {-9, -4, 1.5, 3, 4.6}),
+              Json::array({"fill", "hot", "over", "mark", "ground"}));
     EXPECT_TRUE(page.Property(StripControl("in.A", ".clip-mark"), "className")
                     .get<std::string>()
                     .find(" on") != std::string::npos);
@@ -721,6 +778,14 @@ TEST_P(WebLooks, EveryStateReadsAndNamesItsControlsAtBothSizesLightAndDark) {
                         "e.getBoundingClientRect().right > innerWidth + 0.5).map(e => "
                         "e.className);"),
                     Json::array())
+                    << name;
+                // Nor wider than its strip.
+                EXPECT_EQ(browser.Execute(
+                              "return [...document.querySelectorAll('.strip *')].filter(e => "
+                              "e.getClientRects().length && e.getBoundingClientRect().right > "
+                              "e.closest('.strip').getBoundingClientRect().right + 0.5).map(e => "
+                              "e.className);"),
+                          Json::array())
                     << name;
             }
         }
