@@ -256,13 +256,19 @@ struct LMqttBridge::Entry : LEventSink, std::enable_shared_from_this<Entry> {
             if (n == current) shared->Publish(base + "preset", label);
         shared->Publish(base + "preset/number", std::to_string(current));
         shared->Publish(base + "preset/name", core.PresetName(current));
+        ForEachChannelState(
+            [&](const std::string& topic, const char* field, const settings::Setting& s) {
+                shared->Publish(base + topic, StateOf(field, s.row->show(model, s.target)));
+            });
+    }
+
+    // Each channel's state topic (after the base), with its field and setting.
+    template <class Fn>
+    static void ForEachChannelState(Fn&& fn) {
         for (int c = 0; c < kChannels; ++c)
-            for (const char* field : kFields) {
-                const settings::Setting* s = settings::Find(ChannelName(c) + "." + field);
-                if (!s) continue;
-                shared->Publish(base + ChannelName(c) + "/" + field,
-                                StateOf(field, s->row->show(model, s->target)));
-            }
+            for (const char* field : kFields)
+                if (const settings::Setting* s = settings::Find(ChannelName(c) + "." + field))
+                    fn(ChannelName(c) + "/" + field, field, *s);
     }
 
     // ---- Home Assistant's discovery ----
@@ -346,7 +352,7 @@ struct LMqttBridge::Entry : LEventSink, std::enable_shared_from_this<Entry> {
     }
 
     // The processor is served no more: its entities go (an empty retained
-    // document removes one), and it is offline.
+    // document removes one), its state with them, and it is offline.
     void ClearDiscovery() {
         std::lock_guard lock(publishing);
         std::vector<Entity> list = Entities();
@@ -354,6 +360,12 @@ struct LMqttBridge::Entry : LEventSink, std::enable_shared_from_this<Entry> {
                          [](const Entity& e) { return e.component == "select"; }))
             list.push_back(Entity{"select", "preset", {}});
         for (const Entity& e : list) shared->Publish(ConfigTopic(e), "");
+        for (const char* topic :
+             {"preset", "preset/number", "preset/name", "levels", "clip", "clipping"})
+            shared->Publish(base + topic, "");
+        ForEachChannelState([&](const std::string& topic, const char*, const settings::Setting&) {
+            shared->Publish(base + topic, "");
+        });
         shared->Publish(base + "availability", "offline");
     }
 

@@ -462,6 +462,12 @@ TEST_F(ServiceMqtt, AProcessorDroppedAtSighupHasItsEntitiesRemoved) {
     MqttClient later(broker, {"homeassistant/+/hup_b/#"});
     ASSERT_TRUE(later.Ready());
     EXPECT_FALSE(later.Next([](const MqttMessage&) { return true; }, 500ms));
+    // And its state: of b, the broker keeps only that it is offline.
+    MqttClient state(broker, {"ostrel/hup_b/#"});
+    ASSERT_TRUE(state.Ready());
+    EXPECT_TRUE(state.NextOn("ostrel/hup_b/availability", "offline"));
+    EXPECT_FALSE(state.Next(
+        [](const MqttMessage& m) { return m.topic != "ostrel/hup_b/availability"; }, 500ms));
 }
 
 TEST_F(ServiceMqtt, AFleetOfDaemonsOnOneBrokerIsDiscoveredAndEachCommandReachesItsProcessor) {
@@ -524,18 +530,26 @@ TEST_F(ServiceMqtt, ABurstOfCommandsEndsAtTheLastValueSentInOrder) {
     ASSERT_TRUE(rig.Ready());
     Sim& sim = rig.sim;
     MqttClient& c = *rig.client;
+    const journal::Journal last = OstrelSetSends("out.1.gain=-40dB");
+    ASSERT_EQ(last.size(), 1u);
+    // A processor that takes its time over a gain: the commands that come
+    // meanwhile wait, and each waiting one gives way to a later value.
+    sim.Device([&](devsim::DeviceSim& d) { d.workTime[CodeOf(last.front())] = 300ms; });
     const std::size_t mark = sim.Journal().size();
     for (int k = 1; k <= 40; ++k)
         c.Publish("ostrel/burst_dsp0/out.1/gain/set", "-" + std::to_string(k));
     ASSERT_TRUE(c.NextOn("ostrel/burst_dsp0/out.1/gain", "-40.0"));
-    // Each gain sent is a later value than the one before it; the last is -40 dB.
-    const journal::Journal last = OstrelSetSends("out.1.gain=-40dB");
-    ASSERT_EQ(last.size(), 1u);
+    // A few gains, each another value, the last -40 dB: not the forty.
     const journal::Journal sent = Since(sim.Journal(), mark);
     ASSERT_FALSE(sent.empty());
-    EXPECT_LE(sent.size(), 40u);
+    EXPECT_LE(sent.size(), 8u);
     EXPECT_EQ(sent.back(), last.front());
-    for (const auto& f : sent) EXPECT_EQ(CodeOf(f), CodeOf(last.front()));
+    for (std::size_t k = 0; k < sent.size(); ++k) {
+        EXPECT_EQ(CodeOf(sent[k]), CodeOf(last.front()));
+        if (k > 0) {
+            EXPECT_NE(sent[k], sent[k - 1]);
+        }
+    }
 }
 
 }  // namespace ServiceMqttTest
