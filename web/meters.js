@@ -109,7 +109,6 @@ export class Meters {
       clipped: false,
       dirty: true,
       shownBar: '',
-      shownPeak: '',
       shownFigure: '',
       shownDb: '',
       shownPeakText: '',
@@ -151,11 +150,7 @@ export class Meters {
         e.clipped = true;
         e.clip.classList.add('on');
       }
-      const limit = Boolean(level.limit);
-      if (limit !== e.limit) {
-        e.limit = limit;
-        e.meter.classList.toggle('limit', limit);
-      }
+      e.limit = Boolean(level.limit);
       e.db = db;
       e.dirty = true;
     }
@@ -182,8 +177,16 @@ export class Meters {
     this.clear();
   }
 
-  // Everything again, the figures too: a panel shown, the colours changed,
-  // a channel muted (its zones turn grey).
+  // One meter's bar again: its channel muted or not (its zones turn grey).
+  redraw(channel) {
+    const e = this.entries.get(channel);
+    if (!e) return;
+    e.shownBar = '';
+    e.dirty = true;
+    this.schedule();
+  }
+
+  // Everything again, the figures too: a panel shown, the colours changed.
   redrawAll() {
     for (const e of this.entries.values()) {
       e.dirty = true;

@@ -91,13 +91,9 @@ export function showSetting(name, typed = false) {
       enableStrip(s);
       break;
     }
-    case 'mute': {
-      const on = value === 'on';
-      s.mute.setAttribute('aria-pressed', String(on));
-      s.root.classList.toggle('is-muted', on);
-      state.meters.redrawAll();
+    case 'mute':
+      showMuted(s, value === 'on');
       break;
-    }
     case 'polarity': {
       const inverse = value === 'Inverse';
       s.polarity.setAttribute('aria-pressed', String(inverse));
@@ -198,6 +194,13 @@ function enableStrip(s) {
   s.mute.disabled = !canEdit(settingName(s.id, 'mute'));
   s.polarity.disabled = !canEdit(settingName(s.id, 'polarity'));
   s.source.disabled = !canEdit(settingName(s.id, 'source'));
+}
+
+// A strip muted or not: its button, and its meter's zones grey.
+function showMuted(s, on) {
+  s.mute.setAttribute('aria-pressed', String(on));
+  s.root.classList.toggle('is-muted', on);
+  state.meters.redraw(s.id);
 }
 
 export function enableStrips() {
@@ -326,9 +329,7 @@ function buildStrip(info, shown) {
 
   s.mute.addEventListener('click', () => {
     const on = s.mute.getAttribute('aria-pressed') !== 'true';
-    s.mute.setAttribute('aria-pressed', String(on));
-    s.root.classList.toggle('is-muted', on);
-    state.meters.redrawAll();
+    showMuted(s, on);
     edit(settingName(id, 'mute'), on ? 'on' : 'off');
   });
   s.polarity.addEventListener('click', () => {

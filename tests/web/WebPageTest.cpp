@@ -70,15 +70,15 @@ Json BodyOf(const Call& call) {
 
 // What a channel's meter shows at the places of the levels given (dB, on
 // the meter's scale): for each, the colour drawn there mid-height, named as
-// the page's colours it is ("fill", "hot", "over", "ground", "mark"), or its
-// "r,g,b" if none.
+// the page's colours it is ("fill", "hot", "over", "ground", "mark",
+// "muted"), or its "r,g,b" if none.
 Json BarAt(Browser& browser, const std::string& channel, const std::vector<double>& dbs) {
     return browser.Execute(R"js(
 const track = document.querySelector(`.strip[data-channel='${arguments[0]}'] .meter-track`);
 const g = track.getContext('2d');
 const names = {};
 for (const [name, v] of [['fill', '--meter-fill'], ['hot', '--meter-hot'], ['over', '--meter-over'],
-                         ['ground', '--meter-ground'], ['mark', '--text']]) {
+                         ['ground', '--meter-ground'], ['mark', '--text'], ['muted', '--meter-muted']]) {
   const probe = document.createElement('span');
   probe.style.color = `var(${v})`;
   document.body.append(probe);
@@ -418,6 +418,11 @@ TEST(WebPage, MetersShowTheLevelsInDecibelsAndStopWhenHidden) {
               Json::array({"fill", "hot", "mark", "ground", "ground"}));
     EXPECT_EQ(BarAt(page.browser, "in.D", {-9, -4, 1.5, 3, 4.6}),
               Json::array({"fill", "hot", "over", "mark", "ground"}));
+    // Muted, a channel's zones turn grey at once, with no new level.
+    page.browser.Click(*page.browser.Find(StripControl("in.D", ".mute")));
+    EXPECT_TRUE(page.service.WaitFor([&] {
+        return BarAt(page.browser, "in.D", {-9, 4.6}) == Json::array({"muted", "ground"});
+    })) << BarAt(page.browser, "in.D", {-9, 4.6});
     EXPECT_TRUE(page.Property(StripControl("in.A", ".clip-mark"), "className")
                     .get<std::string>()
                     .find(" on") != std::string::npos);
