@@ -3,15 +3,16 @@
 // it (built once, in the page), and a clip mark beside the channel's name that
 // stays until it is tapped. The levels come 15 times a second: a message
 // keeps the numbers, and the meters in sight are drawn, at most once a frame,
-// whatever came meanwhile. The bar and the peak mark are drawn on a canvas of
-// the track's own, and only where they moved by a pixel: nothing of the page
-// is laid out or painted anew, and no layer of the page's moves (on a phone
-// without a graphics processor, moving layers costs far more than drawing a
-// few rectangles). The figure is drawn on a small canvas a few times a
-// second, as fast as it can be read. A screen reader hears the value at most
-// once a second.
+// whatever came meanwhile, and only where the bar or the peak mark moved by a
+// pixel. The bar and the figure are canvases handed over to a worker that
+// paints them (meterpaint.js): a meter moving makes no frame of the page's,
+// which on a phone without a graphics processor costs its main thread far
+// more than the painting itself. The figure is drawn a few times a second, as
+// fast as it can be read. A screen reader hears the value at most once a
+// second.
 
 import { METER_MIN, meterFraction } from './channels.js';
+import { createPainter } from './meterpaint.js';
 
 const PEAK_HOLD_MS = 1500;
 const PEAK_FALL_DB_PER_S = 20;
@@ -33,17 +34,19 @@ function cssColours(element) {
   };
 }
 
-// A canvas's context, drawing in CSS pixels; the canvas sized to its box
-// (`part`: width, height, sized, g) once after each resize.
-function drawingOn(canvas, part) {
-  const ratio = window.devicePixelRatio || 1;
-  if (!part.sized) {
-    canvas.width = Math.round(part.width * ratio);
-    canvas.height = Math.round(part.height * ratio);
-    part.sized = true;
+// The painter: a worker with the canvases handed over to it, or, where a
+// browser cannot hand a canvas over, the page's own.
+function startPainter() {
+  if (typeof HTMLCanvasElement.prototype.transferControlToOffscreen === 'function' && typeof Worker === 'function') {
+    try {
+      const worker = new Worker(new URL('./meterworker.js', import.meta.url), { type: 'module' });
+      return { offscreen: true, post: (message, transfer = []) => worker.postMessage(message, transfer) };
+    } catch {
+      // no worker here: the page paints
+    }
   }
-  part.g.setTransform(ratio, 0, 0, ratio, 0, 0);
-  return part.g;
+  const painter = createPainter();
+  return { offscreen: false, post: (message) => painter.handle(message) };
 }
 
 export class Meters {
@@ -54,18 +57,22 @@ export class Meters {
     this.drawnAt = -Infinity;
     this.figureTimer = 0;
     this.colours = null;
+    this.painter = startPainter();
     this.resizer = new ResizeObserver((records) => {
       for (const r of records) {
         const e = r.target.meterEntry;
         if (!e) continue;
         const box = r.contentBoxSize && r.contentBoxSize[0];
-        const part = r.target === e.track ? e.bar : e;
-        part.width = box ? box.inlineSize : r.contentRect.width;
-        part.height = box ? box.blockSize : r.contentRect.height;
-        part.sized = false;
+        const width = box ? box.inlineSize : r.contentRect.width;
+        const height = box ? box.blockSize : r.contentRect.height;
+        const part = r.target === e.track ? 'track' : 'figure';
+        if (part === 'track') e.width = width;
+        else e.figureWidth = width;
+        this.painter.post({ type: 'size', channel: e.channel, part, width, height, ratio: window.devicePixelRatio || 1 });
         e.dirty = true;
         e.figureAt = -Infinity;
         e.shownBar = '';
+        e.shownFigure = '';
       }
       this.schedule();
     });
@@ -93,15 +100,12 @@ export class Meters {
       meter,
       strip: meter.closest('.strip'),
       track,
-      bar: { g: track.getContext('2d'), width: 0, height: 0, sized: false },
       canvas,
       clip,
       panel: meter.closest('[role="tabpanel"]'),
-      g: canvas.getContext('2d'),
       inView: false,
-      width: 0,
-      height: 0,
-      sized: false,
+      width: 0, // the bar's, in CSS pixels
+      figureWidth: 0,
       db: -Infinity,
       peakDb: -Infinity,
       peakAt: 0,
@@ -122,6 +126,12 @@ export class Meters {
       clip.classList.remove('on');
     });
     this.entries.set(channel, e);
+    if (this.painter.offscreen) {
+      const parts = [track.transferControlToOffscreen(), canvas.transferControlToOffscreen()];
+      this.painter.post({ type: 'add', channel, track: parts[0], figure: parts[1] }, parts);
+    } else {
+      this.painter.post({ type: 'add', channel, track, figure: canvas });
+    }
     this.resizer.observe(track);
     this.resizer.observe(canvas);
     this.sight.observe(canvas);
@@ -131,6 +141,7 @@ export class Meters {
     this.resizer.disconnect();
     this.sight.disconnect();
     this.entries.clear();
+    this.painter.post({ type: 'reset' });
   }
 
   show(levels) {
@@ -197,10 +208,9 @@ export class Meters {
     this.schedule();
   }
 
-  // Drawn at once when a meter in sight has something new - the new
-  // transforms go with the next frame the browser makes anyway, with no
-  // task of their own - unless the last drawing was less than a frame ago:
-  // then at the next frame.
+  // Drawn at once when a meter in sight has something new, unless the last
+  // drawing was less than a frame ago: then a frame after it. (A timer, not
+  // an animation frame: asking for one would make the page a frame.)
   schedule() {
     if (this.frame || document.hidden) return;
     let due = false;
@@ -211,24 +221,31 @@ export class Meters {
       this.draw(now);
       return;
     }
-    this.frame = requestAnimationFrame(() => {
+    this.frame = setTimeout(() => {
       this.frame = 0;
-      this.draw(performance.now());
-    });
+      this.schedule();
+    }, FRAME_MS - (now - this.drawnAt));
   }
 
   due(e) {
-    return e.dirty && e.inView && e.width > 0 && e.bar.width > 0 && !(e.panel && e.panel.hidden);
+    return e.dirty && e.inView && e.width > 0 && e.figureWidth > 0 && !(e.panel && e.panel.hidden);
   }
 
   draw(now) {
     this.drawnAt = now;
     let later = false;
+    const paint = { type: 'paint', bars: [], figures: [] };
+    let some = null;
     for (const e of this.entries.values()) {
       if (!this.due(e)) continue;
+      some = e;
       e.dirty = false;
-      this.drawOne(e, now);
+      this.drawOne(e, now, paint);
       later = later || e.dirty;
+    }
+    if (paint.bars.length || paint.figures.length) {
+      this.ensureColours(some.meter);
+      this.painter.post(paint);
     }
     // A figure held back for its pace is drawn when its time comes (once,
     // however many were held back).
@@ -240,30 +257,30 @@ export class Meters {
     }
   }
 
-  drawOne(e, now) {
+  drawOne(e, now, paint) {
     // The bar and the peak mark, where either moved by a pixel or the
     // zones' colours changed.
     const peak = e.peakDb;
-    const w = e.bar.width;
+    const w = e.width;
     const level = Math.round(meterFraction(e.db) * w);
     const mark = peak > METER_MIN ? Math.round(meterFraction(peak) * w) : -1;
     const zones = e.limit ? 'limit' : e.strip && e.strip.classList.contains('is-muted') ? 'muted' : '';
     const bar = `${level} ${mark} ${zones}`;
     if (bar !== e.shownBar) {
       e.shownBar = bar;
-      this.drawBar(e, level, mark, zones);
+      paint.bars.push({ channel: e.channel, level, mark, zones });
     }
     // The figures (the peak's, and those the tests and a screen reader read:
     // no layout depends on them) at the pace a figure can be read.
-    if (now - e.figureAt < FIGURE_EVERY_MS && e.sized) {
+    if (now - e.figureAt < FIGURE_EVERY_MS) {
       e.dirty = true;
       return;
     }
     e.figureAt = now;
     const figure = peak > METER_MIN ? peak.toFixed(1) : `< ${METER_MIN}`;
-    if (figure !== e.shownFigure || !e.sized) {
+    if (figure !== e.shownFigure) {
       e.shownFigure = figure;
-      this.drawFigure(e, figure);
+      paint.figures.push({ channel: e.channel, text: figure });
     }
     const db = Number.isFinite(e.db) ? e.db.toFixed(1) : '';
     if (db !== e.shownDb) {
@@ -285,55 +302,10 @@ export class Meters {
     }
   }
 
-  coloursOf(e) {
-    if (!this.colours) this.colours = cssColours(e.meter);
-    return this.colours;
-  }
-
-  // The zones (green, warm from -6 dB, red from 0 dB; all warm while the
-  // limiter works, all grey while muted), the ground over them from the
-  // level on, and the peak mark, 3 px wide, centred on the peak.
-  drawBar(e, level, mark, zones) {
-    const c = this.coloursOf(e);
-    const b = e.bar;
-    const g = drawingOn(e.track, b);
-    const w = b.width;
-    const h = b.height;
-    if (level > 0) {
-      if (zones) {
-        g.fillStyle = zones === 'limit' ? c.hot : c.muted;
-        g.fillRect(0, 0, level, h);
-      } else {
-        const warm = meterFraction(-6) * w;
-        const red = meterFraction(0) * w;
-        g.fillStyle = c.fill;
-        g.fillRect(0, 0, Math.min(level, warm), h);
-        if (level > warm) {
-          g.fillStyle = c.hot;
-          g.fillRect(warm, 0, Math.min(level, red) - warm, h);
-        }
-        if (level > red) {
-          g.fillStyle = c.over;
-          g.fillRect(red, 0, level - red, h);
-        }
-      }
-    }
-    g.fillStyle = c.ground;
-    g.fillRect(level, 0, w - level, h);
-    if (mark >= 0) {
-      g.fillStyle = c.text;
-      g.fillRect(mark - 1.5, 0, 3, h);
-    }
-  }
-
-  drawFigure(e, figure) {
-    const c = this.coloursOf(e);
-    const g = drawingOn(e.canvas, e);
-    g.clearRect(0, 0, e.width, e.height);
-    g.font = c.font;
-    g.fillStyle = c.text;
-    g.textAlign = 'right';
-    g.textBaseline = 'middle';
-    g.fillText(figure, e.width - 2, e.height / 2 + 1);
+  // The page's colours, told to the painter once and again when they change.
+  ensureColours(element) {
+    if (this.colours) return;
+    this.colours = cssColours(element);
+    this.painter.post({ type: 'colours', colours: this.colours });
   }
 }

@@ -74,8 +74,14 @@ Json BodyOf(const Call& call) {
 // "muted"), or its "r,g,b" if none.
 Json BarAt(Browser& browser, const std::string& channel, const std::vector<double>& dbs) {
     return browser.Execute(R"js(
+// The track's canvas is painted by a worker: what it shows is read from a
+// copy.
 const track = document.querySelector(`.strip[data-channel='${arguments[0]}'] .meter-track`);
-const g = track.getContext('2d');
+const copy = document.createElement('canvas');
+copy.width = track.width;
+copy.height = track.height;
+const g = copy.getContext('2d');
+g.drawImage(track, 0, 0);
 const names = {};
 for (const [name, v] of [['fill', '--meter-fill'], ['hot', '--meter-hot'], ['over', '--meter-over'],
                          ['ground', '--meter-ground'], ['mark', '--text'], ['muted', '--meter-muted']]) {
@@ -92,6 +98,22 @@ return arguments[1].map((db) => {
 });
 )js",
                            Json::array({channel, dbs}));
+}
+
+// Whether a channel's meter comes to show `expected` at the levels given
+// (as BarAt names them) within a few seconds: the bars are painted apart
+// from the page's own work, a moment after the page takes a level.
+testing::AssertionResult BarComesTo(Browser& browser, const std::string& channel,
+                                    const std::vector<double>& dbs, const Json& expected) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    Json shown = BarAt(browser, channel, dbs);
+    while (shown != expected && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        shown = BarAt(browser, channel, dbs);
+    }
+    if (shown == expected) return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << channel << "'s meter shows " << shown.dump() << ", not " << expected.dump();
 }
 
 TEST(WebPage, LoadsWithoutConsoleErrorsAndOpensTheOnlyProcessor) {
@@ -153,7 +175,7 @@ TEST(WebPage, SeveralProcessorsAreListedAndOneIsChosen) {
              {"levels", Json::array({{{"channel", "out.1"}, {"db", -3.0}, {"clip", true}}})}});
         return page.browser.Execute("return " + meter + ".dataset.db === '-3.0';").get<bool>();
     }));
-    EXPECT_EQ(BarAt(page.browser, "out.1", {-10, 4}), Json::array({"fill", "ground"}));
+    EXPECT_TRUE(BarComesTo(page.browser, "out.1", {-10, 4}, Json::array({"fill", "ground"})));
     // Then the lobby: nothing of the hall's levels stays on its meters.
     page.browser.Click(*page.browser.Find(".device-button.offline"));
     ASSERT_TRUE(page.browser.WaitFor(
@@ -168,8 +190,8 @@ TEST(WebPage, SeveralProcessorsAreListedAndOneIsChosen) {
     EXPECT_EQ(page.Text("#why"), "Offline: nothing can be changed until it is back.");
     EXPECT_TRUE(
         page.browser.WaitFor("return !" + meter + ".dataset.db && !" + meter + ".dataset.peak;"));
-    EXPECT_EQ(BarAt(page.browser, "out.1", {-69, -10, 4}),
-              Json::array({"ground", "ground", "ground"}));
+    EXPECT_TRUE(BarComesTo(page.browser, "out.1", {-69, -10, 4},
+                           Json::array({"ground", "ground", "ground"})));
     EXPECT_EQ(page.Property(StripControl("out.1", ".clip-mark"), "className"), "clip-mark");
     EXPECT_EQ(
         page.browser.Execute(
@@ -410,19 +432,22 @@ TEST(WebPage, MetersShowTheLevelsInDecibelsAndStopWhenHidden) {
     EXPECT_EQ(page.browser.Execute("return " + meter + ".peak;", Json::array({"in.B"})), "-20.3");
     // The bar drawn to the level over its zones, the peak's mark on it, the
     // ground beyond; at -6 dB the warm zone begins.
-    EXPECT_EQ(BarAt(page.browser, "in.B", {-69, -40, -20.3, -15, 4}),
-              Json::array({"fill", "fill", "mark", "ground", "ground"}));
-    EXPECT_EQ(BarAt(page.browser, "in.A", {-60, -9, -6, 0, 4}),
-              Json::array({"fill", "fill", "mark", "ground", "ground"}));
-    EXPECT_EQ(BarAt(page.browser, "in.C", {-9, -4, -2, 0, 4}),
-              Json::array({"fill", "hot", "mark", "ground", "ground"}));
-    EXPECT_EQ(BarAt(page.browser, "in.D", {-9, -4, 1.5, 3, 4.6}),
-              Json::array({"fill", "hot", "over", "mark", "ground"}));
+    EXPECT_TRUE(BarComesTo(page.browser, "in.B", {-69, -40, -20.3, -15, 4},
+                           Json::array({"fill", "fill", "mark", "ground", "ground"})));
+    EXPECT_TRUE(BarComesTo(page.browser, "in.A", {-60, -9, -6, 0, 4},
+                           Json::array({"fill", "fill", "mark", "ground", "ground"})));
+    EXPECT_TRUE(BarComesTo(page.browser, "in.C", {-9, -4, -2, 0, 4},
+                           Json::array({"fill", "hot", "mark", "ground", "ground"})));
+    EXPECT_TRUE(BarComesTo(page.browser, "in.D", {-9, -4, 1.5, 3, 4.6},
+                           Json::array({"fill", "hot", "over", "mark", "ground"})));
     // Muted, a channel's zones turn grey at once, with no new level.
     page.browser.Click(*page.browser.Find(StripControl("in.D", ".mute")));
-    EXPECT_TRUE(page.service.WaitFor([&] {
-        return BarAt(page.browser, "in.D", {-9, 4.6}) == Json::array({"muted", "ground"});
-    })) << BarAt(page.browser, "in.D", {-9, 4.6});
+    EXPECT_TRUE(BarComesTo(page.browser, "in.D", {-9, 4.6}, Json::array({"muted", "ground"})));
+    // The bars are painted apart from the page's own thread: their canvases
+    // were handed over, and the page can no longer draw on them.
+    EXPECT_EQ(page.browser.Execute("try { document.querySelector('.meter-track').getContext('2d');"
+                                   "  return 'the page draws'; } catch (e) { return e.name; }"),
+              "InvalidStateError");
     EXPECT_TRUE(page.Property(StripControl("in.A", ".clip-mark"), "className")
                     .get<std::string>()
                     .find(" on") != std::string::npos);
@@ -473,6 +498,30 @@ TEST(WebPage, MetersShowTheLevelsInDecibelsAndStopWhenHidden) {
     page.browser.SwitchTo(tab);
     page.browser.Cdp("Page.bringToFront");
     EXPECT_TRUE(page.service.WaitFor([&] { return rate() >= 10; })) << rate();
+}
+
+// A browser that cannot hand a canvas over to a worker: the page paints the
+// meters itself, the same.
+TEST(WebPage, MetersArePaintedByThePageWhereNoCanvasCanBeHandedOver) {
+    Page page;
+    page.browser.Cdp(
+        "Page.addScriptToEvaluateOnNewDocument",
+        {{"source", "delete HTMLCanvasElement.prototype.transferControlToOffscreen;"}});
+    ASSERT_TRUE(page.OpenReady());
+    ShowTab(page.browser, "outputs");
+    const std::string meter = "document.querySelector(\".strip[data-channel='out.2'] .meter\")";
+    ASSERT_TRUE(page.service.WaitFor([&] {
+        page.service.Push(
+            "hall",
+            {{"type", "levels"}, {"levels", Json::array({{{"channel", "out.2"}, {"db", -3.0}}})}});
+        return page.browser.Execute("return " + meter + ".dataset.db === '-3.0';").get<bool>();
+    }));
+    EXPECT_TRUE(
+        BarComesTo(page.browser, "out.2", {-10, -3, 4}, Json::array({"fill", "mark", "ground"})));
+    EXPECT_EQ(page.browser.Execute("return document.querySelector('.meter-track').getContext('2d') "
+                                   "!== null;"),
+              true);
+    EXPECT_EQ(ConsoleErrors(page.browser), "");
 }
 
 TEST(WebPage, NamesFromTheProcessorShowAsText) {
