@@ -9,7 +9,10 @@
 //    measured in the same run (goal: under 50 ms a second; the bare page's
 //    own figure, and the page's whole, are printed beside it);
 //  - the total blocking time (each long task's time past 50 ms), from the
-//    first paint through 15 s of levels (goal: under 100 ms);
+//    first paint through 15 s of levels (goal: under 100 ms), of the page's
+//    own tasks: the tap that shows the output meters is the user's, and its
+//    tasks are counted as the audit counts an interaction, by the time from
+//    the tap to the next paint (goal: at most 200 ms, the audit's "good");
 //  - the audit's performance score estimated from what it weighs (first
 //    paint, largest paint, blocking time, layout shift, with the speed index
 //    taken as the largest paint) on its mobile scoring curves (goal: 95).
@@ -49,13 +52,15 @@ constexpr auto kMeasure = 12s;  // a measure
 // What the page does, counted from its start: its long tasks, its layout
 // shifts, its largest paint and the messages it got.
 constexpr const char* kAudit = R"js(
-window.audit = { longTasks: [], cls: 0, lcp: 0, messages: 0 };
+window.audit = { longTasks: [], taps: [], cls: 0, lcp: 0, messages: 0 };
 new PerformanceObserver((l) => { for (const e of l.getEntries()) audit.longTasks.push([e.startTime, e.duration]); })
   .observe({ type: 'longtask', buffered: true });
 new PerformanceObserver((l) => { for (const e of l.getEntries()) if (!e.hadRecentInput) audit.cls += e.value; })
   .observe({ type: 'layout-shift', buffered: true });
 new PerformanceObserver((l) => { for (const e of l.getEntries()) audit.lcp = e.startTime; })
   .observe({ type: 'largest-contentful-paint', buffered: true });
+new PerformanceObserver((l) => { for (const e of l.getEntries()) if (e.interactionId) audit.taps.push([e.startTime, e.duration]); })
+  .observe({ type: 'event', durationThreshold: 16, buffered: true });
 const Socket = window.WebSocket;
 window.WebSocket = function (url, protocols) {
   const s = new Socket(url, protocols);
@@ -153,7 +158,8 @@ int main(int argc, char** argv) {
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
     int status = 1;
     Json audit;
-    double busy = -1, floor = -1, rate = 0, floorRate = 0, tbt = -1, fcp = -1;
+    double busy = -1, floor = -1, rate = 0, floorRate = 0, tbt = -1, fcp = -1, tap = -1,
+           tapTasks = 0;
     if (daemon) {
         const auto until = std::chrono::steady_clock::now() + 60s;
         while (bench::HttpGet(port, "/api/v1/devices/hall").find("\"online\":true") ==
@@ -188,13 +194,26 @@ int main(int argc, char** argv) {
                 audit = browser.Execute(
                     "const paint = performance.getEntriesByName('first-contentful-paint')[0];"
                     "return { fcp: paint ? paint.startTime : -1, lcp: audit.lcp, cls: audit.cls,"
-                    "  tasks: audit.longTasks };");
+                    "  tasks: audit.longTasks, taps: audit.taps };");
                 fcp = audit["fcp"].get<double>();
+                // The tap: from its first event to the paint after its last.
+                double tapStart = INFINITY, tapEnd = -INFINITY;
+                for (const Json& t : audit["taps"]) {
+                    tapStart = std::min(tapStart, t[0].get<double>());
+                    tapEnd = std::max(tapEnd, t[0].get<double>() + t[1].get<double>());
+                }
+                if (tapEnd >= tapStart) tap = tapEnd - tapStart;
                 tbt = 0;
-                for (const Json& task : audit["tasks"])
-                    if (task[0].get<double>() >= fcp)
-                        tbt += std::max(0.0, task[1].get<double>() - 50);
-                status = busy >= 0 && floor >= 0 && fcp >= 0 ? 0 : 1;
+                for (const Json& task : audit["tasks"]) {
+                    const double start = task[0].get<double>();
+                    const double past = std::max(0.0, task[1].get<double>() - 50);
+                    if (start >= tapStart && start < tapEnd)
+                        tapTasks += past;
+                    else if (start >= fcp)
+                        tbt += past;
+                }
+                status = busy >= 0 && floor >= 0 && fcp >= 0 && tap >= 0 ? 0 : 1;
+                if (tap < 0) std::fprintf(stderr, "bench_web_meters: the tap was not timed\n");
             } else {
                 std::fprintf(stderr, "bench_web_meters: the page did not come up\n");
             }
@@ -225,6 +244,10 @@ int main(int argc, char** argv) {
         "goal|web remote, phone (CPU 4x, slow 4G): blocking time, first paint to 15 s of "
         "levels|%.0f ms (first paint %.0f ms, largest %.0f ms, shift %.3f)|<= 100 ms|%.3g\n",
         tbt, fcp, lcp, cls, tbt);
+    std::printf(
+        "goal|web remote, phone (CPU 4x): the tap on the Output tab to the next paint|%.0f ms "
+        "(its tasks' time past 50 ms %.0f)|<= 200 ms|%.3g\n",
+        tap, tapTasks, tap);
     std::printf(
         "goal|web remote, phone: the audit's performance score, estimated from its curves|%.0f|>= "
         "95|%.3g\n",
