@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
         }
         browser.Navigate("http://127.0.0.1:" + std::to_string(port) + "/");
         if (!browser.WaitFor(webtest::kPageReady, 30s)) return 1;
+        // The faders are on the Output tab.
+        webtest::ShowChannel(browser, "out.3");
         const std::string css = webtest::StripControl("out.3", ".fader");
         // The page's own clock: the fader's last input event, and the
         // answer to the last PATCH of the settings. The input is taken as
