@@ -451,6 +451,10 @@ TEST(WebPage, MetersShowTheLevelsInDecibelsAndStopWhenHidden) {
     EXPECT_TRUE(page.Property(StripControl("in.A", ".clip-mark"), "className")
                     .get<std::string>()
                     .find(" on") != std::string::npos);
+    // Lit, it is as large a target for a finger as the other buttons.
+    const Json clipBox = page.browser.Rect(*page.browser.Find(StripControl("in.A", ".clip-mark")));
+    EXPECT_GE(clipBox["height"].get<double>(), 44) << clipBox.dump();
+    EXPECT_GE(clipBox["width"].get<double>(), 44) << clipBox.dump();
     // The level falls: the figure of the peak holds, the clip mark too, and
     // nothing of the page is laid out again for thirty level messages.
     page.browser.Cdp("Performance.enable");
