@@ -57,7 +57,7 @@ export class Meters {
     this.drawnAt = -Infinity;
     this.figureTimer = 0;
     this.colours = null;
-    this.painter = startPainter();
+    this.painter = null; // started with the first meter
     this.resizer = new ResizeObserver((records) => {
       for (const r of records) {
         const e = r.target.meterEntry;
@@ -126,6 +126,7 @@ export class Meters {
       clip.classList.remove('on');
     });
     this.entries.set(channel, e);
+    if (!this.painter) this.painter = startPainter();
     if (this.painter.offscreen) {
       const parts = [track.transferControlToOffscreen(), canvas.transferControlToOffscreen()];
       this.painter.post({ type: 'add', channel, track: parts[0], figure: parts[1] }, parts);
@@ -141,7 +142,7 @@ export class Meters {
     this.resizer.disconnect();
     this.sight.disconnect();
     this.entries.clear();
-    this.painter.post({ type: 'reset' });
+    if (this.painter) this.painter.post({ type: 'reset' });
   }
 
   show(levels) {
