@@ -10,9 +10,10 @@
 //    own figure, and the page's whole, are printed beside it);
 //  - the total blocking time (each long task's time past 50 ms), from the
 //    first paint through 15 s of levels (goal: under 100 ms), of the page's
-//    own tasks: the tap that shows the output meters is the user's, and its
-//    tasks are counted as the audit counts an interaction, by the time from
-//    the tap to the next paint (goal: at most 200 ms, the audit's "good");
+//    own tasks: the taps that show the output meters are the user's, and
+//    their tasks are counted as the audit counts an interaction, by the time
+//    from the tap to the next paint (the median of kTaps taps, each after a
+//    tap on the presets; goal: at most 200 ms, the audit's "good");
 //  - the audit's performance score estimated from what it weighs (first
 //    paint, largest paint, blocking time, layout shift, with the speed index
 //    taken as the largest paint) on its mobile scoring curves (goal: 95).
@@ -31,9 +32,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "BenchChild.h"
 #include "BenchSim.h"
@@ -48,6 +51,7 @@ using webtest::Json;
 
 constexpr auto kSteady = 3s;    // the levels streaming before a measure
 constexpr auto kMeasure = 12s;  // a measure
+constexpr int kTaps = 5;        // taps on the meters' tab
 
 // What the page does, counted from its start: its long tasks, its layout
 // shifts, its largest paint and the messages it got.
@@ -59,7 +63,7 @@ new PerformanceObserver((l) => { for (const e of l.getEntries()) if (!e.hadRecen
   .observe({ type: 'layout-shift', buffered: true });
 new PerformanceObserver((l) => { for (const e of l.getEntries()) audit.lcp = e.startTime; })
   .observe({ type: 'largest-contentful-paint', buffered: true });
-new PerformanceObserver((l) => { for (const e of l.getEntries()) if (e.interactionId) audit.taps.push([e.startTime, e.duration]); })
+new PerformanceObserver((l) => { for (const e of l.getEntries()) if (e.interactionId) audit.taps.push([e.startTime, e.duration, e.interactionId, e.target ? e.target.id : '']); })
   .observe({ type: 'event', durationThreshold: 16, buffered: true });
 const Socket = window.WebSocket;
 window.WebSocket = function (url, protocols) {
@@ -159,7 +163,7 @@ int main(int argc, char** argv) {
     int status = 1;
     Json audit;
     double busy = -1, floor = -1, rate = 0, floorRate = 0, tbt = -1, fcp = -1, tap = -1,
-           tapTasks = 0;
+           tapWorst = -1, tapFirst = -1;
     if (daemon) {
         const auto until = std::chrono::steady_clock::now() + 60s;
         while (bench::HttpGet(port, "/api/v1/devices/hall").find("\"online\":true") ==
@@ -188,32 +192,51 @@ int main(int argc, char** argv) {
                 floor = Busy(browser, floorRate);
             browser.Navigate(url);
             if (browser.WaitFor(webtest::kPageReady, 60s)) {
-                const char* tab = std::getenv("OSTREL_BENCH_TAB");
-                webtest::ShowTab(browser, tab ? tab : "outputs");
+                const char* tabEnv = std::getenv("OSTREL_BENCH_TAB");
+                const std::string tab = tabEnv ? tabEnv : "outputs";
+                webtest::ShowTab(browser, tab);
                 busy = Busy(browser, rate);
+                for (int k = 1; k < kTaps; ++k) {
+                    webtest::ShowTab(browser, "presets");
+                    std::this_thread::sleep_for(500ms);
+                    webtest::ShowTab(browser, tab);
+                    std::this_thread::sleep_for(500ms);
+                }
                 audit = browser.Execute(
                     "const paint = performance.getEntriesByName('first-contentful-paint')[0];"
                     "return { fcp: paint ? paint.startTime : -1, lcp: audit.lcp, cls: audit.cls,"
                     "  tasks: audit.longTasks, taps: audit.taps };");
                 fcp = audit["fcp"].get<double>();
-                // The tap: from its first event to the paint after its last.
-                double tapStart = INFINITY, tapEnd = -INFINITY;
+                // Each tap: from its first event to the paint after its last.
+                std::map<long long, std::pair<double, double>> taps;  // start, end
+                std::map<long long, bool> meterTaps;
                 for (const Json& t : audit["taps"]) {
-                    tapStart = std::min(tapStart, t[0].get<double>());
-                    tapEnd = std::max(tapEnd, t[0].get<double>() + t[1].get<double>());
+                    const long long id = t[2].get<long long>();
+                    const double start = t[0].get<double>(), end = start + t[1].get<double>();
+                    auto [it, added] = taps.try_emplace(id, start, end);
+                    it->second.first = std::min(it->second.first, start);
+                    it->second.second = std::max(it->second.second, end);
+                    if (t[3].get<std::string>() == "tab-" + tab) meterTaps[id] = true;
                 }
-                if (tapEnd >= tapStart) tap = tapEnd - tapStart;
+                std::vector<double> times;
+                for (const auto& [id, span] : taps)
+                    if (meterTaps.count(id)) times.push_back(span.second - span.first);
+                if (!times.empty()) {
+                    tapFirst = times.front();
+                    tapWorst = *std::max_element(times.begin(), times.end());
+                    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+                    tap = times[times.size() / 2];
+                }
                 tbt = 0;
                 for (const Json& task : audit["tasks"]) {
                     const double start = task[0].get<double>();
-                    const double past = std::max(0.0, task[1].get<double>() - 50);
-                    if (start >= tapStart && start < tapEnd)
-                        tapTasks += past;
-                    else if (start >= fcp)
-                        tbt += past;
+                    bool ofTap = false;
+                    for (const auto& [id, span] : taps)
+                        ofTap = ofTap || (start >= span.first && start < span.second);
+                    if (!ofTap && start >= fcp) tbt += std::max(0.0, task[1].get<double>() - 50);
                 }
                 status = busy >= 0 && floor >= 0 && fcp >= 0 && tap >= 0 ? 0 : 1;
-                if (tap < 0) std::fprintf(stderr, "bench_web_meters: the tap was not timed\n");
+                if (tap < 0) std::fprintf(stderr, "bench_web_meters: no tap was timed\n");
             } else {
                 std::fprintf(stderr, "bench_web_meters: the page did not come up\n");
             }
@@ -245,9 +268,9 @@ int main(int argc, char** argv) {
         "levels|%.0f ms (first paint %.0f ms, largest %.0f ms, shift %.3f)|<= 100 ms|%.3g\n",
         tbt, fcp, lcp, cls, tbt);
     std::printf(
-        "goal|web remote, phone (CPU 4x): the tap on the Output tab to the next paint|%.0f ms "
-        "(its tasks' time past 50 ms %.0f)|<= 200 ms|%.3g\n",
-        tap, tapTasks, tap);
+        "goal|web remote, phone (CPU 4x): a tap on the Output tab to the next paint, median of "
+        "%d|%.0f ms (the first %.0f, the slowest %.0f)|<= 200 ms|%.3g\n",
+        kTaps, tap, tapFirst, tapWorst, tap);
     std::printf(
         "goal|web remote, phone: the audit's performance score, estimated from its curves|%.0f|>= "
         "95|%.3g\n",
