@@ -53,7 +53,7 @@ export class Meters {
   constructor(words) {
     this.words = words; // (level, peak) -> what a screen reader hears
     this.entries = new Map();
-    this.frame = 0;
+    this.frameTimer = 0; // a draw held back to a frame after the last
     this.drawnAt = -Infinity;
     this.figureTimer = 0;
     this.colours = null;
@@ -213,7 +213,7 @@ export class Meters {
   // drawing was less than a frame ago: then a frame after it. (A timer, not
   // an animation frame: asking for one would make the page a frame.)
   schedule() {
-    if (this.frame || document.hidden) return;
+    if (this.frameTimer || document.hidden) return;
     let due = false;
     for (const e of this.entries.values()) due = due || this.due(e);
     if (!due) return;
@@ -222,8 +222,8 @@ export class Meters {
       this.draw(now);
       return;
     }
-    this.frame = setTimeout(() => {
-      this.frame = 0;
+    this.frameTimer = setTimeout(() => {
+      this.frameTimer = 0;
       this.schedule();
     }, FRAME_MS - (now - this.drawnAt));
   }

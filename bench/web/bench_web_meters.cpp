@@ -34,6 +34,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -209,14 +210,14 @@ int main(int argc, char** argv) {
                 fcp = audit["fcp"].get<double>();
                 // Each tap: from its first event to the paint after its last.
                 std::map<long long, std::pair<double, double>> taps;  // start, end
-                std::map<long long, bool> meterTaps;
+                std::set<long long> meterTaps;                        // those on the meters' tab
                 for (const Json& t : audit["taps"]) {
                     const long long id = t[2].get<long long>();
                     const double start = t[0].get<double>(), end = start + t[1].get<double>();
-                    auto [it, added] = taps.try_emplace(id, start, end);
+                    const auto it = taps.try_emplace(id, start, end).first;
                     it->second.first = std::min(it->second.first, start);
                     it->second.second = std::max(it->second.second, end);
-                    if (t[3].get<std::string>() == "tab-" + tab) meterTaps[id] = true;
+                    if (t[3].get<std::string>() == "tab-" + tab) meterTaps.insert(id);
                 }
                 std::vector<double> times;
                 for (const auto& [id, span] : taps)

@@ -103,17 +103,32 @@ return arguments[1].map((db) => {
 // Whether a channel's meter comes to show `expected` at the levels given
 // (as BarAt names them) within a few seconds: the bars are painted apart
 // from the page's own work, a moment after the page takes a level.
-testing::AssertionResult BarComesTo(Browser& browser, const std::string& channel,
+testing::AssertionResult BarComesTo(Page& page, const std::string& channel,
                                     const std::vector<double>& dbs, const Json& expected) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    Json shown = BarAt(browser, channel, dbs);
-    while (shown != expected && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        shown = BarAt(browser, channel, dbs);
-    }
-    if (shown == expected) return testing::AssertionSuccess();
+    Json shown;
+    if (page.service.WaitFor(
+            [&] { return (shown = BarAt(page.browser, channel, dbs)) == expected; },
+            std::chrono::seconds(10)))
+        return testing::AssertionSuccess();
     return testing::AssertionFailure()
            << channel << "'s meter shows " << shown.dump() << ", not " << expected.dump();
+}
+
+// A level of one channel (-3.0 dB), sent again until its meter has taken it:
+// the page asks for levels only once its meters' tab shows.
+bool MeterTakes(Page& page, const std::string& channel, bool clip) {
+    return page.service.WaitFor([&] {
+        page.service.Push(
+            "hall",
+            {{"type", "levels"},
+             {"levels", Json::array({{{"channel", channel}, {"db", -3.0}, {"clip", clip}}})}});
+        return page.browser
+            .Execute(
+                "return document.querySelector(`.strip[data-channel='${arguments[0]}'] "
+                ".meter`).dataset.db === '-3.0';",
+                Json::array({channel}))
+            .get<bool>();
+    });
 }
 
 TEST(WebPage, LoadsWithoutConsoleErrorsAndOpensTheOnlyProcessor) {
@@ -168,14 +183,8 @@ TEST(WebPage, SeveralProcessorsAreListedAndOneIsChosen) {
     ASSERT_TRUE(page.browser.WaitFor(kPageReady));
     ShowTab(page.browser, "outputs");
     const std::string meter = "document.querySelector(\".strip[data-channel='out.1'] .meter\")";
-    ASSERT_TRUE(page.service.WaitFor([&] {
-        page.service.Push(
-            "hall",
-            {{"type", "levels"},
-             {"levels", Json::array({{{"channel", "out.1"}, {"db", -3.0}, {"clip", true}}})}});
-        return page.browser.Execute("return " + meter + ".dataset.db === '-3.0';").get<bool>();
-    }));
-    EXPECT_TRUE(BarComesTo(page.browser, "out.1", {-10, 4}, Json::array({"fill", "ground"})));
+    ASSERT_TRUE(MeterTakes(page, "out.1", true));
+    EXPECT_TRUE(BarComesTo(page, "out.1", {-10, 4}, Json::array({"fill", "ground"})));
     // Then the lobby: nothing of the hall's levels stays on its meters.
     page.browser.Click(*page.browser.Find(".device-button.offline"));
     ASSERT_TRUE(page.browser.WaitFor(
@@ -190,8 +199,8 @@ TEST(WebPage, SeveralProcessorsAreListedAndOneIsChosen) {
     EXPECT_EQ(page.Text("#why"), "Offline: nothing can be changed until it is back.");
     EXPECT_TRUE(
         page.browser.WaitFor("return !" + meter + ".dataset.db && !" + meter + ".dataset.peak;"));
-    EXPECT_TRUE(BarComesTo(page.browser, "out.1", {-69, -10, 4},
-                           Json::array({"ground", "ground", "ground"})));
+    EXPECT_TRUE(
+        BarComesTo(page, "out.1", {-69, -10, 4}, Json::array({"ground", "ground", "ground"})));
     EXPECT_EQ(page.Property(StripControl("out.1", ".clip-mark"), "className"), "clip-mark");
     EXPECT_EQ(
         page.browser.Execute(
@@ -432,17 +441,17 @@ TEST(WebPage, MetersShowTheLevelsInDecibelsAndStopWhenHidden) {
     EXPECT_EQ(page.browser.Execute("return " + meter + ".peak;", Json::array({"in.B"})), "-20.3");
     // The bar drawn to the level over its zones, the peak's mark on it, the
     // ground beyond; at -6 dB the warm zone begins.
-    EXPECT_TRUE(BarComesTo(page.browser, "in.B", {-69, -40, -20.3, -15, 4},
+    EXPECT_TRUE(BarComesTo(page, "in.B", {-69, -40, -20.3, -15, 4},
                            Json::array({"fill", "fill", "mark", "ground", "ground"})));
-    EXPECT_TRUE(BarComesTo(page.browser, "in.A", {-60, -9, -6, 0, 4},
+    EXPECT_TRUE(BarComesTo(page, "in.A", {-60, -9, -6, 0, 4},
                            Json::array({"fill", "fill", "mark", "ground", "ground"})));
-    EXPECT_TRUE(BarComesTo(page.browser, "in.C", {-9, -4, -2, 0, 4},
+    EXPECT_TRUE(BarComesTo(page, "in.C", {-9, -4, -2, 0, 4},
                            Json::array({"fill", "hot", "mark", "ground", "ground"})));
-    EXPECT_TRUE(BarComesTo(page.browser, "in.D", {-9, -4, 1.5, 3, 4.6},
+    EXPECT_TRUE(BarComesTo(page, "in.D", {-9, -4, 1.5, 3, 4.6},
                            Json::array({"fill", "hot", "over", "mark", "ground"})));
     // Muted, a channel's zones turn grey at once, with no new level.
     page.browser.Click(*page.browser.Find(StripControl("in.D", ".mute")));
-    EXPECT_TRUE(BarComesTo(page.browser, "in.D", {-9, 4.6}, Json::array({"muted", "ground"})));
+    EXPECT_TRUE(BarComesTo(page, "in.D", {-9, 4.6}, Json::array({"muted", "ground"})));
     // The bars are painted apart from the page's own thread: their canvases
     // were handed over, and the page can no longer draw on them.
     EXPECT_EQ(page.browser.Execute("try { document.querySelector('.meter-track').getContext('2d');"
@@ -513,15 +522,8 @@ TEST(WebPage, MetersArePaintedByThePageWhereNoCanvasCanBeHandedOver) {
         {{"source", "delete HTMLCanvasElement.prototype.transferControlToOffscreen;"}});
     ASSERT_TRUE(page.OpenReady());
     ShowTab(page.browser, "outputs");
-    const std::string meter = "document.querySelector(\".strip[data-channel='out.2'] .meter\")";
-    ASSERT_TRUE(page.service.WaitFor([&] {
-        page.service.Push(
-            "hall",
-            {{"type", "levels"}, {"levels", Json::array({{{"channel", "out.2"}, {"db", -3.0}}})}});
-        return page.browser.Execute("return " + meter + ".dataset.db === '-3.0';").get<bool>();
-    }));
-    EXPECT_TRUE(
-        BarComesTo(page.browser, "out.2", {-10, -3, 4}, Json::array({"fill", "mark", "ground"})));
+    ASSERT_TRUE(MeterTakes(page, "out.2", false));
+    EXPECT_TRUE(BarComesTo(page, "out.2", {-10, -3, 4}, Json::array({"fill", "mark", "ground"})));
     EXPECT_EQ(page.browser.Execute("return document.querySelector('.meter-track').getContext('2d') "
                                    "!== null;"),
               true);
