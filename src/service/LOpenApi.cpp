@@ -14,7 +14,7 @@ constexpr const char* kDocument = R"json({
   "info": {
     "title": "ostreld",
     "version": "1",
-    "description": "The processor as a service: settings by name, presets, levels, filter text and an event stream. Every call carries Authorization: Bearer TOKEN when the daemon has a token; errors are {error, detail}. Every call names the service in its Host (loopback, the address it came to, or a name given with --allow-host: else 421); a call that changes anything and carries an Origin comes from the service's own page or an origin given with --allow-origin (else 403); a body comes with its type, application/json unless the route says otherwise (a form's types and none: 415); text that is no UTF-8 anywhere is 400. One address holds at most a few connections (429), the service 512 (503); a processor takes 64 waiting edits (503 with Retry-After). The installer's token is held to nothing; a room owner's token (a profile in the configuration) is held to the profile: what it does not show answers 404 (undo, redo and the history too), a name 403, a gain past the channel's highest 422 (error 'past a limit'), and every answer and event shows the profile alone. Each processor's access says what the API takes from the caller now."
+    "description": "The processor as a service: settings by name, presets, levels, filter text and an event stream. Every call carries Authorization: Bearer TOKEN when the daemon has a token; errors are {error, detail}. Every call names the service in its Host (loopback, the address it came to, or a name given with --allow-host: else 421); a call that changes anything and carries an Origin comes from the service's own page or an origin given with --allow-origin (else 403); a body comes with its type, application/json unless the route says otherwise (a form's types and none: 415); text that is no UTF-8 anywhere is 400. One address holds at most a few connections (429), the service 512 (503); a processor takes 64 waiting edits (503 with Retry-After). The installer's token is held to nothing; a room owner's token (a profile in the configuration) is held to the profile: what it does not show answers 404 (undo, redo and the history too), a name 403, a gain past the channel's highest, or an edit that would move through a link group what the profile does not let be set, 422 (error 'past a limit'; 'linked' lists what the link group would move), and every answer and event shows the profile alone. Each processor's access says what the API takes from the caller now."
   },
   "servers": [{"url": "/api/v1"}],
   "security": [{"bearer": []}],
@@ -39,7 +39,8 @@ constexpr const char* kDocument = R"json({
         "type": "object", "required": ["error", "detail"],
         "properties": {
           "error": {"type": "string"}, "detail": {"type": "string"},
-          "names": {"type": "object", "additionalProperties": {"type": "string"}, "description": "a 422 of a PATCH: the reason per name"}
+          "names": {"type": "object", "additionalProperties": {"type": "string"}, "description": "a 422 of a PATCH: the reason per name"},
+          "linked": {"type": "array", "items": {"type": "string"}, "description": "a 422 'past a limit' of an owner's PATCH: the names refused that the edit did not name, which it would move through a link group"}
         }
       },
       "Preset": {"type": "object", "required": ["number", "name"], "properties": {"number": {"type": "integer"}, "name": {"type": "string"}}},

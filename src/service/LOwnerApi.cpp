@@ -102,26 +102,35 @@ std::optional<ApiResult> HoldToProfile(const OwnerProfile& p, LUnitControl& live
     if (!std::all_of(verdicts.begin(), verdicts.end(), [](const auto& v) { return v.Ok(); }))
         return std::nullopt;  // the editor's own refusal answers it
     Json names = Json::object();
+    // What moved that the edit did not name moved with a link group; the
+    // answer lists it, so that a front end can say so in its own words.
+    Json linked = Json::array();
     for (const Setting& s : settings::All()) {
         const std::string before = s.row->show(live, s.target);
         const std::string after = s.row->show(trial, s.target);
         if (before == after) continue;
+        std::string why;
         if (!Settable(p, s)) {
-            names[s.name] =
-                "the edit would move it (a link group), and the owner's profile does "
-                "not let it be set";
-            continue;
+            why =
+                "the edit would move it (a link group), and the owner's profile does not let "
+                "it be set";
+        } else if (const auto& top = p.gainMax[std::size_t(s.target.channel)];
+                   std::string_view(s.row->key) == "gain" && top) {
+            const int was = s.row->current(live, s.target).step;
+            const int now = s.row->current(trial, s.target).step;
+            if (now > *top && now > was) why = "the highest gain here is " + GainText(*top);
         }
-        const auto& top = p.gainMax[std::size_t(s.target.channel)];
-        if (std::string_view(s.row->key) != "gain" || !top) continue;
-        const int was = s.row->current(live, s.target).step;
-        const int now = s.row->current(trial, s.target).step;
-        if (now > *top && now > was) names[s.name] = "the highest gain here is " + GainText(*top);
+        if (why.empty()) continue;
+        names[s.name] = why;
+        if (std::none_of(assignments.begin(), assignments.end(), [&](const Assignment& a) {
+                return a.setting && a.setting->name == s.name;
+            }))
+            linked.push_back(s.name);
     }
     if (names.empty()) return std::nullopt;
     return ErrorResult(422, "past a limit",
                        "the owner's profile does not allow this; nothing was sent",
-                       Json{{"names", names}});
+                       Json{{"names", names}, {"linked", linked}});
 }
 
 // GET settings: the patterns picked as the installer's route picks them,

@@ -179,6 +179,7 @@ TEST_F(ServiceOwner, TheOwnersCallsAreHeldToTheProfileTheInstallersToNothing) {
     EXPECT_NE(past.Doc()["names"]["out.1.gain"].get<std::string>().find("-6.0dB"),
               std::string::npos)
         << past.body;
+    EXPECT_EQ(past.Doc()["linked"], Json::array()) << past.body;
     // A gain the installer left above the limit may come down, not go up.
     ASSERT_EQ(
         Call(kInstaller, "PATCH", "/devices/bar/settings", R"({"out.1.gain": "+3dB"})").status,
@@ -201,6 +202,8 @@ TEST_F(ServiceOwner, ALinkGroupCarriesNoOwnersEditPastTheProfile) {
         Call(kOwner, "PATCH", "/devices/bar/settings", R"({"out.2.mute": "on"})");
     EXPECT_EQ(moved.status, 422) << moved.body;
     EXPECT_TRUE(moved.Doc()["names"].contains("out.3.mute")) << moved.body;
+    // What the link group moved, told apart from what the edit named.
+    EXPECT_EQ(moved.Doc()["linked"], Json::array({"out.3.mute"})) << moved.body;
     EXPECT_EQ(Sent(), before);
     // The patio's output a member of the bar's: the bar's gain takes the
     // patio's with it, past the patio's highest.
@@ -211,6 +214,7 @@ TEST_F(ServiceOwner, ALinkGroupCarriesNoOwnersEditPastTheProfile) {
         Call(kOwner, "PATCH", "/devices/bar/settings", R"({"out.1.gain": "-8dB"})");
     EXPECT_EQ(raised.status, 422) << raised.body;
     EXPECT_TRUE(raised.Doc()["names"].contains("out.2.gain")) << raised.body;
+    EXPECT_EQ(raised.Doc()["linked"], Json::array({"out.2.gain"})) << raised.body;
     EXPECT_EQ(Call(kOwner, "PATCH", "/devices/bar/settings", R"({"out.1.gain": "-12dB"})").status,
               200);
 }
