@@ -13,6 +13,12 @@ export function setAccess(access) {
   editable = new Set((access && access.edit) || []);
 }
 
+// What a service that does not answer takes: nothing; the channels and
+// presets shown stay as they were.
+export function nothingTaken(access) {
+  return { ...(access || {}), edit: [], recall: false, store: false, why: 'away' };
+}
+
 export function canEdit(name) {
   return editable.has(name);
 }
@@ -45,6 +51,8 @@ export function whyText(access) {
       return word('whyLocked');
     case 'panel':
       return word('whyPanel');
+    case 'away':
+      return word('reconnecting');
     default:
       return '';
   }
@@ -55,9 +63,28 @@ function serviceReason(e) {
   return names.length ? names.join('; ') : e.message;
 }
 
-// A refused call in the page's words. `gainMax`: the highest gain of the
-// channel edited, when it has one.
-export function refusal(e, gainMax = null) {
+// An owner's edit the profile does not allow: a setting the edit would move
+// through a link group (the service lists them as "linked"), or the gain
+// of the channel edited past its highest. `edited`: {name, label, gainMax}
+// of what the page asked; `labelOf(channel)` names another channel.
+function pastLimit(e, edited, labelOf) {
+  const linked = (e.body && e.body.linked) || [];
+  if (linked.length) {
+    const other = linked[0];
+    const channel = other.slice(0, other.lastIndexOf('.'));
+    const gainMax = (shownChannels() || []).find((c) => c.channel === channel)?.gainMax;
+    const what = [edited.label, labelOf(channel)];
+    if (canEdit(other) && gainMax) return word('refusedLinkedMax', ...what, gainMax);
+    return word('refusedLinked', ...what);
+  }
+  if (edited.gainMax) return word('overMax', edited.gainMax);
+  return word('refusedValue', serviceReason(e));
+}
+
+// A refused call in the page's words. `edited`: the setting the page asked
+// to change, when it was one ({name, label, gainMax}), and `labelOf` the
+// name a channel goes by on the page.
+export function refusal(e, edited = null, labelOf = (c) => c) {
   if (!(e instanceof ApiError)) return word('serviceAway');
   switch (e.status) {
     case 401:
@@ -69,7 +96,7 @@ export function refusal(e, gainMax = null) {
     case 409:
       return word('refusedLock');
     case 422:
-      if (e.body && e.body.error === 'past a limit' && gainMax) return word('overMax', gainMax);
+      if (e.body && e.body.error === 'past a limit' && edited) return pastLimit(e, edited, labelOf);
       return word('refusedValue', serviceReason(e));
     case 503:
       return word('refusedOffline');
@@ -81,10 +108,11 @@ export function refusal(e, gainMax = null) {
 }
 
 // The lock badge's text: what the processor has set, and what of it holds.
+// Why nothing can be done is the line under the name's alone.
 export function lockText(device, access) {
   const lock = (device && device.lock) || {};
   const why = access && access.why;
-  if (why === 'locked') return `${caption('SID_LOCK')} · ${word('readOnly')}`;
+  if (why === 'locked') return caption('SID_LOCK');
   if (lock.panel && why === 'panel') return word('panelLock');
   if (lock.machine) return `${caption('SID_LOCK')} · ${word('unlocked')}`;
   if (lock.panel) return `${word('panelLockSet')}`;

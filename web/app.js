@@ -7,7 +7,7 @@
 // markup.
 
 import { ApiError, keepToken, wellFormedToken } from './api.js';
-import { lockText, refusal, setAccess, whyText } from './access.js';
+import { lockText, nothingTaken, refusal, setAccess, whyText } from './access.js';
 import { drawCurve } from './curve.js';
 import { $, el, notice } from './dom.js';
 import { caption, language, loadWords, translate, word } from './i18n.js';
@@ -16,7 +16,7 @@ import { FIELDS } from './channels.js';
 import { loadPresets, markCurrentPreset, renderPresets, setPresetHooks, wirePresets } from './presets.js';
 import { api, state } from './state.js';
 import {
-  buildStrips, enableStrips, ensureStrips, setStripHooks, showAllSettings, showSetting,
+  buildStrips, enableStrips, ensureStrips, nameCurve, setStripHooks, showAllSettings, showSetting,
 } from './strips.js';
 
 const LEVEL_RATE = 15; // meter updates a second asked of the service
@@ -88,35 +88,41 @@ function renderDeviceList() {
   list.replaceChildren();
   $('devices').hidden = state.devices.length < 2;
   for (const d of state.devices) {
+    const online = d.online && !state.away;
     const button = el('button', { type: 'button', class: 'device-button' },
-      el('span', { class: `dot ${d.online ? 'on' : 'off'}`, 'aria-hidden': 'true' }),
+      el('span', { class: `dot ${online ? 'on' : 'off'}`, 'aria-hidden': 'true' }),
       el('span', { text: d.name }),
-      el('span', { class: 'visually-hidden', text: `: ${caption(d.online ? 'SID_ONLINE' : 'SID_OFFLINE')}` }));
+      el('span', { class: 'visually-hidden', text: `: ${caption(online ? 'SID_ONLINE' : 'SID_OFFLINE')}` }));
     if (d.name === state.dev) button.setAttribute('aria-current', 'true');
-    if (!d.online) button.classList.add('offline');
+    if (!online) button.classList.add('offline');
     button.addEventListener('click', () => { location.hash = encodeURIComponent(d.name); });
     list.append(el('li', {}, button));
   }
 }
 
-// The processor's state, and every control enabled as its access says.
+// The processor's state, and every control enabled as its access says. While
+// the service does not answer, nothing is known of the processor: the page
+// is offline, and nothing is offered until the service answers again.
 function renderDeviceState() {
   const d = state.device;
   if (!d) return;
-  setAccess(d.access);
+  const away = state.away;
+  const isOnline = Boolean(d.online) && !away;
+  const access = away ? nothingTaken(d.access) : d.access;
+  setAccess(access);
   $('device-name').textContent = d.name;
   const online = $('online');
-  online.textContent = caption(d.online ? 'SID_ONLINE' : 'SID_OFFLINE');
-  online.classList.toggle('on', Boolean(d.online));
-  online.classList.toggle('off', !d.online);
-  $('last-seen').textContent = d.online ? '' : timeText(d.lastSeen);
-  const lock = lockText(d, d.access);
+  online.textContent = caption(isOnline ? 'SID_ONLINE' : 'SID_OFFLINE');
+  online.classList.toggle('on', isOnline);
+  online.classList.toggle('off', !isOnline);
+  $('last-seen').textContent = isOnline || away ? '' : timeText(d.lastSeen);
+  const lock = away ? '' : lockText(d, access);
   $('lock').hidden = !lock;
   $('lock').textContent = lock;
-  const why = whyText(d.access);
+  const why = whyText(access);
   $('why').hidden = !why;
   $('why').textContent = why;
-  $('device').classList.toggle('offline', !d.online);
+  $('device').classList.toggle('offline', !isOnline);
   buildStrips();
   enableStrips();
   renderPresets(true);
@@ -147,6 +153,7 @@ async function openDevice(name) {
   // A dialog of the processor shown before goes with it.
   if ($('store-dialog').open) $('store-dialog').close();
   state.dev = name;
+  state.away = false;
   state.device = state.devices.find((d) => d.name === name) || null;
   state.settings.clear();
   state.senders.clear();
@@ -230,15 +237,23 @@ async function redrawCurve() {
   const channel = $('curve-channel').value;
   const canvas = $('curve');
   if (!channel) return;
+  // Offline, or with the service away, there is nothing to ask: the grid
+  // alone, and the curve once the processor is back.
+  if (!state.device || !state.device.online || state.away) {
+    state.curve = null;
+    drawCurve(canvas, null);
+    delete canvas.dataset.drawn;
+    return;
+  }
   try {
     const curve = await api.curve(state.dev, channel);
     state.curve = curve;
     drawCurve(canvas, curve);
-    const option = $('curve-channel').selectedOptions[0];
-    canvas.setAttribute('aria-label', `${caption('SID_SHOW_MAG')} ${option ? option.textContent : channel}`);
+    canvas.dataset.drawn = channel;
   } catch (e) {
     state.curve = null;
     drawCurve(canvas, null);
+    delete canvas.dataset.drawn;
     // A service without the curves: the tab goes, and nothing asks again.
     if (e instanceof ApiError && e.status === 501) {
       state.noCurves = true;
@@ -300,7 +315,14 @@ function openSocket() {
     state.socket = null;
     state.meters.clear();
     state.socketTries += 1;
-    notice(word('reconnecting'), true);
+    // The service is away (or has closed the stream): the page says so
+    // under the processor's name, and offers nothing until it is back.
+    if (!state.away) {
+      state.away = true;
+      notice('');
+      renderDeviceList();
+      renderDeviceState();
+    }
     try {
       await ensureToken();
     } catch {
@@ -319,7 +341,12 @@ function onEvent(event) {
     case 'hello':
       if (event.device) {
         state.device = event.device;
+        if (state.away) {
+          state.away = false;
+          renderDeviceList();
+        }
         renderDeviceState();
+        if (state.panel === 'curve') redrawCurveSoon(0);
       }
       break;
     case 'access':
@@ -346,6 +373,7 @@ function onEvent(event) {
         if (back) {
           loadSettings();
           loadPresets();
+          if (state.panel === 'curve') redrawCurveSoon(0);
         }
       }
       if (!event.online) state.meters.clear();
@@ -378,7 +406,10 @@ async function start() {
     refreshDevice,
   });
   setStripHooks({ refreshDevice, reload: loadSettings });
-  $('curve-channel').addEventListener('change', () => redrawCurveSoon(0));
+  $('curve-channel').addEventListener('change', () => {
+    nameCurve();
+    redrawCurveSoon(0);
+  });
   new ResizeObserver(() => { if (state.panel === 'curve') drawCurve($('curve'), state.curve); }).observe($('curve'));
   api.onUnauthorized = () => { ensureToken().catch(() => {}); };
   document.addEventListener('visibilitychange', () => {

@@ -32,9 +32,13 @@ function pick(entry, key) {
   return entry[lang] ?? entry.en ?? key;
 }
 
-// A caption of the editor by its key (SID_...).
-export function caption(key) {
-  return pick(table.program[key], key);
+// A caption of the editor by its key (SID_...), with its %1, %2 filled in.
+export function caption(key, ...args) {
+  let text = pick(table.program[key], key);
+  args.forEach((a, i) => {
+    text = text.replaceAll(`%${i + 1}`, String(a));
+  });
+  return text;
 }
 
 // A word of the page, with {0}, {1} filled in.

@@ -66,7 +66,8 @@ export function enablePresets() {
   $('store-open').disabled = !canStore() || !shownPresets().length;
   if ($('store-dialog').open && !canStore()) {
     $('store-ok').disabled = true;
-    $('store-error').textContent = refusal(new ApiError(state.device && state.device.online ? 409 : 503, {}));
+    $('store-error').textContent = state.away ? word('serviceAway')
+      : refusal(new ApiError(state.device && state.device.online ? 409 : 503, {}));
     $('store-error').classList.add('error');
   }
 }
@@ -122,14 +123,24 @@ async function recall(number, name) {
   }
 }
 
-// The room the name leaves, in its own script; false when it is too long.
-function countName() {
-  const name = $('store-name').value.trim();
-  const room = nameRoom(name, state.access && state.access.names);
+// What the name's room says: a character the processor cannot keep, in the
+// editor's words, or the room left in the name's own script.
+function roomText(room) {
+  if (room.missing) {
+    const code = room.missing.codePointAt(0).toString(16).toUpperCase().padStart(4, '0');
+    return caption('SID_INFO_ERROR_NAME_CHAR', room.missing, code, room.codePage);
+  }
   const script = room.script ? word(`script_${room.script}`) : '';
   const n = Math.abs(room.left);
   const key = `${room.fits ? 'nameLeft' : 'nameOver'}${room.script ? 'Wide' : ''}${n === 1 ? '_one' : ''}`;
-  const text = word(key, n, script);
+  return word(key, n, script);
+}
+
+// The room the name leaves; false when the processor cannot keep it.
+function countName() {
+  const name = $('store-name').value.trim();
+  const room = nameRoom(name, state.access && state.access.names);
+  const text = roomText(room);
   const count = $('store-count');
   count.textContent = text;
   count.classList.toggle('error', !room.fits);

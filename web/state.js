@@ -10,6 +10,7 @@ export const state = {
   dev: null, // name of the processor shown
   device: null, // its DEVICE object, as the service shows it to this caller
   access: null, // what the service takes now (the device's "access")
+  away: false, // the service does not answer: its event stream closed, not yet open again
   settings: new Map(),
   presets: null,
   socket: null,

@@ -44,6 +44,22 @@ function label(s) {
   return own ? s.info.short : `${s.info.short} ${value}`;
 }
 
+// The name of any channel, shown here or not ("out.3": Out3).
+export function channelLabel(channel) {
+  const s = strips.get(channel);
+  if (s) return label(s);
+  const info = CHANNELS.find((c) => c.id === channel);
+  return info ? info.short : channel;
+}
+
+// The response's picture is named by the channel it shows, whether or not
+// its curve could be read.
+export function nameCurve() {
+  const select = $('curve-channel');
+  const option = select.selectedOptions[0];
+  $('curve').setAttribute('aria-label', `${caption('SID_SHOW_MAG')} ${option ? option.textContent : select.value}`);
+}
+
 function nameStrip(s) {
   const value = state.settings.get(settingName(s.id, 'name'));
   const given = s.profileName || (value && value.trim() !== s.info.short ? value : '');
@@ -61,7 +77,10 @@ function nameStrip(s) {
   s.meter.setAttribute('aria-label', `${word('level')} ${l}`);
   s.clip.setAttribute('aria-label', `${word('clip')} ${l}: ${word('clipClear')}`);
   const option = $('curve-channel').querySelector(`option[value="${s.id}"]`);
-  if (option) option.textContent = l;
+  if (option) {
+    option.textContent = l;
+    if (option.selected) nameCurve();
+  }
 }
 
 // Shows a setting's held value on its control, unless the user is at it
@@ -83,7 +102,7 @@ export function showSetting(name, typed = false) {
       if (!Number.isFinite(db)) break;
       if (!s.root.classList.contains('dragging')) s.fader.value = String(db);
       // A value typed shows as the processor took it, the box still at hand.
-      if (document.activeElement !== s.box || (typed && s.box.value === s.typedText)) {
+      if (document.activeElement !== s.box || s.box.disabled || (typed && s.box.value === s.typedText)) {
         s.box.value = shownGain(db);
         s.typedText = null;
       }
@@ -155,7 +174,8 @@ class Sender {
         if (dev !== state.dev) return;
         this.want = null;
         const s = strips.get(this.name.slice(0, this.name.lastIndexOf('.')));
-        notice(refusal(e, s && s.gainMaxText), true);
+        const edited = s && { name: this.name, label: label(s), gainMax: s.gainMaxText };
+        notice(refusal(e, edited, channelLabel), true);
         // A lock came in force, or the processor went away: show it.
         if (e.status === 409 || e.status === 503 || e.status === 403 || e.status === 404) hooks.refreshDevice();
         this.flying = false;
@@ -186,6 +206,9 @@ export function edit(name, value, typed = false) {
 function enableStrip(s) {
   const gain = canEdit(settingName(s.id, 'gain'));
   const db = heldGain(s.id);
+  // A fader greyed under the finger gets no more of its pointer: it is let
+  // go now, so that it shows what the processor holds.
+  if (!gain) letGo(s);
   s.fader.disabled = !gain;
   s.box.disabled = !gain;
   // A step past the end is no call the service would take.
@@ -206,6 +229,21 @@ function showMuted(s, on) {
 export function enableStrips() {
   for (const s of strips.values()) enableStrip(s);
 }
+
+// A fader let go shows the gain held, unless its own edits are still on their
+// way (their answer shows it then). The pointer's end is heard by the page,
+// not the fader: one greyed meanwhile, or left by the finger, hears none.
+function letGo(s) {
+  if (!s.root.classList.contains('dragging')) return;
+  s.root.classList.remove('dragging');
+  showSetting(settingName(s.id, 'gain'));
+}
+
+function letGoAll() {
+  for (const s of strips.values()) letGo(s);
+}
+document.addEventListener('pointerup', letGoAll, true);
+document.addEventListener('pointercancel', letGoAll, true);
 
 // ---- Building ----
 
@@ -270,7 +308,7 @@ function buildStrip(info, shown) {
     meter: buildMeter(),
     clip: el('button', { type: 'button', class: 'clip-mark', text: word('clip') }),
     chanId: el('span', { class: 'chan-id', text: info.short }),
-    name: el('h4', { class: 'chan-name', id: nameId, text: info.short }),
+    name: el('h3', { class: 'chan-name', id: nameId, text: info.short }),
   };
   s.root = el('article', { class: 'strip', 'data-channel': id, 'aria-labelledby': nameId },
     el('div', { class: 'strip-head' }, s.chanId, s.name, s.clip,
@@ -282,10 +320,7 @@ function buildStrip(info, shown) {
   const gainName = settingName(id, 'gain');
   // Pointer (mouse, touch, pen) and keyboard all come as input events.
   s.fader.addEventListener('pointerdown', () => s.root.classList.add('dragging'));
-  const release = () => s.root.classList.remove('dragging');
-  s.fader.addEventListener('pointerup', release);
-  s.fader.addEventListener('pointercancel', release);
-  s.fader.addEventListener('change', release);
+  s.fader.addEventListener('change', () => letGo(s));
   s.fader.addEventListener('input', () => {
     const db = Math.min(s.gainMax, s.fader.valueAsNumber);
     s.box.value = shownGain(db);
@@ -402,6 +437,7 @@ export function buildStrips() {
   select.replaceChildren(...pending.map(([info]) => el('option', { value: info.id, text: info.short })));
   const outputs = pending.filter(([info]) => !info.input);
   select.value = pending.some(([info]) => info.id === was) ? was : ((outputs[0] || pending[0] || [{}])[0].id || '');
+  nameCurve();
   if (state.panel === 'inputs' || state.panel === 'outputs') ensureStrips(state.panel === 'inputs');
   buildLater();
   return true;

@@ -75,6 +75,12 @@ Json Error(int& status, int code, const std::string& error, const std::string& d
     return {{"error", error}, {"detail", detail}};
 }
 
+Json Refusal(const FakeDevice& d, int& status) {
+    if (d.refusal.is_null()) return Error(status, d.refuse, "refused", "as the test asked");
+    status = d.refuse;
+    return d.refusal;
+}
+
 // "-3dB", "-3.5", "1dB" -> "-3.0dB", "+1.0dB" as the service prints them; empty if no gain.
 std::string GainValue(const std::string& text) {
     double db = 0;
@@ -168,6 +174,10 @@ void FakeService::Accept() {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
         if (ec) continue;
+        if (silent_) {
+            socket->close(ec);
+            continue;
+        }
         open_.push_back(socket);
         sessions_.emplace_back([this, socket] { Serve(socket); });
     }
@@ -245,10 +255,21 @@ void FakeService::SetAccess(const std::string& device, const Json& access) {
     Push(device, {{"type", "access"}, {"access", access}});
 }
 
-void FakeService::Refuse(const std::string& device, int status) {
+void FakeService::Refuse(const std::string& device, int status, const Json& body) {
     std::lock_guard lock(mutex_);
     for (auto& d : devices_)
-        if (d.name == device) d.refuse = status;
+        if (d.name == device) {
+            d.refuse = status;
+            d.refusal = body;
+        }
+}
+
+void FakeService::SetAnswering(bool answering) {
+    std::lock_guard lock(mutex_);
+    silent_ = !answering;
+    if (!silent_) return;
+    beast::error_code ec;
+    for (auto& s : open_) s->shutdown(tcp::socket::shutdown_both, ec);
 }
 
 int FakeService::EventClients() {
@@ -291,7 +312,7 @@ std::string FakeService::Answer(const std::string& method, const std::string& ta
     if (what == "settings" && method == "PATCH") {
         const Json edits = Json::parse(body, nullptr, false);
         if (!edits.is_object()) return Error(status, 400, "bad json", "not an object").dump();
-        if (d->refuse) return Error(status, d->refuse, "refused", "as the test asked").dump();
+        if (d->refuse) return Refusal(*d, status).dump();
         Json names = Json::object();
         std::map<std::string, std::string> values;
         for (const auto& [name, value] : edits.items()) {
@@ -336,7 +357,7 @@ std::string FakeService::Answer(const std::string& method, const std::string& ta
     }
     if (what == "presets" && parts.size() == 7 && method == "POST") {
         const int n = std::atoi(parts[5].c_str());
-        if (d->refuse) return Error(status, d->refuse, "refused", "as the test asked").dump();
+        if (d->refuse) return Refusal(*d, status).dump();
         if (parts[6] == "recall") {
             d->preset = n;
             std::string name;
@@ -425,7 +446,7 @@ void FakeService::Serve(std::shared_ptr<tcp::socket> socket) {
                 std::deque<std::string> out;
                 {
                     std::lock_guard lock(mutex_);
-                    if (stopping_) break;
+                    if (stopping_ || silent_) break;
                     out.swap(me->outbox);
                 }
                 for (const std::string& text : out) {

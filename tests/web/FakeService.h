@@ -41,8 +41,10 @@ struct FakeDevice {
     // online, nothing offline (FullAccess).
     std::optional<Json> access;
     // A status every edit, recall and store is answered with (0: none), as
-    // from a processor whose state the page has not heard of yet.
+    // from a processor whose state the page has not heard of yet, and the
+    // body it comes with (none: a plain refusal).
     int refuse = 0;
+    Json refusal;
 };
 
 // The settings of a fresh processor: names InA.. Out8 empty, 0 dB, unmuted.
@@ -79,8 +81,13 @@ class FakeService {
     FakeDevice Device(const std::string& name);
     // Changes what the service takes and tells the clients (an "access" event).
     void SetAccess(const std::string& device, const Json& access);
-    // Every later edit, recall and store is answered with this status (0: none).
-    void Refuse(const std::string& device, int status);
+    // Every later edit, recall and store is answered with this status (0:
+    // none), and this body when one is given.
+    void Refuse(const std::string& device, int status, const Json& body = nullptr);
+    // A service that stops answering, as one stopped: every connection it
+    // holds (the event streams too) is closed and every new one closed
+    // unanswered, until it answers again.
+    void SetAnswering(bool answering);
     int EventClients();
     // Each PATCH is answered this much later (as the processor's acknowledgement takes time).
     void SetPatchDelay(std::chrono::milliseconds delay) { patchDelayMs_ = delay.count(); }
@@ -109,6 +116,7 @@ class FakeService {
     std::vector<std::shared_ptr<boost::asio::ip::tcp::socket>> open_;
     std::vector<std::thread> sessions_;
     bool stopping_ = false;
+    bool silent_ = false;
 };
 
 }  // namespace webtest

@@ -3,12 +3,17 @@
 // every state and theme: the contrast of every text shown (from the computed
 // colours, WCAG's ratio: 4.5:1, 3:1 for large text), and every control's
 // accessible name as the browser's accessibility tree gives it (DevTools'
-// Accessibility domain), which must begin with the text the control shows.
+// Accessibility domain), which must begin with the text the control shows;
+// and what axe-core finds wrong in the page.
 
+#include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "TestPaths.h"
 #include "WebDriver.h"
 
 namespace webtest {
@@ -181,6 +186,34 @@ return list;
                         controls[k].value("text", "") + "'\n";
     }
     return failures;
+}
+
+// What axe-core finds wrong in the page as it shows now: "RULE: HELP: WHERE",
+// one a line; empty when nothing. Every rule it runs by default (WCAG A and
+// AA, and its best practices), or only those named (the colours alone in a
+// second colour scheme: the rest reads the same). axe-core is a copy kept
+// for the tests alone (`tests/web/axe`, with its licence), put into the page
+// by the test and never served by the daemon.
+inline std::string AxeViolations(Browser& browser, const std::vector<std::string>& only = {}) {
+    static const std::string axe = [] {
+        std::ifstream in(ostrel::testpaths::SourceDir() + "/tests/web/axe/axe.min.js");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }();
+    if (axe.empty()) return "tests/web/axe/axe.min.js is missing\n";
+    if (!browser.Execute("return typeof window.axe === 'object';").get<bool>())
+        browser.Execute(axe + "\nreturn 0;");
+    const Json violations = browser.Execute(R"js(
+const options = { resultTypes: ['violations'] };
+if (arguments[0].length) options.runOnly = { type: 'rule', values: arguments[0] };
+return axe.run(document, options).then((r) => r.violations.map((v) =>
+  `${v.id}: ${v.help}: ${v.nodes.map((n) => n.target.join(' ') + (n.failureSummary ? ' (' + n.failureSummary.replace(/\s+/g, ' ') + ')' : '')).join('; ')}`));
+)js",
+                                            Json::array({only}));
+    std::string text;
+    for (const Json& v : violations) text += v.get<std::string>() + "\n";
+    return text;
 }
 
 }  // namespace webtest

@@ -24,15 +24,21 @@ std::string OstreldPath() {
     return ostrel::testpaths::OstreldProgram();
 }
 
-ServiceProcess::ServiceProcess(std::vector<std::string> args,
-                               std::vector<std::string> environment) {
+ServiceProcess::ServiceProcess(std::vector<std::string> args, std::vector<std::string> environment)
+    : args_(std::move(args)), environment_(std::move(environment)) {
+    Start("127.0.0.1:0");
+}
+
+void ServiceProcess::Start(const std::string& listen) {
+    std::error_code gone;
+    if (!errFile_.empty()) std::filesystem::remove(errFile_, gone);
     std::string t = (std::filesystem::temp_directory_path() / "ostreld-err-XXXXXX").string();
     const int errFd = ::mkstemp(t.data());
     errFile_ = t;
     std::vector<std::string> cmd = {OstreldPath()};
-    cmd.insert(cmd.end(), args.begin(), args.end());
+    cmd.insert(cmd.end(), args_.begin(), args_.end());
     cmd.push_back("--listen");
-    cmd.push_back("127.0.0.1:0");
+    cmd.push_back(listen);
     cmd.push_back("--forward");
     cmd.push_back("127.0.0.1:0");
     std::vector<char*> argv;
@@ -43,12 +49,12 @@ ServiceProcess::ServiceProcess(std::vector<std::string> args,
     for (char** e = environ; *e; ++e) {
         const std::string kept = *e;
         const bool replaced =
-            std::any_of(environment.begin(), environment.end(), [&](const auto& n) {
+            std::any_of(environment_.begin(), environment_.end(), [&](const auto& n) {
                 return kept.compare(0, n.find('=') + 1, n, 0, n.find('=') + 1) == 0;
             });
         if (!replaced) env.push_back(kept);
     }
-    env.insert(env.end(), environment.begin(), environment.end());
+    env.insert(env.end(), environment_.begin(), environment_.end());
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -78,6 +84,12 @@ ServiceProcess::ServiceProcess(std::vector<std::string> args,
 }
 
 ServiceProcess::~ServiceProcess() {
+    Stop();
+    std::error_code ec;
+    std::filesystem::remove(errFile_, ec);
+}
+
+void ServiceProcess::Stop() {
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
         int st = 0;
@@ -91,8 +103,15 @@ ServiceProcess::~ServiceProcess() {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    std::error_code ec;
-    std::filesystem::remove(errFile_, ec);
+    pid_ = -1;
+}
+
+bool ServiceProcess::Restart() {
+    Stop();
+    const unsigned short port = port_;
+    port_ = forwardPort_ = 0;
+    Start("127.0.0.1:" + std::to_string(port));
+    return pid_ > 0 && port_ == port;
 }
 
 std::string ServiceProcess::Err() const {

@@ -37,8 +37,18 @@ class ServiceProcess {
                      std::chrono::milliseconds limit = std::chrono::seconds(60));
     // What it said on standard error so far.
     std::string Err() const;
+    // Stops it (SIGTERM, then a wait), as a service stopped by its manager.
+    void Stop();
+    // Starts it again with the same arguments on the same HTTP port (the
+    // page's address); false if it did not listen there. The port is free
+    // to bind again at once: its connections wait out their end on this
+    // side, which also keeps other tests' port-0 listeners off it.
+    bool Restart();
 
   private:
+    void Start(const std::string& listen);
+
+    std::vector<std::string> args_, environment_;
     pid_t pid_ = -1;
     unsigned short port_ = 0, forwardPort_ = 0;
     std::string errFile_;

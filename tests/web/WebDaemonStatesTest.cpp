@@ -1,11 +1,13 @@
 // The web remote in a real browser against the real `ostreld` and the
 // simulator, in every state a processor can be in for whoever runs the
-// room: online; gone offline; a panel lock in force (the user's password);
-// the machine lock opened by the password the service holds, or not opened
-// for want of one; a lock found while the page is open; a room owner held to
-// a profile. In each, every control of the page is enabled exactly where the
-// API takes its call (the call made, at the value held), and every text
-// reads (WCAG AA, light and dark) with each control named by what it shows.
+// room: online; gone offline; the service itself stopped and started again;
+// a panel lock in force (the user's password); the machine lock opened by
+// the password the service holds, or not opened for want of one; a lock
+// found while the page is open; a room owner held to a profile. In each,
+// every control of the page is enabled exactly where the API takes its call
+// (the call made, at the value held), and on every tab every text reads
+// (WCAG AA, light and dark), each control is named by what it shows, and
+// axe-core finds nothing wrong.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,6 +89,7 @@ class StateMatrix {
         if (const auto it = taken_.find(call); it != taken_.end()) return it->second;
         const Json device =
             Json::parse(webtest::HttpCall(port_, "GET", kDev, "", token_).body, nullptr, false);
+        if (!device.is_object()) return taken_[call] = false;  // the service does not answer
         const Json preset = device.value("preset", Json());
         const int n = preset.is_object() ? preset.value("number", 1) : 1;
         int status = 0;
@@ -123,8 +126,9 @@ class StateMatrix {
         return taken_[call] = status == 200;
     }
 
-    // Every control's enabled state against the API; and the page's texts
-    // and names, light and dark. Returns how many controls were enabled.
+    // Every control's enabled state against the API; and on each tab the
+    // page's texts and names, light and dark, and what axe-core finds.
+    // Returns how many controls were enabled; the presets' tab shows after.
     int Check(const std::string& state) {
         SCOPED_TRACE(state);
         int enabled = 0;
@@ -135,12 +139,25 @@ class StateMatrix {
             EXPECT_EQ(c["enabled"].get<bool>(), Takes(call)) << call << " (" << c["what"] << ")";
             enabled += c["enabled"].get<bool>();
         }
-        EXPECT_EQ(webtest::NameFailures(browser_), "");
-        for (const std::string scheme : {"light", "dark"}) {
-            browser_.SetColourScheme(scheme);
-            EXPECT_EQ(webtest::ContrastFailures(browser_), "") << scheme;
+        for (const std::string tab : {"presets", "inputs", "outputs", "curve"}) {
+            SCOPED_TRACE(tab);
+            if (browser_
+                    .Execute("return document.querySelector(arguments[0]).hidden;",
+                             Json::array({"#tab-" + tab}))
+                    .get<bool>())
+                continue;
+            webtest::ShowTab(browser_, tab);
+            EXPECT_EQ(webtest::NameFailures(browser_), "");
+            EXPECT_EQ(webtest::AxeViolations(browser_), "");
+            // The colours once more in the dark (axe's colours in both
+            // schemes are WebLooks' part).
+            for (const std::string scheme : {"light", "dark"}) {
+                browser_.SetColourScheme(scheme);
+                EXPECT_EQ(webtest::ContrastFailures(browser_), "") << scheme;
+            }
+            browser_.SetColourScheme("light");
         }
-        browser_.SetColourScheme("light");
+        webtest::ShowTab(browser_, "presets");
         taken_.clear();
         return enabled;
     }
@@ -167,119 +184,158 @@ std::string Web() {
     return ostrel::testpaths::SourceDir() + "/web";
 }
 
-TEST(WebDaemonStates, ThePageOffersExactlyWhatTheServiceTakes) {
-    if (webtest::OstreldPath().empty()) GTEST_SKIP() << "no ostreld in this build";
-    clitest::TempDir dir;
-    Browser browser;
-    ASSERT_EQ(browser.StartError(), "");
-    browser.SetViewport(360, 740, true);
-    const auto text = [&](const std::string& css) { return webtest::TextOf(browser, css); };
-    const auto showsWhy = [&](const std::string& why) {
+// A browser at a phone's size, and the page's words for why.
+class WebDaemonStates : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (webtest::OstreldPath().empty()) GTEST_SKIP() << "no ostreld in this build";
+        ASSERT_EQ(browser.StartError(), "");
+        browser.SetViewport(360, 740, true);
+    }
+    std::string Text(const std::string& css) { return webtest::TextOf(browser, css); }
+    bool ShowsWhy(const std::string& why) {
         return browser.WaitFor(
             "return document.querySelector('#why').textContent === arguments[0];",
             std::chrono::seconds(60), Json::array({why}));
-    };
-    {
-        // Online, then the lock set meanwhile found when the processor comes
-        // back, then gone: the page follows each as the service tells it.
-        Sim sim(Medium::Net);
-        webtest::ServiceProcess daemon({sim.Link(), "--name", "hall", "--web", Web()});
-        ASSERT_TRUE(daemon.AwaitOnline("hall")) << daemon.Err();
-        ASSERT_TRUE(OpenPage(browser, daemon)) << ConsoleErrors(browser);
-        StateMatrix matrix(browser, daemon.Port(), "");
-        EXPECT_EQ(matrix.Check("online"), 12 * 7 + 2 + 1);  // strips, the presets stored, store
-        EXPECT_TRUE(browser.Execute("return document.querySelector('#lock').hidden;").get<bool>());
-        sim.Device([](devsim::DeviceSim& d) {
-            d.lockState = 0x02;
-            d.lockMask = 0x02;
-            d.panelFlags = {0, 0x01, 0x02};  // the outputs' gains, and recall
-        });
-        sim.Net()->DropClient();
-        ASSERT_TRUE(showsWhy("The processor's panel lock holds the greyed controls."));
-        EXPECT_TRUE(browser.WaitFor(
-            "return document.querySelector('#lock').textContent === 'Panel Control: Lock';"));
-        // The inputs all but their sources, the outputs' mutes, store.
-        EXPECT_EQ(matrix.Check("a panel lock found while the page is open"), 4 * 6 + 8 + 1);
-        sim.Device([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
-        sim.Net()->DropClient();
-        ASSERT_TRUE(showsWhy("Offline: nothing can be changed until it is back."));
-        EXPECT_EQ(text("#online"), "OffLine");
-        EXPECT_EQ(matrix.Check("offline"), 0);
     }
-    {
-        // The machine lock, and the service holds the user's password: the
-        // panel lock stays in force.
-        Sim sim(Medium::Net, testsupport::LockedBothWays);
-        clitest::WriteText(dir.Path("user"), "Uv3w\n");
-        webtest::ServiceProcess daemon(
-            {sim.Link(), "--name", "hall", "--web", Web(), "--password-file", dir.Path("user")});
-        ASSERT_TRUE(daemon.AwaitOnline("hall")) << daemon.Err();
-        ASSERT_TRUE(OpenPage(browser, daemon)) << ConsoleErrors(browser);
-        ASSERT_TRUE(showsWhy("The processor's panel lock holds the greyed controls."));
-        StateMatrix matrix(browser, daemon.Port(), "");
+
+    clitest::TempDir dir;
+    Browser browser;
+};
+
+TEST_F(WebDaemonStates, OnlineTheServiceStoppedALockFoundAndOffline) {
+    // Online, then the lock set meanwhile found when the processor comes
+    // back, then gone: the page follows each as the service tells it.
+    Sim sim(Medium::Net);
+    webtest::ServiceProcess daemon({sim.Link(), "--name", "hall", "--web", Web()});
+    ASSERT_TRUE(daemon.AwaitOnline("hall")) << daemon.Err();
+    ASSERT_TRUE(OpenPage(browser, daemon)) << ConsoleErrors(browser);
+    StateMatrix matrix(browser, daemon.Port(), "");
+    EXPECT_EQ(matrix.Check("online"), 12 * 7 + 2 + 1);  // strips, the presets stored, store
+    EXPECT_TRUE(browser.Execute("return document.querySelector('#lock').hidden;").get<bool>());
+    // The service stopped: the page offline, nothing offered, until it
+    // answers again.
+    daemon.Stop();
+    ASSERT_TRUE(ShowsWhy("The service does not answer; trying again."));
+    EXPECT_EQ(Text("#online"), "OffLine");
+    EXPECT_EQ(matrix.Check("the service stopped"), 0);
+    ASSERT_TRUE(daemon.Restart()) << daemon.Err();
+    ASSERT_TRUE(daemon.AwaitOnline("hall")) << daemon.Err();
+    ASSERT_TRUE(
+        browser.WaitFor("return document.querySelector('#why').hidden && "
+                        "document.querySelector('#online').textContent === 'OnLine';",
+                        std::chrono::seconds(60)));
+    EXPECT_EQ(matrix.Check("the service back"), 12 * 7 + 2 + 1);
+    sim.Device([](devsim::DeviceSim& d) {
+        d.lockState = 0x02;
+        d.lockMask = 0x02;
+        d.panelFlags = {0, 0x01, 0x02};  // the outputs' gains, and recall
+    });
+    sim.Net()->DropClient();
+    ASSERT_TRUE(ShowsWhy("The processor's panel lock holds the greyed controls."));
+    EXPECT_TRUE(browser.WaitFor(
+        "return document.querySelector('#lock').textContent === 'Panel Control: Lock';"));
+    // The inputs all but their sources, the outputs' mutes, store.
+    EXPECT_EQ(matrix.Check("a panel lock found while the page is open"), 4 * 6 + 8 + 1);
+    sim.Device([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
+    sim.Net()->DropClient();
+    ASSERT_TRUE(ShowsWhy("Offline: nothing can be changed until it is back."));
+    EXPECT_EQ(Text("#online"), "OffLine");
+    EXPECT_EQ(matrix.Check("offline"), 0);
+}
+
+// The machine lock, opened by the password the service holds: the user's
+// leaves the panel lock in force; the administrator's opens everything, and
+// the badge says the service opened it.
+TEST_F(WebDaemonStates, ThePasswordTheServiceHoldsOpensTheMachineLock) {
+    const struct {
+        std::string who, password, lock, why;
+        int enabled;
+    } cases[] = {
         // The inputs' mutes, the outputs all but their sources, the recalls.
-        EXPECT_EQ(matrix.Check("the user's password"), 4 + 8 * 6 + 2);
-    }
-    {
-        // The administrator's: everything, and the badge says the service opened it.
+        {"the user's password", "Uv3w", "Panel Control: Lock",
+         "The processor's panel lock holds the greyed controls.", 4 + 8 * 6 + 2},
+        {"the administrator's password", "zq7x", "Lock · opened by the service", "",
+         12 * 7 + 2 + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
         Sim sim(Medium::Net, testsupport::LockedBothWays);
-        clitest::WriteText(dir.Path("admin"), "zq7x\n");
-        webtest::ServiceProcess daemon(
-            {sim.Link(), "--name", "hall", "--web", Web(), "--password-file", dir.Path("admin")});
+        clitest::WriteText(dir.Path("password"), c.password + "\n");
+        webtest::ServiceProcess daemon({sim.Link(), "--name", "hall", "--web", Web(),
+                                        "--password-file", dir.Path("password")});
         ASSERT_TRUE(daemon.AwaitOnline("hall")) << daemon.Err();
         ASSERT_TRUE(OpenPage(browser, daemon)) << ConsoleErrors(browser);
-        EXPECT_EQ(text("#lock"), "Lock · opened by the service");
-        EXPECT_TRUE(browser.Execute("return document.querySelector('#why').hidden;").get<bool>());
+        if (c.why.empty())
+            EXPECT_TRUE(
+                browser.Execute("return document.querySelector('#why').hidden;").get<bool>());
+        else
+            ASSERT_TRUE(ShowsWhy(c.why));
+        EXPECT_EQ(Text("#lock"), c.lock);
         StateMatrix matrix(browser, daemon.Port(), "");
-        EXPECT_EQ(matrix.Check("the administrator's password"), 12 * 7 + 2 + 1);
+        EXPECT_EQ(matrix.Check(c.who), c.enabled);
     }
-    {
-        // No password: nothing read, nothing offered, and the page says why.
-        Sim sim(Medium::Net, testsupport::LockedBothWays);
-        webtest::ServiceProcess daemon({sim.Link(), "--name", "hall", "--web", Web()});
-        ASSERT_TRUE(OpenPage(browser, daemon, false)) << ConsoleErrors(browser) << daemon.Err();
-        ASSERT_TRUE(
-            showsWhy("Locked: the service does not hold this processor's password, so "
-                     "nothing can be read or changed."));
-        EXPECT_EQ(text("#lock"), "Lock · read only");
-        StateMatrix matrix(browser, daemon.Port(), "");
-        EXPECT_EQ(matrix.Check("no password"), 0);
-    }
-    {
-        // A room's owner: the profile alone, named as it says, no gain past
-        // its highest; what is enabled is what the owner's token may do.
-        Sim sim(Medium::Net);
-        const std::string link = sim.Link();
-        clitest::WriteText(
-            dir.Path("ostreld.conf"),
-            "[bar]\nnet = " + link.substr(link.find('=') + 1) +
-                "\nowner-token-file = " + testsupport::WriteSecretFile(dir.Path("owner"), kOwner) +
-                "\nowner-presets = 2, 3\nowner-channels = out.1, out.2\n"
-                "owner-name.out.1 = Bar\nowner-gain-max.out.1 = -6dB\n");
-        webtest::ServiceProcess daemon(
-            {"--config", dir.Path("ostreld.conf"), "--token-file",
-             testsupport::WriteSecretFile(dir.Path("installer"), kInstaller), "--web", Web()});
-        ASSERT_TRUE(daemon.AwaitOnline("bar", kInstaller)) << daemon.Err();
-        browser.Navigate(daemon.Url());
-        ASSERT_TRUE(browser.WaitFor("return document.querySelector('#token-dialog').open;",
-                                    std::chrono::seconds(60)));
-        browser.SendKeys(*browser.Find("#token-input"), std::string(kOwner) + "\xee\x80\x87");
-        ASSERT_TRUE(browser.WaitFor(webtest::kPageReady, std::chrono::seconds(60)))
-            << ConsoleErrors(browser);
-        EXPECT_EQ(browser.Execute("return [...document.querySelectorAll('.strip')].map(s => "
-                                  "s.querySelector('.chan-name').textContent);"),
-                  Json::array({"Bar", "Out2"}));
-        EXPECT_EQ(webtest::PropertyOf(browser, webtest::StripControl("out.1", ".fader"), "max"),
-                  "-6");
-        // Preset 2 stored and shown; 3 shown but empty: in the store list alone.
-        EXPECT_EQ(browser.Execute("return [...document.querySelectorAll('.preset')].map(p => "
-                                  "p.dataset.number).concat([...document.querySelectorAll("
-                                  "'#store-number option')].map(o => o.value));"),
-                  Json::array({"2", "2", "3"}));
-        // Out 1 stands at 0 dB, above the owner's highest: no step up.
-        StateMatrix matrix(browser, daemon.Port(), kOwner, kInstaller);
-        EXPECT_EQ(matrix.Check("the owner"), 6 + 7 + 1 + 1);
-    }
+}
+
+TEST_F(WebDaemonStates, WithoutAPasswordNothingIsReadOrOffered) {
+    // No password: nothing read, nothing offered, and the page says why.
+    Sim sim(Medium::Net, testsupport::LockedBothWays);
+    webtest::ServiceProcess daemon({sim.Link(), "--name", "hall", "--web", Web()});
+    ASSERT_TRUE(OpenPage(browser, daemon, false)) << ConsoleErrors(browser) << daemon.Err();
+    ASSERT_TRUE(
+        ShowsWhy("Locked: the service does not hold this processor's password, so "
+                 "nothing can be read or changed."));
+    // One account of it: the badge says the lock, the line why.
+    EXPECT_EQ(Text("#lock"), "Lock");
+    StateMatrix matrix(browser, daemon.Port(), "");
+    EXPECT_EQ(matrix.Check("no password"), 0);
+}
+
+TEST_F(WebDaemonStates, ARoomOwnerHasTheProfileAlone) {
+    // A room's owner: the profile alone, named as it says, no gain past
+    // its highest; what is enabled is what the owner's token may do.
+    Sim sim(Medium::Net);
+    const std::string link = sim.Link();
+    clitest::WriteText(dir.Path("ostreld.conf"),
+                       "[bar]\nnet = " + link.substr(link.find('=') + 1) + "\nowner-token-file = " +
+                           testsupport::WriteSecretFile(dir.Path("owner"), kOwner) +
+                           "\nowner-presets = 2, 3\nowner-channels = out.1, out.2\n"
+                           "owner-name.out.1 = Bar\nowner-gain-max.out.1 = -6dB\n");
+    webtest::ServiceProcess daemon({"--config", dir.Path("ostreld.conf"), "--token-file",
+                                    testsupport::WriteSecretFile(dir.Path("installer"), kInstaller),
+                                    "--web", Web()});
+    ASSERT_TRUE(daemon.AwaitOnline("bar", kInstaller)) << daemon.Err();
+    browser.Navigate(daemon.Url());
+    ASSERT_TRUE(browser.WaitFor("return document.querySelector('#token-dialog').open;",
+                                std::chrono::seconds(60)));
+    browser.SendKeys(*browser.Find("#token-input"), std::string(kOwner) + "\xee\x80\x87");
+    ASSERT_TRUE(browser.WaitFor(webtest::kPageReady, std::chrono::seconds(60)))
+        << ConsoleErrors(browser);
+    EXPECT_EQ(browser.Execute("return [...document.querySelectorAll('.strip')].map(s => "
+                              "s.querySelector('.chan-name').textContent);"),
+              Json::array({"Bar", "Out2"}));
+    EXPECT_EQ(webtest::PropertyOf(browser, webtest::StripControl("out.1", ".fader"), "max"), "-6");
+    // Preset 2 stored and shown; 3 shown but empty: in the store list alone.
+    EXPECT_EQ(browser.Execute("return [...document.querySelectorAll('.preset')].map(p => "
+                              "p.dataset.number).concat([...document.querySelectorAll("
+                              "'#store-number option')].map(o => o.value));"),
+              Json::array({"2", "2", "3"}));
+    // Out 1 stands at 0 dB, above the owner's highest: no step up.
+    StateMatrix matrix(browser, daemon.Port(), kOwner, kInstaller);
+    EXPECT_EQ(matrix.Check("the owner"), 6 + 7 + 1 + 1);
+    // Output 3, which the profile does not show, linked to the bar's: a
+    // step down there would take it along, and is refused as such.
+    ASSERT_EQ(matrix.Patch("out.3.link", "out.1", kInstaller), 200);
+    webtest::ShowChannel(browser, "out.1");
+    browser.Click(*browser.Find(webtest::StripControl("out.1", ".step.down")));
+    EXPECT_TRUE(browser.WaitFor(
+        "return document.querySelector('#notice').textContent === arguments[0];",
+        std::chrono::seconds(30),
+        Json::array({"Not done: Out3 is linked to Bar (a link group) and may not be changed "
+                     "here."})))
+        << Text("#notice");
+    EXPECT_EQ(webtest::PropertyOf(browser, webtest::StripControl("out.1", ".gain-value"), "value"),
+              "0.0");
 }
 
 }  // namespace

@@ -158,8 +158,8 @@ TEST_F(WebDaemon, ThePageLoadsUnderTheServicesPolicyAndShowsWhatTheProcessorHold
     EXPECT_EQ(browser.Execute("return document.querySelectorAll('main b').length;"), 0);
     webtest::ShowTab(browser, "curve");
     if (CurvesServed())
-        EXPECT_TRUE(browser.WaitFor(
-            "return document.querySelector('#curve').getAttribute('aria-label') !== null;"));
+        EXPECT_TRUE(
+            browser.WaitFor("return document.querySelector('#curve').dataset.drawn === 'out.1';"));
     else
         EXPECT_TRUE(browser.WaitFor("return document.querySelector('#tab-curve').hidden;"));
     EXPECT_EQ(Errors(), "");
@@ -316,7 +316,14 @@ void ExpectNamesAtTheLimit(Browser& browser, unsigned short port,
         browser.SendKeys(input, name);
         EXPECT_EQ(TextOf(browser, "#store-count"), counted);
         EXPECT_EQ(PropertyOf(browser, "#store-ok", "disabled").get<bool>(), !fits);
-        if (!fits) continue;
+        if (!fits) {
+            // The service refuses it too.
+            EXPECT_EQ(webtest::HttpCall(port, "POST", "/api/v1/devices/hall/presets/9/store",
+                                        Json{{"name", name}}.dump())
+                          .status,
+                      422);
+            continue;
+        }
         browser.Click(*browser.Find("#store-ok"));
         ASSERT_TRUE(browser.WaitFor("return !document.querySelector('#store-dialog').open;",
                                     std::chrono::seconds(60)))
@@ -339,7 +346,12 @@ TEST_F(WebDaemon, ALatinNameIsCountedAsTheProcessorKeepsIt) {
                            {"Thirteen char", "1 character left", true},
                            {"Fifteen letters", "1 character too long", false},
                            {"Sixteen letters!", "2 characters too long", false},
-                           {"Caf\u00e9 au lait!!", "0 characters left", true}});
+                           {"Caf\u00e9 au lait!!", "0 characters left", true},
+                           // Chinese on a Western code page: the character named.
+                           {"周六婚礼晚宴音乐",
+                            "The character \"周\" (U+5468) cannot be stored on the processor "
+                            "(code page 1252) !!",
+                            false}});
 }
 
 TEST(WebDaemonNames, AChineseNameIsCountedInItsOwnScript) {
@@ -358,7 +370,71 @@ TEST(WebDaemonNames, AChineseNameIsCountedInItsOwnScript) {
                           {{"周六婚礼晚宴音", "0 Chinese characters left", true},
                            {"周六婚礼晚宴音乐", "1 Chinese character too long", false},
                            {"Hall 大厅", "2 Chinese characters left", true},
-                           {"Hall Wide 大厅堂", "1 Chinese character too long", false}});
+                           {"Hall Wide 大厅堂", "1 Chinese character too long", false},
+                           // Hebrew, which code page 936 does not hold: named,
+                           // however short.
+                           {"שלום",
+                            "The character \"ש\" (U+05E9) cannot be stored on the processor "
+                            "(code page 936) !!",
+                            false}});
+}
+
+// A fader held by a finger while the processor goes away and comes back:
+// let go, it shows what the processor holds, and follows what changes after.
+TEST_F(WebDaemon, AFaderHeldWhileTheProcessorWasAwayTakesItsValueWhenLetGo) {
+    browser.SetViewport(360, 740, true);
+    webtest::ShowChannel(browser, "out.3");
+    const Json box = browser.Execute(R"js(
+const f = document.querySelector(".strip[data-channel='out.3'] .fader");
+f.scrollIntoView({ block: 'center' });
+const r = f.getBoundingClientRect();
+return { left: r.left, width: r.width, y: r.top + r.height / 2 };
+)js");
+    // The finger down, moved or lifted at a fraction of the fader's width.
+    const auto touch = [&](const std::string& type, double fraction = 0) {
+        Json points = Json::array();
+        if (type != "touchEnd")
+            points.push_back(
+                {{"x", box["left"].get<double>() + fraction * box["width"].get<double>()},
+                 {"y", box["y"].get<double>()}});
+        browser.Cdp("Input.dispatchTouchEvent", {{"type", type}, {"touchPoints", points}});
+    };
+    const auto strip = [&](const std::string& what) {
+        return "document.querySelector(\".strip[data-channel='out.3'] " + what + "\")";
+    };
+    // The processor falls silent: the drag's gains wait for an answer that
+    // does not come, and the service finds it gone.
+    sim.Device([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::Silent); });
+    touch("touchStart", 0.8);
+    touch("touchMove", 0.5);
+    touch("touchMove", 0.3);
+    ASSERT_LT(Property(StripControl("out.3", ".fader"), "valueAsNumber").get<double>(), -20);
+    // Offline, and the drag's gain refused.
+    ASSERT_TRUE(
+        browser.WaitFor("return document.querySelector('#online').textContent === 'OffLine' && "
+                        "document.querySelector('#notice').classList.contains('error');",
+                        std::chrono::seconds(60)));
+    // Back, the fader still held, its box showing the gain read again; then
+    // let go: what the processor holds (its gain untouched, -2 dB) on the
+    // fader too.
+    sim.Device([](devsim::DeviceSim& d) { d.SetFault(devsim::Fault::None); });
+    sim.Net()->DropClient();
+    ASSERT_TRUE(
+        browser.WaitFor("return document.querySelector('#online').textContent === 'OnLine' && " +
+                            strip(".gain-value") + ".value === '-2.0';",
+                        std::chrono::seconds(60)));
+    touch("touchEnd");
+    const std::string shows = "return " + strip(".fader") + ".valueAsNumber === arguments[0] && " +
+                              strip(".gain-value") + ".value === arguments[1];";
+    EXPECT_TRUE(browser.WaitFor(shows, std::chrono::seconds(10), Json::array({-2.0, "-2.0"})))
+        << Property(StripControl("out.3", ".fader"), "valueAsNumber");
+    // A change made elsewhere then: the fader follows it untouched.
+    ASSERT_EQ(webtest::HttpCall(daemon.Port(), "PATCH", "/api/v1/devices/hall/settings",
+                                R"({"out.3.gain": "-10dB"})")
+                  .status,
+              200);
+    EXPECT_TRUE(browser.WaitFor(shows, std::chrono::seconds(30), Json::array({-10.0, "-10.0"})))
+        << Property(StripControl("out.3", ".fader"), "valueAsNumber");
 }
 
 // The meters' figures are the levels the processor measures, as the API

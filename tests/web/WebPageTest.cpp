@@ -769,9 +769,39 @@ TEST_P(WebLooks, EveryStateReadsAndNamesItsControlsAtBothSizesLightAndDark) {
                                 ".meter[data-db]').length > 0;"));
         }
     };
+    // The store dialog with a name typed in.
+    const auto storeAs = [&](const std::string& name) {
+        // A dialog still open from the state before goes first: the same
+        // address again loads nothing anew.
+        browser.Execute(
+            "const d = document.querySelector('#store-dialog'); if (d.open) d.close();");
+        open("Main hall", "presets");
+        browser.Click(*browser.Find("#store-open"));
+        browser.Execute("document.querySelector('#store-name').value = '';");
+        browser.SendKeys(*browser.Find("#store-name"), name);
+        ASSERT_TRUE(browser.WaitFor("return document.querySelector('#store-dialog').open;"));
+    };
+    // The console's errors since the last look, but the browser's own lines
+    // that hold `expected` (a refused call, a service away).
+    const auto errorsBut = [&](const std::vector<std::string>& expected) {
+        std::string errors;
+        std::istringstream lines(ConsoleErrors(browser));
+        for (std::string line; std::getline(lines, line);)
+            if (std::none_of(expected.begin(), expected.end(), [&](const std::string& e) {
+                    return line.find(e) != std::string::npos;
+                }))
+                errors += line + "\n";
+        return errors;
+    };
+    const auto enabledControls = [&] {
+        return browser.Execute(
+            "return [...document.querySelectorAll('#device .control, #store-open')]"
+            ".filter(c => !c.disabled).length;");
+    };
     struct State {
         std::string name;
         std::function<void()> show;
+        std::function<void()> leave = [] {};
     };
     const std::vector<State> states = {
         {"presets", [&] { open("Main hall", "presets"); }},
@@ -780,22 +810,67 @@ TEST_P(WebLooks, EveryStateReadsAndNamesItsControlsAtBothSizesLightAndDark) {
         {"curve",
          [&] {
              open("Main hall", "curve");
-             browser.WaitFor(
-                 "return !!document.querySelector('#curve').getAttribute('aria-label');");
+             ASSERT_TRUE(browser.WaitFor(
+                 "return document.querySelector('#curve').dataset.drawn === 'out.1';"));
          }},
-        {"store",
+        {"store", [&] { storeAs(zh ? "周六婚礼晚宴音" : "Wedding dinner"); }},
+        // A name of a script the code page of names does not hold: the
+        // counter names the character, and Store is not offered.
+        {"store-foreign",
          [&] {
-             open("Main hall", "presets");
-             browser.Click(*browser.Find("#store-open"));
-             browser.Execute("document.querySelector('#store-name').value = '';");
-             browser.SendKeys(*browser.Find("#store-name"),
-                              zh ? "周六婚礼晚宴音乐" : "Wedding dinner");
-             ASSERT_TRUE(browser.WaitFor("return document.querySelector('#store-dialog').open;"));
+             storeAs(zh ? "שלום" : "周六婚礼晚宴音乐");
+             EXPECT_EQ(
+                 browser.Execute("return document.querySelector('#store-count').textContent;"),
+                 zh ? "字符\"ש\"(U+05E9)无法保存到设备(代码页936) !!"
+                    : "The character \"周\" (U+5468) cannot be stored on the processor "
+                      "(code page 1252) !!");
+             EXPECT_TRUE(PropertyOf(browser, "#store-ok", "disabled").get<bool>());
          }},
         {"offline", [&] { open("Lobby", "outputs"); }},
+        {"offline-curve", [&] { open("Lobby", "curve"); }},
         {"panel-lock", [&] { open("Studio", "inputs"); }},
         {"machine-lock", [&] { open("Vault", "presets"); }},
-        {"owner", [&] { open("Bar", "outputs"); }},
+        {"machine-lock-curve", [&] { open("Vault", "curve"); }},
+        // An owner's step that a link group would carry to a channel the
+        // profile does not show: refused, in the page's own words.
+        {"owner",
+         [&] {
+             open("Bar", "outputs");
+             rooms.Refuse("Bar", 422,
+                          {{"error", "past a limit"},
+                           {"detail", "the owner's profile does not allow this; nothing was sent"},
+                           {"names", {{"out.3.gain", "the edit would move it (a link group)"}}},
+                           {"linked", {"out.3.gain"}}});
+             browser.Click(*browser.Find(StripControl("out.1", ".step.down")));
+             EXPECT_TRUE(browser.WaitFor(
+                 "return document.querySelector('#notice').textContent === arguments[0];",
+                 std::chrono::seconds(10),
+                 Json::array({zh ? "未完成：Out3 与 吧台 联动，此处不能更改 Out3。"
+                                 : "Not done: Out3 is linked to Bar (a link group) and may not "
+                                   "be changed here."})))
+                 << browser.Execute("return document.querySelector('#notice').textContent;");
+         },
+         [&] {
+             rooms.Refuse("Bar", 0);
+             EXPECT_EQ(errorsBut({"status of 422"}), "");
+         }},
+        // The service stopped answering: the page is offline, nothing offered.
+        {"service-away",
+         [&] {
+             open("Main hall", "outputs");
+             rooms.SetAnswering(false);
+             ASSERT_TRUE(browser.WaitFor(
+                 "return document.querySelector('#why').textContent === arguments[0];",
+                 std::chrono::seconds(10),
+                 Json::array({zh ? "服务没有响应，正在重试。"
+                                 : "The service does not answer; trying again."})));
+             EXPECT_EQ(TextOf(browser, "#online"), zh ? "离线" : "OffLine");
+             EXPECT_EQ(enabledControls(), 0);
+         },
+         [&] {
+             rooms.SetAnswering(true);
+             EXPECT_EQ(errorsBut({"net::ERR_", "WebSocket connection"}), "");
+         }},
         {"pick",
          [&] {
              browser.Navigate(rooms.Url());
@@ -817,6 +892,11 @@ TEST_P(WebLooks, EveryStateReadsAndNamesItsControlsAtBothSizesLightAndDark) {
         for (const std::string scheme : {"light", "dark"}) {
             browser.SetColourScheme(scheme);
             EXPECT_EQ(ContrastFailures(browser), "") << scheme;
+            // axe's every rule once, its colours in both schemes.
+            EXPECT_EQ(scheme == "light" ? AxeViolations(browser)
+                                        : AxeViolations(browser, {"color-contrast"}),
+                      "")
+                << scheme;
             for (const auto& [w, h] : {std::pair{360, 740}, std::pair{1280, 800}}) {
                 browser.SetViewport(w, h, w < 600);
                 browser.Execute("window.scrollTo(0, 0);");
@@ -849,13 +929,9 @@ TEST_P(WebLooks, EveryStateReadsAndNamesItsControlsAtBothSizesLightAndDark) {
                     << name;
             }
         }
+        state.leave();
     }
-    // But the browser's own line for the token refused.
-    std::string errors;
-    std::istringstream lines(ConsoleErrors(browser));
-    for (std::string line; std::getline(lines, line);)
-        if (line.find("status of 401") == std::string::npos) errors += line + "\n";
-    EXPECT_EQ(errors, "");
+    EXPECT_EQ(errorsBut({"status of 401"}), "");  // the browser's own line for the token refused
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WebLooks, testing::Values("en-US", "zh-CN"),
