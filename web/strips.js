@@ -239,8 +239,9 @@ function letGo(s) {
   showSetting(settingName(s.id, 'gain'));
 }
 
-function letGoAll() {
-  for (const s of strips.values()) letGo(s);
+// The pointer that held a fader ended (another finger's end is not its).
+function letGoAll(event) {
+  for (const s of strips.values()) if (s.pointer === event.pointerId) letGo(s);
 }
 document.addEventListener('pointerup', letGoAll, true);
 document.addEventListener('pointercancel', letGoAll, true);
@@ -319,7 +320,10 @@ function buildStrip(info, shown) {
 
   const gainName = settingName(id, 'gain');
   // Pointer (mouse, touch, pen) and keyboard all come as input events.
-  s.fader.addEventListener('pointerdown', () => s.root.classList.add('dragging'));
+  s.fader.addEventListener('pointerdown', (event) => {
+    s.pointer = event.pointerId;
+    s.root.classList.add('dragging');
+  });
   s.fader.addEventListener('change', () => letGo(s));
   s.fader.addEventListener('input', () => {
     const db = Math.min(s.gainMax, s.fader.valueAsNumber);
