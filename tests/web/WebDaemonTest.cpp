@@ -382,7 +382,6 @@ TEST(WebDaemonNames, AChineseNameIsCountedInItsOwnScript) {
 // A fader held by a finger while the processor goes away and comes back:
 // let go, it shows what the processor holds, and follows what changes after.
 TEST_F(WebDaemon, AFaderHeldWhileTheProcessorWasAwayTakesItsValueWhenLetGo) {
-    browser.SetViewport(360, 740, true);
     webtest::ShowChannel(browser, "out.3");
     const Json box = browser.Execute(R"js(
 const f = document.querySelector(".strip[data-channel='out.3'] .fader");
